@@ -1,0 +1,69 @@
+#include "Platform/NamedLock.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+CNamedLock::CNamedLock(const std::wstring& name)
+{
+    // The name becomes one file name: nothing in it may reach another folder.
+    std::string file = plat::wideToUtf8(name);
+    for (char& c : file)
+    {
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            c = '_';
+    }
+    if (file.empty() || file == "." || file == "..")
+        file = "_" + file;
+    const std::string dir = plat::runtimeFolder() + "/Lapmira-locks";
+    plat::ensureFolder(dir);
+    m_path = dir + "/" + file + ".lock";
+}
+
+CNamedLock::~CNamedLock()
+{
+    unlock();
+}
+
+bool CNamedLock::tryLock()
+{
+    if (m_fd >= 0)
+        return true;
+    int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool CNamedLock::lock(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        if (tryLock())
+            return true;
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void CNamedLock::unlock()
+{
+    if (m_fd < 0)
+        return;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A named lock between processes (the single-instance and restart hand-over locks): an
+// flock on a file in the runtime folder. The kernel drops it when its holder ends, killed
+// or not, so a crashed instance never blocks the next start.
+
+#include <string>
+
+class CNamedLock
+{
+public:
+    explicit CNamedLock(const std::wstring& name);
+    ~CNamedLock();
+    CNamedLock(const CNamedLock&) = delete;
+    CNamedLock& operator=(const CNamedLock&) = delete;
+
+    // Takes the lock without waiting; false when another holder has it.
+    bool tryLock();
+    // Waits up to timeoutMs (negative: for ever) for the lock.
+    bool lock(int timeoutMs);
+    void unlock();
+    bool isHeld() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};

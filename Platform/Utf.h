@@ -1,0 +1,21 @@
+#pragma once
+// Conversions between the program's wide text (wchar_t, UTF-32 here) and the encodings
+// found at its edges: UTF-8 (file names, the network, SQLite) and UTF-16LE (files with a
+// byte-order mark, binary fields, device files). Malformed input becomes U+FFFD; nothing throws.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat
+{
+std::string wideToUtf8(std::wstring_view text);
+std::wstring utf8ToWide(std::string_view text);
+
+// UTF-16 as code units, and as little-endian bytes (what files and devices hold).
+std::u16string wideToUtf16(std::wstring_view text);
+std::wstring utf16ToWide(std::u16string_view text);
+std::string wideToUtf16le(std::wstring_view text);
+std::wstring utf16leToWide(const void* bytes, size_t byteCount);
+}

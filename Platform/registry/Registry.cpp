@@ -1,0 +1,456 @@
+#include "Platform/registry/Registry.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct RegKey_S
+{
+    int root;           // 1 current user, 2 local machine
+    std::wstring path;  // as first spelled, '\' separated, no leading or trailing '\'
+    REGSAM access;
+    bool predefined;
+};
+
+namespace
+{
+RegKey_S g_currentUser{1, L"", KEY_ALL_ACCESS, true};
+RegKey_S g_localMachine{2, L"", KEY_READ, true};
+
+constexpr int kMachineRoot = 2;
+}
+
+HKEY const HKEY_CURRENT_USER = &g_currentUser;
+HKEY const HKEY_LOCAL_MACHINE = &g_localMachine;
+
+namespace
+{
+std::mutex g_mutex;
+sqlite3* g_db = nullptr;
+std::optional<std::string> g_file;
+
+std::string defaultFile()
+{
+    return plat::configFolder() + "/Lapmira/registry.db";
+}
+
+std::string fold(const std::wstring& s)
+{
+    std::wstring l(s);
+    for (auto& c : l)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return plat::wideToUtf8(l);
+}
+
+std::wstring joinPath(const std::wstring& parent, const wchar_t* sub)
+{
+    std::wstring s = sub ? sub : L"";
+    while (!s.empty() && s.front() == L'\\')
+        s.erase(0, 1);
+    while (!s.empty() && s.back() == L'\\')
+        s.pop_back();
+    if (parent.empty())
+        return s;
+    if (s.empty())
+        return parent;
+    return parent + L"\\" + s;
+}
+
+
+// RAII statement bound to the shared connection; caller holds g_mutex.
+class Stmt
+{
+public:
+    Stmt(const char* sql)
+    {
+        if (g_db)
+            sqlite3_prepare_v2(g_db, sql, -1, &m_st, nullptr);
+    }
+    ~Stmt() { sqlite3_finalize(m_st); }
+    bool ok() const { return m_st != nullptr; }
+    Stmt& bind(int i, int v)
+    {
+        sqlite3_bind_int(m_st, i, v);
+        return *this;
+    }
+    Stmt& bind(int i, const std::string& v)
+    {
+        sqlite3_bind_text(m_st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Stmt& bindBlob(int i, const BYTE* d, DWORD n)
+    {
+        sqlite3_bind_blob(m_st, i, n ? d : reinterpret_cast<const BYTE*>(""), static_cast<int>(n), SQLITE_TRANSIENT);
+        return *this;
+    }
+    int step() { return m_st ? sqlite3_step(m_st) : SQLITE_ERROR; }
+    sqlite3_stmt* get() { return m_st; }
+
+private:
+    sqlite3_stmt* m_st = nullptr;
+};
+
+bool openStore()
+{
+    if (g_db)
+        return true;
+    const std::string file = g_file ? *g_file : defaultFile();
+    std::string dir = file.substr(0, file.rfind('/'));
+    if (!dir.empty())
+        plat::ensureFolder(dir);
+    if (sqlite3_open_v2(file.c_str(), &g_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK)
+    {
+        sqlite3_close(g_db);
+        g_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(g_db, 5000);
+    sqlite3_exec(g_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+    const char* schema =
+        "CREATE TABLE IF NOT EXISTS keys(root INTEGER NOT NULL, lpath TEXT NOT NULL, lparent TEXT NOT NULL,"
+        " name TEXT NOT NULL, UNIQUE(root, lpath));"
+        "CREATE INDEX IF NOT EXISTS keys_parent ON keys(root, lparent);"
+        "CREATE TABLE IF NOT EXISTS vals(root INTEGER NOT NULL, lpath TEXT NOT NULL, lname TEXT NOT NULL,"
+        " name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(root, lpath, lname));";
+    if (sqlite3_exec(g_db, schema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close(g_db);
+        g_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool keyExists(int root, const std::wstring& path)
+{
+    if (path.empty())
+        return true;
+    Stmt st("SELECT 1 FROM keys WHERE root=? AND lpath=?");
+    st.bind(1, root).bind(2, fold(path));
+    return st.step() == SQLITE_ROW;
+}
+
+// Creates the key and every missing parent. Caller holds the lock and a transaction.
+bool createPath(int root, const std::wstring& path, bool& created)
+{
+    created = false;
+    std::wstring so_far;
+    size_t start = 0;
+    while (start <= path.size() && !path.empty())
+    {
+        size_t end = path.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        std::wstring part = path.substr(start, end - start);
+        std::wstring parent = so_far;
+        so_far = so_far.empty() ? part : so_far + L"\\" + part;
+        if (!keyExists(root, so_far))
+        {
+            Stmt st("INSERT INTO keys(root, lpath, lparent, name) VALUES(?,?,?,?)");
+            st.bind(1, root).bind(2, fold(so_far)).bind(3, fold(parent)).bind(4, plat::wideToUtf8(so_far));
+            if (st.step() != SQLITE_DONE)
+                return false;
+            created = true;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool validKey(HKEY key)
+{
+    return key != nullptr;
+}
+
+LONG copyOut(const void* src, DWORD n, BYTE* data, DWORD* size)
+{
+    if (size)
+    {
+        DWORD room = *size;
+        *size = n;
+        if (data)
+        {
+            if (room < n)
+                return ERROR_MORE_DATA;
+            if (n)
+                std::memcpy(data, src, n);
+        }
+    }
+    else if (data)
+    {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG copyName(const std::wstring& name, wchar_t* out, DWORD* length)
+{
+    if (!out || !length)
+        return ERROR_INVALID_PARAMETER;
+    if (name.size() + 1 > *length)
+    {
+        *length = static_cast<DWORD>(name.size() + 1);
+        return ERROR_MORE_DATA;
+    }
+    std::copy(name.begin(), name.end(), out);
+    out[name.size()] = L'\0';
+    *length = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+std::wstring lastSegment(const std::wstring& path)
+{
+    size_t p = path.rfind(L'\\');
+    return p == std::wstring::npos ? path : path.substr(p + 1);
+}
+
+LONG setValueLocked(int root, const std::wstring& path, const wchar_t* name, DWORD type, const BYTE* data,
+                    DWORD size)
+{
+    if (!keyExists(root, path))
+        return ERROR_KEY_DELETED;
+    const std::wstring n = name ? name : L"";
+    Stmt st("INSERT INTO vals(root, lpath, lname, name, type, data) VALUES(?,?,?,?,?,?)"
+            " ON CONFLICT(root, lpath, lname) DO UPDATE SET type=excluded.type, data=excluded.data");
+    st.bind(1, root).bind(2, fold(path)).bind(3, fold(n)).bind(4, plat::wideToUtf8(n)).bind(5, static_cast<int>(type));
+    st.bindBlob(6, data, size);
+    return st.step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+}
+
+LONG RegOpenKeyExW(HKEY parent, const wchar_t* subKey, DWORD, REGSAM access, HKEY* result)
+{
+    if (!validKey(parent) || !result)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    std::wstring path = joinPath(parent->path, subKey);
+    if (!keyExists(parent->root, path))
+        return ERROR_FILE_NOT_FOUND;
+    *result = new RegKey_S{parent->root, path, access, false};
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyExW(HKEY parent, const wchar_t* subKey, DWORD, REGSAM access, HKEY* result, DWORD* disposition)
+{
+    if (!validKey(parent) || !result)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    std::wstring path = joinPath(parent->path, subKey);
+    bool created = false;
+    if (!keyExists(parent->root, path))
+    {
+        if (parent->root == kMachineRoot)
+            return ERROR_ACCESS_DENIED;
+        sqlite3_exec(g_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+        if (!createPath(parent->root, path, created))
+        {
+            sqlite3_exec(g_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+        if (sqlite3_exec(g_db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        {
+            sqlite3_exec(g_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+    }
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = new RegKey_S{parent->root, path, access, false};
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    if (!key)
+        return ERROR_INVALID_HANDLE;
+    if (!key->predefined)
+        delete key;
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DWORD* size)
+{
+    if (!validKey(key))
+        return ERROR_INVALID_HANDLE;
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    Stmt st("SELECT type, data FROM vals WHERE root=? AND lpath=? AND lname=?");
+    st.bind(1, key->root).bind(2, fold(key->path)).bind(3, fold(name ? name : L""));
+    if (st.step() != SQLITE_ROW)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = static_cast<DWORD>(sqlite3_column_int(st.get(), 0));
+    const void* blob = sqlite3_column_blob(st.get(), 1);
+    DWORD n = static_cast<DWORD>(sqlite3_column_bytes(st.get(), 1));
+    return copyOut(blob, n, data, size);
+}
+
+LONG RegSetValueExW(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size)
+{
+    if (!validKey(key) || (size && !data))
+        return ERROR_INVALID_PARAMETER;
+    if (key->root == kMachineRoot)
+        return ERROR_ACCESS_DENIED;
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    return setValueLocked(key->root, key->path, name, type, data, size);
+}
+
+LONG RegDeleteValueW(HKEY key, const wchar_t* name)
+{
+    if (!validKey(key))
+        return ERROR_INVALID_HANDLE;
+    if (key->root == kMachineRoot)
+        return ERROR_ACCESS_DENIED;
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    Stmt st("DELETE FROM vals WHERE root=? AND lpath=? AND lname=?");
+    st.bind(1, key->root).bind(2, fold(key->path)).bind(3, fold(name ? name : L""));
+    if (st.step() != SQLITE_DONE)
+        return ERROR_REGISTRY_IO_FAILED;
+    return sqlite3_changes(g_db) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LONG RegDeleteKeyW(HKEY parent, const wchar_t* subKey)
+{
+    if (!validKey(parent))
+        return ERROR_INVALID_HANDLE;
+    if (parent->root == kMachineRoot)
+        return ERROR_ACCESS_DENIED;
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    const std::wstring path = joinPath(parent->path, subKey);
+    if (path.empty())
+        return ERROR_ACCESS_DENIED;
+    if (!keyExists(parent->root, path))
+        return ERROR_FILE_NOT_FOUND;
+    {
+        Stmt st("SELECT 1 FROM keys WHERE root=? AND lparent=? LIMIT 1");
+        st.bind(1, parent->root).bind(2, fold(path));
+        if (st.step() == SQLITE_ROW)
+            return ERROR_ACCESS_DENIED;
+    }
+    sqlite3_exec(g_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    Stmt dv("DELETE FROM vals WHERE root=? AND lpath=?");
+    dv.bind(1, parent->root).bind(2, fold(path));
+    Stmt dk("DELETE FROM keys WHERE root=? AND lpath=?");
+    dk.bind(1, parent->root).bind(2, fold(path));
+    if (dv.step() != SQLITE_DONE || dk.step() != SQLITE_DONE
+        || sqlite3_exec(g_db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        sqlite3_exec(g_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, DWORD* type, BYTE* data, DWORD* size)
+{
+    if (!validKey(key))
+        return ERROR_INVALID_HANDLE;
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    Stmt st("SELECT name, type, data FROM vals WHERE root=? AND lpath=? ORDER BY rowid LIMIT 1 OFFSET ?");
+    st.bind(1, key->root).bind(2, fold(key->path)).bind(3, static_cast<int>(index));
+    if (st.step() != SQLITE_ROW)
+        return ERROR_NO_MORE_ITEMS;
+    const std::wstring n = plat::utf8ToWide(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    LONG rc = copyName(n, name, nameLength);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (type)
+        *type = static_cast<DWORD>(sqlite3_column_int(st.get(), 1));
+    const void* blob = sqlite3_column_blob(st.get(), 2);
+    return copyOut(blob, static_cast<DWORD>(sqlite3_column_bytes(st.get(), 2)), data, size);
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength)
+{
+    if (!validKey(key))
+        return ERROR_INVALID_HANDLE;
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    Stmt st("SELECT name FROM keys WHERE root=? AND lparent=? ORDER BY rowid LIMIT 1 OFFSET ?");
+    st.bind(1, key->root).bind(2, fold(key->path)).bind(3, static_cast<int>(index));
+    if (st.step() != SQLITE_ROW)
+        return ERROR_NO_MORE_ITEMS;
+    const std::wstring full = plat::utf8ToWide(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    return copyName(lastSegment(full), name, nameLength);
+}
+
+LONG RegQueryInfoKeyW(HKEY key, DWORD* subKeyCount, DWORD* valueCount)
+{
+    if (!validKey(key))
+        return ERROR_INVALID_HANDLE;
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    if (!keyExists(key->root, key->path))
+        return ERROR_KEY_DELETED;
+    if (subKeyCount)
+    {
+        Stmt st("SELECT COUNT(*) FROM keys WHERE root=? AND lparent=?");
+        st.bind(1, key->root).bind(2, fold(key->path));
+        st.step();
+        *subKeyCount = static_cast<DWORD>(sqlite3_column_int(st.get(), 0));
+    }
+    if (valueCount)
+    {
+        Stmt st("SELECT COUNT(*) FROM vals WHERE root=? AND lpath=?");
+        st.bind(1, key->root).bind(2, fold(key->path));
+        st.step();
+        *valueCount = static_cast<DWORD>(sqlite3_column_int(st.get(), 0));
+    }
+    return ERROR_SUCCESS;
+}
+
+namespace plat::reg
+{
+void setStoreFile(const std::string& path)
+{
+    std::lock_guard lock(g_mutex);
+    if (g_db)
+    {
+        sqlite3_close(g_db);
+        g_db = nullptr;
+    }
+    g_file = path;
+}
+
+std::string storeFile()
+{
+    std::lock_guard lock(g_mutex);
+    return g_file ? *g_file : defaultFile();
+}
+
+LONG setMachineValue(const wchar_t* subKey, const wchar_t* name, DWORD type, const BYTE* data, DWORD size)
+{
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return ERROR_REGISTRY_IO_FAILED;
+    const std::wstring path = joinPath(L"", subKey);
+    bool created = false;
+    if (!createPath(kMachineRoot, path, created))
+        return ERROR_REGISTRY_IO_FAILED;
+    return setValueLocked(kMachineRoot, path, name, type, data, size);
+}
+}

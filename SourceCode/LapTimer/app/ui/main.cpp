@@ -1,0 +1,21 @@
+// Entry point of the program.
+
+#include "cyclingApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// Here rather than beside the class: the linker pulls the class in through this.
+wxIMPLEMENT_APP_NO_MAIN(CcyclingApp);
+
+int main(int argc, char** argv)
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wl || !*wl))
+    {
+        std::fprintf(stderr, "Lapmira needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
+        return 2;
+    }
+    return wxEntry(argc, argv);
+}

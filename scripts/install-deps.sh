@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Lapmira needs.
+# Only what is missing is installed, so running it again is cheap.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config git
+    libsqlite3-dev sqlite3
+    zlib1g-dev libminizip-dev unzip zip
+    libexpat1-dev
+    libcrypto++-dev
+    libcurl4-openssl-dev
+    libwxgtk3.2-dev libwxgtk-webview3.2-dev
+    libopenjp2-7-dev
+    libicu-dev
+    libudev-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libcpp-httplib-dev libssl-dev
+    xvfb xauth x11-utils xdotool fonts-dejavu-core
+    gpsbabel libxml2-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,49 @@
+#include "MainFrame.h"
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace
+{
+const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
+
+// The ids of the windows whose title is exactly `title` (xdotool prints one a line).
+std::string findWindow(const std::string& title)
+{
+    auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    return r.exitCode == 0 ? r.output : std::string();
+}
+}
+
+TEST(Program, OpensItsMainWindowAndEndsCleanlyWhenAskedTo)
+{
+    int pid = testenv::startProcess({kProgram});
+    ASSERT_GT(pid, 0);
+    std::string found;
+    for (int i = 0; i < 300 && found.empty(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        found = findWindow("Kelvra - Lapmira Version 3.99.830");
+    }
+    EXPECT_FALSE(found.empty()) << "no window with the program's title appeared";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(testenv::waitProcess(pid, 15000), 0);
+}
+
+TEST(Program, SaysSoAndFailsWithoutADisplay)
+{
+    auto r = testenv::runProcess({kProgram}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find("needs a graphical display"), std::string::npos) << r.output;
+}
+
+TEST(MainFrame, CarriesTheProgramTitle)
+{
+    auto* frame = new CMainFrame();
+    EXPECT_EQ(frame->GetTitle(), wxString(kMainWindowTitle));
+    frame->Destroy();
+}

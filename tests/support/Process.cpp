@@ -1,0 +1,88 @@
+#include "support/Process.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testenv
+{
+namespace
+{
+std::vector<char*> toArgv(const std::vector<std::string>& argv)
+{
+    std::vector<char*> out;
+    for (const auto& a : argv)
+        out.push_back(const_cast<char*>(a.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& unsetVars)
+{
+    ProcessResult result;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return result;
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        for (const auto& v : unsetVars)
+            unsetenv(v.c_str());
+        auto args = toArgv(argv);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        result.output.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+int startProcess(const std::vector<std::string>& argv)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        auto args = toArgv(argv);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int waitProcess(int pid, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0 || std::chrono::steady_clock::now() >= deadline)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+}

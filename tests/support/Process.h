@@ -1,0 +1,22 @@
+#pragma once
+// Starting helper programs from tests: an argument vector, never a shell.
+
+#include <string>
+#include <vector>
+
+namespace testenv
+{
+struct ProcessResult
+{
+    int exitCode = -1;  // -1 when it did not exit normally
+    std::string output; // standard output and error together
+};
+
+// Runs the program to its end and collects what it printed.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& unsetVars = {});
+
+// Starts the program in the background; returns its pid (or -1).
+int startProcess(const std::vector<std::string>& argv);
+// Waits for a started program; its exit code, or -1 when it was killed or timed out.
+int waitProcess(int pid, int timeoutMs);
+}
