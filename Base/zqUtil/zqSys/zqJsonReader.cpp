@@ -343,7 +343,7 @@ void zqJsonReader_C::readString(zqJsonValue_C* value)
         text += m_chCurrent;
     }
     joinSurrogates(text);
-    value->setWString(text);
+    value->setWString(std::move(text));
     advance(true, true, true);
 }
 
@@ -431,7 +431,7 @@ void zqJsonReader_C::readObject(zqJsonValue_C* value, int depth)
         advance(true, false, true);
         if (m_chCurrent == L'}')
             break;
-        const std::wstring name = readName();
+        std::wstring name = readName();
         if (m_chCurrent != L':')
         {
             addError(errColonExpected);
@@ -440,11 +440,12 @@ void zqJsonReader_C::readObject(zqJsonValue_C* value, int depth)
         zqJsonValue_C* member = readValue(depth);
         if (m_bAborted)
         {
-            if (member->getType() == jsonNone || !value->insert(name, member))
+            if (member->getType() == jsonNone ||
+                !value->getObject()->try_emplace(std::move(name), member).second)
                 delete member;
             return;
         }
-        if (!value->insert(name, member))
+        if (!value->getObject()->try_emplace(std::move(name), member).second)
         {
             addError(errDuplicateName);
             delete member;

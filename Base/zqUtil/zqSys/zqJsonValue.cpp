@@ -174,6 +174,15 @@ bool zqJsonValue_C::setWString(const std::wstring& text)
     return true;
 }
 
+bool zqJsonValue_C::setWString(std::wstring&& text)
+{
+    auto* moved = new std::wstring(std::move(text));
+    release();
+    m_nType = jsonString;
+    m_pString = moved;
+    return true;
+}
+
 bool zqJsonValue_C::setStringA(const char* text)
 {
     return setWString(jsonWidenA(text));

@@ -71,6 +71,7 @@ public:
 
     bool setString(const wchar_t* text);
     bool setWString(const std::wstring& text);
+    bool setWString(std::wstring&& text);
     bool setStringA(const char* text);
     bool setInt64(int64_t value);
     bool setInt(int value);
