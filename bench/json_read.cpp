@@ -27,9 +27,10 @@ const std::string& trackListAnswer()
             s += buf;
             for (int g = 0; g < 3; ++g)
             {
-                std::snprintf(buf, sizeof buf, "%s{\"type\":%d,\"lat\":%.7f,\"lon\":%.7f,\"heading\":%.1f,"
-                              "\"width\":30}", g ? "," : "", g == 0 ? 0 : 3, 48.0 + g * 1e-3,
-                              11.0 + g * 1e-3, g * 120.0);
+                std::snprintf(buf, sizeof buf,
+                              "%s{\"type\":%d,\"lat\":%.7f,\"lon\":%.7f,\"heading\":%.1f,"
+                              "\"width\":30}",
+                              g ? "," : "", g == 0 ? 0 : 3, 48.0 + g * 1e-3, 11.0 + g * 1e-3, g * 120.0);
                 s += buf;
             }
             s += "],\"public\":true,\"note\":null}";
@@ -50,7 +51,7 @@ void BM_JsonRead(benchmark::State& state)
         benchmark::DoNotOptimize(value);
         if (reader.errorCount())
             state.SkipWithError("the answer did not read cleanly");
-        state.PauseTiming();  // freeing the tree is not reading
+        state.PauseTiming(); // freeing the tree is not reading
         delete value;
         state.ResumeTiming();
     }
@@ -70,7 +71,7 @@ void BM_ByteScan(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-}
+} // namespace
 
 BENCHMARK(BM_ByteScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonRead)->Unit(benchmark::kMillisecond);

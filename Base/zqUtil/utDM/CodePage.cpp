@@ -23,7 +23,7 @@ int cp1252Byte(wchar_t c)
     }
     return -1;
 }
-}
+} // namespace
 
 namespace codepage
 {
@@ -87,4 +87,4 @@ bool fromWide(std::wstring_view text, UINT codePage, char missing, std::string& 
     }
     return true;
 }
-}
+} // namespace codepage

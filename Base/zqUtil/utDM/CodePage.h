@@ -23,4 +23,4 @@ bool isSupported(UINT codePage);
 bool toWide(std::string_view text, UINT codePage, std::wstring& out);
 // Wide to narrow; a character the code page cannot show becomes `missing` (UTF-8 shows all).
 bool fromWide(std::wstring_view text, UINT codePage, char missing, std::string& out);
-}
+} // namespace codepage

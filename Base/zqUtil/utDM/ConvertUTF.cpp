@@ -125,7 +125,7 @@ template <typename Target> bool writeUtf16(Target*& target, Target* targetEnd, U
     *target++ = static_cast<Target>((ch & 0x3FF) + kLowStart);
     return true;
 }
-}
+} // namespace
 
 bool isLegalUtf8(const UTF8* source, int length)
 {
@@ -133,7 +133,8 @@ bool isLegalUtf8(const UTF8* source, int length)
     const UTF8* p = source + length;
     switch (length)
     {
-    default: return false;
+    default:
+        return false;
     case 4:
         if ((a = *--p) < 0x80 || a > 0xBF)
             return false;
@@ -147,11 +148,25 @@ bool isLegalUtf8(const UTF8* source, int length)
             return false;
         switch (*source)
         {
-        case 0xE0: if (a < 0xA0) return false; break;
-        case 0xED: if (a > 0x9F) return false; break;
-        case 0xF0: if (a < 0x90) return false; break;
-        case 0xF4: if (a > 0x8F) return false; break;
-        default: if (a < 0x80) return false;
+        case 0xE0:
+            if (a < 0xA0)
+                return false;
+            break;
+        case 0xED:
+            if (a > 0x9F)
+                return false;
+            break;
+        case 0xF0:
+            if (a < 0x90)
+                return false;
+            break;
+        case 0xF4:
+            if (a > 0x8F)
+                return false;
+            break;
+        default:
+            if (a < 0x80)
+                return false;
         }
         [[fallthrough]];
     case 1:

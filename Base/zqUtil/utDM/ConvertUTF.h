@@ -12,9 +12,9 @@ using UTF8 = uint8_t;
 enum ConversionResult
 {
     conversionOK = 0,
-    sourceExhausted = 1,  // a sequence is cut off at the end of the source
-    targetExhausted = 2,  // the cursors stop before the unit that does not fit
-    sourceIllegal = 3,    // the cursors stop at the offending unit
+    sourceExhausted = 1, // a sequence is cut off at the end of the source
+    targetExhausted = 2, // the cursors stop before the unit that does not fit
+    sourceIllegal = 3,   // the cursors stop at the offending unit
 };
 
 enum ConversionFlags

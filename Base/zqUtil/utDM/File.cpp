@@ -11,25 +11,36 @@ int CFileException::causeFromErrno(int err)
 {
     switch (err)
     {
-    case 0: return none;
-    case ENOENT: return fileNotFound;
+    case 0:
+        return none;
+    case ENOENT:
+        return fileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case EINVAL: return badPath;
+    case EINVAL:
+        return badPath;
     case EMFILE:
-    case ENFILE: return tooManyOpenFiles;
+    case ENFILE:
+        return tooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return accessDenied;
-    case EBADF: return invalidFile;
-    case ESPIPE: return badSeek;
-    case EIO: return hardIO;
+    case EISDIR:
+        return accessDenied;
+    case EBADF:
+        return invalidFile;
+    case ESPIPE:
+        return badSeek;
+    case EIO:
+        return hardIO;
     case EBUSY:
-    case ETXTBSY: return sharingViolation;
+    case ETXTBSY:
+        return sharingViolation;
     case ENOSPC:
-    case EDQUOT: return diskFull;
-    default: return genericException;
+    case EDQUOT:
+        return diskFull;
+    default:
+        return genericException;
     }
 }
 

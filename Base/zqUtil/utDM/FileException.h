@@ -30,8 +30,7 @@ public:
     CFileException() = default;
     CFileException(int cause, LONG osError, const CString& fileName)
         : m_cause(cause), m_lOsError(osError), m_strFileName(fileName)
-    {
-    }
+    {}
 
     // The cause that fits an errno value.
     static int causeFromErrno(int err);

@@ -34,7 +34,7 @@ BOOL CStdioFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error)
     const char* mode = access == modeWrite ? "wb" : access == modeReadWrite ? "r+b" : "rb";
     m_pStream = ::fdopen(m_hFile, mode);
     if (!m_pStream && access == modeRead)
-        m_pStream = ::fdopen(m_hFile, "r+b");  // a created file was opened read-write
+        m_pStream = ::fdopen(m_hFile, "r+b"); // a created file was opened read-write
     if (!m_pStream)
     {
         const int err = errno;
@@ -140,7 +140,7 @@ bool CStdioFile::readUnitLine(std::u16string& line)
         const int lo = std::getc(m_pStream);
         const int hi = lo == EOF ? EOF : std::getc(m_pStream);
         if (hi == EOF)
-            break;  // a lone last byte is no unit
+            break; // a lone last byte is no unit
         const char16_t unit = static_cast<char16_t>(lo | (hi << 8));
         line += unit;
         if (unit == u'\n')

@@ -91,7 +91,8 @@ int CStdioFileEx::wideToMultiByte(const wchar_t* text, char* buffer, int bufferB
         return 0;
     std::memset(buffer, 0, static_cast<size_t>(bufferBytes));
     std::string narrow;
-    if (!codepage::fromWide(text, codePage, '#', narrow) || narrow.size() + 1 > static_cast<size_t>(bufferBytes))
+    if (!codepage::fromWide(text, codePage, '#', narrow) ||
+        narrow.size() + 1 > static_cast<size_t>(bufferBytes))
         return 0;
     std::memcpy(buffer, narrow.data(), narrow.size());
     return static_cast<int>(narrow.size());

@@ -28,7 +28,8 @@ bool zqTextBuffer_C::reserve(int capacity)
         return m_pText != nullptr;
     }
     // A failed reallocation keeps the old text rather than losing it.
-    auto* grown = static_cast<wchar_t*>(std::realloc(m_pText, static_cast<size_t>(capacity) * sizeof(wchar_t)));
+    auto* grown =
+        static_cast<wchar_t*>(std::realloc(m_pText, static_cast<size_t>(capacity) * sizeof(wchar_t)));
     if (!grown)
         return false;
     if (capacity > m_nCapacity)

@@ -24,7 +24,7 @@ const wchar_t* zqTextReader_C::nextLine()
     int end = start;
     while (end < limit && m_pText[end] != L'\n')
         ++end;
-    m_nReadPos = (end < limit) ? end + 1 : end;  // behind the line feed, or where the scan stopped
+    m_nReadPos = (end < limit) ? end + 1 : end; // behind the line feed, or where the scan stopped
     if (end < m_nLength)
     {
         m_nCutPos = end;

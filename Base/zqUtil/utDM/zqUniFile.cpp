@@ -31,7 +31,7 @@ size_t unitBytes(wchar_t ch, unsigned char* out)
     }
     return n;
 }
-}
+} // namespace
 
 zqUniFile_C::~zqUniFile_C()
 {

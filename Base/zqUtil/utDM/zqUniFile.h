@@ -17,10 +17,10 @@ public:
     };
     enum Encoding_E
     {
-        encDetect = 0,   // reading only: from the byte-order mark
-        encUtf8 = 1,     // writing only: UTF-8 without a mark
-        encUtf8Bom = 2,  // UTF-8; the mark EF BB BF is optional on reading
-        encUtf16le = 3,  // UTF-16LE with the mark FF FE
+        encDetect = 0,  // reading only: from the byte-order mark
+        encUtf8 = 1,    // writing only: UTF-8 without a mark
+        encUtf8Bom = 2, // UTF-8; the mark EF BB BF is optional on reading
+        encUtf16le = 3, // UTF-16LE with the mark FF FE
     };
     static constexpr int kLineChars = 8192;
 

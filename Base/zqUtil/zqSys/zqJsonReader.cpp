@@ -14,10 +14,19 @@ bool isWhite(wchar_t c)
 {
     switch (c)
     {
-    case 9: case 11: case 12: case 32: case 160: case 5760: case 6158:
-    case 8239: case 8287: case 12288:
+    case 9:
+    case 11:
+    case 12:
+    case 32:
+    case 160:
+    case 5760:
+    case 6158:
+    case 8239:
+    case 8287:
+    case 12288:
         return true;
-    default: return c >= 8192 && c <= 8202;
+    default:
+        return c >= 8192 && c <= 8202;
     }
 }
 
@@ -49,7 +58,8 @@ void joinSurrogates(std::wstring& text)
     for (size_t i = 0; i < text.size(); ++i)
     {
         wchar_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
         {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
@@ -58,23 +68,34 @@ void joinSurrogates(std::wstring& text)
     }
     text.resize(out);
 }
-}
+} // namespace
 
 const wchar_t* zqJsonReader_C::errorMessage(int code)
 {
     switch (code)
     {
-    case errBadUnicodeEscape: return L"Invalid Unicode escape sequence";
-    case errPastEnd: return L"Tried to read past End of File";
-    case errArrayEnd: return L"Error reading Array, ] expected";
-    case errUnquotedName: return L"Unquoted object names not allowed";
-    case errColonExpected: return L"Error reading Object, : expected after name";
-    case errObjectEnd: return L"Error reading Object, } expected";
-    case errNoValue: return L"Could not find a valid Object value";
-    case errBadLiteral: return L"Invalid unquoted string, or misspelled literal";
-    case errDuplicateName: return L"Duplicate value name in Object";
-    case errTooDeep: return L"Nesting too deep, reading stopped";
-    default: return L"";
+    case errBadUnicodeEscape:
+        return L"Invalid Unicode escape sequence";
+    case errPastEnd:
+        return L"Tried to read past End of File";
+    case errArrayEnd:
+        return L"Error reading Array, ] expected";
+    case errUnquotedName:
+        return L"Unquoted object names not allowed";
+    case errColonExpected:
+        return L"Error reading Object, : expected after name";
+    case errObjectEnd:
+        return L"Error reading Object, } expected";
+    case errNoValue:
+        return L"Could not find a valid Object value";
+    case errBadLiteral:
+        return L"Invalid unquoted string, or misspelled literal";
+    case errDuplicateName:
+        return L"Duplicate value name in Object";
+    case errTooDeep:
+        return L"Nesting too deep, reading stopped";
+    default:
+        return L"";
     }
 }
 
@@ -216,7 +237,7 @@ bool zqJsonReader_C::skipComment()
     readNext();
     if (m_chRaw == L'*')
     {
-        bool star = true;  // the opener's star may close the comment: /*/ is complete
+        bool star = true; // the opener's star may close the comment: /*/ is complete
         for (;;)
         {
             readNext();
@@ -256,21 +277,36 @@ bool zqJsonReader_C::readEscape(wchar_t& out)
     readNext();
     switch (m_chRaw)
     {
-    case L'"': out = L'"'; return true;
-    case L'/': out = L'/'; return true;
-    case L'\\': out = L'\\'; return true;
-    case L'b': out = 8; return true;
-    case L'f': out = 12; return true;
-    case L'n': out = 10; return true;
-    case L'r': out = 13; return true;
-    case L't': out = 9; return true;
+    case L'"':
+        out = L'"';
+        return true;
+    case L'/':
+        out = L'/';
+        return true;
+    case L'\\':
+        out = L'\\';
+        return true;
+    case L'b':
+        out = 8;
+        return true;
+    case L'f':
+        out = 12;
+        return true;
+    case L'n':
+        out = 10;
+        return true;
+    case L'r':
+        out = 13;
+        return true;
+    case L't':
+        out = 9;
+        return true;
     case L'v':
         if (m_bNoVerticalTab)
             break;
         out = 11;
         return true;
-    case L'u':
-    {
+    case L'u': {
         int code = 0;
         for (int i = 0; i < 4; ++i)
         {
@@ -290,7 +326,8 @@ bool zqJsonReader_C::readEscape(wchar_t& out)
         out = static_cast<wchar_t>(code);
         return true;
     }
-    default: break;
+    default:
+        break;
     }
     backUp(1);
     m_chRaw = L'\\';
@@ -304,10 +341,14 @@ zqJsonValue_C* zqJsonReader_C::readValue(int depth)
     advance(true, false, true);
     switch (m_chCurrent)
     {
-    case L'"': readString(value); break;
+    case L'"':
+        readString(value);
+        break;
     case L't':
     case L'f':
-    case L'n': readLiteral(value); break;
+    case L'n':
+        readLiteral(value);
+        break;
     case L'[':
     case L'{':
         if (depth >= kMaxDepth)

@@ -75,7 +75,7 @@ private:
     // Source state.
     const wchar_t* m_pStart = nullptr;
     size_t m_nLength = 0;
-    size_t m_nNext = 0;  // index of the character the next read delivers
+    size_t m_nNext = 0; // index of the character the next read delivers
     int32_t m_nLine = 1;
     int32_t m_nColumn = -1;
     bool m_bEndReached = false;
@@ -86,7 +86,7 @@ private:
     wchar_t m_chCurrent = 0;
     bool m_bAllowUnquotedNames = true;
     bool m_bNoVerticalTab = false;
-    bool m_bNoValue = false;  // the value reader itself recorded "no value" for this element
+    bool m_bNoValue = false; // the value reader itself recorded "no value" for this element
     bool m_bAborted = false;
     std::vector<Error_S> m_errors;
 };

@@ -14,7 +14,7 @@ inline uint32_t utf16Rank(wchar_t ch)
     const uint32_t c = static_cast<uint32_t>(ch);
     return (c >= 0xE000 && c <= 0xFFFF) ? c + 0x200000 : c;
 }
-}
+} // namespace
 
 bool jsonKeyLess::operator()(const std::wstring& a, const std::wstring& b) const
 {
@@ -54,13 +54,27 @@ std::wstring jsonQuote(std::wstring_view text)
     {
         switch (ch)
         {
-        case L'\\': out += L"\\\\"; break;
-        case L'"': out += L"\\\""; break;
-        case L'\n': out += L"\\n"; break;
-        case L'\r': out += L"\\r"; break;
-        case L'\t': out += L"\\t"; break;
-        case L'\b': out += L"\\b"; break;
-        case L'\f': out += L"\\f"; break;
+        case L'\\':
+            out += L"\\\\";
+            break;
+        case L'"':
+            out += L"\\\"";
+            break;
+        case L'\n':
+            out += L"\\n";
+            break;
+        case L'\r':
+            out += L"\\r";
+            break;
+        case L'\t':
+            out += L"\\t";
+            break;
+        case L'\b':
+            out += L"\\b";
+            break;
+        case L'\f':
+            out += L"\\f";
+            break;
         default:
             // The service's strict parser rejects raw control characters.
             if (ch >= 0 && ch < 0x20)
@@ -122,13 +136,26 @@ zqJsonValue_C::zqJsonValue_C(zqJsonType_E type)
     switch (type)
     {
     case jsonString:
-    case jsonString2: setString(L""); break;
-    case jsonLiteral: setLiteral(jsonNull); break;
-    case jsonDouble: setDouble(0.0); break;
-    case jsonInt: setInt64(0); break;
-    case jsonArray: setArray(); break;
-    case jsonObject: setObject(); break;
-    default: break;
+    case jsonString2:
+        setString(L"");
+        break;
+    case jsonLiteral:
+        setLiteral(jsonNull);
+        break;
+    case jsonDouble:
+        setDouble(0.0);
+        break;
+    case jsonInt:
+        setInt64(0);
+        break;
+    case jsonArray:
+        setArray();
+        break;
+    case jsonObject:
+        setObject();
+        break;
+    default:
+        break;
     }
 }
 
@@ -142,7 +169,9 @@ bool zqJsonValue_C::release()
     switch (m_nType)
     {
     case jsonString:
-    case jsonString2: delete m_pString; break;
+    case jsonString2:
+        delete m_pString;
+        break;
     case jsonArray:
         for (zqJsonValue_C* v : *m_pArray)
             delete v;
@@ -153,7 +182,8 @@ bool zqJsonValue_C::release()
             delete v;
         delete m_pObject;
         break;
-    default: break;
+    default:
+        break;
     }
     m_nType = jsonNone;
     m_nValue = 0;
@@ -167,7 +197,7 @@ bool zqJsonValue_C::setString(const wchar_t* text)
 
 bool zqJsonValue_C::setWString(const std::wstring& text)
 {
-    auto* copy = new std::wstring(text);  // before release: text may live inside this value
+    auto* copy = new std::wstring(text); // before release: text may live inside this value
     release();
     m_nType = jsonString;
     m_pString = copy;
@@ -405,9 +435,12 @@ int64_t zqJsonValue_C::getInt64(int64_t defaultValue) const
         if (m_nLiteral == jsonFalse || m_nLiteral == jsonNull)
             return 0;
         return defaultValue;
-    case jsonDouble: return static_cast<int64_t>(m_dValue);
-    case jsonInt: return m_nValue;
-    default: return defaultValue;
+    case jsonDouble:
+        return static_cast<int64_t>(m_dValue);
+    case jsonInt:
+        return m_nValue;
+    default:
+        return defaultValue;
     }
 }
 
@@ -435,9 +468,15 @@ bool zqJsonValue_C::assign(const zqJsonValue_C& other)
         copy.setWString(*other.m_pString);
         copy.m_nType = other.m_nType;
         break;
-    case jsonLiteral: copy.setLiteral(other.m_nLiteral); break;
-    case jsonDouble: copy.setDouble(other.m_dValue); break;
-    case jsonInt: copy.setInt64(other.m_nValue); break;
+    case jsonLiteral:
+        copy.setLiteral(other.m_nLiteral);
+        break;
+    case jsonDouble:
+        copy.setDouble(other.m_dValue);
+        break;
+    case jsonInt:
+        copy.setInt64(other.m_nValue);
+        break;
     case jsonArray:
         copy.setArray();
         for (const zqJsonValue_C* v : *other.m_pArray)
@@ -448,12 +487,13 @@ bool zqJsonValue_C::assign(const zqJsonValue_C& other)
         for (const auto& [key, v] : *other.m_pObject)
             copy.insertCopy(key, *v);
         break;
-    default: return false;
+    default:
+        return false;
     }
     copy.m_bNewline = other.m_bNewline;
     release();
     m_nType = copy.m_nType;
-    m_nValue = copy.m_nValue;  // the widest member carries every kind's content
+    m_nValue = copy.m_nValue; // the widest member carries every kind's content
     m_bNewline = copy.m_bNewline;
     copy.m_nType = jsonNone;
     copy.m_nValue = 0;
@@ -465,10 +505,18 @@ bool zqJsonValue_C::clear()
     switch (m_nType)
     {
     case jsonString:
-    case jsonString2: m_pString->clear(); return true;
-    case jsonLiteral: m_nLiteral = jsonNull; return true;
-    case jsonDouble: m_dValue = 0.0; return true;
-    case jsonInt: m_nValue = 0; return true;
+    case jsonString2:
+        m_pString->clear();
+        return true;
+    case jsonLiteral:
+        m_nLiteral = jsonNull;
+        return true;
+    case jsonDouble:
+        m_dValue = 0.0;
+        return true;
+    case jsonInt:
+        m_nValue = 0;
+        return true;
     case jsonArray:
         for (zqJsonValue_C* v : *m_pArray)
             delete v;
@@ -479,7 +527,8 @@ bool zqJsonValue_C::clear()
             delete v;
         m_pObject->clear();
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -509,8 +558,7 @@ void zqJsonValue_C::appendText(std::wstring& out, bool quoteStrings) const
         else if (m_nLiteral == jsonNull)
             out += L"null";
         break;
-    case jsonDouble:
-    {
+    case jsonDouble: {
         // "%.16f" kept to its 30-character field; to_chars is immune to the user's locale.
         char buf[400];
         auto res = std::to_chars(buf, buf + sizeof buf, m_dValue, std::chars_format::fixed, 16);
@@ -520,16 +568,20 @@ void zqJsonValue_C::appendText(std::wstring& out, bool quoteStrings) const
         out.append(buf, buf + n);
         break;
     }
-    case jsonInt:
-    {
+    case jsonInt: {
         char buf[24];
         auto res = std::to_chars(buf, buf + sizeof buf, m_nValue);
         out.append(buf, res.ptr);
         break;
     }
-    case jsonArray: writeArray(out, quoteStrings); break;
-    case jsonObject: writeObject(out, quoteStrings); break;
-    default: break;
+    case jsonArray:
+        writeArray(out, quoteStrings);
+        break;
+    case jsonObject:
+        writeObject(out, quoteStrings);
+        break;
+    default:
+        break;
     }
 }
 

@@ -133,8 +133,7 @@ private:
     void writeObject(std::wstring& out, bool quoteStrings) const;
 
     int32_t m_nType = jsonNone;
-    union
-    {
+    union {
         std::wstring* m_pString;
         zqJsonArray* m_pArray;
         zqJsonObject* m_pObject;

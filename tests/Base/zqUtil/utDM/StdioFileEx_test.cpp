@@ -45,10 +45,10 @@ std::vector<std::wstring> readAll(const std::string& path, UINT flags, bool* uni
     return lines;
 }
 
-constexpr UINT kReadText = CFile::typeText | CFile::modeNoTruncate;  // 0x6000
+constexpr UINT kReadText = CFile::typeText | CFile::modeNoTruncate; // 0x6000
 constexpr UINT kWriteUnicode = CFile::modeWrite | CFile::modeCreate | CStdioFileEx::modeWriteUnicode;
 constexpr UINT kWriteNarrow = CFile::modeWrite | CFile::modeCreate;
-}
+} // namespace
 
 TEST(StdioFileEx, WritesGoldenBytesInBothForms)
 {
@@ -57,8 +57,12 @@ TEST(StdioFileEx, WritesGoldenBytesInBothForms)
         UINT flags;
         std::string bytes;
     } cases[] = {
-        {kWriteUnicode, std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0", 12)},
-        {kWriteUnicode | CFile::typeText, std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0", 12)},
+        {kWriteUnicode, std::string("\xFF\xFE"
+                                    "a\0b\0\r\0\n\0c\0",
+                                    12)},
+        {kWriteUnicode | CFile::typeText, std::string("\xFF\xFE"
+                                                      "a\0b\0\r\0\n\0c\0",
+                                                      12)},
         {kWriteNarrow, "ab\r\nc"},
         {kWriteNarrow | CFile::typeText, "ab\r\nc"},
     };
@@ -79,7 +83,7 @@ TEST(StdioFileEx, WritesGoldenBytesInBothForms)
     {
         CStdioFileEx file(wpath(path), kWriteUnicode);
         file.WriteString(L"");
-        EXPECT_EQ(readBytes(path), "\xFF\xFE");  // write-through: on disk at once
+        EXPECT_EQ(readBytes(path), "\xFF\xFE"); // write-through: on disk at once
         file.WriteString(L"");
         file.WriteString(L"\U0001F3C1");
     }
@@ -91,12 +95,15 @@ TEST(StdioFileEx, WritesGoldenBytesInBothForms)
         CStdioFileEx file(wpath(narrow), kWriteNarrow);
         file.WriteString(L"Caf\u00e9 \u20ac5 \u4e2d\n");
     }
-    EXPECT_EQ(readBytes(narrow), "Caf\xE9 \x80" "5 #\n");
+    EXPECT_EQ(readBytes(narrow), "Caf\xE9 \x80"
+                                 "5 #\n");
 
     // An empty marker file.
     const std::string marker = tempFile("marker");
     writeBytes(marker, "x");
-    { CStdioFileEx file(wpath(marker), CFile::modeCreate | CFile::typeText); }
+    {
+        CStdioFileEx file(wpath(marker), CFile::modeCreate | CFile::typeText);
+    }
     EXPECT_EQ(readBytes(marker), "");
 }
 
@@ -112,7 +119,8 @@ TEST(StdioFileEx, ReadsUnicodeAndNarrowLines)
     EXPECT_EQ(readAll(uni, CFile::typeText), readAll(uni, kReadText));
 
     // Without typeText nothing looks for the mark: the bytes are narrow text.
-    EXPECT_EQ(readAll(uni, 0, &unicode).front().substr(0, 3), L"\u00ff\u00fe" L"L");
+    EXPECT_EQ(readAll(uni, 0, &unicode).front().substr(0, 3), L"\u00ff\u00fe"
+                                                              L"L");
     EXPECT_FALSE(unicode);
 
     // Narrow lines in the ANSI code page, with mixed and missing line ends.
@@ -135,7 +143,7 @@ TEST(StdioFileEx, ReadsUnicodeAndNarrowLines)
     EXPECT_TRUE(file.ReadString(line));
     EXPECT_EQ(line, L"Caf\u00e9");
     EXPECT_FALSE(file.ReadString(line));
-    EXPECT_EQ(line, L"Caf\u00e9");  // unchanged at the end of a narrow file
+    EXPECT_EQ(line, L"Caf\u00e9"); // unchanged at the end of a narrow file
 }
 
 TEST(StdioFileEx, LongNarrowLineComesInPieces)
@@ -152,7 +160,9 @@ TEST(StdioFileEx, LongNarrowLineComesInPieces)
 TEST(StdioFileEx, UnicodeTestAndCounts)
 {
     const std::string uni = tempFile("u.txt");
-    writeBytes(uni, std::string("\xFF\xFE" "a\0b\0", 6));
+    writeBytes(uni, std::string("\xFF\xFE"
+                                "a\0b\0",
+                                6));
     EXPECT_TRUE(CStdioFileEx::isFileUnicode(wpath(uni)));
     const std::string shortFile = tempFile("s.txt");
     writeBytes(shortFile, "\xFF");
@@ -186,7 +196,7 @@ TEST(StdioFileEx, OpenFailuresAndConversionHelpers)
     EXPECT_EQ(CStdioFileEx::multiByteToWide("\x80x", wide, 8, static_cast<UINT>(-1)), 2);
     EXPECT_EQ(std::wstring(wide), L"\u20acx");
     EXPECT_EQ(CStdioFileEx::multiByteToWide("\xC3\xA9", wide, 8, 65001), 1);
-    EXPECT_EQ(CStdioFileEx::multiByteToWide("abc", wide, 3, 1252), 0);  // no room for the end
+    EXPECT_EQ(CStdioFileEx::multiByteToWide("abc", wide, 3, 1252), 0); // no room for the end
     EXPECT_EQ(CStdioFileEx::multiByteToWide(nullptr, wide, 8, 1252), 0);
     EXPECT_EQ(CStdioFileEx::getMultiByteLength(L"\u00e9", 1252), 2);
     EXPECT_EQ(CStdioFileEx::getMultiByteLength(L"\u00e9", 65001), 3);

@@ -33,7 +33,7 @@ std::wstring wide(const std::string& path)
 {
     return plat::utf8ToWide(path);
 }
-}
+} // namespace
 
 TEST(zqUniFile, OpenDetectsAndChecksTheMark)
 {
@@ -44,12 +44,24 @@ TEST(zqUniFile, OpenDetectsAndChecksTheMark)
         std::string bytes;
         int asked;
         bool opens;
-        int encoding;     // after opening
-        int firstByte;    // read next with readBytes
+        int encoding;  // after opening
+        int firstByte; // read next with readBytes
     } cases[] = {
-        {"utf16", std::string("\xFF\xFE" "x\0", 4), 0, true, 3, 'x'},
-        {"utf16", std::string("\xFF\xFE" "x\0", 4), 3, true, 3, 'x'},
-        {"utf16", std::string("\xFF\xFE" "x\0", 4), 2, false, 0, 0},
+        {"utf16",
+         std::string("\xFF\xFE"
+                     "x\0",
+                     4),
+         0, true, 3, 'x'},
+        {"utf16",
+         std::string("\xFF\xFE"
+                     "x\0",
+                     4),
+         3, true, 3, 'x'},
+        {"utf16",
+         std::string("\xFF\xFE"
+                     "x\0",
+                     4),
+         2, false, 0, 0},
         {"utf8bom", "\xEF\xBB\xBFy", 0, true, 2, 'y'},
         {"utf8bom", "\xEF\xBB\xBFy", 3, false, 0, 0},
         {"plain", "plain", 0, true, 2, 'p'},
@@ -64,7 +76,8 @@ TEST(zqUniFile, OpenDetectsAndChecksTheMark)
         const std::string path = dir + "/" + c.name;
         writeBytes(path, c.bytes);
         zqUniFile_C file;
-        EXPECT_EQ(file.open(wide(path).c_str(), zqUniFile_C::modeRead, c.asked), c.opens) << c.name << c.asked;
+        EXPECT_EQ(file.open(wide(path).c_str(), zqUniFile_C::modeRead, c.asked), c.opens)
+            << c.name << c.asked;
         EXPECT_EQ(file.isOpen(), c.opens);
         if (!c.opens)
             continue;
@@ -73,7 +86,7 @@ TEST(zqUniFile, OpenDetectsAndChecksTheMark)
         unsigned char b = 0;
         const int n = file.readBytes(&b, 1);
         EXPECT_EQ(n == 1 ? b : -1, c.firstByte) << c.name;
-        EXPECT_FALSE(file.open(wide(path).c_str(), zqUniFile_C::modeRead, 0));  // already open
+        EXPECT_FALSE(file.open(wide(path).c_str(), zqUniFile_C::modeRead, 0)); // already open
     }
 
     zqUniFile_C file;
@@ -89,17 +102,20 @@ TEST(zqUniFile, OpenDetectsAndChecksTheMark)
 TEST(zqUniFile, ReadsUtf16LinesAndCharacters)
 {
     const std::string path = tempFile("lines.txt");
-    writeBytes(path, "\xFF\xFE" + plat::wideToUtf16le(L"x\r\n\nA\U0001F3C1\u00e9") + std::string("\x3D\xD8" "b\0", 4));
+    writeBytes(path, "\xFF\xFE" + plat::wideToUtf16le(L"x\r\n\nA\U0001F3C1\u00e9") +
+                         std::string("\x3D\xD8"
+                                     "b\0",
+                                     4));
     zqUniFile_C file;
     ASSERT_TRUE(file.open(wide(path).c_str(), zqUniFile_C::modeRead, 0));
     const wchar_t* line = nullptr;
     EXPECT_EQ(file.readLine(&line), 2);
-    EXPECT_STREQ(line, L"x\r");  // the carriage return stays
+    EXPECT_STREQ(line, L"x\r"); // the carriage return stays
     EXPECT_EQ(file.readLine(&line), 0);
     EXPECT_EQ(file.readChar(), L'A');
     EXPECT_EQ(file.readChar(), L'\U0001F3C1');
     EXPECT_EQ(file.readChar(), L'\u00e9');
-    EXPECT_EQ(file.readChar(), 0xFFFD);  // a lone high surrogate; the next unit survives
+    EXPECT_EQ(file.readChar(), 0xFFFD); // a lone high surrogate; the next unit survives
     EXPECT_EQ(file.readChar(), L'b');
     EXPECT_EQ(file.readChar(), 0);
     EXPECT_EQ(file.readLine(&line), 0);
@@ -127,8 +143,11 @@ TEST(zqUniFile, WritesEachEncoding)
         int encoding;
         std::string bytes;
     } cases[] = {
-        {3, std::string("\xFF\xFE" "a\0\r\0\n\0\xE9\0\x3C\xD8\xC1\xDF", 14)},
-        {2, "\xEF\xBB\xBF" "a\n\xC3\xA9\xF0\x9F\x8F\x81"},
+        {3, std::string("\xFF\xFE"
+                        "a\0\r\0\n\0\xE9\0\x3C\xD8\xC1\xDF",
+                        14)},
+        {2, "\xEF\xBB\xBF"
+            "a\n\xC3\xA9\xF0\x9F\x8F\x81"},
         {1, "a\n\xC3\xA9\xF0\x9F\x8F\x81"},
         {7, "a\n\xC3\xA9\xF0\x9F\x8F\x81"},
     };
@@ -151,7 +170,9 @@ TEST(zqUniFile, WritesEachEncoding)
     EXPECT_EQ(file.printLine(false, L"%s=%d", L"n", 5), 4);
     EXPECT_EQ(file.printLine(false, nullptr), -1);
     file.close();
-    EXPECT_EQ(readBytes(path), std::string("a\0b\0c\0\n\0n\0=\0" "5\0\n\0", 16));
+    EXPECT_EQ(readBytes(path), std::string("a\0b\0c\0\n\0n\0=\0"
+                                           "5\0\n\0",
+                                           16));
 }
 
 TEST(zqTextBuffer, GrowsInStepsAndSaves)
@@ -188,8 +209,11 @@ TEST(zqTextBuffer, GrowsInStepsAndSaves)
         int encoding;
         std::string bytes;
     } cases[] = {
-        {3, std::string("\xFF\xFE" "a\0\r\0\n\0", 8)},
-        {2, "\xEF\xBB\xBF" "a\n"},
+        {3, std::string("\xFF\xFE"
+                        "a\0\r\0\n\0",
+                        8)},
+        {2, "\xEF\xBB\xBF"
+            "a\n"},
         {1, "a\n"},
     };
     for (const auto& c : cases)
@@ -213,7 +237,7 @@ TEST(zqTextReader, LinesInPlace)
         lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::wstring>{L"one", L"two\r", L"", L"last"}));
     reader.endLines();
-    EXPECT_STREQ(reader.getText(), L"one\ntwo\r\n\nlast");  // every cut put back
+    EXPECT_STREQ(reader.getText(), L"one\ntwo\r\n\nlast"); // every cut put back
 
     reader.setWindow(2);
     reader.beginLines();
@@ -237,7 +261,7 @@ TEST(ConvertUTF, ResultsAndCursors)
     s = src;
     t = out;
     EXPECT_EQ(convertUtf8ToUtf16(&s, src + 7, &t, out + 3, strictConversion), targetExhausted);
-    EXPECT_EQ(s - src, 3);  // stops before the sequence that does not fit
+    EXPECT_EQ(s - src, 3); // stops before the sequence that does not fit
     s = src;
     t = out;
     EXPECT_EQ(convertUtf8ToUtf16(&s, src + 5, &t, out + 4, strictConversion), sourceExhausted);

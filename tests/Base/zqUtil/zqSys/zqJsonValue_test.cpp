@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 namespace
 {
@@ -12,7 +13,7 @@ std::unique_ptr<zqJsonValue_C> parse(const std::wstring& text)
     zqJsonReader_C reader;
     return std::unique_ptr<zqJsonValue_C>(reader.parseText(text.data(), text.size()));
 }
-}
+} // namespace
 
 TEST(zqJsonValue, ConstructorsAndEmptyValuesOfEachKind)
 {
@@ -30,10 +31,14 @@ TEST(zqJsonValue, ConstructorsAndEmptyValuesOfEachKind)
         int32_t kind;
         const wchar_t* text;
     } cases[] = {
-        {jsonString, jsonString, L"\"\""},   {jsonString2, jsonString, L"\"\""},
-        {jsonLiteral, jsonLiteral, L"null"}, {jsonDouble, jsonDouble, L"0.0000000000000000"},
-        {jsonInt, jsonInt, L"0"},            {jsonArray, jsonArray, L" [  ] "},
-        {jsonObject, jsonObject, L" {  } "}, {static_cast<zqJsonType_E>(42), jsonNone, L""},
+        {jsonString, jsonString, L"\"\""},
+        {jsonString2, jsonString, L"\"\""},
+        {jsonLiteral, jsonLiteral, L"null"},
+        {jsonDouble, jsonDouble, L"0.0000000000000000"},
+        {jsonInt, jsonInt, L"0"},
+        {jsonArray, jsonArray, L" [  ] "},
+        {jsonObject, jsonObject, L" {  } "},
+        {static_cast<zqJsonType_E>(42), jsonNone, L""},
     };
     for (const auto& c : cases)
     {
@@ -48,7 +53,7 @@ TEST(zqJsonValue, ReadingConversionsFollowTheKind)
     zqJsonValue_C v;
     v.setBool(1);
     EXPECT_EQ(v.getInt64(9), 1);
-    EXPECT_EQ(v.getDouble(9.0), 9.0);  // literals are no numbers for getDouble
+    EXPECT_EQ(v.getDouble(9.0), 9.0); // literals are no numbers for getDouble
     v.setBool(0);
     EXPECT_EQ(v.getInt64(9), 0);
     v.setBool(2);
@@ -104,7 +109,7 @@ TEST(zqJsonValue, WriterFormats)
     EXPECT_EQ(n.toString(false), L" { \"n\" : 5 } ");
 
     EXPECT_EQ(zqJsonValue_C(1.5).toString(), L"1.5000000000000000");
-    EXPECT_EQ(zqJsonValue_C(1e20).toString(), L"100000000000000000000.00000000");  // cut at 30
+    EXPECT_EQ(zqJsonValue_C(1e20).toString(), L"100000000000000000000.00000000"); // cut at 30
     EXPECT_EQ(zqJsonValue_C(int64_t(-9000000000)).toString(), L"-9000000000");
 
     // Control characters are escaped as JSON requires; the key is quoted even unquoted.
@@ -146,7 +151,7 @@ TEST(zqJsonValue, AssignClearAndRelease)
     EXPECT_FALSE(copy.assign(zqJsonValue_C()));
     EXPECT_EQ(copy.getInt64(), 3);
     EXPECT_TRUE(copy.assign(src));
-    inner->append(new zqJsonValue_C(2));  // the copy is deep
+    inner->append(new zqJsonValue_C(2)); // the copy is deep
     EXPECT_EQ(copy.toString(true), L" { \"a\" :  [ 1 ]  , \"s\" : \"text\" } ");
 
     // Assigning a value from inside the same tree.
@@ -215,7 +220,7 @@ TEST(zqJsonReader, MalformedInputsAndTheirErrors)
     struct Case
     {
         const wchar_t* text;
-        const wchar_t* value;  // the tree as written with quoted strings
+        const wchar_t* value; // the tree as written with quoted strings
         std::vector<int> errors;
     } cases[] = {
         {L"", L"", {6}},
@@ -258,7 +263,7 @@ TEST(zqJsonReader, ErrorListGrowsAndNamesPositions)
     EXPECT_EQ(reader.errors()[0].code, zqJsonReader_C::errUnquotedName);
     EXPECT_EQ(reader.errorText(), L"Unquoted object names not allowed on line 2, column 3.");
     delete reader.parseStringA("[");
-    EXPECT_EQ(reader.errorCount(), 3);  // kept from the earlier parse
+    EXPECT_EQ(reader.errorCount(), 3); // kept from the earlier parse
 }
 
 TEST(zqJsonReader, NarrowSourcesAreUtf8)
@@ -290,4 +295,24 @@ TEST(zqJsonReader, DeepNestingStopsWithAnError)
     zqJsonReader_C reader2;
     std::unique_ptr<zqJsonValue_C> w(reader2.parseText(nested.data(), nested.size()));
     EXPECT_EQ(reader2.errorCount(), 0);
+}
+
+TEST(zqJsonReader, StreamsAndDeepObjects)
+{
+    std::istringstream narrow("{\"k\":[1,\"\xC3\xA9\"]} rest");
+    std::wistringstream wide(L"{'k':[1,\"\u00e9\"]}");
+    zqJsonReader_C reader;
+    std::unique_ptr<zqJsonValue_C> a(reader.parseStream(narrow));
+    std::unique_ptr<zqJsonValue_C> b(reader.parseWStream(wide));
+    EXPECT_EQ(a->toString(true), L" { \"k\" :  [ 1 , \"\u00e9\" ]  } ");
+    EXPECT_EQ(b->toString(true), a->toString(true));
+    EXPECT_EQ(reader.errorCount(), 0);
+
+    std::wstring deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += L"{\"a\":[";
+    std::unique_ptr<zqJsonValue_C> c(reader.parseText(deep.data(), deep.size()));
+    ASSERT_EQ(reader.errorCount(), 1);
+    EXPECT_EQ(reader.errors()[0].code, zqJsonReader_C::errTooDeep);
+    EXPECT_EQ(c->getType(), jsonObject);
 }
