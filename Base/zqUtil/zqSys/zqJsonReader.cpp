@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <iterator>
+#include <locale.h>
 #include <sstream>
 
 namespace
@@ -404,7 +405,12 @@ void zqJsonReader_C::readNumber(zqJsonValue_C* value)
     {
         // from_chars reads '.' whatever the user's locale says.
         double d = 0.0;
-        std::from_chars(text.data(), text.data() + text.size(), d);
+        if (std::from_chars(text.data(), text.data() + text.size(), d).ec == std::errc::result_out_of_range)
+        {
+            // Beyond double range: infinity or zero with the sign, as the C library gives.
+            static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+            d = strtod_l(text.c_str(), nullptr, cLocale);
+        }
         value->setDouble(d);
     }
     else

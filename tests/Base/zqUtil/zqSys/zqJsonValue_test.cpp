@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -203,9 +204,10 @@ TEST(zqJsonReader, LenientSyntax)
     EXPECT_EQ(v->toString(true), L" { \"a\" : 1 , \"b\" : 2 , \"e\" : \"\u00e9\\\"\\u000b/\U0001F3C1\" , "
                                  L"\"unq\" : true } ");
 
-    auto n = parse(L"[12345678901, 1e3, -, 1.25, -0]");
+    auto n = parse(L"[12345678901, 1e3, -, 1.25, -0, -1e999]");
     const auto& a = *n->getArray();
-    ASSERT_EQ(a.size(), 5u);
+    ASSERT_EQ(a.size(), 6u);
+    EXPECT_EQ(a[5]->getDouble(), -HUGE_VAL);
     EXPECT_EQ(a[0]->getType(), jsonInt);
     EXPECT_EQ(a[0]->getInt64(), 12345678901);
     EXPECT_EQ(a[1]->getType(), jsonDouble);
