@@ -22,14 +22,22 @@ FILE* openPath(const wchar_t* path, const char* mode)
 // The UTF-16LE bytes of one character (a pair for characters above U+FFFF).
 size_t unitBytes(wchar_t ch, unsigned char* out)
 {
-    const std::u16string units = plat::wideToUtf16(std::wstring_view(&ch, 1));
-    size_t n = 0;
-    for (char16_t u : units)
+    uint32_t c = static_cast<uint32_t>(ch);
+    if (c > 0x10FFFF)
+        c = 0xFFFD;
+    if (c < 0x10000)
     {
-        out[n++] = static_cast<unsigned char>(u & 0xFF);
-        out[n++] = static_cast<unsigned char>(u >> 8);
+        out[0] = static_cast<unsigned char>(c & 0xFF);
+        out[1] = static_cast<unsigned char>(c >> 8);
+        return 2;
     }
-    return n;
+    c -= 0x10000;
+    const uint32_t high = 0xD800 + (c >> 10), low = 0xDC00 + (c & 0x3FF);
+    out[0] = static_cast<unsigned char>(high & 0xFF);
+    out[1] = static_cast<unsigned char>(high >> 8);
+    out[2] = static_cast<unsigned char>(low & 0xFF);
+    out[3] = static_cast<unsigned char>(low >> 8);
+    return 4;
 }
 } // namespace
 
