@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace
 {
@@ -305,4 +306,24 @@ TEST(ConvertUTF, ResultsAndCursors)
     t8 = out8;
     EXPECT_EQ(convertUtf32ToUtf8(&s32, big + 2, &t8, out8 + 16, lenientConversion), conversionOK);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out8), t8 - out8), "\xF0\x9F\x8F\x81\xEF\xBF\xBD");
+}
+
+TEST(zqUniFile, LineBufferBelongsToTheThread)
+{
+    const std::string a = tempFile("a.txt"), b = tempFile("b.txt");
+    writeBytes(a, "\xFF\xFE" + plat::wideToUtf16le(L"first\n"));
+    writeBytes(b, "\xFF\xFE" + plat::wideToUtf16le(L"other thread\n"));
+    zqUniFile_C fa;
+    ASSERT_TRUE(fa.open(wide(a).c_str(), zqUniFile_C::modeRead, 0));
+    const wchar_t* mine = nullptr;
+    ASSERT_EQ(fa.readLine(&mine), 5);
+    std::wstring theirs;
+    std::thread([&] {
+        zqUniFile_C fb;
+        const wchar_t* line = nullptr;
+        if (fb.open(wide(b).c_str(), zqUniFile_C::modeRead, 0) && fb.readLine(&line) > 0)
+            theirs = line;
+    }).join();
+    EXPECT_EQ(theirs, L"other thread");
+    EXPECT_STREQ(mine, L"first");
 }
