@@ -1,0 +1,145 @@
+#pragma once
+// The base library's JSON document: one value of one of seven kinds; arrays and objects own
+// their elements, so deleting a value frees its whole tree.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class zqJsonValue_C;
+
+// Kind tags. The second string tag is never produced, but is copied and written like the first.
+enum zqJsonType_E : int32_t
+{
+    jsonNone = 0,
+    jsonString = 1,
+    jsonString2 = 2,
+    jsonLiteral = 3,
+    jsonDouble = 4,
+    jsonInt = 5,
+    jsonArray = 6,
+    jsonObject = 7,
+};
+
+// Codes of the literal kind.
+enum zqJsonLiteral_E : int32_t
+{
+    jsonTrue = 0,
+    jsonFalse = 1,
+    jsonNull = 2,
+};
+
+// Object keys sort by their UTF-16 code units as unsigned numbers, so the member order is the
+// same as in files written where wide characters are 16 bits.
+struct jsonKeyLess
+{
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
+using zqJsonArray = std::vector<zqJsonValue_C*>;
+using zqJsonObject = std::map<std::wstring, zqJsonValue_C*, jsonKeyLess>;
+
+// Narrow texts are taken as UTF-8 (plain ASCII stays byte for byte).
+std::wstring jsonWidenA(const char* text);
+
+// Every occurrence of `from` in `text` replaced by `to`, scanning on after each replacement.
+void jsonReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to);
+// The text escaped for JSON and wrapped in double quotes.
+std::wstring jsonQuote(std::wstring_view text);
+
+class zqJsonValue_C
+{
+public:
+    zqJsonValue_C() = default;
+    zqJsonValue_C(const wchar_t* text);
+    zqJsonValue_C(const std::wstring& text);
+    zqJsonValue_C(const char* text);
+    zqJsonValue_C(int value);
+    zqJsonValue_C(long value);
+    zqJsonValue_C(long long value);
+    zqJsonValue_C(double value);
+    zqJsonValue_C(float value);
+    // The empty value of a kind: an empty string, null, 0.0, 0, an empty array or object.
+    explicit zqJsonValue_C(zqJsonType_E type);
+    ~zqJsonValue_C();
+
+    // Copies are explicit (assign, the ...Copy members): a tree is owned by exactly one parent.
+    zqJsonValue_C(const zqJsonValue_C&) = delete;
+    zqJsonValue_C& operator=(const zqJsonValue_C&) = delete;
+
+    bool setString(const wchar_t* text);
+    bool setWString(const std::wstring& text);
+    bool setWString(std::wstring&& text);
+    bool setStringA(const char* text);
+    bool setInt64(int64_t value);
+    bool setInt(int value);
+    bool setDouble(double value);
+    bool setLiteral(int32_t code);
+    // 1 true, 0 false, any other byte null.
+    bool setBool(uint8_t value);
+    bool setArray();
+    bool setObject();
+
+    // The same setters for chained calls.
+    zqJsonValue_C& makeString(const wchar_t* text);
+    zqJsonValue_C& makeWString(const std::wstring& text);
+    zqJsonValue_C& makeStringA(const char* text);
+    zqJsonValue_C& makeInt64(int64_t value);
+    zqJsonValue_C& makeInt(int value);
+    zqJsonValue_C& makeDouble(double value);
+    zqJsonValue_C& makeLiteral(int32_t code);
+    zqJsonValue_C& makeBool(uint8_t value);
+    zqJsonValue_C& makeArray();
+    zqJsonValue_C& makeObject();
+
+    bool appendCopy(const zqJsonValue_C& value);
+    // Takes ownership of `value` when it returns true.
+    bool append(zqJsonValue_C* value);
+    bool insertCopy(const std::wstring& key, const zqJsonValue_C& value);
+    // Takes ownership of `value` only when it returns true (false also when the key exists).
+    bool insert(const std::wstring& key, zqJsonValue_C* value);
+    bool addMemberCopy(const wchar_t* key, const zqJsonValue_C& value);
+    bool addMember(const wchar_t* key, zqJsonValue_C* value);
+    bool removeMember(const wchar_t* key);
+    // The member under `key`, created (of kind none) when missing; null when this is no object.
+    zqJsonValue_C* member(const wchar_t* key);
+    zqJsonValue_C* memberA(const char* key);
+    zqJsonArray* getArray();
+    const zqJsonArray* getArray() const;
+    zqJsonObject* getObject();
+    const zqJsonObject* getObject() const;
+
+    int32_t getType() const { return m_nType; }
+    // The text of a string of the first tag; null for every other kind.
+    const wchar_t* getString() const;
+    int64_t getInt64(int64_t defaultValue = 0) const;
+    double getDouble(double defaultValue = 0.0) const;
+
+    bool getNewlineFlag() const { return m_bNewline; }
+    void setNewlineFlag(bool on) { m_bNewline = on; }
+
+    // Deep copy of `other`; false, and nothing changed, when it is of kind none.
+    bool assign(const zqJsonValue_C& other);
+    // Empties the content and keeps the kind; false for kind none.
+    bool clear();
+    bool release();
+    std::wstring toString(bool quoteStrings = false) const;
+
+private:
+    void appendText(std::wstring& out, bool quoteStrings) const;
+    void writeArray(std::wstring& out, bool quoteStrings) const;
+    void writeObject(std::wstring& out, bool quoteStrings) const;
+
+    int32_t m_nType = jsonNone;
+    union {
+        std::wstring* m_pString;
+        zqJsonArray* m_pArray;
+        zqJsonObject* m_pObject;
+        int32_t m_nLiteral;
+        double m_dValue;
+        int64_t m_nValue = 0;
+    };
+    bool m_bNewline = false;
+};
