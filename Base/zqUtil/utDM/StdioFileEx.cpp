@@ -1,6 +1,6 @@
 #include "StdioFileEx.h"
 
-#include "CodePage.h"
+#include "Platform/CodePage.h"
 
 #include "Platform/Utf.h"
 

@@ -4,7 +4,7 @@
 // lines in a code page; opened with modeWriteUnicode it writes UTF-16LE after the mark, else
 // narrow code-page text. Line ends are read without CR LF and written exactly as given.
 
-#include "StdioFile.h"
+#include "Platform/mfc/StdioFile.h"
 
 class CStdioFileEx : public CStdioFile
 {

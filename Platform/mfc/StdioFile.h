@@ -3,7 +3,7 @@
 // the ANSI code page; in binary mode they are UTF-16LE code units. Nothing translates line
 // ends: what is written is what the caller gives.
 
-#include "File.h"
+#include "Platform/mfc/File.h"
 
 #include <cstdio>
 

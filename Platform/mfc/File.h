@@ -2,7 +2,7 @@
 // The platform's binary file over a POSIX descriptor, with the open flags and the failure
 // reporting (false, or the thrown CFileException) that the program's file code expects.
 
-#include "FileException.h"
+#include "Platform/mfc/FileException.h"
 
 #include "Platform/WinTypes.h"
 #include "Platform/mfc/CString.h"

@@ -1,4 +1,4 @@
-#include "File.h"
+#include "Platform/mfc/File.h"
 
 #include "Platform/Utf.h"
 

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "Platform/CodePage.h"
 
 #include "Platform/Utf.h"
 

@@ -1,6 +1,6 @@
-#include "StdioFile.h"
+#include "Platform/mfc/StdioFile.h"
 
-#include "CodePage.h"
+#include "Platform/CodePage.h"
 
 #include "Platform/Utf.h"
 
