@@ -601,6 +601,9 @@ DWORD zqUnzip_C::openForReading()
     if (encrypted && (!m_bHasPassword || m_password.empty()))
         return ZR_PASSWORD;
     int rc = unzOpenCurrentFilePassword(zipOf(m_zip), encrypted ? m_password.c_str() : nullptr);
+    // A minizip built without decryption refuses every password: the item cannot be read.
+    if (encrypted && rc == UNZ_PARAMERROR)
+        return ZR_PASSWORD;
     if (rc == UNZ_BADZIPFILE)
         return ZR_CORRUPT;
     if (rc != UNZ_OK)
