@@ -270,7 +270,7 @@ ZipHandle_S* wrap(zqUnzip_C* unzip, DWORD result)
     handle->unzip = unzip;
     return handle;
 }
-}
+} // namespace
 
 // ---- zqUnzip_C ----
 
@@ -843,30 +843,78 @@ int formatZipMessage(DWORD code, wchar_t* buffer, size_t size)
     const wchar_t* text;
     switch (code)
     {
-    case ZR_OK: text = L"Success"; break;
-    case ZR_DUPH: text = L"Culdn't duplicate handle"; break;
-    case ZR_NOFILE: text = L"Couldn't create/open file"; break;
-    case ZR_NOALLOC: text = L"Failed to allocate memory"; break;
-    case ZR_WRITE: text = L"Error writing to file"; break;
-    case ZR_NOTFOUND: text = L"File not found in the zipfile"; break;
-    case ZR_MORE: text = L"Still more data to unzip"; break;
-    case ZR_CORRUPT: text = L"Zipfile is corrupt or not a zipfile"; break;
-    case ZR_READ: text = L"Error reading file"; break;
-    case ZR_UNSAFE: text = L"Item path leads outside the target folder"; break;
-    case ZR_PASSWORD: text = L"Correct password required"; break;
-    case ZR_ARGS: text = L"Caller: faulty arguments"; break;
-    case ZR_NOTMMAP: text = L"Caller: can only get memory of a memory zipfile"; break;
-    case ZR_MEMSIZE: text = L"Caller: not enough space allocated for memory zipfile"; break;
-    case ZR_FAILED: text = L"Caller: there was a previous error"; break;
-    case ZR_ENDED: text = L"Caller: additions to the zip have already been ended"; break;
-    case ZR_MISSIZE: text = L"Zip-bug: the anticipated size turned out wrong"; break;
-    case ZR_PARTIALUNZ: text = L"Caller: the file had already been partially unzipped"; break;
-    case ZR_ZMODE: text = L"Caller: mixing creation and opening of zip"; break;
-    case ZR_NOTINITED: text = L"Zip-bug: internal initialisation not completed"; break;
-    case ZR_SEEK: text = L"Zip-bug: trying to seek the unseekable"; break;
-    case ZR_NOCHANGE: text = L"Zip-bug: tried to change mind, but not allowed"; break;
-    case ZR_FLATE: text = L"Zip-bug: an internal error during flation"; break;
-    default: text = L"unknown zip result code"; break;
+    case ZR_OK:
+        text = L"Success";
+        break;
+    case ZR_DUPH:
+        text = L"Culdn't duplicate handle";
+        break;
+    case ZR_NOFILE:
+        text = L"Couldn't create/open file";
+        break;
+    case ZR_NOALLOC:
+        text = L"Failed to allocate memory";
+        break;
+    case ZR_WRITE:
+        text = L"Error writing to file";
+        break;
+    case ZR_NOTFOUND:
+        text = L"File not found in the zipfile";
+        break;
+    case ZR_MORE:
+        text = L"Still more data to unzip";
+        break;
+    case ZR_CORRUPT:
+        text = L"Zipfile is corrupt or not a zipfile";
+        break;
+    case ZR_READ:
+        text = L"Error reading file";
+        break;
+    case ZR_UNSAFE:
+        text = L"Item path leads outside the target folder";
+        break;
+    case ZR_PASSWORD:
+        text = L"Correct password required";
+        break;
+    case ZR_ARGS:
+        text = L"Caller: faulty arguments";
+        break;
+    case ZR_NOTMMAP:
+        text = L"Caller: can only get memory of a memory zipfile";
+        break;
+    case ZR_MEMSIZE:
+        text = L"Caller: not enough space allocated for memory zipfile";
+        break;
+    case ZR_FAILED:
+        text = L"Caller: there was a previous error";
+        break;
+    case ZR_ENDED:
+        text = L"Caller: additions to the zip have already been ended";
+        break;
+    case ZR_MISSIZE:
+        text = L"Zip-bug: the anticipated size turned out wrong";
+        break;
+    case ZR_PARTIALUNZ:
+        text = L"Caller: the file had already been partially unzipped";
+        break;
+    case ZR_ZMODE:
+        text = L"Caller: mixing creation and opening of zip";
+        break;
+    case ZR_NOTINITED:
+        text = L"Zip-bug: internal initialisation not completed";
+        break;
+    case ZR_SEEK:
+        text = L"Zip-bug: trying to seek the unseekable";
+        break;
+    case ZR_NOCHANGE:
+        text = L"Zip-bug: tried to change mind, but not allowed";
+        break;
+    case ZR_FLATE:
+        text = L"Zip-bug: an internal error during flation";
+        break;
+    default:
+        text = L"unknown zip result code";
+        break;
     }
     size_t len = wcslen(text);
     if (buffer && size > 0)

@@ -112,9 +112,9 @@ private:
 
     void* m_zip = nullptr; // the minizip archive
     UnzipSource_S* m_source = nullptr;
-    int m_nOpenItem = -1;     // item open for reading
+    int m_nOpenItem = -1; // item open for reading
     bool m_bOpenEncrypted = false;
-    int m_nCurrent = 0;       // minizip's current item
+    int m_nCurrent = 0; // minizip's current item
     int m_nCachedIndex = -1;
     ZipEntry_S m_cachedEntry;
     bool m_bCachedUnsafe = false;

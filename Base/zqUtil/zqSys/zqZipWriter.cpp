@@ -93,7 +93,7 @@ bool validArchive(const zqZipWriter_C* archive)
 {
     return archive && archive->m_dwMagic == zqZipWriter_C::kMagic;
 }
-}
+} // namespace
 
 bool zqZipWriter_C::write(const void* data, size_t size)
 {

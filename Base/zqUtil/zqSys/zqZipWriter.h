@@ -11,16 +11,16 @@
 enum : int
 {
     ZIPW_OK = 0,
-    ZIPW_NOFILE = 1,     // a file cannot be created or opened, or its information read
+    ZIPW_NOFILE = 1, // a file cannot be created or opened, or its information read
     ZIPW_NOMEMORY = 2,
-    ZIPW_WRITE = 3,      // a write failed or wrote fewer bytes
-    ZIPW_READ = 7,       // a read failed
-    ZIPW_ARGS = 9,       // invalid handle, missing source, bad name, too large for the format
+    ZIPW_WRITE = 3, // a write failed or wrote fewer bytes
+    ZIPW_READ = 7,  // a read failed
+    ZIPW_ARGS = 9,  // invalid handle, missing source, bad name, too large for the format
     ZIPW_NOTMEMORY = 10,
     ZIPW_MEMSIZE = 11,
-    ZIPW_ENDED = 13,     // the central directory has already been written
+    ZIPW_ENDED = 13, // the central directory has already been written
     ZIPW_SIZECHANGED = 14,
-    ZIPW_SEEK = 16,      // the output cannot be positioned to correct a local header
+    ZIPW_SEEK = 16, // the output cannot be positioned to correct a local header
     ZIPW_NOFIX = 17,
 };
 

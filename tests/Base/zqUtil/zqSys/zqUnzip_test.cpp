@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +60,8 @@ void makeZip(const std::string& path, const std::vector<Item>& items, uLong dosD
     {
         zip_fileinfo fi = {};
         fi.dosDate = dosDate;
-        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(it.data.data()), static_cast<uInt>(it.data.size()));
+        uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(it.data.data()), static_cast<uInt>(it.data.size()));
         ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip3(zf, it.name.c_str(), &fi, it.localExtra.data(),
                                                static_cast<uInt>(it.localExtra.size()), nullptr, 0, nullptr,
                                                it.method, it.method ? 6 : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
@@ -87,7 +88,7 @@ std::string patterned(size_t n)
         s[i] = static_cast<char>((i * 131) ^ (i >> 7));
     return s;
 }
-}
+} // namespace
 
 TEST(Unzip, OurArchiveUnpacksIntoTheBaseFolder)
 {
@@ -281,9 +282,10 @@ TEST(Unzip, HostileArchivesAreRefusedWithoutTouchingAnythingOutside)
     std::string cwdBefore = fs::current_path().string();
 
     std::vector<std::string> slipNames = {
-        "../evil1.txt",         "a/../../evil2.txt",   "..\\evil3.txt", "a\\..\\..\\evil4.txt",
-        root + "/evil5.txt",    "C:\\evil6.txt",       "C:evil7.txt",   "ok/../evil8.txt",
-        "..",                   "\\\\server\\evil9",   "../evildir/",
+        "../evil1.txt",         "a/../../evil2.txt", "..\\evil3.txt",
+        "a\\..\\..\\evil4.txt", root + "/evil5.txt", "C:\\evil6.txt",
+        "C:evil7.txt",          "ok/../evil8.txt",   "..",
+        "\\\\server\\evil9",    "../evildir/",
     };
     std::vector<Item> items;
     for (auto& n : slipNames)

@@ -9,8 +9,8 @@
 
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,7 +85,7 @@ bool unzipTestPasses(const std::string& path)
     EXPECT_EQ(0, r.exitCode) << r.output;
     return r.exitCode == 0;
 }
-}
+} // namespace
 
 TEST(ZipWriter, OneFileHasTheExactLayout)
 {
@@ -101,8 +101,8 @@ TEST(ZipWriter, OneFileHasTheExactLayout)
     ASSERT_EQ(30u + 5 + 17 + 5 + 46 + 5 + 9 + 22, s.size());
     EXPECT_EQ(0x04034B50u, u32(s, 0));
     EXPECT_EQ(20u, u16(s, 4));
-    EXPECT_EQ(0u, u16(s, 6));  // flags: the header was corrected, no data descriptor
-    EXPECT_EQ(0u, u16(s, 8));  // stored
+    EXPECT_EQ(0u, u16(s, 6));           // flags: the header was corrected, no data descriptor
+    EXPECT_EQ(0u, u16(s, 8));           // stored
     EXPECT_EQ(0x3610A686u, u32(s, 14)); // CRC-32 of "hello"
     EXPECT_EQ(5u, u32(s, 18));
     EXPECT_EQ(5u, u32(s, 22));
