@@ -291,12 +291,14 @@ TEST(Unzip, HostileArchivesAreRefusedWithoutTouchingAnythingOutside)
     for (auto& n : slipNames)
         items.push_back({n, "bad"});
     items.push_back({"fine/ok.txt", "good"});
+    items.push_back({"win\\made\\ok.txt", "windows"}); // backslashes of a Windows-made archive
     std::string slip = archives + "/slip.zip";
     makeZip(slip, items);
 
     ZipHandle_S* h = openZip(w(slip).c_str(), nullptr);
     ASSERT_NE(nullptr, h);
     ASSERT_EQ(0u, setUnzipBaseDir(h, w(target).c_str()));
+    std::vector<std::wstring> reported;
     for (size_t i = 0; i < slipNames.size(); i++)
     {
         ZipEntry_S e;
@@ -305,17 +307,29 @@ TEST(Unzip, HostileArchivesAreRefusedWithoutTouchingAnythingOutside)
         // Whatever target the caller forms from the stored name, the item stays refused.
         EXPECT_EQ(ZR_UNSAFE, unzipItem(h, static_cast<int>(i), w(target + "/" + slipNames[i]).c_str()));
         EXPECT_EQ(ZR_UNSAFE, lastZipResult);
+        reported.push_back(e.name);
     }
+    // The names reported lose drive prefixes, leading separators and what precedes a climb.
+    EXPECT_EQ(L"../evil1.txt", reported[0]);
+    EXPECT_EQ(L"../evil2.txt", reported[1]);
+    EXPECT_EQ(L"evil6.txt", reported[5]);
+    EXPECT_EQ(L"evil7.txt", reported[6]);
+    EXPECT_EQ(L"server\\evil9", reported[9]);
     int good = static_cast<int>(slipNames.size());
     ZipEntry_S e;
-    ASSERT_EQ(0u, getZipItem(h, good, &e));
-    EXPECT_EQ(0u, unzipItem(h, good, e.name));
+    for (int i : {good, good + 1})
+    {
+        ASSERT_EQ(0u, getZipItem(h, i, &e));
+        EXPECT_EQ(0u, unzipItem(h, i, e.name));
+    }
     // A sound item sent to a relative target that climbs out is refused as well.
     EXPECT_EQ(ZR_UNSAFE, unzipItem(h, good, L"../escaped.txt"));
     EXPECT_EQ(ZR_UNSAFE, unzipItem(h, good, L"fine\\..\\..\\escaped.txt"));
     closeUnzip(h);
 
-    EXPECT_EQ((std::vector<std::string>{"target/", "target/fine/", "target/fine/ok.txt"}), listTree(root));
+    EXPECT_EQ((std::vector<std::string>{"target/", "target/fine/", "target/fine/ok.txt", "target/win/",
+                                        "target/win/made/", "target/win/made/ok.txt"}),
+              listTree(root));
     EXPECT_EQ("good", readAll(target + "/fine/ok.txt"));
     EXPECT_FALSE(fs::exists(fs::path(root).parent_path() / "evil1.txt"));
     EXPECT_EQ(cwdBefore, fs::current_path().string());
