@@ -43,8 +43,6 @@ public:
     // 0, or 1 when the archive cannot be written or a file could not be read in full.
     int write(const wchar_t* archivePath);
 
-    int count() const { return static_cast<int>(m_entries.size()); }
-
 private:
     int addEntry(const wchar_t* path, const char* description, uint32_t size, bool folder);
 

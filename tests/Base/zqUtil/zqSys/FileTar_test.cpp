@@ -176,7 +176,12 @@ TEST(FileTar, LimitsAndChangedFiles)
         ASSERT_EQ(0, tar.addFile(L"f.txt", ""));
     EXPECT_EQ(1, tar.addFile(L"f.txt", ""));
     EXPECT_EQ(1, tar.addFolder(L"more", ""));
-    EXPECT_EQ(1024, tar.count());
+    std::string full = testenv::makeTempDir("tar_out") + "/full.tar";
+    ASSERT_EQ(0, tar.write(w(full).c_str()));
+    TarHeader_S h;
+    ASSERT_EQ(0, readTarHeader(w(full).c_str(), &h));
+    EXPECT_EQ(1024, h.count);
+    EXPECT_EQ(std::string(511, 'c'), h.comment);
 
     // A file that grows after its add keeps its recorded size; one that vanishes fails the write
     // while the entries after it stay where their records say.
