@@ -26,6 +26,13 @@ using LPVOID = void*;
 using LPBYTE = BYTE*;
 using COLORREF = DWORD;
 
+// 100-nanosecond intervals since 1601-01-01 UTC, split in two halves as Windows keeps it.
+struct FILETIME
+{
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -1,0 +1,388 @@
+#include "zqUnzip.h"
+#include "zqZipWriter.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& data)
+{
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+std::wstring w(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+int64_t unixOf(const FILETIME& ft)
+{
+    uint64_t t = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<int64_t>((t - 116444736000000000ULL) / 10000000ULL);
+}
+
+struct Item
+{
+    std::string name;
+    std::string data;
+    std::string localExtra = {};
+    int method = 0;
+};
+
+// Archives with whatever names and extra fields a test needs, written by minizip's own writer.
+void makeZip(const std::string& path, const std::vector<Item>& items, uLong dosDate = 0x5A8E6A4B)
+{
+    zipFile zf = zipOpen64(path.c_str(), 0);
+    ASSERT_NE(nullptr, zf);
+    for (const Item& it : items)
+    {
+        zip_fileinfo fi = {};
+        fi.dosDate = dosDate;
+        uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(it.data.data()), static_cast<uInt>(it.data.size()));
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip3(zf, it.name.c_str(), &fi, it.localExtra.data(),
+                                               static_cast<uInt>(it.localExtra.size()), nullptr, 0, nullptr,
+                                               it.method, it.method ? 6 : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                               Z_DEFAULT_STRATEGY, nullptr, crc));
+        ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zf, it.data.data(), static_cast<unsigned>(it.data.size())));
+        ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zf));
+    }
+    ASSERT_EQ(ZIP_OK, zipClose(zf, nullptr));
+}
+
+std::vector<std::string> listTree(const std::string& root)
+{
+    std::vector<std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(root))
+        out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string patterned(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i++)
+        s[i] = static_cast<char>((i * 131) ^ (i >> 7));
+    return s;
+}
+} // namespace
+
+TEST(Unzip, OurArchiveUnpacksIntoTheBaseFolder)
+{
+    std::string dir = testenv::makeTempDir("uz");
+    writeFile(dir + "/a.txt", "alpha");
+    writeFile(dir + "/big.bin", patterned(40000));
+    struct timespec times[2] = {{1600000000, 0}, {1700000000, 0}};
+    utimensat(AT_FDCWD, (dir + "/a.txt").c_str(), times, 0);
+    std::string zip = dir + "/pack.zip";
+    zqZipWriter_C* z = nullptr;
+    ASSERT_EQ(0, createZip(&z, w(zip).c_str()));
+    ASSERT_EQ(0, zipAddFolder(z, L"dir"));
+    ASSERT_EQ(0, zipAddFolder(z, L"dir/sub/deeper"));
+    ASSERT_EQ(0, zipAddFile(z, L"dir\\a.txt", w(dir + "/a.txt").c_str()));
+    ASSERT_EQ(0, zipAddFile(z, L"new/big.bin", w(dir + "/big.bin").c_str()));
+    ASSERT_EQ(0, zipAddFile(z, L"\u00e9t\u00e9.txt", w(dir + "/a.txt").c_str()));
+    ASSERT_EQ(0, closeZip(z));
+
+    std::string cwdBefore = fs::current_path().string();
+    ZipHandle_S* h = openZip(w(zip).c_str(), nullptr);
+    ASSERT_NE(nullptr, h);
+    EXPECT_TRUE(isZipHandle(h));
+    ZipEntry_S e;
+    ASSERT_EQ(0u, getZipItem(h, -1, &e));
+    EXPECT_EQ(5, e.index);
+    EXPECT_EQ(L"", std::wstring(e.name));
+    EXPECT_EQ(ZR_ARGS, getZipItem(h, 5, &e));
+    EXPECT_EQ(ZR_ARGS, lastZipResult);
+    EXPECT_EQ(ZR_ARGS, getZipItem(h, -2, &e));
+
+    std::string out = dir + "/out";
+    ASSERT_EQ(0u, setUnzipBaseDir(h, w(out).c_str()));
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 5; i++)
+    {
+        ASSERT_EQ(0u, getZipItem(h, i, &e)) << i;
+        EXPECT_EQ(i, e.index);
+        names.push_back(e.name);
+        EXPECT_EQ(0u, unzipItem(h, i, e.name)) << i;
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"dir/", L"dir/sub/deeper/", L"dir/a.txt", L"new/big.bin",
+                                         L"\u00e9t\u00e9.txt"}),
+              names);
+    EXPECT_EQ((std::vector<std::string>{"dir/", "dir/a.txt", "dir/sub/", "dir/sub/deeper/", "new/",
+                                        "new/big.bin", "\xc3\xa9t\xc3\xa9.txt"}),
+              listTree(out));
+    struct stat st; // before reading, which moves the access time
+    ASSERT_EQ(0, stat((out + "/dir/a.txt").c_str(), &st));
+    EXPECT_EQ(1700000000, st.st_mtime);
+    EXPECT_EQ(1600000000, st.st_atime);
+    EXPECT_EQ("alpha", readAll(out + "/dir/a.txt"));
+    EXPECT_EQ(patterned(40000), readAll(out + "/new/big.bin"));
+
+    // Attributes and times of the entries, and the times given to the unpacked file.
+    ASSERT_EQ(0u, getZipItem(h, 0, &e));
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY), e.attr);
+    ASSERT_EQ(0u, getZipItem(h, 2, &e));
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE), e.attr);
+    EXPECT_EQ(5, e.uncompressedSize);
+    EXPECT_EQ(5, e.compressedSize);
+    EXPECT_EQ(1700000000, unixOf(e.mtime));
+    EXPECT_EQ(1600000000, unixOf(e.atime));
+
+    EXPECT_EQ(0u, closeUnzip(h));
+    EXPECT_EQ(cwdBefore, fs::current_path().string());
+}
+
+TEST(Unzip, MemoryAndHandleSourcesAndTargets)
+{
+    std::string dir = testenv::makeTempDir("uz");
+    std::string zip = dir + "/m.zip";
+    std::string big = patterned(40000);
+    makeZip(zip, {{"small.txt", "tiny"}, {"big.bin", big, "", Z_DEFLATED}});
+    std::string bytes = readAll(zip);
+
+    ZipHandle_S* h = openZipMemory(bytes.data(), bytes.size(), nullptr);
+    ASSERT_NE(nullptr, h);
+    std::vector<char> buf(16384);
+    std::string got;
+    DWORD expected[] = {ZR_MORE, ZR_MORE, ZR_OK};
+    for (DWORD rc : expected)
+    {
+        ASSERT_EQ(rc, unzipItemToMemory(h, 1, buf.data(), buf.size()));
+        got.append(buf.data(), got.size() + buf.size() <= big.size() ? buf.size() : big.size() - got.size());
+    }
+    EXPECT_EQ(big, got);
+    EXPECT_EQ(0, memcmp(buf.data(), big.data() + 32768, 7232));
+    char small[16] = {};
+    EXPECT_EQ(ZR_OK, unzipItemToMemory(h, 0, small, sizeof small));
+    EXPECT_STREQ("tiny", small);
+    EXPECT_EQ(ZR_ARGS, unzipItemToMemory(h, 2, small, sizeof small));
+    closeUnzip(h);
+
+    // An archive that starts part-way into an open descriptor, extracted to another descriptor.
+    std::string padded = dir + "/padded.bin";
+    writeFile(padded, "PREFIX" + bytes);
+    int in = open(padded.c_str(), O_RDONLY);
+    ASSERT_EQ(6, lseek(in, 6, SEEK_SET));
+    h = openZipHandle(in, nullptr);
+    ASSERT_NE(nullptr, h);
+    int out = open((dir + "/copy.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(0u, unzipItemToHandle(h, 1, out));
+    close(out);
+    EXPECT_EQ(big, readAll(dir + "/copy.bin"));
+    closeUnzip(h);
+    EXPECT_NE(-1, fcntl(in, F_GETFD)) << "a descriptor the caller gave stays open";
+    close(in);
+}
+
+TEST(Unzip, FindTimesAndMessages)
+{
+    std::string dir = testenv::makeTempDir("uz");
+    std::string zip = dir + "/f.zip";
+    // An extended timestamp with only the modification time.
+    std::string ut = std::string("UT\x05\x00\x01", 5) + std::string("\x00\xf1\x53\x65", 4); // 1700000000
+    makeZip(zip, {{"Track/Map.kml", "<kml/>", ut}, {"readme", "r"}});
+    ZipHandle_S* h = openZip(w(zip).c_str(), nullptr);
+    ASSERT_NE(nullptr, h);
+
+    int index = 7;
+    ZipEntry_S e;
+    EXPECT_EQ(0u, findZipItem(h, L"readme", false, &index, &e));
+    EXPECT_EQ(1, index);
+    EXPECT_EQ(L"readme", std::wstring(e.name));
+    EXPECT_EQ(ZR_NOTFOUND, findZipItem(h, L"track/map.KML", false, &index, &e));
+    EXPECT_EQ(-1, index);
+    EXPECT_EQ(-1, e.index);
+    EXPECT_EQ(0, e.uncompressedSize);
+    EXPECT_EQ(0u, findZipItem(h, L"track/map.KML", true, &index, &e));
+    EXPECT_EQ(0, index);
+    EXPECT_EQ(1700000000, unixOf(e.mtime));
+    // The other two stay the DOS stamp, read as local time.
+    struct tm t = {};
+    t.tm_year = (0x5A8E >> 9) + 80, t.tm_mon = ((0x5A8E >> 5) & 15) - 1, t.tm_mday = 0x5A8E & 31;
+    t.tm_hour = (0x6A4B >> 11) & 31, t.tm_min = (0x6A4B >> 5) & 63, t.tm_sec = 2 * (0x6A4B & 31);
+    t.tm_isdst = -1;
+    EXPECT_EQ(static_cast<int64_t>(mktime(&t)), unixOf(e.atime));
+    EXPECT_EQ(unixOf(e.atime), unixOf(e.ctime));
+    closeUnzip(h);
+
+    wchar_t text[8];
+    EXPECT_EQ(29, formatZipMessage(ZR_NOTFOUND, text, 8));
+    EXPECT_EQ(L"File no", std::wstring(text));
+    EXPECT_EQ(7, formatZipMessage(ZR_OK, nullptr, 0));
+    EXPECT_EQ(23, formatZipMessage(0x123, nullptr, 0)); // "unknown zip result code"
+    lastZipResult = ZR_CORRUPT;
+    wchar_t full[64];
+    formatZipMessage(1, full, 64);
+    EXPECT_EQ(L"Zipfile is corrupt or not a zipfile", std::wstring(full));
+
+    EXPECT_EQ(ZR_ARGS, getZipItem(nullptr, 0, &e));
+    ZipHandle_S other;
+    other.kind = 2;
+    EXPECT_EQ(ZR_ZMODE, unzipItem(&other, 0, L"x"));
+    EXPECT_FALSE(isZipHandle(&other));
+    EXPECT_FALSE(isZipHandle(nullptr));
+}
+
+TEST(Unzip, EncryptedItemsAreNotUnpackedAsGarbage)
+{
+    std::string dir = testenv::makeTempDir("uz");
+    std::string zip = dir + "/p.zip";
+    makeZip(zip, {{"secret.txt", "0123456789abcdefghij"}});
+    // Mark the item encrypted in both headers; the installed minizip has no decryption, so no
+    // password can open it, and nothing may be written for it.
+    std::string bytes = readAll(zip);
+    bytes[6] |= 1;
+    size_t central = bytes.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(std::string::npos, central);
+    bytes[central + 8] |= 1;
+    writeFile(zip, bytes);
+    char buf[64] = {};
+    for (const char* password : {static_cast<const char*>(nullptr), "any"})
+    {
+        ZipHandle_S* h = openZip(w(zip).c_str(), password);
+        ASSERT_NE(nullptr, h);
+        EXPECT_EQ(ZR_PASSWORD, unzipItemToMemory(h, 0, buf, sizeof buf));
+        setUnzipBaseDir(h, w(dir + "/out").c_str());
+        EXPECT_EQ(ZR_PASSWORD, unzipItem(h, 0, L"secret.txt"));
+        closeUnzip(h);
+    }
+    EXPECT_EQ("", std::string(buf));
+}
+
+// Hostile archives: nothing may appear outside the target folder, the current folder stays.
+TEST(Unzip, HostileArchivesAreRefusedWithoutTouchingAnythingOutside)
+{
+    std::string root = testenv::makeTempDir("uzh");
+    std::string target = root + "/target";
+    std::string archives = testenv::makeTempDir("uzh_in");
+    std::string cwdBefore = fs::current_path().string();
+
+    std::vector<std::string> slipNames = {
+        "../evil1.txt",         "a/../../evil2.txt", "..\\evil3.txt",
+        "a\\..\\..\\evil4.txt", root + "/evil5.txt", "C:\\evil6.txt",
+        "C:evil7.txt",          "ok/../evil8.txt",   "..",
+        "\\\\server\\evil9",    "../evildir/",
+    };
+    std::vector<Item> items;
+    for (auto& n : slipNames)
+        items.push_back({n, "bad"});
+    items.push_back({"fine/ok.txt", "good"});
+    items.push_back({"win\\made\\ok.txt", "windows"}); // backslashes of a Windows-made archive
+    std::string slip = archives + "/slip.zip";
+    makeZip(slip, items);
+
+    ZipHandle_S* h = openZip(w(slip).c_str(), nullptr);
+    ASSERT_NE(nullptr, h);
+    ASSERT_EQ(0u, setUnzipBaseDir(h, w(target).c_str()));
+    std::vector<std::wstring> reported;
+    for (size_t i = 0; i < slipNames.size(); i++)
+    {
+        ZipEntry_S e;
+        EXPECT_EQ(ZR_UNSAFE, getZipItem(h, static_cast<int>(i), &e)) << slipNames[i];
+        EXPECT_EQ(ZR_UNSAFE, unzipItem(h, static_cast<int>(i), e.name)) << slipNames[i];
+        // Whatever target the caller forms from the stored name, the item stays refused.
+        EXPECT_EQ(ZR_UNSAFE, unzipItem(h, static_cast<int>(i), w(target + "/" + slipNames[i]).c_str()));
+        EXPECT_EQ(ZR_UNSAFE, lastZipResult);
+        reported.push_back(e.name);
+    }
+    // The names reported lose drive prefixes, leading separators and what precedes a climb.
+    EXPECT_EQ(L"../evil1.txt", reported[0]);
+    EXPECT_EQ(L"../evil2.txt", reported[1]);
+    EXPECT_EQ(L"evil6.txt", reported[5]);
+    EXPECT_EQ(L"evil7.txt", reported[6]);
+    EXPECT_EQ(L"server\\evil9", reported[9]);
+    int good = static_cast<int>(slipNames.size());
+    ZipEntry_S e;
+    for (int i : {good, good + 1})
+    {
+        ASSERT_EQ(0u, getZipItem(h, i, &e));
+        EXPECT_EQ(0u, unzipItem(h, i, e.name));
+    }
+    // A sound item sent to a relative target that climbs out is refused as well.
+    EXPECT_EQ(ZR_UNSAFE, unzipItem(h, good, L"../escaped.txt"));
+    EXPECT_EQ(ZR_UNSAFE, unzipItem(h, good, L"fine\\..\\..\\escaped.txt"));
+    closeUnzip(h);
+
+    EXPECT_EQ((std::vector<std::string>{"target/", "target/fine/", "target/fine/ok.txt", "target/win/",
+                                        "target/win/made/", "target/win/made/ok.txt"}),
+              listTree(root));
+    EXPECT_EQ("good", readAll(target + "/fine/ok.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(root).parent_path() / "evil1.txt"));
+    EXPECT_EQ(cwdBefore, fs::current_path().string());
+
+    // Broken archives.
+    std::string good1 = archives + "/good.zip";
+    makeZip(good1, {{"one.txt", patterned(3000)}, {"two.txt", "2"}});
+    std::string bytes = readAll(good1);
+    auto variant = [&](const std::string& name, std::string data) {
+        writeFile(archives + "/" + name, data);
+        return archives + "/" + name;
+    };
+    std::string flipped = bytes;
+    flipped[30 + 7 + 1500] ^= 0x55; // a byte of one.txt's stored data
+    std::string badLocal = bytes;
+    badLocal[0] = 'X'; // the first local header's signature
+
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        DWORD openResult;
+        DWORD itemResult; // of extracting item 0, when the archive opens
+    };
+    std::vector<Case> cases = {
+        {"truncated to half", variant("half.zip", bytes.substr(0, bytes.size() / 2)), ZR_NOFILE, 0},
+        {"end record cut short", variant("cut.zip", bytes.substr(0, bytes.size() - 12)), ZR_NOFILE, 0},
+        {"empty archive", variant("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0')),
+         ZR_NOFILE, 0},
+        {"zero bytes", variant("zero.zip", ""), ZR_NOFILE, 0},
+        {"not a zip", variant("text.zip", "just some text, no archive here"), ZR_NOFILE, 0},
+        {"missing file", archives + "/missing.zip", ZR_NOFILE, 0},
+        {"flipped data byte", variant("flip.zip", flipped), ZR_OK, ZR_CORRUPT},
+        {"broken local header", variant("local.zip", badLocal), ZR_OK, ZR_CORRUPT},
+    };
+    for (auto& c : cases)
+    {
+        ZipHandle_S* hh = openZip(w(c.path).c_str(), nullptr);
+        EXPECT_EQ(c.openResult, lastZipResult) << c.what;
+        if (c.openResult != ZR_OK)
+        {
+            EXPECT_EQ(nullptr, hh) << c.what;
+            continue;
+        }
+        ASSERT_NE(nullptr, hh) << c.what;
+        std::string caseTarget = target + "/case";
+        setUnzipBaseDir(hh, w(caseTarget).c_str());
+        EXPECT_EQ(c.itemResult, unzipItem(hh, 0, L"one.txt")) << c.what;
+        EXPECT_EQ(0u, unzipItem(hh, 1, L"two.txt")) << c.what << ": the next item is still fine";
+        closeUnzip(hh);
+    }
+    auto tree = listTree(root);
+    for (auto& p : tree)
+        EXPECT_EQ(0u, p.rfind("target", 0)) << p;
+    EXPECT_EQ(cwdBefore, fs::current_path().string());
+}
