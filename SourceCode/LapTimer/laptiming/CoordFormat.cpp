@@ -1,37 +1,15 @@
 #include "CoordFormat.h"
 
+#include "LocaleScopeC.h"
+
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 
 namespace
 {
-// Switches the calling thread to the C locale for its lifetime, so "%f" writes a '.'.
-class CLocaleScopeC
-{
-public:
-    CLocaleScopeC()
-    {
-        static locale_t s_cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-        if (s_cLocale)
-            m_old = uselocale(s_cLocale);
-    }
-    ~CLocaleScopeC()
-    {
-        if (m_old)
-            uselocale(m_old);
-    }
-    CLocaleScopeC(const CLocaleScopeC&) = delete;
-    CLocaleScopeC& operator=(const CLocaleScopeC&) = delete;
-
-private:
-    locale_t m_old = static_cast<locale_t>(0);
-};
-
 const char* const kConversionLetters = "HDMSChdmsc%";
 
 double fraction(double x)
@@ -324,7 +302,7 @@ std::string CCoordFormat::format(const char* templ)
         makeInvalid();
         return m_sText;
     }
-    CLocaleScopeC cLocale;
+    LocaleScopeC cLocale;
     std::string out;
     size_t pos = 0;
     while (pos < pattern.size())
