@@ -3,6 +3,7 @@
 #include "LocaleScopeC.h"
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -140,19 +141,34 @@ void CDataConverter::readLog(const std::wstring& path, const ReadLogCallback& ca
         reportError(1);
         return;
     }
-    // Records are read one at a time; a large stream buffer keeps that cheap.
-    std::vector<char> streamBuffer(1 << 18);
-    std::setvbuf(file, streamBuffer.data(), _IOFBF, streamBuffer.size());
     readRecords(file, callback);
     std::fclose(file);
     reportDone();
+}
+
+void CDataConverter::startReading()
+{
+    m_chunk.resize(kChunkRecords * BinLogRecord_S::kSize);
+    m_chunkPos = 0;
+    m_chunkLen = 0;
+    m_chunkAtEnd = false;
 }
 
 void CDataConverter::readNextRecord(FILE* file)
 {
     std::memset(m_inBuf, 0, sizeof(m_inBuf));
     m_decoded = DecodedLogRecord_S();
-    m_lastRead = std::fread(m_inBuf, 1, sizeof(m_inBuf), file);
+    // Records are taken from a block read ahead; a short block read marks the end of the file
+    // (or a read error), and its last bytes may be one partial record.
+    if (m_chunkPos >= m_chunkLen && !m_chunkAtEnd)
+    {
+        m_chunkLen = std::fread(m_chunk.data(), 1, m_chunk.size(), file);
+        m_chunkPos = 0;
+        m_chunkAtEnd = m_chunkLen < m_chunk.size();
+    }
+    m_lastRead = std::min(sizeof(m_inBuf), m_chunkLen - m_chunkPos);
+    std::memcpy(m_inBuf, m_chunk.data() + m_chunkPos, m_lastRead);
+    m_chunkPos += m_lastRead;
 }
 
 void CDataConverter::readRecords(FILE* file, const ReadLogCallback& callback)
@@ -161,6 +177,7 @@ void CDataConverter::readRecords(FILE* file, const ReadLogCallback& callback)
         return;
     const int total = recordCount(file);
     std::rewind(file);
+    startReading();
     int kept = 0;
     // A short read ends the loop: at the end of the file, and also on a read error, which
     // would never set the end-of-file indicator.
@@ -292,6 +309,7 @@ bool CDataConverter::convertToCsv(const char* inputPath, const char* outputPath,
     }
     writeCsvHeader(out);
     const int total = recordCount(in);
+    startReading();
     int kept = 0;
     for (;;)
     {

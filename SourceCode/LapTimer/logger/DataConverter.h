@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Layout of one record of the log file (BinLogRecord_S): byte offsets of its fields.
 struct BinLogRecord_S
@@ -114,6 +115,7 @@ private:
     void writeCsvHeader(FILE* out);
     void writeCsvRow(FILE* out);
     void finishCsv(FILE* out);
+    void startReading();
     // Clears both working buffers and reads the next record; bytes past the end stay zero.
     void readNextRecord(FILE* file);
 
@@ -128,4 +130,9 @@ private:
     uint8_t m_inBuf[BinLogRecord_S::kSize];
     DecodedLogRecord_S m_decoded;
     size_t m_lastRead = 0;
+    static constexpr size_t kChunkRecords = 4096;
+    std::vector<uint8_t> m_chunk;
+    size_t m_chunkPos = 0;
+    size_t m_chunkLen = 0;
+    bool m_chunkAtEnd = false;
 };
