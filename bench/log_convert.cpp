@@ -17,8 +17,7 @@ namespace
 {
 constexpr int kRecords = 1600000;
 
-template <typename T>
-void putLe(uint8_t* p, T value)
+template <typename T> void putLe(uint8_t* p, T value)
 {
     uint64_t raw = 0;
     if constexpr (std::is_same_v<T, float>)
@@ -123,7 +122,7 @@ void BM_DecodeLog(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * log.size());
     state.counters["records"] = kRecords;
 }
-}
+} // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLog)->Unit(benchmark::kMillisecond);

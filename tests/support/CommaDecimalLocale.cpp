@@ -48,7 +48,7 @@ bool generateLocale(std::string& why)
         {
             fs::remove_all(work, ec);
             why = res.exitCode == 127 ? "localedef is not available"
-                                     : "localedef could not generate de_DE.UTF-8: " + res.output;
+                                      : "localedef could not generate de_DE.UTF-8: " + res.output;
             return false;
         }
         fs::rename(work, target, ec);
@@ -57,7 +57,7 @@ bool generateLocale(std::string& why)
     setenv("LOCPATH", root.c_str(), 1);
     return true;
 }
-}
+} // namespace
 
 bool useCommaDecimalLocale(std::string& why)
 {
@@ -75,4 +75,4 @@ void useCLocale()
 {
     std::setlocale(LC_ALL, "C");
 }
-}
+} // namespace testenv

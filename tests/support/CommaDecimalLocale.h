@@ -12,4 +12,4 @@ namespace testenv
 bool useCommaDecimalLocale(std::string& why);
 // Back to the "C" locale.
 void useCLocale();
-}
+} // namespace testenv

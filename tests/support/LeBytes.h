@@ -16,8 +16,7 @@ class LeBytes
 public:
     explicit LeBytes(size_t size = 0) : m_bytes(size, 0) {}
 
-    template <typename T>
-    LeBytes& put(size_t offset, T value)
+    template <typename T> LeBytes& put(size_t offset, T value)
     {
         static_assert(std::is_arithmetic_v<T>);
         uint64_t raw = 0;
@@ -60,10 +59,11 @@ public:
     void writeTo(const std::string& path) const
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(m_bytes.data()), static_cast<std::streamsize>(m_bytes.size()));
+        out.write(reinterpret_cast<const char*>(m_bytes.data()),
+                  static_cast<std::streamsize>(m_bytes.size()));
     }
 
 private:
     std::vector<uint8_t> m_bytes;
 };
-}
+} // namespace testenv

@@ -35,11 +35,9 @@ bool isPlainConversion(const std::string& piece)
     }
     return true;
 }
-}
+} // namespace
 
-CCoordFormat::CCoordFormat(int axis) : m_nAxis(axis)
-{
-}
+CCoordFormat::CCoordFormat(int axis) : m_nAxis(axis) {}
 
 CCoordFormat::CCoordFormat(const char* text, int axis)
 {
@@ -260,8 +258,7 @@ std::string CCoordFormat::formatConversion(const std::string& piece, char letter
     case 'D':
     case 'C':
     case 'M':
-    case 'S':
-    {
+    case 'S': {
         int value = 0;
         if (letter == 'D')
             value = truncToInt(absValue + 1e-8);
@@ -275,8 +272,7 @@ std::string CCoordFormat::formatConversion(const std::string& piece, char letter
         std::snprintf(buf, sizeof(buf), spec.c_str(), value);
         break;
     }
-    default:
-    {
+    default: {
         double value = 0.0;
         if (letter == 'd')
             value = absValue;

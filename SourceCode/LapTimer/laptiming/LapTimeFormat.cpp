@@ -78,7 +78,7 @@ double rounded(double value, int decimals)
         return value;
     return readBack(writeFixed(value, decimals));
 }
-}
+} // namespace
 
 CString formatLapTime(double seconds)
 {

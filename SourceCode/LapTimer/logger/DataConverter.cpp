@@ -81,7 +81,7 @@ int percentOf(int kept, int total)
     const double percent = static_cast<double>(kept) / total * 100.0;
     return percent >= 100.0 ? 100 : static_cast<int>(percent);
 }
-}
+} // namespace
 
 CDataConverter::CDataConverter(int deviceType)
     : m_nDeviceType(deviceType), m_dGScale(deviceType == 5 || deviceType == 6 ? 8192.0 : 256.0)
@@ -285,9 +285,7 @@ void CDataConverter::writeCsvRow(FILE* out)
                  r.gz, r.maxSnr, r.hdop, r.vdop, r.satsInView, r.satsUsed, r.fixQuality, r.batteryPercent);
 }
 
-void CDataConverter::finishCsv(FILE*)
-{
-}
+void CDataConverter::finishCsv(FILE*) {}
 
 bool CDataConverter::convertToCsv(const char* inputPath, const char* outputPath, int csvMode)
 {

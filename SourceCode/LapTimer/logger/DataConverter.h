@@ -14,24 +14,24 @@
 struct BinLogRecord_S
 {
     static constexpr int kSize = 64;
-    static constexpr int kFixStatus = 0;  // u8
-    static constexpr int kRcr = 1;        // char
-    static constexpr int kMs = 2;         // i16
-    static constexpr int kLat = 4;        // f64, ddmm.mmmm
-    static constexpr int kLon = 12;       // f64, dddmm.mmmm
-    static constexpr int kTime = 20;      // i32, UTC seconds
-    static constexpr int kSpeed = 24;     // f32, km/h
-    static constexpr int kAltitude = 28;  // f32, m
-    static constexpr int kHeading = 32;   // f32, degrees
-    static constexpr int kGx = 36;        // i16 raw counts
+    static constexpr int kFixStatus = 0; // u8
+    static constexpr int kRcr = 1;       // char
+    static constexpr int kMs = 2;        // i16
+    static constexpr int kLat = 4;       // f64, ddmm.mmmm
+    static constexpr int kLon = 12;      // f64, dddmm.mmmm
+    static constexpr int kTime = 20;     // i32, UTC seconds
+    static constexpr int kSpeed = 24;    // f32, km/h
+    static constexpr int kAltitude = 28; // f32, m
+    static constexpr int kHeading = 32;  // f32, degrees
+    static constexpr int kGx = 36;       // i16 raw counts
     static constexpr int kGy = 38;
     static constexpr int kGz = 40;
-    static constexpr int kMaxSnr = 42;    // i16
-    static constexpr int kHdop = 44;      // f32
-    static constexpr int kVdop = 48;      // f32
-    static constexpr int kSatsInView = 52; // u8
-    static constexpr int kSatsUsed = 53;   // u8
-    static constexpr int kFixQuality = 54; // u8
+    static constexpr int kMaxSnr = 42;         // i16
+    static constexpr int kHdop = 44;           // f32
+    static constexpr int kVdop = 48;           // f32
+    static constexpr int kSatsInView = 52;     // u8
+    static constexpr int kSatsUsed = 53;       // u8
+    static constexpr int kFixQuality = 54;     // u8
     static constexpr int kBatteryPercent = 55; // u8; bytes 56..63 are reserved
 };
 

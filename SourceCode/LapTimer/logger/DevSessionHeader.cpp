@@ -45,7 +45,7 @@ void copyBounded(char* dest, const uint8_t* field, size_t width)
     std::memcpy(dest, field, length);
     dest[length] = '\0';
 }
-}
+} // namespace
 
 int CDevSessionHeader::kindOfRaceType(int raceType)
 {
@@ -88,7 +88,8 @@ int16_t CDevSessionHeader::i16At(int offset) const
 uint32_t CDevSessionHeader::u32At(int offset) const
 {
     return static_cast<uint32_t>(m_bytes[offset]) | (static_cast<uint32_t>(m_bytes[offset + 1]) << 8) |
-           (static_cast<uint32_t>(m_bytes[offset + 2]) << 16) | (static_cast<uint32_t>(m_bytes[offset + 3]) << 24);
+           (static_cast<uint32_t>(m_bytes[offset + 2]) << 16) |
+           (static_cast<uint32_t>(m_bytes[offset + 3]) << 24);
 }
 
 float CDevSessionHeader::f32At(int offset) const

@@ -19,26 +19,46 @@ const int& LogContent_S::flagOfBit(int bit) const
 {
     switch (bit)
     {
-    case LOG_BIT_UTC: return utc;
-    case LOG_BIT_VALID: return valid;
-    case LOG_BIT_LAT: return lat;
-    case LOG_BIT_LON: return lon;
-    case LOG_BIT_HEIGHT: return height;
-    case LOG_BIT_SPEED: return speed;
-    case LOG_BIT_HEADING: return heading;
-    case LOG_BIT_DSTA: return dsta;
-    case LOG_BIT_DAGE: return dage;
-    case LOG_BIT_PDOP: return pdop;
-    case LOG_BIT_HDOP: return hdop;
-    case LOG_BIT_VDOP: return vdop;
-    case LOG_BIT_NSAT: return nsat;
-    case LOG_BIT_SID: return sid;
-    case LOG_BIT_ELE: return ele;
-    case LOG_BIT_AZI: return azi;
-    case LOG_BIT_SNR: return snr;
-    case LOG_BIT_RCR: return rcr;
-    case LOG_BIT_MS: return ms;
-    default: return dist;
+    case LOG_BIT_UTC:
+        return utc;
+    case LOG_BIT_VALID:
+        return valid;
+    case LOG_BIT_LAT:
+        return lat;
+    case LOG_BIT_LON:
+        return lon;
+    case LOG_BIT_HEIGHT:
+        return height;
+    case LOG_BIT_SPEED:
+        return speed;
+    case LOG_BIT_HEADING:
+        return heading;
+    case LOG_BIT_DSTA:
+        return dsta;
+    case LOG_BIT_DAGE:
+        return dage;
+    case LOG_BIT_PDOP:
+        return pdop;
+    case LOG_BIT_HDOP:
+        return hdop;
+    case LOG_BIT_VDOP:
+        return vdop;
+    case LOG_BIT_NSAT:
+        return nsat;
+    case LOG_BIT_SID:
+        return sid;
+    case LOG_BIT_ELE:
+        return ele;
+    case LOG_BIT_AZI:
+        return azi;
+    case LOG_BIT_SNR:
+        return snr;
+    case LOG_BIT_RCR:
+        return rcr;
+    case LOG_BIT_MS:
+        return ms;
+    default:
+        return dist;
     }
 }
 

@@ -22,7 +22,7 @@ TextPool& textPool()
     static TextPool* s_pool = new TextPool; // never released: points may outlive static destruction
     return *s_pool;
 }
-}
+} // namespace
 
 LogPoint_S::LogPoint_S()
 {
@@ -106,7 +106,8 @@ void LogPoint_S::initWayPoint(const wchar_t* pointName, double latitude, double 
 }
 
 void LogPoint_S::initTrackPoint(int64_t utc, double latitude, double longitude, float pointHeight,
-                                float pointSpeed, bool marked, const wchar_t* pointName, const wchar_t* thirdText)
+                                float pointSpeed, bool marked, const wchar_t* pointName,
+                                const wchar_t* thirdText)
 {
     clear();
     type = marked ? TYPE_MARKED : TYPE_POINT;

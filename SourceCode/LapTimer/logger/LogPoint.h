@@ -17,7 +17,7 @@ struct LogPoint_S
 
     int type;
     int flag;
-    int valid; // 0 no fix, else the logger's fix-validity value
+    int valid;    // 0 no fix, else the logger's fix-validity value
     int64_t time; // UTC seconds since 1970-01-01
     double lat;
     double lon;

@@ -14,7 +14,7 @@ int64_t localMidnight2000()
     tm.tm_isdst = -1;
     return static_cast<int64_t>(std::mktime(&tm));
 }
-}
+} // namespace
 
 CLogPointList::CLogPointList(bool timeFilter) : m_bTimeFilter(timeFilter)
 {

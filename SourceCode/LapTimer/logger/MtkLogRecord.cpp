@@ -22,7 +22,7 @@ std::string fixed8(double value)
     std::snprintf(buf, sizeof(buf), "%.8f", std::fabs(value));
     return buf;
 }
-}
+} // namespace
 
 MtkSatellite_S& MtkLogRecord_S::addSatellite(int id, bool used, int ele, int azi, int snr)
 {
@@ -74,8 +74,9 @@ std::string MtkLogRecord_S::reasonText(bool wide) const
 
 std::string MtkLogRecord_S::fixModeText() const
 {
-    static const char* const kModes[] = {"NO FIX", "SPS", "DGPS", "PPS", "RTK", "FRTK",
-                                         "Estimated (dead reckoning)", "Manual Input Mode", "Simulator"};
+    static const char* const kModes[] = {
+        "NO FIX",   "SPS", "DGPS", "PPS", "RTK", "FRTK", "Estimated (dead reckoning)", "Manual Input Mode",
+        "Simulator"};
     for (int bit = 0; bit < 9; ++bit)
     {
         if (valid & (1u << bit))

@@ -24,8 +24,8 @@ struct MtkLogRecord_S
         MOTION_MOVING = 2
     };
 
-    int64_t utc = 0;     // seconds since 1970-01-01
-    uint32_t valid = 0;  // fix-validity bits: 0 no fix, 1 SPS, 2 DGPS ... 8 simulator
+    int64_t utc = 0;    // seconds since 1970-01-01
+    uint32_t valid = 0; // fix-validity bits: 0 no fix, 1 SPS, 2 DGPS ... 8 simulator
     double lat = 0.0;
     double lon = 0.0;
     float height = 0.0f; // m

@@ -57,7 +57,7 @@ void appendPipeRecord(std::string& out, const MtkLogRecord_S& r)
         out += (v >> bit) & 1u ? '1' : '0';
     out += '#';
 }
-}
+} // namespace
 
 CMtkLogRecordList::CMtkLogRecordList()
 {
@@ -225,8 +225,8 @@ std::string CMtkLogRecordList::pipeText() const
     std::string out;
     int tracks = 0;
     const MtkLogRecord_S* lastMoving = nullptr;
-    const MtkLogRecord_S* lastStopped = nullptr;   // the latest stopped record since lastMoving
-    const MtkLogRecord_S* stoppedAfter = nullptr;  // the first stopped record after lastMoving
+    const MtkLogRecord_S* lastStopped = nullptr;  // the latest stopped record since lastMoving
+    const MtkLogRecord_S* stoppedAfter = nullptr; // the first stopped record after lastMoving
     for (const MtkLogRecord_S& r : m_records)
     {
         if (isStopped(r))

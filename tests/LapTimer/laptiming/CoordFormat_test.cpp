@@ -35,7 +35,7 @@ TEST_P(CoordFormatTest, ParsesFreelyAndByTemplate)
     const ParseCase cases[] = {
         {"N 45 30 15", "", 0, 45.0 + 30.0 / 60 + 15.0 / 3600, CCoordFormat::AXIS_LATITUDE},
         {"W 7.5", "", 0, -7.5, CCoordFormat::AXIS_LONGITUDE},
-        {"-12 30", "", 0, -12.5, CCoordFormat::AXIS_NONE},           // no letter: axis kept
+        {"-12 30", "", 0, -12.5, CCoordFormat::AXIS_NONE}, // no letter: axis kept
         {"  -12 30", "", 2, -12.5, CCoordFormat::AXIS_LATITUDE},
         {"12.25", "", 1, 12.25, CCoordFormat::AXIS_LONGITUDE},
         {"180 60 60", "", 0, 181.016666666666666, CCoordFormat::AXIS_NONE}, // bounds included
@@ -44,8 +44,8 @@ TEST_P(CoordFormatTest, ParsesFreelyAndByTemplate)
         {"", "", 2, 0.0, CCoordFormat::AXIS_INVALID},
         {"S12 34", "HDD MM", 0, -(12.0 + 34.0 / 60), CCoordFormat::AXIS_LATITUDE},
         {"E00730.500", "HDDDMM.mmm", 0, 7.0 + 30.5 / 60, CCoordFormat::AXIS_LONGITUDE},
-        {"1x5", "DDD", 0, 15.0, CCoordFormat::AXIS_NONE},            // non-digits skipped
-        {"N12", "HDDDDDD", 0, 12.0, CCoordFormat::AXIS_LATITUDE},    // walks the shorter length
+        {"1x5", "DDD", 0, 15.0, CCoordFormat::AXIS_NONE},         // non-digits skipped
+        {"N12", "HDDDDDD", 0, 12.0, CCoordFormat::AXIS_LATITUDE}, // walks the shorter length
         {"N99 99", "HDD MM", 0, 0.0, CCoordFormat::AXIS_INVALID},
     };
     for (const auto& c : cases)
@@ -81,8 +81,8 @@ TEST_P(CoordFormatTest, FormatsByTemplate)
         {-12.5, 1, "%.2c|%C|%.1d", "-12.50|-12|12.5"},
         {12.5125, 2, "%D %.3m = %M %.1s", "12 30.750 = 30 45.0"},
         {1.0, 2, "100%% %D deg", "100% 1 deg"},
-        {1.0, 2, "tail %5", "tail %5"},         // no conversion letter: copied unchanged
-        {1.0, 2, "%lD %*M %D", "%lD %*M 1"},    // pieces printf would misread stay text
+        {1.0, 2, "tail %5", "tail %5"},      // no conversion letter: copied unchanged
+        {1.0, 2, "%lD %*M %D", "%lD %*M 1"}, // pieces printf would misread stay text
         {180.0, 1, "%D", "180"},
         {200.0, 2, "%D", ""},
         {-180.01, 1, "%D", ""},
@@ -120,6 +120,7 @@ TEST_P(CoordFormatTest, PartsValueAndReset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CoordFormatTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info)
-                         { return info.param ? std::string("CommaDecimal") : std::string("C"); });
-}
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("CommaDecimal") : std::string("C");
+                         });
+} // namespace

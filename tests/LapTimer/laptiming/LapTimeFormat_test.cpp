@@ -34,7 +34,7 @@ TEST_P(LapTimeFormatTest, LapTimeTexts)
         {75.4321, L"01:15.432"},
         {59.9996, L"01:00.000"}, // rounds up into the next minute
         {0.0, L"00.000"},
-        {0.0005, L"00.001"},     // halves round up
+        {0.0005, L"00.001"}, // halves round up
         {59.999, L"59.999"},
         {3600.0, L"01:00:00.000"},
         {90061.001, L"1 01:01:01.001"},
@@ -82,6 +82,7 @@ TEST_P(LapTimeFormatTest, RoundedComparisonsAgreeWithTheDisplayedDigits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LapTimeFormatTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info)
-                         { return info.param ? std::string("CommaDecimal") : std::string("C"); });
-}
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("CommaDecimal") : std::string("C");
+                         });
+} // namespace

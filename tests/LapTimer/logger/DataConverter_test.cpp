@@ -212,8 +212,8 @@ TEST_F(DataConverterTest, FixValidityPerDeviceType)
         int type;
         std::vector<int> passed;
     } cases[] = {
-        {0, {1, 2}}, {1, {1, 2}}, {2, {1, 2}}, {3, {2, 3}}, {4, {2, 3}}, {5, {2, 3}}, {6, {2, 3}}, {7, {}},
-        {-1, {}},
+        {0, {1, 2}}, {1, {1, 2}}, {2, {1, 2}}, {3, {2, 3}}, {4, {2, 3}},
+        {5, {2, 3}}, {6, {2, 3}}, {7, {}},     {-1, {}},
     };
     for (const auto& c : cases)
     {
@@ -278,7 +278,8 @@ TEST_F(DataConverterTest, MissingFileAndHooks)
     CDataConverter conv(0);
     std::vector<int> errors;
     int done = 0;
-    conv.setCallbacks(nullptr, [&done] { ++done; }, [&errors](int code) { errors.push_back(code); });
+    conv.setCallbacks(
+        nullptr, [&done] { ++done; }, [&errors](int code) { errors.push_back(code); });
     // A null argument keeps the hook set before.
     conv.setCallbacks(nullptr, nullptr, nullptr);
 
@@ -389,10 +390,11 @@ TEST_F(DataConverterTest, CsvKeepsFixOneToThreeWhateverTheDeviceType)
     text << in.rdbuf();
     const std::string row = ", T, 5, 34.208333, -118.500000, 1000, 10.500000, 2.000000, 90.000000, 1.000000, "
                             "0.000000, -1.000000, 40, 0.500000, 1.500000, 9, 7, 1, 80\n";
-    EXPECT_EQ(text.str(), "Fix Status, RCR, Millisecond, Latitude, Longitude, Time, Speed, Altitude, Heading, "
-                          "Gx, Gy, Gz, Max SNR, HDOP, VDOP, Satellite Count(view), Satellite Count(used), "
-                          "Fix Quality, Battery Percent\n1" +
-                              row + "3" + row)
+    EXPECT_EQ(text.str(),
+              "Fix Status, RCR, Millisecond, Latitude, Longitude, Time, Speed, Altitude, Heading, "
+              "Gx, Gy, Gz, Max SNR, HDOP, VDOP, Satellite Count(view), Satellite Count(used), "
+              "Fix Quality, Battery Percent\n1" +
+                  row + "3" + row)
         << (comma ? "" : why);
     EXPECT_EQ(progress, (std::vector<double>{25.0, 50.0, 100.0}));
     EXPECT_EQ(done, 1);
@@ -418,4 +420,4 @@ TEST_F(DataConverterTest, CsvOpenFailures)
     ASSERT_TRUE(std::filesystem::exists(outPath)); // created empty before the input failed
     EXPECT_EQ(std::filesystem::file_size(outPath), 0u);
 }
-}
+} // namespace

@@ -112,7 +112,8 @@ TEST_F(DevSessionHeaderTest, CircuitHeaderFields)
 
     for (uint8_t open : {0, 2})
     {
-        CDevSessionHeader closed(CDevSessionHeader::KIND_CIRCUIT, write("ct.DAT", circuitHeader("X", open, "")));
+        CDevSessionHeader closed(CDevSessionHeader::KIND_CIRCUIT,
+                                 write("ct.DAT", circuitHeader("X", open, "")));
         EXPECT_STREQ(closed.getTrackTypeText(), "CT") << int(open);
     }
 }
@@ -133,7 +134,8 @@ TEST_F(DevSessionHeaderTest, DataLogHeader)
     b.put<float>(4, 1.5f).put<float>(8, -2.0f).put<float>(12, 3.25f);
     b.put<uint32_t>(16, 0xFFFFFFFFu).put<uint32_t>(20, 125u);
     b.put<int32_t>(24, -5).put<int32_t>(28, 6);
-    b.put<int16_t>(36, -300).put<int8_t>(38, -1).put<int8_t>(39, 2).put<int8_t>(40, -128).put<int8_t>(41, 127);
+    b.put<int16_t>(36, -300).put<int8_t>(38, -1).put<int8_t>(39, 2).put<int8_t>(40, -128).put<int8_t>(41,
+                                                                                                      127);
     b.put<int8_t>(42, 0).put<uint8_t>(43, 25);
     for (auto [mode, want] : {std::pair{1, 0}, {2, 1}, {0, 2}, {3, 2}})
     {
@@ -192,4 +194,4 @@ TEST_F(DevSessionHeaderTest, ShortMissingAndOversizedFilesReadAsZerosBeyondTheir
     EXPECT_EQ(other.getSlot0Start(), -1);
     EXPECT_EQ(other.getSlotStart(2), -1);
 }
-}
+} // namespace

@@ -58,11 +58,11 @@ TEST(LogContentTest, FieldTable)
         int size, compactSize, maxSize, compactMaxSize;
     } sizes[] = {
         {0, 0, 0, 0, 0},
-        {0x1C000, 0, 0, 0, 0},          // ele, azi, snr without sid
-        {0x2003F, 32, 23, 32, 23},      // basic preset
-        {0x2000, 4, 4, 128, 128},       // sid only
-        {0x1E000, 4, 4, 314, 314},      // sid with ele, azi, snr
-        {0xA000, 4, 4, 190, 190},       // sid with azi
+        {0x1C000, 0, 0, 0, 0},     // ele, azi, snr without sid
+        {0x2003F, 32, 23, 32, 23}, // basic preset
+        {0x2000, 4, 4, 128, 128},  // sid only
+        {0x1E000, 4, 4, 314, 314}, // sid with ele, azi, snr
+        {0xA000, 4, 4, 190, 190},  // sid with azi
         {0x7FFFF, 56, 47, 56 + 310, 47 + 310},
         {-1, 64, 55, 64 + 310, 55 + 310}, // bits above 19 add nothing
     };
@@ -97,4 +97,4 @@ TEST(LogContentTest, PresetsAndMasks)
     EXPECT_EQ(content.toMask(), 0x1);
     EXPECT_EQ(content.countFields(), 1);
 }
-}
+} // namespace

@@ -132,4 +132,4 @@ TEST(LogPointListTest, MarksFlagsAndTexts)
     EXPECT_FLOAT_EQ(w.speed, 4.0f);
     EXPECT_EQ(w.name, nullptr);
 }
-}
+} // namespace

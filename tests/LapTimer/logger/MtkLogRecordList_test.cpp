@@ -86,8 +86,9 @@ TEST(MtkLogRecordListTest, CsvOfTheFieldsPresent)
     content.setHdop(1);
     content.setDist(1);
     content.setMs(1);
-    const std::string header = "INDEX, RCR, UTC DATE, UTC TIME, LOCAL DATE, LOCAL TIME, MS, VALID, LATITUDE, N/S, "
-                               "LONGITUDE, E/W, HEIGHT, SPEED, HDOP, SAT INFO (SID-SNR), DISTANCE\r\n";
+    const std::string header =
+        "INDEX, RCR, UTC DATE, UTC TIME, LOCAL DATE, LOCAL TIME, MS, VALID, LATITUDE, N/S, "
+        "LONGITUDE, E/W, HEIGHT, SPEED, HDOP, SAT INFO (SID-SNR), DISTANCE\r\n";
     const std::string row = ", TB, 2024/03/15, 13:05:09, 2024/03/15, 14:05:09, 250, SPS, 33.50000000, S, "
                             "151.25000000, E, 12.500 M, 36.000 km/h, 0.95, #05-38;12-00, 1234.57 M\r\n";
     EXPECT_EQ(list.csvText(content, 60, true), header + "1" + row);
@@ -121,15 +122,15 @@ MtkLogRecord_S at(int64_t utc, float speed, uint32_t valid = 0x2)
 TEST(MtkLogRecordListTest, MotionMarking)
 {
     CMtkLogRecordList list;
-    list.add(at(0, 5.0f));          // stopped
-    list.add(at(1, 30.0f));         // moving run of 20 s over 25 km/h: kept
+    list.add(at(0, 5.0f));  // stopped
+    list.add(at(1, 30.0f)); // moving run of 20 s over 25 km/h: kept
     list.add(at(21, 40.0f));
-    list.add(at(22, 0.0f, 0x1));    // no fix: left alone
-    list.add(at(23, 250.0f));       // too fast: left alone
-    list.add(at(30, 20.0f));        // moving run but never over 25 km/h
+    list.add(at(22, 0.0f, 0x1)); // no fix: left alone
+    list.add(at(23, 250.0f));    // too fast: left alone
+    list.add(at(30, 20.0f));     // moving run but never over 25 km/h
     list.add(at(60, 24.0f));
     list.add(at(61, 4.0f));
-    list.add(at(62, 50.0f));        // moving run of 10 s: too short
+    list.add(at(62, 50.0f)); // moving run of 10 s: too short
     list.add(at(72, 60.0f));
     list.markMotion();
     const uint32_t want[] = {1, 2, 2, 4, 4, 1, 1, 1, 1, 1};
@@ -140,28 +141,40 @@ TEST(MtkLogRecordListTest, MotionMarking)
 TEST(MtkLogRecordListTest, PipeTracksBreakAfterLongGaps)
 {
     CMtkLogRecordList list;
-    list.add(at(kT0 - 30, 2.0f));        // stop before the first track, within a minute
+    list.add(at(kT0 - 30, 2.0f)); // stop before the first track, within a minute
     list.add(at(kT0, 40.0f));
     list.add(at(kT0 + 20, 45.0f));
-    list.add(at(kT0 + 50, 3.0f));        // first stop after it, within a minute: closes track 1
+    list.add(at(kT0 + 50, 3.0f)); // first stop after it, within a minute: closes track 1
     list.add(at(kT0 + 55, 3.0f));
-    list.add(at(kT0 + 2000, 3.0f));      // far from both tracks
-    list.add(at(kT0 + 2100, 3.0f));      // last stop before track 2, within a minute
+    list.add(at(kT0 + 2000, 3.0f)); // far from both tracks
+    list.add(at(kT0 + 2100, 3.0f)); // last stop before track 2, within a minute
     list.add(at(kT0 + 2130, 50.0f));
     list.add(at(kT0 + 2150, 55.0f));
-    list.add(at(kT0 + 2160, 0.0f, 0));   // no fix: never written
+    list.add(at(kT0 + 2160, 0.0f, 0)); // no fix: never written
     list.markMotion();
     std::string why;
     testenv::useCommaDecimalLocale(why);
     const std::string text = list.pipeText();
     testenv::useCLocale();
     const std::string tail = "|1.500000|-2.250000|10.000000|";
-    EXPECT_EQ(text, "$1|03/15/2024|01:04:39 PM" + tail + "2.000000|0001#"
-                    "03/15/2024|01:05:09 PM" + tail + "40.000000|0010#"
-                    "03/15/2024|01:05:29 PM" + tail + "45.000000|0010#"
-                    "03/15/2024|01:05:59 PM" + tail + "3.000000|0001#"
-                    "\r\n$2|03/15/2024|01:40:09 PM" + tail + "3.000000|0001#"
-                    "03/15/2024|01:40:39 PM" + tail + "50.000000|0010#"
-                    "03/15/2024|01:40:59 PM" + tail + "55.000000|0010#");
+    EXPECT_EQ(text, "$1|03/15/2024|01:04:39 PM" + tail +
+                        "2.000000|0001#"
+                        "03/15/2024|01:05:09 PM" +
+                        tail +
+                        "40.000000|0010#"
+                        "03/15/2024|01:05:29 PM" +
+                        tail +
+                        "45.000000|0010#"
+                        "03/15/2024|01:05:59 PM" +
+                        tail +
+                        "3.000000|0001#"
+                        "\r\n$2|03/15/2024|01:40:09 PM" +
+                        tail +
+                        "3.000000|0001#"
+                        "03/15/2024|01:40:39 PM" +
+                        tail +
+                        "50.000000|0010#"
+                        "03/15/2024|01:40:59 PM" +
+                        tail + "55.000000|0010#");
 }
-}
+} // namespace
