@@ -17,7 +17,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libcpp-httplib-dev libssl-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
-    gpsbabel libxml2-utils
+    gpsbabel libxml2-utils locales
 )
 
 missing=()
