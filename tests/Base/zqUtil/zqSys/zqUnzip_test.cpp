@@ -3,6 +3,8 @@
 
 #include "support/TestEnv.h"
 
+#include "support/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <minizip/zip.h>
@@ -19,19 +21,11 @@
 
 namespace fs = std::filesystem;
 
+using testenv::readAll;
+using testenv::writeFile;
+
 namespace
 {
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
-
 std::wstring w(const std::string& s)
 {
     return std::wstring(s.begin(), s.end());

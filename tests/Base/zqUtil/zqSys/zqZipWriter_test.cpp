@@ -3,6 +3,8 @@
 #include "support/Process.h"
 #include "support/TestEnv.h"
 
+#include "support/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <minizip/unzip.h>
@@ -15,19 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using testenv::readAll;
+using testenv::writeFile;
+
 namespace
 {
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
-
 uint32_t u16(const std::string& s, size_t at)
 {
     return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
