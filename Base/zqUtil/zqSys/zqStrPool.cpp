@@ -144,6 +144,7 @@ const wchar_t* zqStrPool_C::intern(const wchar_t* text)
 const wchar_t* zqStrPool_C::newEntry(int length, const wchar_t* text, uint32_t hash)
 {
     const size_t bytes = entryBytes(length);
+    const size_t rounded = (bytes + kPoolAlign - 1) / kPoolAlign * kPoolAlign;
     void* piece = nullptr;
     for (zqPoolBlock_C* b = m_pBlocks; b && !piece; b = b->next())
         piece = b->alloc(bytes);
@@ -151,7 +152,7 @@ const wchar_t* zqStrPool_C::newEntry(int length, const wchar_t* text, uint32_t h
     {
         // A text larger than a later block (possible when the first block was the larger)
         // gets a block of its own size rather than being lost.
-        const size_t size = bytes > kLaterBlockBytes ? bytes : kLaterBlockBytes;
+        const size_t size = rounded > kLaterBlockBytes ? rounded : kLaterBlockBytes;
         auto* block = new (std::nothrow) zqPoolBlock_C(size);
         if (!block || !block->isValid())
         {
@@ -163,7 +164,9 @@ const wchar_t* zqStrPool_C::newEntry(int length, const wchar_t* text, uint32_t h
         m_nAllocatedBytes += size;
         piece = block->alloc(bytes);
     }
-    m_nUsedBytes += (bytes + kPoolAlign - 1) / kPoolAlign * kPoolAlign;
+    if (!piece)
+        return kEmptyText;
+    m_nUsedBytes += rounded;
     auto* entry = static_cast<EntryHeader_S*>(piece);
     entry->hash = hash;
     entry->next = nullptr;
