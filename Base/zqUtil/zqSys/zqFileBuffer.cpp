@@ -19,7 +19,8 @@ zqFileBuffer_C::~zqFileBuffer_C()
 
 int zqFileBuffer_C::roundCapacity(int n)
 {
-    return (n / kGrowStep) * kGrowStep + kGrowStep;
+    const long long rounded = (static_cast<long long>(n) / kGrowStep) * kGrowStep + kGrowStep;
+    return rounded > INT_MAX ? INT_MAX : static_cast<int>(rounded);
 }
 
 void zqFileBuffer_C::free()

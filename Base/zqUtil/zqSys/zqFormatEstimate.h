@@ -157,6 +157,14 @@ int estimateFormatLength(const Ch* format, va_list args)
         case 'n':
             (void)va_arg(args, void*);
             break;
+        case 'I':
+            // The platform's explicit widths, "%I64d" and "%I32d": the letter adds nothing and
+            // the digits and the conversion count as text, but the argument is still taken.
+            if (p[1] == '6' && p[2] == '4')
+                (void)va_arg(args, long long);
+            else if (p[1] == '3' && p[2] == '2')
+                (void)va_arg(args, int);
+            break;
         default:
             break;
         }

@@ -251,6 +251,7 @@ TEST(zqString, FormatLengthEstimates)
     EXPECT_EQ(zqString_C::formatLength(L"%hs", "narrow"), 6);
     // A conversion that adds nothing still takes its argument, so the next one reads the text.
     EXPECT_EQ(zqString_C::formatLength(L"%E%s", 2.5, L"abcd"), 4);
+    EXPECT_EQ(zqString_C::formatLength(L"%I64d|%s", 1LL << 40, L"ab"), 3 + 1 + 2);
     EXPECT_EQ(zqString_C::formatLength(nullptr), 0);
 }
 
