@@ -73,7 +73,7 @@ void BM_unorderedSetIntern(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-}
+} // namespace
 
 BENCHMARK(BM_utListFillAndRelease)->Arg(100000);
 BENCHMARK(BM_stdListFillAndRelease)->Arg(100000);

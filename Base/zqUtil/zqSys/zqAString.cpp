@@ -20,7 +20,7 @@ bool isLowByte(char ch)
 {
     return static_cast<signed char>(ch) <= 32;
 }
-}
+} // namespace
 
 char* allocAString(int n)
 {

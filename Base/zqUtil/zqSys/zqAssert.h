@@ -8,9 +8,9 @@
 // "Assertion failed in file %s, line %d.\n", or "Assertion failed.\n" without a source file.
 [[noreturn]] void assertFailed(const char* sourceFile, int line);
 
-#define ZQ_ASSERT(cond)                                                                            \
-    do                                                                                             \
-    {                                                                                              \
-        if (!(cond))                                                                               \
-            assertFailed(__FILE__, __LINE__);                                                      \
+#define ZQ_ASSERT(cond)                                                                                      \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(cond))                                                                                         \
+            assertFailed(__FILE__, __LINE__);                                                                \
     } while (0)

@@ -29,8 +29,9 @@ bool zqByteBuffer_C::grow(int needed)
     if (m_nCapacity == 0)
         m_nCapacity = 64;
     const long long capacity = (static_cast<long long>(needed) / m_nCapacity + 1) * m_nCapacity;
-    auto* data = capacity <= INT_MAX ? static_cast<uint8_t*>(std::realloc(m_pData, static_cast<size_t>(capacity)))
-                                     : nullptr;
+    auto* data = capacity <= INT_MAX
+                     ? static_cast<uint8_t*>(std::realloc(m_pData, static_cast<size_t>(capacity)))
+                     : nullptr;
     if (!data)
     {
         free();

@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-zqFileBuffer_C::zqFileBuffer_C(int kind) : m_nKind(kind)
-{
-}
+zqFileBuffer_C::zqFileBuffer_C(int kind) : m_nKind(kind) {}
 
 zqFileBuffer_C::~zqFileBuffer_C()
 {
@@ -120,8 +118,8 @@ bool zqFileBuffer_C::saveFile(const wchar_t* path) const
     FILE* file = openFileW(path, L"wb");
     if (!file)
         return false;
-    const bool written = std::fwrite(m_pData, 1, static_cast<size_t>(m_nLength), file) ==
-                         static_cast<size_t>(m_nLength);
+    const bool written =
+        std::fwrite(m_pData, 1, static_cast<size_t>(m_nLength), file) == static_cast<size_t>(m_nLength);
     const bool closed = closeFile(file);
     return written && closed;
 }

@@ -54,7 +54,7 @@ std::string translateMode(const wchar_t* mode, Bom& bom)
     }
     return base + ",ccs=" + name;
 }
-}
+} // namespace
 
 bool createDirectoryW(const wchar_t* path)
 {

@@ -23,8 +23,7 @@ inline int textLength(const wchar_t* s)
     return s ? static_cast<int>(std::wcslen(s)) : 0;
 }
 
-template <typename Ch>
-int estimateFormatLength(const Ch* format, va_list args)
+template <typename Ch> int estimateFormatLength(const Ch* format, va_list args)
 {
     if (!format)
         return 0;
@@ -100,8 +99,7 @@ int estimateFormatLength(const Ch* format, va_list args)
             (void)va_arg(args, int);
             break;
         case 's':
-        case 'S':
-        {
+        case 'S': {
             int len = 0;
             // In a wide format %s is wide and %hs / %S narrow; in a narrow one %ls / %S are wide.
             const bool wideArg = wide ? (*p == 's' && size != 'h') : (*p == 'S' || size == 'l');
@@ -172,4 +170,4 @@ int estimateFormatLength(const Ch* format, va_list args)
     }
     return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
 }
-}
+} // namespace zqdetail

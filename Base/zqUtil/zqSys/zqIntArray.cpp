@@ -25,7 +25,8 @@ int32_t& zqIntArray_C::at(int index)
     if (index >= m_nCapacity)
     {
         const int capacity = index == 0 ? 1 : 2 * index;
-        auto* items = static_cast<int32_t*>(std::realloc(m_pItems, static_cast<size_t>(capacity) * sizeof(int32_t)));
+        auto* items =
+            static_cast<int32_t*>(std::realloc(m_pItems, static_cast<size_t>(capacity) * sizeof(int32_t)));
         // Running out of memory here is not something the callers could recover from.
         ZQ_ASSERT(items);
         for (int i = m_nCapacity; i < capacity; ++i)

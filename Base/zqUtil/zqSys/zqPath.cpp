@@ -18,7 +18,7 @@ bool statPath(const wchar_t* path, struct stat& st)
         return false;
     return ::stat(plat::wideToUtf8(path).c_str(), &st) == 0;
 }
-}
+} // namespace
 
 zqPath_C::zqPath_C(const wchar_t* path, wchar_t separator) : m_cSeparator(separator)
 {

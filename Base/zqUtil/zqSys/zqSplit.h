@@ -11,8 +11,7 @@ namespace zqdetail
 // Room for 8192 boundaries, as the table always had: at most 4095 tokens come back.
 constexpr int kMaxSplitTokens = 4095;
 
-template <typename Ch>
-Ch** copyTokens(const Ch* text, const std::vector<std::pair<int, int>>& spans)
+template <typename Ch> Ch** copyTokens(const Ch* text, const std::vector<std::pair<int, int>>& spans)
 {
     auto** array = static_cast<Ch**>(std::calloc(spans.size() + 1, sizeof(Ch*)));
     if (!array)
@@ -34,8 +33,7 @@ Ch** copyTokens(const Ch* text, const std::vector<std::pair<int, int>>& spans)
     return array;
 }
 
-template <typename Ch>
-int splitTokens(const Ch* text, int length, Ch*** tokens, const Ch* delimiters)
+template <typename Ch> int splitTokens(const Ch* text, int length, Ch*** tokens, const Ch* delimiters)
 {
     if (!tokens || !text || length <= 0 || !delimiters || !*delimiters)
         return 0;
@@ -65,8 +63,7 @@ int splitTokens(const Ch* text, int length, Ch*** tokens, const Ch* delimiters)
     return static_cast<int>(spans.size());
 }
 
-template <typename Ch>
-void freeTokenArray(Ch*** tokens)
+template <typename Ch> void freeTokenArray(Ch*** tokens)
 {
     if (!tokens || !*tokens)
         return;
@@ -75,4 +72,4 @@ void freeTokenArray(Ch*** tokens)
     std::free(*tokens);
     *tokens = nullptr;
 }
-}
+} // namespace zqdetail

@@ -23,7 +23,7 @@ wchar_t asciiLower(wchar_t ch)
 {
     return (ch >= L'A' && ch <= L'Z') ? static_cast<wchar_t>(ch + 32) : ch;
 }
-}
+} // namespace
 
 int toIntA(const char* text)
 {
@@ -70,8 +70,7 @@ const wchar_t* findCharW(const wchar_t* text, wchar_t ch)
 
 namespace
 {
-template <typename Ch>
-const Ch* findCharRev(const Ch* text, Ch ch, int from, size_t length)
+template <typename Ch> const Ch* findCharRev(const Ch* text, Ch ch, int from, size_t length)
 {
     if (!text || length == 0)
         return nullptr;
@@ -82,8 +81,7 @@ const Ch* findCharRev(const Ch* text, Ch ch, int from, size_t length)
     return nullptr;
 }
 
-template <typename Ch>
-const Ch* findTextRev(const Ch* text, const Ch* sub, size_t textLen, size_t subLen)
+template <typename Ch> const Ch* findTextRev(const Ch* text, const Ch* sub, size_t textLen, size_t subLen)
 {
     if (!text || !sub || subLen == 0 || subLen > textLen)
         return nullptr;
@@ -92,7 +90,7 @@ const Ch* findTextRev(const Ch* text, const Ch* sub, size_t textLen, size_t subL
             return text + i;
     return nullptr;
 }
-}
+} // namespace
 
 const char* findCharRevA(const char* text, char ch, int from)
 {
@@ -155,14 +153,21 @@ wchar_t stripAccentW(wchar_t ch)
         return L'a';
     switch (ch)
     {
-    case 199: return L'C';
-    case 209: return L'N';
-    case 221: return L'Y';
-    case 231: return L'c';
-    case 241: return L'n';
+    case 199:
+        return L'C';
+    case 209:
+        return L'N';
+    case 221:
+        return L'Y';
+    case 231:
+        return L'c';
+    case 241:
+        return L'n';
     case 253:
-    case 255: return L'y';
-    default: break;
+    case 255:
+        return L'y';
+    default:
+        break;
     }
     if (ch >= 200 && ch <= 203)
         return L'E';

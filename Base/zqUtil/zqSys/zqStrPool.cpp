@@ -30,7 +30,8 @@ struct LookupKey_S
 
 const wchar_t* entryText(const EntryHeader_S* e)
 {
-    return reinterpret_cast<const wchar_t*>(reinterpret_cast<const unsigned char*>(e) + sizeof(EntryHeader_S));
+    return reinterpret_cast<const wchar_t*>(reinterpret_cast<const unsigned char*>(e) +
+                                            sizeof(EntryHeader_S));
 }
 
 uint32_t itemHash(const void* item)
@@ -59,7 +60,7 @@ void setNext(void* item, void* next)
 {
     static_cast<EntryHeader_S*>(item)->next = static_cast<EntryHeader_S*>(next);
 }
-}
+} // namespace
 
 uint32_t strPoolHash(const wchar_t* text, int length)
 {

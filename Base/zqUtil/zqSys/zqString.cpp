@@ -18,7 +18,7 @@ bool isSeparator(wchar_t ch)
 {
     return ch == L'/' || ch == L'\\';
 }
-}
+} // namespace
 
 wchar_t* allocWString(int n)
 {
@@ -264,11 +264,20 @@ void zqString_C::toHtml()
     {
         switch (m_pBuffer[i])
         {
-        case L'\r': break;
-        case L'\n': out += L"<br />"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        default: out += m_pBuffer[i]; break;
+        case L'\r':
+            break;
+        case L'\n':
+            out += L"<br />";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        default:
+            out += m_pBuffer[i];
+            break;
         }
     }
     assignN(out.c_str(), static_cast<int>(out.size()));
@@ -317,16 +326,24 @@ void zqString_C::escapeForScript()
         const wchar_t ch = m_pBuffer[i];
         switch (ch)
         {
-        case L'\t': out += L"\\t"; break;
-        case L'\n': out += L"\\n"; break;
-        case L'\r': out += L"\\r"; break;
+        case L'\t':
+            out += L"\\t";
+            break;
+        case L'\n':
+            out += L"\\n";
+            break;
+        case L'\r':
+            out += L"\\r";
+            break;
         case L'"':
         case L'\'':
         case L'\\':
             out += L'\\';
             out += ch;
             break;
-        default: out += ch; break;
+        default:
+            out += ch;
+            break;
         }
     }
     assignN(out.c_str(), static_cast<int>(out.size()));

@@ -63,7 +63,8 @@ public:
 
     // Paths use '/'; the trailing separator may be either '/' or '\' on input.
     const wchar_t* appendFolder(const wchar_t* name);
-    const wchar_t* appendFileName(const wchar_t* name, const wchar_t* extension = nullptr, bool check = false);
+    const wchar_t* appendFileName(const wchar_t* name, const wchar_t* extension = nullptr,
+                                  bool check = false);
     void setTrailingBackslash(bool remove);
     bool isFolder() const;
     bool isFile() const;

@@ -22,7 +22,7 @@ wchar_t* dupOrNull(const std::wstring& text)
 {
     return text.empty() ? nullptr : strDupW(text.c_str());
 }
-}
+} // namespace
 
 zqSysInfo_C::zqSysInfo_C()
 {

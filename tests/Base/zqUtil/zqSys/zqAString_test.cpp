@@ -26,7 +26,7 @@ Split splitAt(const char* text, char separator)
     zqAString_C::freeTokens(&tokens);
     return out;
 }
-}
+} // namespace
 
 TEST(zqAString, SplitAtKeepsTheRestOfASeparatorRunInTheNextToken)
 {
@@ -88,7 +88,9 @@ TEST(zqAString, TrimDropsBlanksControlsAndHighBytes)
     } cases[] = {
         {" \t abc \r\n", 2, "abc"},
         {"caf\xE9", 2, "caf"},
-        {"\xE9\xFF" "x", 0, "x"},
+        {"\xE9\xFF"
+         "x",
+         0, "x"},
         {" a b ", 1, " a b"},
         {" \x01 ", 2, ""},
     };
@@ -142,8 +144,8 @@ TEST(zqAString, IntegersAndLetters)
     {
         const char* text;
         bool isInteger;
-    } cases[] = {{"123", true}, {"-5", true}, {"+", true}, {"-", true}, {"1a", false},
-                 {"", false},   {" 1", false}, {"1-", false}};
+    } cases[] = {{"123", true}, {"-5", true}, {"+", true},   {"-", true},
+                 {"1a", false}, {"", false},  {" 1", false}, {"1-", false}};
     for (const auto& c : cases)
         EXPECT_EQ(zqAString_C(c.text).isInteger(), c.isInteger) << c.text;
     EXPECT_EQ(zqAString_C(" 42x").toInt(), 42);

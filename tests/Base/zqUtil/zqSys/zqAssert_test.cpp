@@ -20,7 +20,7 @@ void onlyStdoutVisible()
     const int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 2);
 }
-}
+} // namespace
 
 TEST(zqAssertDeathTest, WritesTheMessageToStandardOutputAndAborts)
 {

@@ -24,7 +24,7 @@ std::string readFile(const std::wstring& path)
     std::ifstream in(plat::wideToUtf8(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-}
+} // namespace
 
 TEST(zqFileBuffer, RoundCapacity)
 {

@@ -19,10 +19,8 @@ TEST(zqFixedPool, SizesRoundToWordsAndWholeSixtyFours)
         int expectedItems;
     } cases[] = {
         {12, 64, 16, 128}, // a word is 8 bytes here: 12 rounds to 16
-        {1, 1, sizeof(void*), 64},
-        {1, 0, sizeof(void*), 64},
-        {24, 63, 24, 64},
-        {sizeof(utListNode_S), 64, sizeof(utListNode_S), 128},
+        {1, 1, sizeof(void*), 64}, {1, 0, sizeof(void*), 64},
+        {24, 63, 24, 64},          {sizeof(utListNode_S), 64, sizeof(utListNode_S), 128},
     };
     for (const auto& c : cases)
     {

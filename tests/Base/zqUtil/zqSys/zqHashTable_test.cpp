@@ -39,7 +39,7 @@ void setNext(void* item, void* next)
 {
     static_cast<Item*>(item)->next = static_cast<Item*>(next);
 }
-}
+} // namespace
 
 TEST(zqHashTable, RehashesAtTheGrowthLimitAndKeepsEveryItem)
 {

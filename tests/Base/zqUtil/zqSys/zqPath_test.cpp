@@ -23,7 +23,7 @@ std::string readBytes(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-}
+} // namespace
 
 TEST(zqStringPath, TrailingSeparatorAndAppends)
 {
@@ -33,9 +33,9 @@ TEST(zqStringPath, TrailingSeparatorAndAppends)
         bool remove;
         const wchar_t* expected;
     } cases[] = {
-        {L"dir/", false, L"dir/"}, {L"", false, L""},       {L"dir", false, L"dir/"}, {L"dir\\", false, L"dir\\"},
-        {L"dir/", true, L"dir"},   {L"dir\\", true, L"dir"}, {L"dir//", true, L"dir/"}, {L"dir", true, L"dir"},
-        {L"", true, L""},
+        {L"dir/", false, L"dir/"},   {L"", false, L""},       {L"dir", false, L"dir/"},
+        {L"dir\\", false, L"dir\\"}, {L"dir/", true, L"dir"}, {L"dir\\", true, L"dir"},
+        {L"dir//", true, L"dir/"},   {L"dir", true, L"dir"},  {L"", true, L""},
     };
     for (const auto& c : cases)
     {
@@ -181,7 +181,9 @@ TEST(zqFileSys, Utf16leStreamsCarryAByteOrderMark)
     ASSERT_NE(out, nullptr);
     std::fputws(L"A\u00e9\n", out);
     closeFile(out);
-    EXPECT_EQ(readBytes(dir + "/cmdLog.cmd"), std::string("\xFF\xFE" "A\0\xE9\0\n\0", 8));
+    EXPECT_EQ(readBytes(dir + "/cmdLog.cmd"), std::string("\xFF\xFE"
+                                                          "A\0\xE9\0\n\0",
+                                                          8));
 
     // Appending to a file that has content adds no second mark.
     out = openFileW(path.c_str(), L"a,ccs=UNICODE");

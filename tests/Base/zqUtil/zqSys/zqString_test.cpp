@@ -23,7 +23,7 @@ std::vector<std::wstring> splitToVector(const wchar_t* text, const wchar_t* deli
     EXPECT_EQ(tokens, nullptr);
     return out;
 }
-}
+} // namespace
 
 TEST(zqString, MidClampsStartAndCount)
 {
@@ -32,8 +32,8 @@ TEST(zqString, MidClampsStartAndCount)
         int start, count;
         const wchar_t* expected;
     } cases[] = {
-        {2, 0, L"cd"},  {5, 1, L""},   {-3, 2, L"ab"}, {4, 1, L""},
-        {1, 2, L"bc"},  {1, 10, L"bcd"}, {0, -1, L"abcd"}, {3, 1, L"d"},
+        {2, 0, L"cd"}, {5, 1, L""},     {-3, 2, L"ab"},   {4, 1, L""},
+        {1, 2, L"bc"}, {1, 10, L"bcd"}, {0, -1, L"abcd"}, {3, 1, L"d"},
     };
     const zqString_C text(L"abcd");
     for (const auto& c : cases)
@@ -103,10 +103,8 @@ TEST(zqString, FindAndReplace)
         const wchar_t* expected;
     } cases[] = {
         {L"aaa", L"aa", L"b", L"ba"}, // left to right, never overlapping
-        {L"a.b.c", L".", L"::", L"a::b::c"},
-        {L"a.b", L".", nullptr, L"ab"},
-        {L"abc", L"", L"x", L"abc"},
-        {L"abc", L"abc", L"", L""},
+        {L"a.b.c", L".", L"::", L"a::b::c"}, {L"a.b", L".", nullptr, L"ab"},
+        {L"abc", L"", L"x", L"abc"},         {L"abc", L"abc", L"", L""},
     };
     for (const auto& c : cases)
     {
