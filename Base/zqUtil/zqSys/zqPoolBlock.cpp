@@ -24,10 +24,10 @@ void* zqPoolBlock_C::alloc(size_t n)
     n = (n + kPoolAlign - 1) / kPoolAlign * kPoolAlign;
     if (!m_pBase || n > m_nRemaining)
         return nullptr;
-    void* piece = m_pCursor;
+    void* chunk = m_pCursor;
     m_pCursor += n;
     m_nRemaining -= n;
-    return piece;
+    return chunk;
 }
 
 bool zqPoolBlock_C::contains(const void* p) const

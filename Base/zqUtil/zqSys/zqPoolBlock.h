@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-// Pieces are rounded to the machine word so every piece can hold a pointer.
+// Chunks are rounded to the machine word so every chunk can hold a pointer.
 constexpr size_t kPoolAlign = sizeof(void*);
 
 class zqPoolBlock_C

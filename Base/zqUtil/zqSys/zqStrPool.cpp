@@ -146,10 +146,10 @@ const wchar_t* zqStrPool_C::newEntry(int length, const wchar_t* text, uint32_t h
 {
     const size_t bytes = entryBytes(length);
     const size_t rounded = (bytes + kPoolAlign - 1) / kPoolAlign * kPoolAlign;
-    void* piece = nullptr;
-    for (zqPoolBlock_C* b = m_pBlocks; b && !piece; b = b->next())
-        piece = b->alloc(bytes);
-    if (!piece)
+    void* chunk = nullptr;
+    for (zqPoolBlock_C* b = m_pBlocks; b && !chunk; b = b->next())
+        chunk = b->alloc(bytes);
+    if (!chunk)
     {
         // A text larger than a later block (possible when the first block was the larger)
         // gets a block of its own size rather than being lost.
@@ -163,12 +163,12 @@ const wchar_t* zqStrPool_C::newEntry(int length, const wchar_t* text, uint32_t h
         block->setNext(m_pBlocks);
         m_pBlocks = block;
         m_nAllocatedBytes += size;
-        piece = block->alloc(bytes);
+        chunk = block->alloc(bytes);
     }
-    if (!piece)
+    if (!chunk)
         return kEmptyText;
     m_nUsedBytes += rounded;
-    auto* entry = static_cast<EntryHeader_S*>(piece);
+    auto* entry = static_cast<EntryHeader_S*>(chunk);
     entry->hash = hash;
     entry->next = nullptr;
     auto* copy = const_cast<wchar_t*>(entryText(entry));

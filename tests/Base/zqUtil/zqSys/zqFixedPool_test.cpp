@@ -57,7 +57,7 @@ TEST(zqFixedPool, FreedItemComesBackZeroAndBlocksAreAddedWhenFull)
     EXPECT_EQ(pool.blockCount(), 4);
 }
 
-TEST(zqPoolBlock, HandsOutWordRoundedPiecesUntilFull)
+TEST(zqPoolBlock, HandsOutWordRoundedChunksUntilFull)
 {
     zqPoolBlock_C block(64);
     auto* a = static_cast<unsigned char*>(block.alloc(1));
