@@ -209,6 +209,12 @@ std::wstring currentWindowsZoneName()
     return U_SUCCESS(status) ? toWide(windowsId) : std::wstring();
 }
 
+int currentStandardBias()
+{
+    std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createDefault());
+    return -tz->getRawOffset() / kMinuteMs;
+}
+
 OsRelease_S readOsRelease(const std::string& path)
 {
     std::map<std::string, std::string> fields;

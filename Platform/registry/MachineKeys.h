@@ -29,6 +29,8 @@ std::vector<TimeZoneKey_S> windowsTimeZones(double when = -1.0);
 std::string timeZoneDataVersion();
 // The Windows zone name of the process's current time zone; empty when ICU has none.
 std::wstring currentWindowsZoneName();
+// The current zone's standard-time bias in minutes (UTC = local time + bias).
+int currentStandardBias();
 
 struct OsRelease_S
 {
