@@ -63,8 +63,8 @@ int weekdayOf(int year, int month0, int day)
 // A transition as the SYSTEMTIME of a yearly rule: month, weekday, week of the month (5 = last)
 // and the local time in force just before it. Rules ICU states another way are mapped to the
 // nearest week the record can express.
-void putTransition(uint8_t* p, const icu::AnnualTimeZoneRule& rule, int rawMs, int savingMs, bool intoDaylight,
-                   int year)
+void putTransition(uint8_t* p, const icu::AnnualTimeZoneRule& rule, int rawMs, int savingMs,
+                   bool intoDaylight, int year)
 {
     const icu::DateTimeRule* r = rule.getRule();
     int month0 = r->getRuleMonth();
@@ -78,8 +78,7 @@ void putTransition(uint8_t* p, const icu::AnnualTimeZoneRule& rule, int rawMs, i
     case icu::DateTimeRule::DOW_GEQ_DOM:
         week = std::min(5, (r->getRuleDayOfMonth() - 1) / 7 + 1);
         break;
-    case icu::DateTimeRule::DOW_LEQ_DOM:
-    {
+    case icu::DateTimeRule::DOW_LEQ_DOM: {
         const int dom = r->getRuleDayOfMonth();
         week = dom >= daysInMonth(month0) ? 5 : std::max(1, dom / 7);
         break;
@@ -154,7 +153,7 @@ TimeZoneKey_S makeKey(const std::wstring& windowsId, const icu::UnicodeString& i
     delete daylightRule;
     return key;
 }
-}
+} // namespace
 
 std::vector<TimeZoneKey_S> windowsTimeZones(double when)
 {
@@ -226,7 +225,8 @@ OsRelease_S readOsRelease(const std::string& path)
         if (line.empty() || line[0] == '#' || eq == std::string::npos)
             continue;
         std::string value = line.substr(eq + 1);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         fields[line.substr(0, eq)] = value;
     }
@@ -236,4 +236,4 @@ OsRelease_S readOsRelease(const std::string& path)
     os.currentVersion = plat::utf8ToWide(fields["VERSION_ID"]);
     return os;
 }
-}
+} // namespace plat::reg

@@ -40,4 +40,4 @@ struct OsRelease_S
 // PRETTY_NAME (else NAME) and VERSION_ID of an os-release file; "Linux" and an empty text
 // when the file is missing.
 OsRelease_S readOsRelease(const std::string& path = "/etc/os-release");
-}
+} // namespace plat::reg

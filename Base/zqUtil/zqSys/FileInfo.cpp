@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cwctype>
 #include <cstdio>
+#include <cwctype>
 #include <vector>
 
 namespace
@@ -38,11 +38,13 @@ CString fileName(const CString& path)
 {
     return path.Mid(lastSeparator(path) + 1);
 }
-}
+} // namespace
 
 bool CFileInfo::findData(const std::wstring& path, FindData_S& out)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     const std::string narrow = plat::wideToUtf8(path);
     if (::stat(narrow.c_str(), &st) != 0)
         return false;
@@ -80,7 +82,8 @@ void CFileInfo::create(const CString& path, DWORD userValue)
 
 CString CFileInfo::getDrive() const
 {
-    if (m_strPath.GetLength() >= 2 && m_strPath[1] == L':' && std::iswalpha(static_cast<wint_t>(m_strPath[0])))
+    if (m_strPath.GetLength() >= 2 && m_strPath[1] == L':' &&
+        std::iswalpha(static_cast<wint_t>(m_strPath[0])))
         return m_strPath.Left(2);
     return CString();
 }
@@ -158,7 +161,8 @@ DWORD CFileInfo::getChecksum(uint64_t limit, bool restart, const std::atomic<boo
     return m_dwChecksum;
 }
 
-DWORD CFileInfo::getCRC(uint64_t limit, bool restart, const std::atomic<bool>* abort, std::atomic<uint64_t>* progress)
+DWORD CFileInfo::getCRC(uint64_t limit, bool restart, const std::atomic<bool>* abort,
+                        std::atomic<uint64_t>* progress)
 {
     if (restart)
     {

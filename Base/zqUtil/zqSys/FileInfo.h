@@ -60,8 +60,8 @@ public:
 
 private:
     template <typename Step>
-    void digest(uint64_t limit, uint64_t& position, const std::atomic<bool>* abort, std::atomic<uint64_t>* progress,
-                Step step);
+    void digest(uint64_t limit, uint64_t& position, const std::atomic<bool>* abort,
+                std::atomic<uint64_t>* progress, Step step);
 
     DWORD m_dwUserValue = 0;
     CString m_strPath;

@@ -33,7 +33,7 @@ std::vector<Entry_S> listFolder(const std::wstring& folder)
         Entry_S e;
         const std::wstring name = plat::utf8ToWide(it->path().filename().string());
         if (!CFileInfo::findData(folder + name, e.find))
-            continue;  // a dangling link
+            continue; // a dangling link
         e.isFolder = (e.find.attributes & CFileInfo::kAttrDirectory) != 0;
         e.isLink = it->is_symlink(ec);
         entries.push_back(std::move(e));
@@ -42,7 +42,7 @@ std::vector<Entry_S> listFolder(const std::wstring& folder)
               [](const Entry_S& a, const Entry_S& b) { return a.find.name < b.find.name; });
     return entries;
 }
-}
+} // namespace
 
 CFileInfoArray::CFileInfoArray()
 {
@@ -85,7 +85,8 @@ int CFileInfoArray::addDir(const CString& folderIn, const CString& mask, bool re
                            bool includeFolders, const std::atomic<bool>* abort, std::atomic<int>* counter)
 {
     CString folder = folderIn;
-    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'/' && folder[folder.GetLength() - 1] != L'\\')
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'/' &&
+        folder[folder.GetLength() - 1] != L'\\')
         folder += L'/';
     const std::vector<Entry_S> entries = listFolder(folder.str());
     int added = 0;
@@ -106,8 +107,8 @@ int CFileInfoArray::addDir(const CString& folderIn, const CString& mask, bool re
                 add(e.find);
             // A linked folder is listed but not entered, so a link loop cannot recurse forever.
             if (recurse && !e.isLink)
-                added += addDir(folder + e.find.name.c_str() + L"/", mask, recurse, sortMode, includeFolders, abort,
-                                counter);
+                added += addDir(folder + e.find.name.c_str() + L"/", mask, recurse, sortMode, includeFolders,
+                                abort, counter);
         }
         if (abort && *abort)
             return added;

@@ -44,7 +44,7 @@ double leadingReal(const wchar_t* s)
     std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
     return value;
 }
-}
+} // namespace
 
 CRegEntry::CRegEntry(CRegistry* owner) : m_pOwner(owner) {}
 
@@ -170,8 +170,7 @@ const wchar_t* CRegEntry::getString()
     case REG_MULTI_SZ:
         getMulti(buffer, kTextRoom);
         break;
-    case REG_BINARY:
-    {
+    case REG_BINARY: {
         // Binary data read as UTF-16 text up to its first zero.
         std::wstring text = plat::utf16leToWide(m_bytes.data(), m_bytes.size() & ~size_t(1));
         text.resize(std::min({text.find(L'\0'), text.size(), size_t(kTextRoom - 1)}));
@@ -190,8 +189,7 @@ int CRegEntry::integerValue()
     switch (m_nType)
     {
     case REG_SZ:
-    case REG_BINARY:
-    {
+    case REG_BINARY: {
         long long v = leadingInteger(getString());
         return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
     }

@@ -9,7 +9,8 @@ bool sameNoCase(const std::wstring& a, const wchar_t* b)
     size_t i = 0;
     for (; i < a.size(); ++i)
     {
-        if (b[i] == L'\0' || std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+        if (b[i] == L'\0' ||
+            std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
             return false;
     }
     return b[i] == L'\0';
@@ -37,7 +38,7 @@ bool deleteTree(HKEY parent, const wchar_t* name)
     RegCloseKey(key);
     return RegDeleteKeyW(parent, name) == ERROR_SUCCESS;
 }
-}
+} // namespace
 
 CRegistry::CRegistry(int flags) : m_nFlags(flags) {}
 
@@ -71,8 +72,8 @@ bool CRegistry::open(const wchar_t* subKey, HKEY root, REGSAM access, bool reope
         access |= KEY_CREATE_SUB_KEY;
 
     LONG rc = (m_nFlags & kCreateKey)
-        ? RegCreateKeyExW(root, subKey, REG_OPTION_NON_VOLATILE, access, &m_hKey)
-        : RegOpenKeyExW(root, subKey, 0, access, &m_hKey);
+                  ? RegCreateKeyExW(root, subKey, REG_OPTION_NON_VOLATILE, access, &m_hKey)
+                  : RegOpenKeyExW(root, subKey, 0, access, &m_hKey);
     if (rc != ERROR_SUCCESS)
     {
         m_hKey = nullptr;
@@ -117,8 +118,7 @@ bool CRegistry::refresh()
         CRegEntry& entry = (*this)[name];
         switch (type)
         {
-        case REG_SZ:
-        {
+        case REG_SZ: {
             std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
             text.resize(text.find(L'\0') == std::wstring::npos ? text.size() : text.find(L'\0'));
             entry.setString(text.c_str());
@@ -127,8 +127,7 @@ bool CRegistry::refresh()
         case REG_BINARY:
             entry.setBinary(data.data(), size);
             break;
-        case REG_DWORD:
-        {
+        case REG_DWORD: {
             DWORD number = 0;
             for (DWORD b = 0; b < 4 && b < size; ++b)
                 number |= static_cast<DWORD>(data[b]) << (8 * b);

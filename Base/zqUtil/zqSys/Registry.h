@@ -30,8 +30,8 @@ public:
     CRegistry(const CRegistry&) = delete;
     CRegistry& operator=(const CRegistry&) = delete;
 
-    bool open(const wchar_t* subKey, HKEY root = HKEY_CURRENT_USER, REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE,
-              bool reopen = false);
+    bool open(const wchar_t* subKey, HKEY root = HKEY_CURRENT_USER,
+              REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE, bool reopen = false);
     void close();
     bool refresh();
 

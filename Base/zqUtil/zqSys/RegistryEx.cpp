@@ -85,8 +85,8 @@ bool CRegistryEx::deleteKey(HKEY parent, const wchar_t* subKey)
 
 bool CRegistryEx::writeDword(const wchar_t* name, DWORD value)
 {
-    const BYTE le[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                        static_cast<BYTE>(value >> 24)};
+    const BYTE le[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                        static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
     const LONG rc = m_hKey ? RegSetValueExW(m_hKey, name, REG_DWORD, le, 4) : ERROR_INVALID_HANDLE;
     return result(rc, REG_DWORD, 4);
 }
@@ -94,16 +94,18 @@ bool CRegistryEx::writeDword(const wchar_t* name, DWORD value)
 bool CRegistryEx::writeString(const wchar_t* name, const CString& value)
 {
     const DWORD chars = static_cast<DWORD>(value.GetLength()) + 1;
-    const LONG rc = m_hKey ? RegSetValueExW(m_hKey, name, REG_SZ, reinterpret_cast<const BYTE*>(value.GetString()),
-                                            chars * sizeof(wchar_t))
-                           : ERROR_INVALID_HANDLE;
+    const LONG rc =
+        m_hKey ? RegSetValueExW(m_hKey, name, REG_SZ, reinterpret_cast<const BYTE*>(value.GetString()),
+                                chars * sizeof(wchar_t))
+               : ERROR_INVALID_HANDLE;
     return result(rc, REG_SZ, chars);
 }
 
 bool CRegistryEx::writeBinary(const wchar_t* name, const std::vector<BYTE>& data)
 {
-    const LONG rc = m_hKey ? RegSetValueExW(m_hKey, name, REG_BINARY, data.data(), static_cast<DWORD>(data.size()))
-                           : ERROR_INVALID_HANDLE;
+    const LONG rc =
+        m_hKey ? RegSetValueExW(m_hKey, name, REG_BINARY, data.data(), static_cast<DWORD>(data.size()))
+               : ERROR_INVALID_HANDLE;
     return result(rc, REG_BINARY, static_cast<DWORD>(data.size()));
 }
 

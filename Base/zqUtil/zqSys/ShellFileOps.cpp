@@ -124,7 +124,7 @@ bool isRootPath(const fs::path& p)
     const fs::path canonical = fs::weakly_canonical(p, ec);
     return !ec && canonical == canonical.root_path();
 }
-}
+} // namespace
 
 DWORD getShellLastError()
 {
@@ -272,8 +272,8 @@ wchar_t isDriveRoot(const wchar_t* path)
     if (!path)
         return 0;
     const std::wstring p = path;
-    if ((p.size() == 2 || (p.size() == 3 && (p[2] == L'\\' || p[2] == L'/'))) && p[1] == L':'
-        && std::iswalpha(static_cast<wint_t>(p[0])))
+    if ((p.size() == 2 || (p.size() == 3 && (p[2] == L'\\' || p[2] == L'/'))) && p[1] == L':' &&
+        std::iswalpha(static_cast<wint_t>(p[0])))
         return p[0];
     return 0;
 }

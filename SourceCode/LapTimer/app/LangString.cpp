@@ -46,7 +46,10 @@ const LangStringEntry_S kEtEE[] = {
 #include "resources/strings/et-EE.inc"
     {-1, nullptr}};
 
-#define LANG_TABLE(lang, table) {lang, table, std::size(table) - 1}
+#define LANG_TABLE(lang, table)                                                                              \
+    {                                                                                                        \
+        lang, table, std::size(table) - 1                                                                    \
+    }
 const LangStringTable_S kTables[] = {
     LANG_TABLE(1033, kEnUS), LANG_TABLE(1028, kZhTW), LANG_TABLE(2052, kZhCN), LANG_TABLE(1041, kJaJP),
     LANG_TABLE(1042, kKoKR), LANG_TABLE(1031, kDeDE), LANG_TABLE(1036, kFrFR), LANG_TABLE(1040, kItIT),
@@ -82,9 +85,10 @@ bool takeCut(const wchar_t* text, CString& out)
         out = out.Left(lf);
     return true;
 }
-}
+} // namespace
 
-void loadLangStringFrom(const LangStringTable_S* tables, size_t tableCount, WORD language, int id, CString& out)
+void loadLangStringFrom(const LangStringTable_S* tables, size_t tableCount, WORD language, int id,
+                        CString& out)
 {
     out.Empty();
     if (takeCut(find(tables, tableCount, language, id), out))

@@ -31,6 +31,7 @@ struct LangStringTable_S
 };
 
 // The lookup over given tables, as loadLangString does it over the compiled ones.
-void loadLangStringFrom(const LangStringTable_S* tables, size_t tableCount, WORD language, int id, CString& out);
+void loadLangStringFrom(const LangStringTable_S* tables, size_t tableCount, WORD language, int id,
+                        CString& out);
 // The compiled tables (English first).
 const LangStringTable_S* langStringTables(size_t& count);

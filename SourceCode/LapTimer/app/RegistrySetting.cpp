@@ -70,7 +70,8 @@ Reading readValue(const wchar_t* name, const wchar_t* key = kOptionsKey)
     r.type = entry.type();
     r.text = entry.getString();
     r.integer = static_cast<int>(entry);
-    r.state = (r.type == REG_SZ || r.type == REG_BINARY || r.type == REG_DWORD) ? Stored::Usable : Stored::Unusable;
+    r.state =
+        (r.type == REG_SZ || r.type == REG_BINARY || r.type == REG_DWORD) ? Stored::Usable : Stored::Unusable;
     return r;
 }
 
@@ -137,9 +138,9 @@ void writeSortedColumn(const wchar_t* column, const wchar_t* asc, int value, boo
 }
 
 const DataLogOption_S kDataLogDefaults[CRegistrySetting::kDataLogOptionCount] = {
-    {true, false, false, 1, 0, 0}, {true, true, false, 5, 10, 0}, {true, true, false, 5, 10, 0},
-    {true, false, false, 1, 0, 0}, {true, false, false, 3, 0, 0}, {true, false, false, 1, 0, 0},
-    {true, false, false, 5, 0, 0}, {true, false, false, 1, 0, 0}, {true, false, false, 5, 0, 0},
+    {true, false, false, 1, 0, 0},  {true, true, false, 5, 10, 0}, {true, true, false, 5, 10, 0},
+    {true, false, false, 1, 0, 0},  {true, false, false, 3, 0, 0}, {true, false, false, 1, 0, 0},
+    {true, false, false, 5, 0, 0},  {true, false, false, 1, 0, 0}, {true, false, false, 5, 0, 0},
     {false, false, false, 0, 0, 0},
 };
 
@@ -182,7 +183,8 @@ std::vector<TimeZone_S> loadTimeZones()
         BYTE tzi[44] = {};
         DWORD tziSize = sizeof tzi;
         TimeZone_S z;
-        if (RegQueryValueExW(zone, L"Std", nullptr, reinterpret_cast<BYTE*>(standard), &size) == ERROR_SUCCESS)
+        if (RegQueryValueExW(zone, L"Std", nullptr, reinterpret_cast<BYTE*>(standard), &size) ==
+            ERROR_SUCCESS)
             z.standardName = standard;
         if (RegQueryValueExW(zone, L"TZI", nullptr, tzi, &tziSize) == ERROR_SUCCESS && tziSize == sizeof tzi)
         {
@@ -195,14 +197,26 @@ std::vector<TimeZone_S> loadTimeZones()
     RegCloseKey(root);
     return zones;
 }
-}
+} // namespace
 
 // Application and display
 
-CString CRegistrySetting::g_GetAppVer() { return readText(L"AppVer"); }
-void CRegistrySetting::g_SetAppVer(const CString& value) { writeText(L"AppVer", value); }
-CString CRegistrySetting::g_GetWorkspaceLocation() { return readText(L"Fitmira_Workspace_Location"); }
-void CRegistrySetting::g_SetWorkspaceLocation(const CString& value) { writeText(L"Fitmira_Workspace_Location", value); }
+CString CRegistrySetting::g_GetAppVer()
+{
+    return readText(L"AppVer");
+}
+void CRegistrySetting::g_SetAppVer(const CString& value)
+{
+    writeText(L"AppVer", value);
+}
+CString CRegistrySetting::g_GetWorkspaceLocation()
+{
+    return readText(L"Fitmira_Workspace_Location");
+}
+void CRegistrySetting::g_SetWorkspaceLocation(const CString& value)
+{
+    writeText(L"Fitmira_Workspace_Location", value);
+}
 
 WORD CRegistrySetting::g_GetDisplayLanguage()
 {
@@ -217,29 +231,89 @@ void CRegistrySetting::g_SetDisplayLanguage(WORD value)
     writeInt(L"DisplayLanguage", value);
 }
 
-bool CRegistrySetting::g_GetTrackMapDownloaded() { return readExactFlag(L"TrackMapDownloaded"); }
-void CRegistrySetting::g_SetTrackMapDownloaded(bool value) { writeFlag(L"TrackMapDownloaded", value); }
-bool CRegistrySetting::g_GetAutoDownloadAGPS() { return readFlag(L"AutoDownloadAGPS"); }
-void CRegistrySetting::g_SetAutoDownloadAGPS(bool value) { writeFlag(L"AutoDownloadAGPS", value); }
-bool CRegistrySetting::g_GetAutoUpdateFW() { return readFlag(L"AutoUpdateFW", true); }
-void CRegistrySetting::g_SetAutoUpdateFW(bool value) { writeFlag(L"AutoUpdateFW", value); }
-int CRegistrySetting::g_GetGoogleMapEngine() { return readInt(L"GoogleMapEngine"); }
-void CRegistrySetting::g_SetGoogleMapEngine(int value) { writeInt(L"GoogleMapEngine", value); }
-bool CRegistrySetting::g_GetUseChinaGoogleMap() { return readFlag(L"UseChinaGoogleMap"); }
-void CRegistrySetting::g_SetUseChinaGoogleMap(bool value) { writeFlag(L"UseChinaGoogleMap", value); }
-int CRegistrySetting::g_GetGridFontLevel() { return readInt(L"GridFontLevel"); }
-void CRegistrySetting::g_SetGridFontLevel(int value) { writeInt(L"GridFontLevel", value); }
+bool CRegistrySetting::g_GetTrackMapDownloaded()
+{
+    return readExactFlag(L"TrackMapDownloaded");
+}
+void CRegistrySetting::g_SetTrackMapDownloaded(bool value)
+{
+    writeFlag(L"TrackMapDownloaded", value);
+}
+bool CRegistrySetting::g_GetAutoDownloadAGPS()
+{
+    return readFlag(L"AutoDownloadAGPS");
+}
+void CRegistrySetting::g_SetAutoDownloadAGPS(bool value)
+{
+    writeFlag(L"AutoDownloadAGPS", value);
+}
+bool CRegistrySetting::g_GetAutoUpdateFW()
+{
+    return readFlag(L"AutoUpdateFW", true);
+}
+void CRegistrySetting::g_SetAutoUpdateFW(bool value)
+{
+    writeFlag(L"AutoUpdateFW", value);
+}
+int CRegistrySetting::g_GetGoogleMapEngine()
+{
+    return readInt(L"GoogleMapEngine");
+}
+void CRegistrySetting::g_SetGoogleMapEngine(int value)
+{
+    writeInt(L"GoogleMapEngine", value);
+}
+bool CRegistrySetting::g_GetUseChinaGoogleMap()
+{
+    return readFlag(L"UseChinaGoogleMap");
+}
+void CRegistrySetting::g_SetUseChinaGoogleMap(bool value)
+{
+    writeFlag(L"UseChinaGoogleMap", value);
+}
+int CRegistrySetting::g_GetGridFontLevel()
+{
+    return readInt(L"GridFontLevel");
+}
+void CRegistrySetting::g_SetGridFontLevel(int value)
+{
+    writeInt(L"GridFontLevel", value);
+}
 
 // Units and time
 
-int CRegistrySetting::g_GetDistanceUnit() { return readInt(L"DistanceUnit"); }
-void CRegistrySetting::g_SetDistanceUnit(int value) { writeInt(L"DistanceUnit", value); }
-int CRegistrySetting::g_GetLatLongUnit() { return readInt(L"LatLongUnit"); }
-void CRegistrySetting::g_SetLatLongUnit(int value) { writeInt(L"LatLongUnit", value); }
-int CRegistrySetting::g_GetWeightUnit() { return readInt(L"WeightUnit"); }
-void CRegistrySetting::g_SetWeightUnit(int value) { writeInt(L"WeightUnit", value); }
-int CRegistrySetting::g_GetHeightUnit() { return readInt(L"HeightUnit"); }
-void CRegistrySetting::g_SetHeightUnit(int value) { writeInt(L"HeightUnit", value); }
+int CRegistrySetting::g_GetDistanceUnit()
+{
+    return readInt(L"DistanceUnit");
+}
+void CRegistrySetting::g_SetDistanceUnit(int value)
+{
+    writeInt(L"DistanceUnit", value);
+}
+int CRegistrySetting::g_GetLatLongUnit()
+{
+    return readInt(L"LatLongUnit");
+}
+void CRegistrySetting::g_SetLatLongUnit(int value)
+{
+    writeInt(L"LatLongUnit", value);
+}
+int CRegistrySetting::g_GetWeightUnit()
+{
+    return readInt(L"WeightUnit");
+}
+void CRegistrySetting::g_SetWeightUnit(int value)
+{
+    writeInt(L"WeightUnit", value);
+}
+int CRegistrySetting::g_GetHeightUnit()
+{
+    return readInt(L"HeightUnit");
+}
+void CRegistrySetting::g_SetHeightUnit(int value)
+{
+    writeInt(L"HeightUnit", value);
+}
 
 CString CRegistrySetting::g_GetPresetDispTimeZone()
 {
@@ -256,16 +330,34 @@ CString CRegistrySetting::g_GetPresetDispTimeZone()
     return name;
 }
 
-void CRegistrySetting::g_SetPresetDispTimeZone(const CString& value) { writeText(L"PresetDispTimeZone", value); }
-int CRegistrySetting::g_GetDaylightSaving() { return readInt(L"DaylightSaving"); }
-void CRegistrySetting::g_SetDaylightSaving(int value) { writeInt(L"DaylightSaving", value); }
-CString CRegistrySetting::g_GetPresetScheduleTimeZone() { return readText(L"PresetScheduleTimeZone"); }
+void CRegistrySetting::g_SetPresetDispTimeZone(const CString& value)
+{
+    writeText(L"PresetDispTimeZone", value);
+}
+int CRegistrySetting::g_GetDaylightSaving()
+{
+    return readInt(L"DaylightSaving");
+}
+void CRegistrySetting::g_SetDaylightSaving(int value)
+{
+    writeInt(L"DaylightSaving", value);
+}
+CString CRegistrySetting::g_GetPresetScheduleTimeZone()
+{
+    return readText(L"PresetScheduleTimeZone");
+}
 void CRegistrySetting::g_SetPresetScheduleTimeZone(const CString& value)
 {
     writeText(L"PresetScheduleTimeZone", value);
 }
-bool CRegistrySetting::g_GetScheduleDaylightSaving() { return readFlag(L"ScheduleDaylightSaving"); }
-void CRegistrySetting::g_SetScheduleDaylightSaving(bool value) { writeFlag(L"ScheduleDaylightSaving", value); }
+bool CRegistrySetting::g_GetScheduleDaylightSaving()
+{
+    return readFlag(L"ScheduleDaylightSaving");
+}
+void CRegistrySetting::g_SetScheduleDaylightSaving(bool value)
+{
+    writeFlag(L"ScheduleDaylightSaving", value);
+}
 
 int CRegistrySetting::g_GetDispTimeZoneBias()
 {
@@ -300,14 +392,38 @@ int CRegistrySetting::g_GetDispTimeZoneBias()
 
 // Serial logger and import
 
-int CRegistrySetting::g_GetGPSComPort() { return readInt(L"GPSComPort", 2); }
-void CRegistrySetting::g_SetGPSComPort(int value) { writeInt(L"GPSComPort", value); }
-bool CRegistrySetting::g_GetGPSAutoScan() { return readFlag(L"GPSAutoScan", true); }
-void CRegistrySetting::g_SetGPSAutoScan(bool value) { writeFlag(L"GPSAutoScan", value); }
-int CRegistrySetting::g_GetGPSLogMode() { return readInt(L"GPSLogMode"); }
-void CRegistrySetting::g_SetGPSLogMode(int value) { writeInt(L"GPSLogMode", value); }
-int CRegistrySetting::g_GetSeparateTrackMinute() { return readInt(L"SeparateTrackMinute", 20); }
-void CRegistrySetting::g_SetSeparateTrackMinute(int value) { writeInt(L"SeparateTrackMinute", value); }
+int CRegistrySetting::g_GetGPSComPort()
+{
+    return readInt(L"GPSComPort", 2);
+}
+void CRegistrySetting::g_SetGPSComPort(int value)
+{
+    writeInt(L"GPSComPort", value);
+}
+bool CRegistrySetting::g_GetGPSAutoScan()
+{
+    return readFlag(L"GPSAutoScan", true);
+}
+void CRegistrySetting::g_SetGPSAutoScan(bool value)
+{
+    writeFlag(L"GPSAutoScan", value);
+}
+int CRegistrySetting::g_GetGPSLogMode()
+{
+    return readInt(L"GPSLogMode");
+}
+void CRegistrySetting::g_SetGPSLogMode(int value)
+{
+    writeInt(L"GPSLogMode", value);
+}
+int CRegistrySetting::g_GetSeparateTrackMinute()
+{
+    return readInt(L"SeparateTrackMinute", 20);
+}
+void CRegistrySetting::g_SetSeparateTrackMinute(int value)
+{
+    writeInt(L"SeparateTrackMinute", value);
+}
 
 std::vector<DataLogOption_S>* CRegistrySetting::g_GetGPSLogOptions()
 {
@@ -349,18 +465,54 @@ void CRegistrySetting::g_SetGPSLogOptions(const std::vector<DataLogOption_S>* op
 
 // Charts and views
 
-bool CRegistrySetting::g_GetShowGForce() { return readFlag(L"ShowGForce", true); }
-void CRegistrySetting::g_SetShowGForce(bool value) { writeFlag(L"ShowGForce", value); }
-int CRegistrySetting::g_GetShowGForceTime() { return readInt(L"ShowGForceTime"); }
-void CRegistrySetting::g_SetShowGForceTime(int value) { writeInt(L"ShowGForceTime", value); }
-bool CRegistrySetting::g_GetShowGDistribution() { return readFlag(L"ShowGDistribution", true); }
-void CRegistrySetting::g_SetShowGDistribution(bool value) { writeFlag(L"ShowGDistribution", value); }
-bool CRegistrySetting::g_GetShowTrackMap() { return readFlag(L"ShowTrackMap"); }
-void CRegistrySetting::g_SetShowTrackMap(bool value) { writeFlag(L"ShowTrackMap", value); }
-bool CRegistrySetting::g_GetShowBrakeLine() { return readFlag(L"ShowBrakeLine", true); }
-void CRegistrySetting::g_SetShowBrakeLine(bool value) { writeFlag(L"ShowBrakeLine", value); }
-bool CRegistrySetting::g_GetReplayModeFixMap() { return readFlag(L"ReplayModeFixMap", true); }
-void CRegistrySetting::g_SetReplayModeFixMap(bool value) { writeFlag(L"ReplayModeFixMap", value); }
+bool CRegistrySetting::g_GetShowGForce()
+{
+    return readFlag(L"ShowGForce", true);
+}
+void CRegistrySetting::g_SetShowGForce(bool value)
+{
+    writeFlag(L"ShowGForce", value);
+}
+int CRegistrySetting::g_GetShowGForceTime()
+{
+    return readInt(L"ShowGForceTime");
+}
+void CRegistrySetting::g_SetShowGForceTime(int value)
+{
+    writeInt(L"ShowGForceTime", value);
+}
+bool CRegistrySetting::g_GetShowGDistribution()
+{
+    return readFlag(L"ShowGDistribution", true);
+}
+void CRegistrySetting::g_SetShowGDistribution(bool value)
+{
+    writeFlag(L"ShowGDistribution", value);
+}
+bool CRegistrySetting::g_GetShowTrackMap()
+{
+    return readFlag(L"ShowTrackMap");
+}
+void CRegistrySetting::g_SetShowTrackMap(bool value)
+{
+    writeFlag(L"ShowTrackMap", value);
+}
+bool CRegistrySetting::g_GetShowBrakeLine()
+{
+    return readFlag(L"ShowBrakeLine", true);
+}
+void CRegistrySetting::g_SetShowBrakeLine(bool value)
+{
+    writeFlag(L"ShowBrakeLine", value);
+}
+bool CRegistrySetting::g_GetReplayModeFixMap()
+{
+    return readFlag(L"ReplayModeFixMap", true);
+}
+void CRegistrySetting::g_SetReplayModeFixMap(bool value)
+{
+    writeFlag(L"ReplayModeFixMap", value);
+}
 
 bool CRegistrySetting::g_GetChartTimeBased(bool drag)
 {
@@ -408,34 +560,85 @@ int CRegistrySetting::g_GetAnalysisDistDevide()
     return 3;
 }
 
-void CRegistrySetting::g_SetAnalysisDistDevide(int value) { writeInt(L"AnalysisDistDevide", value); }
-bool CRegistrySetting::g_GetAxisRefLine() { return readExactFlag(L"AxisRefLine", true); }
-void CRegistrySetting::g_SetAxisRefLine(bool value) { writeFlag(L"AxisRefLine", value); }
+void CRegistrySetting::g_SetAnalysisDistDevide(int value)
+{
+    writeInt(L"AnalysisDistDevide", value);
+}
+bool CRegistrySetting::g_GetAxisRefLine()
+{
+    return readExactFlag(L"AxisRefLine", true);
+}
+void CRegistrySetting::g_SetAxisRefLine(bool value)
+{
+    writeFlag(L"AxisRefLine", value);
+}
 
 // Session list grid
 
-CString CRegistrySetting::g_GetGridTableColumnWidth() { return readText(L"GridTableColumnWidth"); }
-void CRegistrySetting::g_SetGridTableColumnWidth(const CString& v) { writeText(L"GridTableColumnWidth", v); }
-CString CRegistrySetting::g_GetGridTableDragColumnWidth() { return readText(L"GridTableDragColumnWidth"); }
-void CRegistrySetting::g_SetGridTableDragColumnWidth(const CString& v) { writeText(L"GridTableDragColumnWidth", v); }
-CString CRegistrySetting::g_GetGridTableDataLogColumnWidth() { return readText(L"GridTableDataLogColumnWidth"); }
+CString CRegistrySetting::g_GetGridTableColumnWidth()
+{
+    return readText(L"GridTableColumnWidth");
+}
+void CRegistrySetting::g_SetGridTableColumnWidth(const CString& v)
+{
+    writeText(L"GridTableColumnWidth", v);
+}
+CString CRegistrySetting::g_GetGridTableDragColumnWidth()
+{
+    return readText(L"GridTableDragColumnWidth");
+}
+void CRegistrySetting::g_SetGridTableDragColumnWidth(const CString& v)
+{
+    writeText(L"GridTableDragColumnWidth", v);
+}
+CString CRegistrySetting::g_GetGridTableDataLogColumnWidth()
+{
+    return readText(L"GridTableDataLogColumnWidth");
+}
 void CRegistrySetting::g_SetGridTableDataLogColumnWidth(const CString& v)
 {
     writeText(L"GridTableDataLogColumnWidth", v);
 }
-CString CRegistrySetting::g_GetGridTableRallyColumnWidth() { return readText(L"GridTableRallyColumnWidth"); }
-void CRegistrySetting::g_SetGridTableRallyColumnWidth(const CString& v) { writeText(L"GridTableRallyColumnWidth", v); }
-CString CRegistrySetting::g_GetGridTableColumnOrder() { return readText(L"GridTableColumnOrder"); }
-void CRegistrySetting::g_SetGridTableColumnOrder(const CString& v) { writeText(L"GridTableColumnOrder", v); }
-CString CRegistrySetting::g_GetGridTableDragColumnOrder() { return readText(L"GridTableDragColumnOrder"); }
-void CRegistrySetting::g_SetGridTableDragColumnOrder(const CString& v) { writeText(L"GridTableDragColumnOrder", v); }
-CString CRegistrySetting::g_GetGridTableDataLogColumnOrder() { return readText(L"GridTableDataLogColumnOrder"); }
+CString CRegistrySetting::g_GetGridTableRallyColumnWidth()
+{
+    return readText(L"GridTableRallyColumnWidth");
+}
+void CRegistrySetting::g_SetGridTableRallyColumnWidth(const CString& v)
+{
+    writeText(L"GridTableRallyColumnWidth", v);
+}
+CString CRegistrySetting::g_GetGridTableColumnOrder()
+{
+    return readText(L"GridTableColumnOrder");
+}
+void CRegistrySetting::g_SetGridTableColumnOrder(const CString& v)
+{
+    writeText(L"GridTableColumnOrder", v);
+}
+CString CRegistrySetting::g_GetGridTableDragColumnOrder()
+{
+    return readText(L"GridTableDragColumnOrder");
+}
+void CRegistrySetting::g_SetGridTableDragColumnOrder(const CString& v)
+{
+    writeText(L"GridTableDragColumnOrder", v);
+}
+CString CRegistrySetting::g_GetGridTableDataLogColumnOrder()
+{
+    return readText(L"GridTableDataLogColumnOrder");
+}
 void CRegistrySetting::g_SetGridTableDataLogColumnOrder(const CString& v)
 {
     writeText(L"GridTableDataLogColumnOrder", v);
 }
-CString CRegistrySetting::g_GetGridTableRallyColumnOrder() { return readText(L"GridTableRallyColumnOrder"); }
-void CRegistrySetting::g_SetGridTableRallyColumnOrder(const CString& v) { writeText(L"GridTableRallyColumnOrder", v); }
+CString CRegistrySetting::g_GetGridTableRallyColumnOrder()
+{
+    return readText(L"GridTableRallyColumnOrder");
+}
+void CRegistrySetting::g_SetGridTableRallyColumnOrder(const CString& v)
+{
+    writeText(L"GridTableRallyColumnOrder", v);
+}
 
 int CRegistrySetting::g_GetGridTableSortedColumn(bool& asc)
 {
@@ -472,7 +675,10 @@ void CRegistrySetting::g_SetGridTableRallySortedColumn(int column, bool asc)
 
 // Drag types kept from older data
 
-int CRegistrySetting::g_GetDragRacingTypeNum() { return readInt(L"DragRacingTypeNum"); }
+int CRegistrySetting::g_GetDragRacingTypeNum()
+{
+    return readInt(L"DragRacingTypeNum");
+}
 
 CString CRegistrySetting::g_GetDragRacingType(int n)
 {

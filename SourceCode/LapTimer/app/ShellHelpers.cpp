@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,13 +33,15 @@ bool isOneOf(const CString& name, std::initializer_list<const wchar_t*> names)
 
 bool pathExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0;
 }
 
 std::mutex g_progressMutex;
 std::function<void(int)> g_progressHandler;
-}
+} // namespace
 
 CString makeTempWorkFolder()
 {
@@ -113,8 +115,8 @@ int usedPercentOf(uint64_t totalBytes, uint64_t availableBytes)
 {
     if (totalBytes == 0)
         return 0;
-    const double percent = static_cast<double>(totalBytes - std::min(availableBytes, totalBytes))
-        / static_cast<double>(totalBytes) * 100.0;
+    const double percent = static_cast<double>(totalBytes - std::min(availableBytes, totalBytes)) /
+                           static_cast<double>(totalBytes) * 100.0;
     char text[32];
     std::snprintf(text, sizeof text, "%3.0f", percent);
     return std::atoi(text);
@@ -122,7 +124,9 @@ int usedPercentOf(uint64_t totalBytes, uint64_t availableBytes)
 
 int getDiskUsedPercent(const CString& folder)
 {
-    struct statvfs vfs{};
+    struct statvfs vfs
+    {
+    };
     if (::statvfs(plat::wideToUtf8(folder.str()).c_str(), &vfs) != 0)
         return 0;
     return usedPercentOf(static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize,

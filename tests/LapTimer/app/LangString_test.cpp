@@ -11,7 +11,7 @@ TEST(LangString, CompiledTablesServeTheDisplayLanguageWithEnglishFallback)
     loadLangString(567, text);
     EXPECT_EQ(text, L"Select Folder:");
     loadLangString(950, text);
-    EXPECT_EQ(text, L"The following tracks are updated:\r");  // cut at the line feed only
+    EXPECT_EQ(text, L"The following tracks are updated:\r"); // cut at the line feed only
     loadLangString(999999, text);
     EXPECT_TRUE(text.IsEmpty());
 
@@ -25,11 +25,13 @@ TEST(LangString, CompiledTablesServeTheDisplayLanguageWithEnglishFallback)
     std::set<WORD> languages;
     for (size_t i = 0; i < count; ++i)
         languages.insert(tables[i].language);
-    EXPECT_EQ(languages, (std::set<WORD>{1028, 1029, 1031, 1033, 1036, 1040, 1041, 1042, 1043, 1049, 1061, 2052, 3082}));
+    EXPECT_EQ(languages,
+              (std::set<WORD>{1028, 1029, 1031, 1033, 1036, 1040, 1041, 1042, 1043, 1049, 1061, 2052, 3082}));
     std::set<int> ids;
     for (size_t i = 0; i < tables[0].count; ++i)
     {
-        EXPECT_TRUE(ids.insert(tables[0].entries[i].id).second) << "number twice: " << tables[0].entries[i].id;
+        EXPECT_TRUE(ids.insert(tables[0].entries[i].id).second)
+            << "number twice: " << tables[0].entries[i].id;
         EXPECT_NE(tables[0].entries[i].text[0], L'\0') << tables[0].entries[i].id;
     }
 }
@@ -46,7 +48,8 @@ TEST(LangString, TranslationsCutAtLineFeedAndFallBackWhenEmpty)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {1031, 1, L"Eins"}, {1031, 2, L"Two"}, {1031, 3, L""}, {1031, 4, L""}, {2052, 1, L"One"}, {1033, 2, L"Two"},
+        {1031, 1, L"Eins"}, {1031, 2, L"Two"}, {1031, 3, L""},
+        {1031, 4, L""},     {2052, 1, L"One"}, {1033, 2, L"Two"},
     };
     for (const auto& c : cases)
     {

@@ -59,7 +59,7 @@ int icuOffsetMinutes(const char* zone, double when)
     tz->getOffset(when, false, raw, dst, status);
     return (raw + dst) / 60000;
 }
-}
+} // namespace
 
 TEST_F(RegistrySettingTest, FreshAccountGivesDefaultsAndTheFirstSetterCreatesTheKey)
 {
@@ -97,7 +97,8 @@ TEST_F(RegistrySettingTest, ReadKindsOverStoredForms)
         long expected;
     };
     const Case cases[] = {
-        {"dword number", [] { putDword(L"GPSComPort", 5); }, [] { return CRegistrySetting::g_GetGPSComPort(); }, 5},
+        {"dword number", [] { putDword(L"GPSComPort", 5); },
+         [] { return CRegistrySetting::g_GetGPSComPort(); }, 5},
         {"text with trailing letters", [] { putText(L"GPSComPort", L"12abc"); },
          [] { return CRegistrySetting::g_GetGPSComPort(); }, 12},
         {"text without digits", [] { putText(L"GPSComPort", L"abc"); },
@@ -108,7 +109,8 @@ TEST_F(RegistrySettingTest, ReadKindsOverStoredForms)
          [] { return CRegistrySetting::g_GetGPSComPort(); }, 0},
         {"binary as UTF-16 text", [&] { put(L"SeparateTrackMinute", REG_BINARY, utf16, sizeof utf16); },
          [] { return CRegistrySetting::g_GetSeparateTrackMinute(); }, 30},
-        {"dword zero flag", [] { putDword(L"ShowGForce", 0); }, [] { return CRegistrySetting::g_GetShowGForce(); }, 0},
+        {"dword zero flag", [] { putDword(L"ShowGForce", 0); },
+         [] { return CRegistrySetting::g_GetShowGForce(); }, 0},
         {"flag from any non-zero", [] { putText(L"GPSAutoScan", L"2"); },
          [] { return CRegistrySetting::g_GetGPSAutoScan(); }, 1},
         {"exact flag rejects 2", [] { putText(L"TrackMapDownloaded", L"2"); },
@@ -182,7 +184,7 @@ TEST_F(RegistrySettingTest, DataLogOptionsTakeSubkeysOverDefaults)
     std::vector<DataLogOption_S> edited = *options;
     edited[9] = {true, false, true, 2, 0, 40};
     CRegistrySetting::g_SetGPSLogOptions(&edited);
-    edited[9].speed = 0;  // the shared array is refilled, not the caller's copy
+    edited[9].speed = 0; // the shared array is refilled, not the caller's copy
     options = CRegistrySetting::g_GetGPSLogOptions();
     EXPECT_TRUE((*options)[9].speedChecked);
     EXPECT_EQ((*options)[9].speed, 40);
@@ -219,7 +221,8 @@ TEST_F(RegistrySettingTest, DisplayBiasFollowsTheZoneAndTheDaylightOption)
     m_log.clear();
     CRegistrySetting::g_SetPresetDispTimeZone(L"Nowhere Standard Time");
     EXPECT_EQ(CRegistrySetting::g_GetDispTimeZoneBias(), 0);
-    EXPECT_EQ(m_log, std::vector<std::wstring>{L"[CRegistrySetting::g_GetDispTimeZoneBias] pTimeZone = NULL\n"});
+    EXPECT_EQ(m_log,
+              std::vector<std::wstring>{L"[CRegistrySetting::g_GetDispTimeZoneBias] pTimeZone = NULL\n"});
 }
 
 TEST_F(RegistrySettingTest, UnsetDisplayZoneIsTheSystemZoneAndIsNotStored)
@@ -227,7 +230,8 @@ TEST_F(RegistrySettingTest, UnsetDisplayZoneIsTheSystemZoneAndIsNotStored)
     const CString zone = CRegistrySetting::g_GetPresetDispTimeZone();
     EXPECT_EQ(zone.str(), plat::reg::currentWindowsZoneName());
     ASSERT_EQ(m_log.size(), 2u);
-    EXPECT_EQ(m_log[1], L"[CRegistrySetting::g_GetPresetDispTimeZone] strDispTimeZone = " + zone.str() + L"\n");
+    EXPECT_EQ(m_log[1],
+              L"[CRegistrySetting::g_GetPresetDispTimeZone] strDispTimeZone = " + zone.str() + L"\n");
     EXPECT_EQ(stored(L"PresetDispTimeZone"), L"<no key>");
 }
 

@@ -52,15 +52,18 @@ TEST(ShellHelpers, TempWorkFolderTakesTheFirstFreeNumber)
 
 TEST(ShellHelpers, DiskUsedPercent)
 {
-    EXPECT_EQ(usedPercentOf(1000, 745), 26);  // 25.5 %
+    EXPECT_EQ(usedPercentOf(1000, 745), 26); // 25.5 %
     EXPECT_EQ(usedPercentOf(1000, 1000), 0);
     EXPECT_EQ(usedPercentOf(1000, 0), 100);
     EXPECT_EQ(usedPercentOf(0, 0), 0);
 
     const std::string home = testenv::tempHome();
-    struct statvfs vfs{};
+    struct statvfs vfs
+    {
+    };
     ASSERT_EQ(statvfs(home.c_str(), &vfs), 0);
-    const int expected = usedPercentOf(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize);
+    const int expected =
+        usedPercentOf(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize);
     EXPECT_NEAR(getDiskUsedPercent(CString(home.c_str())), expected, 1);
     EXPECT_EQ(getDiskUsedPercent(L"/no/such/folder"), 0);
 }

@@ -37,7 +37,7 @@ std::array<uint8_t, 44> tziOf(const std::wstring& name)
     ADD_FAILURE() << "zone missing";
     return {};
 }
-}
+} // namespace
 
 TEST(MachineKeys, TimeZoneRecordsFollowTheZoneRules)
 {
@@ -60,7 +60,8 @@ TEST(MachineKeys, TimeZoneRecordsFollowTheZoneRules)
         EXPECT_EQ(get32(tzi.data()), c.bias);
         EXPECT_EQ(get32(tzi.data() + 4), 0);
         EXPECT_EQ(get32(tzi.data() + 8), c.daylightBias);
-        for (auto [got, want] : {std::pair{dateAt(tzi, 12), c.standard}, std::pair{dateAt(tzi, 28), c.daylight}})
+        for (auto [got, want] :
+             {std::pair{dateAt(tzi, 12), c.standard}, std::pair{dateAt(tzi, 28), c.daylight}})
         {
             EXPECT_EQ(got.month, want.month);
             EXPECT_EQ(got.dayOfWeek, want.dayOfWeek);
@@ -75,7 +76,8 @@ TEST(MachineKeys, StoreServesTimeZonesAndOsVersionReadOnly)
 {
     plat::reg::setStoreFile(testenv::makeTempDir("mk") + "/registry.db");
     HKEY zones = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, plat::reg::kTimeZonesPath, 0, KEY_READ, &zones), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, plat::reg::kTimeZonesPath, 0, KEY_READ, &zones),
+              ERROR_SUCCESS);
     DWORD subKeys = 0;
     RegQueryInfoKeyW(zones, &subKeys, nullptr);
     EXPECT_GT(subKeys, 100u);
@@ -96,10 +98,12 @@ TEST(MachineKeys, StoreServesTimeZonesAndOsVersionReadOnly)
     RegCloseKey(zones);
 
     HKEY cv = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, plat::reg::kCurrentVersionPath, 0, KEY_READ, &cv), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, plat::reg::kCurrentVersionPath, 0, KEY_READ, &cv),
+              ERROR_SUCCESS);
     wchar_t name[256] = {};
     size = sizeof name;
-    EXPECT_EQ(RegQueryValueExW(cv, L"ProductName", &type, reinterpret_cast<BYTE*>(name), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(cv, L"ProductName", &type, reinterpret_cast<BYTE*>(name), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(std::wstring(name), plat::reg::readOsRelease().productName);
     RegCloseKey(cv);
 }
@@ -107,7 +111,8 @@ TEST(MachineKeys, StoreServesTimeZonesAndOsVersionReadOnly)
 TEST(MachineKeys, OsReleaseFields)
 {
     const std::string dir = testenv::makeTempDir("os");
-    std::ofstream(dir + "/os-release") << "NAME=\"Plain\"\n# comment\nPRETTY_NAME=\"Distro 12 (name)\"\nVERSION_ID='12'\n";
+    std::ofstream(dir + "/os-release")
+        << "NAME=\"Plain\"\n# comment\nPRETTY_NAME=\"Distro 12 (name)\"\nVERSION_ID='12'\n";
     auto os = plat::reg::readOsRelease(dir + "/os-release");
     EXPECT_EQ(os.productName, L"Distro 12 (name)");
     EXPECT_EQ(os.currentVersion, L"12");

@@ -65,7 +65,8 @@ CString& browseInitialFolder()
     return folder;
 }
 
-bool browseForFolder(CString& out, const CString& title, wxWindow* owner, const wchar_t*, const wchar_t* initial)
+bool browseForFolder(CString& out, const CString& title, wxWindow* owner, const wchar_t*,
+                     const wchar_t* initial)
 {
     browseInitialFolder() = initial ? initial : L"";
     CDlgBrowseFolder dlg(owner, title, browseInitialFolder());

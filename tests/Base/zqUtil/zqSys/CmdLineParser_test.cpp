@@ -20,7 +20,7 @@ Entries entriesOf(const CCmdLineParser& p)
     }
     return out;
 }
-}
+} // namespace
 
 TEST(CmdLineParser, CommandLinesGiveTheirSwitches)
 {

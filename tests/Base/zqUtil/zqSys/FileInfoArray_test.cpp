@@ -45,7 +45,7 @@ protected:
 
     std::string m_root;
 };
-}
+} // namespace
 
 TEST_F(FileInfoArrayTest, ListingsFollowMaskSortModeAndFolderFlag)
 {
@@ -70,7 +70,8 @@ TEST_F(FileInfoArrayTest, ListingsFollowMaskSortModeAndFolderFlag)
     {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         CFileInfoArray a;
-        EXPECT_EQ(a.addDir(folder(), c.mask, c.recurse, c.mode, c.folders), static_cast<int>(c.expected.size()));
+        EXPECT_EQ(a.addDir(folder(), c.mask, c.recurse, c.mode, c.folders),
+                  static_cast<int>(c.expected.size()));
         EXPECT_EQ(relative(a, m_root), c.expected);
     }
 
@@ -98,7 +99,7 @@ TEST_F(FileInfoArrayTest, RecordsCarrySizeAttributesAndTiesGoFirst)
 
     std::atomic<bool> abort{true};
     CFileInfoArray stopped;
-    EXPECT_EQ(stopped.addDir(folder(), L"*.*", true, 4, true, &abort), 0);  // stops after the first entry
+    EXPECT_EQ(stopped.addDir(folder(), L"*.*", true, 4, true, &abort), 0); // stops after the first entry
 
     CFileInfo info;
     info.create(CString((m_root + "/nope").c_str()), 0);

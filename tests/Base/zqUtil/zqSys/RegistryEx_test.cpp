@@ -12,7 +12,7 @@ void putMachineText(const wchar_t* key, const wchar_t* name, const std::wstring&
                                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
 }
-}
+} // namespace
 
 TEST(CRegistryEx, TypedValuesAndLastCallState)
 {

@@ -41,7 +41,7 @@ protected:
         return out;
     }
 };
-}
+} // namespace
 
 TEST_F(CRegistryTest, MissingKeyOpensOnlyWithCreateFlag)
 {
@@ -136,7 +136,7 @@ TEST_F(CRegistryTest, FlagsSuppressDeferAndReload)
     EXPECT_EQ(deferred.key(), nullptr);
     EXPECT_EQ(rawText(L"Value"), L"3");
 
-    putText(L"Value", L"4");  // changed behind the wrapper's back
+    putText(L"Value", L"4"); // changed behind the wrapper's back
     EXPECT_EQ(std::wstring(deferred[L"Value"].getString()), L"4");
 
     EXPECT_TRUE(deferred[L"Value"].deleteValue());

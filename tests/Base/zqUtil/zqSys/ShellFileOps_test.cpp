@@ -53,7 +53,7 @@ protected:
 
     fs::path m_root;
 };
-}
+} // namespace
 
 TEST_F(ShellFileOpsTest, FileOperationsRefuseFolderOnlyPatterns)
 {
@@ -125,9 +125,11 @@ TEST_F(ShellFileOpsTest, MoveAcrossFileSystemsCopiesThenDeletesAndKeepsExistingT
 
 TEST_F(ShellFileOpsTest, MoveToARealSecondFileSystem)
 {
-    struct stat here{}, shm{};
-    if (::stat(m_root.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev
-        || ::access("/dev/shm", W_OK) != 0)
+    struct stat here
+    {
+    }, shm{};
+    if (::stat(m_root.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev ||
+        ::access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no writable second file system";
     const fs::path target = fs::path("/dev/shm") / ("lapmira-move-" + std::to_string(::getpid()));
     ASSERT_TRUE(moveFolderShell(w(m_root / "src").c_str(), w(target).c_str(), true));
