@@ -260,8 +260,8 @@ void deleteMachineTree(const std::wstring& path)
 // the time zones again whenever ICU's zone data changes. Caller holds the lock.
 void ensureMachineKeys()
 {
-    sqlite3_exec(g_db, "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(g_db, "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);",
+                 nullptr, nullptr, nullptr);
     if (sqlite3_exec(g_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
     const std::string version = plat::reg::timeZoneDataVersion();
@@ -283,20 +283,18 @@ void ensureMachineKeys()
             if (!ok)
                 break;
             const std::wstring path = zones + L"\\" + zone.keyName;
+            const std::string tzi(reinterpret_cast<const char*>(zone.tzi.data()), zone.tzi.size());
             ok = setMachineBlob(path, L"Std", REG_SZ, textBlob(zone.standardName)) == ERROR_SUCCESS
-                && setMachineBlob(path, L"TZI", REG_BINARY,
-                                  std::string(reinterpret_cast<const char*>(zone.tzi.data()), zone.tzi.size()))
-                    == ERROR_SUCCESS;
+                && setMachineBlob(path, L"TZI", REG_BINARY, tzi) == ERROR_SUCCESS;
         }
         Stmt st("INSERT OR REPLACE INTO meta(name, value) VALUES('tzdata', ?)");
         st.bind(1, version);
         ok = ok && st.step() == SQLITE_DONE;
     }
+    const std::wstring cv = plat::reg::kCurrentVersionPath;
     const auto os = plat::reg::readOsRelease();
-    ok = ok && setMachineBlob(plat::reg::kCurrentVersionPath, L"ProductName", REG_SZ, textBlob(os.productName))
-        == ERROR_SUCCESS
-        && setMachineBlob(plat::reg::kCurrentVersionPath, L"CurrentVersion", REG_SZ, textBlob(os.currentVersion))
-        == ERROR_SUCCESS;
+    ok = ok && setMachineBlob(cv, L"ProductName", REG_SZ, textBlob(os.productName)) == ERROR_SUCCESS
+        && setMachineBlob(cv, L"CurrentVersion", REG_SZ, textBlob(os.currentVersion)) == ERROR_SUCCESS;
     sqlite3_exec(g_db, ok ? "COMMIT;" : "ROLLBACK;", nullptr, nullptr, nullptr);
 }
 }
