@@ -252,3 +252,13 @@ TEST_F(RegistrySettingTest, EstonianFlagFollowsTheLanguageAndOsTextIsLogged)
     EXPECT_EQ(CRegistrySetting::g_GetOSVersionText().str(), text);
     EXPECT_EQ(m_log.back(), text + L"\r\n");
 }
+
+TEST_F(RegistrySettingTest, OlderDragTypesAreReadByNumber)
+{
+    EXPECT_EQ(CRegistrySetting::g_GetDragRacingTypeNum(), 0);
+    putText(L"DragRacingTypeNum", L"2");
+    putText(L"DragRacingType_2", L"1 0.000000 402.336000 1");
+    EXPECT_EQ(CRegistrySetting::g_GetDragRacingTypeNum(), 2);
+    EXPECT_EQ(CRegistrySetting::g_GetDragRacingType(2), L"1 0.000000 402.336000 1");
+    EXPECT_TRUE(CRegistrySetting::g_GetDragRacingType(1).IsEmpty());
+}

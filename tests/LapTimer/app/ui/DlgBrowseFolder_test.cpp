@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/dirctrl.h>
 
 #include <filesystem>
@@ -23,4 +24,35 @@ TEST(DlgBrowseFolder, OpensAtTheInitialFolderAndShowsTheSelectionInItsStatusLine
     dlg.selectPath(parent);
     EXPECT_EQ(dlg.selectedPath(), parent);
     EXPECT_EQ(dlg.statusText(), wxString(parent.GetString()));
+}
+
+namespace
+{
+// Ends the chooser that is about to run modally with the given button.
+void answerChooser(int button)
+{
+    wxTheApp->CallAfter([button] {
+        for (wxWindow* w : wxTopLevelWindows)
+        {
+            if (auto* dlg = dynamic_cast<CDlgBrowseFolder*>(w); dlg && dlg->IsModal())
+                dlg->EndModal(button);
+        }
+    });
+}
+} // namespace
+
+TEST(DlgBrowseFolder, ChooserGivesTheFolderOnOkAndNothingOnCancel)
+{
+    const std::string root = testenv::makeTempDir("choose");
+    const CString initial(plat::utf8ToWide(root));
+
+    CString out = L"previous";
+    answerChooser(wxID_CANCEL);
+    EXPECT_FALSE(browseForFolder(out, L"Select Folder:", nullptr, nullptr, initial));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_EQ(browseInitialFolder(), initial);
+
+    answerChooser(wxID_OK);
+    EXPECT_TRUE(browseForFolder(out, L"Select Folder:", nullptr, nullptr, initial));
+    EXPECT_EQ(out, initial);
 }
