@@ -533,9 +533,9 @@ void CRegistrySetting::g_GetChartType(bool drag, std::vector<CString>* channels)
     int start = 0;
     while (start >= 0)
     {
-        const CString piece = text.Tokenize(L";", start);
-        if (start >= 0 && !piece.IsEmpty())
-            channels->push_back(piece);
+        const CString channel = text.Tokenize(L";", start);
+        if (start >= 0 && !channel.IsEmpty())
+            channels->push_back(channel);
     }
     if (channels->empty())
         channels->push_back(L"1");
