@@ -1,6 +1,7 @@
 #include "Platform/registry/Registry.h"
 
 #include "Platform/KnownFolders.h"
+#include "Platform/registry/MachineKeys.h"
 #include "Platform/Utf.h"
 
 #include <sqlite3.h>
@@ -98,6 +99,8 @@ private:
     sqlite3_stmt* m_st = nullptr;
 };
 
+void ensureMachineKeys();
+
 bool openStore()
 {
     if (g_db)
@@ -127,6 +130,7 @@ bool openStore()
         g_db = nullptr;
         return false;
     }
+    ensureMachineKeys();
     return true;
 }
 
@@ -224,6 +228,74 @@ LONG setValueLocked(int root, const std::wstring& path, const wchar_t* name, DWO
     st.bind(1, root).bind(2, fold(path)).bind(3, fold(n)).bind(4, plat::wideToUtf8(n)).bind(5, static_cast<int>(type));
     st.bindBlob(6, data, size);
     return st.step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+std::string textBlob(const std::wstring& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+}
+
+LONG setMachineBlob(const std::wstring& path, const wchar_t* name, DWORD type, const std::string& data)
+{
+    bool created = false;
+    if (!createPath(kMachineRoot, path, created))
+        return ERROR_REGISTRY_IO_FAILED;
+    return setValueLocked(kMachineRoot, path, name, type, reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(data.size()));
+}
+
+void deleteMachineTree(const std::wstring& path)
+{
+    const std::string prefix = fold(path) + "\\";
+    for (const char* sql : {"DELETE FROM vals WHERE root=? AND (lpath=? OR substr(lpath, 1, ?)=?)",
+                            "DELETE FROM keys WHERE root=? AND (lpath=? OR substr(lpath, 1, ?)=?)"})
+    {
+        Stmt st(sql);
+        st.bind(1, kMachineRoot).bind(2, fold(path)).bind(3, static_cast<int>(prefix.size())).bind(4, prefix);
+        st.step();
+    }
+}
+
+// The machine keys Linux lacks are written into the store the first time it is opened, and
+// the time zones again whenever ICU's zone data changes. Caller holds the lock.
+void ensureMachineKeys()
+{
+    sqlite3_exec(g_db, "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);",
+                 nullptr, nullptr, nullptr);
+    if (sqlite3_exec(g_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    const std::string version = plat::reg::timeZoneDataVersion();
+    std::string stored;
+    {
+        Stmt st("SELECT value FROM meta WHERE name='tzdata'");
+        if (st.step() == SQLITE_ROW)
+            stored = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+    }
+    bool ok = true;
+    const std::wstring zones = plat::reg::kTimeZonesPath;
+    if (stored != version || !keyExists(kMachineRoot, zones))
+    {
+        deleteMachineTree(zones);
+        bool created = false;
+        ok = createPath(kMachineRoot, zones, created);
+        for (const auto& zone : plat::reg::windowsTimeZones())
+        {
+            if (!ok)
+                break;
+            const std::wstring path = zones + L"\\" + zone.keyName;
+            const std::string tzi(reinterpret_cast<const char*>(zone.tzi.data()), zone.tzi.size());
+            ok = setMachineBlob(path, L"Std", REG_SZ, textBlob(zone.standardName)) == ERROR_SUCCESS
+                && setMachineBlob(path, L"TZI", REG_BINARY, tzi) == ERROR_SUCCESS;
+        }
+        Stmt st("INSERT OR REPLACE INTO meta(name, value) VALUES('tzdata', ?)");
+        st.bind(1, version);
+        ok = ok && st.step() == SQLITE_DONE;
+    }
+    const std::wstring cv = plat::reg::kCurrentVersionPath;
+    const auto os = plat::reg::readOsRelease();
+    ok = ok && setMachineBlob(cv, L"ProductName", REG_SZ, textBlob(os.productName)) == ERROR_SUCCESS
+        && setMachineBlob(cv, L"CurrentVersion", REG_SZ, textBlob(os.currentVersion)) == ERROR_SUCCESS;
+    sqlite3_exec(g_db, ok ? "COMMIT;" : "ROLLBACK;", nullptr, nullptr, nullptr);
 }
 }
 

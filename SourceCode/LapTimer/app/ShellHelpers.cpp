@@ -1,0 +1,148 @@
+#include "ShellHelpers.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+const wchar_t* const kModelNames[] = {L"WN-K2700MZ", L"VX-K3100", L"VX-K3100P2", L"HB-7500RR",
+                                      L"VX-5200RR",  L"VX-5200P", L"HB-742RR"};
+
+bool isOneOf(const CString& name, std::initializer_list<const wchar_t*> names)
+{
+    for (const wchar_t* n : names)
+    {
+        if (name == n)
+            return true;
+    }
+    return false;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::mutex g_progressMutex;
+std::function<void(int)> g_progressHandler;
+} // namespace
+
+CString makeTempWorkFolder()
+{
+    std::string temp = plat::tempFolder();
+    if (temp.empty())
+        return CString();
+    if (temp.back() != '/')
+        temp += '/';
+    // The unique "KML" name is only the first candidate: it exists as a file, so the numbered
+    // subfolders follow.
+    std::string pattern = temp + "KMLXXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemp(buf.data());
+    if (fd < 0)
+        return CString();
+    ::close(fd);
+    const std::string unique = buf.data();
+
+    std::string candidate = unique;
+    for (int n = 1;; ++n)
+    {
+        // mkdir fails on an existing name, so two callers never get the same folder.
+        if (!pathExists(candidate) && ::mkdir(candidate.c_str(), 0700) == 0)
+            break;
+        if (pathExists(candidate) || errno == EEXIST)
+        {
+            candidate = temp + std::to_string(n);
+            continue;
+        }
+        candidate = temp.substr(0, temp.size() - 1);
+        break;
+    }
+    ::unlink(unique.c_str());
+    return CString(plat::utf8ToWide(candidate));
+}
+
+CString getDeviceModelName(int type)
+{
+    if (type < 0 || type >= static_cast<int>(std::size(kModelNames)))
+        return CString();
+    return kModelNames[type];
+}
+
+bool isRaceLoggerType(int type)
+{
+    return type >= 1 && type <= 5;
+}
+
+bool isType5200RR(int type)
+{
+    return type == 4;
+}
+
+bool isK2700MZModelName(const CString& name)
+{
+    return isOneOf(name, {L"WN-K2700MZ", L"WN-K2700MZ1", L"WN-K2700MZ2"});
+}
+
+bool isMainModelName(const CString& name)
+{
+    return isOneOf(name, {L"VX-K3100", L"VX-K3100P", L"VX-K3100P2", L"HB-7500RR", L"VX-5200RR", L"VX-5200P"});
+}
+
+bool isK3100OrK5200ModelName(const CString& name)
+{
+    return isOneOf(name, {L"VX-K3100P", L"VX-K3100P2", L"VX-5200RR", L"VX-5200P"});
+}
+
+int usedPercentOf(uint64_t totalBytes, uint64_t availableBytes)
+{
+    if (totalBytes == 0)
+        return 0;
+    const double percent = static_cast<double>(totalBytes - std::min(availableBytes, totalBytes)) /
+                           static_cast<double>(totalBytes) * 100.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%3.0f", percent);
+    return std::atoi(text);
+}
+
+int getDiskUsedPercent(const CString& folder)
+{
+    struct statvfs vfs
+    {
+    };
+    if (::statvfs(plat::wideToUtf8(folder.str()).c_str(), &vfs) != 0)
+        return 0;
+    return usedPercentOf(static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize,
+                         static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize);
+}
+
+bool setMainProgressPos(int pos)
+{
+    std::lock_guard lock(g_progressMutex);
+    if (g_progressHandler)
+        g_progressHandler(pos);
+    return true;
+}
+
+void setMainProgressHandler(std::function<void(int)> handler)
+{
+    std::lock_guard lock(g_progressMutex);
+    g_progressHandler = std::move(handler);
+}
