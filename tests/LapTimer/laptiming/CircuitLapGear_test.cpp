@@ -239,6 +239,56 @@ TEST(CircuitLapGearTest, LapsSectorsAndSplitsAtEveryRate)
     }
 }
 
+TEST(CircuitLapGearTest, SampleExactlyOnTheLine)
+{
+    // A line across the east straight runs north-south, so its longitude is exact; the vehicle
+    // is started so that the sample at 1 s lies on it, and that sample is put on it to the bit.
+    const Track& t = circuit();
+    const double line = t.straightStart(1) + 100.0;
+    const Beacon_S sf = t.gate(0, line);
+    double ends[4];
+    gateEndPointsSphere(sf.lat, sf.lon, sf.heading, sf.width, ends);
+    ASSERT_EQ(ends[1], ends[3]);
+    const Motion motion = Motion(line - 40.0, 40.0).hold(2.5 * t.length() / 40.0);
+    std::vector<GpsLogPoint_S> samples = synth::sampleSession(t, motion, 20);
+    ASSERT_NEAR(samples[20].lon, ends[1], 1e-9);
+    samples[20].lon = ends[1];
+    samples[20].lat = samples[19].lat;
+
+    const Sink sink = run({sf}, samples);
+    // The step that ends on the line opens lap 1; the next one, starting on it, must not count
+    // the same crossing again (that would be a false start losing the lap).
+    ASSERT_EQ(sink.laps.size(), 2u);
+    EXPECT_EQ(sink.laps[0].start_wp, samples[20].index);
+    EXPECT_NEAR(sink.laps[0].duration, t.length() / 40.0, 1e-3);
+    EXPECT_NEAR(sink.laps[1].duration, t.length() / 40.0, 1e-3);
+}
+
+TEST(CircuitLapGearTest, GatesListedOutOfTrackOrderGiveTheSameRowsAtAnyRate)
+{
+    // The split list names the gate at 212 m before the one at 200 m. However the log rate splits
+    // the track into steps, the rows must come out the same.
+    const Track& t = circuit();
+    const std::vector<Beacon_S> g{t.gate(0, 50.0), t.gate(3, 212.0), t.gate(3, 200.0), t.gate(3, 380.0)};
+    const Motion motion = Motion(0.0, 40.0).hold((50.0 + 3.5 * t.length()) / 40.0);
+    auto shape = [&](int rate) {
+        const Sink sink = run(g, synth::sampleSession(t, motion, rate));
+        std::vector<std::pair<int, bool>> rows;
+        for (const SplitRecord_S& s : sink.sectors)
+        {
+            rows.emplace_back(s.id, s.finish_wp == 0);
+        }
+        return rows;
+    };
+    const auto reference = shape(25);
+    ASSERT_EQ(reference.size(), 12u);
+    EXPECT_TRUE(reference[0].second) << "the gate listed first is passed second: sector 1 is missed";
+    for (int rate : {1, 10, 20})
+    {
+        EXPECT_EQ(shape(rate), reference) << rate << " Hz";
+    }
+}
+
 TEST(CircuitLapGearTest, MinimumLapTime)
 {
     const Layout l = layout();
@@ -562,12 +612,14 @@ TEST(CircuitLapGearTest, RepeatedTimestampsStayFinite)
 {
     const Layout l = layout();
     const Motion motion = Motion(0.0, 40.0).hold((l.sf + 3.5 * circuit().length()) / 40.0);
-    std::vector<GpsLogPoint_S> samples = synth::sampleSession(circuit(), motion, 10);
+    // At 1 Hz a step often crosses two gates; with its time stamps repeated the sector between
+    // them lasts no time at all.
+    std::vector<GpsLogPoint_S> samples = synth::sampleSession(circuit(), motion, 1);
     std::vector<GpsLogPoint_S> feed;
     for (size_t k = 0; k < samples.size(); ++k)
     {
         GpsLogPoint_S s = samples[k];
-        if (k % 3 == 1)
+        if (k % 2 == 1)
         {
             s.time = feed.back().time;  // the receiver repeated a time stamp but moved on
         }
