@@ -24,8 +24,8 @@ const Session& session()
         const double e = track.straightStart(1), so = track.straightStart(2), w = track.straightStart(3);
         Session out;
         out.gates.push_back(track.gate(0, 50.0));
-        for (double at : {60.0, 200.0, 212.0, 380.0, e + 100.0, e + 250.0, so + 100.0, so + 300.0, w + 100.0,
-                          w + 250.0})
+        for (double at :
+             {60.0, 200.0, 212.0, 380.0, e + 100.0, e + 250.0, so + 100.0, so + 300.0, w + 100.0, w + 250.0})
         {
             out.gates.push_back(track.gate(3, at));
         }
@@ -52,12 +52,8 @@ void countSplit(SplitRecord_S, CLapGearMgr*)
 {
     ++g_rows;
 }
-void countBeacon(Beacon_S, CLapGearMgr*)
-{
-}
-void countDelete(int, CLapGearMgr*)
-{
-}
+void countBeacon(Beacon_S, CLapGearMgr*) {}
+void countDelete(int, CLapGearMgr*) {}
 
 void BM_CircuitEngine(benchmark::State& state)
 {
@@ -90,11 +86,12 @@ void BM_PlainEcefSteps(benchmark::State& state)
         double total = 0.0;
         for (size_t k = 1; k < s.samples.size(); ++k)
         {
-            total += geo.ecefDistance(s.samples[k - 1].lat, s.samples[k - 1].lon, s.samples[k].lat, s.samples[k].lon);
+            total += geo.ecefDistance(s.samples[k - 1].lat, s.samples[k - 1].lon, s.samples[k].lat,
+                                      s.samples[k].lon);
         }
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.samples.size()));
 }
 BENCHMARK(BM_PlainEcefSteps)->Unit(benchmark::kMillisecond);
-}
+} // namespace

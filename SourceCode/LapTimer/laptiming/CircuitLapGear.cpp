@@ -15,7 +15,7 @@ const double kCountSpeed = 1.0;     // km/h: below this a step adds no distance
 const double kFalseStartTime = 5.0; // s: a first lap this short without split gates is a false start
 // Two crossing points closer than this (degrees, about 0.1 mm) are the same place.
 const double kSamePoint = 1e-9;
-}
+} // namespace
 
 CircuitLapGear::GateLine_S CircuitLapGear::makeGateLine(const Beacon_S& beacon)
 {
@@ -82,9 +82,7 @@ CircuitLapGear::CircuitLapGear(const Beacon_S* beacons, int count, CLapGearMgr* 
     toWaitMove();
 }
 
-CircuitLapGear::~CircuitLapGear()
-{
-}
+CircuitLapGear::~CircuitLapGear() {}
 
 void CircuitLapGear::gateEndPoints(double lat, double lon, double heading, double width, double out[4])
 {
@@ -103,8 +101,9 @@ bool CircuitLapGear::headingMatches(const GpsLogPoint_S* previous, const GpsLogP
     const double phi1 = previous->lat * kPi / 180.0;
     const double phi2 = current->lat * kPi / 180.0;
     const double dLambda = (current->lon - previous->lon) * kPi / 180.0;
-    const double theta = std::atan2(std::sin(dLambda) * std::cos(phi2),
-                                    std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
+    const double theta =
+        std::atan2(std::sin(dLambda) * std::cos(phi2),
+                   std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
     int bearing = 0;
     const bool samePlace = previous->lat == current->lat && previous->lon == current->lon;
     if (!samePlace && theta != 0.0)
@@ -130,7 +129,8 @@ bool CircuitLapGear::crossesGate(const GpsLogPoint_S* current, const Beacon_S* b
     return crossesLine(current, makeGateLine(*beacon), out);
 }
 
-CircuitLapGear::Crossing_S CircuitLapGear::overshoot(const GpsLogPoint_S* sample, int gate, const double at[2]) const
+CircuitLapGear::Crossing_S CircuitLapGear::overshoot(const GpsLogPoint_S* sample, int gate,
+                                                     const double at[2]) const
 {
     Crossing_S crossing;
     crossing.gate = gate;
@@ -326,7 +326,7 @@ bool CircuitLapGear::repeatsLapStart(const double at[2]) const
 
 void CircuitLapGear::onInLap(const GpsLogPoint_S* sample)
 {
-    m_lap.lapTime += sample->time - m_pLastLog->time;
+    m_lap.lapTime += sample->time - (m_pLastLog != nullptr ? m_pLastLog->time : sample->time);
     if (sample->speed >= kCountSpeed)
     {
         m_lap.lapDistance += sample->dist;
@@ -361,8 +361,8 @@ void CircuitLapGear::onInLap(const GpsLogPoint_S* sample)
     }
 
     const int splitCount = static_cast<int>(m_splitGates.size());
-    if (m_nLapId < 1 && ((splitCount > 0 && m_nSectorCount == 0) ||
-                         (splitCount == 0 && m_lap.lapTime < kFalseStartTime)))
+    if (m_nLapId < 1 &&
+        ((splitCount > 0 && m_nSectorCount == 0) || (splitCount == 0 && m_lap.lapTime < kFalseStartTime)))
     {
         m_nLapsBegun = 0;
         toWaitStart();
@@ -446,7 +446,7 @@ void CircuitLapGear::passSplitGate(const GpsLogPoint_S* sample, const Crossing_S
 {
     if (m_nSectorCount > crossing.gate)
     {
-        return;  // passed already in this lap
+        return; // passed already in this lap
     }
     while (m_nSectorCount < crossing.gate && m_nSectorCount < m_nSectorCapacity)
     {

@@ -29,9 +29,10 @@ public:
 
     // Gate geometry as the engine uses it.
     static void gateEndPoints(double lat, double lon, double heading, double width, double out[4]);
-    static bool segmentsIntersect(double a, double b, double c, double d, double e, double f, double g, double h,
-                                  double out[2]);
-    static bool headingMatches(const GpsLogPoint_S* previous, const GpsLogPoint_S* current, const Beacon_S* beacon);
+    static bool segmentsIntersect(double a, double b, double c, double d, double e, double f, double g,
+                                  double h, double out[2]);
+    static bool headingMatches(const GpsLogPoint_S* previous, const GpsLogPoint_S* current,
+                               const Beacon_S* beacon);
     // The step from the previous sample to current crosses the beacon's line in its direction.
     bool crossesGate(const GpsLogPoint_S* current, const Beacon_S* beacon, double out[2]) const;
 

@@ -36,7 +36,7 @@ bool endTest(int64_t v, int64_t end1, int64_t end2)
 {
     return end1 == end2 || within(v, end1, end2);
 }
-}
+} // namespace
 
 EcefPoint_S ecefPoint(double lat, double lon)
 {
@@ -97,9 +97,8 @@ void gateEndPointsSphere(double lat, double lon, double heading, double width, d
         const double theta = bearings[k] * kPi / 180.0;
         const double phi2 =
             std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
-        const double lambda2 =
-            lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
-                                 std::cos(delta) - std::sin(phi1) * std::sin(phi2));
+        const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
+                                                    std::cos(delta) - std::sin(phi1) * std::sin(phi2));
         out[2 * k] = phi2 * 180.0 / kPi;
         out[2 * k + 1] = lambda2 * 180.0 / kPi;
     }
@@ -215,9 +214,10 @@ void CGeoCalc::simplify(SimplifyPoint_S* points, int count, int rate, int tolera
         for (int j = k + 1; j < i; ++j)
         {
             // Kept points sharing an abscissa give no slope; the dropped ones take the left value.
-            points[j].value = span != 0.0 ? (points[i].value - points[k].value) * (points[j].x - points[k].x) / span +
-                                                points[k].value
-                                          : points[k].value;
+            points[j].value = span != 0.0
+                                  ? (points[i].value - points[k].value) * (points[j].x - points[k].x) / span +
+                                        points[k].value
+                                  : points[k].value;
         }
         k = i;
     }

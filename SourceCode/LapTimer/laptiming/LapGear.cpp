@@ -17,7 +17,7 @@ double insideStep(double fraction)
     }
     return fraction < 1.0 ? fraction : 1.0;
 }
-}
+} // namespace
 
 void printLapGearError(const char* unit, int line, const char* message)
 {
@@ -55,8 +55,9 @@ void LapGear::setMinLapTime(int seconds)
     m_nMinLapTime = seconds < 0 ? 0 : seconds;
 }
 
-void LapGear::setCallbacks(LapCallback_F lap, SplitCallback_F sector, SplitCallback_F split, BeaconCallback_F beacon,
-                           DeleteLapRowsCallback_F deleteSectors, DeleteLapRowsCallback_F deleteSplits)
+void LapGear::setCallbacks(LapCallback_F lap, SplitCallback_F sector, SplitCallback_F split,
+                           BeaconCallback_F beacon, DeleteLapRowsCallback_F deleteSectors,
+                           DeleteLapRowsCallback_F deleteSplits)
 {
     if (lap != nullptr)
     {

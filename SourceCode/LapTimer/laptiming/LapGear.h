@@ -31,8 +31,9 @@ public:
     void start() { m_bRunning = true; }
     bool isRunning() const { return m_bRunning; }
     void setMinLapTime(int seconds);
-    void setCallbacks(LapCallback_F lap, SplitCallback_F sector, SplitCallback_F split, BeaconCallback_F beacon,
-                      DeleteLapRowsCallback_F deleteSectors, DeleteLapRowsCallback_F deleteSplits);
+    void setCallbacks(LapCallback_F lap, SplitCallback_F sector, SplitCallback_F split,
+                      BeaconCallback_F beacon, DeleteLapRowsCallback_F deleteSectors,
+                      DeleteLapRowsCallback_F deleteSplits);
 
     int getState() const { return m_nState; }
     int getLapId() const { return m_nLapId; }
@@ -72,9 +73,9 @@ protected:
         double lapTime;
         double lapDistance;
         double maxSpeed;
-        double minSpeed;  // 0 = no value yet
+        double minSpeed; // 0 = no value yet
         double maxG;
-        double minG;      // 0 = no value yet
+        double minG; // 0 = no value yet
         double gSum;
     };
     // The circuit engine's sector statistics; the drag engine keeps its split statistics here.

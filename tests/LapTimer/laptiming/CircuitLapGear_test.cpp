@@ -64,8 +64,9 @@ void onBeacon(Beacon_S rec, CLapGearMgr* owner)
 }
 void eraseLap(std::vector<SplitRecord_S>& rows, int lap)
 {
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [lap](const SplitRecord_S& r) { return r.lap_id == lap; }),
-               rows.end());
+    rows.erase(
+        std::remove_if(rows.begin(), rows.end(), [lap](const SplitRecord_S& r) { return r.lap_id == lap; }),
+        rows.end());
 }
 void onDeleteSectors(int lap, CLapGearMgr* owner)
 {
@@ -131,7 +132,8 @@ Layout layout()
 {
     const Track& t = circuit();
     const double e = t.straightStart(1), s = t.straightStart(2), w = t.straightStart(3);
-    return {50.0, {60.0, 200.0, 212.0, 380.0, e + 100.0, e + 250.0, s + 100.0, s + 300.0, w + 100.0, w + 250.0}};
+    return {50.0,
+            {60.0, 200.0, 212.0, 380.0, e + 100.0, e + 250.0, s + 100.0, s + 300.0, w + 100.0, w + 250.0}};
 }
 
 std::vector<Beacon_S> gates(const Layout& l)
@@ -157,7 +159,8 @@ bool allFinite(const Sink& s)
                std::isfinite(r.MinG) && std::isfinite(r.AvgG) && std::isfinite(r.start_inter_lat) &&
                std::isfinite(r.finish_inter_lat);
     };
-    return std::all_of(s.laps.begin(), s.laps.end(), fin) && std::all_of(s.sectors.begin(), s.sectors.end(), fin) &&
+    return std::all_of(s.laps.begin(), s.laps.end(), fin) &&
+           std::all_of(s.sectors.begin(), s.sectors.end(), fin) &&
            std::all_of(s.splits.begin(), s.splits.end(), fin);
 }
 
@@ -298,7 +301,7 @@ TEST(CircuitLapGearTest, MinimumLapTime)
     {
         int minLapTime;
         int failed;
-    } cases[] = {{0, 0}, {44, 0}, {45, 1}};  // laps take 44.42 s
+    } cases[] = {{0, 0}, {44, 0}, {45, 1}}; // laps take 44.42 s
     for (const auto& c : cases)
     {
         RunOptions o;
@@ -328,11 +331,14 @@ TEST(CircuitLapGearTest, AccuracyAgainstExactTimes)
         for (int k = 0; k < 4; ++k)
         {
             const double straight = (k % 2 == 0) ? 400.0 : 300.0;
-            braking.accelOver(8.0, straight / 2).accelOver(-8.0, straight / 2).holdOver(synth::kPi * 60.0 / 2);
+            braking.accelOver(8.0, straight / 2)
+                .accelOver(-8.0, straight / 2)
+                .holdOver(synth::kPi * 60.0 / 2);
         }
     }
 
-    std::printf("\n  rate | steady lap | steady split | +-8 m/s2 lap | +-8 m/s2 split   (largest error, ms)\n");
+    std::printf(
+        "\n  rate | steady lap | steady split | +-8 m/s2 lap | +-8 m/s2 split   (largest error, ms)\n");
     for (int rate : kRates)
     {
         double worst[4] = {0, 0, 0, 0};
@@ -357,7 +363,8 @@ TEST(CircuitLapGearTest, AccuracyAgainstExactTimes)
             }
             m += 2;
         }
-        std::printf("  %2d Hz | %10.4f | %12.4f | %12.4f | %14.4f\n", rate, worst[0], worst[1], worst[2], worst[3]);
+        std::printf("  %2d Hz | %10.4f | %12.4f | %12.4f | %14.4f\n", rate, worst[0], worst[1], worst[2],
+                    worst[3]);
         EXPECT_LT(worst[0], 1.0) << rate << " Hz";
         EXPECT_LT(worst[1], 1.0) << rate << " Hz";
         if (rate == 10)
@@ -375,7 +382,7 @@ TEST(CircuitLapGearTest, MissedSplitGateFailsTheLap)
     const struct
     {
         const char* what;
-        std::vector<int> reversed;  // split gates pointing against the travel: never passed
+        std::vector<int> reversed; // split gates pointing against the travel: never passed
     } cases[] = {{"gate 2 missed", {1}}, {"gate 1 missed", {0}}, {"gates 1 and 2 missed", {0, 1}}};
     const Motion motion = Motion(0.0, 40.0).hold((50.0 + 3.5 * t.length()) / 40.0);
     const std::vector<GpsLogPoint_S> samples = synth::sampleSession(t, motion, 10);
@@ -495,14 +502,9 @@ TEST(CircuitLapGearTest, FalseStartIsDropped)
     const Track& t = circuit();
     // Creep over the line, back over it (against the gate: ignored), over it again 4 s after the
     // first crossing, then lap at 40 m/s.
-    const Motion motion = Motion(45.0, 5.0)
-                              .hold(2.0)
-                              .setSpeed(-5.0)
-                              .hold(2.0)
-                              .setSpeed(5.0)
-                              .hold(2.0)
-                              .setSpeed(40.0)
-                              .hold(3.5 * t.length() / 40.0);
+    const Motion motion =
+        Motion(45.0, 5.0).hold(2.0).setSpeed(-5.0).hold(2.0).setSpeed(5.0).hold(2.0).setSpeed(40.0).hold(
+            3.5 * t.length() / 40.0);
     const struct
     {
         const char* what;
@@ -533,12 +535,8 @@ TEST(CircuitLapGearTest, PredictionAgainstAReferenceLap)
     const Track& t = circuit();
     const double L = t.length(), v = 40.0, dt = 0.1;
     // Lap 1 at 40 m/s, lap 2 uniformly 2 % slower, lap 3 at 40 m/s again, then part of lap 4.
-    const Motion motion = Motion(0.0, v)
-                              .holdOver(50.0 + L)
-                              .setSpeed(v / 1.02)
-                              .holdOver(L)
-                              .setSpeed(v)
-                              .holdOver(1.5 * L);
+    const Motion motion =
+        Motion(0.0, v).holdOver(50.0 + L).setSpeed(v / 1.02).holdOver(L).setSpeed(v).holdOver(1.5 * L);
     const std::vector<GpsLogPoint_S> samples = synth::sampleSession(t, motion, 10);
     const double start[4] = {motion.timeAt(50.0), motion.timeAt(50.0 + L), motion.timeAt(50.0 + 2 * L),
                              motion.timeAt(50.0 + 3 * L)};
@@ -546,7 +544,7 @@ TEST(CircuitLapGearTest, PredictionAgainstAReferenceLap)
     const struct
     {
         int policy;
-        double lap3Slope;  // gap gained per second of lap 3 against the reference
+        double lap3Slope; // gap gained per second of lap 3 against the reference
     } cases[] = {{1, 0.0}, {0, -0.02}};
     for (const auto& tc : cases)
     {
@@ -586,7 +584,8 @@ TEST(CircuitLapGearTest, PredictionAgainstAReferenceLap)
             const double tau = s.t - start[1];
             if (tau > 0.5 && s.t < start[2])
             {
-                ASSERT_NEAR(s.gap, lateRef1 + tau * 0.02 / 1.02, dt / 2 + 1e-3) << "at " << tau << " s into lap 2";
+                ASSERT_NEAR(s.gap, lateRef1 + tau * 0.02 / 1.02, dt / 2 + 1e-3)
+                    << "at " << tau << " s into lap 2";
                 EXPECT_NEAR(s.predicted, refTime + s.gap, 1e-9);
             }
         }
@@ -621,12 +620,12 @@ TEST(CircuitLapGearTest, RepeatedTimestampsStayFinite)
         GpsLogPoint_S s = samples[k];
         if (k % 2 == 1)
         {
-            s.time = feed.back().time;  // the receiver repeated a time stamp but moved on
+            s.time = feed.back().time; // the receiver repeated a time stamp but moved on
         }
         feed.push_back(s);
         if (k % 5 == 0)
         {
-            GpsLogPoint_S again = s;    // and sometimes sent the very same fix twice
+            GpsLogPoint_S again = s; // and sometimes sent the very same fix twice
             again.dist = 0.0;
             feed.push_back(again);
         }
@@ -636,4 +635,4 @@ TEST(CircuitLapGearTest, RepeatedTimestampsStayFinite)
     EXPECT_EQ(sink.sectors.size(), 33u);
     EXPECT_TRUE(allFinite(sink));
 }
-}
+} // namespace

@@ -34,7 +34,8 @@ TEST(GeoCalcTest, EcefDistanceMatchesReferenceValues)
         const double there = geo.ecefDistance(c.lat1, c.lon1, c.lat2, c.lon2);
         const double back = geo.ecefDistance(c.lat2, c.lon2, c.lat1, c.lon1);
         // A micrometre on a short step, a few nanometres per kilometre on long ones.
-        EXPECT_NEAR(there, c.km, 1e-9 + c.km * 1e-14) << c.lat1 << "," << c.lon1 << " " << c.lat2 << "," << c.lon2;
+        EXPECT_NEAR(there, c.km, 1e-9 + c.km * 1e-14)
+            << c.lat1 << "," << c.lon1 << " " << c.lat2 << "," << c.lon2;
         EXPECT_EQ(there, back);
         EXPECT_EQ(LapGear::ecefDistance(c.lat1, c.lon1, c.lat2, c.lon2), there);
     }
@@ -69,13 +70,25 @@ struct GateCase
 TEST(GeoCalcTest, GateEndPointsOnTheSphere)
 {
     const GateCase cases[] = {
-        {48.0, 11.0, 0.0, 30.0, {47.999999999823630896, 11.000201602257624359, 47.999999999823630896, 10.999798397742375641}},
+        {48.0,
+         11.0,
+         0.0,
+         30.0,
+         {47.999999999823630896, 11.000201602257624359, 47.999999999823630896, 10.999798397742375641}},
         // Heading east: the line runs north-south and both ends keep the centre's longitude.
         {48.0, 11.0, 90.0, 30.0, {47.99986510175911219, 11.0, 48.00013489824088781, 11.0}},
-        {-33.9, 151.2, 37.5, 24.0, {-33.900065696633727675, 151.20010315225871053, -33.899934303280297989, 151.19989684790022401}},
+        {-33.9,
+         151.2,
+         37.5,
+         24.0,
+         {-33.900065696633727675, 151.20010315225871053, -33.899934303280297989, 151.19989684790022401}},
         // No normalisation across the date line.
         {0.0, 179.9999, 0.0, 30.0, {0.0, 180.00003489824088449, 0.0, 179.99976510175910887}},
-        {51.5, -0.12, 225.0, 100.0, {51.500317957093867521, -0.12051076778370426421, 51.49968204068787355, -0.11948923934306447473}},
+        {51.5,
+         -0.12,
+         225.0,
+         100.0,
+         {51.500317957093867521, -0.12051076778370426421, 51.49968204068787355, -0.11948923934306447473}},
     };
     for (const GateCase& c : cases)
     {
@@ -108,15 +121,15 @@ TEST(GeoCalcTest, GateEndPointsOnTheSphere)
 struct CrossCase
 {
     const char* what;
-    double seg[8];  // step (a, b)-(c, d), gate (e, f)-(g, h), points as (lat, lon)
+    double seg[8]; // step (a, b)-(c, d), gate (e, f)-(g, h), points as (lat, lon)
     bool crosses;
-    double at[2];   // expected crossing when it crosses
+    double at[2]; // expected crossing when it crosses
 };
 
 TEST(GeoCalcTest, SegmentIntersectionCases)
 {
-    const double eps = 4e-13;   // below the 1e-12 degree grid of the end test
-    const double miss = 3e-12;  // above it
+    const double eps = 4e-13;  // below the 1e-12 degree grid of the end test
+    const double miss = 3e-12; // above it
     const CrossCase cases[] = {
         {"plain X", {0, 0, 2, 2, 0, 2, 2, 0}, true, {1, 1}},
         {"parallel", {0, 0, 1, 1, 0, 1, 1, 2}, false, {0, 0}},
@@ -126,8 +139,14 @@ TEST(GeoCalcTest, SegmentIntersectionCases)
         {"step ends exactly on the gate", {0, 0, 1, 1, 0, 2, 2, 0}, true, {1, 1}},
         {"step starts exactly on the gate", {1, 1, 2, 2, 0, 2, 2, 0}, true, {1, 1}},
         {"step stops short of the gate", {0, 0, 0.999999, 0.999999, 0, 2, 2, 0}, false, {0, 0}},
-        {"crossing within the grid past the end", {47, 11, 48, 11, 47.5 + eps, 10.5, 48.5 + eps, 11.5}, true, {48, 11}},
-        {"crossing a grid step past the end", {47, 11, 48, 11, 47.5 + miss, 10.5, 48.5 + miss, 11.5}, false, {0, 0}},
+        {"crossing within the grid past the end",
+         {47, 11, 48, 11, 47.5 + eps, 10.5, 48.5 + eps, 11.5},
+         true,
+         {48, 11}},
+        {"crossing a grid step past the end",
+         {47, 11, 48, 11, 47.5 + miss, 10.5, 48.5 + miss, 11.5},
+         false,
+         {0, 0}},
         {"real step across a real gate",
          {47.9999, 11.0, 48.0001, 11.0, 47.999999999823630896, 11.000201602257624359, 47.999999999823630896,
           10.999798397742375641},
@@ -146,7 +165,8 @@ TEST(GeoCalcTest, SegmentIntersectionCases)
             EXPECT_NEAR(out[1], c.at[1], 1e-12) << c.what;
         }
         double engine[2];
-        EXPECT_EQ(CircuitLapGear::segmentsIntersect(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], engine), got);
+        EXPECT_EQ(CircuitLapGear::segmentsIntersect(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], engine),
+                  got);
     }
     double out[2] = {7, 7};
     EXPECT_FALSE(segmentIntersection(0, 0, 1, 1, 0, 1, 1, 2, out));
@@ -204,7 +224,7 @@ TEST(GeoCalcTest, PointLineDistance)
     CGeoCalc geo;
     EXPECT_DOUBLE_EQ(geo.pointLineDistance(0, 0, 4, 0, 2, 3), 3.0);
     EXPECT_DOUBLE_EQ(geo.pointLineDistance(0, 0, 3, 4, 3, 4), 0.0);
-    EXPECT_DOUBLE_EQ(geo.pointLineDistance(1, 1, 1, 1, 5, 5), 0.0);  // coincident line points
+    EXPECT_DOUBLE_EQ(geo.pointLineDistance(1, 1, 1, 1, 5, 5), 0.0); // coincident line points
     EXPECT_NEAR(geo.pointLineDistance(0, 0, 1, 1, 0, 2), std::sqrt(2.0), 1e-15);
 }
 
@@ -252,4 +272,4 @@ TEST(GeoCalcTest, SimplifyKeepsShapeAndInterpolates)
         EXPECT_TRUE(std::isfinite(p.value));
     }
 }
-}
+} // namespace

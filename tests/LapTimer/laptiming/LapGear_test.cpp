@@ -133,4 +133,4 @@ TEST(LapGearTest, DegenerateStepsGiveZeroNotNaN)
 
     EXPECT_EQ(gear.timeForDistance(nullptr, 0.001), 0.0);
 }
-}
+} // namespace

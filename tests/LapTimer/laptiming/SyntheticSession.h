@@ -110,7 +110,7 @@ public:
 private:
     struct Seg
     {
-        double e0, n0, h0, len, radius;  // radius 0 = straight
+        double e0, n0, h0, len, radius; // radius 0 = straight
     };
     std::vector<Seg> m_segs;
     double m_lat0, m_lon0, m_length;
@@ -231,4 +231,4 @@ inline std::vector<GpsLogPoint_S> sampleSession(const Track& track, const Motion
     }
     return out;
 }
-}
+} // namespace synth
