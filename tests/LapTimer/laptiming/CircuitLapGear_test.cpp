@@ -636,3 +636,27 @@ TEST(CircuitLapGearTest, RepeatedTimestampsStayFinite)
     EXPECT_TRUE(allFinite(sink));
 }
 } // namespace
+
+namespace
+{
+// Reaches the one engine error a caller can provoke only by corrupting the state.
+class BrokenStateGear : public CircuitLapGear
+{
+public:
+    explicit BrokenStateGear(const Beacon_S* b) : CircuitLapGear(b, 1, nullptr) { m_nState = 7; }
+};
+
+TEST(CircuitLapGearTest, ErrorLinesGoToStandardOutput)
+{
+    const Beacon_S sf = circuit().gate(0, 50.0);
+    BrokenStateGear gear(&sf);
+    gear.start();
+    GpsLogPoint_S s{};
+    s.speed = 50.0;
+    testing::internal::CaptureStdout();
+    gear.feed(&s);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[CircuitLapGear.cpp:215][ERR] stateTransfer: state is wrong...\n");
+    EXPECT_EQ(gear.getState(), 7);
+}
+}
