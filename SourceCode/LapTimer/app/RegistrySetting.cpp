@@ -1,6 +1,7 @@
 #include "RegistrySetting.h"
 
 #include "Platform/registry/MachineKeys.h"
+#include "DebugLog.h"
 #include "Registry.h"
 
 #include <atomic>
@@ -16,15 +17,6 @@ constexpr REGSAM kAccess = KEY_QUERY_VALUE | KEY_SET_VALUE;
 constexpr WORD kEstonian = 1061;
 
 std::atomic<bool> g_bEstonian{false};
-std::mutex g_logMutex;
-std::function<void(const CString&)> g_logSink;
-
-void writeLog(const CString& line)
-{
-    std::lock_guard lock(g_logMutex);
-    if (g_logSink)
-        g_logSink(line);
-}
 
 // A stored value as the option getters see it: absent, or present with a usable type or not.
 enum class Stored
@@ -324,9 +316,9 @@ CString CRegistrySetting::g_GetPresetDispTimeZone()
     const CString name(plat::reg::currentWindowsZoneName());
     CString line;
     line.Format(L"[CRegistrySetting::g_GetPresetDispTimeZone] Bias = %d\n", plat::reg::currentStandardBias());
-    writeLog(line);
+    writeDebugLog(line);
     line.Format(L"[CRegistrySetting::g_GetPresetDispTimeZone] strDispTimeZone = %s\n", name.GetString());
-    writeLog(line);
+    writeDebugLog(line);
     return name;
 }
 
@@ -374,18 +366,18 @@ int CRegistrySetting::g_GetDispTimeZoneBias()
     }
     if (!zone)
     {
-        writeLog(L"[CRegistrySetting::g_GetDispTimeZoneBias] pTimeZone = NULL\n");
+        writeDebugLog(L"[CRegistrySetting::g_GetDispTimeZoneBias] pTimeZone = NULL\n");
         return 0;
     }
     int bias = zone->bias;
     CString line;
     line.Format(L"[CRegistrySetting::g_GetDispTimeZoneBias] nBias = %d\n", bias);
-    writeLog(line);
+    writeDebugLog(line);
     if (readExactFlag(L"DaylightSaving"))
     {
         bias += zone->daylightBias;
         line.Format(L"[CRegistrySetting::g_GetDispTimeZoneBias][DaylightSaving] nBias = %d\n", bias);
-        writeLog(line);
+        writeDebugLog(line);
     }
     return bias;
 }
@@ -695,7 +687,7 @@ CString CRegistrySetting::g_GetOSVersionText()
     {
         CString line;
         line.Format(L"[%s][%d] dwErrorCode = %d\r\n", CString(__FILE__).GetString(), __LINE__, rc);
-        writeLog(line);
+        writeDebugLog(line);
         return CString();
     }
     auto query = [key](const wchar_t* name) {
@@ -707,17 +699,11 @@ CString CRegistrySetting::g_GetOSVersionText()
     CString text;
     text.Format(L"%s (%s)", query(L"ProductName").GetString(), query(L"CurrentVersion").GetString());
     RegCloseKey(key);
-    writeLog(text + L"\r\n");
+    writeDebugLog(text + L"\r\n");
     return text;
 }
 
 bool CRegistrySetting::isEstonianLanguage()
 {
     return g_bEstonian;
-}
-
-void CRegistrySetting::setLogSink(std::function<void(const CString&)> sink)
-{
-    std::lock_guard lock(g_logMutex);
-    g_logSink = std::move(sink);
 }

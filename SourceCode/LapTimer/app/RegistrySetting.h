@@ -6,7 +6,6 @@
 #include "Platform/WinTypes.h"
 #include "Platform/mfc/CString.h"
 
-#include <functional>
 #include <vector>
 
 // One data-log criteria set of the serial loggers.
@@ -137,5 +136,5 @@ public:
     static bool isEstonianLanguage();
 
     // Where the option store's diagnostic lines go (the debug log, once the shell installs it).
-    static void setLogSink(std::function<void(const CString&)> sink);
+
 };

@@ -4,6 +4,8 @@
 #include "Platform/registry/Registry.h"
 #include "support/TestEnv.h"
 
+#include "support/DebugLogCapture.h"
+
 #include <gtest/gtest.h>
 #include <unicode/timezone.h>
 
@@ -19,9 +21,8 @@ protected:
     void SetUp() override
     {
         plat::reg::setStoreFile(testenv::makeTempDir("opt") + "/registry.db");
-        CRegistrySetting::setLogSink([this](const CString& line) { m_log.push_back(line.str()); });
+        m_log.clear();
     }
-    void TearDown() override { CRegistrySetting::setLogSink(nullptr); }
 
     static void put(const wchar_t* name, DWORD type, const void* data, DWORD size, const wchar_t* key = kKey)
     {
@@ -47,7 +48,7 @@ protected:
         return rc == ERROR_SUCCESS ? std::wstring(buf) : L"<missing>";
     }
 
-    std::vector<std::wstring> m_log;
+    testenv::DebugLogCapture m_log;
 };
 
 // Offset east of UTC in minutes that ICU gives the zone on the day (ms since 1970).
@@ -221,17 +222,15 @@ TEST_F(RegistrySettingTest, DisplayBiasFollowsTheZoneAndTheDaylightOption)
     m_log.clear();
     CRegistrySetting::g_SetPresetDispTimeZone(L"Nowhere Standard Time");
     EXPECT_EQ(CRegistrySetting::g_GetDispTimeZoneBias(), 0);
-    EXPECT_EQ(m_log,
-              std::vector<std::wstring>{L"[CRegistrySetting::g_GetDispTimeZoneBias] pTimeZone = NULL\n"});
+    EXPECT_EQ(m_log.text(), L"[CRegistrySetting::g_GetDispTimeZoneBias] pTimeZone = NULL\n");
 }
 
 TEST_F(RegistrySettingTest, UnsetDisplayZoneIsTheSystemZoneAndIsNotStored)
 {
     const CString zone = CRegistrySetting::g_GetPresetDispTimeZone();
     EXPECT_EQ(zone.str(), plat::reg::currentWindowsZoneName());
-    ASSERT_EQ(m_log.size(), 2u);
-    EXPECT_EQ(m_log[1],
-              L"[CRegistrySetting::g_GetPresetDispTimeZone] strDispTimeZone = " + zone.str() + L"\n");
+    EXPECT_TRUE(m_log.endsWith(L"[CRegistrySetting::g_GetPresetDispTimeZone] strDispTimeZone = " + zone.str() + L"\n"))
+        << m_log.text();
     EXPECT_EQ(stored(L"PresetDispTimeZone"), L"<no key>");
 }
 
@@ -250,7 +249,7 @@ TEST_F(RegistrySettingTest, EstonianFlagFollowsTheLanguageAndOsTextIsLogged)
     const auto os = plat::reg::readOsRelease();
     const std::wstring text = os.productName + L" (" + os.currentVersion + L")";
     EXPECT_EQ(CRegistrySetting::g_GetOSVersionText().str(), text);
-    EXPECT_EQ(m_log.back(), text + L"\r\n");
+    EXPECT_TRUE(m_log.endsWith(text + L"\r\n")) << m_log.text();
 }
 
 TEST_F(RegistrySettingTest, OlderDragTypesAreReadByNumber)
