@@ -237,6 +237,77 @@ TEST_F(LogDumpParserTest, HostileSectorsEndCleanly)
     }
 }
 
+TEST_F(LogDumpParserTest, FillsFullRecordsWithEveryField)
+{
+    constexpr uint32_t kAll = 0xFFFFF;
+    Sector s(kAll);
+    Rec r;
+    r.utc = kT0;
+    r.valid = 2;
+    r.lat = -33.5;
+    r.lon = 151.25;
+    r.height = 12.5f;
+    r.speed = 42.0f;
+    r.heading = 270.5f;
+    r.dsta = 17;
+    r.dage = 1.5f;
+    r.pdop = 180;
+    r.hdop = 95;
+    r.vdop = 150;
+    r.satsUsed = 2;
+    r.satsInView = 9;
+    r.sats = {{12, 1, -5, 270, 38}, {7, 0, 60, 90, 20}};
+    r.rcr = 0x9;
+    r.ms = 125;
+    r.dist = 1234.5;
+    s.record(kAll, r).marker("NKVG  -1  +2   3", 16);
+    Rec second = r;
+    second.utc = kT0 + 1;
+    second.valid = 1;
+    second.sats.clear();
+    s.record(kAll, second, 0, {0x11}); // wrong checksum after a stray byte: dropped
+
+    const std::string path = testenv::makeTempDir("flash") + "/dump.bin";
+    dump({s, firstSector()}).writeTo(path);
+    CFile file(plat::utf8ToWide(path).c_str(), CFile::modeRead | CFile::typeBinary);
+    CLogDumpParser parser(&file, -1);
+    CMtkLogRecordList list;
+    ASSERT_EQ(parser.parseDump(list), 5);
+
+    const MtkLogRecord_S& x = list.at(0);
+    EXPECT_EQ(x.utc, kT0);
+    EXPECT_EQ(x.valid, 2u);
+    EXPECT_DOUBLE_EQ(x.lat, -33.5);
+    EXPECT_DOUBLE_EQ(x.lon, 151.25);
+    EXPECT_FLOAT_EQ(x.height, 12.5f);
+    EXPECT_FLOAT_EQ(x.speed, 42.0f);
+    EXPECT_FLOAT_EQ(x.heading, 270.5f);
+    EXPECT_EQ(x.dsta, 17);
+    EXPECT_FLOAT_EQ(x.dage, 1.5f);
+    EXPECT_EQ(x.pdop, 180);
+    EXPECT_EQ(x.hdop, 95);
+    EXPECT_EQ(x.vdop, 150);
+    EXPECT_EQ(x.satsUsed, 2);
+    EXPECT_EQ(x.satsInView, 9);
+    ASSERT_EQ(x.satellites.size(), 2u);
+    EXPECT_EQ(x.satellites[0].id, 12 | MtkSatellite_S::kUsedInFix);
+    EXPECT_EQ(x.satellites[0].ele, -5);
+    EXPECT_EQ(x.satellites[0].azi, 270);
+    EXPECT_EQ(x.satellites[0].snr, 38);
+    EXPECT_EQ(x.satellites[1].id, 7);
+    EXPECT_EQ(x.rcr, 0x9u);
+    EXPECT_EQ(x.ms, 125);
+    EXPECT_DOUBLE_EQ(x.dist, 1234.5);
+    EXPECT_EQ(x.gx, -1);
+    EXPECT_EQ(x.gy, 2);
+    EXPECT_EQ(x.gz, 3);
+    // The second sector's records follow, with their own layout and marker.
+    EXPECT_EQ(list.at(1).utc, kT0);
+    EXPECT_EQ(list.at(1).gx, 12);
+    EXPECT_EQ(list.at(2).valid, 1u); // full records keep the raw validity bits
+    EXPECT_EQ(list.at(4).ms, 500);
+}
+
 TEST_F(LogDumpParserTest, FileNotOpenAddsNothing)
 {
     CFile file;
@@ -244,5 +315,7 @@ TEST_F(LogDumpParserTest, FileNotOpenAddsNothing)
     CLogPointList list(false);
     EXPECT_EQ(parser.parseDump(list), 0);
     EXPECT_FALSE(parser.parseSector(list));
+    CMtkLogRecordList records;
+    EXPECT_EQ(parser.parseDump(records), 0);
 }
 } // namespace
