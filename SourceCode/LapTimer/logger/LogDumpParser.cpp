@@ -1,5 +1,6 @@
 #include "LogDumpParser.h"
 
+#include "MtkRecordDecode.h"
 #include "MtkSectorWalk.h"
 #include "Platform/mfc/File.h"
 
@@ -13,47 +14,7 @@ public:
 
     int decode(const uint8_t* rec, int avail, uint32_t mask)
     {
-        m_point.clear();
-        return mtkflash::forEachField(rec, avail, mask, [this](int bit, const uint8_t* p, int) {
-            switch (bit)
-            {
-            case LOG_BIT_UTC:
-                m_point.time = mtkflash::le32(p);
-                break;
-            case LOG_BIT_VALID: {
-                const uint16_t valid = mtkflash::le16(p);
-                m_point.valid = (valid & 1u) ? 0 : valid;
-                break;
-            }
-            case LOG_BIT_LAT:
-                m_point.lat = mtkflash::leDouble(p);
-                break;
-            case LOG_BIT_LON:
-                m_point.lon = mtkflash::leDouble(p);
-                break;
-            case LOG_BIT_HEIGHT:
-                m_point.height = mtkflash::leFloat(p);
-                break;
-            case LOG_BIT_SPEED:
-                m_point.speed = mtkflash::leFloat(p);
-                break;
-            case LOG_BIT_HEADING:
-                m_point.heading = mtkflash::leFloat(p);
-                break;
-            case LOG_BIT_RCR: {
-                const uint16_t rcr = mtkflash::le16(p);
-                m_point.rcr = rcr;
-                if (rcr & 0x8u)
-                    m_point.type = LogPoint_S::TYPE_MARKED;
-                break;
-            }
-            case LOG_BIT_MS:
-                m_point.ms = static_cast<int16_t>(mtkflash::le16(p));
-                break;
-            default:
-                break; // differential data, dilutions, satellites and distance are not kept
-            }
-        });
+        return decodeMtkPoint(rec, avail, mask, mtkflash::SatCount::Byte, m_point);
     }
 
     void keep() { m_list.addFiltered(m_point); }
@@ -81,81 +42,7 @@ public:
 
     int decode(const uint8_t* rec, int avail, uint32_t mask)
     {
-        using namespace mtkflash;
-        std::vector<MtkSatellite_S> sats;
-        sats.swap(m_record.satellites); // keeps its room across records
-        sats.clear();
-        m_record = MtkLogRecord_S();
-        m_record.satellites.swap(sats);
-        return forEachField(rec, avail, mask, [this](int bit, const uint8_t* p, int sat) {
-            MtkLogRecord_S& r = m_record;
-            switch (bit)
-            {
-            case LOG_BIT_UTC:
-                r.utc = le32(p);
-                break;
-            case LOG_BIT_VALID:
-                r.valid = le16(p);
-                break;
-            case LOG_BIT_LAT:
-                r.lat = leDouble(p);
-                break;
-            case LOG_BIT_LON:
-                r.lon = leDouble(p);
-                break;
-            case LOG_BIT_HEIGHT:
-                r.height = leFloat(p);
-                break;
-            case LOG_BIT_SPEED:
-                r.speed = leFloat(p);
-                break;
-            case LOG_BIT_HEADING:
-                r.heading = leFloat(p);
-                break;
-            case LOG_BIT_DSTA:
-                r.dsta = le16(p);
-                break;
-            case LOG_BIT_DAGE:
-                r.dage = leFloat(p);
-                break;
-            case LOG_BIT_PDOP:
-                r.pdop = le16(p);
-                break;
-            case LOG_BIT_HDOP:
-                r.hdop = le16(p);
-                break;
-            case LOG_BIT_VDOP:
-                r.vdop = le16(p);
-                break;
-            case LOG_BIT_NSAT:
-                r.satsUsed = p[0];
-                r.satsInView = p[1];
-                break;
-            case LOG_BIT_SID:
-                r.addSatellite(p[0], p[1] != 0, 0, 0, 0);
-                break;
-            case LOG_BIT_ELE:
-                r.satellites[sat].ele = static_cast<int16_t>(le16(p));
-                break;
-            case LOG_BIT_AZI:
-                r.satellites[sat].azi = le16(p);
-                break;
-            case LOG_BIT_SNR:
-                r.satellites[sat].snr = le16(p);
-                break;
-            case LOG_BIT_RCR:
-                r.rcr = le16(p);
-                break;
-            case LOG_BIT_MS:
-                r.ms = le16(p);
-                break;
-            case LOG_BIT_DIST:
-                r.dist = leDouble(p);
-                break;
-            default:
-                break;
-            }
-        });
+        return decodeMtkRecord(rec, avail, mask, mtkflash::SatCount::Byte, m_record);
     }
 
     void keep() { m_list.add(m_record); }

@@ -97,12 +97,27 @@ inline bool separatorOk(const uint8_t* sector)
     return true;
 }
 
+// How the satellite count is read from offset 2 of the first sid field.
+enum class SatCount
+{
+    Byte,   // one byte, 255 meaning none
+    Word32, // 16 bits, at most 32
+};
+
+inline int satelliteCount(const uint8_t* sid, SatCount rule)
+{
+    if (rule == SatCount::Byte)
+        return sid[2] == 255 ? 0 : sid[2];
+    const int count = le16(sid + 2);
+    return count > 32 ? 32 : count;
+}
+
 // Visits the fields of one record in bit order with the standard sizes: onField(bit, bytes,
-// satellite) with satellite -1 outside the satellite blocks. The satellite count is the byte at
-// offset 2 of the first sid field (255 means none); with no satellites one sid field is passed
-// over. Returns the bytes of all fields, or -1 when they would pass `avail` (nothing is visited
-// beyond it).
-template <typename OnField> int forEachField(const uint8_t* rec, int avail, uint32_t mask, OnField&& onField)
+// satellite) with satellite -1 outside the satellite blocks. With no satellites one sid field is
+// passed over. Returns the bytes of all fields, or -1 when they would pass `avail` (nothing is
+// visited beyond it).
+template <typename OnField>
+int forEachField(const uint8_t* rec, int avail, uint32_t mask, SatCount rule, OnField&& onField)
 {
     int off = 0;
     for (int bit = 0; bit < LOG_FIELD_COUNT; ++bit)
@@ -120,9 +135,7 @@ template <typename OnField> int forEachField(const uint8_t* rec, int avail, uint
         }
         if (off + g_mtkFieldSize[LOG_BIT_SID] > avail)
             return -1;
-        int count = rec[off + 2];
-        if (count == 255)
-            count = 0;
+        const int count = satelliteCount(rec + off, rule);
         if (count == 0)
         {
             off += g_mtkFieldSize[LOG_BIT_SID];
