@@ -1,0 +1,17 @@
+#pragma once
+// Decoding of one MediaTek log record, laid out by its log content mask, into a point or into a
+// full record. Both return the bytes the fields took, or -1 when they would pass `avail`.
+
+#include "LogPoint.h"
+#include "MtkLogRecord.h"
+#include "MtkSectorWalk.h"
+
+#include <cstdint>
+
+// The point keeps time, fix, position, motion, record reason and milliseconds; a fix-validity
+// value with its "no fix" bit becomes 0, and record reason bit 3 marks the point (type 1).
+int decodeMtkPoint(const uint8_t* rec, int avail, uint32_t mask, mtkflash::SatCount rule, LogPoint_S& point);
+
+// Every field; the satellite list keeps the record's room across calls.
+int decodeMtkRecord(const uint8_t* rec, int avail, uint32_t mask, mtkflash::SatCount rule,
+                    MtkLogRecord_S& record);

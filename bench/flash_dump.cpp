@@ -1,0 +1,204 @@
+// Parsing a logger's 8 MiB flash dump (128 sectors of records with satellite blocks, markers and
+// settings entries) against a plain read of the same file in the same run; compare the
+// bytes_per_second figures. A fresh list (as the log download uses) also pays for its growth.
+
+#include "LogDumpParser.h"
+#include "Platform/Utf.h"
+#include "Platform/mfc/File.h"
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kSectors = 128;
+constexpr int kSectorSize = 65536;
+// utc, valid, lat, lon, height, speed, heading, nsat, sid+ele+azi+snr, rcr, ms
+constexpr uint32_t kMask = 0x0007F07F;
+
+class Writer
+{
+public:
+    explicit Writer(std::vector<uint8_t>& bytes, size_t pos) : m_bytes(bytes), m_pos(pos) {}
+    template <typename T> void put(T value)
+    {
+        uint64_t raw = 0;
+        if constexpr (std::is_same_v<T, float>)
+            raw = std::bit_cast<uint32_t>(value);
+        else if constexpr (std::is_same_v<T, double>)
+            raw = std::bit_cast<uint64_t>(value);
+        else
+            raw = static_cast<uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            m_bytes[m_pos++] = static_cast<uint8_t>(raw >> (8 * i));
+    }
+    size_t pos() const { return m_pos; }
+
+private:
+    std::vector<uint8_t>& m_bytes;
+    size_t m_pos;
+};
+
+std::vector<uint8_t> makeSector(int sector)
+{
+    std::vector<uint8_t> s(kSectorSize, 0xFF);
+    Writer h(s, 0);
+    h.put<uint16_t>(1);
+    h.put<uint32_t>(kMask);
+    for (int i = 508; i < 512; ++i)
+        s[i] = 0xBB;
+    size_t pos = 512;
+    int n = sector * 2000;
+    const int recordMax = 4 + 2 + 16 + 12 + 2 + 6 * 10 + 4 + 2;
+    while (pos + recordMax + 16 < kSectorSize)
+    {
+        if (n % 100 == 0)
+        {
+            for (int i = 0; i < 7; ++i)
+                s[pos + i] = 0xAA;
+            s[pos + 7] = 3;
+            for (int i = 12; i < 16; ++i)
+                s[pos + i] = 0xBB;
+            pos += 16;
+        }
+        const size_t start = pos;
+        Writer w(s, pos);
+        w.put<uint32_t>(1700000000u + n);
+        w.put<uint16_t>(2);
+        w.put<double>(45.0 + (n % 1000) * 1e-5);
+        w.put<double>(7.0 + (n % 1000) * 1e-5);
+        w.put<float>(300.0f);
+        w.put<float>(static_cast<float>(n % 200));
+        w.put<float>(static_cast<float>(n % 360));
+        w.put<uint8_t>(6);
+        w.put<uint8_t>(9);
+        for (int sat = 0; sat < 6; ++sat)
+        {
+            w.put<uint8_t>(static_cast<uint8_t>(sat + 1));
+            w.put<uint8_t>(1);
+            w.put<uint16_t>(6);
+            w.put<int16_t>(40);
+            w.put<uint16_t>(180);
+            w.put<uint16_t>(35);
+        }
+        w.put<uint16_t>(n % 50 == 0 ? 8 : 1);
+        w.put<uint16_t>(static_cast<uint16_t>((n % 10) * 100));
+        pos = w.pos();
+        uint8_t sum = 0;
+        for (size_t i = start; i < pos; ++i)
+            sum ^= s[i];
+        s[pos++] = '*';
+        s[pos++] = sum;
+        if (n % 10 == 0)
+        {
+            const char marker[] = "NKVG+012-034 056";
+            for (int i = 0; i < 16; ++i)
+                s[pos + i] = static_cast<uint8_t>(marker[i]);
+            pos += 16;
+        }
+        ++n;
+    }
+    return s;
+}
+
+// The dump lives in its own temp folder for the whole run and is removed at exit.
+class DumpFile
+{
+public:
+    DumpFile()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_flash_XXXXXX";
+        m_dir = mkdtemp(pattern.data()) ? pattern : std::string();
+        m_path = m_dir + "/dump.bin";
+        FILE* out = std::fopen(m_path.c_str(), "wb");
+        for (int i = 0; i < kSectors; ++i)
+        {
+            const std::vector<uint8_t> s = makeSector(i);
+            std::fwrite(s.data(), 1, s.size(), out);
+        }
+        std::fclose(out);
+    }
+    ~DumpFile()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    const std::string& path() const { return m_path; }
+    int64_t size() const { return static_cast<int64_t>(kSectors) * kSectorSize; }
+
+private:
+    std::string m_dir;
+    std::string m_path;
+};
+
+const DumpFile& dumpFile()
+{
+    static DumpFile s_file;
+    return s_file;
+}
+
+void BM_PlainRead(benchmark::State& state)
+{
+    const DumpFile& dump = dumpFile();
+    const std::wstring path = plat::utf8ToWide(dump.path());
+    std::vector<uint8_t> buf(kSectorSize);
+    for (auto _ : state)
+    {
+        CFile file(path.c_str(), CFile::modeRead | CFile::typeBinary);
+        uint64_t sum = 0;
+        while (file.Read(buf.data(), kSectorSize) == kSectorSize)
+            sum += buf[kSectorSize - 1];
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * dump.size());
+}
+
+void BM_ParseDump(benchmark::State& state)
+{
+    const DumpFile& dump = dumpFile();
+    const std::wstring path = plat::utf8ToWide(dump.path());
+    int points = 0;
+    for (auto _ : state)
+    {
+        CFile file(path.c_str(), CFile::modeRead | CFile::typeBinary);
+        CLogPointList list(false);
+        CLogDumpParser parser(&file, -1);
+        points = parser.parseDump(list);
+        benchmark::DoNotOptimize(list.at(points - 1).gx);
+    }
+    state.SetBytesProcessed(state.iterations() * dump.size());
+    state.counters["points"] = points;
+}
+
+// The same parse into a list that keeps its array between runs: the parser's own cost, without
+// the list's growth into fresh memory.
+void BM_ParseDumpWarmList(benchmark::State& state)
+{
+    const DumpFile& dump = dumpFile();
+    const std::wstring path = plat::utf8ToWide(dump.path());
+    CLogPointList list(false);
+    int points = 0;
+    for (auto _ : state)
+    {
+        list.clear();
+        CFile file(path.c_str(), CFile::modeRead | CFile::typeBinary);
+        CLogDumpParser parser(&file, -1);
+        points = parser.parseDump(list);
+        benchmark::DoNotOptimize(list.at(points - 1).gx);
+    }
+    state.SetBytesProcessed(state.iterations() * dump.size());
+    state.counters["points"] = points;
+}
+} // namespace
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDumpWarmList)->Unit(benchmark::kMillisecond);
