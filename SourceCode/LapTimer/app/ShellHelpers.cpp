@@ -1,5 +1,7 @@
 #include "ShellHelpers.h"
 
+#include "SportProjMgr.h"
+
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,6 @@ bool pathExists(const std::string& path)
     };
     return ::stat(path.c_str(), &st) == 0;
 }
-
-std::mutex g_progressMutex;
-std::function<void(int)> g_progressHandler;
 } // namespace
 
 CString makeTempWorkFolder()
@@ -135,14 +133,21 @@ int getDiskUsedPercent(const CString& folder)
 
 bool setMainProgressPos(int pos)
 {
-    std::lock_guard lock(g_progressMutex);
-    if (g_progressHandler)
-        g_progressHandler(pos);
+    // The bar's implementation hands the position to the GUI thread itself.
+    if (progressBar_V* bar = CSportProjMgr::getInstance()->m_pProgressBar)
+        bar->setPos(pos);
     return true;
 }
 
-void setMainProgressHandler(std::function<void(int)> handler)
+std::vector<SplitRecord_S>& getCollectedSplits()
 {
-    std::lock_guard lock(g_progressMutex);
-    g_progressHandler = std::move(handler);
+    static std::vector<SplitRecord_S> splits;
+    return splits;
+}
+
+void collectSplitCallback(SplitRecord_S split, CLapGearMgr*)
+{
+    // Only the first lap's splits mark the chart's lap sections.
+    if (split.lap_id == 1)
+        getCollectedSplits().push_back(split);
 }

@@ -1,11 +1,16 @@
 #pragma once
 // Small helpers many commands share: the device-model table and its tests, a fresh
-// temporary work folder, the used share of a drive, and the shared progress bar.
+// temporary work folder, the used share of a drive, the shared progress bar and the split
+// collector of the lap engine.
+
+#include "LapRecords.h"
 
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
-#include <functional>
+#include <vector>
+
+class CLapGearMgr;
 
 // A new empty folder under the system's temporary folder (its subfolder 1, 2, ... whichever
 // is free first); the temporary folder itself when none can be made, empty when there is none.
@@ -25,7 +30,12 @@ int getDiskUsedPercent(const CString& folder);
 // (total - available) / total as whole percent, rounded as "%3.0f" rounds.
 int usedPercentOf(uint64_t totalBytes, uint64_t availableBytes);
 
-// Moves the shared progress bar, when the window that owns it has installed its handler;
-// callable from any thread (the handler hands the position to the GUI thread).
+// Moves the sport project manager's shared progress bar, when the status panel has set it;
+// callable from any thread. Always true, so it also serves as a progress callback.
 bool setMainProgressPos(int pos);
-void setMainProgressHandler(std::function<void(int)> handler);
+
+// The frame-wide list of the split collection; the GUI thread only.
+std::vector<SplitRecord_S>& getCollectedSplits();
+// The lap engine's split callback for the split collection: keeps the splits of lap 1 and
+// drops the others.
+void collectSplitCallback(SplitRecord_S split, CLapGearMgr* mgr = nullptr);

@@ -1,4 +1,7 @@
+#include "CircuitLapGear.h"
+#include "LapTimer/laptiming/SyntheticSession.h"
 #include "ShellHelpers.h"
+#include "SportProjMgr.h"
 
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
@@ -68,12 +71,52 @@ TEST(ShellHelpers, DiskUsedPercent)
     EXPECT_EQ(getDiskUsedPercent(L"/no/such/folder"), 0);
 }
 
-TEST(ShellHelpers, ProgressGoesToTheInstalledHandler)
+TEST(ShellHelpers, ProgressMovesTheSportManagersBar)
 {
-    EXPECT_TRUE(setMainProgressPos(5));
-    int seen = -1;
-    setMainProgressHandler([&seen](int pos) { seen = pos; });
+    struct FakeBar : progressBar_V
+    {
+        int pos = -1;
+        void setPos(int p) override { pos = p; }
+        void show(bool) override {}
+    };
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    ASSERT_EQ(mgr->m_pProgressBar, nullptr);
+    EXPECT_TRUE(setMainProgressPos(5)); // no bar yet: nothing to move, still true
+    FakeBar bar;
+    mgr->m_pProgressBar = &bar;
     EXPECT_TRUE(setMainProgressPos(42));
-    EXPECT_EQ(seen, 42);
-    setMainProgressHandler(nullptr);
+    EXPECT_EQ(bar.pos, 42);
+    mgr->m_pProgressBar = nullptr;
+}
+
+TEST(ShellHelpers, SplitCollectorKeepsTheFirstLapsSplitsOfAnEngineRun)
+{
+    // Two and a half laps of the synthetic circuit at 40 m/s, a start/finish line and two
+    // split gates: the engine reports three splits a lap, the last at the line.
+    const synth::Track track(300.0, 400.0, 60.0);
+    const double sf = 50.0, v = 40.0;
+    const double gateAt[] = {200.0, track.straightStart(2) + 100.0};
+    const std::vector<Beacon_S> beacons{track.gate(0, sf), track.gate(3, gateAt[0]),
+                                        track.gate(3, gateAt[1])};
+    const synth::Motion motion = synth::Motion(0.0, v).hold((sf + 2.5 * track.length()) / v);
+
+    getCollectedSplits().clear();
+    CircuitLapGear gear(beacons.data(), static_cast<int>(beacons.size()), nullptr);
+    gear.setCallbacks(nullptr, nullptr, collectSplitCallback, nullptr, nullptr, nullptr);
+    gear.setMinLapTime(10);
+    gear.start();
+    for (const GpsLogPoint_S& sample : synth::sampleSession(track, motion, 10))
+        gear.feed(&sample);
+    gear.finish();
+
+    const std::vector<SplitRecord_S>& kept = getCollectedSplits();
+    ASSERT_EQ(kept.size(), 3u);
+    const double ends[] = {gateAt[0], gateAt[1], sf + track.length()};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(kept[i].id, i + 1);
+        EXPECT_EQ(kept[i].lap_id, 1);
+        EXPECT_NEAR(kept[i].duration, (ends[i] - sf) / v, 1e-3);
+    }
+    getCollectedSplits().clear();
 }
