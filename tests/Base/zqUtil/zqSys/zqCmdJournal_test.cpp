@@ -260,7 +260,7 @@ TEST_F(zqCmdJournalTest, AJournalWrittenIsReplayedWithTheSameArguments)
 {
     testenv::inOwnProcess([] {
         const std::string callLog = testenv::makeTempDir() + "/cmdLog.cmd";
-        auto moveArgs = parse(R"({"id": 4, "lat": 50.4372, "lon": 5.9714, "name": "Eau Rouge ü \u2603"})");
+        auto moveArgs = parse(R"({"id": 4, "lat": 50.4372, "lon": 5.9714, "name": "Eau Rouge ü \u2603 🏁"})");
         {
             zqCmdJournal_C journal;
             journal.open(wide(callLog).c_str(), nullptr);
