@@ -3,12 +3,12 @@
 #include "GeoCalc.h"
 #include "LocaleScopeC.h"
 #include "Platform/Utf.h"
+#include "zqFileSys.h"
 
 #include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace
 {
@@ -18,25 +18,6 @@ uint32_t leU32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// Opens a regular file for binary reading and gives its size; null for anything else (a folder
-// would open on this platform and then read as nothing).
-FILE* openRegular(const wchar_t* path, long long& size)
-{
-    if (!path)
-        return nullptr;
-    FILE* file = std::fopen(plat::wideToUtf8(path).c_str(), "rb");
-    if (!file)
-        return nullptr;
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        std::fclose(file);
-        return nullptr;
-    }
-    size = static_cast<long long>(st.st_size);
-    return file;
 }
 } // namespace
 
@@ -53,7 +34,7 @@ bool CDevBcnFile::loadCount(const wchar_t* path, int count, int width)
 bool CDevBcnFile::read(const wchar_t* path, bool countFromSize, int count, int width)
 {
     long long size = 0;
-    FILE* file = openRegular(path, size);
+    FILE* file = openRegularFileW(path, size);
     if (!file)
         return false;
 

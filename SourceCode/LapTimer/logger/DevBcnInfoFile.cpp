@@ -1,6 +1,7 @@
 #include "DevBcnInfoFile.h"
 
 #include "DevFileFields.h"
+#include "zqFileSys.h"
 #include "Platform/CodePage.h"
 
 #include <cstring>
@@ -13,7 +14,7 @@ constexpr int kNameSize = 40;
 bool CDevBcnInfoFile::load(const std::wstring& path)
 {
     long long size = 0;
-    FILE* file = devfile::openRegular(path, size);
+    FILE* file = openRegularFileW(path.c_str(), size);
     if (!file)
         return false;
     m_nVersion = size == kVersion1Size ? 1 : 2;

@@ -1,6 +1,7 @@
 #include "DevDragFile.h"
 
 #include "DevFileFields.h"
+#include "zqFileSys.h"
 
 #include <cstring>
 
@@ -14,7 +15,7 @@ bool CDevDragFile::load(const std::wstring& path)
     std::memset(m_header, 0, sizeof m_header);
     m_records.clear();
     long long size = 0;
-    FILE* file = devfile::openRegular(path, size);
+    FILE* file = openRegularFileW(path.c_str(), size);
     if (!file)
         return false;
     devfile::readInto(file, m_header, sizeof m_header);

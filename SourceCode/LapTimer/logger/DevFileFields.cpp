@@ -7,22 +7,6 @@
 
 namespace devfile
 {
-FILE* openRegular(const std::wstring& path, long long& size)
-{
-    size = 0;
-    FILE* file = std::fopen(plat::wideToUtf8(path).c_str(), "rb");
-    if (!file)
-        return nullptr;
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        std::fclose(file);
-        return nullptr;
-    }
-    size = static_cast<long long>(st.st_size);
-    return file;
-}
-
 size_t boundedCount(long long count, long long bytesLeft, long long recordSize)
 {
     if (count <= 0 || bytesLeft <= 0 || recordSize <= 0)

@@ -16,10 +16,6 @@ inline int32_t leI32(const uint8_t* p)
                                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
 
-// Opens a regular file for binary reading and gives its size; null for a missing file and for
-// anything that is not a plain file.
-FILE* openRegular(const std::wstring& path, long long& size);
-
 // `count` records of `recordSize` bytes held to those that start within `bytesLeft` (a partial
 // last record counts); a negative count is none.
 size_t boundedCount(long long count, long long bytesLeft, long long recordSize);

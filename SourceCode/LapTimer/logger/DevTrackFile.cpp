@@ -1,6 +1,7 @@
 #include "DevTrackFile.h"
 
 #include "DevFileFields.h"
+#include "zqFileSys.h"
 
 #include <cstring>
 
@@ -38,7 +39,7 @@ bool CDevTrackFile::load(const std::wstring& path)
 {
     clear();
     long long size = 0;
-    FILE* file = devfile::openRegular(path, size);
+    FILE* file = openRegularFileW(path.c_str(), size);
     if (!file)
         return false;
     devfile::readInto(file, m_header, sizeof m_header);

@@ -55,17 +55,14 @@ std::vector<int> savedTypes(const std::string& text)
     return types;
 }
 
-class DevBcnFileTest : public testing::TestWithParam<bool>
+class DevBcnFileTest : public testenv::LocaleParamTest
 {
 protected:
     void SetUp() override
     {
-        std::string why;
-        if (GetParam() && !testenv::useCommaDecimalLocale(why))
-            GTEST_SKIP() << "comma-decimal variant skipped: " << why;
+        LocaleParamTest::SetUp();
         m_dir = testenv::makeTempDir("bcn");
     }
-    void TearDown() override { testenv::useCLocale(); }
 
     std::string m_dir;
 };
@@ -184,8 +181,5 @@ TEST_P(DevBcnFileTest, MissingFilesAndFoldersChangeNothing)
     EXPECT_TRUE(file.saveBcns(wide(m_dir + "/no/such/folder").c_str()).IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, DevBcnFileTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("CommaDecimal") : std::string("C");
-                         });
+LAPMIRA_INSTANTIATE_LOCALES(DevBcnFileTest);
 } // namespace

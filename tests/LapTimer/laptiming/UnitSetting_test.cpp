@@ -9,17 +9,9 @@
 namespace
 {
 // Every case runs in the C locale and again in a comma-decimal locale.
-class UnitSettingTest : public testing::TestWithParam<bool>
+class UnitSettingTest : public testenv::LocaleParamTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (GetParam() && !testenv::useCommaDecimalLocale(why))
-            GTEST_SKIP() << "comma-decimal variant skipped: " << why;
-    }
-    void TearDown() override { testenv::useCLocale(); }
-
     static CUnitSetting units(int distance, int weight = 0, int height = 0)
     {
         CUnitSetting u;
@@ -168,8 +160,5 @@ TEST_P(UnitSettingTest, OneInstanceNewOnesMetric)
     EXPECT_EQ(getUnitSetting(), getUnitSetting());
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, UnitSettingTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("CommaDecimal") : std::string("C");
-                         });
+LAPMIRA_INSTANTIATE_LOCALES(UnitSettingTest);
 } // namespace

@@ -59,17 +59,9 @@ std::string kindLines(const std::string& bytes)
     return kinds;
 }
 
-class DevBcnRecordFileTest : public testing::TestWithParam<bool>
+class DevBcnRecordFileTest : public testenv::LocaleParamTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (GetParam() && !testenv::useCommaDecimalLocale(why))
-            GTEST_SKIP() << "comma-decimal variant skipped: " << why;
-    }
-    void TearDown() override { testenv::useCLocale(); }
-
     std::wstring write(const LeBytes& bytes)
     {
         const std::string path = m_dir + "/RB000001.BIN";
@@ -194,8 +186,5 @@ TEST_P(DevBcnRecordFileTest, HostileOrMissingBeaconFiles)
     EXPECT_FALSE(list.writeText(plat::utf8ToWide(m_dir + "/no/such/folder/x.bcn")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, DevBcnRecordFileTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("CommaDecimal") : std::string("C");
-                         });
+LAPMIRA_INSTANTIATE_LOCALES(DevBcnRecordFileTest);
 } // namespace
