@@ -324,12 +324,9 @@ void CSessListDb::queryAllSessions(SessList_S* sessions, int maxCount)
         return;
     if (sqlite3_stmt* stmt = prepare("queryAllSessions", "SELECT * FROM SessList ORDER BY id ASC;"))
     {
+        // Every field is overwritten, so reading in place equals assigning a fresh record.
         for (int n = 0; n < maxCount && sqlite3_step(stmt) == SQLITE_ROW; ++n)
-        {
-            SessList_S row;
-            readRow(stmt, row);
-            sessions[n] = row;
-        }
+            readRow(stmt, sessions[n]);
         sqlite3_finalize(stmt);
     }
     closeDb();
