@@ -237,4 +237,4 @@ void BM_RawReadAll(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
 BENCHMARK(BM_RawReadAll)->Unit(benchmark::kMillisecond);
-}
+} // namespace

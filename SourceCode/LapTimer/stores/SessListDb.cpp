@@ -35,7 +35,7 @@ const char* const kUpdateSql =
     "startTime=?,strTotalTime=?,duration=?,distance=?,maxSpd=?,maxSpdLapNo=?,laps=?,bestLapNo=?,"
     "strBestLapTime=?,bestLapTime=?,videoNum=?,folderName=?,desc=?,carWeight=?,racerWeight=?,comp1=?,"
     "comp2=?,driver=?,minValidLapTime=?,nHz=? WHERE id=?;";
-}
+} // namespace
 
 bool isCircuitSession(const SessList_S* session)
 {
@@ -189,7 +189,8 @@ void CSessListDb::initDb()
     {
         const bool ok = exec("ALTER TABLE SessList ADD COLUMN minValidLapTime INTEGER DEFAULT 0;");
         CString line;
-        line.Format(L"[CSessListDb::initDb] add column 'minValidLapTime' ... [%s]\n\n", ok ? L"success" : L"fail");
+        line.Format(L"[CSessListDb::initDb] add column 'minValidLapTime' ... [%s]\n\n",
+                    ok ? L"success" : L"fail");
         writeDebugLog(line);
     }
     if (!columnExists(L"nHz"))
@@ -443,9 +444,10 @@ bool CSessListDb::existsSessionAtStartTime(int startTime, double centerLat, doub
         return false;
     // A log without a position (0, 0) is matched by its start time alone.
     const bool byTimeOnly = centerLat == 0 || centerLon == 0;
-    const char* sql = byTimeOnly ? "SELECT COUNT(*) AS cnt FROM SessList WHERE startTime=?;"
-                                 : "SELECT COUNT(*) AS cnt FROM SessList WHERE startTime=? AND centerLat=? AND "
-                                   "centerLon=?;";
+    const char* sql = byTimeOnly
+                          ? "SELECT COUNT(*) AS cnt FROM SessList WHERE startTime=?;"
+                          : "SELECT COUNT(*) AS cnt FROM SessList WHERE startTime=? AND centerLat=? AND "
+                            "centerLon=?;";
     bool exists = false;
     if (sqlite3_stmt* stmt = prepare("existsSessionAtStartTime", sql))
     {
@@ -625,24 +627,25 @@ bool CSessListDb::updateSessionSummary(int id, const SessSummary_S& summary)
         return false;
     const CString totalTime = formatSessTotalTime(summary.duration);
     const CString bestLapText = formatSessBestLapTime(summary.bestLapTime);
-    const bool ok = runWrite("updateSessionSummary",
-                             "UPDATE SessList SET strTotalTime=?, duration=?, distance=?, maxSpd=?, maxSpdLapNo=?, "
-                             "laps=?, bestLapNo=?, bestLapTime=?, strBestLapTime=?, centerLat=?, centerLon=? "
-                             "WHERE id=?;",
-                             [&](sqlite3_stmt* stmt) {
-                                 bindText(stmt, 1, totalTime);
-                                 sqlite3_bind_double(stmt, 2, summary.duration);
-                                 sqlite3_bind_double(stmt, 3, summary.distance);
-                                 sqlite3_bind_double(stmt, 4, summary.maxSpd);
-                                 sqlite3_bind_int(stmt, 5, summary.maxSpdLapNo);
-                                 sqlite3_bind_int(stmt, 6, summary.laps);
-                                 sqlite3_bind_int(stmt, 7, summary.bestLapNo);
-                                 sqlite3_bind_double(stmt, 8, summary.bestLapTime);
-                                 bindText(stmt, 9, bestLapText);
-                                 sqlite3_bind_double(stmt, 10, summary.centerLat);
-                                 sqlite3_bind_double(stmt, 11, summary.centerLon);
-                                 sqlite3_bind_int(stmt, 12, id);
-                             });
+    const bool ok =
+        runWrite("updateSessionSummary",
+                 "UPDATE SessList SET strTotalTime=?, duration=?, distance=?, maxSpd=?, maxSpdLapNo=?, "
+                 "laps=?, bestLapNo=?, bestLapTime=?, strBestLapTime=?, centerLat=?, centerLon=? "
+                 "WHERE id=?;",
+                 [&](sqlite3_stmt* stmt) {
+                     bindText(stmt, 1, totalTime);
+                     sqlite3_bind_double(stmt, 2, summary.duration);
+                     sqlite3_bind_double(stmt, 3, summary.distance);
+                     sqlite3_bind_double(stmt, 4, summary.maxSpd);
+                     sqlite3_bind_int(stmt, 5, summary.maxSpdLapNo);
+                     sqlite3_bind_int(stmt, 6, summary.laps);
+                     sqlite3_bind_int(stmt, 7, summary.bestLapNo);
+                     sqlite3_bind_double(stmt, 8, summary.bestLapTime);
+                     bindText(stmt, 9, bestLapText);
+                     sqlite3_bind_double(stmt, 10, summary.centerLat);
+                     sqlite3_bind_double(stmt, 11, summary.centerLon);
+                     sqlite3_bind_int(stmt, 12, id);
+                 });
     // Only what the file now holds is shown in the current session.
     if (ok)
     {

@@ -21,14 +21,14 @@
 
 namespace
 {
+// clang-format off
 const std::vector<std::string> kColumns = {
-    "id",          "gid",          "uid",        "devModel",    "mark",          "markName",
-    "respCode",    "userName",     "raceType",   "mapId",       "dragType",      "sName",
-    "unit",        "timezone",     "centerLat",  "centerLon",   "diffLat",       "diffLon",
-    "startDateTime", "startTime",  "strTotalTime", "duration",  "distance",      "maxSpd",
-    "maxSpdLapNo", "laps",         "bestLapNo",  "strBestLapTime", "bestLapTime", "videoNum",
-    "folderName",  "desc",         "carWeight",  "racerWeight", "comp1",         "comp2",
-    "driver",      "minValidLapTime", "nHz"};
+    "id", "gid", "uid", "devModel", "mark", "markName", "respCode", "userName", "raceType", "mapId",
+    "dragType", "sName", "unit", "timezone", "centerLat", "centerLon", "diffLat", "diffLon",
+    "startDateTime", "startTime", "strTotalTime", "duration", "distance", "maxSpd", "maxSpdLapNo", "laps",
+    "bestLapNo", "strBestLapTime", "bestLapTime", "videoNum", "folderName", "desc", "carWeight",
+    "racerWeight", "comp1", "comp2", "driver", "minValidLapTime", "nHz"};
+// clang-format on
 
 // The table as the versions before driver, minValidLapTime and nHz wrote it.
 const char* const kLegacyCreateSql =
@@ -37,7 +37,8 @@ const char* const kLegacyCreateSql =
     "raceType INTEGER,mapId INTEGER DEFAULT 0,dragType INTEGER DEFAULT -1,sName TEXT,unit INTEGER,"
     "timezone INTEGER,centerLat DOUBLE DEFAULT 0,centerLon DOUBLE DEFAULT 0,diffLat DOUBLE DEFAULT 0,"
     "diffLon DOUBLE DEFAULT 0,startDateTime TEXT,startTime INTEGER DEFAULT 0,strTotalTime TEXT,"
-    "duration DOUBLE DEFAULT 0,distance DOUBLE DEFAULT 0,maxSpd DOUBLE DEFAULT 0,maxSpdLapNo INTEGER DEFAULT 0,"
+    "duration DOUBLE DEFAULT 0,distance DOUBLE DEFAULT 0,maxSpd DOUBLE DEFAULT 0,maxSpdLapNo INTEGER DEFAULT "
+    "0,"
     "laps INTEGER DEFAULT 0,bestLapNo INTEGER DEFAULT 0,strBestLapTime TEXT,bestLapTime DOUBLE DEFAULT 0,"
     "videoNum INTEGER DEFAULT 0,folderName TEXT,desc TEXT,carWeight DOUBLE DEFAULT 0,"
     "racerWeight DOUBLE DEFAULT 0,comp1 INTEGER DEFAULT 0,comp2 INTEGER DEFAULT 0);";
@@ -51,7 +52,8 @@ public:
     void exec(const std::string& sql)
     {
         char* err = nullptr;
-        ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << sql;
+        ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK)
+            << (err ? err : "") << sql;
     }
     std::vector<std::string> columns()
     {
@@ -206,6 +208,8 @@ TEST_F(SessListDbTest, FreshWorkspaceGetsTheTableWithItsColumnsInOrderAndLogsNot
 {
     EXPECT_TRUE(std::filesystem::is_directory(m_workspace + "/sessions"));
     EXPECT_EQ(RawDb(dbFile()).columns(), kColumns);
+    const std::string create = kSessListCreateSql;
+    EXPECT_EQ(RawDb(dbFile()).text("SELECT sql FROM sqlite_master WHERE name='SessList';") + ";", create);
     // A start on the current file: the CREATE fails quietly and the upgrade finds every column.
     store()->initPath();
     EXPECT_EQ(m_log.text(), L"");
@@ -688,9 +692,15 @@ TEST_F(SessListDbTest, DuplicateTestMatchesTheStartAndAnExactCentre)
         double lon;
         bool exists;
     } cases[] = {
-        {1000, 0, 0, true},          {1000, 22.5, 0, true},        {1000, 0, 114.125, true},
-        {1000, 22.5, 114.125, true}, {1000, 22.5, 114.1250001, false}, {1000, 22.4, 114.125, false},
-        {1001, 0, 0, false},         {1001, 22.5, 114.125, false}, {3000, 0, 0, true},
+        {1000, 0, 0, true},
+        {1000, 22.5, 0, true},
+        {1000, 0, 114.125, true},
+        {1000, 22.5, 114.125, true},
+        {1000, 22.5, 114.1250001, false},
+        {1000, 22.4, 114.125, false},
+        {1001, 0, 0, false},
+        {1001, 22.5, 114.125, false},
+        {3000, 0, 0, true},
         {3000, 1, 2, false},
     };
     for (const auto& c : cases)
@@ -827,4 +837,4 @@ TEST_F(SessListDbTest, UnreachableWorkspaceIsLoggedAndEveryOperationGivesItsEmpt
     EXPECT_EQ(store()->insertSession(s), 0);
     EXPECT_TRUE(m_log.endsWith(L"[CSessListDb::openDb] err: no workspace folder\n"));
 }
-}
+} // namespace

@@ -40,8 +40,8 @@ TEST(SessListTextTest, TotalTimeHasUnpaddedHours)
         double seconds;
         const wchar_t* text;
     } cases[] = {
-        {0, L"0:00:00"},         {59.9, L"0:00:59"},       {3725.9, L"1:02:05"},
-        {3909, L"1:05:09"},      {86399.99, L"23:59:59"},  {360000.5, L"100:00:00"},
+        {0, L"0:00:00"},    {59.9, L"0:00:59"},      {3725.9, L"1:02:05"},
+        {3909, L"1:05:09"}, {86399.99, L"23:59:59"}, {360000.5, L"100:00:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatSessTotalTime(c.seconds), c.text) << c.seconds;
@@ -67,7 +67,8 @@ TEST(SessListTextTest, StartDateTimeIsTheRecordingsWallClockWhateverTheComputers
     setenv("TZ", "America/New_York", 1);
     tzset();
     for (const auto& c : cases)
-        EXPECT_EQ(formatSessStartDateTime(c.startTime, c.timezone), c.text) << c.startTime << " " << c.timezone;
+        EXPECT_EQ(formatSessStartDateTime(c.startTime, c.timezone), c.text)
+            << c.startTime << " " << c.timezone;
     unsetenv("TZ");
     tzset();
 }
@@ -87,4 +88,4 @@ TEST(SessListRecordTest, NewRecordHoldsZerosNotTheColumnDefaultsAndCopiesAreInde
     EXPECT_EQ(b.nHz, 25);
     EXPECT_EQ(b.driver, L"Ann");
 }
-}
+} // namespace
