@@ -37,14 +37,14 @@ void readWayPoint(const CStoreStmt& stmt, WayPoint_S* out)
 {
     out->id = stmt.columnInt(0);
     // Earlier writers stored the record code as "48" or "2"; both mean a timed point.
-    const std::u16string_view rcr = stmt.columnUnits(1);
+    const std::string_view rcr = stmt.columnTextA(1);
     out->rcr[1] = 0;
-    if (rcr == u"48" || rcr == u"2")
+    if (rcr == "48" || rcr == "2")
         out->rcr[0] = 'T';
     else if (rcr.empty())
         out->rcr[0] = 0;
     else
-        out->rcr[0] = rcr[0] < 0x80 ? static_cast<char>(rcr[0]) : '?';
+        out->rcr[0] = static_cast<unsigned char>(rcr[0]) < 0x80 ? rcr[0] : '?';
     out->time = stmt.columnInt(2);
     out->ms = stmt.columnInt(3);
     out->lat = stmt.columnDouble(4);
@@ -107,6 +107,9 @@ void CSessDb::createTables(const CString& model)
 {
     // On an existing file the batch fails at its first CREATE and the model row on its key, so
     // only a file written without a model row gets one; neither failure is an error.
+    // Readers take a whole session in one pass (and count it first): large pages make that
+    // several times fewer page reads. It only takes effect on a new, empty file.
+    CStoreStmt::exec(m_pDb, "PRAGMA page_size=65536;");
     CStoreStmt::exec(m_pDb, "BEGIN;");
     CStoreStmt::exec(m_pDb, kSchemaSql);
     CStoreStmt stmt(m_pDb, kModelSql);
@@ -212,7 +215,7 @@ bool CSessDb::insertWayPoints(const WayPoint_S* points, int count)
         {
             const WayPoint_S& p = points[i];
             stmt.bindInt(1, p.id)
-                .bindTextA(2, p.rcr, static_cast<int>(strnlen(p.rcr, sizeof p.rcr)))
+                .bindTextStaticA(2, p.rcr, static_cast<int>(strnlen(p.rcr, sizeof p.rcr)))
                 .bindInt(3, p.time)
                 .bindInt(4, p.ms)
                 .bindDouble(5, p.lat)

@@ -7,8 +7,10 @@
 sqlite3* CStoreStmt::openFile(const CString& path, CString* error)
 {
     sqlite3* db = nullptr;
-    const std::u16string path16 = plat::wideToUtf16(path.str());
-    if (sqlite3_open16(path16.c_str(), &db) != SQLITE_OK)
+    // A connection lives inside one operation on one thread, so SQLite's own per-call locking
+    // of the connection is not needed.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(plat::wideToUtf8(path.str()).c_str(), &db, flags, nullptr) != SQLITE_OK)
     {
         if (error)
             *error = db ? errorText(db) : CString(L"out of memory");
@@ -98,6 +100,13 @@ CStoreStmt& CStoreStmt::bindTextA(int index, const char* text, int length)
     return *this;
 }
 
+CStoreStmt& CStoreStmt::bindTextStaticA(int index, const char* text, int length)
+{
+    if (m_pStmt)
+        sqlite3_bind_text(m_pStmt, index, text ? text : "", text ? length : 0, SQLITE_STATIC);
+    return *this;
+}
+
 int CStoreStmt::step()
 {
     return m_pStmt ? sqlite3_step(m_pStmt) : SQLITE_MISUSE;
@@ -118,7 +127,6 @@ void CStoreStmt::reset()
     if (m_pStmt)
     {
         sqlite3_reset(m_pStmt);
-        sqlite3_clear_bindings(m_pStmt);
     }
 }
 
@@ -137,6 +145,14 @@ CString CStoreStmt::columnText(int index) const
     if (!m_pStmt)
         return CString();
     return CString(plat::utf16ToWide(columnUnits(index)));
+}
+
+std::string_view CStoreStmt::columnTextA(int index) const
+{
+    const auto* text = m_pStmt ? reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, index)) : nullptr;
+    if (!text)
+        return {};
+    return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_pStmt, index)));
 }
 
 std::u16string_view CStoreStmt::columnUnits(int index) const

@@ -41,18 +41,24 @@ public:
     CStoreStmt& bindText(int index, const CString& text);
     // 8-bit text of `length` bytes (up to its zero when -1), copied at once.
     CStoreStmt& bindTextA(int index, const char* text, int length = -1);
+    // The same without the copy, for bulk writes: the text must stay as it is until the next
+    // step has run.
+    CStoreStmt& bindTextStaticA(int index, const char* text, int length);
 
     // SQLite's result code of the next step (SQLITE_MISUSE when the statement did not prepare).
     int step();
     bool stepRow();
     // True when the statement ran to its end.
     bool stepDone();
+    // Ready to step again; the bindings stay until they are bound anew.
     void reset();
 
     // Columns count from 0.
     int32_t columnInt(int index) const;
     double columnDouble(int index) const;
     CString columnText(int index) const;
+    // A text column's UTF-8 bytes, valid until the next step, reset or column call.
+    std::string_view columnTextA(int index) const;
     // A text column's UTF-16 units, valid until the next step, reset or column call.
     std::u16string_view columnUnits(int index) const;
 
