@@ -111,7 +111,8 @@ void BM_BareSqliteRead(benchmark::State& state)
     for (auto _ : state)
     {
         sqlite3* db = nullptr;
-        sqlite3_open_v2((folder() + "/sess_1.db").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_open_v2((folder() + "/sess_1.db").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM WayPoints;", -1, &stmt, nullptr);
         size_t n = 0;

@@ -26,8 +26,8 @@ constexpr size_t kMaxFileBytes = kHeaderBytes + kEntryBytes * kMaxBeacons;
 
 uint32_t le32(const unsigned char* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 uint64_t le64(const unsigned char* p)
@@ -80,7 +80,8 @@ void nameBeacon(Beacon_S& beacon, int& splitNo)
 
 // Reads the gates of `srcPath` and writes the text `formatGate` makes of each as UTF-16LE with
 // a byte-order mark; false when there were no gates or the target could not be made.
-template <typename FormatGate> bool writeGateText(const CString& srcPath, const CString& dstPath, FormatGate formatGate)
+template <typename FormatGate>
+bool writeGateText(const CString& srcPath, const CString& dstPath, FormatGate formatGate)
 {
     Beacon_S table[kMaxBeacons] = {};
     const int n = readBcnFile(srcPath, table);
@@ -109,7 +110,8 @@ template <typename FormatGate> bool writeGateText(const CString& srcPath, const 
 std::unique_ptr<zqJsonValue_C> parseJson(const CString& text)
 {
     zqJsonReader_C reader;
-    return std::unique_ptr<zqJsonValue_C>(reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
+    return std::unique_ptr<zqJsonValue_C>(
+        reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
 }
 
 const zqJsonValue_C* findMember(const zqJsonValue_C* object, const wchar_t* key)
@@ -214,7 +216,8 @@ CString makeBcnsLine(const Beacon_S& b)
     gateEndPointsSphere(b.lat, b.lon, b.heading, b.width, ends);
     LocaleScopeC cLocale;
     CString line;
-    line.Format(L"%d, %.10f, %.10f, %.10f, %.10f, %.10f", b.type, ends[0], ends[1], ends[2], ends[3], b.heading);
+    line.Format(L"%d, %.10f, %.10f, %.10f, %.10f, %.10f", b.type, ends[0], ends[1], ends[2], ends[3],
+                b.heading);
     return line;
 }
 
@@ -223,7 +226,8 @@ void convertBcnToBcns(const CString& srcPath, const CString& dstPath)
     std::error_code ec;
     if (!std::filesystem::exists(plat::wideToUtf8(srcPath.str()), ec) || dstPath.Find(L".bcns") < 1)
         return;
-    writeGateText(srcPath, dstPath, [](const Beacon_S& b, const double*) { return makeBcnsLine(b) + L"\r\n"; });
+    writeGateText(srcPath, dstPath,
+                  [](const Beacon_S& b, const double*) { return makeBcnsLine(b) + L"\r\n"; });
 }
 
 void writeTextBcnFile(const CString& srcPath, const CString& dstPath)
@@ -253,9 +257,9 @@ void writeTrackDescriptionFile(const TrackMap_S* row, const CString& path)
     {
         const auto box = parseJson(row->boundary);
         LocaleScopeC cLocale;
-        text.Format(L"bound\r\n%.10f\r\n%.10f\r\n%.10f\r\n%.10f\r\nangle\r\n0\r\n", numberMember(box.get(), L"RTLat"),
-                    numberMember(box.get(), L"LBLon"), numberMember(box.get(), L"LBLat"),
-                    numberMember(box.get(), L"RTLon"));
+        text.Format(L"bound\r\n%.10f\r\n%.10f\r\n%.10f\r\n%.10f\r\nangle\r\n0\r\n",
+                    numberMember(box.get(), L"RTLat"), numberMember(box.get(), L"LBLon"),
+                    numberMember(box.get(), L"LBLat"), numberMember(box.get(), L"RTLon"));
     }
     const auto names = parseJson(row->fName);
     const wchar_t* english = stringMember(names.get(), L"EN");

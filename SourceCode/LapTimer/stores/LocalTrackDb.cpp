@@ -23,8 +23,10 @@ namespace
 {
 const char* const kCreateSql =
     "CREATE TABLE LocalTracks(id INTEGER PRIMARY KEY AUTOINCREMENT,mapId INTEGER DEFAULT 0,trackType INTEGER "
-    "DEFAULT 0,status INTEGER DEFAULT -1,type TEXT,countryCode TEXT,timezone INTEGER,sName TEXT,fName TEXT,lat1 "
-    "DOUBLE DEFAULT 0,lon1 DOUBLE DEFAULT 0,trackHeading DOUBLE DEFAULT 0,desc TEXT,updateDate INTEGER DEFAULT "
+    "DEFAULT 0,status INTEGER DEFAULT -1,type TEXT,countryCode TEXT,timezone INTEGER,sName TEXT,fName "
+    "TEXT,lat1 "
+    "DOUBLE DEFAULT 0,lon1 DOUBLE DEFAULT 0,trackHeading DOUBLE DEFAULT 0,desc TEXT,updateDate INTEGER "
+    "DEFAULT "
     "0,maxBoundaryLat DOUBLE DEFAULT 0,minBoundaryLat DOUBLE DEFAULT 0,maxBoundaryLon DOUBLE DEFAULT "
     "0,minBoundaryLon DOUBLE DEFAULT 0,officialEdit INTEGER DEFAULT 0);";
 
@@ -178,9 +180,11 @@ bool CLocalTrackDb::initDb()
 {
     if (hasColumn("officialEdit"))
         return false;
-    const bool added = CStoreStmt::exec(m_pDb, "ALTER TABLE LocalTracks ADD COLUMN officialEdit INTEGER DEFAULT 0;");
+    const bool added =
+        CStoreStmt::exec(m_pDb, "ALTER TABLE LocalTracks ADD COLUMN officialEdit INTEGER DEFAULT 0;");
     CString line;
-    line.Format(L"[CLocalTrackDb::initDb] add column 'officialEdit' ... [%s]\n\n", added ? L"success" : L"fail");
+    line.Format(L"[CLocalTrackDb::initDb] add column 'officialEdit' ... [%s]\n\n",
+                added ? L"success" : L"fail");
     writeDebugLog(line);
     return added;
 }
@@ -217,9 +221,10 @@ int CLocalTrackDb::insertTrack(const LocalTrack_S* t)
     bool ok = CStoreStmt::exec(m_pDb, "BEGIN;");
     if (ok)
     {
-        CStoreStmt stmt(m_pDb, "INSERT INTO LocalTracks(mapId,trackType,status,type,countryCode,timezone,sName,fName,"
-                               "lat1,lon1,trackHeading,desc,updateDate,maxBoundaryLat,minBoundaryLat,maxBoundaryLon,"
-                               "minBoundaryLon,officialEdit) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+        CStoreStmt stmt(
+            m_pDb, "INSERT INTO LocalTracks(mapId,trackType,status,type,countryCode,timezone,sName,fName,"
+                   "lat1,lon1,trackHeading,desc,updateDate,maxBoundaryLat,minBoundaryLat,maxBoundaryLon,"
+                   "minBoundaryLon,officialEdit) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
         stmt.bindInt(1, t->mapId)
             .bindInt(2, t->trackType)
             .bindInt(3, t->status)
@@ -342,39 +347,42 @@ bool CLocalTrackDb::updateTrackGeometry(const LocalTrack_S* t)
 {
     if (!t || t->id <= 0)
         return false;
-    return write("UPDATE LocalTracks SET type=?, lat1=?, lon1=?, updateDate=?, maxBoundaryLat=?, minBoundaryLat=?, "
-                 "maxBoundaryLon=?, minBoundaryLon=?, officialEdit=? WHERE id=?;",
-                 L"updateTrackGeometry", [&](CStoreStmt& s) {
-                     s.bindText(1, t->type)
-                         .bindDouble(2, t->lat1)
-                         .bindDouble(3, t->lon1)
-                         .bindInt64(4, now())
-                         .bindDouble(5, t->maxBoundaryLat)
-                         .bindDouble(6, t->minBoundaryLat)
-                         .bindDouble(7, t->maxBoundaryLon)
-                         .bindDouble(8, t->minBoundaryLon)
-                         .bindInt(9, t->trackType == TRACK_OFFICIAL ? 1 : 0)
-                         .bindInt(10, t->id);
-                 });
+    return write(
+        "UPDATE LocalTracks SET type=?, lat1=?, lon1=?, updateDate=?, maxBoundaryLat=?, minBoundaryLat=?, "
+        "maxBoundaryLon=?, minBoundaryLon=?, officialEdit=? WHERE id=?;",
+        L"updateTrackGeometry", [&](CStoreStmt& s) {
+            s.bindText(1, t->type)
+                .bindDouble(2, t->lat1)
+                .bindDouble(3, t->lon1)
+                .bindInt64(4, now())
+                .bindDouble(5, t->maxBoundaryLat)
+                .bindDouble(6, t->minBoundaryLat)
+                .bindDouble(7, t->maxBoundaryLon)
+                .bindDouble(8, t->minBoundaryLon)
+                .bindInt(9, t->trackType == TRACK_OFFICIAL ? 1 : 0)
+                .bindInt(10, t->id);
+        });
 }
 
 bool CLocalTrackDb::updateTrackBoundary(int id, double maxLat, double minLat, double maxLon, double minLon)
 {
     if (id <= 0)
         return false;
-    return write("UPDATE LocalTracks SET maxBoundaryLat=?, minBoundaryLat=?, maxBoundaryLon=?, minBoundaryLon=?, "
-                 "updateDate=? WHERE id=?;",
-                 L"updateTrackBoundary", [&](CStoreStmt& s) {
-                     s.bindDouble(1, maxLat)
-                         .bindDouble(2, minLat)
-                         .bindDouble(3, maxLon)
-                         .bindDouble(4, minLon)
-                         .bindInt64(5, now())
-                         .bindInt(6, id);
-                 });
+    return write(
+        "UPDATE LocalTracks SET maxBoundaryLat=?, minBoundaryLat=?, maxBoundaryLon=?, minBoundaryLon=?, "
+        "updateDate=? WHERE id=?;",
+        L"updateTrackBoundary", [&](CStoreStmt& s) {
+            s.bindDouble(1, maxLat)
+                .bindDouble(2, minLat)
+                .bindDouble(3, maxLon)
+                .bindDouble(4, minLon)
+                .bindInt64(5, now())
+                .bindInt(6, id);
+        });
 }
 
-bool CLocalTrackDb::attachToCatalogue(int id, int mapId, double maxLat, double minLat, double maxLon, double minLon)
+bool CLocalTrackDb::attachToCatalogue(int id, int mapId, double maxLat, double minLat, double maxLon,
+                                      double minLon)
 {
     if (id <= 0)
         return false;
@@ -413,8 +421,8 @@ bool CLocalTrackDb::queryTrackById(int id, LocalTrack_S* out)
 {
     if (id < 1 || !out || !openDb())
         return false;
-    const bool found =
-        queryOne("SELECT * FROM LocalTracks WHERE id=?;", [&](CStoreStmt& s) { s.bindInt(1, id); }, out);
+    const bool found = queryOne(
+        "SELECT * FROM LocalTracks WHERE id=?;", [&](CStoreStmt& s) { s.bindInt(1, id); }, out);
     closeDb();
     return found;
 }
@@ -423,8 +431,9 @@ bool CLocalTrackDb::queryTrackByMapId(int mapId, LocalTrack_S* out)
 {
     if (mapId < 1 || !out || !openDb())
         return false;
-    bool found = queryOne("SELECT * FROM LocalTracks WHERE (trackType=1 OR trackType=2) AND mapId=?;",
-                          [&](CStoreStmt& s) { s.bindInt(1, mapId); }, out);
+    bool found = queryOne(
+        "SELECT * FROM LocalTracks WHERE (trackType=1 OR trackType=2) AND mapId=?;",
+        [&](CStoreStmt& s) { s.bindInt(1, mapId); }, out);
     // Copying under the same hold of the lock keeps two threads from copying one track twice.
     if (!found)
     {
@@ -447,9 +456,9 @@ bool CLocalTrackDb::queryTrackByMapIdAndEdit(int mapId, LocalTrack_S* out, bool 
 {
     if (mapId < 1 || !out || !openDb())
         return false;
-    const bool found =
-        queryOne("SELECT * FROM LocalTracks WHERE (trackType=1 OR trackType=2) AND officialEdit=? AND mapId=?;",
-                 [&](CStoreStmt& s) { s.bindInt(1, officialEdit ? 1 : 0).bindInt(2, mapId); }, out);
+    const bool found = queryOne(
+        "SELECT * FROM LocalTracks WHERE (trackType=1 OR trackType=2) AND officialEdit=? AND mapId=?;",
+        [&](CStoreStmt& s) { s.bindInt(1, officialEdit ? 1 : 0).bindInt(2, mapId); }, out);
     closeDb();
     return found;
 }
@@ -458,8 +467,8 @@ bool CLocalTrackDb::queryTrackByName(const CString& name, LocalTrack_S* out)
 {
     if (!out || !openDb())
         return false;
-    const bool found =
-        queryOne("SELECT * FROM LocalTracks WHERE fName=?;", [&](CStoreStmt& s) { s.bindText(1, name); }, out);
+    const bool found = queryOne(
+        "SELECT * FROM LocalTracks WHERE fName=?;", [&](CStoreStmt& s) { s.bindText(1, name); }, out);
     closeDb();
     return found;
 }
@@ -554,7 +563,10 @@ int CLocalTrackDb::queryNearest(const char* sql, const double box[4], LocalTrack
     int n = 0;
     {
         CStoreStmt stmt(m_pDb, sql);
-        stmt.bindDouble(1, centreLat).bindDouble(2, centreLon).bindDouble(3, centreLat).bindDouble(4, centreLon);
+        stmt.bindDouble(1, centreLat)
+            .bindDouble(2, centreLon)
+            .bindDouble(3, centreLat)
+            .bindDouble(4, centreLon);
         LocalTrack_S row;
         while (n < kNearestRows && stmt.stepRow())
         {
@@ -570,17 +582,19 @@ int CLocalTrackDb::queryNearest(const char* sql, const double box[4], LocalTrack
 
 int CLocalTrackDb::queryNearestTracks(const double box[4], LocalTrack_S out[kNearestRows])
 {
-    return queryNearest("SELECT *, ABS(lat1-?) AS latSpan, ABS(lon1-?) AS lonSpan, ABS(lat1-?)+ABS(lon1-?) AS "
-                        "distance FROM LocalTracks WHERE latSpan<=1 AND lonSpan<=1 ORDER BY distance ASC LIMIT 128;",
-                        box, out);
+    return queryNearest(
+        "SELECT *, ABS(lat1-?) AS latSpan, ABS(lon1-?) AS lonSpan, ABS(lat1-?)+ABS(lon1-?) AS "
+        "distance FROM LocalTracks WHERE latSpan<=1 AND lonSpan<=1 ORDER BY distance ASC LIMIT 128;",
+        box, out);
 }
 
 int CLocalTrackDb::queryNearestUserTracks(const double box[4], LocalTrack_S out[kNearestRows])
 {
-    return queryNearest("SELECT *, ABS(lat1-?) AS latSpan, ABS(lon1-?) AS lonSpan, ABS(lat1-?)+ABS(lon1-?) AS "
-                        "distance FROM LocalTracks WHERE trackType=3 AND latSpan<=1 AND lonSpan<=1 ORDER BY "
-                        "distance ASC LIMIT 128;",
-                        box, out);
+    return queryNearest(
+        "SELECT *, ABS(lat1-?) AS latSpan, ABS(lon1-?) AS lonSpan, ABS(lat1-?)+ABS(lon1-?) AS "
+        "distance FROM LocalTracks WHERE trackType=3 AND latSpan<=1 AND lonSpan<=1 ORDER BY "
+        "distance ASC LIMIT 128;",
+        box, out);
 }
 
 int CLocalTrackDb::queryUserTracksWithPosition(const double box[4], LocalTrack_S out[kPositionRows])
@@ -596,8 +610,9 @@ int CLocalTrackDb::queryUserTracksWithPosition(const double box[4], LocalTrack_S
         return 0;
     int n = 0;
     {
-        CStoreStmt stmt(m_pDb, "SELECT * FROM LocalTracks WHERE (trackType=2 OR trackType=3) AND lat1!=0 AND lon1!=0 "
-                               "LIMIT 256;");
+        CStoreStmt stmt(
+            m_pDb, "SELECT * FROM LocalTracks WHERE (trackType=2 OR trackType=3) AND lat1!=0 AND lon1!=0 "
+                   "LIMIT 256;");
         LocalTrack_S row;
         while (n < kPositionRows && stmt.stepRow())
         {
@@ -623,7 +638,8 @@ CString CLocalTrackDb::nextName(bool simpleLap)
     const int prefixLength = simpleLap ? 12 : 13;
     int number = 0;
     {
-        CStoreStmt stmt(m_pDb, "SELECT id,fName FROM LocalTracks WHERE fName like ? ORDER BY id DESC LIMIT 1;");
+        CStoreStmt stmt(m_pDb,
+                        "SELECT id,fName FROM LocalTracks WHERE fName like ? ORDER BY id DESC LIMIT 1;");
         if (stmt.bindText(1, pattern).stepRow())
             number = leadingNumber(stmt.columnText(1).Mid(prefixLength));
     }
@@ -704,7 +720,8 @@ void CLocalTrackDb::markEditedOfficialTracks()
     {
         const LocalTrack_S& track = tracks[static_cast<size_t>(t)];
         CString official;
-        official.Format(L"%s/maps/bcnx/%s_%d.bcnx", dataFolder.GetString(), track.sName.GetString(), track.mapId);
+        official.Format(L"%s/maps/bcnx/%s_%d.bcnx", dataFolder.GetString(), track.sName.GetString(),
+                        track.mapId);
         CString local;
         local.Format(L"%s/maps/bcns/%d.bcns", dataFolder.GetString(), track.id);
 

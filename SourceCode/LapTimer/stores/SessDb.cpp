@@ -20,7 +20,8 @@ namespace
 {
 const char* const kSchemaSql =
     "CREATE TABLE POI (id integer PRIMARY KEY AUTOINCREMENT, name text, wp_id int);"
-    "CREATE TABLE WayPoints(id INTEGER PRIMARY KEY AUTOINCREMENT,rcr char(1),time INTEGER,ms INTEGER,lat REAL,"
+    "CREATE TABLE WayPoints(id INTEGER PRIMARY KEY AUTOINCREMENT,rcr char(1),time INTEGER,ms INTEGER,lat "
+    "REAL,"
     "lon REAL,altitude REAL,heading REAL,speed REAL,Gx REAL,Gy REAL,Gz REAL,distance REAL,AccDec REAL,"
     "Inclination REAL);"
     "CREATE TABLE info (name text PRIMARY KEY NOT NULL, value text);"
@@ -30,8 +31,9 @@ const char* const kSchemaSql =
     "INSERT INTO info (name, value) VALUES ('frequency', '');"
     "INSERT INTO info (name, value) VALUES ('CreateBy', 'LapmiraPC');";
 const char* const kModelSql = "INSERT INTO info (name, value) VALUES ('model', ?);";
-const char* const kInsertSql = "INSERT INTO WayPoints(id,rcr,time,ms,lat,lon,altitude,heading,speed,Gx,Gy,Gz,distance,"
-                               "AccDec,Inclination) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+const char* const kInsertSql =
+    "INSERT INTO WayPoints(id,rcr,time,ms,lat,lon,altitude,heading,speed,Gx,Gy,Gz,distance,"
+    "AccDec,Inclination) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
 
 void readWayPoint(const CStoreStmt& stmt, WayPoint_S* out)
 {
@@ -184,7 +186,8 @@ void CSessDb::getBoundary(double* maxLat, double* minLat, double* maxLon, double
     if (!found)
         return;
     zqJsonReader_C reader;
-    const std::unique_ptr<zqJsonValue_C> box(reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
+    const std::unique_ptr<zqJsonValue_C> box(
+        reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
     // A text that is no object tells nothing: the outputs keep their values.
     if (box->getType() != jsonObject)
         return;

@@ -157,7 +157,8 @@ std::string_view CStoreStmt::columnTextA(int index) const
 
 std::u16string_view CStoreStmt::columnUnits(int index) const
 {
-    const auto* units = m_pStmt ? static_cast<const char16_t*>(sqlite3_column_text16(m_pStmt, index)) : nullptr;
+    const auto* units =
+        m_pStmt ? static_cast<const char16_t*>(sqlite3_column_text16(m_pStmt, index)) : nullptr;
     if (!units)
         return {};
     return std::u16string_view(units, static_cast<size_t>(sqlite3_column_bytes16(m_pStmt, index) / 2));

@@ -20,7 +20,8 @@ namespace
 std::unique_ptr<zqJsonValue_C> parseJson(const CString& text)
 {
     zqJsonReader_C reader;
-    return std::unique_ptr<zqJsonValue_C>(reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
+    return std::unique_ptr<zqJsonValue_C>(
+        reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
 }
 
 const zqJsonValue_C* findMember(const zqJsonValue_C* object, const wchar_t* key)
@@ -179,8 +180,9 @@ bool CTrackMapDb::queryTrackMapByName(const CString& sName, TrackMap_S* out, boo
         return false;
     bool found = false;
     {
-        CStoreStmt stmt(db, activeOnly ? "SELECT * FROM TrackMap WHERE sName=? AND status=1 ORDER BY mapId DESC LIMIT 1;"
-                                       : "SELECT * FROM TrackMap WHERE sName=? ORDER BY mapId DESC LIMIT 1;");
+        CStoreStmt stmt(
+            db, activeOnly ? "SELECT * FROM TrackMap WHERE sName=? AND status=1 ORDER BY mapId DESC LIMIT 1;"
+                           : "SELECT * FROM TrackMap WHERE sName=? ORDER BY mapId DESC LIMIT 1;");
         if (stmt.bindText(1, sName).stepRow())
         {
             readRow(stmt, out);
@@ -224,7 +226,8 @@ CString CTrackMapDb::getTrackDisplayName(int mapId, WORD language)
     return CString();
 }
 
-int CTrackMapDb::queryNearestTrackMaps(double lat, double lon, TrackMap_S out[kNearestCandidates], bool activeOnly)
+int CTrackMapDb::queryNearestTrackMaps(double lat, double lon, TrackMap_S out[kNearestCandidates],
+                                       bool activeOnly)
 {
     if (!out)
         return 0;
@@ -233,10 +236,11 @@ int CTrackMapDb::queryNearestTrackMaps(double lat, double lon, TrackMap_S out[kN
         return 0;
     int n = 0;
     {
-        CStoreStmt stmt(db, activeOnly ? "SELECT *, ABS(lat-?)+ABS(lon-?) AS distance FROM TrackMap WHERE status=1 "
-                                         "ORDER BY distance ASC LIMIT 16;"
-                                       : "SELECT *, ABS(lat-?)+ABS(lon-?) AS distance FROM TrackMap "
-                                         "ORDER BY distance ASC LIMIT 16;");
+        CStoreStmt stmt(db, activeOnly
+                                ? "SELECT *, ABS(lat-?)+ABS(lon-?) AS distance FROM TrackMap WHERE status=1 "
+                                  "ORDER BY distance ASC LIMIT 16;"
+                                : "SELECT *, ABS(lat-?)+ABS(lon-?) AS distance FROM TrackMap "
+                                  "ORDER BY distance ASC LIMIT 16;");
         stmt.bindDouble(1, lat).bindDouble(2, lon);
         CGeoCalc geo;
         TrackMap_S row;
@@ -294,7 +298,10 @@ int CTrackMapDb::queryNearBox(const char* sql, double minLat, double minLon, dou
         const double centreLat = (minLat + maxLat) * 0.5;
         const double centreLon = (minLon + maxLon) * 0.5;
         CStoreStmt stmt(db, sql);
-        stmt.bindDouble(1, centreLat).bindDouble(2, centreLon).bindDouble(3, centreLat).bindDouble(4, centreLon);
+        stmt.bindDouble(1, centreLat)
+            .bindDouble(2, centreLon)
+            .bindDouble(3, centreLat)
+            .bindDouble(4, centreLon);
         TrackMap_S row;
         while (n < kBoxCandidates && stmt.stepRow())
         {

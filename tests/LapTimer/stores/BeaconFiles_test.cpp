@@ -35,7 +35,9 @@ constexpr int32_t kGateCount = INT32_MIN;
 testenv::LeBytes bcnx(const std::vector<Gate>& gates, int32_t count = kGateCount)
 {
     testenv::LeBytes b(180);
-    b.put<int32_t>(0, 7).putText(8, "header name").put<int32_t>(176, count == kGateCount ? int32_t(gates.size()) : count);
+    b.put<int32_t>(0, 7)
+        .putText(8, "header name")
+        .put<int32_t>(176, count == kGateCount ? int32_t(gates.size()) : count);
     for (size_t i = 0; i < gates.size(); ++i)
     {
         const size_t at = 180 + 64 * i;
@@ -84,7 +86,9 @@ TEST_F(BeaconFilesTest, ReaderPutsStartFirstSplitsInFileOrderAndFinishLast)
         std::vector<double> lats;
     };
     const Case cases[] = {
-        {{{3, 1, 0, 0, 10, 0}, {0, 2, 0, 0, 10, 0}, {3, 3, 0, 0, 10, 0}}, {"Start/Finish", "S1", "S2"}, {2, 1, 3}},
+        {{{3, 1, 0, 0, 10, 0}, {0, 2, 0, 0, 10, 0}, {3, 3, 0, 0, 10, 0}},
+         {"Start/Finish", "S1", "S2"},
+         {2, 1, 3}},
         {{{1, 1, 0, 0, 10, 0}, {2, 2, 0, 0, 10, 0}, {3, 3, 0, 0, 10, 0}, {3, 4, 0, 0, 10, 0}},
          {"Start", "S1", "S2", "Finish"},
          {1, 3, 4, 2}},
@@ -102,7 +106,8 @@ TEST_F(BeaconFilesTest, ReaderPutsStartFirstSplitsInFileOrderAndFinishLast)
     }
 
     // Every field of an entry arrives, the heading widened from its float.
-    const std::string path = write("fields.bcnx", bcnx({{0, 24.123456789, 121.987654321, 271.5f, 15, 0x00FF00}}));
+    const std::string path =
+        write("fields.bcnx", bcnx({{0, 24.123456789, 121.987654321, 271.5f, 15, 0x00FF00}}));
     Beacon_S table[kMaxBeacons] = {};
     ASSERT_EQ(readBcnFile(wide(path), table), 1);
     EXPECT_EQ(table[0].type, 0);
@@ -179,19 +184,22 @@ protected:
 
 TEST_P(BeaconTextTest, GateFilesAreByteExact)
 {
-    const std::string src = write("track.bcnx", bcnx({{3, 24.5, 121.25, 30.0f, 12, 0}, {0, 0, 0, 0.0f, 20, 0}}));
+    const std::string src =
+        write("track.bcnx", bcnx({{3, 24.5, 121.25, 30.0f, 12, 0}, {0, 0, 0, 0.0f, 20, 0}}));
 
     convertBcnToBcns(wide(src), wide(m_dir + "/17.bcns"));
-    EXPECT_EQ(testenv::readAll(m_dir + "/17.bcns"),
-              utf16File(L"0, 0.0000000000, 0.0000899322, 0.0000000000, -0.0000899322, 0.0000000000\r\n"
-                        L"3, 24.4999730203, 121.2500513540, 24.5000269796, 121.2499486460, 30.0000000000\r\n"));
+    EXPECT_EQ(
+        testenv::readAll(m_dir + "/17.bcns"),
+        utf16File(L"0, 0.0000000000, 0.0000899322, 0.0000000000, -0.0000899322, 0.0000000000\r\n"
+                  L"3, 24.4999730203, 121.2500513540, 24.5000269796, 121.2499486460, 30.0000000000\r\n"));
 
     // The track folder's file and its copy; a "bcn" in the folder names leaves them alone.
     const std::string folder = m_dir + "/bcnTracks/Abcn";
     std::filesystem::create_directories(folder);
     writeTextBcnFile(wide(src), wide(folder + "/Abcn.bcn"));
-    const std::string expected = utf16File(L"0\r\n0.0000000000,0.0000899322,0.0000000000,-0.0000899322\r\n"
-                                           L"3\r\n24.4999730203,121.2500513540,24.5000269796,121.2499486460\r\n");
+    const std::string expected =
+        utf16File(L"0\r\n0.0000000000,0.0000899322,0.0000000000,-0.0000899322\r\n"
+                  L"3\r\n24.4999730203,121.2500513540,24.5000269796,121.2499486460\r\n");
     EXPECT_EQ(testenv::readAll(folder + "/Abcn.bcn"), expected);
     EXPECT_EQ(testenv::readAll(folder + "/Abcn.bak"), expected);
 }
@@ -208,8 +216,9 @@ TEST_P(BeaconTextTest, DescriptionHoldsTheStoredBoxAndTheDisplayName)
                         L"angle\r\n0\r\nname\r\nFuji (\u5bcc\u58eb)\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, BeaconTextTest, testing::Bool(),
-                         [](const auto& info) { return info.param ? std::string("CommaDecimal") : std::string("C"); });
+INSTANTIATE_TEST_SUITE_P(Locales, BeaconTextTest, testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("CommaDecimal") : std::string("C");
+});
 
 TEST_F(BeaconFilesTest, DisplayNameTakesTheLocalNameOfTheTracksCountry)
 {
@@ -237,9 +246,10 @@ TEST_F(BeaconFilesTest, DisplayNameTakesTheLocalNameOfTheTracksCountry)
         writeTrackDescriptionFile(&row, wide(m_dir + "/d.txt"));
         const std::string bytes = testenv::readAll(m_dir + "/d.txt");
         const std::wstring text = plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
-        EXPECT_EQ(text, std::wstring(L"bound\r\n0.0000000000\r\n0.0000000000\r\n1.0000000000\r\n0.0000000000\r\n"
-                                     L"angle\r\n0\r\nname\r\n") +
-                            c.display + L"\r\n")
+        EXPECT_EQ(text,
+                  std::wstring(L"bound\r\n0.0000000000\r\n0.0000000000\r\n1.0000000000\r\n0.0000000000\r\n"
+                               L"angle\r\n0\r\nname\r\n") +
+                      c.display + L"\r\n")
             << c.names << " " << c.country;
     }
 }

@@ -108,12 +108,13 @@ TEST_F(LocalTrackDbTest, StartUpCreatesTheTable)
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(c, "SELECT sql FROM sqlite_master WHERE name='LocalTracks';", -1, &s, nullptr);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                 "CREATE TABLE LocalTracks(id INTEGER PRIMARY KEY AUTOINCREMENT,mapId INTEGER DEFAULT 0,trackType "
-                 "INTEGER DEFAULT 0,status INTEGER DEFAULT -1,type TEXT,countryCode TEXT,timezone INTEGER,sName "
-                 "TEXT,fName TEXT,lat1 DOUBLE DEFAULT 0,lon1 DOUBLE DEFAULT 0,trackHeading DOUBLE DEFAULT 0,desc "
-                 "TEXT,updateDate INTEGER DEFAULT 0,maxBoundaryLat DOUBLE DEFAULT 0,minBoundaryLat DOUBLE DEFAULT "
-                 "0,maxBoundaryLon DOUBLE DEFAULT 0,minBoundaryLon DOUBLE DEFAULT 0,officialEdit INTEGER DEFAULT 0)");
+    EXPECT_STREQ(
+        reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+        "CREATE TABLE LocalTracks(id INTEGER PRIMARY KEY AUTOINCREMENT,mapId INTEGER DEFAULT 0,trackType "
+        "INTEGER DEFAULT 0,status INTEGER DEFAULT -1,type TEXT,countryCode TEXT,timezone INTEGER,sName "
+        "TEXT,fName TEXT,lat1 DOUBLE DEFAULT 0,lon1 DOUBLE DEFAULT 0,trackHeading DOUBLE DEFAULT 0,desc "
+        "TEXT,updateDate INTEGER DEFAULT 0,maxBoundaryLat DOUBLE DEFAULT 0,minBoundaryLat DOUBLE DEFAULT "
+        "0,maxBoundaryLon DOUBLE DEFAULT 0,minBoundaryLon DOUBLE DEFAULT 0,officialEdit INTEGER DEFAULT 0)");
     sqlite3_finalize(s);
     sqlite3_close(c);
 }
@@ -153,9 +154,10 @@ TEST_F(LocalTrackDbTest, TracksRoundTripAndAreCountedByKind)
     ASSERT_TRUE(db().queryTrackById(1, &back));
     t.id = 1;
     const auto fields = [](const LocalTrack_S& r) {
-        return std::make_tuple(r.id, r.mapId, r.trackType, r.status, r.type, r.countryCode, r.timezone, r.sName,
-                               r.fName, r.lat1, r.lon1, r.trackHeading, r.desc, r.updateDate, r.maxBoundaryLat,
-                               r.minBoundaryLat, r.maxBoundaryLon, r.minBoundaryLon, r.officialEdit);
+        return std::make_tuple(r.id, r.mapId, r.trackType, r.status, r.type, r.countryCode, r.timezone,
+                               r.sName, r.fName, r.lat1, r.lon1, r.trackHeading, r.desc, r.updateDate,
+                               r.maxBoundaryLat, r.minBoundaryLat, r.maxBoundaryLon, r.minBoundaryLon,
+                               r.officialEdit);
     };
     EXPECT_TRUE(fields(back) == fields(t));
 
@@ -277,14 +279,14 @@ TEST_F(LocalTrackDbTest, RecoveryAndCatalogueChangesReplaceOnlyUneditedCopies)
 TEST_F(LocalTrackDbTest, PositionSearchesListEveryUserTrackOnce)
 {
     const LocalTrack_S rows[] = {
-        track(TRACK_USER, L"0.9 away, no overlap", 24.9, 121.0, {24.8, 120.9, 25.0, 121.1}),      // 1
-        track(TRACK_USER, L"1 away, overlap", 25.0, 121.0, {24.4, 120.9, 25.1, 121.1}),           // 2
-        track(TRACK_USER, L"nearest", 24.1, 121.0, {24.0, 120.9, 24.2, 121.1}),                   // 3
-        track(TRACK_OFFICIAL, L"official", 24.2, 121.0, {24.1, 120.9, 24.3, 121.1}),              // 4
-        track(TRACK_USER, L"no position", 0, 0),                                                  // 5
-        track(TRACK_USER, L"latitude 0 only", 0, 5.0),                                            // 6
-        track(TRACK_SHARED, L"far", 40.0, 10.0, {39.9, 9.9, 40.1, 10.1}),                         // 7
-        track(TRACK_USER, L"touching", 24.6, 121.0, {24.5, 120.9, 24.7, 121.1}),                  // 8
+        track(TRACK_USER, L"0.9 away, no overlap", 24.9, 121.0, {24.8, 120.9, 25.0, 121.1}), // 1
+        track(TRACK_USER, L"1 away, overlap", 25.0, 121.0, {24.4, 120.9, 25.1, 121.1}),      // 2
+        track(TRACK_USER, L"nearest", 24.1, 121.0, {24.0, 120.9, 24.2, 121.1}),              // 3
+        track(TRACK_OFFICIAL, L"official", 24.2, 121.0, {24.1, 120.9, 24.3, 121.1}),         // 4
+        track(TRACK_USER, L"no position", 0, 0),                                             // 5
+        track(TRACK_USER, L"latitude 0 only", 0, 5.0),                                       // 6
+        track(TRACK_SHARED, L"far", 40.0, 10.0, {39.9, 9.9, 40.1, 10.1}),                    // 7
+        track(TRACK_USER, L"touching", 24.6, 121.0, {24.5, 120.9, 24.7, 121.1}),             // 8
     };
     for (const LocalTrack_S& r : rows)
         db().addTrack(&r);
@@ -370,7 +372,8 @@ TEST_F(LocalTrackDbTest, GateFileFormIsToldByItsFirstLine)
     testenv::writeFile(bcns(3), utf16(L"0, 1.0, 2.0, 3.0, 4.0\r\n"));
     testenv::writeFile(bcns(4), utf16(L"0, 1.0, 2.0, 3.0, 4.0, 90.0\r\n3, 1, 2, 3\r\n"));
     testenv::writeFile(bcns(5), "0, 1.0, 2.0, 3.0, 4.0, 90.0\r\n");
-    const std::pair<int, bool> cases[] = {{1, false}, {2, true}, {3, false}, {4, true}, {5, true}, {0, false}};
+    const std::pair<int, bool> cases[] = {{1, false}, {2, true}, {3, false},
+                                          {4, true},  {5, true}, {0, false}};
     for (const auto& [id, current] : cases)
         EXPECT_EQ(db().isBcnsFileCurrent(id), current) << id;
 }
@@ -382,21 +385,23 @@ TEST_F(LocalTrackDbTest, OlderFileGetsTheEditColumnAndItsEditedTracksMarked)
     {
         sqlite3* c = nullptr;
         sqlite3_open((data + "/maps/local_tracks.db").c_str(), &c);
-        sqlite3_exec(c,
-                     "CREATE TABLE LocalTracks(id INTEGER PRIMARY KEY AUTOINCREMENT,mapId INTEGER DEFAULT 0,trackType "
-                     "INTEGER DEFAULT 0,status INTEGER DEFAULT -1,type TEXT,countryCode TEXT,timezone INTEGER,sName "
-                     "TEXT,fName TEXT,lat1 DOUBLE DEFAULT 0,lon1 DOUBLE DEFAULT 0,trackHeading DOUBLE DEFAULT "
-                     "0,desc TEXT,updateDate INTEGER DEFAULT 0,maxBoundaryLat DOUBLE DEFAULT 0,minBoundaryLat "
-                     "DOUBLE DEFAULT 0,maxBoundaryLon DOUBLE DEFAULT 0,minBoundaryLon DOUBLE DEFAULT 0);"
-                     "INSERT INTO LocalTracks(mapId,trackType,sName) VALUES(1,1,'Same'),(2,1,'Changed'),"
-                     "(3,1,'NoLocal'),(4,1,'NoOfficial'),(5,1,'Extra'),(0,3,'User');",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            c,
+            "CREATE TABLE LocalTracks(id INTEGER PRIMARY KEY AUTOINCREMENT,mapId INTEGER DEFAULT 0,trackType "
+            "INTEGER DEFAULT 0,status INTEGER DEFAULT -1,type TEXT,countryCode TEXT,timezone INTEGER,sName "
+            "TEXT,fName TEXT,lat1 DOUBLE DEFAULT 0,lon1 DOUBLE DEFAULT 0,trackHeading DOUBLE DEFAULT "
+            "0,desc TEXT,updateDate INTEGER DEFAULT 0,maxBoundaryLat DOUBLE DEFAULT 0,minBoundaryLat "
+            "DOUBLE DEFAULT 0,maxBoundaryLon DOUBLE DEFAULT 0,minBoundaryLon DOUBLE DEFAULT 0);"
+            "INSERT INTO LocalTracks(mapId,trackType,sName) VALUES(1,1,'Same'),(2,1,'Changed'),"
+            "(3,1,'NoLocal'),(4,1,'NoOfficial'),(5,1,'Extra'),(0,3,'User');",
+            nullptr, nullptr, nullptr);
         sqlite3_close(c);
     }
     const char* names[] = {"Same", "Changed", "NoLocal", "NoOfficial", "Extra"};
     for (int id = 1; id <= 5; ++id)
     {
-        const std::string official = data + "/maps/bcnx/" + names[id - 1] + "_" + std::to_string(id) + ".bcnx";
+        const std::string official =
+            data + "/maps/bcnx/" + names[id - 1] + "_" + std::to_string(id) + ".bcnx";
         if (id != 4)
             writeBcnx(official, 2);
         std::filesystem::create_directories(data + "/maps/bcns");
@@ -418,7 +423,8 @@ TEST_F(LocalTrackDbTest, OlderFileGetsTheEditColumnAndItsEditedTracksMarked)
     db().rootAt(wide(data));
     const std::pair<int, int> expected[] = {{1, 0}, {2, 1}, {3, 1}, {4, 0}, {5, 1}, {6, 0}};
     for (const auto& [id, edited] : expected)
-        EXPECT_EQ(scalar("SELECT officialEdit FROM LocalTracks WHERE id=" + std::to_string(id) + ";"), edited) << id;
+        EXPECT_EQ(scalar("SELECT officialEdit FROM LocalTracks WHERE id=" + std::to_string(id) + ";"), edited)
+            << id;
     EXPECT_EQ(log.text(), L"[CLocalTrackDb::initDb] add column 'officialEdit' ... [success]\n\n");
 
     // The next start finds the column and neither logs nor marks again.
@@ -445,7 +451,8 @@ TEST_F(LocalTrackDbTest, EightThreadsAddAndQueryWithoutErrorsOrDuplicateNames)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i)
             {
-                LocalTrack_S mine = track(TRACK_USER, L"", 24.0 + t, 121.0 + i, {23.9 + t, 120.9 + i, 24.1 + t, 121.1 + i});
+                LocalTrack_S mine =
+                    track(TRACK_USER, L"", 24.0 + t, 121.0 + i, {23.9 + t, 120.9 + i, 24.1 + t, 121.1 + i});
                 const int id = db().addTrackWithNextName(&mine, false);
                 LocalTrack_S back;
                 if (id <= 0 || !db().queryTrackById(id, &back) || back.fName != mine.fName ||

@@ -98,10 +98,10 @@ protected:
         EXPECT_STREQ(a.rcr, b.rcr);
         EXPECT_EQ(a.time, b.time);
         EXPECT_EQ(a.ms, b.ms);
-        const double da[] = {a.lat, a.lon, a.altitude, a.heading, a.speed, a.Gx, a.Gy, a.Gz, a.distance, a.AccDec,
-                             a.Inclination};
-        const double db[] = {b.lat, b.lon, b.altitude, b.heading, b.speed, b.Gx, b.Gy, b.Gz, b.distance, b.AccDec,
-                             b.Inclination};
+        const double da[] = {a.lat, a.lon, a.altitude, a.heading, a.speed,      a.Gx,
+                             a.Gy,  a.Gz,  a.distance, a.AccDec,  a.Inclination};
+        const double db[] = {b.lat, b.lon, b.altitude, b.heading, b.speed,      b.Gx,
+                             b.Gy,  b.Gz,  b.distance, b.AccDec,  b.Inclination};
         for (size_t i = 0; i < std::size(da); ++i)
             EXPECT_EQ(da[i], db[i]) << "double field " << i << " of point " << a.id;
     }
@@ -121,15 +121,16 @@ TEST_F(SessDbTest, NewFileHasTheSchemaAndInfoRowsAndKeepsItsFirstModel)
                                         "'sqlite_sequence' ORDER BY name;");
     const std::vector<std::vector<std::string>> expectedTables = {
         {"POI", "CREATE TABLE POI (id integer PRIMARY KEY AUTOINCREMENT, name text, wp_id int)"},
-        {"WayPoints", "CREATE TABLE WayPoints(id INTEGER PRIMARY KEY AUTOINCREMENT,rcr char(1),time INTEGER,ms "
-                      "INTEGER,lat REAL,lon REAL,altitude REAL,heading REAL,speed REAL,Gx REAL,Gy REAL,Gz "
-                      "REAL,distance REAL,AccDec REAL,Inclination REAL)"},
+        {"WayPoints",
+         "CREATE TABLE WayPoints(id INTEGER PRIMARY KEY AUTOINCREMENT,rcr char(1),time INTEGER,ms "
+         "INTEGER,lat REAL,lon REAL,altitude REAL,heading REAL,speed REAL,Gx REAL,Gy REAL,Gz "
+         "REAL,distance REAL,AccDec REAL,Inclination REAL)"},
         {"info", "CREATE TABLE info (name text PRIMARY KEY NOT NULL, value text)"},
     };
     EXPECT_EQ(tables, expectedTables);
 
     const std::vector<std::vector<std::string>> expectedInfo = {
-        {"version", "1.0"}, {"type", "kdbSession"},   {"serial", ""},
+        {"version", "1.0"}, {"type", "kdbSession"},    {"serial", ""},
         {"frequency", ""},  {"CreateBy", "LapmiraPC"}, {"model", "K-5200"},
     };
     EXPECT_EQ(rows(fileOf(7), "SELECT name, value FROM info ORDER BY rowid;"), expectedInfo);
@@ -291,10 +292,12 @@ TEST_F(SessDbTest, BoundaryIsOneJsonRowHoldingTheLastBox)
                    "25.5000000000000000 , \"RTLon\" : 121.7500000000000000 } "}}));
 
     db.getBoundary(&maxLat, &minLat, &maxLon, &minLon);
-    EXPECT_EQ(std::vector<double>({maxLat, minLat, maxLon, minLon}), std::vector<double>({25.5, 24.25, 121.75, 120.5}));
+    EXPECT_EQ(std::vector<double>({maxLat, minLat, maxLon, minLon}),
+              std::vector<double>({25.5, 24.25, 121.75, 120.5}));
     double nw[2] = {}, se[2] = {};
     db.getBoundaryCorners(nw, se);
-    EXPECT_EQ(std::vector<double>({nw[0], nw[1], se[0], se[1]}), std::vector<double>({25.5, 120.5, 24.25, 121.75}));
+    EXPECT_EQ(std::vector<double>({nw[0], nw[1], se[0], se[1]}),
+              std::vector<double>({25.5, 120.5, 24.25, 121.75}));
 
     run(fileOf(9), "UPDATE info SET value='{\"LBLat\":1,\"LBLon\":2,\"RTLat\":3}' WHERE name='boundary';");
     db.getBoundary(&maxLat, &minLat, &maxLon, &minLon);

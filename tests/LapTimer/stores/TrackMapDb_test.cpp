@@ -88,8 +88,14 @@ TEST_F(TrackMapDbTest, DisplayNamesFollowTheLanguage)
         const wchar_t* name;
     };
     const Case cases[] = {
-        {12, 1028, L"\u83c5\u751f"}, {12, 1031, L"Sportland"}, {12, 1041, L"\u30b9"}, {12, 1036, L"Sportsland"},
-        {12, 1033, L"Sportsland"},   {40, 1028, L"Sugo New"},  {8, 1036, L""},        {77, 1033, L"--"},
+        {12, 1028, L"\u83c5\u751f"},
+        {12, 1031, L"Sportland"},
+        {12, 1041, L"\u30b9"},
+        {12, 1036, L"Sportsland"},
+        {12, 1033, L"Sportsland"},
+        {40, 1028, L"Sugo New"},
+        {8, 1036, L""},
+        {77, 1033, L"--"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(db().getTrackDisplayName(c.mapId, c.language), c.name) << c.mapId << " " << c.language;
@@ -127,12 +133,15 @@ TEST_F(TrackMapDbTest, BoxSearchesNeedAStrictOverlap)
 {
     TrackMap_S out[CTrackMapDb::kBoxCandidates];
     // Alpha's centre column lies exactly one degree north of the box centre, and the boxes overlap.
-    EXPECT_EQ(ids(out, db().queryTrackMapsNearBox(23.0, 120.5, 25.0, 121.5, out, true)), std::vector<int>({1}));
+    EXPECT_EQ(ids(out, db().queryTrackMapsNearBox(23.0, 120.5, 25.0, 121.5, out, true)),
+              std::vector<int>({1}));
     // A box whose north edge only touches Alpha's south edge.
     EXPECT_EQ(db().queryTrackMapsNearBox(24.5, 120.5, 24.99, 121.5, out, true), 0);
     // Hotel is offline: only the offline search lists it.
-    EXPECT_EQ(ids(out, db().queryTrackMapsNearBox(25.0, 121.0, 25.4, 121.4, out, true)), std::vector<int>({1}));
-    EXPECT_EQ(ids(out, db().queryOfflineTrackMapsNearBox(25.0, 121.0, 25.4, 121.4, out)), std::vector<int>({8}));
+    EXPECT_EQ(ids(out, db().queryTrackMapsNearBox(25.0, 121.0, 25.4, 121.4, out, true)),
+              std::vector<int>({1}));
+    EXPECT_EQ(ids(out, db().queryOfflineTrackMapsNearBox(25.0, 121.0, 25.4, 121.4, out)),
+              std::vector<int>({8}));
     EXPECT_EQ(db().queryTrackMapsNearBox(25.0, 121.0, 25.4, 121.4, nullptr, true), 0);
 }
 
@@ -155,8 +164,8 @@ TEST_F(TrackMapDbTest, UpdateDateAndPictureList)
 TEST_F(TrackMapDbTest, BoundaryEncodingIsASettingOfTheStore)
 {
     const std::string other = testenv::makeTempDir("micro");
-    testcat::writeCatalogue(other, {{1, 0, 1, 1, "Micro", "{}", 25.0, 121.0, {24990000, 120990000, 25030000, 121010000},
-                                     "", 1}});
+    testcat::writeCatalogue(
+        other, {{1, 0, 1, 1, "Micro", "{}", 25.0, 121.0, {24990000, 120990000, 25030000, 121010000}, "", 1}});
     db().rootAt(CString(plat::utf8ToWide(other)));
     db().setBoundaryEncoding(0, 1000000);
     db().setBoundaryEncoding(5, 0); // refused
