@@ -2,6 +2,8 @@
 
 #include "DebugLog.h"
 #include "RegistrySetting.h"
+#include "SessDb.h"
+#include "WayPoint.h"
 #include "zqFileSys.h"
 
 #include "Platform/Utf.h"
@@ -9,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -745,4 +748,637 @@ void CSessListDb::onGuiThread(std::function<void()> task)
         post(std::move(task));
     else
         task();
+}
+
+// ---- Deleting sessions ----
+
+bool CSessListDb::deleteSession(int id)
+{
+    if (id <= 0 || !openDb())
+        return false;
+    const bool deleted = runWrite("deleteSession", "DELETE FROM SessList WHERE id=?;",
+                                  [id](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, id); });
+    closeDb();
+    // While the row is still listed its files stay: removing them would lose the session.
+    if (!deleted)
+        return false;
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    if (!workspace.IsEmpty())
+    {
+        // A file that is missing or cannot go is left as it is; the session is gone from the list.
+        CString file;
+        file.Format(L"%s/sessions/sess_%d.db", workspace.GetString(), id);
+        deleteFileW(file);
+        file.Format(L"%s/sessions/sana_%d.db", workspace.GetString(), id);
+        deleteFileW(file);
+    }
+    removeCompareRefs(id);
+    return true;
+}
+
+void CSessListDb::removeCompareRefs(int id)
+{
+    constexpr size_t kMaxRows = 1024;
+    struct Refs
+    {
+        int32_t id;
+        int32_t comp1;
+        int32_t comp2;
+    };
+    std::vector<Refs> rows;
+    if (!openDb())
+        return;
+    if (sqlite3_stmt* stmt =
+            prepare("removeCompareRefs", "SELECT id, comp1, comp2 FROM SessList WHERE comp1=? OR comp2=?;"))
+    {
+        sqlite3_bind_int(stmt, 1, id);
+        sqlite3_bind_int(stmt, 2, id);
+        while (rows.size() < kMaxRows && sqlite3_step(stmt) == SQLITE_ROW)
+            rows.push_back(
+                {sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1), sqlite3_column_int(stmt, 2)});
+        sqlite3_finalize(stmt);
+    }
+    closeDb();
+    if (rows.empty() || !openDb())
+        return;
+    // Only the two comparison columns are written, so a worker's change to another column of
+    // these rows since the read survives.
+    sqlite3_stmt* stmt = prepare("removeCompareRefs", "UPDATE SessList SET comp1=?, comp2=? WHERE id=?;");
+    if (stmt && begin("removeCompareRefs"))
+    {
+        bool ok = true;
+        for (const Refs& row : rows)
+        {
+            // The second comparison moves up when the first goes; a session named in both
+            // slots leaves none.
+            int comp1 = row.comp1;
+            if (comp1 == id)
+                comp1 = row.comp2 == id ? 0 : row.comp2;
+            sqlite3_reset(stmt);
+            sqlite3_bind_int(stmt, 1, comp1);
+            sqlite3_bind_int(stmt, 2, 0);
+            sqlite3_bind_int(stmt, 3, row.id);
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+            {
+                ok = false;
+                break;
+            }
+        }
+        if (ok)
+            commit("removeCompareRefs");
+        else
+            failWrite("removeCompareRefs");
+    }
+    sqlite3_finalize(stmt);
+    closeDb();
+}
+
+// ---- Single-field updates ----
+
+bool CSessListDb::writeOne(const char* where, const char* sql, const std::function<void(sqlite3_stmt*)>& bind)
+{
+    if (!openDb())
+        return false;
+    const bool ok = runWrite(where, sql, bind);
+    closeDb();
+    return ok;
+}
+
+int CSessListDb::resolveTarget(int id, SessList_S** current)
+{
+    *current = nullptr;
+    if (id > 0)
+        return id;
+    SessList_S* cur = curSession.get();
+    if (!cur || cur->id < 1)
+        return 0;
+    *current = cur;
+    return cur->id;
+}
+
+bool CSessListDb::changeRaceType(int raceType, int id)
+{
+    SessList_S* cur = nullptr;
+    const int target = resolveTarget(id, &cur);
+    if (target == 0)
+        return false;
+    SessList_S row;
+    querySessionById(target, &row);
+    // No such row: nothing to write, and no point file is made for it.
+    if (row.id != target)
+        return false;
+    if (raceType == RACE_DATALOG)
+    {
+        WayPoint_S first{};
+        WayPoint_S last{};
+        {
+            CSessDb points(target, CString());
+            points.queryFirstWayPoint(&first);
+            points.queryLastWayPoint(&last);
+        }
+        // Whole seconds: the milliseconds of the two points take no part.
+        const int64_t span = static_cast<int64_t>(last.time) - first.time;
+        row.strTotalTime.Format(L"%02d:%02d:%02d", static_cast<int>(span / 3600),
+                                static_cast<int>(span % 3600 / 60), static_cast<int>(span % 60));
+        row.duration = static_cast<double>(span);
+        row.distance = last.distance - first.distance;
+        row.mapId = 0;
+        row.dragType = -1;
+        row.sName.Empty();
+        row.diffLat = 0;
+        row.diffLon = 0;
+        row.maxSpd = 0;
+        row.maxSpdLapNo = 0;
+        row.laps = 0;
+        row.bestLapNo = 0;
+        row.bestLapTime = 0;
+        row.strBestLapTime = L"00:00.000";
+        row.comp1 = 0;
+        row.comp2 = 0;
+    }
+    else if (raceType != RACE_DRAG)
+    {
+        // A drag session keeps its condition until it is switched fully with changeToDragSession.
+        row.dragType = -1;
+    }
+    row.raceType = raceType;
+    const bool ok = updateSession(&row);
+    if (cur && curSession)
+        setCurSession(curSession->id);
+    return ok;
+}
+
+bool CSessListDb::changeToDragSession(int dragType, CString sName, int unit, int id)
+{
+    SessList_S* cur = nullptr;
+    const int target = resolveTarget(id, &cur);
+    if (target == 0)
+        return false;
+    if (cur)
+    {
+        cur->raceType = RACE_DRAG;
+        cur->mapId = 0;
+        cur->dragType = dragType;
+        cur->sName = sName;
+        cur->unit = unit;
+        cur->comp1 = 0;
+        cur->comp2 = 0;
+    }
+    return writeOne("changeToDragSession",
+                    "UPDATE SessList SET raceType=?, mapId=0, dragType=?, sName=?, unit=?, comp1=0, comp2=0 "
+                    "WHERE id=?;",
+                    [&](sqlite3_stmt* stmt) {
+                        sqlite3_bind_int(stmt, 1, RACE_DRAG);
+                        sqlite3_bind_int(stmt, 2, dragType);
+                        bindText(stmt, 3, sName);
+                        sqlite3_bind_int(stmt, 4, unit);
+                        sqlite3_bind_int(stmt, 5, target);
+                    });
+}
+
+bool CSessListDb::updateUnit(int unit, int id)
+{
+    SessList_S* cur = nullptr;
+    const int target = resolveTarget(id, &cur);
+    if (target == 0)
+        return false;
+    if (cur)
+        cur->unit = unit;
+    return writeOne("updateUnit", "UPDATE SessList SET unit=? WHERE id=?;", [&](sqlite3_stmt* stmt) {
+        sqlite3_bind_int(stmt, 1, unit);
+        sqlite3_bind_int(stmt, 2, target);
+    });
+}
+
+bool CSessListDb::updateMark(bool mark, CString markName, int id)
+{
+    SessList_S* cur = nullptr;
+    const int target = resolveTarget(id, &cur);
+    if (target == 0)
+        return false;
+    if (cur)
+    {
+        cur->mark = mark ? 1 : 0;
+        cur->markName = markName;
+    }
+    return writeOne("updateMark", "UPDATE SessList SET mark=?,markName=? WHERE id=?;",
+                    [&](sqlite3_stmt* stmt) {
+                        sqlite3_bind_int(stmt, 1, mark ? 1 : 0);
+                        bindText(stmt, 2, markName);
+                        sqlite3_bind_int(stmt, 3, target);
+                    });
+}
+
+bool CSessListDb::updateDriver(CString driver, int id)
+{
+    SessList_S* cur = nullptr;
+    const int target = resolveTarget(id, &cur);
+    if (target == 0)
+        return false;
+    if (cur)
+        cur->driver = driver;
+    return writeOne("updateDriver", "UPDATE SessList SET driver=? WHERE id=?;", [&](sqlite3_stmt* stmt) {
+        bindText(stmt, 1, driver);
+        sqlite3_bind_int(stmt, 2, target);
+    });
+}
+
+bool CSessListDb::updateDesc(CString desc, int id)
+{
+    SessList_S* cur = nullptr;
+    const int target = resolveTarget(id, &cur);
+    if (target == 0)
+        return false;
+    if (cur)
+        cur->desc = desc;
+    return writeOne("updateDesc", "UPDATE SessList SET desc=? WHERE id=?;", [&](sqlite3_stmt* stmt) {
+        bindText(stmt, 1, desc);
+        sqlite3_bind_int(stmt, 2, target);
+    });
+}
+
+bool CSessListDb::updateCompareSessions(int comp1, int comp2, int id)
+{
+    SessList_S* cur = nullptr;
+    const int target = resolveTarget(id, &cur);
+    if (target == 0)
+        return false;
+    if (cur)
+    {
+        cur->comp1 = comp1;
+        cur->comp2 = comp2;
+    }
+    return writeOne("updateCompareSessions", "UPDATE SessList SET comp1=?, comp2=? WHERE id=?;",
+                    [&](sqlite3_stmt* stmt) {
+                        sqlite3_bind_int(stmt, 1, comp1);
+                        sqlite3_bind_int(stmt, 2, comp2);
+                        sqlite3_bind_int(stmt, 3, target);
+                    });
+}
+
+bool CSessListDb::updateWeights(double carWeight, double racerWeight, int id)
+{
+    SessList_S* cur = nullptr;
+    const int target = resolveTarget(id, &cur);
+    if (target == 0)
+        return false;
+    if (cur)
+    {
+        cur->carWeight = carWeight;
+        cur->racerWeight = racerWeight;
+    }
+    return writeOne("updateWeights", "UPDATE SessList SET carWeight=?, racerWeight=? WHERE id=?;",
+                    [&](sqlite3_stmt* stmt) {
+                        sqlite3_bind_double(stmt, 1, carWeight);
+                        sqlite3_bind_double(stmt, 2, racerWeight);
+                        sqlite3_bind_int(stmt, 3, target);
+                    });
+}
+
+bool CSessListDb::updateMinValidLapTime(int minValidLapTime, int id)
+{
+    SessList_S* cur = nullptr;
+    const int target = resolveTarget(id, &cur);
+    if (target == 0)
+        return false;
+    if (cur)
+        cur->minValidLapTime = minValidLapTime;
+    return writeOne("updateMinValidLapTime", "UPDATE SessList SET minValidLapTime=? WHERE id=?;",
+                    [&](sqlite3_stmt* stmt) {
+                        sqlite3_bind_int(stmt, 1, minValidLapTime);
+                        sqlite3_bind_int(stmt, 2, target);
+                    });
+}
+
+bool CSessListDb::resetWebUser(int id)
+{
+    if (id <= 0)
+        return false;
+    // '--' as a string literal: a double-quoted one would first be looked up as a column name.
+    return writeOne("resetWebUser", "UPDATE SessList SET gid=0,uid=0,userName='--',respCode=-1 WHERE id=?;",
+                    [id](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, id); });
+}
+
+// ---- Filters and lookups ----
+
+namespace
+{
+void bindWide(sqlite3_stmt* stmt, int index, const CString& text)
+{
+    const std::u16string units = plat::wideToUtf16(text.str());
+    sqlite3_bind_text16(stmt, index, units.data(), static_cast<int>(units.size() * 2), SQLITE_TRANSIENT);
+}
+
+constexpr const char* kCountHead = "SELECT COUNT(*) AS cnt FROM SessList";
+constexpr const char* kRowsHead = "SELECT * FROM SessList";
+
+// The conditions of the tree's and list's general filters; every value is a bound parameter.
+struct GeneralFilter
+{
+    bool circuit;
+    int raceType;
+    int mapId;
+    bool marked;
+    CString markName;
+    CString search;
+
+    std::string sql(const char* head) const
+    {
+        std::string text = head;
+        text += circuit ? " WHERE raceType BETWEEN 0 AND 3" : " WHERE raceType=?";
+        if (mapId > 0)
+            text += " AND mapId=?";
+        if (marked)
+            text += " AND mark=1";
+        if (!markName.IsEmpty())
+            text += " AND markName=?";
+        if (!search.IsEmpty())
+            text += " AND (driver LIKE ? OR userName LIKE ? OR desc LIKE ?)";
+        return text + ";";
+    }
+
+    void bind(sqlite3_stmt* stmt) const
+    {
+        int index = 1;
+        if (!circuit)
+            sqlite3_bind_int(stmt, index++, raceType);
+        if (mapId > 0)
+            sqlite3_bind_int(stmt, index++, mapId);
+        if (!markName.IsEmpty())
+            bindWide(stmt, index++, markName);
+        // The pattern is built here; wildcards inside the user's text keep their LIKE meaning.
+        if (!search.IsEmpty())
+        {
+            const CString pattern = L"%" + search + L"%";
+            for (int n = 0; n < 3; ++n)
+                bindWide(stmt, index++, pattern);
+        }
+    }
+};
+
+// Drag sessions: a mark name counts only together with the mark.
+struct DragFilter
+{
+    CString sName;
+    bool marked;
+    CString markName;
+
+    std::string sql(const char* head) const
+    {
+        std::string text = std::string(head) + " WHERE raceType=4";
+        if (!sName.IsEmpty())
+            text += " AND sName=?";
+        if (marked)
+        {
+            text += " AND mark=1";
+            if (!markName.IsEmpty())
+                text += " AND markName=?";
+        }
+        return text + ";";
+    }
+
+    void bind(sqlite3_stmt* stmt) const
+    {
+        int index = 1;
+        if (!sName.IsEmpty())
+            bindWide(stmt, index++, sName);
+        if (marked && !markName.IsEmpty())
+            bindWide(stmt, index++, markName);
+    }
+};
+} // namespace
+
+int CSessListDb::countRows(const char* where, const std::string& sql,
+                           const std::function<void(sqlite3_stmt*)>& bind)
+{
+    if (!openDb())
+        return 0;
+    int count = 0;
+    if (sqlite3_stmt* stmt = prepare(where, sql.c_str()))
+    {
+        bind(stmt);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    closeDb();
+    return count;
+}
+
+void CSessListDb::queryRows(const char* where, const std::string& sql,
+                            const std::function<void(sqlite3_stmt*)>& bind, SessList_S* sessions,
+                            int maxCount)
+{
+    if (!sessions || maxCount <= 0 || !openDb())
+        return;
+    if (sqlite3_stmt* stmt = prepare(where, sql.c_str()))
+    {
+        bind(stmt);
+        for (int n = 0; n < maxCount && sqlite3_step(stmt) == SQLITE_ROW; ++n)
+            readRow(stmt, sessions[n]);
+        sqlite3_finalize(stmt);
+    }
+    closeDb();
+}
+
+void CSessListDb::queryNames(const char* where, const char* sql,
+                             const std::function<void(sqlite3_stmt*)>& bind, std::vector<CString>* names)
+{
+    if (!names || !openDb())
+        return;
+    if (sqlite3_stmt* stmt = prepare(where, sql))
+    {
+        bind(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+        {
+            const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 0));
+            const size_t units = static_cast<size_t>(sqlite3_column_bytes16(stmt, 0)) / 2;
+            names->push_back(chars ? CString(plat::utf16ToWide(std::u16string_view(chars, units)))
+                                   : CString());
+        }
+        sqlite3_finalize(stmt);
+    }
+    closeDb();
+}
+
+int CSessListDb::countSessionsOfRaceType(int raceType, int mapId, bool marked, CString markName,
+                                         CString search)
+{
+    const GeneralFilter f{false, raceType, mapId, marked, markName, search};
+    return countRows("countSessionsOfRaceType", f.sql(kCountHead), [&f](sqlite3_stmt* s) { f.bind(s); });
+}
+
+void CSessListDb::querySessionsOfRaceType(SessList_S* sessions, int maxCount, int raceType, int mapId,
+                                          bool marked, CString markName, CString search)
+{
+    const GeneralFilter f{false, raceType, mapId, marked, markName, search};
+    queryRows(
+        "querySessionsOfRaceType", f.sql(kRowsHead), [&f](sqlite3_stmt* s) { f.bind(s); }, sessions,
+        maxCount);
+}
+
+int CSessListDb::countCircuitSessions(int mapId, bool marked, CString markName, CString search)
+{
+    const GeneralFilter f{true, 0, mapId, marked, markName, search};
+    return countRows("countCircuitSessions", f.sql(kCountHead), [&f](sqlite3_stmt* s) { f.bind(s); });
+}
+
+void CSessListDb::queryCircuitSessions(SessList_S* sessions, int maxCount, int mapId, bool marked,
+                                       CString markName, CString search)
+{
+    const GeneralFilter f{true, 0, mapId, marked, markName, search};
+    queryRows(
+        "queryCircuitSessions", f.sql(kRowsHead), [&f](sqlite3_stmt* s) { f.bind(s); }, sessions, maxCount);
+}
+
+int CSessListDb::countDragSessions(CString sName, bool marked, CString markName)
+{
+    const DragFilter f{sName, marked, markName};
+    return countRows("countDragSessions", f.sql(kCountHead), [&f](sqlite3_stmt* s) { f.bind(s); });
+}
+
+void CSessListDb::queryDragSessions(SessList_S* sessions, int maxCount, CString sName, bool marked,
+                                    CString markName)
+{
+    const DragFilter f{sName, marked, markName};
+    queryRows(
+        "queryDragSessions", f.sql(kRowsHead), [&f](sqlite3_stmt* s) { f.bind(s); }, sessions, maxCount);
+}
+
+int CSessListDb::countMarkedSessions(int raceType, CString markName)
+{
+    const bool named = !markName.IsEmpty();
+    return countRows("countMarkedSessions",
+                     named
+                         ? "SELECT COUNT(*) AS cnt FROM SessList WHERE mark=1 AND raceType=? AND markName=?;"
+                         : "SELECT COUNT(*) AS cnt FROM SessList WHERE mark=1 AND raceType=?;",
+                     [&](sqlite3_stmt* stmt) {
+                         sqlite3_bind_int(stmt, 1, raceType);
+                         if (named)
+                             bindWide(stmt, 2, markName);
+                     });
+}
+
+int CSessListDb::countMarkedCircuitSessions(CString markName)
+{
+    const bool named = !markName.IsEmpty();
+    return countRows("countMarkedCircuitSessions",
+                     named
+                         ? "SELECT COUNT(*) AS cnt FROM SessList WHERE mark=1 AND raceType BETWEEN 0 AND 3 "
+                           "AND markName=?;"
+                         : "SELECT COUNT(*) AS cnt FROM SessList WHERE mark=1 AND raceType BETWEEN 0 AND 3;",
+                     [&](sqlite3_stmt* stmt) {
+                         if (named)
+                             bindWide(stmt, 1, markName);
+                     });
+}
+
+void CSessListDb::queryMarkNames(int raceType, std::vector<CString>* names)
+{
+    queryNames(
+        "queryMarkNames", "SELECT markName FROM SessList WHERE mark=1 AND raceType=? GROUP BY markName;",
+        [raceType](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, raceType); }, names);
+}
+
+void CSessListDb::queryCircuitMarkNames(std::vector<CString>* names)
+{
+    queryNames(
+        "queryCircuitMarkNames",
+        "SELECT markName FROM SessList WHERE mark=1 AND raceType BETWEEN 0 AND 3 GROUP BY markName;",
+        [](sqlite3_stmt*) {}, names);
+}
+
+int CSessListDb::countSessionsOfMap(int mapId)
+{
+    return countRows("countSessionsOfMap", "SELECT COUNT(*) AS cnt FROM SessList WHERE mapId=?;",
+                     [mapId](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, mapId); });
+}
+
+void CSessListDb::querySessionsOfMap(int mapId, SessList_S* sessions, int maxCount)
+{
+    queryRows(
+        "querySessionsOfMap", "SELECT * FROM SessList WHERE mapId=?;",
+        [mapId](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, mapId); }, sessions, maxCount);
+}
+
+int CSessListDb::countSessionsOfUnmappedTrack(CString sName)
+{
+    return countRows("countSessionsOfUnmappedTrack",
+                     "SELECT COUNT(*) AS cnt FROM SessList WHERE mapId=0 AND sName=?;",
+                     [&sName](sqlite3_stmt* stmt) { bindWide(stmt, 1, sName); });
+}
+
+void CSessListDb::querySessionsOfUnmappedTrack(SessList_S* sessions, int maxCount, CString sName)
+{
+    queryRows(
+        "querySessionsOfUnmappedTrack", "SELECT * FROM SessList WHERE mapId=0 AND sName=?;",
+        [&sName](sqlite3_stmt* stmt) { bindWide(stmt, 1, sName); }, sessions, maxCount);
+}
+
+int CSessListDb::countSessionsOfUser(int uid)
+{
+    return countRows("countSessionsOfUser", "SELECT COUNT(*) AS cnt FROM SessList WHERE uid=?;",
+                     [uid](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, uid); });
+}
+
+void CSessListDb::querySessionsOfUser(int uid, SessList_S* sessions, int maxCount)
+{
+    queryRows(
+        "querySessionsOfUser", "SELECT * FROM SessList WHERE uid=?;",
+        [uid](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, uid); }, sessions, maxCount);
+}
+
+int CSessListDb::countCircuitSessionsWithTrack()
+{
+    return countRows("countCircuitSessionsWithTrack",
+                     "SELECT COUNT(*) AS cnt FROM SessList WHERE raceType BETWEEN 0 AND 3 AND mapId>0;",
+                     [](sqlite3_stmt*) {});
+}
+
+void CSessListDb::queryCircuitSessionsWithTrack(SessList_S* sessions, int maxCount)
+{
+    queryRows(
+        "queryCircuitSessionsWithTrack", "SELECT * FROM SessList WHERE raceType BETWEEN 0 AND 3 AND mapId>0;",
+        [](sqlite3_stmt*) {}, sessions, maxCount);
+}
+
+int CSessListDb::countCircuitMapIds()
+{
+    return countRows(
+        "countCircuitMapIds",
+        "SELECT COUNT(*) AS cnt FROM SessList WHERE id IN (SELECT id FROM SessList WHERE raceType "
+        "BETWEEN 0 AND 3 AND mapId>0 GROUP BY mapId);",
+        [](sqlite3_stmt*) {});
+}
+
+void CSessListDb::queryCircuitMapIds(int* mapIds, int maxCount)
+{
+    if (!mapIds || maxCount <= 0 || !openDb())
+        return;
+    // One row stands for each track id; which one is the engine's choice and does not matter.
+    if (sqlite3_stmt* stmt = prepare(
+            "queryCircuitMapIds", "SELECT id, mapId FROM SessList WHERE id IN (SELECT id FROM SessList WHERE "
+                                  "raceType BETWEEN 0 AND 3 AND mapId>0 GROUP BY mapId);"))
+    {
+        for (int n = 0; n < maxCount && sqlite3_step(stmt) == SQLITE_ROW; ++n)
+            mapIds[n] = sqlite3_column_int(stmt, 1);
+        sqlite3_finalize(stmt);
+    }
+    closeDb();
+}
+
+void CSessListDb::querySessionByFolderName(CString folderName, SessList_S* session)
+{
+    if (!session || !openDb())
+        return;
+    if (sqlite3_stmt* stmt =
+            prepare("querySessionByFolderName", "SELECT * FROM SessList WHERE folderName=?;"))
+    {
+        bindWide(stmt, 1, folderName);
+        // Of several rows the last, with the highest id, is the one kept.
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            readRow(stmt, *session);
+        sqlite3_finalize(stmt);
+    }
+    closeDb();
 }

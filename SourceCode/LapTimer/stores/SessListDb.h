@@ -20,7 +20,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -100,6 +102,78 @@ public:
     // The row with the latest start time.
     void queryLatestSession(SessList_S& session);
 
+    // Removes row id, then its point and analysis files (sess_<id>.db, sana_<id>.db), then every
+    // other session's comparison reference to it. Nothing happens for id <= 0; when the row
+    // cannot be deleted (no database, a failed statement) files and references stay too.
+    // The current session and its comparison summaries are not touched. False when the
+    // delete did not run.
+    bool deleteSession(int id);
+
+    // Single-field updates. An id of 0 or less means the current session (nothing happens when
+    // there is none): its record takes the new values at once, before the write, so it holds
+    // them even when the write fails. An explicit id changes the row only. Callers that mean
+    // the current session call on the GUI thread. False when nothing was written.
+
+    // Race type 5 recomputes duration and distance from the point file and clears the track and
+    // lap summary; 4 changes the type alone; any other clears dragType. With id <= 0 the current
+    // session is reloaded afterwards (its comparison summaries dropped).
+    bool changeRaceType(int raceType, int id);
+    // A drag session of the condition sName, without track or comparisons. The current
+    // record's comparison ids read 0 afterwards; the held summaries stay.
+    bool changeToDragSession(int dragType, CString sName, int unit, int id);
+    bool updateUnit(int unit, int id);
+    bool updateMark(bool mark, CString markName, int id);
+    bool updateDriver(CString driver, int id);
+    bool updateDesc(CString desc, int id);
+    bool updateCompareSessions(int comp1, int comp2, int id);
+    bool updateWeights(double carWeight, double racerWeight, int id);
+    bool updateMinValidLapTime(int minValidLapTime, int id);
+    // Unlinks row id (> 0 only) from its web user; never touches the current record.
+    bool resetWebUser(int id);
+
+    // Filters for the session tree and list. Each list is read in two calls: the count, then
+    // the query with the same arguments into the caller's array of that many records; a query
+    // writes at most maxCount records in ascending id and leaves the rest as they were.
+    // A mapId of 0 or less, marked false, an empty markName or search add no condition; each
+    // condition given stands by itself. search is found anywhere in driver, userName or desc
+    // (ASCII letters in either case; % and _ in it act as LIKE wildcards). Mark names and
+    // condition names are compared exactly.
+    int countSessionsOfRaceType(int raceType, int mapId, bool marked, CString markName, CString search);
+    void querySessionsOfRaceType(SessList_S* sessions, int maxCount, int raceType, int mapId, bool marked,
+                                 CString markName, CString search);
+    // The four circuit categories (raceType 0 to 3) together.
+    int countCircuitSessions(int mapId, bool marked, CString markName, CString search);
+    void queryCircuitSessions(SessList_S* sessions, int maxCount, int mapId, bool marked, CString markName,
+                              CString search);
+    // Drag sessions of the condition sName (all conditions when empty); markName counts only with
+    // marked true.
+    int countDragSessions(CString sName, bool marked, CString markName);
+    void queryDragSessions(SessList_S* sessions, int maxCount, CString sName, bool marked, CString markName);
+    // Marked sessions of a group, with markName when it is not empty.
+    int countMarkedSessions(int raceType, CString markName);
+    int countMarkedCircuitSessions(CString markName);
+    // Appends the group's distinct mark names (a missing name as empty text) to names, in
+    // ascending order; the list is not emptied first.
+    void queryMarkNames(int raceType, std::vector<CString>* names);
+    void queryCircuitMarkNames(std::vector<CString>* names);
+
+    // Lookups by key, read in two calls like the filters.
+    int countSessionsOfMap(int mapId);
+    void querySessionsOfMap(int mapId, SessList_S* sessions, int maxCount);
+    // Sessions without a track id (mapId 0) under the track name sName.
+    int countSessionsOfUnmappedTrack(CString sName);
+    void querySessionsOfUnmappedTrack(SessList_S* sessions, int maxCount, CString sName);
+    int countSessionsOfUser(int uid);
+    void querySessionsOfUser(int uid, SessList_S* sessions, int maxCount);
+    // Circuit sessions that have a track id.
+    int countCircuitSessionsWithTrack();
+    void queryCircuitSessionsWithTrack(SessList_S* sessions, int maxCount);
+    // The distinct track ids (> 0) of the circuit sessions, each once.
+    int countCircuitMapIds();
+    void queryCircuitMapIds(int* mapIds, int maxCount);
+    // The row of that folder name with the highest id; the record stays as it was when none.
+    void querySessionByFolderName(CString folderName, SessList_S* session);
+
     // Installed by the GUI on its own thread: hands a task to the GUI thread. Null removes it.
     void setGuiPoster(std::function<void(std::function<void()>)> post);
 
@@ -123,6 +197,20 @@ private:
     static void bindText(sqlite3_stmt* stmt, int index, const CString& text);
     // Fills one record from the first row of a query without parameters.
     void queryOne(const char* where, const char* sql, SessList_S& session);
+    // Opens the database around runWrite.
+    bool writeOne(const char* where, const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
+    // Clears the comparison slots that name a deleted session, in at most 1024 rows.
+    void removeCompareRefs(int id);
+    // The row a single-field update means: id itself when above 0, else the current session's
+    // (0 when there is none); `current` tells which.
+    int resolveTarget(int id, SessList_S** current);
+    // Filter helpers: the first column of the first row of a count, and the rows of a
+    // "SELECT *" into at most maxCount records. `bind` sets the statement's parameters.
+    int countRows(const char* where, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind);
+    void queryRows(const char* where, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
+                   SessList_S* sessions, int maxCount);
+    void queryNames(const char* where, const char* sql, const std::function<void(sqlite3_stmt*)>& bind,
+                    std::vector<CString>* names);
     // Runs a change of the current session on the GUI thread.
     void onGuiThread(std::function<void()> task);
 
