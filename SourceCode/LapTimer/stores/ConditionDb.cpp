@@ -255,7 +255,29 @@ bool CConditionDb::parseConditionName(const CString& name, Condition_S* out)
 bool CConditionDb::addConditionByName(const CString& name)
 {
     Condition_S c;
-    return parseConditionName(name, &c) && insertCondition(&c);
+    if (!parseConditionName(name, &c))
+        return false;
+    sqlite3* db = openDb();
+    if (!db)
+        return false;
+    // Callers test the name first, but an import and the re-analysis workers can both meet the
+    // same new name: the test is repeated under the write lock so the name is stored once.
+    bool ok = envsql::begin(db);
+    if (ok)
+    {
+        envsql::Stmt exists(db, "SELECT COUNT(*) AS cnt FROM Condition WHERE name=?;");
+        exists << name;
+        if (envsql::countOf(exists) == 0)
+        {
+            envsql::Stmt st(db, "INSERT INTO Condition(conditionId,uid,type,unit,name,v1,v2,v3) "
+                                "VALUES(?,?,?,?,?,?,?,?);");
+            st << c.conditionId << c.uid << c.type << c.unit << c.name << c.v1 << c.v2 << c.v3;
+            ok = st.run();
+        }
+    }
+    ok = envsql::finish(db, ok);
+    closeDb(db);
+    return ok;
 }
 
 bool CConditionDb::setConditionV1(int id, double value)

@@ -23,7 +23,8 @@ public:
     bool insertCondition(const Condition_S* condition);
     bool existsConditionName(const CString& name);
     bool queryConditionByName(const CString& name, Condition_S* out);
-    // Stores a condition parsed from its name; false when the name matches no known form.
+    // Stores a condition parsed from its name unless one of that name exists (both in one write
+    // transaction); true when the name is stored afterwards, false for a name of no known form.
     bool addConditionByName(const CString& name);
     bool setConditionV1(int id, double value);
 

@@ -8,6 +8,13 @@ namespace envsql
 sqlite3* open(const CString& path, CString* errText, bool readOnly)
 {
     sqlite3* db = nullptr;
+    if (path.IsEmpty())
+    {
+        // SQLite would open a private temporary database, and the write would be lost.
+        if (errText)
+            *errText = L"no database path";
+        return nullptr;
+    }
     const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(plat::wideToUtf8(path.str()).c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK)

@@ -15,8 +15,8 @@ namespace envsql
 {
 constexpr int kBusyTimeoutMs = 5000;
 
-// Opens the file, creating it when missing (never its folder); null on failure, with SQLite's
-// error text in errText when given.
+// Opens the file, creating it when missing (never its folder); null on failure (an empty path
+// included), with SQLite's error text in errText when given.
 sqlite3* open(const CString& path, CString* errText = nullptr, bool readOnly = false);
 // False, with the error text, when SQLite refuses to close.
 bool close(sqlite3* db, CString* errText = nullptr);

@@ -33,6 +33,13 @@ CRoadbookDb::CRoadbookDb()
 
 void CRoadbookDb::reRoot(const CString& workspace)
 {
+    if (workspace.IsEmpty())
+    {
+        // No workspace yet: every operation fails rather than write beside the program.
+        std::lock_guard<std::mutex> lock(m_pathMutex);
+        m_strPath.Empty();
+        return;
+    }
     const CString sessions = envsql::joinPath(workspace, L"sessions");
     std::error_code ec;
     std::filesystem::create_directory(plat::wideToUtf8(sessions.str()), ec); // one level only

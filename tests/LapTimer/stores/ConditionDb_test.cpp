@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace
@@ -174,6 +175,24 @@ TEST_F(ConditionDbTest, AddByNameStoresParsedRowOrNothing)
     EXPECT_TRUE(db->addConditionByName(L"1' OR '1'='1 m"));
     EXPECT_TRUE(db->existsConditionName(L"1' OR '1'='1 m"));
     EXPECT_EQ(24, db->countConditions());
+}
+
+TEST_F(ConditionDbTest, ThreadsAddingTheSameNamesStoreEachOnce)
+{
+    CConditionDb* db = store();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([db] {
+            for (int v = 1; v <= 8; ++v)
+            {
+                CString name;
+                name.Format(L"0-%d km/h", v * 7);
+                EXPECT_TRUE(db->addConditionByName(name));
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(22 + 8, db->countConditions());
 }
 
 TEST_F(ConditionDbTest, SpeedRangeSearchFollowsDirection)

@@ -180,3 +180,16 @@ TEST_F(RoadbookDbTest, SessionListWriterOnTheSameFileLosesNothing)
     EXPECT_EQ(kRounds * 3, raw.count("SELECT COUNT(*) FROM Roadbook;"));
     EXPECT_EQ(kRounds, raw.count("SELECT COUNT(*) FROM Roadbook WHERE name='A2';"));
 }
+
+TEST_F(RoadbookDbTest, NoWorkspaceMeansNoFileAnywhere)
+{
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    const std::string scratch = testenv::makeTempDir("cwd");
+    std::filesystem::current_path(scratch);
+    m_pDb->reRoot(L"");
+    const Roadbook_S e = entry(1, L"A");
+    EXPECT_FALSE(m_pDb->insertRoadbook(&e, 1));
+    EXPECT_EQ(0, m_pDb->countRoadbookOfSession(1));
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch));
+}
