@@ -14,12 +14,12 @@ const char* const kCreateSql =
 std::vector<BoundaryPoint_S> readLapPoints(int sessionId, const LapRecord_S& lap)
 {
     std::vector<BoundaryPoint_S> points;
-    if (lap.finish_wp < lap.start_wp)
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    if (lap.finish_wp < lap.start_wp || workspace.IsEmpty())
         return points;
     CString name;
     name.Format(L"sessions/sess_%d.db", sessionId);
-    sqlite3* db =
-        envsql::open(envsql::joinPath(CRegistrySetting::g_GetWorkspaceLocation(), name), nullptr, true);
+    sqlite3* db = envsql::open(envsql::joinPath(workspace, name), nullptr, true);
     if (!db)
         return points;
     {
