@@ -90,6 +90,27 @@ TEST_F(NewSessListDbTest, FirstInsertGetsIdOneWithDefaultRespCodeAndLocalStartTe
     EXPECT_EQ(9, last.comp2);
 }
 
+TEST_F(NewSessListDbTest, LocalStartTextAroundTheEpoch)
+{
+    CNewSessListDb db(root());
+    struct Case
+    {
+        int32_t startTime, timezone;
+        const wchar_t* text;
+    };
+    const Case cases[] = {{0, 0, L"1970/01/01 00:00:00"},
+                          {0, -60, L"1969/12/31 23:00:00"},
+                          {1700000000, -300, L"2023/11/14 17:13:20"}};
+    for (const Case& c : cases)
+    {
+        SessList_S s;
+        s.startTime = c.startTime;
+        s.timezone = c.timezone;
+        ASSERT_TRUE(db.insertSession(&s));
+        EXPECT_EQ(CString(c.text), s.startDateTime);
+    }
+}
+
 TEST_F(NewSessListDbTest, UpdateWritesEveryColumn)
 {
     CNewSessListDb db(root());
