@@ -5,7 +5,7 @@
 // the rows the engines report and applies their deletes.
 
 #include "DragLapGear.h"
-#include "LapTimer/laptiming/SyntheticSession.h"
+#include "SyntheticSession.h"
 
 #include <algorithm>
 #include <cstring>
