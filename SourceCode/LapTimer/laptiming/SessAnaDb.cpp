@@ -223,6 +223,11 @@ CSessAnaDb::CSessAnaDb(int sessId, int variant)
         variant = 0;
     }
     const CString folder = sessionsFolder();
+    if (folder.IsEmpty())
+    {
+        logFailure("open");
+        return;
+    }
     struct stat st;
     if (!folder.IsEmpty() && ::stat(plat::wideToUtf8(folder.str()).c_str(), &st) != 0)
     {
@@ -265,6 +270,10 @@ bool CSessAnaDb::openDb()
     if (m_db != nullptr)
     {
         return true;
+    }
+    if (m_strPath.IsEmpty())
+    {
+        return false; // no workspace: never a temporary or a stray file instead
     }
     const std::string path = plat::wideToUtf8(m_strPath.str());
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)

@@ -285,6 +285,30 @@ TEST_F(LapGearMgrTest, AbandonedAndCutOffRunsLeaveNoRows)
     EXPECT_EQ("1\n", sqliteTool(f, "SELECT abs(duration - 99/3.6/4) < 1e-4 FROM lap;"));
 }
 
+TEST_F(LapGearMgrTest, FailedWriteRollsTheWholeRunBack)
+{
+    const std::vector<GpsLogPoint_S> samples = dragSession(1);
+    const std::string path = testenv::makeTempDir("upload") + "/upload_sana_23.db";
+    {
+        CLapGearMgr mgr(CString(plat::utf8ToWide(path)), CLapGearMgr::kRaceTypeDrag);
+        const DragCondition_S c = condition(0, 0, 0.0, 100.0);
+        mgr.setupDrag(&c, 1, 1);
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            mgr.feed(&samples[i]);
+            if (i == samples.size() / 2)
+            {
+                // A row the file cannot take (a single-condition session has no lap3).
+                EXPECT_FALSE(mgr.getDatabase()->insertLap(LapRecord_S{}, 3));
+            }
+        }
+        EXPECT_FALSE(mgr.finish());
+    }
+    EXPECT_EQ("0|0|0|0\n", sqliteTool(path, "SELECT (SELECT COUNT(*) FROM lap), (SELECT COUNT(*) FROM split), "
+                                            "(SELECT COUNT(*) FROM condition), (SELECT COUNT(*) FROM info "
+                                            "WHERE name <> 'version');"));
+}
+
 TEST_F(LapGearMgrTest, DeviceKindByLoggerModel)
 {
     const int kinds[8][2] = {{1, 3}, {2, 5}, {3, 6}, {4, 9}, {6, 8}, {5, 2}, {0, 2}, {7, 2}};

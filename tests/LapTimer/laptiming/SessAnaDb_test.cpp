@@ -120,6 +120,11 @@ TEST(SessAnaDbTest, FileNamesInTheWorkspaceAndExistingFilesKept)
         EXPECT_TRUE(std::filesystem::exists(workspace + "/sessions/sana_12_30.db"));
     }
     CSessAnaDb again(12, 0);
+    CRegistrySetting::g_SetWorkspaceLocation(CString());
+    CSessAnaDb nowhere(12, 0); // no workspace: no file anywhere
+    EXPECT_FALSE(nowhere.isUsable());
+    EXPECT_TRUE(nowhere.getPath().IsEmpty());
+    EXPECT_FALSE(nowhere.insertLap(lap(2, 1.0), 0));
     ASSERT_TRUE(again.isUsable());
     EXPECT_EQ(1, again.countLaps());
     EXPECT_EQ("version|1.0\n", sqliteTool(workspace + "/sessions/sana_12.db", "SELECT * FROM info;"));
