@@ -393,6 +393,28 @@ TEST(DragLapGearTest, AbandonedAndUnfinishedRunsLeaveNoRows)
     }
 }
 
+TEST(DragLapGearTest, BrakingRunRestartsWhenTheSpeedRisesAgain)
+{
+    // Braking from 110 to 60 km/h, back up to 120 and then to a stop: the first pass through
+    // 100 km/h is dropped once the speed stays above it, and the run is timed from the second.
+    Motion m(0.0, 0.0);
+    m.hold(2.0).accel(kAccel, ms(110) / kAccel).accel(-kBrake, ms(50) / kBrake);
+    m.accel(kAccel, ms(60) / kAccel).hold(1.0);
+    const double brakeStart = m.end();
+    m.accel(-kBrake, ms(120) / kBrake).hold(3.0);
+    DragSink sink = runOne(condition(0, 0, 100.0, 0.0), sample(m, 25));
+    ASSERT_EQ(1u, sink.lapsOf(0).size());
+    EXPECT_EQ(1, sink.lapsOf(0)[0].id);
+    EXPECT_NEAR((ms(100) - ms(kLaunch)) / kBrake, sink.lapsOf(0)[0].duration, 1e-4);
+    const std::vector<SplitRecord_S> splits = sink.splitsOf(0, 1);
+    ASSERT_EQ(10u, splits.size());
+    for (const SplitRecord_S& s : splits)
+    {
+        EXPECT_GT(s.finish_wp, static_cast<int64_t>(brakeStart * 25)); // none of the first pass
+    }
+    EXPECT_EQ(10u, sink.sectors.size());
+}
+
 TEST(DragLapGearTest, FollowersMeasureTheMastersLaunches)
 {
     const std::vector<GpsLogPoint_S> samples = sample(fullRun(), 25);
