@@ -74,8 +74,8 @@ const std::vector<GpsLogPoint_S>& dragSession()
 std::string benchFile()
 {
     static const std::string folder = [] {
-        const std::string f = (std::filesystem::temp_directory_path() / ("lapmira_bench_" + std::to_string(getpid())))
-                                  .string();
+        const std::string f =
+            (std::filesystem::temp_directory_path() / ("lapmira_bench_" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(f);
         return f;
     }();

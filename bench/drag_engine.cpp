@@ -30,7 +30,8 @@ void BM_DragEngine(benchmark::State& state)
 {
     const std::vector<GpsLogPoint_S>& samples = session();
     const DragCondition_S all[4] = {synth::condition(0, 0, 0.0, 100.0), synth::condition(3, 0, 0, 0),
-                                    synth::condition(0, 0, 100.0, 0.0), synth::condition(2, 0, 0.0, 150.0, 0.0)};
+                                    synth::condition(0, 0, 100.0, 0.0),
+                                    synth::condition(2, 0, 0.0, 150.0, 0.0)};
     const int count = static_cast<int>(state.range(0));
     size_t runs = 0;
     for (auto _ : state)

@@ -10,9 +10,9 @@ namespace
 const char kUnit[] = "DragLapGear.cpp";
 const double kFeetPerMetre = 3.2808399;
 const double kMilesPerKm = 0.6213711922;
-const double kMetricStep = 10.0;                       // km/h or metres
-const double kFootStep = 100.0 / kFeetPerMetre;        // 100 ft in metres
-const double kMphStep = 10.0 / kMilesPerKm;            // 10 mph in km/h
+const double kMetricStep = 10.0;                // km/h or metres
+const double kFootStep = 100.0 / kFeetPerMetre; // 100 ft in metres
+const double kMphStep = 10.0 / kMilesPerKm;     // 10 mph in km/h
 const double kQuarterMileMetres = 402.336;
 // Christmas-tree distances in km: 60, 330, 660, 1000 and 1320 ft.
 const double kTreeKm[5] = {60.0 / kFeetPerMetre / 1000.0, 330.0 / kFeetPerMetre / 1000.0,
@@ -252,7 +252,8 @@ bool DragLapGear::checkStartSide(const GpsLogPoint_S* sample)
 {
     if (!m_bStartSideSeen)
     {
-        if ((m_CheckType == 1 && sample->speed < m_dTarget) || (m_CheckType == 2 && sample->speed > m_dTarget))
+        if ((m_CheckType == 1 && sample->speed < m_dTarget) ||
+            (m_CheckType == 2 && sample->speed > m_dTarget))
         {
             m_bStartSideSeen = true;
         }
@@ -950,7 +951,8 @@ void DragLapGear::recordPoint(const GpsLogPoint_S* sample, PointKind_E kind, dou
     }
 }
 
-bool DragLapGear::traceOvershoot(const GpsLogPoint_S* sample, PointKind_E kind, double x, Overshoot_S* out) const
+bool DragLapGear::traceOvershoot(const GpsLogPoint_S* sample, PointKind_E kind, double x,
+                                 Overshoot_S* out) const
 {
     for (size_t j = m_trace.size(); j-- > 1;)
     {
@@ -1157,7 +1159,8 @@ void DragLapGear::reportLastSplit(const GpsLogPoint_S* sample)
     {
         if (m_nSectorCount < m_nSectorCapacity)
         {
-            recordPoint(sample, m_cond.type == 1 ? PointKind_E::Distance : PointKind_E::Speed, m_dTarget, false);
+            recordPoint(sample, m_cond.type == 1 ? PointKind_E::Distance : PointKind_E::Speed, m_dTarget,
+                        false);
         }
         return;
     }

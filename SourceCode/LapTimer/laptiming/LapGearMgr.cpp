@@ -29,9 +29,9 @@ CString numberText(int value)
 }
 } // namespace
 
-CLapGearMgr::CLapGearMgr() : m_pDb(nullptr), m_nRaceType(0), m_nDragCount(1), m_pDrag{}, m_pCircuit(nullptr), m_cb{}
-{
-}
+CLapGearMgr::CLapGearMgr()
+    : m_pDb(nullptr), m_nRaceType(0), m_nDragCount(1), m_pDrag{}, m_pCircuit(nullptr), m_cb{}
+{}
 
 CLapGearMgr::CLapGearMgr(int sessId, int raceType, int variant)
     : m_pDb(new CSessAnaDb(sessId, variant)), m_nRaceType(raceType), m_nDragCount(1), m_pDrag{},
@@ -45,7 +45,8 @@ CLapGearMgr::CLapGearMgr(int sessId, int raceType, int variant)
 }
 
 CLapGearMgr::CLapGearMgr(const CString& path, int raceType)
-    : m_pDb(new CSessAnaDb(path)), m_nRaceType(raceType), m_nDragCount(1), m_pDrag{}, m_pCircuit(nullptr), m_cb{}
+    : m_pDb(new CSessAnaDb(path)), m_nRaceType(raceType), m_nDragCount(1), m_pDrag{},
+      m_pCircuit(nullptr), m_cb{}
 {
     fillCallbacks();
     if (m_pDb->isUsable())

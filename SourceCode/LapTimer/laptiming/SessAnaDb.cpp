@@ -52,7 +52,8 @@ const char kSplitInsert[] =
     "(id,lap_id,name,bFailed,start_wp,start_inter_lat,start_inter_lon,finish_wp,finish_inter_lat,"
     "finish_inter_lon,duration,distance,MaxSpd,MinSpd,AvgSpd,MaxG,MinG,AvgG) "
     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
-const char kBeaconInsert[] = "INSERT INTO beacon(name,type,lat,lon,heading,width,color) VALUES(?,?,?,?,?,?,?);";
+const char kBeaconInsert[] =
+    "INSERT INTO beacon(name,type,lat,lon,heading,width,color) VALUES(?,?,?,?,?,?,?);";
 
 const char* const kLapTables[] = {"lap", "lap1", "lap2", "lap3"};
 const char* const kSplitTables[] = {"split", "split1", "split2", "split3"};
@@ -83,8 +84,8 @@ void nameFromColumn(sqlite3_stmt* st, int column, char* out, size_t size)
         return;
     }
     const int bytes = sqlite3_column_bytes16(st, column);
-    const std::wstring wide =
-        plat::utf16ToWide(std::u16string_view(static_cast<const char16_t*>(text), static_cast<size_t>(bytes) / 2));
+    const std::wstring wide = plat::utf16ToWide(
+        std::u16string_view(static_cast<const char16_t*>(text), static_cast<size_t>(bytes) / 2));
     std::string narrow;
     codepage::fromWide(wide, codepage::ansi, '?', narrow);
     std::memcpy(out, narrow.data(), std::min(narrow.size(), size - 1));
@@ -276,7 +277,8 @@ bool CSessAnaDb::openDb()
         return false; // no workspace: never a temporary or a stray file instead
     }
     const std::string path = plat::wideToUtf8(m_strPath.str());
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
     {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -588,8 +590,9 @@ int CSessAnaDb::getLapGearVersion()
         if (st.step() == SQLITE_ROW)
         {
             const unsigned char* text = sqlite3_column_text(st.get(), 0);
-            version = text != nullptr ? static_cast<int>(std::strtol(reinterpret_cast<const char*>(text), nullptr, 10))
-                                      : 0;
+            version = text != nullptr
+                          ? static_cast<int>(std::strtol(reinterpret_cast<const char*>(text), nullptr, 10))
+                          : 0;
         }
     }
     release();
@@ -741,15 +744,17 @@ int CSessAnaDb::queryAllLaps(LapRecord_S* out, int max)
 
 bool CSessAnaDb::queryFastestLap(LapRecord_S* out, bool includeFailed)
 {
-    return readLaps(includeFailed ? "SELECT * FROM lap WHERE duration>0 ORDER BY duration ASC LIMIT 1;"
-                                  : "SELECT * FROM lap WHERE duration>0 AND bFailed=0 ORDER BY duration ASC LIMIT 1;",
+    return readLaps(includeFailed
+                        ? "SELECT * FROM lap WHERE duration>0 ORDER BY duration ASC LIMIT 1;"
+                        : "SELECT * FROM lap WHERE duration>0 AND bFailed=0 ORDER BY duration ASC LIMIT 1;",
                     out, 1) == 1;
 }
 
 bool CSessAnaDb::querySlowestLap(LapRecord_S* out, bool includeFailed)
 {
-    return readLaps(includeFailed ? "SELECT * FROM lap WHERE duration>0 ORDER BY duration DESC LIMIT 1;"
-                                  : "SELECT * FROM lap WHERE duration>0 AND bFailed=0 ORDER BY duration DESC LIMIT 1;",
+    return readLaps(includeFailed
+                        ? "SELECT * FROM lap WHERE duration>0 ORDER BY duration DESC LIMIT 1;"
+                        : "SELECT * FROM lap WHERE duration>0 AND bFailed=0 ORDER BY duration DESC LIMIT 1;",
                     out, 1) == 1;
 }
 
@@ -807,7 +812,8 @@ bool CSessAnaDb::setLapFailed(int id, bool failed)
 
 bool CSessAnaDb::clearLapFailed()
 {
-    return write("clearLapFailed", [&] { return runStatement("UPDATE lap SET bFailed=0 WHERE id>0;", 0, false); });
+    return write("clearLapFailed",
+                 [&] { return runStatement("UPDATE lap SET bFailed=0 WHERE id>0;", 0, false); });
 }
 
 bool CSessAnaDb::applyMinLapTime(int seconds)
@@ -905,8 +911,9 @@ bool CSessAnaDb::insertSplit(SplitRecord_S split, int table)
     {
         return false;
     }
-    return write("insertSplit",
-                 [&] { return stepSplit(tableSql("INSERT INTO ", kSplitTables[table], kSplitInsert).c_str(), split); });
+    return write("insertSplit", [&] {
+        return stepSplit(tableSql("INSERT INTO ", kSplitTables[table], kSplitInsert).c_str(), split);
+    });
 }
 
 bool CSessAnaDb::deleteSplitsOfLap(int lapId, int table)
@@ -916,7 +923,8 @@ bool CSessAnaDb::deleteSplitsOfLap(int lapId, int table)
         return false;
     }
     return write("deleteSplitsOfLap", [&] {
-        return runStatement(tableSql("DELETE FROM ", kSplitTables[table], " WHERE lap_id=?;").c_str(), lapId, true);
+        return runStatement(tableSql("DELETE FROM ", kSplitTables[table], " WHERE lap_id=?;").c_str(), lapId,
+                            true);
     });
 }
 
@@ -1012,8 +1020,9 @@ int CSessAnaDb::queryDragSplits(int table, SplitRecord_S* out, int max)
 
 bool CSessAnaDb::createChristmasTreeTable()
 {
-    return write("createChristmasTreeTable",
-                 [&] { return execSql(tableSql("CREATE TABLE ", "christmasTreeSplit", kSplitColumns).c_str()); });
+    return write("createChristmasTreeTable", [&] {
+        return execSql(tableSql("CREATE TABLE ", "christmasTreeSplit", kSplitColumns).c_str());
+    });
 }
 
 bool CSessAnaDb::insertChristmasTreeSplit(SplitRecord_S split)
@@ -1025,9 +1034,8 @@ bool CSessAnaDb::insertChristmasTreeSplit(SplitRecord_S split)
 
 bool CSessAnaDb::deleteChristmasTreeSplits(int lapId)
 {
-    return write("deleteChristmasTreeSplits", [&] {
-        return runStatement("DELETE FROM christmasTreeSplit WHERE lap_id=?;", lapId, true);
-    });
+    return write("deleteChristmasTreeSplits",
+                 [&] { return runStatement("DELETE FROM christmasTreeSplit WHERE lap_id=?;", lapId, true); });
 }
 
 int CSessAnaDb::countChristmasTreeSplits()

@@ -86,7 +86,8 @@ DragSink runOne(const DragCondition_S& c, const std::vector<GpsLogPoint_S>& samp
 
 bool allFinite(const SplitRecord_S& r)
 {
-    return std::isfinite(r.duration) && std::isfinite(r.distance) && std::isfinite(r.AvgSpd) && r.duration >= 0.0;
+    return std::isfinite(r.duration) && std::isfinite(r.distance) && std::isfinite(r.AvgSpd) &&
+           r.duration >= 0.0;
 }
 } // namespace
 
@@ -314,8 +315,8 @@ TEST(DragLapGearTest, DeviceKindsAndTheirLaunch)
         int samples;
         double speed;
     };
-    const Kind kinds[] = {{0, 3, 1.0}, {4, 10, 1.5}, {5, 10, 1.5}, {9, -1, 0.6}, {2, 10, 1.0}, {3, 10, 1.0},
-                          {6, 10, 1.0}, {8, 10, 1.0}};
+    const Kind kinds[] = {{0, 3, 1.0},  {4, 10, 1.5}, {5, 10, 1.5}, {9, -1, 0.6},
+                          {2, 10, 1.0}, {3, 10, 1.0}, {6, 10, 1.0}, {8, 10, 1.0}};
     const DragCondition_S c = condition(0, 0, 0.0, 100.0);
     for (const Kind& k : kinds)
     {

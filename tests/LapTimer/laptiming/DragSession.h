@@ -47,14 +47,16 @@ struct DragSink
 
     static void eraseRun(std::vector<SplitRecord_S>& rows, int run)
     {
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [run](const SplitRecord_S& r) { return r.lap_id == run; }),
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [run](const SplitRecord_S& r) { return r.lap_id == run; }),
                    rows.end());
     }
     void putLap(int table, const LapRecord_S& rec)
     {
         std::vector<LapRecord_S>& rows = laps[table];
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const LapRecord_S& r) { return r.id == rec.id; }),
-                   rows.end());
+        rows.erase(
+            std::remove_if(rows.begin(), rows.end(), [&](const LapRecord_S& r) { return r.id == rec.id; }),
+            rows.end());
         rows.push_back(rec);
     }
     std::vector<SplitRecord_S> splitsOf(int table, int run) const
@@ -89,8 +91,9 @@ struct DragSink
     {
         ++of(o).deletes;
         std::vector<LapRecord_S>& rows = of(o).laps[i];
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [run](const LapRecord_S& r) { return r.id == run; }),
-                   rows.end());
+        rows.erase(
+            std::remove_if(rows.begin(), rows.end(), [run](const LapRecord_S& r) { return r.id == run; }),
+            rows.end());
     }
     static void onSplitN(int i, SplitRecord_S r, CLapGearMgr* o) { of(o).splits[i].push_back(r); }
     static void onDeleteSplitsN(int i, int run, CLapGearMgr* o)

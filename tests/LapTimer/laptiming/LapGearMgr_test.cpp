@@ -204,7 +204,8 @@ TEST_F(LapGearMgrTest, QuarterMileSessionWithChristmasTree)
               "C/B_type|Distance\n",
               sqliteTool(f, "SELECT name, value FROM info WHERE name LIKE 'C/B%' OR name='RaceType';"));
     EXPECT_EQ("1/4 mile (1320 ft)|3|1|0|0.0|0.0|0.0\n", sqliteTool(f, "SELECT * FROM condition;"));
-    EXPECT_EQ("1|5\n2|5\n", sqliteTool(f, "SELECT lap_id, COUNT(*) FROM christmasTreeSplit GROUP BY lap_id;"));
+    EXPECT_EQ("1|5\n2|5\n",
+              sqliteTool(f, "SELECT lap_id, COUNT(*) FROM christmasTreeSplit GROUP BY lap_id;"));
     EXPECT_EQ("1|14\n2|14\n", sqliteTool(f, "SELECT lap_id, COUNT(*) FROM split GROUP BY lap_id;"));
     CSessAnaDb db(20, 0);
     SplitRecord_S tree[10];
@@ -219,12 +220,10 @@ TEST_F(LapGearMgrTest, QuarterMileSessionWithChristmasTree)
 TEST_F(LapGearMgrTest, SeveralConditionsFillTheirOwnTables)
 {
     const std::vector<GpsLogPoint_S> samples = dragSession(2);
-    const DragCondition_S conds[6] = {condition(0, 0, 0.0, 100.0, 0, "0-100 km/h"),
-                                      condition(3, 1, 0, 0, 0, "1/4 mile"),
-                                      condition(0, 1, 0.0, 96.56064, 0, "0-60 mph"),
-                                      condition(1, 0, 0.0, 200.0, 0, "200 m"),
-                                      condition(1, 0, 0.0, 100.0, 0, "100 m"),
-                                      condition(1, 0, 0.0, 50.0, 0, "50 m")};
+    const DragCondition_S conds[6] = {
+        condition(0, 0, 0.0, 100.0, 0, "0-100 km/h"),  condition(3, 1, 0, 0, 0, "1/4 mile"),
+        condition(0, 1, 0.0, 96.56064, 0, "0-60 mph"), condition(1, 0, 0.0, 200.0, 0, "200 m"),
+        condition(1, 0, 0.0, 100.0, 0, "100 m"),       condition(1, 0, 0.0, 50.0, 0, "50 m")};
     {
         CLapGearMgr mgr(21, CLapGearMgr::kRaceTypeDrag, 0);
         mgr.setupDrag(conds, 6, 5); // six asked, four used
@@ -245,9 +244,10 @@ TEST_F(LapGearMgrTest, SeveralConditionsFillTheirOwnTables)
         EXPECT_EQ("1\n2\n", sqliteTool(f, std::string("SELECT id FROM ") + table + " ORDER BY id;")) << table;
     }
     // The same launches: every condition's run starts on the same sample.
-    EXPECT_EQ("1\n", sqliteTool(f, "SELECT COUNT(DISTINCT start_wp) FROM (SELECT start_wp FROM lap WHERE id=1 "
-                                   "UNION ALL SELECT start_wp FROM lap1 WHERE id=1 UNION ALL SELECT start_wp FROM "
-                                   "lap2 WHERE id=1 UNION ALL SELECT start_wp FROM lap3 WHERE id=1);"));
+    EXPECT_EQ("1\n",
+              sqliteTool(f, "SELECT COUNT(DISTINCT start_wp) FROM (SELECT start_wp FROM lap WHERE id=1 "
+                            "UNION ALL SELECT start_wp FROM lap1 WHERE id=1 UNION ALL SELECT start_wp FROM "
+                            "lap2 WHERE id=1 UNION ALL SELECT start_wp FROM lap3 WHERE id=1);"));
     CSessAnaDb db(21, 0);
     EXPECT_EQ(14, db.countDragSplits(1)); // quarter mile in 100 ft points
     EXPECT_EQ(6, db.countDragSplits(2));  // 0-60 mph in 10 mph points
@@ -304,9 +304,10 @@ TEST_F(LapGearMgrTest, FailedWriteRollsTheWholeRunBack)
         }
         EXPECT_FALSE(mgr.finish());
     }
-    EXPECT_EQ("0|0|0|0\n", sqliteTool(path, "SELECT (SELECT COUNT(*) FROM lap), (SELECT COUNT(*) FROM split), "
-                                            "(SELECT COUNT(*) FROM condition), (SELECT COUNT(*) FROM info "
-                                            "WHERE name <> 'version');"));
+    EXPECT_EQ("0|0|0|0\n",
+              sqliteTool(path, "SELECT (SELECT COUNT(*) FROM lap), (SELECT COUNT(*) FROM split), "
+                               "(SELECT COUNT(*) FROM condition), (SELECT COUNT(*) FROM info "
+                               "WHERE name <> 'version');"));
 }
 
 TEST_F(LapGearMgrTest, DeviceKindByLoggerModel)

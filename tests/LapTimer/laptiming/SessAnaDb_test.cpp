@@ -84,18 +84,25 @@ TEST(SessAnaDbTest, NewFileHoldsExactlyTheTablesAndVersionRow)
         "start_inter_lon REAL,finish_wp INTEGER,finish_inter_lat REAL,finish_inter_lon REAL,duration REAL,"
         "distance REAL,MaxSpd REAL,MinSpd REAL,AvgSpd REAL,MaxG REAL,MinG REAL,AvgG REAL);";
     const std::string lapCols =
-        "(id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT,bFailed boolean,start_wp INTEGER,start_inter_lat REAL,"
+        "(id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT,bFailed boolean,start_wp INTEGER,start_inter_lat "
+        "REAL,"
         "start_inter_lon REAL,finish_wp INTEGER,finish_inter_lat REAL,finish_inter_lon REAL,duration REAL,"
         "distance REAL,MaxSpd REAL,MinSpd REAL,AvgSpd REAL,MaxG REAL,MinG REAL,AvgG REAL);";
     std::string expected =
         "CREATE TABLE beacon(name TEXT, type INTEGER, lat REAL, lon REAL, heading REAL, width INTEGER, color "
         "INTEGER);\n"
-        "CREATE TABLE condition(name TEXT, type INTEGER, unit INTEGER, bOfficial INTEGER, condi_1 REAL, condi_2 "
+        "CREATE TABLE condition(name TEXT, type INTEGER, unit INTEGER, bOfficial INTEGER, condi_1 REAL, "
+        "condi_2 "
         "REAL, condi_3 REAL);\n"
         "CREATE TABLE info (name text PRIMARY KEY NOT NULL, value text);\n"
-        "CREATE TABLE lap" + lapCols + "\nCREATE TABLE sqlite_sequence(name,seq);\n"
-        "CREATE TABLE sector" + splitCols + "\nCREATE TABLE split" + splitCols + "\n"
-        "CREATE TABLE christmasTreeSplit" + splitCols + "\n";
+        "CREATE TABLE lap" +
+        lapCols +
+        "\nCREATE TABLE sqlite_sequence(name,seq);\n"
+        "CREATE TABLE sector" +
+        splitCols + "\nCREATE TABLE split" + splitCols +
+        "\n"
+        "CREATE TABLE christmasTreeSplit" +
+        splitCols + "\n";
     for (int i = 1; i <= 3; ++i)
     {
         expected += "CREATE TABLE lap" + std::to_string(i) + lapCols + "\n";
