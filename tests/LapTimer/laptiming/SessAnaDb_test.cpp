@@ -15,9 +15,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -333,6 +335,23 @@ TEST(SessAnaDbTest, FailedWritesAreReportedAndLogged)
     CSessAnaDb missing{CString(L"/nonexistent-folder/sana_1.db")};
     EXPECT_FALSE(missing.isUsable());
     EXPECT_FALSE(missing.insertBeacon(Beacon_S{}));
+}
+
+TEST(SessAnaDbTest, WriteWaitsForAnotherWriter)
+{
+    const CString path = tempFile("busy.db");
+    CSessAnaDb db(path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(narrow(path).c_str(), &other));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr));
+    std::thread holder([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    });
+    EXPECT_TRUE(db.insertLap(lap(1, 60.0), 0)); // waits for the other writer instead of failing
+    holder.join();
+    sqlite3_close(other);
+    EXPECT_EQ(1, db.countLaps());
 }
 
 TEST(SessAnaDbTest, RunCommitsOnceOrRollsBackWhole)
