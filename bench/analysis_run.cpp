@@ -71,15 +71,24 @@ const std::vector<GpsLogPoint_S>& dragSession()
     return s;
 }
 
+// A folder of this program's own, removed again when the program ends.
+struct BenchFolder
+{
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("lapmira_analysis_bench_" + std::to_string(getpid())))
+            .string();
+    BenchFolder() { std::filesystem::create_directories(path); }
+    ~BenchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 std::string benchFile()
 {
-    static const std::string folder = [] {
-        const std::string f =
-            (std::filesystem::temp_directory_path() / ("lapmira_bench_" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(f);
-        return f;
-    }();
-    return folder + "/sana_1.db";
+    static const BenchFolder folder;
+    return folder.path + "/sana_1.db";
 }
 
 // One analysis run into a fresh file; rowByRow ends the manager's run at once, so every row is
