@@ -1,5 +1,7 @@
 #include "BeaconFiles.h"
 
+#include "JsonFields.h"
+
 #include "GeoCalc.h"
 #include "LocaleScopeC.h"
 #include "StdioFileEx.h"
@@ -105,35 +107,7 @@ bool writeGateText(const CString& srcPath, const CString& dstPath, FormatGate fo
     return true;
 }
 
-// The names text of a catalogue row, parsed from the wide text itself so that names in any
-// script survive (a code-page detour would turn them into '#').
-std::unique_ptr<zqJsonValue_C> parseJson(const CString& text)
-{
-    zqJsonReader_C reader;
-    return std::unique_ptr<zqJsonValue_C>(
-        reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
-}
-
-const zqJsonValue_C* findMember(const zqJsonValue_C* object, const wchar_t* key)
-{
-    const zqJsonObject* members = object ? object->getObject() : nullptr;
-    if (!members)
-        return nullptr;
-    const auto it = members->find(key);
-    return it == members->end() ? nullptr : it->second;
-}
-
-double numberMember(const zqJsonValue_C* object, const wchar_t* key)
-{
-    const zqJsonValue_C* v = findMember(object, key);
-    return v ? v->getDouble(0.0) : 0.0;
-}
-
-const wchar_t* stringMember(const zqJsonValue_C* object, const wchar_t* key)
-{
-    const zqJsonValue_C* v = findMember(object, key);
-    return v ? v->getString() : nullptr;
-}
+using namespace jsonfields;
 
 const wchar_t* localLanguageOf(const CString& countryCode)
 {

@@ -265,7 +265,7 @@ void CSessListDb::bindText(sqlite3_stmt* stmt, int index, const CString& text)
     sqlite3_bind_text16(stmt, index, units.data(), static_cast<int>(units.size() * 2), SQLITE_TRANSIENT);
 }
 
-void CSessListDb::bindInsert(sqlite3_stmt* stmt, const SessList_S& s)
+int CSessListDb::bindColumns(sqlite3_stmt* stmt, const SessList_S& s, bool withRespCode)
 {
     int i = 1;
     sqlite3_bind_int(stmt, i++, s.gid);
@@ -273,6 +273,8 @@ void CSessListDb::bindInsert(sqlite3_stmt* stmt, const SessList_S& s)
     sqlite3_bind_int(stmt, i++, s.devModel);
     sqlite3_bind_int(stmt, i++, s.mark);
     bindText(stmt, i++, s.markName);
+    if (withRespCode)
+        sqlite3_bind_int(stmt, i++, s.respCode);
     bindText(stmt, i++, s.userName);
     sqlite3_bind_int(stmt, i++, s.raceType);
     sqlite3_bind_int(stmt, i++, s.mapId);
@@ -305,6 +307,7 @@ void CSessListDb::bindInsert(sqlite3_stmt* stmt, const SessList_S& s)
     bindText(stmt, i++, s.driver);
     sqlite3_bind_int(stmt, i++, s.minValidLapTime);
     sqlite3_bind_int(stmt, i++, s.nHz);
+    return i;
 }
 
 int CSessListDb::countAllSessions()
@@ -521,7 +524,7 @@ int CSessListDb::insertSession(SessList_S& session)
     sqlite3_stmt* stmt = prepare("insertSession", kInsertSql);
     if (stmt && begin("insertSession"))
     {
-        bindInsert(stmt, session);
+        bindColumns(stmt, session, false);
         if (sqlite3_step(stmt) != SQLITE_DONE)
         {
             failWrite("insertSession");
@@ -559,7 +562,7 @@ bool CSessListDb::insertSessions(const SessList_S* sessions, int count)
                 continue;
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
-            bindInsert(stmt, sessions[n]);
+            bindColumns(stmt, sessions[n], false);
             ok = sqlite3_step(stmt) == SQLITE_DONE;
         }
         // All or none: a batch cut short would leave the conversion unable to tell what is stored.
@@ -579,46 +582,7 @@ bool CSessListDb::updateSession(const SessList_S* session)
         return false;
     const SessList_S& s = *session;
     const bool ok = runWrite("updateSession", kUpdateSql, [&s](sqlite3_stmt* stmt) {
-        int i = 1;
-        sqlite3_bind_int(stmt, i++, s.gid);
-        sqlite3_bind_int(stmt, i++, s.uid);
-        sqlite3_bind_int(stmt, i++, s.devModel);
-        sqlite3_bind_int(stmt, i++, s.mark);
-        bindText(stmt, i++, s.markName);
-        sqlite3_bind_int(stmt, i++, s.respCode);
-        bindText(stmt, i++, s.userName);
-        sqlite3_bind_int(stmt, i++, s.raceType);
-        sqlite3_bind_int(stmt, i++, s.mapId);
-        sqlite3_bind_int(stmt, i++, s.dragType);
-        bindText(stmt, i++, s.sName);
-        sqlite3_bind_int(stmt, i++, s.unit);
-        sqlite3_bind_int(stmt, i++, s.timezone);
-        sqlite3_bind_double(stmt, i++, s.centerLat);
-        sqlite3_bind_double(stmt, i++, s.centerLon);
-        sqlite3_bind_double(stmt, i++, s.diffLat);
-        sqlite3_bind_double(stmt, i++, s.diffLon);
-        bindText(stmt, i++, s.startDateTime);
-        sqlite3_bind_int(stmt, i++, s.startTime);
-        bindText(stmt, i++, s.strTotalTime);
-        sqlite3_bind_double(stmt, i++, s.duration);
-        sqlite3_bind_double(stmt, i++, s.distance);
-        sqlite3_bind_double(stmt, i++, s.maxSpd);
-        sqlite3_bind_int(stmt, i++, s.maxSpdLapNo);
-        sqlite3_bind_int(stmt, i++, s.laps);
-        sqlite3_bind_int(stmt, i++, s.bestLapNo);
-        bindText(stmt, i++, s.strBestLapTime);
-        sqlite3_bind_double(stmt, i++, s.bestLapTime);
-        sqlite3_bind_int(stmt, i++, s.videoNum);
-        bindText(stmt, i++, s.folderName);
-        bindText(stmt, i++, s.desc);
-        sqlite3_bind_double(stmt, i++, s.carWeight);
-        sqlite3_bind_double(stmt, i++, s.racerWeight);
-        sqlite3_bind_int(stmt, i++, s.comp1);
-        sqlite3_bind_int(stmt, i++, s.comp2);
-        bindText(stmt, i++, s.driver);
-        sqlite3_bind_int(stmt, i++, s.minValidLapTime);
-        sqlite3_bind_int(stmt, i++, s.nHz);
-        sqlite3_bind_int(stmt, i++, s.id);
+        sqlite3_bind_int(stmt, bindColumns(stmt, s, true), s.id);
     });
     closeDb();
     return ok;

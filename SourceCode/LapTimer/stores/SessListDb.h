@@ -192,8 +192,9 @@ private:
     bool commit(const char* where);
     // Reads "SELECT * FROM SessList" rows by column position.
     static void readRow(sqlite3_stmt* stmt, SessList_S& session);
-    // Binds the 37 columns of the insert from parameter 1 on.
-    static void bindInsert(sqlite3_stmt* stmt, const SessList_S& session);
+    // Binds every column but id from parameter 1 on, in table order (respCode only when asked:
+    // inserts leave it to its default); returns the next parameter's index.
+    static int bindColumns(sqlite3_stmt* stmt, const SessList_S& session, bool withRespCode);
     static void bindText(sqlite3_stmt* stmt, int index, const CString& text);
     // Fills one record from the first row of a query without parameters.
     void queryOne(const char* where, const char* sql, SessList_S& session);

@@ -1,5 +1,7 @@
 #include "TrackMapDb.h"
 
+#include "JsonFields.h"
+
 #include "DebugLog.h"
 #include "GeoCalc.h"
 #include "StoreStmt.h"
@@ -16,34 +18,7 @@
 
 namespace
 {
-// Wide text parsed as it stands, so names in any script survive.
-std::unique_ptr<zqJsonValue_C> parseJson(const CString& text)
-{
-    zqJsonReader_C reader;
-    return std::unique_ptr<zqJsonValue_C>(
-        reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
-}
-
-const zqJsonValue_C* findMember(const zqJsonValue_C* object, const wchar_t* key)
-{
-    const zqJsonObject* members = object ? object->getObject() : nullptr;
-    if (!members)
-        return nullptr;
-    const auto it = members->find(key);
-    return it == members->end() ? nullptr : it->second;
-}
-
-double numberMember(const zqJsonValue_C* object, const wchar_t* key)
-{
-    const zqJsonValue_C* v = findMember(object, key);
-    return v ? v->getDouble(0.0) : 0.0;
-}
-
-const wchar_t* stringMember(const zqJsonValue_C* object, const wchar_t* key)
-{
-    const zqJsonValue_C* v = findMember(object, key);
-    return v ? v->getString() : nullptr;
-}
+using namespace jsonfields;
 
 constexpr double kNearKm = 10.0;
 constexpr double kNearDegrees = 0.1;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,11 +15,13 @@ namespace
 struct Probe
 {
     std::string name;
-    std::vector<std::string>* log;
+    std::vector<std::string>* log = nullptr;
     hxlNotifyRegistry_C* registry = nullptr;
     int id = 0;
     int unsubscribeOnCall = 0;    // an id to unsubscribe when called
     unsigned rebroadcastCode = 0; // a code to broadcast when called with another code
+    std::string subscribeOnCall;  // a new subscriber to add when called
+    std::function<void(const std::string&)> subscribe;
 };
 
 int record(int, unsigned code, void* data, void* user)
@@ -26,6 +30,8 @@ int record(int, unsigned code, void* data, void* user)
     p->log->push_back(p->name + ":" + std::to_string(code));
     if (p->unsubscribeOnCall)
         p->registry->unsubscribe(p->unsubscribeOnCall);
+    if (!p->subscribeOnCall.empty())
+        p->subscribe(std::exchange(p->subscribeOnCall, std::string()));
     if (p->rebroadcastCode && code != p->rebroadcastCode)
         p->registry->broadcast(p->id, p->rebroadcastCode, data);
     return 0;
@@ -36,8 +42,13 @@ class NotifyRegistryTest : public testing::Test
 protected:
     Probe& add(const std::string& name)
     {
-        m_probes.push_back(std::make_unique<Probe>(Probe{name, &m_log, &m_registry}));
+        auto probe = std::make_unique<Probe>();
+        probe->name = name;
+        probe->log = &m_log;
+        probe->registry = &m_registry;
+        m_probes.push_back(std::move(probe));
         Probe& p = *m_probes.back();
+        p.subscribe = [this](const std::string& n) { add(n); };
         p.id = m_registry.subscribe(record, &p);
         return p;
     }
@@ -93,6 +104,25 @@ TEST_F(NotifyRegistryTest, ChangesDuringABroadcast)
     m_registry.broadcast(-1, 309, nullptr);
     // The inner broadcast runs to its end (skipping C, its sender) before B hears the outer code.
     EXPECT_EQ(m_log, (std::vector<std::string>{"C:309", "B:307", "B:309"}));
+}
+
+TEST_F(NotifyRegistryTest, SubscribingDuringABroadcast)
+{
+    // A new node goes in front of the head, so the running broadcast does not reach it ...
+    add("X");
+    Probe& y = add("Y");
+    Probe& z = add("Z");
+    z.subscribeOnCall = "New";
+    m_registry.broadcast(-1, 305, nullptr);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"Z:305", "Y:305", "X:305"}));
+
+    // ... but a free node further down is reused, and the running broadcast reaches it there.
+    m_log.clear();
+    z.subscribeOnCall.clear();
+    m_registry.unsubscribe(y.id);
+    z.subscribeOnCall = "S";  // takes Y's free node, below Z
+    m_registry.broadcast(-1, 305, nullptr);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"New:305", "Z:305", "S:305", "X:305"}));
 }
 
 TEST_F(NotifyRegistryTest, OneCallbackSubscribedTwiceRunsTwice)

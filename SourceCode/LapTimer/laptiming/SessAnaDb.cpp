@@ -1,0 +1,1049 @@
+#include "SessAnaDb.h"
+
+#include "DebugLog.h"
+#include "RegistrySetting.h"
+#include "zqFileSys.h"
+
+#include "Platform/CodePage.h"
+#include "Platform/FormatW.h"
+#include "Platform/Utf.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace
+{
+const char kCreateBatch[] =
+    "CREATE TABLE beacon(name TEXT, type INTEGER, lat REAL, lon REAL, heading REAL, width INTEGER, "
+    "color INTEGER);"
+    "CREATE TABLE condition(name TEXT, type INTEGER, unit INTEGER, bOfficial INTEGER, condi_1 REAL, "
+    "condi_2 REAL, condi_3 REAL);"
+    "CREATE TABLE info (name text PRIMARY KEY NOT NULL, value text);"
+    "INSERT INTO info (name, value) VALUES ('version', '1.0');"
+    "CREATE TABLE lap(id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT,bFailed boolean,start_wp INTEGER,"
+    "start_inter_lat REAL,start_inter_lon REAL,finish_wp INTEGER,finish_inter_lat REAL,finish_inter_lon REAL,"
+    "duration REAL,distance REAL,MaxSpd REAL,MinSpd REAL,AvgSpd REAL,MaxG REAL,MinG REAL,AvgG REAL);"
+    "CREATE TABLE sector(id INTEGER,lap_id INTEGER,name TEXT,bFailed boolean,start_wp INTEGER,"
+    "start_inter_lat REAL,start_inter_lon REAL,finish_wp INTEGER,finish_inter_lat REAL,finish_inter_lon REAL,"
+    "duration REAL,distance REAL,MaxSpd REAL,MinSpd REAL,AvgSpd REAL,MaxG REAL,MinG REAL,AvgG REAL);"
+    "CREATE TABLE split(id INTEGER,lap_id INTEGER,name TEXT,bFailed boolean,start_wp INTEGER,"
+    "start_inter_lat REAL,start_inter_lon REAL,finish_wp INTEGER,finish_inter_lat REAL,finish_inter_lon REAL,"
+    "duration REAL,distance REAL,MaxSpd REAL,MinSpd REAL,AvgSpd REAL,MaxG REAL,MinG REAL,AvgG REAL);";
+
+const char kLapColumns[] =
+    "(id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT,bFailed boolean,start_wp INTEGER,start_inter_lat REAL,"
+    "start_inter_lon REAL,finish_wp INTEGER,finish_inter_lat REAL,finish_inter_lon REAL,duration REAL,"
+    "distance REAL,MaxSpd REAL,MinSpd REAL,AvgSpd REAL,MaxG REAL,MinG REAL,AvgG REAL);";
+const char kSplitColumns[] =
+    "(id INTEGER,lap_id INTEGER,name TEXT,bFailed boolean,start_wp INTEGER,start_inter_lat REAL,"
+    "start_inter_lon REAL,finish_wp INTEGER,finish_inter_lat REAL,finish_inter_lon REAL,duration REAL,"
+    "distance REAL,MaxSpd REAL,MinSpd REAL,AvgSpd REAL,MaxG REAL,MinG REAL,AvgG REAL);";
+const char kLapInsert[] =
+    "(id,name,bFailed,start_wp,start_inter_lat,start_inter_lon,finish_wp,finish_inter_lat,finish_inter_lon,"
+    "duration,distance,MaxSpd,MinSpd,AvgSpd,MaxG,MinG,AvgG) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+const char kSplitInsert[] =
+    "(id,lap_id,name,bFailed,start_wp,start_inter_lat,start_inter_lon,finish_wp,finish_inter_lat,"
+    "finish_inter_lon,duration,distance,MaxSpd,MinSpd,AvgSpd,MaxG,MinG,AvgG) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+const char kBeaconInsert[] =
+    "INSERT INTO beacon(name,type,lat,lon,heading,width,color) VALUES(?,?,?,?,?,?,?);";
+
+const char* const kLapTables[] = {"lap", "lap1", "lap2", "lap3"};
+const char* const kSplitTables[] = {"split", "split1", "split2", "split3"};
+const char* const kSectorTables[] = {"sector", "sector1", "sector2", "sector3"};
+
+bool validTable(int table)
+{
+    return table >= 0 && table <= 3;
+}
+
+const int kBusyTimeoutMs = 5000;
+
+// The records' names are 8-bit text in the program's ANSI code page; the file holds Unicode.
+std::string nameToUtf8(const char* name, size_t size)
+{
+    const std::string raw(name, strnlen(name, size));
+    std::wstring wide;
+    codepage::toWide(raw, codepage::ansi, wide);
+    return plat::wideToUtf8(wide);
+}
+
+void nameFromColumn(sqlite3_stmt* st, int column, char* out, size_t size)
+{
+    std::memset(out, 0, size);
+    const void* text = sqlite3_column_text16(st, column);
+    if (text == nullptr)
+    {
+        return;
+    }
+    const int bytes = sqlite3_column_bytes16(st, column);
+    const std::wstring wide = plat::utf16ToWide(
+        std::u16string_view(static_cast<const char16_t*>(text), static_cast<size_t>(bytes) / 2));
+    std::string narrow;
+    codepage::fromWide(wide, codepage::ansi, '?', narrow);
+    std::memcpy(out, narrow.data(), std::min(narrow.size(), size - 1));
+}
+
+void readLapRow(sqlite3_stmt* st, LapRecord_S* r)
+{
+    *r = LapRecord_S{};
+    r->id = sqlite3_column_int(st, 0);
+    nameFromColumn(st, 1, r->name, sizeof r->name);
+    r->bFailed = sqlite3_column_int(st, 2);
+    r->start_wp = sqlite3_column_int64(st, 3);
+    r->start_inter_lat = sqlite3_column_double(st, 4);
+    r->start_inter_lon = sqlite3_column_double(st, 5);
+    r->finish_wp = sqlite3_column_int64(st, 6);
+    r->finish_inter_lat = sqlite3_column_double(st, 7);
+    r->finish_inter_lon = sqlite3_column_double(st, 8);
+    r->duration = sqlite3_column_double(st, 9);
+    r->distance = sqlite3_column_double(st, 10);
+    r->MaxSpd = sqlite3_column_double(st, 11);
+    r->MinSpd = sqlite3_column_double(st, 12);
+    r->AvgSpd = sqlite3_column_double(st, 13);
+    r->MaxG = sqlite3_column_double(st, 14);
+    r->MinG = sqlite3_column_double(st, 15);
+    r->AvgG = sqlite3_column_double(st, 16);
+}
+
+void readSplitRow(sqlite3_stmt* st, SplitRecord_S* r)
+{
+    *r = SplitRecord_S{};
+    r->id = sqlite3_column_int(st, 0);
+    r->lap_id = sqlite3_column_int(st, 1);
+    nameFromColumn(st, 2, r->name, sizeof r->name);
+    r->bFailed = sqlite3_column_int(st, 3);
+    r->start_wp = sqlite3_column_int64(st, 4);
+    r->start_inter_lat = sqlite3_column_double(st, 5);
+    r->start_inter_lon = sqlite3_column_double(st, 6);
+    r->finish_wp = sqlite3_column_int64(st, 7);
+    r->finish_inter_lat = sqlite3_column_double(st, 8);
+    r->finish_inter_lon = sqlite3_column_double(st, 9);
+    r->duration = sqlite3_column_double(st, 10);
+    r->distance = sqlite3_column_double(st, 11);
+    r->MaxSpd = sqlite3_column_double(st, 12);
+    r->MinSpd = sqlite3_column_double(st, 13);
+    r->AvgSpd = sqlite3_column_double(st, 14);
+    r->MaxG = sqlite3_column_double(st, 15);
+    r->MinG = sqlite3_column_double(st, 16);
+    r->AvgG = sqlite3_column_double(st, 17);
+}
+
+void readBeaconRow(sqlite3_stmt* st, Beacon_S* b)
+{
+    *b = Beacon_S{};
+    nameFromColumn(st, 0, b->name, sizeof b->name);
+    b->type = sqlite3_column_int(st, 1);
+    b->lat = sqlite3_column_double(st, 2);
+    b->lon = sqlite3_column_double(st, 3);
+    b->heading = sqlite3_column_double(st, 4);
+    b->width = sqlite3_column_int(st, 5);
+    b->color = sqlite3_column_int(st, 6);
+}
+
+void readConditionRow(sqlite3_stmt* st, DragCondition_S* c)
+{
+    *c = DragCondition_S{};
+    nameFromColumn(st, 0, c->name, sizeof c->name);
+    c->type = sqlite3_column_int(st, 1);
+    c->unit = sqlite3_column_int(st, 2);
+    c->v1 = sqlite3_column_double(st, 4);
+    c->v2 = sqlite3_column_double(st, 5);
+    c->v3 = sqlite3_column_double(st, 6);
+}
+
+std::string tableSql(const char* head, const char* table, const char* tail)
+{
+    return std::string(head) + table + tail;
+}
+} // namespace
+
+// A prepared statement of the open connection, finalised when it goes.
+class CSessAnaDb::Statement
+{
+public:
+    Statement(sqlite3* db, const char* sql) : m_st(nullptr)
+    {
+        if (db != nullptr)
+        {
+            sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr);
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_st); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_st != nullptr; }
+    sqlite3_stmt* get() const { return m_st; }
+    void bindInt(int i, int v) { sqlite3_bind_int(m_st, i, v); }
+    void bindInt64(int i, int64_t v) { sqlite3_bind_int64(m_st, i, v); }
+    void bindDouble(int i, double v) { sqlite3_bind_double(m_st, i, v); }
+    void bindText(int i, const std::string& v)
+    {
+        sqlite3_bind_text(m_st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    int step() { return m_st != nullptr ? sqlite3_step(m_st) : SQLITE_ERROR; }
+    // Runs a statement that returns no rows; true when it completed.
+    bool run() { return step() == SQLITE_DONE; }
+    void reset()
+    {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
+
+private:
+    sqlite3_stmt* m_st;
+};
+
+CString CSessAnaDb::sessionsFolder()
+{
+    std::wstring folder = CRegistrySetting::g_GetWorkspaceLocation().str();
+    if (folder.empty())
+    {
+        return CString();
+    }
+    while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\'))
+    {
+        folder.pop_back();
+    }
+    return CString(folder + L"/sessions");
+}
+
+CSessAnaDb::CSessAnaDb(int sessId, int variant)
+    : m_db(nullptr), m_bUsable(false), m_bInRun(false), m_bRunFailed(false), m_nDepth(0)
+{
+    if (variant == sessId)
+    {
+        variant = 0;
+    }
+    const CString folder = sessionsFolder();
+    if (folder.IsEmpty())
+    {
+        logFailure("open");
+        return;
+    }
+    struct stat st;
+    if (!folder.IsEmpty() && ::stat(plat::wideToUtf8(folder.str()).c_str(), &st) != 0)
+    {
+        createDirectoryW(folder); // one level: the workspace itself must exist
+    }
+    const std::wstring name = variant == 0 ? plat::formatWide(L"/sana_%d.db", sessId)
+                                           : plat::formatWide(L"/sana_%d_%d.db", sessId, variant);
+    m_strPath = folder + CString(name);
+    createFile();
+}
+
+CSessAnaDb::CSessAnaDb(const CString& path)
+    : m_db(nullptr), m_strPath(path), m_bUsable(false), m_bInRun(false), m_bRunFailed(false), m_nDepth(0)
+{
+    createFile();
+}
+
+CSessAnaDb::~CSessAnaDb()
+{
+    if (m_bInRun)
+    {
+        endRun(false);
+    }
+    closeDb();
+}
+
+void CSessAnaDb::createFile()
+{
+    if (!openDb())
+    {
+        logFailure("create");
+        return;
+    }
+    m_bUsable = createTables();
+    closeDb();
+}
+
+bool CSessAnaDb::openDb()
+{
+    if (m_db != nullptr)
+    {
+        return true;
+    }
+    if (m_strPath.IsEmpty())
+    {
+        return false; // no workspace: never a temporary or a stray file instead
+    }
+    const std::string path = plat::wideToUtf8(m_strPath.str());
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
+    {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    return true;
+}
+
+void CSessAnaDb::closeDb()
+{
+    if (m_db != nullptr)
+    {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool CSessAnaDb::execSql(const char* sql)
+{
+    return m_db != nullptr && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void CSessAnaDb::logFailure(const char* what)
+{
+    const std::wstring message =
+        m_db != nullptr ? plat::utf8ToWide(sqlite3_errmsg(m_db)) : std::wstring(L"cannot open the file");
+    writeDebugLog(plat::formatWide(L"CSessAnaDb::%s failed on %s: %s\r\n", plat::utf8ToWide(what).c_str(),
+                                   m_strPath.GetString(), message.c_str())
+                      .c_str());
+}
+
+bool CSessAnaDb::createTables()
+{
+    if (m_db == nullptr)
+    {
+        return false;
+    }
+    if (!execSql("BEGIN;"))
+    {
+        logFailure("create");
+        return false;
+    }
+    if (execSql(kCreateBatch))
+    {
+        if (execSql("COMMIT;"))
+        {
+            return true;
+        }
+        logFailure("create");
+        execSql("ROLLBACK;");
+        return false;
+    }
+    // An existing file stops the batch at its first table, and stays as it was. Anything else
+    // that stops it must not leave half a schema behind.
+    Statement probe(m_db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='beacon';");
+    const bool existing = probe.step() == SQLITE_ROW && sqlite3_column_int(probe.get(), 0) > 0;
+    if (!existing)
+    {
+        logFailure("create");
+    }
+    execSql("ROLLBACK;");
+    return existing;
+}
+
+bool CSessAnaDb::acquire()
+{
+    if (m_db == nullptr && !openDb())
+    {
+        return false;
+    }
+    ++m_nDepth;
+    return true;
+}
+
+void CSessAnaDb::release()
+{
+    if (--m_nDepth <= 0)
+    {
+        m_nDepth = 0;
+        if (!m_bInRun)
+        {
+            closeDb();
+        }
+    }
+}
+
+bool CSessAnaDb::beginRun()
+{
+    if (m_bInRun)
+    {
+        return true;
+    }
+    if (!openDb())
+    {
+        logFailure("beginRun");
+        return false;
+    }
+    if (!execSql("BEGIN;"))
+    {
+        logFailure("beginRun");
+        closeDb();
+        return false;
+    }
+    m_bInRun = true;
+    m_bRunFailed = false;
+    return true;
+}
+
+bool CSessAnaDb::endRun(bool commit)
+{
+    if (!m_bInRun)
+    {
+        return false;
+    }
+    m_bInRun = false;
+    bool committed = false;
+    if (commit && !m_bRunFailed)
+    {
+        committed = execSql("COMMIT;");
+        if (!committed)
+        {
+            logFailure("endRun");
+        }
+    }
+    if (!committed)
+    {
+        execSql("ROLLBACK;");
+    }
+    closeDb();
+    return committed;
+}
+
+template <class Body> bool CSessAnaDb::write(const char* what, Body body)
+{
+    if (m_bInRun)
+    {
+        if (m_bRunFailed)
+        {
+            return false; // the run is lost already; nothing more is added to it
+        }
+        if (body())
+        {
+            return true;
+        }
+        logFailure(what);
+        m_bRunFailed = true;
+        return false;
+    }
+    if (!acquire())
+    {
+        logFailure(what);
+        return false;
+    }
+    bool ok = execSql("BEGIN;") && body();
+    if (ok)
+    {
+        ok = execSql("COMMIT;");
+    }
+    if (!ok)
+    {
+        logFailure(what);
+        execSql("ROLLBACK;");
+    }
+    release();
+    return ok;
+}
+
+int CSessAnaDb::countOf(const char* sql, int bound, bool hasBound)
+{
+    if (!acquire())
+    {
+        return 0;
+    }
+    int count = 0;
+    {
+        Statement st(m_db, sql);
+        if (hasBound)
+        {
+            st.bindInt(1, bound);
+        }
+        if (st.step() == SQLITE_ROW)
+        {
+            count = sqlite3_column_int(st.get(), 0);
+        }
+    }
+    release();
+    return count;
+}
+
+double CSessAnaDb::sumOf(const char* sql)
+{
+    if (!acquire())
+    {
+        return 0.0;
+    }
+    double sum = 0.0;
+    {
+        Statement st(m_db, sql);
+        if (st.step() == SQLITE_ROW)
+        {
+            sum = sqlite3_column_double(st.get(), 0); // NULL (no row) reads as 0
+        }
+    }
+    release();
+    return sum;
+}
+
+bool CSessAnaDb::runStatement(const char* sql, int bound1, bool hasBound1, int bound2, bool hasBound2)
+{
+    Statement st(m_db, sql);
+    if (hasBound1)
+    {
+        st.bindInt(1, bound1);
+    }
+    if (hasBound2)
+    {
+        st.bindInt(2, bound2);
+    }
+    return st.run();
+}
+
+int CSessAnaDb::readLaps(const char* sql, LapRecord_S* out, int max, int bound, bool hasBound)
+{
+    if (out == nullptr || max <= 0 || !acquire())
+    {
+        return 0;
+    }
+    int n = 0;
+    {
+        Statement st(m_db, sql);
+        if (hasBound)
+        {
+            st.bindInt(1, bound);
+        }
+        while (n < max && st.step() == SQLITE_ROW)
+        {
+            readLapRow(st.get(), &out[n++]);
+        }
+    }
+    release();
+    return n;
+}
+
+int CSessAnaDb::readSplits(const char* sql, SplitRecord_S* out, int max, int bound1, bool hasBound1,
+                           int bound2, bool hasBound2)
+{
+    if (out == nullptr || max <= 0 || !acquire())
+    {
+        return 0;
+    }
+    int n = 0;
+    {
+        Statement st(m_db, sql);
+        if (hasBound1)
+        {
+            st.bindInt(1, bound1);
+        }
+        if (hasBound2)
+        {
+            st.bindInt(2, bound2);
+        }
+        while (n < max && st.step() == SQLITE_ROW)
+        {
+            readSplitRow(st.get(), &out[n++]);
+        }
+    }
+    release();
+    return n;
+}
+
+bool CSessAnaDb::writeInfo(const SessAnaInfo_S& info)
+{
+    const std::wstring version = plat::formatWide(L"%d", kLapGearVersion);
+    const std::pair<const char*, std::wstring> rows[] = {
+        {"C/B_bOfficial", info.bOfficial ? L"1" : L"0"},
+        {"C/B_id", info.id.str()},
+        {"C/B_name", info.name.str()},
+        {"C/B_uDate", info.uDate.str()},
+        {"RaceType", info.raceType.str()},
+        {"C/B_type", info.type.str()},
+        {"LapGearVer", version},
+    };
+    return write("writeInfo", [&] {
+        Statement st(m_db, "INSERT INTO info (name, value) VALUES (?, ?);");
+        for (const auto& row : rows)
+        {
+            st.bindText(1, row.first);
+            st.bindText(2, plat::wideToUtf8(row.second));
+            if (!st.run())
+            {
+                return false;
+            }
+            st.reset();
+        }
+        return true;
+    });
+}
+
+int CSessAnaDb::getLapGearVersion()
+{
+    if (!acquire())
+    {
+        return 0;
+    }
+    int version = 0;
+    {
+        Statement st(m_db, "SELECT value FROM info WHERE name = 'LapGearVer';");
+        if (st.step() == SQLITE_ROW)
+        {
+            const unsigned char* text = sqlite3_column_text(st.get(), 0);
+            version = text != nullptr
+                          ? static_cast<int>(std::strtol(reinterpret_cast<const char*>(text), nullptr, 10))
+                          : 0;
+        }
+    }
+    release();
+    return version;
+}
+
+namespace
+{
+bool stepBeacon(sqlite3_stmt* raw, const Beacon_S& b)
+{
+    sqlite3_reset(raw);
+    const std::string name = nameToUtf8(b.name, sizeof b.name);
+    sqlite3_bind_text(raw, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(raw, 2, b.type);
+    sqlite3_bind_double(raw, 3, b.lat);
+    sqlite3_bind_double(raw, 4, b.lon);
+    sqlite3_bind_double(raw, 5, b.heading);
+    sqlite3_bind_int(raw, 6, b.width);
+    sqlite3_bind_int(raw, 7, b.color);
+    return sqlite3_step(raw) == SQLITE_DONE;
+}
+} // namespace
+
+bool CSessAnaDb::insertBeacons(const Beacon_S* beacons, int n)
+{
+    if (beacons == nullptr)
+    {
+        return false;
+    }
+    return write("insertBeacons", [&] {
+        Statement st(m_db, kBeaconInsert);
+        for (int i = 0; i < n; ++i)
+        {
+            if (!st.ok() || !stepBeacon(st.get(), beacons[i]))
+            {
+                return false;
+            }
+        }
+        return st.ok();
+    });
+}
+
+bool CSessAnaDb::insertBeacon(Beacon_S beacon)
+{
+    return write("insertBeacon", [&] {
+        Statement st(m_db, kBeaconInsert);
+        return st.ok() && stepBeacon(st.get(), beacon);
+    });
+}
+
+int CSessAnaDb::countBeacons()
+{
+    return countOf("SELECT COUNT(*) AS cnt FROM beacon;");
+}
+
+int CSessAnaDb::queryBeacons(Beacon_S* out, int max)
+{
+    if (out == nullptr || max <= 0 || !acquire())
+    {
+        return 0;
+    }
+    int n = 0;
+    {
+        Statement st(m_db, "SELECT * FROM beacon;");
+        while (n < max && st.step() == SQLITE_ROW)
+        {
+            readBeaconRow(st.get(), &out[n++]);
+        }
+    }
+    release();
+    return n;
+}
+
+void CSessAnaDb::getBeaconAt(int index, Beacon_S* out)
+{
+    if (out == nullptr || index < 0)
+    {
+        return;
+    }
+    const int count = countBeacons();
+    if (index >= count)
+    {
+        return;
+    }
+    std::vector<Beacon_S> all(static_cast<size_t>(count));
+    if (queryBeacons(all.data(), count) > index)
+    {
+        *out = all[static_cast<size_t>(index)];
+    }
+}
+
+bool CSessAnaDb::deleteConditions()
+{
+    return write("deleteConditions", [&] { return runStatement("DELETE FROM condition;", 0, false); });
+}
+
+bool CSessAnaDb::insertCondition(const DragCondition_S* c)
+{
+    if (c == nullptr)
+    {
+        return false;
+    }
+    return write("insertCondition", [&] {
+        Statement st(m_db, "INSERT INTO condition(name,type,unit,bOfficial,condi_1,condi_2,condi_3) "
+                           "VALUES(?,?,?,?,?,?,?);");
+        st.bindText(1, nameToUtf8(c->name, sizeof c->name));
+        st.bindInt(2, c->type);
+        st.bindInt(3, c->unit);
+        st.bindInt(4, 0);
+        st.bindDouble(5, c->v1);
+        st.bindDouble(6, c->v2);
+        st.bindDouble(7, c->v3);
+        return st.run();
+    });
+}
+
+int CSessAnaDb::countConditions()
+{
+    return countOf("SELECT COUNT(*) AS cnt FROM condition;");
+}
+
+int CSessAnaDb::queryConditions(DragCondition_S* out, int max)
+{
+    if (out == nullptr || max <= 0 || !acquire())
+    {
+        return 0;
+    }
+    int n = 0;
+    {
+        Statement st(m_db, "SELECT * FROM condition;");
+        while (n < max && st.step() == SQLITE_ROW)
+        {
+            readConditionRow(st.get(), &out[n++]);
+        }
+    }
+    release();
+    return n;
+}
+
+int CSessAnaDb::countLaps()
+{
+    return countOf("SELECT COUNT(*) AS cnt FROM lap;");
+}
+
+int CSessAnaDb::queryAllLaps(LapRecord_S* out, int max)
+{
+    return readLaps("SELECT * FROM lap ORDER BY id ASC;", out, max);
+}
+
+bool CSessAnaDb::queryFastestLap(LapRecord_S* out, bool includeFailed)
+{
+    return readLaps(includeFailed
+                        ? "SELECT * FROM lap WHERE duration>0 ORDER BY duration ASC LIMIT 1;"
+                        : "SELECT * FROM lap WHERE duration>0 AND bFailed=0 ORDER BY duration ASC LIMIT 1;",
+                    out, 1) == 1;
+}
+
+bool CSessAnaDb::querySlowestLap(LapRecord_S* out, bool includeFailed)
+{
+    return readLaps(includeFailed
+                        ? "SELECT * FROM lap WHERE duration>0 ORDER BY duration DESC LIMIT 1;"
+                        : "SELECT * FROM lap WHERE duration>0 AND bFailed=0 ORDER BY duration DESC LIMIT 1;",
+                    out, 1) == 1;
+}
+
+bool CSessAnaDb::queryMaxSpeedLap(LapRecord_S* out, bool includeFailed)
+{
+    return readLaps(includeFailed ? "SELECT * FROM lap ORDER BY MaxSpd DESC LIMIT 1;"
+                                  : "SELECT * FROM lap WHERE bFailed=0 ORDER BY MaxSpd DESC LIMIT 1;",
+                    out, 1) == 1;
+}
+
+bool CSessAnaDb::queryLapById(int id, LapRecord_S* out)
+{
+    return readLaps("SELECT * FROM lap WHERE id=?;", out, 1, id, true) == 1;
+}
+
+int CSessAnaDb::countValidLaps()
+{
+    return countOf("SELECT COUNT(*) AS cnt FROM lap WHERE bFailed=0;");
+}
+
+int CSessAnaDb::queryValidLapsByDuration(LapRecord_S* out, int max)
+{
+    return readLaps("SELECT * FROM lap WHERE bFailed=0 ORDER BY duration ASC;", out, max);
+}
+
+double CSessAnaDb::sumValidDuration()
+{
+    return sumOf("SELECT SUM(duration) AS dura FROM lap WHERE bFailed=0;");
+}
+
+double CSessAnaDb::sumValidDistance()
+{
+    return sumOf("SELECT SUM(distance) AS dist FROM lap WHERE bFailed=0;");
+}
+
+double CSessAnaDb::getBestLapDistance()
+{
+    return sumOf("SELECT distance FROM lap WHERE bFailed=0 ORDER BY duration ASC LIMIT 1;");
+}
+
+bool CSessAnaDb::setLapFailed(int id, bool failed)
+{
+    bool refused = false;
+    const bool ok = write("setLapFailed", [&] {
+        // The last valid lap can never be marked failed.
+        if (failed && countValidLaps() <= 1)
+        {
+            refused = true;
+            return true;
+        }
+        return runStatement("UPDATE lap SET bFailed=? WHERE id=?;", failed ? 1 : 0, true, id, true);
+    });
+    return ok && !refused;
+}
+
+bool CSessAnaDb::clearLapFailed()
+{
+    return write("clearLapFailed",
+                 [&] { return runStatement("UPDATE lap SET bFailed=0 WHERE id>0;", 0, false); });
+}
+
+bool CSessAnaDb::applyMinLapTime(int seconds)
+{
+    return write("applyMinLapTime", [&] {
+        if (!runStatement("UPDATE lap SET bFailed=0 WHERE id>0;", 0, false) ||
+            !runStatement("UPDATE lap SET bFailed=1 WHERE duration<?;", seconds, true))
+        {
+            return false;
+        }
+        if (countValidLaps() == 0)
+        {
+            // Every lap too short: the last one stays valid.
+            return runStatement("UPDATE lap SET bFailed=0 WHERE id=?;", countLaps(), true);
+        }
+        return true;
+    });
+}
+
+bool CSessAnaDb::stepLap(const char* sql, const LapRecord_S& r)
+{
+    Statement st(m_db, sql);
+    st.bindInt(1, r.id);
+    st.bindText(2, nameToUtf8(r.name, sizeof r.name));
+    st.bindInt(3, r.bFailed);
+    st.bindInt64(4, r.start_wp);
+    st.bindDouble(5, r.start_inter_lat);
+    st.bindDouble(6, r.start_inter_lon);
+    st.bindInt64(7, r.finish_wp);
+    st.bindDouble(8, r.finish_inter_lat);
+    st.bindDouble(9, r.finish_inter_lon);
+    st.bindDouble(10, r.duration);
+    st.bindDouble(11, r.distance);
+    st.bindDouble(12, r.MaxSpd);
+    st.bindDouble(13, r.MinSpd);
+    st.bindDouble(14, r.AvgSpd);
+    st.bindDouble(15, r.MaxG);
+    st.bindDouble(16, r.MinG);
+    st.bindDouble(17, r.AvgG);
+    return st.run();
+}
+
+bool CSessAnaDb::stepSplit(const char* sql, const SplitRecord_S& r)
+{
+    Statement st(m_db, sql);
+    st.bindInt(1, r.id);
+    st.bindInt(2, r.lap_id);
+    st.bindText(3, nameToUtf8(r.name, sizeof r.name));
+    st.bindInt(4, r.bFailed);
+    st.bindInt64(5, r.start_wp);
+    st.bindDouble(6, r.start_inter_lat);
+    st.bindDouble(7, r.start_inter_lon);
+    st.bindInt64(8, r.finish_wp);
+    st.bindDouble(9, r.finish_inter_lat);
+    st.bindDouble(10, r.finish_inter_lon);
+    st.bindDouble(11, r.duration);
+    st.bindDouble(12, r.distance);
+    st.bindDouble(13, r.MaxSpd);
+    st.bindDouble(14, r.MinSpd);
+    st.bindDouble(15, r.AvgSpd);
+    st.bindDouble(16, r.MaxG);
+    st.bindDouble(17, r.MinG);
+    st.bindDouble(18, r.AvgG);
+    return st.run();
+}
+
+bool CSessAnaDb::insertLap(LapRecord_S lap, int table)
+{
+    if (!validTable(table))
+    {
+        return false;
+    }
+    const char* name = kLapTables[table];
+    // Reporting a lap again replaces its row; the delete and the insert stand or fall together.
+    return write("insertLap", [&] {
+        return runStatement(tableSql("DELETE FROM ", name, " WHERE id=?;").c_str(), lap.id, true) &&
+               stepLap(tableSql("INSERT INTO ", name, kLapInsert).c_str(), lap);
+    });
+}
+
+bool CSessAnaDb::deleteLap(int id, int table)
+{
+    if (!validTable(table))
+    {
+        return false;
+    }
+    return write("deleteLap", [&] {
+        return runStatement(tableSql("DELETE FROM ", kLapTables[table], " WHERE id=?;").c_str(), id, true);
+    });
+}
+
+bool CSessAnaDb::insertSplit(SplitRecord_S split, int table)
+{
+    if (!validTable(table))
+    {
+        return false;
+    }
+    return write("insertSplit", [&] {
+        return stepSplit(tableSql("INSERT INTO ", kSplitTables[table], kSplitInsert).c_str(), split);
+    });
+}
+
+bool CSessAnaDb::deleteSplitsOfLap(int lapId, int table)
+{
+    if (!validTable(table))
+    {
+        return false;
+    }
+    return write("deleteSplitsOfLap", [&] {
+        return runStatement(tableSql("DELETE FROM ", kSplitTables[table], " WHERE lap_id=?;").c_str(), lapId,
+                            true);
+    });
+}
+
+bool CSessAnaDb::insertSector(SplitRecord_S sector, int table)
+{
+    if (!validTable(table))
+    {
+        return false;
+    }
+    return write("insertSector", [&] {
+        return stepSplit(tableSql("INSERT INTO ", kSectorTables[table], kSplitInsert).c_str(), sector);
+    });
+}
+
+bool CSessAnaDb::deleteSectorsOfLap(int lapId, int table)
+{
+    if (!validTable(table))
+    {
+        return false;
+    }
+    return write("deleteSectorsOfLap", [&] {
+        return runStatement(tableSql("DELETE FROM ", kSectorTables[table], " WHERE lap_id=?;").c_str(), lapId,
+                            true);
+    });
+}
+
+int CSessAnaDb::countSplitsOfLap(int lapId)
+{
+    return countOf("SELECT COUNT(*) AS cnt FROM split WHERE lap_id=?;", lapId, true);
+}
+
+int CSessAnaDb::querySplitsOfLap(int lapId, SplitRecord_S* out, int max)
+{
+    return readSplits("SELECT * FROM split WHERE lap_id=?;", out, max, lapId, true);
+}
+
+bool CSessAnaDb::querySplit(int lapId, int id, SplitRecord_S* out)
+{
+    return readSplits("SELECT * FROM split WHERE lap_id=? AND id=?;", out, 1, lapId, true, id, true) == 1;
+}
+
+int CSessAnaDb::queryAllSplits(SplitRecord_S* out, int max)
+{
+    return readSplits("SELECT * FROM split;", out, max);
+}
+
+bool CSessAnaDb::createDragTables(int n)
+{
+    if (n <= 0)
+    {
+        return true;
+    }
+    n = std::min(n, 3);
+    return write("createDragTables", [&] {
+        for (int i = 1; i <= n; ++i)
+        {
+            if (!execSql(tableSql("CREATE TABLE ", kLapTables[i], kLapColumns).c_str()) ||
+                !execSql(tableSql("CREATE TABLE ", kSplitTables[i], kSplitColumns).c_str()))
+            {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+int CSessAnaDb::queryDragLaps(int table, LapRecord_S* out, int max)
+{
+    if (table < 1 || table > 3)
+    {
+        return 0;
+    }
+    return readLaps(tableSql("SELECT * FROM ", kLapTables[table], ";").c_str(), out, max);
+}
+
+int CSessAnaDb::countDragSplits(int table)
+{
+    if (table < 1 || table > 3)
+    {
+        return 0;
+    }
+    return countOf(tableSql("SELECT COUNT(*) AS cnt FROM ", kSplitTables[table], " WHERE lap_id=1;").c_str());
+}
+
+int CSessAnaDb::queryDragSplits(int table, SplitRecord_S* out, int max)
+{
+    if (table < 1 || table > 3)
+    {
+        return 0;
+    }
+    return readSplits(tableSql("SELECT * FROM ", kSplitTables[table], ";").c_str(), out, max);
+}
+
+bool CSessAnaDb::createChristmasTreeTable()
+{
+    return write("createChristmasTreeTable", [&] {
+        return execSql(tableSql("CREATE TABLE ", "christmasTreeSplit", kSplitColumns).c_str());
+    });
+}
+
+bool CSessAnaDb::insertChristmasTreeSplit(SplitRecord_S split)
+{
+    return write("insertChristmasTreeSplit", [&] {
+        return stepSplit(tableSql("INSERT INTO ", "christmasTreeSplit", kSplitInsert).c_str(), split);
+    });
+}
+
+bool CSessAnaDb::deleteChristmasTreeSplits(int lapId)
+{
+    return write("deleteChristmasTreeSplits",
+                 [&] { return runStatement("DELETE FROM christmasTreeSplit WHERE lap_id=?;", lapId, true); });
+}
+
+int CSessAnaDb::countChristmasTreeSplits()
+{
+    return countOf("SELECT COUNT(*) AS cnt FROM christmasTreeSplit;");
+}
+
+int CSessAnaDb::queryChristmasTreeSplits(SplitRecord_S* out, int max)
+{
+    return readSplits("SELECT * FROM christmasTreeSplit;", out, max);
+}
