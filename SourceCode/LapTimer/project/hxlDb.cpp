@@ -1,0 +1,544 @@
+#include "hxlDb.h"
+
+#include "hxlControlPoint.h"
+#include "hxlDbRegistry.h"
+#include "hxlGpsLog.h"
+#include "hxlMap.h"
+#include "hxlPOI.h"
+#include "hxlProp.h"
+#include "hxlRecordStore.h"
+#include "hxlSchema.h"
+#include "hxlTableSet.h"
+#include "hxlTag.h"
+#include "hxlType.h"
+#include "hxlValue.h"
+#include "hxlValueDef.h"
+
+#include "utList.h"
+#include "zqStrPool.h"
+
+namespace
+{
+constexpr size_t kPoolFirstBlock = 1024 * 1024;
+
+// The column of the queried table that holds the related record's id; null for pairs that
+// are not related.
+const wchar_t* relationColumn(int code, int relCode)
+{
+    switch (code)
+    {
+    case HXL_TYPED:
+    case HXL_VALD:
+        return relCode == HXL_TYPED ? L"fParentID" : nullptr;
+    case HXL_CP:
+        return relCode == HXL_MAP ? L"fParentID" : nullptr;
+    case HXL_POI:
+        return relCode == HXL_TYPED ? L"fTypeID" : relCode == HXL_MAP ? L"fMapID" : nullptr;
+    case HXL_WP:
+        return relCode == HXL_MAP ? L"fMapID" : nullptr;
+    case HXL_LINE:
+        return relCode == HXL_TYPED  ? L"fTypeID"
+               : relCode == HXL_LINE ? L"fParentID"
+               : relCode == HXL_VP   ? L"fVPID"
+                                     : nullptr;
+    case HXL_MAP:
+        return relCode == HXL_MAP ? L"fParentID" : nullptr;
+    case HXL_VP:
+        return relCode == HXL_TYPED  ? L"fTypeID"
+               : relCode == HXL_POI  ? L"fPOIID"
+               : relCode == HXL_LINE ? L"fParentID"
+                                     : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+uint32_t idOf(const hxlObject_C* record)
+{
+    return record ? record->m_nId : 0;
+}
+} // namespace
+
+hxlDb_C::hxlDb_C() = default;
+
+hxlDb_C::~hxlDb_C()
+{
+    close();
+}
+
+bool hxlDb_C::open(const hxlSchemaEntry_S* schema, const wchar_t* path, hxlDoc_C* owner)
+{
+    close();
+    hxlDbRegistry_C& registry = hxlGetDbRegistry();
+    m_pOwner = owner;
+    m_pPool = std::make_unique<zqStrPool_C>(kPoolFirstBlock);
+    m_pPath = path ? m_pPool->intern(path) : nullptr;
+    m_pTables = std::make_unique<hxlTableSet_C>(this);
+    // A full registry leaves handle 0: the database opens, but its records cannot save.
+    m_nHandle = registry.registerDb(this);
+    if (!path || !m_pTables->open(schema, path, m_nHandle, *m_pPool))
+    {
+        // A half-applied upgrade must not reach the file: it would drop tables of a file
+        // that then no longer opens.
+        m_pTables->abandon();
+        close();
+        m_nState = stateFailed;
+        return false;
+    }
+    m_nState = stateOpen;
+    return true;
+}
+
+void hxlDb_C::close()
+{
+    if (m_nHandle != 0 && hxlHasDbRegistry())
+        hxlGetDbRegistry().unregister(m_nHandle);
+    m_nHandle = 0;
+    // State 0 first: records the close releases must not try to write.
+    m_nState = stateClosed;
+    if (m_pTables)
+        m_pTables->close();
+    m_pTables.reset();
+    m_pPath = nullptr;
+    m_pPool.reset();
+}
+
+bool hxlDb_C::flush()
+{
+    if (!isOpen())
+        return false;
+    hxlTableSet_C& tables = *m_pTables;
+    bool ok = tables.commitTransaction();
+    hxlSqlite_C& sql = tables.getSql();
+    sql.setSynchronous(true);
+    for (int code = 0; code <= tables.getTableCount() && ok; ++code)
+    {
+        hxlTableDesc_S* d = tables.getDesc(code);
+        const uint32_t objNo = code == 0 || !d->store ? 0 : d->store->count(false);
+        const uint32_t freeNo = code == 0 || !d->store ? 0 : d->store->freeCount();
+        // Outside the long transaction, so each count is on disk when its statement ends.
+        ok = sql.prepare(L"UPDATE OB_HXLLib SET fObjNo=?, fObjFreeNo=? WHERE fUserType=? ;")
+             && sql.bindInt(1, static_cast<int32_t>(objNo)) && sql.bindInt(2, static_cast<int32_t>(freeNo))
+             && sql.bindInt(3, code) && sql.step(nullptr);
+        sql.finalize();
+    }
+    sql.setSynchronous(false);
+    return ok;
+}
+
+const wchar_t* hxlDb_C::internString(const wchar_t* text)
+{
+    return text && m_pPool ? m_pPool->intern(text) : nullptr;
+}
+
+const wchar_t* hxlDb_C::getTableName(int code)
+{
+    if (!isOpen())
+        return nullptr;
+    hxlTableDesc_S* d = m_pTables->getDesc(code);
+    return d ? d->name : nullptr;
+}
+
+int hxlDb_C::layoutOf(int code)
+{
+    if (!isOpen() || code <= 0)
+        return 0;
+    hxlTableDesc_S* d = m_pTables->getDesc(code);
+    return d && d->store ? d->layout : 0;
+}
+
+bool hxlDb_C::writeTableCounts(int code)
+{
+    hxlTableDesc_S* d = m_pTables->getDesc(code);
+    return d && d->store && m_pTables->writeCounts(d->code, d->store->count(false), d->store->freeCount());
+}
+
+hxlObject_C* hxlDb_C::allocRecord(int code, bool* reused)
+{
+    if (reused)
+        *reused = false;
+    if (!layoutOf(code))
+        return nullptr;
+    hxlObject_C* record = m_pTables->getDesc(code)->store->allocRecord(reused);
+    if (record)
+        writeTableCounts(code);
+    return record;
+}
+
+bool hxlDb_C::insertRecord(hxlObject_C* record)
+{
+    if (!record)
+        return false;
+    const int layout = layoutOf(record->m_nTable);
+    if (!layout)
+        return false;
+    hxlTableDesc_S* d = m_pTables->getDesc(record->m_nTable);
+    // An id the file already had rows for must be rewritten, never appended twice.
+    if (record->m_nId <= d->objNo)
+        return false;
+    return m_pTables->run(hxlInsertSql(layout, d->name),
+                          [&](hxlSqlite_C& s) { return hxlBindRecord(s, layout, record, false); });
+}
+
+bool hxlDb_C::updateRecord(hxlObject_C* record)
+{
+    if (!record)
+        return false;
+    const int layout = layoutOf(record->m_nTable);
+    if (!layout)
+        return false;
+    hxlTableDesc_S* d = m_pTables->getDesc(record->m_nTable);
+    return m_pTables->run(hxlUpdateSql(layout, d->name),
+                          [&](hxlSqlite_C& s) { return hxlBindRecord(s, layout, record, true); });
+}
+
+void hxlDb_C::deleteRecord(hxlObject_C* record, bool reuseFailed)
+{
+    if (!record || record->m_nDeleted)
+        return;
+    const int layout = layoutOf(record->m_nTable);
+    if (!layout)
+        return;
+    hxlClearRecord(layout, record);
+    if (!reuseFailed)
+    {
+        record->m_nDeleted = 1;
+        updateRecord(record);
+    }
+    m_pTables->getDesc(record->m_nTable)->store->freeRecord(record);
+    // Written after the free so the row carries the new free count.
+    if (!reuseFailed)
+        writeTableCounts(record->m_nTable);
+}
+
+hxlObject_C* hxlDb_C::createRecord(int code, const std::function<void(hxlObject_C*)>& fill)
+{
+    bool reused = false;
+    hxlObject_C* record = allocRecord(code, &reused);
+    if (!record)
+        return nullptr;
+    fill(record);
+    const bool written = reused ? updateRecord(record) : insertRecord(record);
+    if (!written)
+    {
+        deleteRecord(record, reused);
+        return nullptr;
+    }
+    return record;
+}
+
+hxlType_C* hxlDb_C::createType(int code, const wchar_t* name, const wchar_t* icon, hxlType_C* parent,
+                               uint8_t userFlag)
+{
+    if (layoutOf(code) != 1)
+        return nullptr;
+    return static_cast<hxlType_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* t = static_cast<hxlType_C*>(r);
+        t->m_pName = internString(name);
+        t->m_pIcon = internString(icon);
+        t->m_nParentId = idOf(parent);
+        t->m_nUserFlag = userFlag;
+    }));
+}
+
+hxlTag_C* hxlDb_C::createTagOrFile(int code, const wchar_t* name, const wchar_t* description, uint8_t kind,
+                                   const wchar_t* userText)
+{
+    if (layoutOf(code) != 2)
+        return nullptr;
+    return static_cast<hxlTag_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* t = static_cast<hxlTag_C*>(r);
+        t->m_pName = internString(name);
+        t->m_pDescription = internString(description);
+        t->m_nObjType = kind;
+        t->m_pUserText = internString(userText);
+    }));
+}
+
+hxlValueDef_C* hxlDb_C::createValueDef(int code, const wchar_t* name, hxlType_C* type, uint8_t kind,
+                                       hxlValueDef_C* prev, uint8_t userFlag)
+{
+    if (layoutOf(code) != 3)
+        return nullptr;
+    auto* def = static_cast<hxlValueDef_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* d = static_cast<hxlValueDef_C*>(r);
+        d->m_pName = internString(name);
+        d->m_nParentId = idOf(type);
+        d->m_nObjType = kind;
+        d->m_nUserFlag = userFlag;
+        if (prev)
+        {
+            d->m_nPrevId = prev->m_nId;
+            d->m_nNextId = prev->m_nNextId;
+        }
+    }));
+    if (!def)
+        return nullptr;
+    if (prev)
+    {
+        prev->m_nNextId = def->m_nId;
+        prev->save();
+    }
+    else if (type)
+    {
+        type->m_nValId = def->m_nId;
+        type->save();
+    }
+    return def;
+}
+
+hxlObject_C* hxlDb_C::createLink(int code, hxlObject_C* start, hxlObject_C* end)
+{
+    if (layoutOf(code) != 4)
+        return nullptr;
+    return createRecord(code, [&](hxlObject_C* r) {
+        auto* l = static_cast<hxlLink_C*>(r);
+        l->m_nStartType = start ? start->m_nTable : 0;
+        l->m_nStartId = idOf(start);
+        l->m_nEndType = end ? end->m_nTable : 0;
+        l->m_nEndId = idOf(end);
+    });
+}
+
+hxlValue_C* hxlDb_C::createValue(int code, hxlObject_C* start, hxlObject_C* end, const wchar_t* text)
+{
+    if (layoutOf(code) != 5)
+        return nullptr;
+    return static_cast<hxlValue_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* v = static_cast<hxlValue_C*>(r);
+        v->m_nStartType = start ? start->m_nTable : 0;
+        v->m_nStartId = idOf(start);
+        v->m_nEndType = end ? end->m_nTable : 0;
+        v->m_nEndId = idOf(end);
+        v->m_pValue = internString(text);
+    }));
+}
+
+hxlControlPoint_C* hxlDb_C::createControlPoint(int code, const wchar_t* name, hxlMap_C* map, int x, int y,
+                                               double lon, double lat)
+{
+    if (layoutOf(code) != 6)
+        return nullptr;
+    return static_cast<hxlControlPoint_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* c = static_cast<hxlControlPoint_C*>(r);
+        c->m_pName = internString(name);
+        c->m_nParentId = idOf(map);
+        c->m_nPosX = x;
+        c->m_nPosY = y;
+        c->m_dLongitude = lon;
+        c->m_dLatitude = lat;
+    }));
+}
+
+hxlPOI_C* hxlDb_C::createPOI(int code, const wchar_t* name, int x, int y, double lon, double lat, double alt,
+                             hxlType_C* type, hxlMap_C* map, uint8_t userFlag)
+{
+    if (layoutOf(code) != 7)
+        return nullptr;
+    return static_cast<hxlPOI_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* p = static_cast<hxlPOI_C*>(r);
+        p->m_pName = internString(name);
+        p->m_nPosX = x;
+        p->m_nPosY = y;
+        p->m_dLongitude = lon;
+        p->m_dLatitude = lat;
+        p->m_dAltitude = alt;
+        p->m_nTypeId = idOf(type);
+        p->m_nMapId = idOf(map);
+        p->m_nUserFlag = userFlag;
+    }));
+}
+
+hxlMap_C* hxlDb_C::createMap(int code, const wchar_t* name, const wchar_t* file, hxlMap_C* parent, uint8_t global)
+{
+    if (layoutOf(code) != 16)
+        return nullptr;
+    return static_cast<hxlMap_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* m = static_cast<hxlMap_C*>(r);
+        m->m_pName = internString(name);
+        m->m_pFile = internString(file);
+        m->m_nParentId = idOf(parent);
+        m->m_nMapGlobal = global;
+    }));
+}
+
+namespace
+{
+void fillProp(hxlDb_C& db, hxlProp_C* p, hxlObject_C* owner, const wchar_t* name, int32_t userFlag)
+{
+    p->m_pName = db.internString(name);
+    p->m_nObjType = owner->m_nTable;
+    p->m_nObjId = owner->m_nId;
+    p->m_nPropFlag = userFlag;
+}
+} // namespace
+
+hxlProp_C* hxlDb_C::createPropInt(int code, hxlObject_C* owner, const wchar_t* name, int32_t value,
+                                  int32_t userFlag)
+{
+    if (!owner || layoutOf(code) != 17)
+        return nullptr;
+    return static_cast<hxlProp_C*>(createRecord(code, [&](hxlObject_C* r) {
+        fillProp(*this, static_cast<hxlProp_C*>(r), owner, name, userFlag);
+        static_cast<hxlProp_C*>(r)->m_nIntValue = value;
+    }));
+}
+
+hxlProp_C* hxlDb_C::createPropDouble(int code, hxlObject_C* owner, const wchar_t* name, double value,
+                                     int32_t userFlag)
+{
+    if (!owner || layoutOf(code) != 18)
+        return nullptr;
+    return static_cast<hxlProp_C*>(createRecord(code, [&](hxlObject_C* r) {
+        fillProp(*this, static_cast<hxlProp_C*>(r), owner, name, userFlag);
+        static_cast<hxlProp_C*>(r)->m_dDoubleValue = value;
+    }));
+}
+
+hxlProp_C* hxlDb_C::createPropText(int code, hxlObject_C* owner, const wchar_t* name, const wchar_t* value,
+                                   int32_t userFlag)
+{
+    if (!owner || layoutOf(code) != 19)
+        return nullptr;
+    return static_cast<hxlProp_C*>(createRecord(code, [&](hxlObject_C* r) {
+        fillProp(*this, static_cast<hxlProp_C*>(r), owner, name, userFlag);
+        static_cast<hxlProp_C*>(r)->m_pTextValue = internString(value);
+    }));
+}
+
+hxlGpsLog_C* hxlDb_C::createGpsLog(int code, uint32_t time1, uint32_t time2, double speed, double gx, double gy,
+                                   double gz)
+{
+    if (layoutOf(code) != 21)
+        return nullptr;
+    return static_cast<hxlGpsLog_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* g = static_cast<hxlGpsLog_C*>(r);
+        g->m_nGPSTime1 = time1;
+        g->m_nGPSTime2 = time2;
+        g->m_dSpeed = speed;
+        g->m_dGSensorX = gx;
+        g->m_dGSensorY = gy;
+        g->m_dGSensorZ = gz;
+    }));
+}
+
+hxlObject_C* hxlDb_C::getRecord(int code, uint32_t id)
+{
+    if (!layoutOf(code))
+        return nullptr;
+    return m_pTables->getDesc(code)->store->find(id);
+}
+
+hxlObject_C* hxlDb_C::firstRecord(int code)
+{
+    if (!layoutOf(code))
+        return nullptr;
+    hxlRecordStore_C* store = m_pTables->getDesc(code)->store;
+    for (uint32_t id = 1;; ++id)
+    {
+        hxlObject_C* r = store->find(id);
+        if (!r || !r->m_nDeleted)
+            return r;
+    }
+}
+
+hxlObject_C* hxlDb_C::nextRecord(hxlObject_C* record)
+{
+    if (!record || record->m_nDeleted || !layoutOf(record->m_nTable))
+        return nullptr;
+    hxlRecordStore_C* store = m_pTables->getDesc(record->m_nTable)->store;
+    for (uint32_t id = record->m_nId + 1;; ++id)
+    {
+        hxlObject_C* r = store->find(id);
+        if (!r || !r->m_nDeleted)
+            return r;
+    }
+}
+
+int hxlDb_C::collectIds(const std::wstring& sql, int code, utList_C& list,
+                        const std::function<bool(hxlSqlite_C&)>& bind)
+{
+    hxlRecordStore_C* store = m_pTables->getDesc(code)->store;
+    hxlSqlite_C& s = m_pTables->getSql();
+    m_pTables->beginTransaction();
+    if (!s.prepare(sql.c_str()))
+        return 0;
+    if (bind && !bind(s))
+    {
+        s.finalize();
+        return 0;
+    }
+    int n = 0;
+    bool hasRow = false;
+    while (s.step(&hasRow) && hasRow)
+    {
+        hxlObject_C* r = store->find(static_cast<uint32_t>(s.columnInt(1)));
+        if (r)
+        {
+            list.pushBack(r);
+            ++n;
+        }
+    }
+    s.finalize();
+    return n;
+}
+
+int hxlDb_C::listRecords(int code, utList_C& list)
+{
+    const int layout = layoutOf(code);
+    if (!layout)
+        return 0;
+    const std::wstring order = layout == 1 || layout == 16 ? L"ORDER BY fOrder" : L" ";
+    return collectIds(std::wstring(L"SELECT fID FROM ") + getTableName(code) + L" WHERE fZero=0 " + order + L";",
+                      code, list, {});
+}
+
+int hxlDb_C::queryRecords(utList_C& list, int code, int relCode, uint32_t id, int relCode2, uint32_t id2)
+{
+    const int layout = layoutOf(code);
+    const wchar_t* col = relationColumn(code, relCode);
+    if (!layout || !col)
+        return 0;
+    const wchar_t* col2 = relCode2 ? relationColumn(code, relCode2) : nullptr;
+    if (relCode2 && !col2)
+        return 0;
+    std::wstring sql = std::wstring(L"SELECT fID FROM ") + getTableName(code) + L" WHERE fZero=0 AND " + col + L"=? ";
+    if (col2)
+        sql += std::wstring(L"AND ") + col2 + L"=? ";
+    sql += layout == 1 || layout == 16 ? L"ORDER BY fOrder" : L" ";
+    sql += L";";
+    return collectIds(sql, code, list, [&](hxlSqlite_C& s) {
+        return s.bindInt(1, static_cast<int32_t>(id)) && (!col2 || s.bindInt(2, static_cast<int32_t>(id2)));
+    });
+}
+
+int hxlDb_C::queryMaps(utList_C& list, int code, int globalFilter, int calFilter, uint32_t parentId,
+                       const wchar_t* name)
+{
+    if (layoutOf(code) != 16)
+        return 0;
+    // Every value goes in as a bound parameter; the name is matched as a LIKE substring.
+    std::wstring cond = L"fZero=0 ";
+    if (globalFilter == 1 || globalFilter == 2)
+        cond += L"AND fMapGlobal = ? ";
+    if (calFilter == 1 || calFilter == 2)
+        cond += L"AND fBeCal = ? ";
+    if (parentId != 0)
+        cond += L"AND fParentID = ? ";
+    if (name)
+        cond += L"AND fName LIKE ? ";
+    const std::wstring sql = std::wstring(L"SELECT fID FROM ") + getTableName(code) + L" WHERE " + cond
+                             + L"ORDER BY fOrder ;";
+    return collectIds(sql, code, list, [&](hxlSqlite_C& s) {
+        int i = 1;
+        if ((globalFilter == 1 || globalFilter == 2) && !s.bindInt(i++, globalFilter - 1))
+            return false;
+        if ((calFilter == 1 || calFilter == 2) && !s.bindInt(i++, calFilter - 1))
+            return false;
+        if (parentId != 0 && !s.bindInt(i++, static_cast<int32_t>(parentId)))
+            return false;
+        if (name && !s.bindText(i++, (std::wstring(L"%") + name + L"%").c_str()))
+            return false;
+        return true;
+    });
+}
