@@ -144,3 +144,21 @@ int64_t getClockTicks()
 {
     return static_cast<int64_t>(std::clock());
 }
+
+FILE* openRegularFileW(const wchar_t* path, long long& size)
+{
+    size = 0;
+    if (!path)
+        return nullptr;
+    FILE* file = std::fopen(plat::wideToUtf8(path).c_str(), "rb");
+    if (!file)
+        return nullptr;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        std::fclose(file);
+        return nullptr;
+    }
+    size = static_cast<long long>(st.st_size);
+    return file;
+}

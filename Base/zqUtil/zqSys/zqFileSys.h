@@ -18,6 +18,9 @@ bool deleteFileW(const wchar_t* path);
 // mark at the start of a file read is skipped. Null on failure.
 FILE* openFileW(const wchar_t* path, const wchar_t* mode);
 bool closeFile(FILE* file);
+// Opens a regular file for binary reading and gives its size; null for a missing file and for
+// anything that is not a plain file (a folder opens for reading on Linux).
+FILE* openRegularFileW(const wchar_t* path, long long& size);
 // One character from an open file; WEOF / EOF at the end.
 wint_t readCharW(FILE* file);
 int readCharA(FILE* file);

@@ -65,3 +65,13 @@ struct SessList_S
     int32_t minValidLapTime = 0;
     int32_t nHz = 0;
 };
+
+// The row's text forms, computed by the store's writers and shown as they stand.
+// Local start date and time "%Y/%m/%d %H:%M:%S": startTime (UTC seconds) shifted by timezone
+// minutes and formatted as a UTC time, so it shows the recording's own wall-clock time.
+CString formatSessStartDateTime(int32_t startTime, int32_t timezone);
+// Duration "%0d:%02d:%02d" with unpadded hours (3909 s give 1:05:09).
+CString formatSessTotalTime(double duration);
+// Best lap time to the millisecond: "mm:ss.mmm", "hh:mm:ss.mmm" from an hour, "d hh:mm:ss.mmm"
+// from a day; "00:00.000" for no lap.
+CString formatSessBestLapTime(double bestLapTime);

@@ -9,16 +9,8 @@
 namespace
 {
 // Every case runs in the C locale and again in a comma-decimal locale.
-class CoordFormatTest : public testing::TestWithParam<bool>
+class CoordFormatTest : public testenv::LocaleParamTest
 {
-protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (GetParam() && !testenv::useCommaDecimalLocale(why))
-            GTEST_SKIP() << "comma-decimal variant skipped: " << why;
-    }
-    void TearDown() override { testenv::useCLocale(); }
 };
 
 struct ParseCase
@@ -119,8 +111,5 @@ TEST_P(CoordFormatTest, PartsValueAndReset)
     EXPECT_DOUBLE_EQ(CCoordFormat::powInt(10.0, -3), 0.001);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, CoordFormatTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("CommaDecimal") : std::string("C");
-                         });
+LAPMIRA_INSTANTIATE_LOCALES(CoordFormatTest);
 } // namespace

@@ -10,16 +10,8 @@
 namespace
 {
 // Every case runs in the C locale and again in a comma-decimal locale.
-class LapTimeFormatTest : public testing::TestWithParam<bool>
+class LapTimeFormatTest : public testenv::LocaleParamTest
 {
-protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (GetParam() && !testenv::useCommaDecimalLocale(why))
-            GTEST_SKIP() << "comma-decimal variant skipped: " << why;
-    }
-    void TearDown() override { testenv::useCLocale(); }
 };
 
 struct TextCase
@@ -81,8 +73,5 @@ TEST_P(LapTimeFormatTest, RoundedComparisonsAgreeWithTheDisplayedDigits)
     EXPECT_NEAR(sumRounded3(1.2345, 2.0006), 3.235, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, LapTimeFormatTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("CommaDecimal") : std::string("C");
-                         });
+LAPMIRA_INSTANTIATE_LOCALES(LapTimeFormatTest);
 } // namespace

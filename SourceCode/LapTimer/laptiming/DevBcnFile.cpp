@@ -1,0 +1,119 @@
+#include "DevBcnFile.h"
+
+#include "GeoCalc.h"
+#include "LocaleScopeC.h"
+#include "Platform/Utf.h"
+#include "zqFileSys.h"
+
+#include <bit>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr int kOpenTrackFlag = 132;
+
+uint32_t leU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+} // namespace
+
+bool CDevBcnFile::load(const wchar_t* path)
+{
+    return read(path, true, 0, kDefaultWidth);
+}
+
+bool CDevBcnFile::loadCount(const wchar_t* path, int count, int width)
+{
+    return read(path, false, count, width);
+}
+
+bool CDevBcnFile::read(const wchar_t* path, bool countFromSize, int count, int width)
+{
+    long long size = 0;
+    FILE* file = openRegularFileW(path, size);
+    if (!file)
+        return false;
+
+    const long long entryBytes = size > kHeaderSize ? size - kHeaderSize : 0;
+    long long entries = entryBytes / kEntrySize;
+    if (!countFromSize)
+    {
+        // A count from another file must not allocate beyond what this one holds.
+        const long long room = (entryBytes + kEntrySize - 1) / kEntrySize;
+        entries = count < 0 ? 0 : (count < room ? count : room);
+    }
+    if (entries > INT_MAX)
+        entries = INT_MAX;
+
+    m_nWidth = width;
+    m_bLoaded = true;
+    std::memset(m_header, 0, sizeof m_header);
+    m_entries.assign(static_cast<size_t>(entries), DevBcnEntry_S{0.0f, 0.0f, 0.0f});
+
+    const size_t got = std::fread(m_header, 1, sizeof m_header, file);
+    (void)got; // a short header stays zero beyond its end
+    std::vector<uint8_t> raw(static_cast<size_t>(entries) * kEntrySize, 0);
+    if (!raw.empty())
+    {
+        const size_t read = std::fread(raw.data(), 1, raw.size(), file);
+        (void)read; // a partial last entry keeps zero bytes
+    }
+    std::fclose(file);
+
+    for (size_t i = 0; i < m_entries.size(); ++i)
+    {
+        const uint8_t* p = raw.data() + i * kEntrySize;
+        m_entries[i].lat = std::bit_cast<float>(leU32(p));
+        m_entries[i].lon = std::bit_cast<float>(leU32(p + 4));
+        m_entries[i].heading = std::bit_cast<float>(leU32(p + 8));
+    }
+    return true;
+}
+
+int CDevBcnFile::getOpenTrackFlag() const
+{
+    return static_cast<int32_t>(leU32(m_header + kOpenTrackFlag));
+}
+
+int CDevBcnFile::gateType(int index, int count, int openTrackFlag)
+{
+    int type = 3;
+    if (index == 0)
+        type = openTrackFlag != 0 ? 1 : 0;
+    if (index == count - 1 && openTrackFlag == 1)
+        type = 2;
+    return type;
+}
+
+CString CDevBcnFile::saveBcns(const wchar_t* folder) const
+{
+    if (!m_bLoaded || !folder)
+        return CString();
+    CString path(folder);
+    if (path.IsEmpty() || path[path.GetLength() - 1] != L'/')
+        path += L'/';
+    path += L"bcns.bcns";
+
+    FILE* file = std::fopen(plat::wideToUtf8(path.str()).c_str(), "wb");
+    if (!file)
+        return CString();
+    LocaleScopeC cLocale;
+    const int flag = getOpenTrackFlag();
+    const int count = getCount();
+    bool ok = true;
+    for (int i = 0; i < count; ++i)
+    {
+        const DevBcnEntry_S& e = m_entries[static_cast<size_t>(i)];
+        double ends[4];
+        gateEndPointsSphere(e.lat, e.lon, e.heading, m_nWidth, ends);
+        ok = std::fprintf(file, "%d, %.10f, %.10f, %.10f, %.10f, %.10f\r\n", gateType(i, count, flag),
+                          ends[0], ends[1], ends[2], ends[3], static_cast<double>(e.heading)) > 0 &&
+             ok;
+    }
+    ok = std::fclose(file) == 0 && ok;
+    return ok ? path : CString();
+}

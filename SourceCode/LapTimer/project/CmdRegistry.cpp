@@ -1,0 +1,7 @@
+#include "CmdRegistry.h"
+
+zqCmdJournal_C* getCmdRegistry()
+{
+    static zqCmdJournal_C journal;
+    return &journal;
+}

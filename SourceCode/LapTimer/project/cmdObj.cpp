@@ -1,0 +1,27 @@
+#include "cmdObj.h"
+
+#include "CmdRegistry.h"
+
+void cmdObj_V::beginCmd(CmdResult& result, const wchar_t* name, const zqJsonValue_C& args)
+{
+    result.code = 0;
+    result.value.clear();
+    getCmdRegistry()->logCall(name, args);
+}
+
+CmdResult* cmdObj_V::endCmd(CmdResult& result, bool ok)
+{
+    result.value.setObject();
+    result.value.addMember(L"return", new zqJsonValue_C(ok ? L"true" : L"false"));
+    result.code = ok ? 1 : 2;
+    getCmdRegistry()->setResult(result.code, result.value);
+    return &result;
+}
+
+void cmdObj_V::registerTableOnce(bool& registered, int count, const CmdTableEntry_S* table)
+{
+    if (registered)
+        return;
+    getCmdRegistry()->registerCommands(count, table);
+    registered = true;
+}

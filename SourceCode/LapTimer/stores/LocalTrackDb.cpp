@@ -1,0 +1,739 @@
+#include "LocalTrackDb.h"
+
+#include "BeaconFiles.h"
+#include "DebugLog.h"
+#include "StdioFileEx.h"
+#include "StoreStmt.h"
+#include "TrackMapDb.h"
+#include "hxlLib.h"
+#include "zqFileSys.h"
+
+#include "Platform/Utf.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+const char* const kCreateSql =
+    "CREATE TABLE LocalTracks(id INTEGER PRIMARY KEY AUTOINCREMENT,mapId INTEGER DEFAULT 0,trackType INTEGER "
+    "DEFAULT 0,status INTEGER DEFAULT -1,type TEXT,countryCode TEXT,timezone INTEGER,sName TEXT,fName "
+    "TEXT,lat1 "
+    "DOUBLE DEFAULT 0,lon1 DOUBLE DEFAULT 0,trackHeading DOUBLE DEFAULT 0,desc TEXT,updateDate INTEGER "
+    "DEFAULT "
+    "0,maxBoundaryLat DOUBLE DEFAULT 0,minBoundaryLat DOUBLE DEFAULT 0,maxBoundaryLon DOUBLE DEFAULT "
+    "0,minBoundaryLon DOUBLE DEFAULT 0,officialEdit INTEGER DEFAULT 0);";
+
+const wchar_t* const kUserTrackFormat = L"*User Track [%d]";
+const wchar_t* const kSimpleLapFormat = L"Simple Lap [%d]";
+
+int64_t now()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+bool fileExists(const CString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(plat::wideToUtf8(path.str()), ec);
+}
+
+void readTrack(const CStoreStmt& stmt, LocalTrack_S* out)
+{
+    out->id = stmt.columnInt(0);
+    out->mapId = stmt.columnInt(1);
+    out->trackType = stmt.columnInt(2);
+    out->status = stmt.columnInt(3);
+    out->type = stmt.columnText(4);
+    out->countryCode = stmt.columnText(5);
+    out->timezone = stmt.columnInt(6);
+    out->sName = stmt.columnText(7);
+    out->fName = stmt.columnText(8);
+    out->lat1 = stmt.columnDouble(9);
+    out->lon1 = stmt.columnDouble(10);
+    out->trackHeading = stmt.columnDouble(11);
+    out->desc = stmt.columnText(12);
+    out->updateDate = stmt.columnInt(13);
+    out->maxBoundaryLat = stmt.columnDouble(14);
+    out->minBoundaryLat = stmt.columnDouble(15);
+    out->maxBoundaryLon = stmt.columnDouble(16);
+    out->minBoundaryLon = stmt.columnDouble(17);
+    out->officialEdit = stmt.columnInt(18);
+}
+
+// Every line of a text file (UTF-16LE with its mark, else code-page text); none when missing.
+std::vector<CString> readLines(const CString& path)
+{
+    std::vector<CString> lines;
+    if (!fileExists(path))
+        return lines;
+    CStdioFileEx file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeText))
+        return lines;
+    CString line;
+    while (file.ReadString(line))
+        lines.push_back(line);
+    file.Close();
+    return lines;
+}
+
+// The leading decimal digits of `text`, 0 when it starts with none; saturates instead of
+// overflowing so the next number stays positive.
+int leadingNumber(const CString& text)
+{
+    int64_t n = 0;
+    for (int i = 0; i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+    {
+        n = n * 10 + (text[i] - L'0');
+        if (n >= INT_MAX - 1)
+            return INT_MAX - 1;
+    }
+    return static_cast<int>(n);
+}
+} // namespace
+
+CLocalTrackDb& CLocalTrackDb::getInstance()
+{
+    static CLocalTrackDb s_db;
+    return s_db;
+}
+
+CLocalTrackDb::CLocalTrackDb()
+{
+    rootAt(getHxlLib().getDataFolder());
+}
+
+void CLocalTrackDb::rootAt(const CString& dataFolder)
+{
+    const CString maps = dataFolder + L"/maps";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(plat::wideToUtf8(maps.str()), ec))
+        createFolder(maps);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_strDataFolder = dataFolder;
+        m_strPath = maps + L"/local_tracks.db";
+    }
+    if (!openDb())
+        return;
+    bool columnAdded = false;
+    if (!CStoreStmt::exec(m_pDb, kCreateSql))
+        columnAdded = initDb();
+    closeDb();
+    if (columnAdded)
+        markEditedOfficialTracks();
+}
+
+CString CLocalTrackDb::getPath()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_strPath;
+}
+
+CString CLocalTrackDb::bcnsPath(int id) const
+{
+    CString path;
+    path.Format(L"%s/maps/bcns/%d.bcns", m_strDataFolder.GetString(), id);
+    return path;
+}
+
+bool CLocalTrackDb::openDb()
+{
+    m_lock.lock();
+    CString error;
+    m_pDb = CStoreStmt::openFile(m_strPath, &error);
+    if (m_pDb)
+        return true;
+    writeDebugLog(L"[CLocalTrackDb::openDb] err: " + error + L"\n");
+    m_lock.unlock();
+    return false;
+}
+
+void CLocalTrackDb::closeDb()
+{
+    CString error;
+    if (!CStoreStmt::closeFile(m_pDb, &error))
+        writeDebugLog(L"[CLocalTrackDb::closeDb] err: " + error + L"\n");
+    m_pDb = nullptr;
+    m_lock.unlock();
+}
+
+bool CLocalTrackDb::hasColumn(const char* name)
+{
+    CStoreStmt stmt(m_pDb, "PRAGMA table_info(LocalTracks);");
+    const CString wanted(name);
+    while (stmt.stepRow())
+    {
+        if (stmt.columnText(1) == wanted)
+            return true;
+    }
+    return false;
+}
+
+bool CLocalTrackDb::initDb()
+{
+    if (hasColumn("officialEdit"))
+        return false;
+    const bool added =
+        CStoreStmt::exec(m_pDb, "ALTER TABLE LocalTracks ADD COLUMN officialEdit INTEGER DEFAULT 0;");
+    CString line;
+    line.Format(L"[CLocalTrackDb::initDb] add column 'officialEdit' ... [%s]\n\n",
+                added ? L"success" : L"fail");
+    writeDebugLog(line);
+    return added;
+}
+
+void CLocalTrackDb::failWrite(const wchar_t* operation)
+{
+    CString line;
+    line.Format(L"[CLocalTrackDb::%s] err: %s\n", operation, CStoreStmt::errorText(m_pDb).GetString());
+    CStoreStmt::exec(m_pDb, "ROLLBACK;");
+    writeDebugLog(line);
+}
+
+template <typename Bind> bool CLocalTrackDb::write(const char* sql, const wchar_t* operation, Bind bind)
+{
+    if (!openDb())
+        return false;
+    bool ok = CStoreStmt::exec(m_pDb, "BEGIN;");
+    if (ok)
+    {
+        CStoreStmt stmt(m_pDb, sql);
+        bind(stmt);
+        ok = stmt.stepDone();
+    }
+    if (ok)
+        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
+    if (!ok)
+        failWrite(operation);
+    closeDb();
+    return ok;
+}
+
+int CLocalTrackDb::insertTrack(const LocalTrack_S* t)
+{
+    bool ok = CStoreStmt::exec(m_pDb, "BEGIN;");
+    if (ok)
+    {
+        CStoreStmt stmt(
+            m_pDb, "INSERT INTO LocalTracks(mapId,trackType,status,type,countryCode,timezone,sName,fName,"
+                   "lat1,lon1,trackHeading,desc,updateDate,maxBoundaryLat,minBoundaryLat,maxBoundaryLon,"
+                   "minBoundaryLon,officialEdit) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+        stmt.bindInt(1, t->mapId)
+            .bindInt(2, t->trackType)
+            .bindInt(3, t->status)
+            .bindText(4, t->type)
+            .bindText(5, t->countryCode)
+            .bindInt(6, t->timezone)
+            .bindText(7, t->sName)
+            .bindText(8, t->fName)
+            .bindDouble(9, t->lat1)
+            .bindDouble(10, t->lon1)
+            .bindDouble(11, t->trackHeading)
+            .bindText(12, t->desc)
+            .bindInt64(13, t->updateDate)
+            .bindDouble(14, t->maxBoundaryLat)
+            .bindDouble(15, t->minBoundaryLat)
+            .bindDouble(16, t->maxBoundaryLon)
+            .bindDouble(17, t->minBoundaryLon)
+            .bindInt(18, t->officialEdit);
+        ok = stmt.stepDone();
+    }
+    const int id = ok ? static_cast<int>(sqlite3_last_insert_rowid(m_pDb)) : 0;
+    if (ok)
+        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
+    if (!ok)
+    {
+        failWrite(L"insertTrack");
+        return 0;
+    }
+    return id;
+}
+
+int CLocalTrackDb::addTrack(const LocalTrack_S* track)
+{
+    if (!track || !openDb())
+        return 0;
+    const int id = insertTrack(track);
+    closeDb();
+    return id;
+}
+
+int CLocalTrackDb::addTrackWithNextName(LocalTrack_S* track, bool simpleLap)
+{
+    if (!track || !openDb())
+        return 0;
+    const CString name = nextName(simpleLap);
+    LocalTrack_S named = *track;
+    named.fName = name;
+    const int id = insertTrack(&named);
+    closeDb();
+    if (id > 0)
+    {
+        track->fName = name;
+        track->id = id;
+    }
+    return id;
+}
+
+bool CLocalTrackDb::deleteTrack(int id)
+{
+    if (id < 1)
+        return false;
+    CString gates;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        gates = bcnsPath(id);
+    }
+    const bool removed = write("DELETE FROM LocalTracks WHERE id=?;", L"deleteTrack",
+                               [&](CStoreStmt& stmt) { stmt.bindInt(1, id); });
+    // A row that stays keeps its gates.
+    if (!removed)
+        return false;
+    return deleteFileW(gates);
+}
+
+void CLocalTrackDb::recoverOfficialTrack(LocalTrack_S* track)
+{
+    if (!track || track->mapId <= 0)
+        return;
+    deleteTrack(track->id);
+    queryTrackByMapId(track->mapId, track);
+}
+
+void CLocalTrackDb::removeUneditedCopies(const TrackMap_S* rows, int count)
+{
+    if (!rows)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        LocalTrack_S local;
+        if (queryTrackByMapIdAndEdit(rows[i].mapId, &local, false))
+            deleteTrack(local.id);
+    }
+}
+
+bool CLocalTrackDb::detachFromCatalogue(int id)
+{
+    if (id <= 0)
+        return false;
+    return write("UPDATE LocalTracks SET mapId=0, updateDate=? WHERE id=?;", L"detachFromCatalogue",
+                 [&](CStoreStmt& s) { s.bindInt64(1, now()).bindInt(2, id); });
+}
+
+bool CLocalTrackDb::renameTrack(int id, const CString& name)
+{
+    if (id <= 0 || name.IsEmpty())
+        return false;
+    return write("UPDATE LocalTracks SET fName=?, updateDate=? WHERE id=?;", L"renameTrack",
+                 [&](CStoreStmt& s) { s.bindText(1, name).bindInt64(2, now()).bindInt(3, id); });
+}
+
+bool CLocalTrackDb::setTrackHeading(int id, double heading)
+{
+    if (id <= 0)
+        return false;
+    return write("UPDATE LocalTracks SET trackHeading=?, updateDate=? WHERE id=?;", L"setTrackHeading",
+                 [&](CStoreStmt& s) { s.bindDouble(1, heading).bindInt64(2, now()).bindInt(3, id); });
+}
+
+bool CLocalTrackDb::updateTrackGeometry(const LocalTrack_S* t)
+{
+    if (!t || t->id <= 0)
+        return false;
+    return write(
+        "UPDATE LocalTracks SET type=?, lat1=?, lon1=?, updateDate=?, maxBoundaryLat=?, minBoundaryLat=?, "
+        "maxBoundaryLon=?, minBoundaryLon=?, officialEdit=? WHERE id=?;",
+        L"updateTrackGeometry", [&](CStoreStmt& s) {
+            s.bindText(1, t->type)
+                .bindDouble(2, t->lat1)
+                .bindDouble(3, t->lon1)
+                .bindInt64(4, now())
+                .bindDouble(5, t->maxBoundaryLat)
+                .bindDouble(6, t->minBoundaryLat)
+                .bindDouble(7, t->maxBoundaryLon)
+                .bindDouble(8, t->minBoundaryLon)
+                .bindInt(9, t->trackType == TRACK_OFFICIAL ? 1 : 0)
+                .bindInt(10, t->id);
+        });
+}
+
+bool CLocalTrackDb::updateTrackBoundary(int id, double maxLat, double minLat, double maxLon, double minLon)
+{
+    if (id <= 0)
+        return false;
+    return write(
+        "UPDATE LocalTracks SET maxBoundaryLat=?, minBoundaryLat=?, maxBoundaryLon=?, minBoundaryLon=?, "
+        "updateDate=? WHERE id=?;",
+        L"updateTrackBoundary", [&](CStoreStmt& s) {
+            s.bindDouble(1, maxLat)
+                .bindDouble(2, minLat)
+                .bindDouble(3, maxLon)
+                .bindDouble(4, minLon)
+                .bindInt64(5, now())
+                .bindInt(6, id);
+        });
+}
+
+bool CLocalTrackDb::attachToCatalogue(int id, int mapId, double maxLat, double minLat, double maxLon,
+                                      double minLon)
+{
+    if (id <= 0)
+        return false;
+    return write("UPDATE LocalTracks SET mapId=?, maxBoundaryLat=?, minBoundaryLat=?, maxBoundaryLon=?, "
+                 "minBoundaryLon=?, updateDate=? WHERE id=?;",
+                 L"attachToCatalogue", [&](CStoreStmt& s) {
+                     s.bindInt(1, mapId)
+                         .bindDouble(2, maxLat)
+                         .bindDouble(3, minLat)
+                         .bindDouble(4, maxLon)
+                         .bindDouble(5, minLon)
+                         .bindInt64(6, now())
+                         .bindInt(7, id);
+                 });
+}
+
+bool CLocalTrackDb::markOfficialEdit(int id)
+{
+    if (id <= 0)
+        return false;
+    return write("UPDATE LocalTracks SET officialEdit=1, updateDate=? WHERE id=?;", L"markOfficialEdit",
+                 [&](CStoreStmt& s) { s.bindInt64(1, now()).bindInt(2, id); });
+}
+
+template <typename Bind> bool CLocalTrackDb::queryOne(const char* sql, Bind bind, LocalTrack_S* out)
+{
+    CStoreStmt stmt(m_pDb, sql);
+    bind(stmt);
+    if (!stmt.stepRow())
+        return false;
+    readTrack(stmt, out);
+    return true;
+}
+
+bool CLocalTrackDb::queryTrackById(int id, LocalTrack_S* out)
+{
+    if (id < 1 || !out || !openDb())
+        return false;
+    const bool found = queryOne(
+        "SELECT * FROM LocalTracks WHERE id=?;", [&](CStoreStmt& s) { s.bindInt(1, id); }, out);
+    closeDb();
+    return found;
+}
+
+bool CLocalTrackDb::queryTrackByMapId(int mapId, LocalTrack_S* out)
+{
+    if (mapId < 1 || !out || !openDb())
+        return false;
+    bool found = queryOne(
+        "SELECT * FROM LocalTracks WHERE (trackType=1 OR trackType=2) AND mapId=?;",
+        [&](CStoreStmt& s) { s.bindInt(1, mapId); }, out);
+    // Copying under the same hold of the lock keeps two threads from copying one track twice.
+    if (!found)
+    {
+        LocalTrack_S copy;
+        if (copyFromCatalogue(mapId, &copy))
+        {
+            copy.id = insertTrack(&copy);
+            if (copy.id > 0)
+            {
+                *out = copy;
+                found = true;
+            }
+        }
+    }
+    closeDb();
+    return found;
+}
+
+bool CLocalTrackDb::queryTrackByMapIdAndEdit(int mapId, LocalTrack_S* out, bool officialEdit)
+{
+    if (mapId < 1 || !out || !openDb())
+        return false;
+    const bool found = queryOne(
+        "SELECT * FROM LocalTracks WHERE (trackType=1 OR trackType=2) AND officialEdit=? AND mapId=?;",
+        [&](CStoreStmt& s) { s.bindInt(1, officialEdit ? 1 : 0).bindInt(2, mapId); }, out);
+    closeDb();
+    return found;
+}
+
+bool CLocalTrackDb::queryTrackByName(const CString& name, LocalTrack_S* out)
+{
+    if (!out || !openDb())
+        return false;
+    const bool found = queryOne(
+        "SELECT * FROM LocalTracks WHERE fName=?;", [&](CStoreStmt& s) { s.bindText(1, name); }, out);
+    closeDb();
+    return found;
+}
+
+bool CLocalTrackDb::copyFromCatalogue(int mapId, LocalTrack_S* out)
+{
+    if (mapId < 1 || !out)
+        return false;
+    TrackMap_S row;
+    if (!CTrackMapDb::getInstance().queryTrackMapById(mapId, &row, false))
+        return false;
+    out->id = 0;
+    out->mapId = row.mapId;
+    out->trackType = row.trackType;
+    out->status = row.status;
+    out->type = row.type;
+    out->countryCode = row.countryCode;
+    out->timezone = row.timezone;
+    out->sName = row.sName;
+    out->fName = row.fName;
+    out->lat1 = row.lat;
+    out->lon1 = row.lon;
+    out->trackHeading = row.trackHeading;
+    out->desc = row.description;
+    out->updateDate = row.updateDate;
+    out->maxBoundaryLat = row.maxLat;
+    out->minBoundaryLat = row.minLat;
+    out->maxBoundaryLon = row.maxLon;
+    out->minBoundaryLon = row.minLon;
+    out->officialEdit = 0;
+    return true;
+}
+
+int CLocalTrackDb::countOf(const char* sql)
+{
+    CStoreStmt stmt(m_pDb, sql);
+    return stmt.stepRow() ? stmt.columnInt(0) : 0;
+}
+
+int CLocalTrackDb::queryList(const char* sql, LocalTrack_S* out, int count)
+{
+    if (!out || count < 1 || !openDb())
+        return 0;
+    int n = 0;
+    {
+        CStoreStmt stmt(m_pDb, sql);
+        while (n < count && stmt.stepRow())
+            readTrack(stmt, &out[n++]);
+    }
+    closeDb();
+    return n;
+}
+
+int CLocalTrackDb::countOfficialTracks()
+{
+    if (!openDb())
+        return 0;
+    const int n = countOf("SELECT COUNT(*) AS cnt FROM LocalTracks WHERE trackType=1;");
+    closeDb();
+    return n;
+}
+
+int CLocalTrackDb::queryOfficialTracks(LocalTrack_S* out, int count)
+{
+    return queryList("SELECT * FROM LocalTracks WHERE trackType=1;", out, count);
+}
+
+int CLocalTrackDb::countUserTracks()
+{
+    if (!openDb())
+        return 0;
+    const int n = countOf("SELECT COUNT(*) AS cnt FROM LocalTracks WHERE trackType=2 OR trackType=3;");
+    closeDb();
+    return n;
+}
+
+int CLocalTrackDb::queryUserTracks(LocalTrack_S* out, int count)
+{
+    return queryList("SELECT * FROM LocalTracks WHERE trackType=2 OR trackType=3;", out, count);
+}
+
+int CLocalTrackDb::queryNearest(const char* sql, const double box[4], LocalTrack_S* out)
+{
+    if (!box || !out || !openDb())
+        return 0;
+    const double minLat = box[0];
+    const double minLon = box[1];
+    const double maxLat = box[2];
+    const double maxLon = box[3];
+    const double centreLat = (minLat + maxLat) * 0.5;
+    const double centreLon = (minLon + maxLon) * 0.5;
+    int n = 0;
+    {
+        CStoreStmt stmt(m_pDb, sql);
+        stmt.bindDouble(1, centreLat)
+            .bindDouble(2, centreLon)
+            .bindDouble(3, centreLat)
+            .bindDouble(4, centreLon);
+        LocalTrack_S row;
+        while (n < kNearestRows && stmt.stepRow())
+        {
+            readTrack(stmt, &row);
+            if (maxLat > row.minBoundaryLat && row.maxBoundaryLat > minLat && maxLon > row.minBoundaryLon &&
+                row.maxBoundaryLon > minLon)
+                out[n++] = row;
+        }
+    }
+    closeDb();
+    return n;
+}
+
+int CLocalTrackDb::queryNearestTracks(const double box[4], LocalTrack_S out[kNearestRows])
+{
+    return queryNearest(
+        "SELECT *, ABS(lat1-?) AS latSpan, ABS(lon1-?) AS lonSpan, ABS(lat1-?)+ABS(lon1-?) AS "
+        "distance FROM LocalTracks WHERE latSpan<=1 AND lonSpan<=1 ORDER BY distance ASC LIMIT 128;",
+        box, out);
+}
+
+int CLocalTrackDb::queryNearestUserTracks(const double box[4], LocalTrack_S out[kNearestRows])
+{
+    return queryNearest(
+        "SELECT *, ABS(lat1-?) AS latSpan, ABS(lon1-?) AS lonSpan, ABS(lat1-?)+ABS(lon1-?) AS "
+        "distance FROM LocalTracks WHERE trackType=3 AND latSpan<=1 AND lonSpan<=1 ORDER BY "
+        "distance ASC LIMIT 128;",
+        box, out);
+}
+
+int CLocalTrackDb::queryUserTracksWithPosition(const double box[4], LocalTrack_S out[kPositionRows])
+{
+    if (!box || !out)
+        return 0;
+    std::vector<LocalTrack_S> nearest(kNearestRows);
+    const int nearCount = queryNearestUserTracks(box, nearest.data());
+    std::set<int> nearIds;
+    for (int i = 0; i < nearCount; ++i)
+        nearIds.insert(nearest[static_cast<size_t>(i)].id);
+    if (!openDb())
+        return 0;
+    int n = 0;
+    {
+        CStoreStmt stmt(
+            m_pDb, "SELECT * FROM LocalTracks WHERE (trackType=2 OR trackType=3) AND lat1!=0 AND lon1!=0 "
+                   "LIMIT 256;");
+        LocalTrack_S row;
+        while (n < kPositionRows && stmt.stepRow())
+        {
+            readTrack(stmt, &row);
+            if (nearIds.count(row.id) == 0)
+                out[n++] = row;
+        }
+    }
+    closeDb();
+    return n;
+}
+
+int CLocalTrackDb::queryUserTracksWithoutPosition(LocalTrack_S out[kNoPositionRows])
+{
+    return queryList("SELECT * FROM LocalTracks WHERE trackType=3 AND lat1=0 AND lon1=0 LIMIT 64;", out,
+                     kNoPositionRows);
+}
+
+CString CLocalTrackDb::nextName(bool simpleLap)
+{
+    // The pattern is bound: LIKE matches the prefix, ignoring the case of ASCII letters.
+    const wchar_t* pattern = simpleLap ? L"Simple Lap [%" : L"*User Track [%";
+    const int prefixLength = simpleLap ? 12 : 13;
+    int number = 0;
+    {
+        CStoreStmt stmt(m_pDb,
+                        "SELECT id,fName FROM LocalTracks WHERE fName like ? ORDER BY id DESC LIMIT 1;");
+        if (stmt.bindText(1, pattern).stepRow())
+            number = leadingNumber(stmt.columnText(1).Mid(prefixLength));
+    }
+    CString name;
+    name.Format(simpleLap ? kSimpleLapFormat : kUserTrackFormat, number + 1);
+    return name;
+}
+
+CString CLocalTrackDb::getNextUserTrackName()
+{
+    if (!openDb())
+        return L"*User Track [1]";
+    const CString name = nextName(false);
+    closeDb();
+    return name;
+}
+
+CString CLocalTrackDb::getNextSimpleLapName()
+{
+    if (!openDb())
+        return L"Simple Lap [1]";
+    const CString name = nextName(true);
+    closeDb();
+    return name;
+}
+
+bool CLocalTrackDb::existsUserTrackName(const CString& name)
+{
+    if (name.IsEmpty() || !openDb())
+        return false;
+    int n = 0;
+    {
+        CStoreStmt stmt(m_pDb, "SELECT COUNT(*) AS cnt FROM LocalTracks WHERE trackType=3 AND fName=?;");
+        if (stmt.bindText(1, name).stepRow())
+            n = stmt.columnInt(0);
+    }
+    closeDb();
+    return n > 0;
+}
+
+bool CLocalTrackDb::isBcnsFileCurrent(int id)
+{
+    if (id < 1)
+        return false;
+    CString path;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        path = bcnsPath(id);
+    }
+    if (!fileExists(path))
+        return false;
+    CStdioFileEx file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeText))
+        return false;
+    CString first;
+    file.ReadString(first);
+    file.Close();
+    int separators = 0;
+    for (int at = first.Find(L", "); at >= 0; at = first.Find(L", ", at + 2))
+        ++separators;
+    return separators == 0 || separators == 5;
+}
+
+void CLocalTrackDb::markEditedOfficialTracks()
+{
+    CTrackMapDb::getInstance();
+    const int n = countOfficialTracks();
+    if (n < 1)
+        return;
+    std::vector<LocalTrack_S> tracks(static_cast<size_t>(n));
+    const int got = queryOfficialTracks(tracks.data(), n);
+    CString dataFolder;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        dataFolder = m_strDataFolder;
+    }
+    for (int t = 0; t < got; ++t)
+    {
+        const LocalTrack_S& track = tracks[static_cast<size_t>(t)];
+        CString official;
+        official.Format(L"%s/maps/bcnx/%s_%d.bcnx", dataFolder.GetString(), track.sName.GetString(),
+                        track.mapId);
+        CString local;
+        local.Format(L"%s/maps/bcns/%d.bcns", dataFolder.GetString(), track.id);
+
+        Beacon_S beacons[kMaxBeacons] = {};
+        const int k = readBcnFile(official, beacons);
+        if (k < 1)
+            continue;
+        const std::vector<CString> lines = readLines(local);
+        bool edited = lines.size() != static_cast<size_t>(k);
+        for (int i = 0; !edited && i < k; ++i)
+            edited = lines[static_cast<size_t>(i)] != makeBcnsLine(beacons[i]);
+        if (edited)
+            markOfficialEdit(track.id);
+    }
+}

@@ -1,0 +1,442 @@
+#include "SessDb.h"
+
+#include "DebugLog.h"
+#include "RegistrySetting.h"
+#include "StoreStmt.h"
+#include "zqFileSys.h"
+#include "zqJsonReader.h"
+#include "zqJsonValue.h"
+
+#include "Platform/Utf.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace
+{
+const char* const kSchemaSql =
+    "CREATE TABLE POI (id integer PRIMARY KEY AUTOINCREMENT, name text, wp_id int);"
+    "CREATE TABLE WayPoints(id INTEGER PRIMARY KEY AUTOINCREMENT,rcr char(1),time INTEGER,ms INTEGER,lat "
+    "REAL,"
+    "lon REAL,altitude REAL,heading REAL,speed REAL,Gx REAL,Gy REAL,Gz REAL,distance REAL,AccDec REAL,"
+    "Inclination REAL);"
+    "CREATE TABLE info (name text PRIMARY KEY NOT NULL, value text);"
+    "INSERT INTO info (name, value) VALUES ('version', '1.0');"
+    "INSERT INTO info (name, value) VALUES ('type', 'kdbSession');"
+    "INSERT INTO info (name, value) VALUES ('serial', '');"
+    "INSERT INTO info (name, value) VALUES ('frequency', '');"
+    "INSERT INTO info (name, value) VALUES ('CreateBy', 'LapmiraPC');";
+const char* const kModelSql = "INSERT INTO info (name, value) VALUES ('model', ?);";
+const char* const kInsertSql =
+    "INSERT INTO WayPoints(id,rcr,time,ms,lat,lon,altitude,heading,speed,Gx,Gy,Gz,distance,"
+    "AccDec,Inclination) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+
+void readWayPoint(const CStoreStmt& stmt, WayPoint_S* out)
+{
+    out->id = stmt.columnInt(0);
+    // Earlier writers stored the record code as "48" or "2"; both mean a timed point.
+    const std::string_view rcr = stmt.columnTextA(1);
+    out->rcr[1] = 0;
+    if (rcr == "48" || rcr == "2")
+        out->rcr[0] = 'T';
+    else if (rcr.empty())
+        out->rcr[0] = 0;
+    else
+        out->rcr[0] = static_cast<unsigned char>(rcr[0]) < 0x80 ? rcr[0] : '?';
+    out->time = stmt.columnInt(2);
+    out->ms = stmt.columnInt(3);
+    out->lat = stmt.columnDouble(4);
+    out->lon = stmt.columnDouble(5);
+    out->altitude = stmt.columnDouble(6);
+    out->heading = stmt.columnDouble(7);
+    out->speed = stmt.columnDouble(8);
+    out->Gx = stmt.columnDouble(9);
+    out->Gy = stmt.columnDouble(10);
+    out->Gz = stmt.columnDouble(11);
+    out->distance = stmt.columnDouble(12);
+    out->AccDec = stmt.columnDouble(13);
+    out->Inclination = stmt.columnDouble(14);
+}
+
+double numberMember(const zqJsonValue_C* object, const wchar_t* key)
+{
+    const zqJsonObject* members = object->getObject();
+    const auto it = members->find(key);
+    return it == members->end() ? 0.0 : it->second->getDouble(0.0);
+}
+} // namespace
+
+CSessDb::CSessDb(int sessId, const CString& model)
+{
+    CString folder = CRegistrySetting::g_GetWorkspaceLocation() + L"/sessions";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(plat::wideToUtf8(folder.str()), ec))
+        createFolder(folder);
+    m_strPath.Format(L"%s/sess_%d.db", folder.GetString(), sessId);
+    if (openDb())
+    {
+        createTables(model);
+        closeDb();
+    }
+}
+
+CSessDb::CSessDb(const CString& path) : m_strPath(path)
+{
+    if (openDb())
+    {
+        createTables(CString());
+        closeDb();
+    }
+}
+
+bool CSessDb::openDb()
+{
+    m_pDb = CStoreStmt::openFile(m_strPath);
+    return m_pDb != nullptr;
+}
+
+void CSessDb::closeDb()
+{
+    CStoreStmt::closeFile(m_pDb);
+    m_pDb = nullptr;
+}
+
+void CSessDb::createTables(const CString& model)
+{
+    // On an existing file the batch fails at its first CREATE and the model row on its key, so
+    // only a file written without a model row gets one; neither failure is an error.
+    // Readers take a whole session in one pass (and count it first): large pages make that
+    // several times fewer page reads. It only takes effect on a new, empty file.
+    CStoreStmt::exec(m_pDb, "PRAGMA page_size=65536;");
+    CStoreStmt::exec(m_pDb, "BEGIN;");
+    CStoreStmt::exec(m_pDb, kSchemaSql);
+    CStoreStmt stmt(m_pDb, kModelSql);
+    stmt.bindText(1, model).step();
+    if (!CStoreStmt::exec(m_pDb, "COMMIT;"))
+        CStoreStmt::exec(m_pDb, "ROLLBACK;");
+}
+
+void CSessDb::failWrite(const wchar_t* operation)
+{
+    CString line;
+    line.Format(L"[CSessDb::%s] err: %s\n", operation, CStoreStmt::errorText(m_pDb).GetString());
+    CStoreStmt::exec(m_pDb, "ROLLBACK;");
+    writeDebugLog(line);
+}
+
+bool CSessDb::setFrequency(int hz)
+{
+    if (!openDb())
+        return false;
+    CString text;
+    text.Format(L"%d", hz);
+    CStoreStmt stmt(m_pDb, "UPDATE info SET value=? WHERE name='frequency';");
+    const bool ok = stmt.bindText(1, text).stepDone();
+    closeDb();
+    return ok;
+}
+
+bool CSessDb::setBoundary(double maxLat, double minLat, double maxLon, double minLon)
+{
+    zqJsonValue_C box(jsonObject);
+    box.addMember(L"LBLat", new zqJsonValue_C(minLat));
+    box.addMember(L"LBLon", new zqJsonValue_C(minLon));
+    box.addMember(L"RTLat", new zqJsonValue_C(maxLat));
+    box.addMember(L"RTLon", new zqJsonValue_C(maxLon));
+    const CString text(box.toString());
+
+    if (!openDb())
+        return false;
+    // One transaction, so a failed insert never leaves the file without its box.
+    bool ok = CStoreStmt::exec(m_pDb, "BEGIN;");
+    if (ok && countOf("SELECT COUNT(*) AS cnt FROM info WHERE name='boundary';") > 0)
+        ok = CStoreStmt::exec(m_pDb, "DELETE FROM info WHERE name='boundary';");
+    if (ok)
+    {
+        CStoreStmt insert(m_pDb, "INSERT INTO info(name, value) VALUES ('boundary', ?);");
+        ok = insert.bindText(1, text).stepDone();
+    }
+    if (ok)
+        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
+    if (!ok)
+        failWrite(L"setBoundary");
+    closeDb();
+    return ok;
+}
+
+void CSessDb::getBoundary(double* maxLat, double* minLat, double* maxLon, double* minLon)
+{
+    if (!openDb())
+        return;
+    CString text;
+    bool found = false;
+    {
+        CStoreStmt stmt(m_pDb, "SELECT value FROM info WHERE name = 'boundary';");
+        if (stmt.stepRow())
+        {
+            text = stmt.columnText(0);
+            found = true;
+        }
+    }
+    closeDb();
+    if (!found)
+        return;
+    zqJsonReader_C reader;
+    const std::unique_ptr<zqJsonValue_C> box(
+        reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
+    // A text that is no object tells nothing: the outputs keep their values.
+    if (box->getType() != jsonObject)
+        return;
+    if (maxLat)
+        *maxLat = numberMember(box.get(), L"RTLat");
+    if (minLat)
+        *minLat = numberMember(box.get(), L"LBLat");
+    if (maxLon)
+        *maxLon = numberMember(box.get(), L"RTLon");
+    if (minLon)
+        *minLon = numberMember(box.get(), L"LBLon");
+}
+
+void CSessDb::getBoundaryCorners(double nw[2], double se[2])
+{
+    getBoundary(&nw[0], &se[0], &se[1], &nw[1]);
+}
+
+bool CSessDb::insertWayPoints(const WayPoint_S* points, int count)
+{
+    if (!points || count <= 0 || !openDb())
+        return false;
+    bool ok = false;
+    {
+        CStoreStmt stmt(m_pDb, kInsertSql);
+        ok = stmt.ok() && CStoreStmt::exec(m_pDb, "BEGIN;");
+        for (int i = 0; ok && i < count; ++i)
+        {
+            const WayPoint_S& p = points[i];
+            stmt.bindInt(1, p.id)
+                .bindTextStaticA(2, p.rcr, static_cast<int>(strnlen(p.rcr, sizeof p.rcr)))
+                .bindInt(3, p.time)
+                .bindInt(4, p.ms)
+                .bindDouble(5, p.lat)
+                .bindDouble(6, p.lon)
+                .bindDouble(7, p.altitude)
+                .bindDouble(8, p.heading)
+                .bindDouble(9, p.speed)
+                .bindDouble(10, p.Gx)
+                .bindDouble(11, p.Gy)
+                .bindDouble(12, p.Gz)
+                .bindDouble(13, p.distance)
+                .bindDouble(14, p.AccDec)
+                .bindDouble(15, p.Inclination);
+            ok = stmt.stepDone();
+            stmt.reset();
+        }
+    }
+    if (ok)
+        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
+    if (!ok)
+        failWrite(L"insertWayPoints");
+    closeDb();
+    return ok;
+}
+
+bool CSessDb::updateHeadings(const WayPoint_S* points, int count)
+{
+    if (!points || count <= 0 || !openDb())
+        return false;
+    bool ok = false;
+    {
+        CStoreStmt stmt(m_pDb, "UPDATE WayPoints SET heading=? WHERE id=?;");
+        ok = stmt.ok() && CStoreStmt::exec(m_pDb, "BEGIN;");
+        for (int i = 0; ok && i < count; ++i)
+        {
+            ok = stmt.bindDouble(1, points[i].heading).bindInt(2, points[i].id).stepDone();
+            stmt.reset();
+        }
+    }
+    if (ok)
+        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
+    if (!ok)
+        failWrite(L"updateHeadings");
+    closeDb();
+    return ok;
+}
+
+bool CSessDb::deleteAllWayPoints()
+{
+    if (!openDb())
+        return false;
+    const bool ok = CStoreStmt::exec(m_pDb, "Delete FROM WayPoints;");
+    closeDb();
+    return ok;
+}
+
+int CSessDb::countOf(const char* sql)
+{
+    CStoreStmt stmt(m_pDb, sql);
+    return stmt.stepRow() ? stmt.columnInt(0) : 0;
+}
+
+int CSessDb::countWayPoints()
+{
+    if (!openDb())
+        return 0;
+    const int n = countOf("SELECT COUNT(*) AS cnt FROM WayPoints;");
+    closeDb();
+    return n;
+}
+
+int CSessDb::countZeroHeadings()
+{
+    if (!openDb())
+        return 0;
+    const int n = countOf("SELECT COUNT(*) AS cnt FROM WayPoints WHERE heading=0;");
+    closeDb();
+    return n;
+}
+
+int CSessDb::queryAllWayPoints(WayPoint_S* out, int maxCount)
+{
+    if (!out || maxCount <= 0 || !openDb())
+        return 0;
+    int n = 0;
+    {
+        CStoreStmt stmt(m_pDb, "SELECT * FROM WayPoints;");
+        while (n < maxCount && stmt.stepRow())
+            readWayPoint(stmt, &out[n++]);
+    }
+    closeDb();
+    return n;
+}
+
+int CSessDb::queryWayPointsBetween(int first, int last, WayPoint_S* out)
+{
+    if (!out || last < first || !openDb())
+        return 0;
+    // Ids are the table's key, so the range holds at most this many rows.
+    const int64_t room = static_cast<int64_t>(last) - first + 1;
+    int n = 0;
+    {
+        CStoreStmt stmt(m_pDb, "SELECT * FROM WayPoints WHERE id BETWEEN ? AND ?;");
+        stmt.bindInt(1, first).bindInt(2, last);
+        while (n < room && stmt.stepRow())
+            readWayPoint(stmt, &out[n++]);
+    }
+    closeDb();
+    return n;
+}
+
+bool CSessDb::queryOneWayPoint(const char* sql, WayPoint_S* out)
+{
+    if (!out || !openDb())
+        return false;
+    bool found = false;
+    {
+        CStoreStmt stmt(m_pDb, sql);
+        if (stmt.stepRow())
+        {
+            readWayPoint(stmt, out);
+            found = true;
+        }
+    }
+    closeDb();
+    return found;
+}
+
+bool CSessDb::queryWayPointById(int id, WayPoint_S* out)
+{
+    if (!out || !openDb())
+        return false;
+    bool found = false;
+    {
+        CStoreStmt stmt(m_pDb, "SELECT * FROM WayPoints WHERE id=?;");
+        if (stmt.bindInt(1, id).stepRow())
+        {
+            readWayPoint(stmt, out);
+            found = true;
+        }
+    }
+    closeDb();
+    return found;
+}
+
+bool CSessDb::queryFirstWayPoint(WayPoint_S* out)
+{
+    return queryOneWayPoint("SELECT * FROM WayPoints ORDER BY id ASC LIMIT 1;", out);
+}
+
+bool CSessDb::queryLastWayPoint(WayPoint_S* out)
+{
+    return queryOneWayPoint("SELECT * FROM WayPoints ORDER BY id DESC LIMIT 1;", out);
+}
+
+int CSessDb::countPois()
+{
+    if (!openDb())
+        return 0;
+    const int n = countOf("SELECT COUNT(*) AS cnt FROM POI;");
+    closeDb();
+    return n;
+}
+
+int CSessDb::queryAllPois(Poi_S* out, int maxCount)
+{
+    if (!out || maxCount <= 0 || !openDb())
+        return 0;
+    int n = 0;
+    {
+        CStoreStmt stmt(m_pDb, "SELECT * FROM POI;");
+        while (n < maxCount && stmt.stepRow())
+        {
+            out[n].id = stmt.columnInt(0);
+            out[n].name = stmt.columnText(1);
+            out[n].wp_id = stmt.columnInt(2);
+            ++n;
+        }
+    }
+    closeDb();
+    return n;
+}
+
+bool CSessDb::insertPoi(int wpId, const CString& name)
+{
+    if (!openDb())
+        return false;
+    bool ok;
+    {
+        CStoreStmt stmt(m_pDb, "INSERT INTO POI(name,wp_id) VALUES(?,?);");
+        ok = stmt.bindText(1, name).bindInt(2, wpId).stepDone();
+    }
+    closeDb();
+    return ok;
+}
+
+bool CSessDb::updatePoiName(int wpId, const CString& name)
+{
+    if (!openDb())
+        return false;
+    bool ok;
+    {
+        CStoreStmt stmt(m_pDb, "UPDATE POI SET name=? WHERE wp_id=?;");
+        ok = stmt.bindText(1, name).bindInt(2, wpId).stepDone();
+    }
+    closeDb();
+    return ok;
+}
+
+bool CSessDb::deletePoi(int wpId)
+{
+    if (!openDb())
+        return false;
+    bool ok;
+    {
+        CStoreStmt stmt(m_pDb, "Delete FROM POI WHERE wp_id=?;");
+        ok = stmt.bindInt(1, wpId).stepDone();
+    }
+    closeDb();
+    return ok;
+}

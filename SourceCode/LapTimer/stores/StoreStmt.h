@@ -1,0 +1,67 @@
+#pragma once
+// One prepared SQLite statement of the track and point stores, finalized when it goes out of
+// scope, with the connection helpers they share. Every value reaches SQL through a bound
+// parameter; texts are bound and read as UTF-16 unless a member says otherwise.
+
+#include "Platform/mfc/CString.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class CStoreStmt
+{
+public:
+    // A connection waits this long for another connection's lock before a statement fails.
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    // Opens (creating when missing) the file with a busy timeout; null on failure, with SQLite's
+    // error text in `error` when asked.
+    static sqlite3* openFile(const CString& path, CString* error = nullptr);
+    // Closes the connection; false, with SQLite's error text, when it cannot.
+    static bool closeFile(sqlite3* db, CString* error = nullptr);
+    // Runs statements that take no parameters; true when every one succeeded.
+    static bool exec(sqlite3* db, const char* sql);
+    static CString errorText(sqlite3* db);
+
+    CStoreStmt(sqlite3* db, const char* sql);
+    ~CStoreStmt();
+    CStoreStmt(const CStoreStmt&) = delete;
+    CStoreStmt& operator=(const CStoreStmt&) = delete;
+
+    bool ok() const { return m_pStmt != nullptr; }
+
+    // Placeholders count from 1. A bind on a statement that did not prepare does nothing.
+    CStoreStmt& bindInt(int index, int32_t value);
+    CStoreStmt& bindInt64(int index, int64_t value);
+    CStoreStmt& bindDouble(int index, double value);
+    CStoreStmt& bindText(int index, const CString& text);
+    // 8-bit text of `length` bytes (up to its zero when -1), copied at once.
+    CStoreStmt& bindTextA(int index, const char* text, int length = -1);
+    // The same without the copy, for bulk writes: the text must stay as it is until the next
+    // step has run.
+    CStoreStmt& bindTextStaticA(int index, const char* text, int length);
+
+    // SQLite's result code of the next step (SQLITE_MISUSE when the statement did not prepare).
+    int step();
+    bool stepRow();
+    // True when the statement ran to its end.
+    bool stepDone();
+    // Ready to step again; the bindings stay until they are bound anew.
+    void reset();
+
+    // Columns count from 0.
+    int32_t columnInt(int index) const;
+    double columnDouble(int index) const;
+    CString columnText(int index) const;
+    // A text column's UTF-8 bytes, valid until the next step, reset or column call.
+    std::string_view columnTextA(int index) const;
+    // A text column's UTF-16 units, valid until the next step, reset or column call.
+    std::u16string_view columnUnits(int index) const;
+
+private:
+    sqlite3_stmt* m_pStmt = nullptr;
+};

@@ -1,0 +1,158 @@
+#include "TrackBoundaryDb.h"
+
+#include "EnvStoreSql.h"
+
+#include "RegistrySetting.h"
+
+namespace
+{
+const char* const kCreateSql =
+    "CREATE TABLE TrackBoundary(trackName TEXT,lapId INTEGER,lat DOUBLE,lon DOUBLE);";
+
+// The lat and lon of the way points first..last of a session's point file, in id order. The
+// file is only read: a session without points must not gain an empty file here.
+std::vector<BoundaryPoint_S> readLapPoints(int sessionId, const LapRecord_S& lap)
+{
+    std::vector<BoundaryPoint_S> points;
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    if (lap.finish_wp < lap.start_wp || workspace.IsEmpty())
+        return points;
+    CString name;
+    name.Format(L"sessions/sess_%d.db", sessionId);
+    sqlite3* db = envsql::open(envsql::joinPath(workspace, name), nullptr, true);
+    if (!db)
+        return points;
+    {
+        envsql::Stmt st(db, "SELECT lat, lon FROM WayPoints WHERE id BETWEEN ? AND ? ORDER BY id ASC;");
+        st.bind(1, static_cast<int64_t>(lap.start_wp)).bind(2, static_cast<int64_t>(lap.finish_wp));
+        while (st.next())
+            points.push_back({st.colDouble(0), st.colDouble(1)});
+    }
+    envsql::close(db);
+    return points;
+}
+} // namespace
+
+CTrackBoundaryDb* CTrackBoundaryDb::getInstance()
+{
+    static CTrackBoundaryDb instance;
+    return &instance;
+}
+
+CTrackBoundaryDb::CTrackBoundaryDb()
+{
+    m_strPath = envsql::localEnvDbPath();
+    prepareFile();
+}
+
+void CTrackBoundaryDb::reRoot(const CString& folder)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pathMutex);
+        m_strPath = envsql::localEnvDbPathIn(folder);
+    }
+    prepareFile();
+}
+
+void CTrackBoundaryDb::prepareFile()
+{
+    if (sqlite3* db = openDb())
+    {
+        envsql::createTable(db, kCreateSql);
+        envsql::close(db);
+    }
+}
+
+sqlite3* CTrackBoundaryDb::openDb()
+{
+    std::lock_guard<std::mutex> lock(m_pathMutex);
+    return envsql::open(m_strPath);
+}
+
+bool CTrackBoundaryDb::insertBoundaryPoints(const CString& trackName, int lapId,
+                                            const BoundaryPoint_S* points, int count)
+{
+    if (lapId < 1 || !points || count < 1)
+        return false;
+    sqlite3* db = openDb();
+    if (!db)
+        return false;
+    bool ok = envsql::begin(db);
+    if (ok)
+    {
+        envsql::Stmt st(db, "INSERT INTO TrackBoundary(trackName,lapId,lat,lon) VALUES(?,?,?,?);");
+        for (int i = 0; ok && i < count; ++i)
+        {
+            st.bind(1, trackName).bind(2, lapId).bind(3, points[i].lat).bind(4, points[i].lon);
+            ok = st.run();
+        }
+    }
+    ok = envsql::finish(db, ok);
+    envsql::close(db);
+    return ok;
+}
+
+bool CTrackBoundaryDb::setLanesFromLaps(int sessionId, const CString& trackName, const LapRecord_S* lap1,
+                                        const LapRecord_S* lap2)
+{
+    if (sessionId < 1 || !lap1 || !lap2)
+        return false;
+    bool ok = true;
+    int lapId = 1;
+    for (const LapRecord_S* lap : {lap1, lap2})
+    {
+        const std::vector<BoundaryPoint_S> points = readLapPoints(sessionId, *lap);
+        ok = insertBoundaryPoints(trackName, lapId++, points.data(), static_cast<int>(points.size())) && ok;
+    }
+    return ok;
+}
+
+bool CTrackBoundaryDb::deleteBoundaryOfTrack(const CString& trackName)
+{
+    if (trackName.IsEmpty())
+        return false;
+    sqlite3* db = openDb();
+    if (!db)
+        return false;
+    const bool ok = envsql::writeOne(db, "DELETE FROM TrackBoundary WHERE trackName=?;",
+                                     [&](envsql::Stmt& st) { st.bind(1, trackName); });
+    envsql::close(db);
+    return ok;
+}
+
+int CTrackBoundaryDb::countLanePoints(const CString& trackName, int lapId)
+{
+    if (trackName.IsEmpty() || lapId < 1)
+        return 0;
+    sqlite3* db = openDb();
+    if (!db)
+        return 0;
+    int n;
+    {
+        envsql::Stmt st(db, "SELECT COUNT(*) AS cnt FROM TrackBoundary WHERE trackName=? AND lapId=?;");
+        st.bind(1, trackName).bind(2, lapId);
+        n = envsql::countOf(st);
+    }
+    envsql::close(db);
+    return n;
+}
+
+int CTrackBoundaryDb::queryLanePoints(const CString& trackName, int lapId, BoundaryPoint_S* out, int count)
+{
+    if (trackName.IsEmpty() || lapId < 1 || !out || count < 1)
+        return 0;
+    sqlite3* db = openDb();
+    if (!db)
+        return 0;
+    int n = 0;
+    {
+        // The table has no key: rowid is the order in which the points were inserted.
+        envsql::Stmt st(
+            db, "SELECT lat, lon FROM TrackBoundary WHERE trackName=? AND lapId=? ORDER BY rowid ASC;");
+        st.bind(1, trackName).bind(2, lapId);
+        while (n < count && st.next())
+            out[n++] = {st.colDouble(0), st.colDouble(1)};
+    }
+    envsql::close(db);
+    return n;
+}

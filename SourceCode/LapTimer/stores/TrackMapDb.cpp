@@ -1,0 +1,333 @@
+#include "TrackMapDb.h"
+
+#include "JsonFields.h"
+
+#include "DebugLog.h"
+#include "GeoCalc.h"
+#include "StoreStmt.h"
+#include "hxlLib.h"
+#include "zqFileSys.h"
+#include "zqJsonReader.h"
+
+#include "Platform/Utf.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace
+{
+using namespace jsonfields;
+
+constexpr double kNearKm = 10.0;
+constexpr double kNearDegrees = 0.1;
+} // namespace
+
+CTrackMapDb& CTrackMapDb::getInstance()
+{
+    static CTrackMapDb s_db;
+    return s_db;
+}
+
+CTrackMapDb::CTrackMapDb()
+{
+    rootAt(getHxlLib().getDataFolder());
+}
+
+void CTrackMapDb::rootAt(const CString& dataFolder)
+{
+    const CString maps = dataFolder + L"/maps";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(plat::wideToUtf8(maps.str()), ec))
+        createFolder(maps);
+    {
+        std::lock_guard<std::mutex> hold(m_pathLock);
+        m_strPath = maps + L"/maps.db";
+    }
+    if (sqlite3* db = openDb())
+        closeDb(db);
+}
+
+CString CTrackMapDb::getPath() const
+{
+    std::lock_guard<std::mutex> hold(m_pathLock);
+    return m_strPath;
+}
+
+void CTrackMapDb::setBoundaryEncoding(double offset, double scale)
+{
+    if (scale == 0.0 || !std::isfinite(scale) || !std::isfinite(offset))
+        return;
+    m_dBoundaryOffset = offset;
+    m_dBoundaryScale = scale;
+}
+
+sqlite3* CTrackMapDb::openDb()
+{
+    CString error;
+    sqlite3* db = CStoreStmt::openFile(getPath(), &error);
+    if (!db)
+        writeDebugLog(L"[CTrackMapDb::openDb] err: " + error + L"\n");
+    return db;
+}
+
+void CTrackMapDb::closeDb(sqlite3* db)
+{
+    CString error;
+    if (!CStoreStmt::closeFile(db, &error))
+        writeDebugLog(L"[CTrackMapDb::closeDb] err: " + error + L"\n");
+}
+
+void CTrackMapDb::readRow(const CStoreStmt& stmt, TrackMap_S* out) const
+{
+    out->mapId = stmt.columnInt(0);
+    out->uid = stmt.columnInt(1);
+    out->trackType = stmt.columnInt(2);
+    out->status = stmt.columnInt(3);
+    out->shared = stmt.columnInt(4);
+    out->type = stmt.columnText(5);
+    out->countryCode = stmt.columnText(6);
+    out->timezone = stmt.columnInt(7);
+    out->sName = stmt.columnText(8);
+    out->fName = stmt.columnText(9);
+    out->lat = stmt.columnDouble(10);
+    out->lon = stmt.columnDouble(11);
+    out->trackHeading = stmt.columnDouble(12);
+    out->bcnxUrl = stmt.columnText(13);
+    out->boundary = stmt.columnText(14);
+    out->description = stmt.columnText(15);
+    out->updateDate = stmt.columnInt(16);
+    out->offlineDate = stmt.columnInt(17);
+    out->createDate = stmt.columnInt(18);
+
+    const auto box = parseJson(out->boundary);
+    const double offset = m_dBoundaryOffset;
+    const double scale = m_dBoundaryScale;
+    out->maxLat = (numberMember(box.get(), L"RTLat") + offset) / scale;
+    out->minLat = (numberMember(box.get(), L"LBLat") + offset) / scale;
+    out->maxLon = (numberMember(box.get(), L"RTLon") + offset) / scale;
+    out->minLon = (numberMember(box.get(), L"LBLon") + offset) / scale;
+}
+
+int CTrackMapDb::getLatestUpdateDate()
+{
+    sqlite3* db = openDb();
+    if (!db)
+        return 0;
+    int date = 0;
+    {
+        CStoreStmt stmt(db, "SELECT max(updateDate) FROM TrackMap WHERE uid=0 LIMIT 1;");
+        if (stmt.stepRow())
+            date = stmt.columnInt(0);
+    }
+    closeDb(db);
+    return date;
+}
+
+bool CTrackMapDb::queryTrackMapById(int mapId, TrackMap_S* out, bool activeOnly)
+{
+    if (!out)
+        return false;
+    sqlite3* db = openDb();
+    if (!db)
+        return false;
+    bool found = false;
+    {
+        CStoreStmt stmt(db, activeOnly ? "SELECT * FROM TrackMap WHERE mapId=? AND status=1;"
+                                       : "SELECT * FROM TrackMap WHERE mapId=?;");
+        if (stmt.bindInt(1, mapId).stepRow())
+        {
+            readRow(stmt, out);
+            found = true;
+        }
+    }
+    closeDb(db);
+    return found;
+}
+
+bool CTrackMapDb::queryTrackMapByName(const CString& sName, TrackMap_S* out, bool activeOnly)
+{
+    if (!out)
+        return false;
+    sqlite3* db = openDb();
+    if (!db)
+        return false;
+    bool found = false;
+    {
+        CStoreStmt stmt(
+            db, activeOnly ? "SELECT * FROM TrackMap WHERE sName=? AND status=1 ORDER BY mapId DESC LIMIT 1;"
+                           : "SELECT * FROM TrackMap WHERE sName=? ORDER BY mapId DESC LIMIT 1;");
+        if (stmt.bindText(1, sName).stepRow())
+        {
+            readRow(stmt, out);
+            found = true;
+        }
+    }
+    closeDb(db);
+    return found;
+}
+
+CString CTrackMapDb::getTrackDisplayName(int mapId, WORD language)
+{
+    sqlite3* db = openDb();
+    if (!db)
+        return L"--";
+    CString names;
+    bool found = false;
+    {
+        CStoreStmt stmt(db, "SELECT fName FROM TrackMap WHERE mapId=?;");
+        if (stmt.bindInt(1, mapId).stepRow())
+        {
+            names = stmt.columnText(0);
+            found = true;
+        }
+    }
+    closeDb(db);
+    if (!found)
+        return L"--";
+    const wchar_t* key = L"EN";
+    if (language == 1028)
+        key = L"ZH_TW";
+    else if (language == 1031)
+        key = L"DE";
+    else if (language == 1041)
+        key = L"JA";
+    const auto object = parseJson(names);
+    if (const wchar_t* name = stringMember(object.get(), key))
+        return name;
+    if (const wchar_t* name = stringMember(object.get(), L"EN"))
+        return name;
+    return CString();
+}
+
+int CTrackMapDb::queryNearestTrackMaps(double lat, double lon, TrackMap_S out[kNearestCandidates],
+                                       bool activeOnly)
+{
+    if (!out)
+        return 0;
+    sqlite3* db = openDb();
+    if (!db)
+        return 0;
+    int n = 0;
+    {
+        CStoreStmt stmt(db, activeOnly
+                                ? "SELECT *, ABS(lat-?)+ABS(lon-?) AS distance FROM TrackMap WHERE status=1 "
+                                  "ORDER BY distance ASC LIMIT 16;"
+                                : "SELECT *, ABS(lat-?)+ABS(lon-?) AS distance FROM TrackMap "
+                                  "ORDER BY distance ASC LIMIT 16;");
+        stmt.bindDouble(1, lat).bindDouble(2, lon);
+        CGeoCalc geo;
+        TrackMap_S row;
+        while (n < kNearestCandidates && stmt.stepRow())
+        {
+            readRow(stmt, &row);
+            const double centreLat = (row.minLat + row.maxLat) * 0.5;
+            const double centreLon = (row.minLon + row.maxLon) * 0.5;
+            if (geo.ecefDistance(lat, lon, centreLat, centreLon) < kNearKm)
+                out[n++] = row;
+        }
+    }
+    closeDb(db);
+    return n;
+}
+
+bool CTrackMapDb::findNearestTrackMap(double lat, double lon, TrackMap_S* out, bool activeOnly)
+{
+    if (!out)
+        return false;
+    TrackMap_S candidates[kNearestCandidates];
+    const int n = queryNearestTrackMaps(lat, lon, candidates, activeOnly);
+    CGeoCalc geo;
+    double best = kNearKm;
+    bool found = false;
+    for (int i = 0; i < n; ++i)
+    {
+        const TrackMap_S& c = candidates[i];
+        const double centreLat = (c.minLat + c.maxLat) * 0.5;
+        const double centreLon = (c.minLon + c.maxLon) * 0.5;
+        if (c.mapId < 1 || !(c.minLat < lat && lat < c.maxLat && c.minLon < lon && lon < c.maxLon) ||
+            std::fabs(lat - centreLat) > kNearDegrees || std::fabs(lon - centreLon) > kNearDegrees)
+            continue;
+        const double d = geo.ecefDistance(lat, lon, centreLat, centreLon);
+        if (d < best)
+        {
+            *out = c;
+            best = d;
+            found = true;
+        }
+    }
+    return found;
+}
+
+int CTrackMapDb::queryNearBox(const char* sql, double minLat, double minLon, double maxLat, double maxLon,
+                              TrackMap_S* out)
+{
+    if (!out)
+        return 0;
+    sqlite3* db = openDb();
+    if (!db)
+        return 0;
+    int n = 0;
+    {
+        const double centreLat = (minLat + maxLat) * 0.5;
+        const double centreLon = (minLon + maxLon) * 0.5;
+        CStoreStmt stmt(db, sql);
+        stmt.bindDouble(1, centreLat)
+            .bindDouble(2, centreLon)
+            .bindDouble(3, centreLat)
+            .bindDouble(4, centreLon);
+        TrackMap_S row;
+        while (n < kBoxCandidates && stmt.stepRow())
+        {
+            readRow(stmt, &row);
+            if (maxLat > row.minLat && minLat < row.maxLat && maxLon > row.minLon && minLon < row.maxLon)
+                out[n++] = row;
+        }
+    }
+    closeDb(db);
+    return n;
+}
+
+int CTrackMapDb::queryTrackMapsNearBox(double minLat, double minLon, double maxLat, double maxLon,
+                                       TrackMap_S out[kBoxCandidates], bool activeOnly)
+{
+    return queryNearBox(activeOnly ? "SELECT *, ABS(lat-?) AS latSpan, ABS(lon-?) AS lonSpan, "
+                                     "ABS(lat-?)+ABS(lon-?) AS distance FROM TrackMap WHERE status=1 AND "
+                                     "latSpan<=1 AND lonSpan<=1 ORDER BY distance ASC LIMIT 64;"
+                                   : "SELECT *, ABS(lat-?) AS latSpan, ABS(lon-?) AS lonSpan, "
+                                     "ABS(lat-?)+ABS(lon-?) AS distance FROM TrackMap WHERE "
+                                     "latSpan<=1 AND lonSpan<=1 ORDER BY distance ASC LIMIT 64;",
+                        minLat, minLon, maxLat, maxLon, out);
+}
+
+int CTrackMapDb::queryOfflineTrackMapsNearBox(double minLat, double minLon, double maxLat, double maxLon,
+                                              TrackMap_S out[kBoxCandidates])
+{
+    return queryNearBox("SELECT *, ABS(lat-?) AS latSpan, ABS(lon-?) AS lonSpan, "
+                        "ABS(lat-?)+ABS(lon-?) AS distance FROM TrackMap WHERE status=0 AND "
+                        "latSpan<=1 AND lonSpan<=1 ORDER BY distance ASC LIMIT 64;",
+                        minLat, minLon, maxLat, maxLon, out);
+}
+
+void CTrackMapDb::queryTrackImageUrls(std::vector<CString>* urls, std::vector<CString>* fileNames)
+{
+    if (!urls || !fileNames)
+        return;
+    sqlite3* db = openDb();
+    if (!db)
+        return;
+    {
+        CStoreStmt stmt(db, "SELECT mapId, sName, bcnxUrl FROM TrackMap WHERE trackType=1;");
+        while (stmt.stepRow())
+        {
+            CString url = stmt.columnText(2);
+            url.Replace(L".bcnx", L"_pc.png");
+            CString name;
+            name.Format(L"%s_%d.png", stmt.columnText(1).GetString(), stmt.columnInt(0));
+            urls->push_back(url);
+            fileNames->push_back(name);
+        }
+    }
+    closeDb(db);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The official track catalogue, <data>/maps/maps.db (table TrackMap, delivered ready-made and
+// brought up to date by the catalogue update). One object for the process; every operation
+// opens the file and closes it again, so a catalogue swapped in while the program runs is read
+// at the next call. It takes no lock of its own: SQLite's file locks separate the threads.
+
+#include "TrackMap.h"
+
+#include "Platform/WinTypes.h"
+#include "Platform/mfc/CString.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+struct sqlite3;
+class CStoreStmt;
+
+class CTrackMapDb
+{
+public:
+    static constexpr int kNearestCandidates = 16;
+    static constexpr int kBoxCandidates = 64;
+
+    static CTrackMapDb& getInstance();
+    // Points the store at <dataFolder>/maps/maps.db, as the first getInstance does for the
+    // program's data folder.
+    void rootAt(const CString& dataFolder);
+    CString getPath() const;
+
+    // Whether the track download also fetches each track's picture; only ever switched off.
+    void disablePictureDownload() { m_bDownloadPictures = false; }
+    bool getDownloadPictures() const { return m_bDownloadPictures; }
+
+    // The catalogue stores each box number v for (v + offset) / scale. The producer's pair is
+    // not known here; by default (0, 1) the numbers are plain degrees. A scale of 0 is refused.
+    void setBoundaryEncoding(double offset, double scale);
+    double getBoundaryOffset() const { return m_dBoundaryOffset; }
+    double getBoundaryScale() const { return m_dBoundaryScale; }
+
+    // Newest update date of the catalogue's own rows (uid 0); 0 when none.
+    int getLatestUpdateDate();
+    bool queryTrackMapById(int mapId, TrackMap_S* out, bool activeOnly);
+    // Of several rows with one short name the highest mapId wins.
+    bool queryTrackMapByName(const CString& sName, TrackMap_S* out, bool activeOnly);
+    // The track's name in the display language (1028 ZH_TW, 1031 DE, 1041 JA, else EN), the
+    // English one when that is missing; "--" when there is no such track.
+    CString getTrackDisplayName(int mapId, WORD language);
+    // The track whose box strictly holds the point and whose centre is nearest (under 10 km and
+    // within 0.1 degree either way).
+    bool findNearestTrackMap(double lat, double lon, TrackMap_S* out, bool activeOnly);
+    // Up to 16 tracks whose box centre lies under 10 km from the point, nearest first.
+    int queryNearestTrackMaps(double lat, double lon, TrackMap_S out[kNearestCandidates], bool activeOnly);
+    // Up to 64 tracks within a degree of the box centre whose box overlaps the given one.
+    int queryTrackMapsNearBox(double minLat, double minLon, double maxLat, double maxLon,
+                              TrackMap_S out[kBoxCandidates], bool activeOnly);
+    int queryOfflineTrackMapsNearBox(double minLat, double minLon, double maxLat, double maxLon,
+                                     TrackMap_S out[kBoxCandidates]);
+    // Picture address and file name of every official track, in step.
+    void queryTrackImageUrls(std::vector<CString>* urls, std::vector<CString>* fileNames);
+
+private:
+    CTrackMapDb();
+    CTrackMapDb(const CTrackMapDb&) = delete;
+    CTrackMapDb& operator=(const CTrackMapDb&) = delete;
+
+    // The connection belongs to the calling operation: threads share this object.
+    sqlite3* openDb();
+    void closeDb(sqlite3* db);
+    void readRow(const CStoreStmt& stmt, TrackMap_S* out) const;
+    int queryNearBox(const char* sql, double minLat, double minLon, double maxLat, double maxLon,
+                     TrackMap_S* out);
+
+    mutable std::mutex m_pathLock;
+    CString m_strPath;
+    std::atomic<bool> m_bDownloadPictures{true};
+    std::atomic<double> m_dBoundaryOffset{0.0};
+    std::atomic<double> m_dBoundaryScale{1.0};
+};
