@@ -3,6 +3,7 @@
 #include "hxlControlPoint.h"
 #include "hxlDbRegistry.h"
 #include "hxlGpsLog.h"
+#include "hxlLine.h"
 #include "hxlMap.h"
 #include "hxlPOI.h"
 #include "hxlProp.h"
@@ -13,9 +14,19 @@
 #include "hxlType.h"
 #include "hxlValue.h"
 #include "hxlValueDef.h"
+#include "hxlViaPoint.h"
+#include "hxlStyle.h"
+#include "hxlWayPoint.h"
 
 #include "utList.h"
+#include "zqGeoBox.h"
+#include "zqGeoPoint.h"
+#include "zqIntPoint.h"
+#include "zqIntRect.h"
 #include "zqStrPool.h"
+
+#include <charconv>
+#include <vector>
 
 namespace
 {
@@ -314,8 +325,8 @@ hxlValue_C* hxlDb_C::createValue(int code, hxlObject_C* start, hxlObject_C* end,
     }));
 }
 
-hxlControlPoint_C* hxlDb_C::createControlPoint(int code, const wchar_t* name, hxlMap_C* map, int x, int y,
-                                               double lon, double lat)
+hxlControlPoint_C* hxlDb_C::createControlPoint(int code, const wchar_t* name, hxlMap_C* map,
+                                               const zqIntPoint_C& pixel, const zqGeoPoint_C& position)
 {
     if (layoutOf(code) != 6)
         return nullptr;
@@ -323,14 +334,14 @@ hxlControlPoint_C* hxlDb_C::createControlPoint(int code, const wchar_t* name, hx
         auto* c = static_cast<hxlControlPoint_C*>(r);
         c->m_pName = internString(name);
         c->m_nParentId = idOf(map);
-        c->m_nPosX = x;
-        c->m_nPosY = y;
-        c->m_dLongitude = lon;
-        c->m_dLatitude = lat;
+        c->m_nPosX = pixel.x;
+        c->m_nPosY = pixel.y;
+        c->m_dLongitude = position.lon;
+        c->m_dLatitude = position.lat;
     }));
 }
 
-hxlPOI_C* hxlDb_C::createPOI(int code, const wchar_t* name, int x, int y, double lon, double lat, double alt,
+hxlPOI_C* hxlDb_C::createPOI(int code, const wchar_t* name, const zqIntPoint_C& pixel, const zqGeoPoint_C& position,
                              hxlType_C* type, hxlMap_C* map, uint8_t userFlag)
 {
     if (layoutOf(code) != 7)
@@ -338,14 +349,100 @@ hxlPOI_C* hxlDb_C::createPOI(int code, const wchar_t* name, int x, int y, double
     return static_cast<hxlPOI_C*>(createRecord(code, [&](hxlObject_C* r) {
         auto* p = static_cast<hxlPOI_C*>(r);
         p->m_pName = internString(name);
-        p->m_nPosX = x;
-        p->m_nPosY = y;
-        p->m_dLongitude = lon;
-        p->m_dLatitude = lat;
-        p->m_dAltitude = alt;
+        p->m_nPosX = pixel.x;
+        p->m_nPosY = pixel.y;
+        p->m_dLongitude = position.lon;
+        p->m_dLatitude = position.lat;
+        p->m_dAltitude = position.alt;
         p->m_nTypeId = idOf(type);
         p->m_nMapId = idOf(map);
         p->m_nUserFlag = userFlag;
+    }));
+}
+
+hxlWayPoint_C* hxlDb_C::createWayPoint(int code, hxlLine_C* line, const zqIntPoint_C& pixel,
+                                       const zqGeoPoint_C& position, hxlMap_C* map, hxlWayPoint_C* next,
+                                       hxlGpsLog_C* gpsLog, int32_t order, double temperature, double mbar,
+                                       double bpm, double rpm, double mbarAlti, double rpmSpeed)
+{
+    if (layoutOf(code) != 8)
+        return nullptr;
+    return static_cast<hxlWayPoint_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* w = static_cast<hxlWayPoint_C*>(r);
+        w->m_nParentId = idOf(line);
+        w->m_nPosX = pixel.x;
+        w->m_nPosY = pixel.y;
+        w->m_dLongitude = position.lon;
+        w->m_dLatitude = position.lat;
+        w->m_dAltitude = position.alt;
+        w->m_nMapId = idOf(map);
+        w->m_nNextId = idOf(next);
+        w->m_nGpsLogId = idOf(gpsLog);
+        w->m_nOrder = order;
+        w->m_dTemperature = temperature;
+        w->m_dMBar = mbar;
+        w->m_dBPM = bpm;
+        w->m_dRPM = rpm;
+        w->m_dMBarAlti = mbarAlti;
+        w->m_dRPMSpeed = rpmSpeed;
+    }));
+}
+
+hxlLine_C* hxlDb_C::createLine(int code, const wchar_t* name, hxlType_C* type, hxlLine_C* parent,
+                               hxlViaPoint_C* viaPoint, hxlMap_C* map, uint8_t isGroup)
+{
+    if (layoutOf(code) != 9)
+        return nullptr;
+    return static_cast<hxlLine_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* l = static_cast<hxlLine_C*>(r);
+        l->m_pName = internString(name);
+        l->m_nTypeId = idOf(type);
+        l->m_nParentId = idOf(parent);
+        l->m_nVPId = idOf(viaPoint);
+        l->m_nMapId = idOf(map);
+        l->m_nIsGroup = isGroup;
+    }));
+}
+
+hxlViaPoint_C* hxlDb_C::createViaPoint(int code, const wchar_t* name, hxlType_C* type, hxlLine_C* line,
+                                       hxlPOI_C* poi, hxlWayPoint_C* wayPoint, hxlViaPoint_C* next, int32_t order)
+{
+    if (layoutOf(code) != 20)
+        return nullptr;
+    return static_cast<hxlViaPoint_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* v = static_cast<hxlViaPoint_C*>(r);
+        v->m_pName = internString(name);
+        v->m_nTypeId = idOf(type);
+        v->m_nParentId = idOf(line);
+        v->m_nPOIId = idOf(poi);
+        v->m_nWPId = idOf(wayPoint);
+        v->m_nNextId = idOf(next);
+        v->m_nOrder = order;
+    }));
+}
+
+hxlStyle_C* hxlDb_C::createStyle(int code, const wchar_t* name, uint8_t defineType, uint16_t styleType,
+                                 int32_t pattern, int32_t width, int32_t height, uint32_t fillColor,
+                                 uint32_t borderColor, uint32_t outlineColor, int32_t fontSize,
+                                 const wchar_t* fontName, const wchar_t* patternName, const wchar_t* iconName)
+{
+    if (layoutOf(code) != 22)
+        return nullptr;
+    return static_cast<hxlStyle_C*>(createRecord(code, [&](hxlObject_C* r) {
+        auto* st = static_cast<hxlStyle_C*>(r);
+        st->m_pName = internString(name);
+        st->m_nDefineType = defineType;
+        st->m_nStyleType = styleType;
+        st->m_nPattern = pattern;
+        st->m_nWidth = width;
+        st->m_nHeight = height;
+        st->m_nFColor = fillColor;
+        st->m_nBColor = borderColor;
+        st->m_nOColor = outlineColor;
+        st->m_nFontSize = fontSize;
+        st->m_pFontName = internString(fontName);
+        st->m_pPatternName = internString(patternName);
+        st->m_pIconName = internString(iconName);
     }));
 }
 
@@ -512,33 +609,200 @@ int hxlDb_C::queryRecords(utList_C& list, int code, int relCode, uint32_t id, in
     });
 }
 
+int hxlDb_C::listLinks(utList_C& list, int linkCode, int startCode, uint32_t startId, int endCode, uint32_t endId)
+{
+    const int layout = layoutOf(linkCode);
+    if (layout != 4 && layout != 5)
+        return 0;
+    int n = 0;
+    for (hxlObject_C* r = firstRecord(linkCode); r; r = nextRecord(r))
+    {
+        const auto* l = static_cast<const hxlLink_C*>(r);
+        if (l->m_nStartType != startCode || l->m_nStartId != startId)
+            continue;
+        if (endCode != 0 && (l->m_nEndType != endCode || l->m_nEndId != endId))
+            continue;
+        list.pushBack(r);
+        ++n;
+    }
+    return n;
+}
+
+hxlProp_C* hxlDb_C::findPropertyByScan(int propCode, const hxlObject_C* owner, const wchar_t* name)
+{
+    const int layout = layoutOf(propCode);
+    if (!owner || !name || layout < 17 || layout > 19)
+        return nullptr;
+    const wchar_t* pooled = internString(name);
+    for (hxlObject_C* r = firstRecord(propCode); r; r = nextRecord(r))
+    {
+        auto* p = static_cast<hxlProp_C*>(r);
+        if (p->m_nObjId == owner->m_nId && p->m_nObjType == owner->m_nTable && p->m_pName == pooled)
+            return p;
+    }
+    return nullptr;
+}
+
+// A table query's condition with its values, every value bound rather than written into the
+// statement.
+struct hxlDb_C::Filter_S
+{
+    std::wstring cond = L"fZero=0 ";
+    std::vector<std::function<bool(hxlSqlite_C&, int)>> binds;
+
+    void id(const wchar_t* col, uint32_t value)
+    {
+        if (value == 0)
+            return;
+        cond += std::wstring(L"AND ") + col + L" = ? ";
+        binds.push_back([value](hxlSqlite_C& s, int i) { return s.bindInt(i, static_cast<int32_t>(value)); });
+    }
+    void flag(const wchar_t* col, int value)
+    {
+        cond += std::wstring(L"AND ") + col + L" = ? ";
+        binds.push_back([value](hxlSqlite_C& s, int i) { return s.bindInt(i, value); });
+    }
+    void name(const wchar_t* col, const wchar_t* text)
+    {
+        if (!text)
+            return;
+        cond += std::wstring(L"AND ") + col + L" LIKE ? ";
+        std::wstring pattern = std::wstring(L"%") + text + L"%";
+        binds.push_back([pattern](hxlSqlite_C& s, int i) { return s.bindText(i, pattern.c_str()); });
+    }
+    void intRange(const wchar_t* col, int32_t from, int32_t to)
+    {
+        cond += std::wstring(L"AND ( ") + col + L" BETWEEN ? AND ? ) ";
+        binds.push_back([from](hxlSqlite_C& s, int i) { return s.bindInt(i, from); });
+        binds.push_back([to](hxlSqlite_C& s, int i) { return s.bindInt(i, to); });
+    }
+    void rect(const wchar_t* colX, const wchar_t* colY, const zqIntRect_C& r)
+    {
+        if (!r.isValid())
+            return;
+        intRange(colX, r.minX(), r.maxX());
+        intRange(colY, r.minY(), r.maxY());
+    }
+    // Degrees are compared as six decimals, the precision the box was always matched with.
+    static double sixDecimals(double v)
+    {
+        char buf[64];
+        const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6).ptr;
+        double out = v;
+        std::from_chars(buf, end, out);
+        return out;
+    }
+    void doubleRange(const wchar_t* col, double from, double to)
+    {
+        cond += std::wstring(L"AND ( ") + col + L" BETWEEN ? AND ? ) ";
+        from = sixDecimals(from);
+        to = sixDecimals(to);
+        binds.push_back([from](hxlSqlite_C& s, int i) { return s.bindDouble(i, from); });
+        binds.push_back([to](hxlSqlite_C& s, int i) { return s.bindDouble(i, to); });
+    }
+    void box(const wchar_t* colLon, const wchar_t* colLat, const zqGeoBox_C& b)
+    {
+        if (!b.isValid())
+            return;
+        doubleRange(colLon, b.min.lon, b.max.lon);
+        doubleRange(colLat, b.min.lat, b.max.lat);
+    }
+};
+
+int hxlDb_C::runQuery(utList_C& list, int code, const Filter_S& filter, const wchar_t* orderBy)
+{
+    std::wstring sql = std::wstring(L"SELECT fID FROM ") + getTableName(code) + L" WHERE " + filter.cond;
+    if (orderBy)
+        sql += std::wstring(L"ORDER BY ") + orderBy + L" ";
+    sql += L";";
+    return collectIds(sql, code, list, [&](hxlSqlite_C& s) {
+        for (size_t i = 0; i < filter.binds.size(); ++i)
+            if (!filter.binds[i](s, static_cast<int>(i) + 1))
+                return false;
+        return true;
+    });
+}
+
 int hxlDb_C::queryMaps(utList_C& list, int code, int globalFilter, int calFilter, uint32_t parentId,
                        const wchar_t* name)
 {
     if (layoutOf(code) != 16)
         return 0;
-    // Every value goes in as a bound parameter; the name is matched as a LIKE substring.
-    std::wstring cond = L"fZero=0 ";
+    Filter_S f;
     if (globalFilter == 1 || globalFilter == 2)
-        cond += L"AND fMapGlobal = ? ";
+        f.flag(L"fMapGlobal", globalFilter - 1);
     if (calFilter == 1 || calFilter == 2)
-        cond += L"AND fBeCal = ? ";
-    if (parentId != 0)
-        cond += L"AND fParentID = ? ";
-    if (name)
-        cond += L"AND fName LIKE ? ";
-    const std::wstring sql = std::wstring(L"SELECT fID FROM ") + getTableName(code) + L" WHERE " + cond
-                             + L"ORDER BY fOrder ;";
-    return collectIds(sql, code, list, [&](hxlSqlite_C& s) {
-        int i = 1;
-        if ((globalFilter == 1 || globalFilter == 2) && !s.bindInt(i++, globalFilter - 1))
-            return false;
-        if ((calFilter == 1 || calFilter == 2) && !s.bindInt(i++, calFilter - 1))
-            return false;
-        if (parentId != 0 && !s.bindInt(i++, static_cast<int32_t>(parentId)))
-            return false;
-        if (name && !s.bindText(i++, (std::wstring(L"%") + name + L"%").c_str()))
-            return false;
-        return true;
-    });
+        f.flag(L"fBeCal", calFilter - 1);
+    f.id(L"fParentID", parentId);
+    f.name(L"fName", name);
+    return runQuery(list, code, f, L"fOrder");
+}
+
+int hxlDb_C::queryPOIs(utList_C& list, int code, uint32_t mapId, const wchar_t* name, const zqIntRect_C& pixels,
+                       const zqGeoBox_C& box)
+{
+    if (layoutOf(code) != 7)
+        return 0;
+    Filter_S f;
+    f.id(L"fMapID", mapId);
+    f.name(L"fName", name);
+    f.rect(L"fLongitude", L"fLatitude", pixels);
+    f.box(L"fRealLong", L"fRealLati", box);
+    return runQuery(list, code, f, nullptr);
+}
+
+int hxlDb_C::queryControlPoints(utList_C& list, int code, uint32_t mapId, const wchar_t* name,
+                                const zqIntRect_C& pixels, const zqGeoBox_C& box)
+{
+    if (layoutOf(code) != 6)
+        return 0;
+    Filter_S f;
+    f.id(L"fParentID", mapId);
+    f.name(L"fName", name);
+    f.rect(L"fPosX", L"fPosY", pixels);
+    f.box(L"fLongitude", L"fLatitude", box);
+    return runQuery(list, code, f, nullptr);
+}
+
+int hxlDb_C::queryWayPoints(utList_C& list, int code, uint32_t lineId, uint32_t mapId, const zqIntRect_C& pixels,
+                            const zqGeoBox_C& box, int32_t orderFrom, int32_t orderTo)
+{
+    if (layoutOf(code) != 8)
+        return 0;
+    Filter_S f;
+    f.id(L"fParentID", lineId);
+    f.id(L"fMapID", mapId);
+    f.rect(L"fPosX", L"fPosY", pixels);
+    f.box(L"fLongitude", L"fLatitude", box);
+    if (orderFrom != 0 && orderTo >= 0)
+        f.intRange(L"fOrder", orderFrom, orderTo);
+    return runQuery(list, code, f, L"fOrder");
+}
+
+int hxlDb_C::queryLines(utList_C& list, int code, uint32_t parentId, uint32_t viaPointId, uint32_t mapId,
+                        bool groupsOnly, const wchar_t* name)
+{
+    if (layoutOf(code) != 9)
+        return 0;
+    Filter_S f;
+    f.id(L"fParentID", parentId);
+    f.id(L"fVPID", viaPointId);
+    f.id(L"fMapID", mapId);
+    if (groupsOnly)
+        f.flag(L"fIsGroup", 1);
+    f.name(L"fName", name);
+    return runQuery(list, code, f, nullptr);
+}
+
+int hxlDb_C::queryViaPoints(utList_C& list, int code, uint32_t lineId, uint32_t poiId, uint32_t wayPointId,
+                            const wchar_t* name)
+{
+    if (layoutOf(code) != 20)
+        return 0;
+    Filter_S f;
+    f.id(L"fParentID", lineId);
+    f.id(L"fPOIID", poiId);
+    f.id(L"fWPID", wayPointId);
+    f.name(L"fName", name);
+    return runQuery(list, code, f, L"fOrder");
 }

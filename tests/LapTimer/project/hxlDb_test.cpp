@@ -1,6 +1,9 @@
 #include "hxlDb.h"
 #include "hxlDbRegistry.h"
 #include "hxlGpsLog.h"
+#include "hxlStyle.h"
+#include "hxlLine.h"
+#include "hxlViaPoint.h"
 #include "hxlMap.h"
 #include "hxlPOI.h"
 #include "hxlProp.h"
@@ -13,6 +16,10 @@
 #include "hxlWayPoint.h"
 
 #include "utList.h"
+#include "zqGeoBox.h"
+#include "zqGeoPoint.h"
+#include "zqIntRect.h"
+#include "zqIntPoint.h"
 
 #include "LapTimer/project/SqlRows.h"
 #include "Platform/Utf.h"
@@ -135,7 +142,7 @@ TEST_F(hxlDbTest, RecordsWrittenThroughAreReadBackAfterReopen)
     hxlType_C* type = db.createType(HXL_TYPED, L"Place Mark", L"pin.png", nullptr, 0x89);
     ASSERT_TRUE(map && type);
     const double lon = 121.123456789012345, lat = -33.987654321098765;
-    hxlPOI_C* poi = db.createPOI(HXL_POI, L"Turn 1 \u00e9", 12, 34, lon, lat, 17.5, type, map, 0x80);
+    hxlPOI_C* poi = db.createPOI(HXL_POI, L"Turn 1 \u00e9", {12, 34}, {lon, lat, 17.5}, type, map, 0x80);
     ASSERT_TRUE(poi);
     EXPECT_EQ(poi->getId(), 1u);
     hxlValueDef_C* first = db.createValueDef(HXL_VALD, L"a", type, 1, nullptr, 0);
@@ -145,7 +152,7 @@ TEST_F(hxlDbTest, RecordsWrittenThroughAreReadBackAfterReopen)
     ASSERT_TRUE(db.createPropInt(HXL_PROPINT, poi, L"t1", -5, 0));
     EXPECT_EQ(db.createPropInt(HXL_PROPINT, nullptr, L"t1", 1, 0), nullptr);
     // A layout that does not match the table creates nothing.
-    EXPECT_EQ(db.createPOI(HXL_MAP, L"x", 0, 0, 0, 0, 0, type, map, 0), nullptr);
+    EXPECT_EQ(db.createPOI(HXL_MAP, L"x", {0, 0}, {0, 0, 0}, type, map, 0), nullptr);
     db.close();
 
     EXPECT_EQ(rows("SELECT fLongitude, fLatitude FROM POI;")[0], (std::vector<std::string>{"12.0", "34.0"}));
@@ -231,7 +238,7 @@ TEST_F(hxlDbTest, DeletedRowsReloadAsFreeIds)
 TEST_F(hxlDbTest, SavingEditsWritesTheRowAndStopsOnceClosed)
 {
     ASSERT_TRUE(openDb());
-    hxlPOI_C* poi = db.createPOI(HXL_POI, L"a", 0, 0, 1.0, 2.0, 0, nullptr, nullptr, 0);
+    hxlPOI_C* poi = db.createPOI(HXL_POI, L"a", {0, 0}, {1.0, 2.0, 0}, nullptr, nullptr, 0);
     ASSERT_TRUE(poi);
     poi->m_pName = db.internString(L"renamed");
     EXPECT_TRUE(poi->save());
@@ -266,6 +273,86 @@ TEST_F(hxlDbTest, QueriesFilterByRelationAndBindTheirValues)
     // Way points are related to maps, not to lines, in this query.
     EXPECT_EQ(db.queryRecords(list, HXL_WP, HXL_LINE, 1), 0);
     EXPECT_EQ(db.queryMaps(list, HXL_POI, 0, 0, 0, nullptr), 0);
+}
+
+TEST_F(hxlDbTest, TableQueriesApplyOnlyTheFiltersGiven)
+{
+    ASSERT_TRUE(openDb());
+    hxlMap_C* map = db.createMap(HXL_MAP, L"GLOBAL", nullptr, nullptr, 1);
+    hxlPOI_C* inside = db.createPOI(HXL_POI, L"Pit In", {10, 10}, {8.5, 47.25, 0}, nullptr, map, 0);
+    hxlPOI_C* border = db.createPOI(HXL_POI, L"pit out", {20, 20}, {9.0, 47.0, 0}, nullptr, map, 0);
+    hxlPOI_C* away = db.createPOI(HXL_POI, L"Hotel", {500, 500}, {12.0, 50.0, 0}, nullptr, nullptr, 0);
+    ASSERT_TRUE(inside && border && away);
+    const zqIntRect_C noRect;
+    const zqGeoBox_C noBox;
+    utList_C list;
+    EXPECT_EQ(db.queryPOIs(list, HXL_POI, 0, nullptr, noRect, noBox), 3);
+    list.removeAll();
+    EXPECT_EQ(db.queryPOIs(list, HXL_POI, map->getId(), nullptr, noRect, noBox), 2);
+    list.removeAll();
+    EXPECT_EQ(db.queryPOIs(list, HXL_POI, 0, L"PIT", noRect, noBox), 2);
+    list.removeAll();
+    // Corners given in any order; a point on the border is inside.
+    EXPECT_EQ(db.queryPOIs(list, HXL_POI, 0, nullptr, zqIntRect_C(20, 20, 0, 0), noBox), 2);
+    list.removeAll();
+    zqGeoBox_C box;
+    box.setRange(8.0, 46.0, 9.0, 47.25);
+    EXPECT_EQ(db.queryPOIs(list, HXL_POI, 0, nullptr, noRect, box), 2);
+    list.removeAll();
+    // A rectangle without area filters nothing.
+    EXPECT_EQ(db.queryPOIs(list, HXL_POI, 0, nullptr, zqIntRect_C(5, 5, 5, 600), noBox), 3);
+    list.removeAll();
+
+    hxlLine_C* group = db.createLine(HXL_LINE, L"Group", nullptr, nullptr, nullptr, map, 1);
+    hxlLine_C* line = db.createLine(HXL_LINE, L"Lap", nullptr, group, nullptr, map, 0);
+    EXPECT_EQ(db.queryLines(list, HXL_LINE, 0, 0, 0, true, nullptr), 1);
+    list.removeAll();
+    EXPECT_EQ(db.queryLines(list, HXL_LINE, group->getId(), 0, 0, false, nullptr), 1);
+    EXPECT_EQ(list.headPosition()->item, line);
+    list.removeAll();
+    for (int order = 5; order >= 1; --order)
+        ASSERT_TRUE(db.createWayPoint(HXL_WP, line, {order, order}, {8.0 + order, 47.0, 0}, map, nullptr, nullptr,
+                                      order, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(db.queryWayPoints(list, HXL_WP, line->getId(), 0, noRect, noBox, 2, 4), 3);
+    // Ordered by fOrder, not by id.
+    EXPECT_EQ(static_cast<hxlWayPoint_C*>(list.headPosition()->item)->m_nOrder, 2);
+    list.removeAll();
+    EXPECT_EQ(db.queryWayPoints(list, HXL_WP, line->getId(), 0, noRect, noBox, 0, 4), 5);
+    list.removeAll();
+    ASSERT_TRUE(db.createViaPoint(HXL_VP, L"start", nullptr, line, inside, nullptr, nullptr, 1));
+    EXPECT_EQ(db.queryViaPoints(list, HXL_VP, 0, inside->getId(), 0, nullptr), 1);
+    list.removeAll();
+    EXPECT_EQ(db.queryRecords(list, HXL_VP, HXL_POI, inside->getId()), 1);
+}
+
+TEST_F(hxlDbTest, LinksAndPropertiesAreFoundByWalkingLiveRecords)
+{
+    ASSERT_TRUE(openDb());
+    hxlMap_C* map = db.createMap(HXL_MAP, L"GLOBAL", nullptr, nullptr, 1);
+    hxlPOI_C* poi = db.createPOI(HXL_POI, L"p", {0, 0}, {1, 1, 0}, nullptr, map, 0);
+    hxlObject_C* style = db.createStyle(HXL_VSTYLE, L"system", 0, 1, 0, 2, 0, 0xFF0000FFu, 0, 0, 9, L"Sans",
+                                        nullptr, L"flag.png");
+    ASSERT_TRUE(poi && style);
+    hxlObject_C* link = db.createLink(HXL_VSTAG, poi, style);
+    ASSERT_TRUE(link);
+    db.createLink(HXL_VSTAG, map, style);
+    utList_C list;
+    EXPECT_EQ(db.listLinks(list, HXL_VSTAG, HXL_POI, poi->getId(), 0, 0), 1);
+    EXPECT_EQ(list.headPosition()->item, link);
+    list.removeAll();
+    EXPECT_EQ(db.listLinks(list, HXL_VSTAG, HXL_POI, poi->getId(), HXL_VSTYLE, style->getId() + 1), 0);
+    db.deleteRecord(link, false);
+    EXPECT_EQ(db.listLinks(list, HXL_VSTAG, HXL_POI, poi->getId(), 0, 0), 0);
+
+    hxlProp_C* t1 = db.createPropInt(HXL_PROPINT, poi, L"t1", 7, 0);
+    db.createPropInt(HXL_PROPINT, map, L"t1", 8, 0);
+    EXPECT_EQ(db.findPropertyByScan(HXL_PROPINT, poi, L"t1"), t1);
+    EXPECT_EQ(db.findPropertyByScan(HXL_PROPINT, poi, L"t2"), nullptr);
+    EXPECT_EQ(db.findPropertyByScan(HXL_PROPINT, nullptr, L"t1"), nullptr);
+    db.close();
+    EXPECT_EQ(rows("SELECT fVSFColor, fVSFontName, fVSPatternName, fVSIconName FROM VStyle;")[0],
+              (std::vector<std::string>{std::to_string(static_cast<int32_t>(0xFF0000FFu)), "Sans", "<null>",
+                                        "flag.png"}));
 }
 
 TEST_F(hxlDbTest, FlushMakesCountsDurableAndKeepsWorking)
