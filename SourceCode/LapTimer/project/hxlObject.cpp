@@ -8,6 +8,12 @@ hxlDb_C* hxlObject_C::getDb() const
     return hxlGetDb(m_nDb);
 }
 
+hxlObject_C* hxlObject_C::getRelated(int tableCode, uint32_t id) const
+{
+    hxlDb_C* db = id != 0 ? getDb() : nullptr;
+    return db ? db->getRecord(tableCode, id) : nullptr;
+}
+
 bool hxlObject_C::save()
 {
     hxlDb_C* db = getDb();

@@ -39,6 +39,8 @@ public:
 
     uint32_t getId() const { return m_nId; }
     uint8_t getTableCode() const { return m_nTable; }
+    // A record of this record's database by table and id; null for id 0 or a closed database.
+    hxlObject_C* getRelated(int tableCode, uint32_t id) const;
     uint8_t getUserFlag() const { return m_nUserFlag; }
     bool isDeleted() const { return m_nDeleted != 0; }
 
@@ -50,4 +52,17 @@ public:
     uint8_t m_nDeleted;
     // While the record is deleted this holds the next free id of its table.
     uint32_t m_nId;
+
+protected:
+    // The setter convention: an equal value changes nothing; a new one is stored and, when
+    // asked, written through at once.
+    template <class T> bool setMember(T& member, T value, bool save)
+    {
+        if (member == value)
+            return false;
+        member = value;
+        if (save)
+            this->save();
+        return true;
+    }
 };
