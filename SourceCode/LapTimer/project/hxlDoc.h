@@ -7,6 +7,8 @@
 
 class hxlDb_C;
 class hxlMap_C;
+class utList_C;
+class zqGeoBox_C;
 class zqString_C;
 
 class hxlDoc_C
@@ -29,6 +31,12 @@ public:
     bool openDb(const wchar_t* path);
     bool isOpen() const;
     bool checkRecord(int id) const;
+
+    // Lines whose name holds the pattern (any name when null); only groups unless allLines.
+    int listLines(utList_C& list, const wchar_t* pattern, bool allLines) const;
+    // Points of interest of the map (all when null); with a valid box only those inside it or
+    // on its border.
+    int listPOIs(utList_C& list, const hxlMap_C* map, const zqGeoBox_C& box) const;
 
     int getState() const { return m_nState; }
     hxlDb_C* getDb() const { return m_pDb.get(); }
