@@ -229,7 +229,11 @@ hxlObject_C* hxlDb_C::createRecord(int code, const std::function<void(hxlObject_
     if (!record)
         return nullptr;
     fill(record);
-    const bool written = reused ? updateRecord(record) : insertRecord(record);
+    bool written = reused ? updateRecord(record) : insertRecord(record);
+    // A reused id whose earlier INSERT failed has no row to update; without this the record
+    // would be reported created and never reach the file.
+    if (written && reused && m_pTables->getSql().changes() == 0)
+        written = insertRecord(record);
     if (!written)
     {
         deleteRecord(record, reused);

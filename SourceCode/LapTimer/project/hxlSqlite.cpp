@@ -197,6 +197,11 @@ bool hxlSqlite_C::exec(const wchar_t* sql)
     return ok;
 }
 
+int hxlSqlite_C::changes() const
+{
+    return m_nState == stateOpen ? sqlite3_changes(m_pDb) : 0;
+}
+
 bool hxlSqlite_C::setSynchronous(bool full)
 {
     return exec(full ? L"PRAGMA synchronous = FULL;" : L"PRAGMA synchronous = OFF;");

@@ -58,6 +58,8 @@ public:
     bool transaction(bool begin);
     // prepare, step, finalize of a statement without parameters.
     bool exec(const wchar_t* sql);
+    // Rows changed by the last finished write.
+    int changes() const;
 
     uint8_t getState() const { return m_nState; }
     uint8_t getStmtState() const { return m_nStmtState; }

@@ -355,6 +355,33 @@ TEST_F(hxlDbTest, LinksAndPropertiesAreFoundByWalkingLiveRecords)
                                         "flag.png"}));
 }
 
+TEST_F(hxlDbTest, IdOfAFailedInsertIsReusedWithARealRow)
+{
+    {
+        hxlDb_C fresh;
+        ASSERT_TRUE(fresh.open(hxlGetSchema(), wpath().c_str(), nullptr));
+    }
+    ASSERT_TRUE(sqlrows::exec(path, "CREATE TRIGGER refuse BEFORE INSERT ON Map WHEN NEW.fName = 'refused' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    ASSERT_TRUE(openDb());
+    ASSERT_TRUE(db.createMap(HXL_MAP, L"first", nullptr, nullptr, 0));
+    hxlMap_C* other = db.createMap(HXL_MAP, L"second", nullptr, nullptr, 0);
+    db.deleteRecord(other, false);
+    // Takes id 2 by UPDATE; the INSERT of id 3 is refused, so id 3 is freed without a row.
+    ASSERT_TRUE(db.createMap(HXL_MAP, L"again", nullptr, nullptr, 0));
+    EXPECT_EQ(db.createMap(HXL_MAP, L"refused", nullptr, nullptr, 0), nullptr);
+    hxlMap_C* kept = db.createMap(HXL_MAP, L"kept", nullptr, nullptr, 0);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->getId(), 3u);
+    ASSERT_TRUE(db.createMap(HXL_MAP, L"last", nullptr, nullptr, 0));
+    db.close();
+    EXPECT_EQ(rows("SELECT fID, fName FROM Map ORDER BY fID;"),
+              (sqlrows::Rows{{"1", "first"}, {"2", "again"}, {"3", "kept"}, {"4", "last"}}));
+    ASSERT_TRUE(openDb());
+    ASSERT_TRUE(db.getRecord(HXL_MAP, 4));
+    EXPECT_STREQ(static_cast<hxlMap_C*>(db.getRecord(HXL_MAP, 3))->getName(), L"kept");
+}
+
 TEST_F(hxlDbTest, FlushMakesCountsDurableAndKeepsWorking)
 {
     ASSERT_TRUE(openDb());
