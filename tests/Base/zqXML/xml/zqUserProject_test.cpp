@@ -4,6 +4,7 @@
 #include "hxlDoc.h"
 #include "hxlMap.h"
 
+#include "LapTimer/project/ExpectedProjectSchema.h"
 #include "LapTimer/project/SqlRows.h"
 #include "Platform/Utf.h"
 #include "support/Files.h"
@@ -59,9 +60,14 @@ TEST(zqUserProject, CreateWritesTheProjectFileAndDatabaseThenOpenReadsThemBack)
     EXPECT_EQ(testenv::readAll(file), std::string("\xFF\xFE") + plat::wideToUtf16le(onDisk));
     const auto lint = testenv::runProcess({"xmllint", "--noout", file});
     EXPECT_EQ(lint.exitCode, 0) << lint.output;
-    // The database has the project schema and the GLOBAL map.
-    EXPECT_EQ(sqlrows::query(folder + "/obuser.poi", "SELECT COUNT(*) FROM sqlite_master WHERE type='table';")[0][0],
-              "20");
+    // The database has the project schema, as the sqlite3 tool prints it, and the GLOBAL map.
+    const auto schema = testenv::runProcess({"sqlite3", folder + "/obuser.poi", ".schema"});
+    ASSERT_EQ(schema.exitCode, 0) << schema.output;
+    std::string expected;
+    for (const char* table : {"OB_HXLLib", "TypeD", "TagD", "FileD", "ValD", "NTag", "FTag", "Val", "CP", "POI", "WP",
+                              "Line", "Map", "PropInt", "PropDouble", "PropText", "VP", "GPSLog", "VStyle", "VSTag"})
+        expected += kExpectedSchema.at(table) + ";\n";
+    EXPECT_EQ(schema.output, expected);
     EXPECT_EQ(sqlrows::query(folder + "/obuser.poi", "SELECT fName FROM Map;"), (sqlrows::Rows{{"GLOBAL"}}));
 
     zqUserProject_C again;
