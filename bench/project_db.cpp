@@ -42,8 +42,8 @@ bool writeTrack(const std::string& path)
     for (int i = 0; i < kPoints; ++i)
     {
         const zqGeoPoint_C at(121.05 + i * 1e-6, 24.77 - i * 1e-6, 110.0);
-        if (!db.createWayPoint(HXL_WP, nullptr, zqIntPoint_C(i, i), at, nullptr, nullptr, nullptr, i, 20.5, 1013.0,
-                               0, 0, 0, 0))
+        if (!db.createWayPoint(HXL_WP, nullptr, zqIntPoint_C(i, i), at, nullptr, nullptr, nullptr, i, 20.5,
+                               1013.0, 0, 0, 0, 0))
             return false;
     }
     return true;
@@ -118,8 +118,9 @@ void BM_PlainSqliteInsert(benchmark::State& state)
         sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN;", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO WP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", -1, &st,
-                           nullptr);
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO WP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+                           -1, &st, nullptr);
         for (int i = 0; i < kPoints; ++i)
         {
             sqlite3_bind_int(st, 1, i + 1);

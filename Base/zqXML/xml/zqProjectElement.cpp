@@ -5,8 +5,8 @@
 #include <cwchar>
 
 const wchar_t* const zqProjectElement_C::kLanguageNames[kLanguageCount] = {
-    L"EN",     L"SimplifiedChinese", L"TraditionalChinese", L"Dutch",   L"French",  L"German",
-    L"Italian", L"Japanese",         L"Portuguese",         L"Russian", L"Spanish", L"Korean",
+    L"EN",      L"SimplifiedChinese", L"TraditionalChinese", L"Dutch",   L"French",  L"German",
+    L"Italian", L"Japanese",          L"Portuguese",         L"Russian", L"Spanish", L"Korean",
 };
 
 int zqProjectElement_C::findLanguage(const wchar_t* name)
@@ -29,7 +29,8 @@ bool zqProjectElement_C::read(const zqXElement_S* root)
     if (!root || !root->name || std::wcscmp(root->name, L"obPROJECT") != 0)
         return false;
     bool invalid = false;
-    for (const zqXAttribute_S* a = root->attributeHead; a; a = reinterpret_cast<const zqXAttribute_S*>(a->hdr.next))
+    for (const zqXAttribute_S* a = root->attributeHead; a;
+         a = reinterpret_cast<const zqXAttribute_S*>(a->hdr.next))
     {
         if (!a->name)
         {

@@ -8,9 +8,7 @@
 
 #include "hxlDoc.h"
 
-zqUserProject_C::zqUserProject_C() : m_pPool(new zqStrPool_C(kPoolBlockBytes))
-{
-}
+zqUserProject_C::zqUserProject_C() : m_pPool(new zqStrPool_C(kPoolBlockBytes)) {}
 
 zqUserProject_C::~zqUserProject_C()
 {

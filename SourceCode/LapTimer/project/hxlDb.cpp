@@ -9,13 +9,13 @@
 #include "hxlProp.h"
 #include "hxlRecordStore.h"
 #include "hxlSchema.h"
+#include "hxlStyle.h"
 #include "hxlTableSet.h"
 #include "hxlTag.h"
 #include "hxlType.h"
 #include "hxlValue.h"
 #include "hxlValueDef.h"
 #include "hxlViaPoint.h"
-#include "hxlStyle.h"
 #include "hxlWayPoint.h"
 
 #include "utList.h"
@@ -128,9 +128,9 @@ bool hxlDb_C::flush()
         const uint32_t objNo = code == 0 || !d->store ? 0 : d->store->count(false);
         const uint32_t freeNo = code == 0 || !d->store ? 0 : d->store->freeCount();
         // Outside the long transaction, so each count is on disk when its statement ends.
-        ok = sql.prepare(L"UPDATE OB_HXLLib SET fObjNo=?, fObjFreeNo=? WHERE fUserType=? ;")
-             && sql.bindInt(1, static_cast<int32_t>(objNo)) && sql.bindInt(2, static_cast<int32_t>(freeNo))
-             && sql.bindInt(3, code) && sql.step(nullptr);
+        ok = sql.prepare(L"UPDATE OB_HXLLib SET fObjNo=?, fObjFreeNo=? WHERE fUserType=? ;") &&
+             sql.bindInt(1, static_cast<int32_t>(objNo)) && sql.bindInt(2, static_cast<int32_t>(freeNo)) &&
+             sql.bindInt(3, code) && sql.step(nullptr);
         sql.finalize();
     }
     sql.setSynchronous(false);
@@ -345,8 +345,8 @@ hxlControlPoint_C* hxlDb_C::createControlPoint(int code, const wchar_t* name, hx
     }));
 }
 
-hxlPOI_C* hxlDb_C::createPOI(int code, const wchar_t* name, const zqIntPoint_C& pixel, const zqGeoPoint_C& position,
-                             hxlType_C* type, hxlMap_C* map, uint8_t userFlag)
+hxlPOI_C* hxlDb_C::createPOI(int code, const wchar_t* name, const zqIntPoint_C& pixel,
+                             const zqGeoPoint_C& position, hxlType_C* type, hxlMap_C* map, uint8_t userFlag)
 {
     if (layoutOf(code) != 7)
         return nullptr;
@@ -409,7 +409,8 @@ hxlLine_C* hxlDb_C::createLine(int code, const wchar_t* name, hxlType_C* type, h
 }
 
 hxlViaPoint_C* hxlDb_C::createViaPoint(int code, const wchar_t* name, hxlType_C* type, hxlLine_C* line,
-                                       hxlPOI_C* poi, hxlWayPoint_C* wayPoint, hxlViaPoint_C* next, int32_t order)
+                                       hxlPOI_C* poi, hxlWayPoint_C* wayPoint, hxlViaPoint_C* next,
+                                       int32_t order)
 {
     if (layoutOf(code) != 20)
         return nullptr;
@@ -450,7 +451,8 @@ hxlStyle_C* hxlDb_C::createStyle(int code, const wchar_t* name, uint8_t defineTy
     }));
 }
 
-hxlMap_C* hxlDb_C::createMap(int code, const wchar_t* name, const wchar_t* file, hxlMap_C* parent, uint8_t global)
+hxlMap_C* hxlDb_C::createMap(int code, const wchar_t* name, const wchar_t* file, hxlMap_C* parent,
+                             uint8_t global)
 {
     if (layoutOf(code) != 16)
         return nullptr;
@@ -507,8 +509,8 @@ hxlProp_C* hxlDb_C::createPropText(int code, hxlObject_C* owner, const wchar_t* 
     }));
 }
 
-hxlGpsLog_C* hxlDb_C::createGpsLog(int code, uint32_t time1, uint32_t time2, double speed, double gx, double gy,
-                                   double gz)
+hxlGpsLog_C* hxlDb_C::createGpsLog(int code, uint32_t time1, uint32_t time2, double speed, double gx,
+                                   double gy, double gz)
 {
     if (layoutOf(code) != 21)
         return nullptr;
@@ -590,7 +592,8 @@ int hxlDb_C::listRecords(int code, utList_C& list)
     if (!layout)
         return 0;
     const std::wstring order = layout == 1 || layout == 16 ? L"ORDER BY fOrder" : L" ";
-    return collectIds(std::wstring(L"SELECT fID FROM ") + getTableName(code) + L" WHERE fZero=0 " + order + L";",
+    return collectIds(std::wstring(L"SELECT fID FROM ") + getTableName(code) + L" WHERE fZero=0 " + order +
+                          L";",
                       code, list, {});
 }
 
@@ -603,7 +606,8 @@ int hxlDb_C::queryRecords(utList_C& list, int code, int relCode, uint32_t id, in
     const wchar_t* col2 = relCode2 ? relationColumn(code, relCode2) : nullptr;
     if (relCode2 && !col2)
         return 0;
-    std::wstring sql = std::wstring(L"SELECT fID FROM ") + getTableName(code) + L" WHERE fZero=0 AND " + col + L"=? ";
+    std::wstring sql =
+        std::wstring(L"SELECT fID FROM ") + getTableName(code) + L" WHERE fZero=0 AND " + col + L"=? ";
     if (col2)
         sql += std::wstring(L"AND ") + col2 + L"=? ";
     sql += layout == 1 || layout == 16 ? L"ORDER BY fOrder" : L" ";
@@ -613,7 +617,8 @@ int hxlDb_C::queryRecords(utList_C& list, int code, int relCode, uint32_t id, in
     });
 }
 
-int hxlDb_C::listLinks(utList_C& list, int linkCode, int startCode, uint32_t startId, int endCode, uint32_t endId)
+int hxlDb_C::listLinks(utList_C& list, int linkCode, int startCode, uint32_t startId, int endCode,
+                       uint32_t endId)
 {
     const int layout = layoutOf(linkCode);
     if (layout != 4 && layout != 5)
@@ -742,8 +747,8 @@ int hxlDb_C::queryMaps(utList_C& list, int code, int globalFilter, int calFilter
     return runQuery(list, code, f, L"fOrder");
 }
 
-int hxlDb_C::queryPOIs(utList_C& list, int code, uint32_t mapId, const wchar_t* name, const zqIntRect_C& pixels,
-                       const zqGeoBox_C& box)
+int hxlDb_C::queryPOIs(utList_C& list, int code, uint32_t mapId, const wchar_t* name,
+                       const zqIntRect_C& pixels, const zqGeoBox_C& box)
 {
     if (layoutOf(code) != 7)
         return 0;
@@ -768,8 +773,9 @@ int hxlDb_C::queryControlPoints(utList_C& list, int code, uint32_t mapId, const 
     return runQuery(list, code, f, nullptr);
 }
 
-int hxlDb_C::queryWayPoints(utList_C& list, int code, uint32_t lineId, uint32_t mapId, const zqIntRect_C& pixels,
-                            const zqGeoBox_C& box, int32_t orderFrom, int32_t orderTo)
+int hxlDb_C::queryWayPoints(utList_C& list, int code, uint32_t lineId, uint32_t mapId,
+                            const zqIntRect_C& pixels, const zqGeoBox_C& box, int32_t orderFrom,
+                            int32_t orderTo)
 {
     if (layoutOf(code) != 8)
         return 0;

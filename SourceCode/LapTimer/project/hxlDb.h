@@ -66,32 +66,35 @@ public:
     const wchar_t* internString(const wchar_t* text);
     const wchar_t* getTableName(int code);
 
-    hxlType_C* createType(int code, const wchar_t* name, const wchar_t* icon, hxlType_C* parent, uint8_t userFlag);
+    hxlType_C* createType(int code, const wchar_t* name, const wchar_t* icon, hxlType_C* parent,
+                          uint8_t userFlag);
     hxlTag_C* createTagOrFile(int code, const wchar_t* name, const wchar_t* description, uint8_t kind,
                               const wchar_t* userText);
-    hxlValueDef_C* createValueDef(int code, const wchar_t* name, hxlType_C* type, uint8_t kind, hxlValueDef_C* prev,
-                                  uint8_t userFlag);
+    hxlValueDef_C* createValueDef(int code, const wchar_t* name, hxlType_C* type, uint8_t kind,
+                                  hxlValueDef_C* prev, uint8_t userFlag);
     hxlObject_C* createLink(int code, hxlObject_C* start, hxlObject_C* end);
     hxlValue_C* createValue(int code, hxlObject_C* start, hxlObject_C* end, const wchar_t* text);
-    hxlControlPoint_C* createControlPoint(int code, const wchar_t* name, hxlMap_C* map, const zqIntPoint_C& pixel,
-                                          const zqGeoPoint_C& position);
-    hxlPOI_C* createPOI(int code, const wchar_t* name, const zqIntPoint_C& pixel, const zqGeoPoint_C& position,
-                        hxlType_C* type, hxlMap_C* map, uint8_t userFlag);
-    hxlWayPoint_C* createWayPoint(int code, hxlLine_C* line, const zqIntPoint_C& pixel, const zqGeoPoint_C& position,
-                                  hxlMap_C* map, hxlWayPoint_C* next, hxlGpsLog_C* gpsLog, int32_t order,
-                                  double temperature, double mbar, double bpm, double rpm, double mbarAlti,
-                                  double rpmSpeed);
-    hxlLine_C* createLine(int code, const wchar_t* name, hxlType_C* type, hxlLine_C* parent, hxlViaPoint_C* viaPoint,
-                          hxlMap_C* map, uint8_t isGroup);
-    hxlViaPoint_C* createViaPoint(int code, const wchar_t* name, hxlType_C* type, hxlLine_C* line, hxlPOI_C* poi,
-                                  hxlWayPoint_C* wayPoint, hxlViaPoint_C* next, int32_t order);
-    hxlStyle_C* createStyle(int code, const wchar_t* name, uint8_t defineType, uint16_t styleType, int32_t pattern,
-                            int32_t width, int32_t height, uint32_t fillColor, uint32_t borderColor,
-                            uint32_t outlineColor, int32_t fontSize, const wchar_t* fontName,
-                            const wchar_t* patternName, const wchar_t* iconName);
+    hxlControlPoint_C* createControlPoint(int code, const wchar_t* name, hxlMap_C* map,
+                                          const zqIntPoint_C& pixel, const zqGeoPoint_C& position);
+    hxlPOI_C* createPOI(int code, const wchar_t* name, const zqIntPoint_C& pixel,
+                        const zqGeoPoint_C& position, hxlType_C* type, hxlMap_C* map, uint8_t userFlag);
+    hxlWayPoint_C* createWayPoint(int code, hxlLine_C* line, const zqIntPoint_C& pixel,
+                                  const zqGeoPoint_C& position, hxlMap_C* map, hxlWayPoint_C* next,
+                                  hxlGpsLog_C* gpsLog, int32_t order, double temperature, double mbar,
+                                  double bpm, double rpm, double mbarAlti, double rpmSpeed);
+    hxlLine_C* createLine(int code, const wchar_t* name, hxlType_C* type, hxlLine_C* parent,
+                          hxlViaPoint_C* viaPoint, hxlMap_C* map, uint8_t isGroup);
+    hxlViaPoint_C* createViaPoint(int code, const wchar_t* name, hxlType_C* type, hxlLine_C* line,
+                                  hxlPOI_C* poi, hxlWayPoint_C* wayPoint, hxlViaPoint_C* next, int32_t order);
+    hxlStyle_C* createStyle(int code, const wchar_t* name, uint8_t defineType, uint16_t styleType,
+                            int32_t pattern, int32_t width, int32_t height, uint32_t fillColor,
+                            uint32_t borderColor, uint32_t outlineColor, int32_t fontSize,
+                            const wchar_t* fontName, const wchar_t* patternName, const wchar_t* iconName);
     hxlMap_C* createMap(int code, const wchar_t* name, const wchar_t* file, hxlMap_C* parent, uint8_t global);
-    hxlProp_C* createPropInt(int code, hxlObject_C* owner, const wchar_t* name, int32_t value, int32_t userFlag);
-    hxlProp_C* createPropDouble(int code, hxlObject_C* owner, const wchar_t* name, double value, int32_t userFlag);
+    hxlProp_C* createPropInt(int code, hxlObject_C* owner, const wchar_t* name, int32_t value,
+                             int32_t userFlag);
+    hxlProp_C* createPropDouble(int code, hxlObject_C* owner, const wchar_t* name, double value,
+                                int32_t userFlag);
     hxlProp_C* createPropText(int code, hxlObject_C* owner, const wchar_t* name, const wchar_t* value,
                               int32_t userFlag);
     hxlGpsLog_C* createGpsLog(int code, uint32_t time1, uint32_t time2, double speed, double gx, double gy,
@@ -119,8 +122,8 @@ public:
                   const wchar_t* name);
     int queryPOIs(utList_C& list, int code, uint32_t mapId, const wchar_t* name, const zqIntRect_C& pixels,
                   const zqGeoBox_C& box);
-    int queryControlPoints(utList_C& list, int code, uint32_t mapId, const wchar_t* name, const zqIntRect_C& pixels,
-                           const zqGeoBox_C& box);
+    int queryControlPoints(utList_C& list, int code, uint32_t mapId, const wchar_t* name,
+                           const zqIntRect_C& pixels, const zqGeoBox_C& box);
     int queryWayPoints(utList_C& list, int code, uint32_t lineId, uint32_t mapId, const zqIntRect_C& pixels,
                        const zqGeoBox_C& box, int32_t orderFrom, int32_t orderTo);
     int queryLines(utList_C& list, int code, uint32_t parentId, uint32_t viaPointId, uint32_t mapId,

@@ -10,9 +10,7 @@
 #include "zqGeoBox.h"
 #include "zqIntRect.h"
 
-hxlDoc_C::hxlDoc_C(zqString_C* log) : m_pLog(log)
-{
-}
+hxlDoc_C::hxlDoc_C(zqString_C* log) : m_pLog(log) {}
 
 hxlDoc_C::~hxlDoc_C()
 {

@@ -4,8 +4,8 @@
 
 void hxlFileTime_S::setUnixTime(int64_t seconds, uint32_t milliseconds)
 {
-    setValue(static_cast<uint64_t>(seconds * 10000000LL + static_cast<int64_t>(milliseconds) * 10000LL
-                                   + static_cast<int64_t>(kUnixEpoch)));
+    setValue(static_cast<uint64_t>(seconds * 10000000LL + static_cast<int64_t>(milliseconds) * 10000LL +
+                                   static_cast<int64_t>(kUnixEpoch)));
 }
 
 bool hxlFileTime_S::toUnixTime(int64_t* seconds, uint32_t* milliseconds) const

@@ -21,6 +21,6 @@ struct hxlFileTime_S
     void setUnixTime(int64_t seconds, uint32_t milliseconds);
     bool toUnixTime(int64_t* seconds, uint32_t* milliseconds) const;
     // The time plus offsetSeconds broken down as UTC; false when it cannot be.
-    bool toDateTime(int* year, int* month, int* day, int* hour, int* minute, int* second, int32_t offsetSeconds,
-                    uint32_t* milliseconds = nullptr) const;
+    bool toDateTime(int* year, int* month, int* day, int* hour, int* minute, int* second,
+                    int32_t offsetSeconds, uint32_t* milliseconds = nullptr) const;
 };

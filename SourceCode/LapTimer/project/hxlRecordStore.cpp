@@ -6,8 +6,7 @@
 
 hxlRecordStore_C::hxlRecordStore_C(uint8_t dbHandle, uint8_t tableCode, size_t recordSize)
     : m_nDb(dbHandle), m_nTable(tableCode), m_nRecordSize(recordSize)
-{
-}
+{}
 
 hxlRecordStore_C::~hxlRecordStore_C() = default;
 

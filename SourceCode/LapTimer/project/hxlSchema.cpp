@@ -26,8 +26,10 @@
 
 namespace
 {
+// clang-format off
 #define HXL_COL(cls, col, type, kind, member) {L##col, L##type, kind, offsetof(cls, member)}
 #define HXL_HEAD {L"fID", L"INT PRIMARY KEY", hxlColId, 0}, {L"fZero", L"INT", hxlColZero, 0}
+// clang-format on
 
 const hxlColumn_S kLayout1[] = {
     HXL_HEAD,
@@ -144,7 +146,7 @@ const hxlColumn_S kLayout16[] = {
     HXL_COL(hxlMap_C, "fMapRBLati", "DOUBLE", hxlColDouble, m_dRBLati),
 };
 #define HXL_PROP_HEAD                                                                                        \
-    HXL_HEAD, HXL_COL(hxlProp_C, "fName", "VARCHAR(256)", hxlColText, m_pName),                               \
+    HXL_HEAD, HXL_COL(hxlProp_C, "fName", "VARCHAR(256)", hxlColText, m_pName),                              \
         HXL_COL(hxlProp_C, "fObjType", "INT", hxlColU8, m_nObjType),                                         \
         HXL_COL(hxlProp_C, "fObjID", "INT", hxlColI32, m_nObjId),                                            \
         HXL_COL(hxlProp_C, "fUserFlag", "INT", hxlColI32, m_nPropFlag)
@@ -249,8 +251,7 @@ bool bindColumn(hxlSqlite_C& sql, int index, const hxlColumn_S& col, const hxlOb
         return sql.bindDouble(index, field<double>(record, col.offset));
     case hxlColPixel:
         return sql.bindDouble(index, static_cast<double>(field<int32_t>(record, col.offset)));
-    case hxlColText:
-    {
+    case hxlColText: {
         // An absent text stays unbound, so the column reads NULL.
         const wchar_t* text = field<const wchar_t*>(record, col.offset);
         return !text || sql.bindText(index, text);
@@ -367,8 +368,8 @@ std::wstring hxlUpdateSql(int layout, const wchar_t* table)
 
 std::wstring hxlSummaryCreateSql()
 {
-    return std::wstring(L"CREATE TABLE ") + kHxlSummaryTable
-           + L" (fUserType INT, fDBType INT, fObjNo INT, fObjFreeNo INT, fTypeName VARCHAR(128));";
+    return std::wstring(L"CREATE TABLE ") + kHxlSummaryTable +
+           L" (fUserType INT, fDBType INT, fObjNo INT, fObjFreeNo INT, fTypeName VARCHAR(128));";
 }
 
 bool hxlBindRecord(hxlSqlite_C& sql, int layout, const hxlObject_C* record, bool forUpdate)
@@ -420,8 +421,7 @@ void hxlReadRecord(hxlSqlite_C& sql, int layout, hxlObject_C* record, zqStrPool_
         case hxlColPixel:
             field<int32_t>(record, col.offset) = static_cast<int32_t>(sql.columnDouble(index));
             break;
-        case hxlColText:
-        {
+        case hxlColText: {
             const wchar_t* text = sql.columnText(index);
             field<const wchar_t*>(record, col.offset) = text ? pool.intern(text) : nullptr;
             break;

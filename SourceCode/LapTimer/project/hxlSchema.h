@@ -21,15 +21,15 @@ struct hxlSchemaEntry_S
 
 enum hxlColumnKind_E : uint8_t
 {
-    hxlColId,       // fID: the header's id
-    hxlColZero,     // fZero: the header's deleted flag
-    hxlColHdrFlag,  // the header's one-byte user flag
+    hxlColId,      // fID: the header's id
+    hxlColZero,    // fZero: the header's deleted flag
+    hxlColHdrFlag, // the header's one-byte user flag
     hxlColU8,
     hxlColU16,
     hxlColI32,
     hxlColDouble,
     hxlColText,
-    hxlColPixel,    // an int32 field stored as a double, read back truncated
+    hxlColPixel, // an int32 field stored as a double, read back truncated
 };
 
 struct hxlColumn_S

@@ -139,8 +139,7 @@ bool hxlSqlite_C::bindText(int index, const wchar_t* text)
     // Wide text is converted here, so SQLite must keep its own copy of the UTF-16 form.
     const std::u16string text16 = plat::wideToUtf16(text);
     return sqlite3_bind_text16(m_pStmt, index, text16.c_str(), static_cast<int>(text16.size() * 2),
-                               SQLITE_TRANSIENT)
-           == SQLITE_OK;
+                               SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 bool hxlSqlite_C::bindDouble(int index, double value)

@@ -8,9 +8,7 @@
 
 #include <cwchar>
 
-hxlTableSet_C::hxlTableSet_C(hxlDb_C* owner) : m_pOwner(owner)
-{
-}
+hxlTableSet_C::hxlTableSet_C(hxlDb_C* owner) : m_pOwner(owner) {}
 
 hxlTableSet_C::~hxlTableSet_C()
 {
@@ -54,10 +52,11 @@ bool hxlTableSet_C::run(const std::wstring& sql, const std::function<bool(hxlSql
 
 bool hxlTableSet_C::writeCounts(uint8_t code, uint32_t objNo, uint32_t objFreeNo)
 {
-    return run(std::wstring(L"UPDATE ") + kHxlSummaryTable + L" SET fObjNo=?, fObjFreeNo=? WHERE fUserType=? ;",
+    return run(std::wstring(L"UPDATE ") + kHxlSummaryTable +
+                   L" SET fObjNo=?, fObjFreeNo=? WHERE fUserType=? ;",
                [&](hxlSqlite_C& s) {
-                   return s.bindInt(1, static_cast<int32_t>(objNo)) && s.bindInt(2, static_cast<int32_t>(objFreeNo))
-                          && s.bindInt(3, code);
+                   return s.bindInt(1, static_cast<int32_t>(objNo)) &&
+                          s.bindInt(2, static_cast<int32_t>(objFreeNo)) && s.bindInt(3, code);
                });
 }
 
@@ -115,8 +114,8 @@ bool hxlTableSet_C::insertSummaryRow(int userType, int dbType, const wchar_t* na
 {
     return run(std::wstring(L"INSERT INTO ") + kHxlSummaryTable + L" VALUES(?, ?, ?, ?, ?);",
                [&](hxlSqlite_C& s) {
-                   return s.bindInt(1, userType) && s.bindInt(2, dbType) && s.bindInt(3, 0) && s.bindInt(4, 0)
-                          && (!name || s.bindText(5, name));
+                   return s.bindInt(1, userType) && s.bindInt(2, dbType) && s.bindInt(3, 0) &&
+                          s.bindInt(4, 0) && (!name || s.bindText(5, name));
                });
 }
 
@@ -160,7 +159,8 @@ bool hxlTableSet_C::matchSummary(zqStrPool_C& pool, int* version)
             break;
         hxlTableDesc_S& d = m_descs[static_cast<size_t>(i)];
         const wchar_t* name = m_sql.columnText(5);
-        if (m_sql.columnInt(1) != d.code || m_sql.columnInt(2) != d.layout || !name || pool.intern(name) != d.name)
+        if (m_sql.columnInt(1) != d.code || m_sql.columnInt(2) != d.layout || !name ||
+            pool.intern(name) != d.name)
         {
             m_sql.finalize();
             return false;
@@ -225,7 +225,8 @@ bool hxlTableSet_C::loadTables(zqStrPool_C& pool)
     return true;
 }
 
-bool hxlTableSet_C::open(const hxlSchemaEntry_S* schema, const wchar_t* path, uint8_t handle, zqStrPool_C& pool)
+bool hxlTableSet_C::open(const hxlSchemaEntry_S* schema, const wchar_t* path, uint8_t handle,
+                         zqStrPool_C& pool)
 {
     if (!path || !schema)
         return false;
@@ -273,8 +274,8 @@ void hxlTableSet_C::abandon()
 
 bool hxlTableSet_C::setVersion(int version)
 {
-    return run(std::wstring(L"UPDATE ") + kHxlSummaryTable + L" SET fDBType=" + std::to_wstring(version)
-               + L" WHERE fUserType=0");
+    return run(std::wstring(L"UPDATE ") + kHxlSummaryTable + L" SET fDBType=" + std::to_wstring(version) +
+               L" WHERE fUserType=0");
 }
 
 bool hxlTableSet_C::alterAdd(const wchar_t* table, const wchar_t* column, const wchar_t* typeAndDefault)
@@ -287,9 +288,9 @@ bool hxlTableSet_C::upgradeSchema(int version)
     if (version < 9 || version > 15)
         return false;
     bool (hxlTableSet_C::*const steps[])() = {&hxlTableSet_C::upgradeTo10, &hxlTableSet_C::upgradeTo11,
-                                               &hxlTableSet_C::upgradeTo12, &hxlTableSet_C::upgradeTo13,
-                                               &hxlTableSet_C::upgradeTo14, &hxlTableSet_C::upgradeTo15,
-                                               &hxlTableSet_C::upgradeTo16};
+                                              &hxlTableSet_C::upgradeTo12, &hxlTableSet_C::upgradeTo13,
+                                              &hxlTableSet_C::upgradeTo14, &hxlTableSet_C::upgradeTo15,
+                                              &hxlTableSet_C::upgradeTo16};
     for (int v = version; v < kHxlDbVersion; ++v)
         if (!(this->*steps[v - 9])())
             return false;
@@ -309,20 +310,24 @@ bool hxlTableSet_C::upgradeTo10()
     m_sql.finalize();
     if (!stepped || !hasRow)
         return false;
-    return insertSummaryRow(n, 17, L"PropInt") && insertSummaryRow(n + 1, 18, L"PropDouble")
-           && insertSummaryRow(n + 2, 19, L"PropText") && run(hxlCreateTableSql(17, L"PropInt"))
-           && run(hxlCreateTableSql(18, L"PropDouble")) && run(hxlCreateTableSql(19, L"PropText"))
-           && alterAdd(L"TypeD", L"fOrder", L"INT DEFAULT 0 ;") && alterAdd(L"Map", L"fOrder", L"INT DEFAULT 0 ;")
-           && alterAdd(L"Map", L"fMapLevel", L"INT DEFAULT 0;") && alterAdd(L"Map", L"fMapGSize", L"INT DEFAULT 0;")
-           && alterAdd(L"Map", L"fMapWidth", L"INT DEFAULT 0;") && alterAdd(L"Map", L"fMapHeight", L"INT DEFAULT 0;");
+    return insertSummaryRow(n, 17, L"PropInt") && insertSummaryRow(n + 1, 18, L"PropDouble") &&
+           insertSummaryRow(n + 2, 19, L"PropText") && run(hxlCreateTableSql(17, L"PropInt")) &&
+           run(hxlCreateTableSql(18, L"PropDouble")) && run(hxlCreateTableSql(19, L"PropText")) &&
+           alterAdd(L"TypeD", L"fOrder", L"INT DEFAULT 0 ;") &&
+           alterAdd(L"Map", L"fOrder", L"INT DEFAULT 0 ;") &&
+           alterAdd(L"Map", L"fMapLevel", L"INT DEFAULT 0;") &&
+           alterAdd(L"Map", L"fMapGSize", L"INT DEFAULT 0;") &&
+           alterAdd(L"Map", L"fMapWidth", L"INT DEFAULT 0;") &&
+           alterAdd(L"Map", L"fMapHeight", L"INT DEFAULT 0;");
 }
 
 bool hxlTableSet_C::upgradeTo11()
 {
-    if (!setVersion(11) || !alterAdd(L"CP", L"fName", L"TEXT;")
-        || !alterAdd(L"POI", L"fRealLong", L"DOUBLE DEFAULT 0 ;")
-        || !alterAdd(L"POI", L"fRealLati", L"DOUBLE DEFAULT 0 ;") || !alterAdd(L"WP", L"fPosX", L"INT DEFAULT 0 ;")
-        || !alterAdd(L"WP", L"fPosY", L"INT DEFAULT 0 ;") || !alterAdd(L"Map", L"fMapGlobal", L"INT DEFAULT 0 ;"))
+    if (!setVersion(11) || !alterAdd(L"CP", L"fName", L"TEXT;") ||
+        !alterAdd(L"POI", L"fRealLong", L"DOUBLE DEFAULT 0 ;") ||
+        !alterAdd(L"POI", L"fRealLati", L"DOUBLE DEFAULT 0 ;") ||
+        !alterAdd(L"WP", L"fPosX", L"INT DEFAULT 0 ;") || !alterAdd(L"WP", L"fPosY", L"INT DEFAULT 0 ;") ||
+        !alterAdd(L"Map", L"fMapGlobal", L"INT DEFAULT 0 ;"))
         return false;
     for (const wchar_t* corner : {L"fMapLBLong", L"fMapLBLati", L"fMapLULong", L"fMapLULati", L"fMapRULong",
                                   L"fMapRULati", L"fMapRBLong", L"fMapRBLati"})
@@ -334,37 +339,41 @@ bool hxlTableSet_C::upgradeTo11()
 bool hxlTableSet_C::upgradeTo12()
 {
     // The way points and lines of these older files are given up, as their layout changed.
-    if (!run(L"DROP TABLE WP ;") || !run(L"DROP TABLE Line ;") || !insertSummaryRow(16, 20, L"VP")
-        || !insertSummaryRow(17, 21, L"GPSLog") || !insertSummaryRow(18, 22, L"VStyle")
-        || !insertSummaryRow(19, 4, L"VSTag") || !writeCounts(HXL_WP, 0, 0) || !writeCounts(HXL_LINE, 0, 0))
+    if (!run(L"DROP TABLE WP ;") || !run(L"DROP TABLE Line ;") || !insertSummaryRow(16, 20, L"VP") ||
+        !insertSummaryRow(17, 21, L"GPSLog") || !insertSummaryRow(18, 22, L"VStyle") ||
+        !insertSummaryRow(19, 4, L"VSTag") || !writeCounts(HXL_WP, 0, 0) || !writeCounts(HXL_LINE, 0, 0))
         return false;
     if (!run(L"CREATE TABLE WP (fID INT PRIMARY KEY, fZero INT, fParentID INT, fNextID INT, fGPSLogID INT, "
              L"fMapID INT, fPosX INT, fPosY INT, fLongitude DOUBLE, fLatitude DOUBLE, fAltitude DOUBLE, "
-             L"fOrder INT);")
-        || !run(hxlCreateTableSql(9, L"Line")) || !run(hxlCreateTableSql(20, L"VP"))
-        || !run(L"CREATE TABLE GPSLog (fID INT PRIMARY KEY, fZero INT, fGPSTime1 INT, fGPSTime2 INT, "
-                L"fGPSSpeed DOUBLE);")
-        || !run(hxlCreateTableSql(22, L"VStyle")) || !run(hxlCreateTableSql(4, L"VSTag")))
+             L"fOrder INT);") ||
+        !run(hxlCreateTableSql(9, L"Line")) || !run(hxlCreateTableSql(20, L"VP")) ||
+        !run(L"CREATE TABLE GPSLog (fID INT PRIMARY KEY, fZero INT, fGPSTime1 INT, fGPSTime2 INT, "
+             L"fGPSSpeed DOUBLE);") ||
+        !run(hxlCreateTableSql(22, L"VStyle")) || !run(hxlCreateTableSql(4, L"VSTag")))
         return false;
-    return alterAdd(L"POI", L"fAltitude", L"DOUBLE DEFAULT 0 ;") && alterAdd(L"TypeD", L"fUserFlag", L"INT DEFAULT 9 ;")
-           && alterAdd(L"TypeD", L"fVStyleID", L"INT DEFAULT 0 ;") && alterAdd(L"ValD", L"fUserFlag", L"INT DEFAULT 0 ;")
-           && alterAdd(L"TagD", L"fDescription", L"VARCHAR(256) ;") && alterAdd(L"TagD", L"fUserText", L"TEXT ;")
-           && alterAdd(L"FileD", L"fDescription", L"VARCHAR(256) ;") && alterAdd(L"FileD", L"fUserText", L"TEXT ;")
-           && setVersion(12);
+    return alterAdd(L"POI", L"fAltitude", L"DOUBLE DEFAULT 0 ;") &&
+           alterAdd(L"TypeD", L"fUserFlag", L"INT DEFAULT 9 ;") &&
+           alterAdd(L"TypeD", L"fVStyleID", L"INT DEFAULT 0 ;") &&
+           alterAdd(L"ValD", L"fUserFlag", L"INT DEFAULT 0 ;") &&
+           alterAdd(L"TagD", L"fDescription", L"VARCHAR(256) ;") &&
+           alterAdd(L"TagD", L"fUserText", L"TEXT ;") &&
+           alterAdd(L"FileD", L"fDescription", L"VARCHAR(256) ;") &&
+           alterAdd(L"FileD", L"fUserText", L"TEXT ;") && setVersion(12);
 }
 
 bool hxlTableSet_C::upgradeTo13()
 {
-    return alterAdd(L"WP", L"fTemperature", L"DOUBLE DEFAULT 0 ;") && alterAdd(L"WP", L"fMBar", L"DOUBLE DEFAULT 0 ;")
-           && alterAdd(L"WP", L"fBPM", L"DOUBLE DEFAULT 0 ;") && alterAdd(L"WP", L"fRPM", L"DOUBLE DEFAULT 0 ;")
-           && setVersion(13);
+    return alterAdd(L"WP", L"fTemperature", L"DOUBLE DEFAULT 0 ;") &&
+           alterAdd(L"WP", L"fMBar", L"DOUBLE DEFAULT 0 ;") &&
+           alterAdd(L"WP", L"fBPM", L"DOUBLE DEFAULT 0 ;") &&
+           alterAdd(L"WP", L"fRPM", L"DOUBLE DEFAULT 0 ;") && setVersion(13);
 }
 
 bool hxlTableSet_C::upgradeTo14()
 {
-    return alterAdd(L"GPSLog", L"fGSensorX", L"DOUBLE DEFAULT 0 ;")
-           && alterAdd(L"GPSLog", L"fGSensorY", L"DOUBLE DEFAULT 0 ;")
-           && alterAdd(L"GPSLog", L"fGSensorZ", L"DOUBLE DEFAULT 0 ;") && setVersion(14);
+    return alterAdd(L"GPSLog", L"fGSensorX", L"DOUBLE DEFAULT 0 ;") &&
+           alterAdd(L"GPSLog", L"fGSensorY", L"DOUBLE DEFAULT 0 ;") &&
+           alterAdd(L"GPSLog", L"fGSensorZ", L"DOUBLE DEFAULT 0 ;") && setVersion(14);
 }
 
 bool hxlTableSet_C::upgradeTo15()

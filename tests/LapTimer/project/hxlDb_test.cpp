@@ -1,25 +1,25 @@
 #include "hxlDb.h"
 #include "hxlDbRegistry.h"
 #include "hxlGpsLog.h"
-#include "hxlStyle.h"
 #include "hxlLine.h"
-#include "hxlViaPoint.h"
 #include "hxlMap.h"
 #include "hxlPOI.h"
 #include "hxlProp.h"
 #include "hxlRecordStore.h"
 #include "hxlSchema.h"
+#include "hxlStyle.h"
 #include "hxlTableSet.h"
 #include "hxlType.h"
 #include "hxlValue.h"
 #include "hxlValueDef.h"
+#include "hxlViaPoint.h"
 #include "hxlWayPoint.h"
 
 #include "utList.h"
 #include "zqGeoBox.h"
 #include "zqGeoPoint.h"
-#include "zqIntRect.h"
 #include "zqIntPoint.h"
+#include "zqIntRect.h"
 
 #include "LapTimer/project/ExpectedProjectSchema.h"
 #include "LapTimer/project/SqlRows.h"
@@ -34,9 +34,9 @@
 
 namespace
 {
-const char* const kTableNames[] = {"TypeD", "TagD",    "FileD",      "ValD",     "NTag", "FTag",   "Val",
-                                   "CP",    "POI",     "WP",         "Line",     "Map",  "PropInt", "PropDouble",
-                                   "PropText", "VP",   "GPSLog",     "VStyle",   "VSTag"};
+const char* const kTableNames[] = {"TypeD",    "TagD", "FileD",  "ValD",   "NTag", "FTag",    "Val",
+                                   "CP",       "POI",  "WP",     "Line",   "Map",  "PropInt", "PropDouble",
+                                   "PropText", "VP",   "GPSLog", "VStyle", "VSTag"};
 
 struct hxlDbTest : ::testing::Test
 {
@@ -70,8 +70,9 @@ TEST_F(hxlDbTest, NewFileHasTheExactSchemaAndSummaryRows)
     const int layouts[] = {1, 2, 2, 3, 4, 4, 5, 6, 7, 8, 9, 16, 17, 18, 19, 20, 21, 22, 4};
     for (int code = 1; code <= 19; ++code)
     {
-        EXPECT_EQ(summary[code], (std::vector<std::string>{std::to_string(code), std::to_string(layouts[code - 1]),
-                                                            "0", "0", kTableNames[code - 1]}));
+        EXPECT_EQ(summary[code],
+                  (std::vector<std::string>{std::to_string(code), std::to_string(layouts[code - 1]), "0", "0",
+                                            kTableNames[code - 1]}));
     }
 }
 
@@ -169,9 +170,12 @@ TEST_F(hxlDbTest, DeletedRowsStayAndTheirIdsAreReusedLastFreedFirst)
     EXPECT_EQ(db.createMap(HXL_MAP, L"new2", nullptr, nullptr, 0)->getId(), 3u);
     EXPECT_EQ(db.createMap(HXL_MAP, L"new3", nullptr, nullptr, 0)->getId(), 6u);
     db.close();
-    EXPECT_EQ(rows("SELECT fID, fZero, fName FROM Map;"),
-              (sqlrows::Rows{{"1", "0", "m1"}, {"2", "0", "m2"}, {"3", "0", "new2"}, {"4", "0", "m4"},
-                             {"5", "0", "new"}, {"6", "0", "new3"}}));
+    EXPECT_EQ(rows("SELECT fID, fZero, fName FROM Map;"), (sqlrows::Rows{{"1", "0", "m1"},
+                                                                         {"2", "0", "m2"},
+                                                                         {"3", "0", "new2"},
+                                                                         {"4", "0", "m4"},
+                                                                         {"5", "0", "new"},
+                                                                         {"6", "0", "new3"}}));
 }
 
 TEST_F(hxlDbTest, DeletedRowsReloadAsFreeIds)
@@ -263,8 +267,8 @@ TEST_F(hxlDbTest, TableQueriesApplyOnlyTheFiltersGiven)
     EXPECT_EQ(list.headPosition()->item, line);
     list.removeAll();
     for (int order = 5; order >= 1; --order)
-        ASSERT_TRUE(db.createWayPoint(HXL_WP, line, {order, order}, {8.0 + order, 47.0, 0}, map, nullptr, nullptr,
-                                      order, 0, 0, 0, 0, 0, 0));
+        ASSERT_TRUE(db.createWayPoint(HXL_WP, line, {order, order}, {8.0 + order, 47.0, 0}, map, nullptr,
+                                      nullptr, order, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(db.queryWayPoints(list, HXL_WP, line->getId(), 0, noRect, noBox, 2, 4), 3);
     // Ordered by fOrder, not by id.
     EXPECT_EQ(static_cast<hxlWayPoint_C*>(list.headPosition()->item)->m_nOrder, 2);
@@ -359,8 +363,7 @@ TEST_F(hxlDbTest, OpenFailuresLeaveStateFailedAndEveryOperationEmpty)
         {"id out of order",
          "INSERT INTO Map (fID, fZero) VALUES (1, 0); INSERT INTO Map (fID, fZero) VALUES (2, 0);"
          "INSERT INTO Map (fID, fZero) VALUES (4, 0); UPDATE OB_HXLLib SET fObjNo=3 WHERE fUserType=12;"},
-        {"column already there for its version",
-         "UPDATE OB_HXLLib SET fDBType=15 WHERE fUserType=0;"},
+        {"column already there for its version", "UPDATE OB_HXLLib SET fDBType=15 WHERE fUserType=0;"},
     };
     for (const Case& c : cases)
     {
@@ -424,25 +427,34 @@ TEST_F(hxlDbTest, VersionNineFileIsUpgradedToTheCurrentColumns)
 {
     // A file as the oldest readable version wrote it: twelve tables, their leading columns.
     const std::string v9 =
-        "CREATE TABLE OB_HXLLib (fUserType INT, fDBType INT, fObjNo INT, fObjFreeNo INT, fTypeName VARCHAR(128));"
+        "CREATE TABLE OB_HXLLib (fUserType INT, fDBType INT, fObjNo INT, fObjFreeNo INT, fTypeName "
+        "VARCHAR(128));"
         "INSERT INTO OB_HXLLib VALUES (0, 0, 0, 0, NULL);"
-        "INSERT INTO OB_HXLLib VALUES (1, 1, 1, 0, 'TypeD'); INSERT INTO OB_HXLLib VALUES (2, 2, 0, 0, 'TagD');"
-        "INSERT INTO OB_HXLLib VALUES (3, 2, 0, 0, 'FileD'); INSERT INTO OB_HXLLib VALUES (4, 3, 0, 0, 'ValD');"
-        "INSERT INTO OB_HXLLib VALUES (5, 4, 0, 0, 'NTag'); INSERT INTO OB_HXLLib VALUES (6, 4, 0, 0, 'FTag');"
+        "INSERT INTO OB_HXLLib VALUES (1, 1, 1, 0, 'TypeD'); INSERT INTO OB_HXLLib VALUES (2, 2, 0, 0, "
+        "'TagD');"
+        "INSERT INTO OB_HXLLib VALUES (3, 2, 0, 0, 'FileD'); INSERT INTO OB_HXLLib VALUES (4, 3, 0, 0, "
+        "'ValD');"
+        "INSERT INTO OB_HXLLib VALUES (5, 4, 0, 0, 'NTag'); INSERT INTO OB_HXLLib VALUES (6, 4, 0, 0, "
+        "'FTag');"
         "INSERT INTO OB_HXLLib VALUES (7, 5, 0, 0, 'Val'); INSERT INTO OB_HXLLib VALUES (8, 6, 0, 0, 'CP');"
         "INSERT INTO OB_HXLLib VALUES (9, 7, 1, 0, 'POI'); INSERT INTO OB_HXLLib VALUES (10, 8, 2, 0, 'WP');"
-        "INSERT INTO OB_HXLLib VALUES (11, 9, 1, 0, 'Line'); INSERT INTO OB_HXLLib VALUES (12, 16, 1, 0, 'Map');"
+        "INSERT INTO OB_HXLLib VALUES (11, 9, 1, 0, 'Line'); INSERT INTO OB_HXLLib VALUES (12, 16, 1, 0, "
+        "'Map');"
         "CREATE TABLE TypeD (fID INT PRIMARY KEY, fZero INT, fName VARCHAR(256), fIcon VARCHAR(256), "
         "fParentID INT, fValID INT);"
         "CREATE TABLE TagD (fID INT PRIMARY KEY, fZero INT, fName VARCHAR(256), fObjType INT);"
         "CREATE TABLE FileD (fID INT PRIMARY KEY, fZero INT, fName VARCHAR(256), fObjType INT);"
         "CREATE TABLE ValD (fID INT PRIMARY KEY, fZero INT, fName VARCHAR(256), fParentID INT, fObjType INT, "
         "fNextID INT, fPrevID INT);"
-        "CREATE TABLE NTag (fID INT PRIMARY KEY, fZero INT, fStartType INT, fStartID INT, fEndType INT, fEndID INT);"
-        "CREATE TABLE FTag (fID INT PRIMARY KEY, fZero INT, fStartType INT, fStartID INT, fEndType INT, fEndID INT);"
-        "CREATE TABLE Val (fID INT PRIMARY KEY, fZero INT, fStartType INT, fStartID INT, fEndType INT, fEndID INT, "
+        "CREATE TABLE NTag (fID INT PRIMARY KEY, fZero INT, fStartType INT, fStartID INT, fEndType INT, "
+        "fEndID INT);"
+        "CREATE TABLE FTag (fID INT PRIMARY KEY, fZero INT, fStartType INT, fStartID INT, fEndType INT, "
+        "fEndID INT);"
+        "CREATE TABLE Val (fID INT PRIMARY KEY, fZero INT, fStartType INT, fStartID INT, fEndType INT, "
+        "fEndID INT, "
         "fValue TEXT);"
-        "CREATE TABLE CP (fID INT PRIMARY KEY, fZero INT, fParentID INT, fPosX INT, fPosY INT, fLongitude DOUBLE, "
+        "CREATE TABLE CP (fID INT PRIMARY KEY, fZero INT, fParentID INT, fPosX INT, fPosY INT, fLongitude "
+        "DOUBLE, "
         "fLatitude DOUBLE);"
         "CREATE TABLE POI (fID INT PRIMARY KEY, fZero INT, fName VARCHAR(128), fTypeID INT, fMapID INT, "
         "fLongitude DOUBLE, fLatitude DOUBLE);"
@@ -450,7 +462,8 @@ TEST_F(hxlDbTest, VersionNineFileIsUpgradedToTheCurrentColumns)
         "INSERT INTO WP VALUES (1, 0, 1); INSERT INTO WP VALUES (2, 0, 1);"
         "CREATE TABLE Line (fID INT PRIMARY KEY, fZero INT, fName VARCHAR(256));"
         "INSERT INTO Line VALUES (1, 0, 'old');"
-        "CREATE TABLE Map (fID INT PRIMARY KEY, fZero INT, fName VARCHAR(256), fFile VARCHAR(256), fParentID INT, "
+        "CREATE TABLE Map (fID INT PRIMARY KEY, fZero INT, fName VARCHAR(256), fFile VARCHAR(256), fParentID "
+        "INT, "
         "fBeCal INT);"
         "INSERT INTO TypeD VALUES (1, 0, 'Place', 'p.png', 0, 0);"
         "INSERT INTO POI VALUES (1, 0, 'Gate', 1, 1, 5, 6);"

@@ -137,8 +137,9 @@ TEST_F(hxlSqliteTest, WaitsForAnotherConnectionsLockInsteadOfFailing)
 {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(plat::wideToUtf8(path).c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (9, 'x', 0);", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (9, 'x', 0);", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     std::thread releaser([other] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);

@@ -64,8 +64,9 @@ TEST(zqUserProject, CreateWritesTheProjectFileAndDatabaseThenOpenReadsThemBack)
     const auto schema = testenv::runProcess({"sqlite3", folder + "/obuser.poi", ".schema"});
     ASSERT_EQ(schema.exitCode, 0) << schema.output;
     std::string expected;
-    for (const char* table : {"OB_HXLLib", "TypeD", "TagD", "FileD", "ValD", "NTag", "FTag", "Val", "CP", "POI", "WP",
-                              "Line", "Map", "PropInt", "PropDouble", "PropText", "VP", "GPSLog", "VStyle", "VSTag"})
+    for (const char* table : {"OB_HXLLib",  "TypeD",    "TagD", "FileD",  "ValD",   "NTag", "FTag",
+                              "Val",        "CP",       "POI",  "WP",     "Line",   "Map",  "PropInt",
+                              "PropDouble", "PropText", "VP",   "GPSLog", "VStyle", "VSTag"})
         expected += kExpectedSchema.at(table) + ";\n";
     EXPECT_EQ(schema.output, expected);
     EXPECT_EQ(sqlrows::query(folder + "/obuser.poi", "SELECT fName FROM Map;"), (sqlrows::Rows{{"GLOBAL"}}));
@@ -117,7 +118,8 @@ TEST(zqUserProject, OpenRejectsFilesThatAreNotProjectFiles)
         {"language in lower case", head + L"language=\"english\" poi=\"obuser.poi\"></obPROJECT>\n",
          zqUserProject_C::errParse, 0},
         {"no poi attribute", head + L"language=\"EN\"></obPROJECT>\n", zqUserProject_C::errParse, 0},
-        {"another root", L"<PROJECT name=\"obuser\" poi=\"obuser.poi\"></PROJECT>\n", zqUserProject_C::errParse, 0},
+        {"another root", L"<PROJECT name=\"obuser\" poi=\"obuser.poi\"></PROJECT>\n",
+         zqUserProject_C::errParse, 0},
         {"not well formed", head + L"poi=\"obuser.poi\">\n", zqUserProject_C::errParse, 0},
         {"text in the root", head + L"poi=\"obuser.poi\">words</obPROJECT>\n", zqUserProject_C::errParse, 0},
         {"language missing is allowed", head + L"poi=\"other.poi\"></obPROJECT>\n", 0, 0},
@@ -142,7 +144,8 @@ TEST(zqUserProject, OpenRejectsFilesThatAreNotProjectFiles)
         }
         EXPECT_EQ(doc, nullptr);
         EXPECT_EQ(project.getState(), zqUserProject_C::stateFailed);
-        EXPECT_NE(std::wstring(project.getLog().c_str()).find(L"Error: failed to parse. \n"), std::wstring::npos);
+        EXPECT_NE(std::wstring(project.getLog().c_str()).find(L"Error: failed to parse. \n"),
+                  std::wstring::npos);
         EXPECT_FALSE(std::filesystem::exists(folder + "/obuser.poi"));
         // A failed object has no pool left; it refuses at once.
         EXPECT_EQ(project.open(wide(folder).c_str()), nullptr);
@@ -193,7 +196,8 @@ TEST(zqUserProject, FailureCodesOfFoldersAndDatabases)
         zqUserProject_C creator;
         EXPECT_EQ(creator.create(wide(folder).c_str(), 0), nullptr);
         EXPECT_EQ(creator.getLastError(), zqUserProject_C::errDatabase);
-        EXPECT_NE(std::wstring(creator.getLog().c_str()).find(L"Error: failed to create DB. \n"), std::wstring::npos);
+        EXPECT_NE(std::wstring(creator.getLog().c_str()).find(L"Error: failed to create DB. \n"),
+                  std::wstring::npos);
         // The file that was there is left alone.
         EXPECT_EQ(testenv::readAll(folder + "/obuser.poi"), std::string(2048, 'z'));
     }
