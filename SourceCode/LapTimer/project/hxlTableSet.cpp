@@ -287,13 +287,38 @@ bool hxlTableSet_C::upgradeSchema(int version)
 {
     if (version < 9 || version > 15)
         return false;
-    bool (hxlTableSet_C::*const steps[])() = {&hxlTableSet_C::upgradeTo10, &hxlTableSet_C::upgradeTo11,
-                                              &hxlTableSet_C::upgradeTo12, &hxlTableSet_C::upgradeTo13,
-                                              &hxlTableSet_C::upgradeTo14, &hxlTableSet_C::upgradeTo15,
-                                              &hxlTableSet_C::upgradeTo16};
     for (int v = version; v < kHxlDbVersion; ++v)
-        if (!(this->*steps[v - 9])())
+    {
+        bool ok = false;
+        switch (v)
+        {
+        case 9:
+            ok = upgradeTo10();
+            break;
+        case 10:
+            ok = upgradeTo11();
+            break;
+        case 11:
+            ok = upgradeTo12();
+            break;
+        case 12:
+            ok = upgradeTo13();
+            break;
+        case 13:
+            ok = upgradeTo14();
+            break;
+        case 14:
+            ok = upgradeTo15();
+            break;
+        case 15:
+            ok = upgradeTo16();
+            break;
+        default:
+            break;
+        }
+        if (!ok)
             return false;
+    }
     return true;
 }
 
