@@ -1,0 +1,64 @@
+#pragma once
+// A project folder: the project file obuser.obx (name and language, UTF-16LE XML) and the
+// project database obuser.poi. Creates or opens the folder and hands the database to the
+// project document, which it owns.
+
+#include "zqString.h"
+
+#include <cstddef>
+
+class hxlDoc_C;
+class zqStrPool_C;
+
+class zqUserProject_C
+{
+public:
+    enum State_E
+    {
+        stateNone = 0,
+        stateOpen = 1,
+        stateFailed = 2,
+    };
+    enum Error_E
+    {
+        errOpenInit = 8435,
+        errCreateInit = 8436,
+        errParse = 8950,
+        errDatabase = 12531,
+    };
+    static constexpr size_t kPoolBlockBytes = 1024;
+
+    zqUserProject_C();
+    ~zqUserProject_C();
+    zqUserProject_C(const zqUserProject_C&) = delete;
+    zqUserProject_C& operator=(const zqUserProject_C&) = delete;
+
+    // Null on failure: the code is kept as the last error and the object is spent (state 2).
+    hxlDoc_C* open(const wchar_t* folder);
+    hxlDoc_C* create(const wchar_t* folder, int language);
+    bool isOpen() const;
+    void reset();
+
+    int getState() const { return m_nState; }
+    int getLanguage() const { return m_nLanguage; }
+    int getLastError() const { return m_nLastError; }
+    hxlDoc_C* getDoc() const { return m_pDoc; }
+    const zqString_C& getLog() const { return m_strLog; }
+    const wchar_t* getProjectFilePath() const { return m_pProjectFile; }
+    const wchar_t* getDbPath() const { return m_pDbPath; }
+
+private:
+    bool setPaths(const wchar_t* folder, int* error);
+    bool writeProjectFile();
+    bool generateDb();
+    void dropDocument();
+
+    int m_nState = stateNone;
+    int m_nLanguage = 0;
+    int m_nLastError = 0;
+    hxlDoc_C* m_pDoc = nullptr;
+    zqStrPool_C* m_pPool = nullptr;
+    const wchar_t* m_pProjectFile = nullptr;
+    const wchar_t* m_pDbPath = nullptr;
+    zqString_C m_strLog;
+};

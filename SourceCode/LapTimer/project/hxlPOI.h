@@ -1,0 +1,38 @@
+#pragma once
+// A point of interest: pixel position on its map and geographic position.
+
+#include "hxlObject.h"
+
+class hxlDoc_C;
+class hxlMap_C;
+class hxlType_C;
+class utList_C;
+class zqGeoPoint_C;
+class zqIntPoint_C;
+
+class hxlPOI_C : public hxlObject_C
+{
+public:
+    const wchar_t* getName() const { return m_pName; }
+    double getLongitude() const { return m_dLongitude; }
+    double getLatitude() const { return m_dLatitude; }
+    double getAltitude() const { return m_dAltitude; }
+    hxlType_C* getType() const;
+    // Saves unless longitude, latitude and altitude are all unchanged.
+    void setPosition(const zqGeoPoint_C& position);
+    // Appends the live via points (id order) that refer to this point; their count.
+    int listReferringViaPoints(utList_C& list) const;
+
+    const wchar_t* m_pName;
+    uint32_t m_nTypeId;
+    uint32_t m_nMapId;
+    int32_t m_nPosX;
+    int32_t m_nPosY;
+    double m_dLongitude;
+    double m_dLatitude;
+    double m_dAltitude;
+};
+
+// Null without an open document, a name or a type, or when the row cannot be written.
+hxlPOI_C* hxlCreatePOI(hxlDoc_C* doc, const wchar_t* name, hxlType_C* type, const zqIntPoint_C& pixel,
+                       const zqGeoPoint_C& position, hxlMap_C* map, bool userFlag);
