@@ -435,3 +435,147 @@ TEST(DragDistanceLabel, ByTypeAndName)
     }
     EXPECT_STREQ(L"", dragDistanceLabel(nullptr).GetString());
 }
+
+namespace
+{
+const double kMetreDeg = 180.0 / 3.141592653589793 / 6371000.0;
+
+// A session driving north at 10 m/s, one point every 100 ms from 12 s + phase; speeds may be
+// given per point. Returns its id.
+int lineSession(int phaseMs, int count, const std::vector<double>& speeds = {})
+{
+    std::vector<GpsLogPoint_S> s(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k)
+    {
+        GpsLogPoint_S& p = s[static_cast<size_t>(k)];
+        p = GpsLogPoint_S{};
+        p.index = k + 1;
+        const int64_t ms = 12000 + phaseMs + 100 * k;
+        p.time = static_cast<double>(synth::kT0 + ms / 1000) + (ms % 1000) / 1000.0;
+        p.lat = 48.0 + (ms - 12000) / 100.0 * kMetreDeg;
+        p.lon = 11.0;
+        p.speed = speeds.empty() ? 36.0 : speeds[static_cast<size_t>(k)];
+        p.dist = k == 0 ? 0.0 : 0.001;
+    }
+    SessList_S row;
+    row.nHz = 10;
+    return synth::addSession(row, s);
+}
+
+double latAt(int64_t ms)
+{
+    return 48.0 + (ms - 12000) / 100.0 * kMetreDeg;
+}
+
+// One lap between two crossings (ms of the session clock) with one split.
+void writeLap(int id, int startWp, int finishWp, int64_t startMs, double duration, double splitDuration)
+{
+    CSessAnaDb db(id, 0);
+    LapRecord_S lap{};
+    lap.id = 1;
+    lap.start_wp = startWp;
+    lap.finish_wp = finishWp;
+    lap.start_inter_lat = latAt(startMs);
+    lap.start_inter_lon = 11.0;
+    const int64_t finishMs = startMs + std::llround(duration * 1000.0);
+    lap.finish_inter_lat = latAt(finishMs);
+    lap.finish_inter_lon = 11.0;
+    lap.duration = duration;
+    lap.distance = duration * 10.0 / 1000.0;
+    ASSERT_TRUE(db.insertLap(lap, 0));
+    int n = 0;
+    if (splitDuration > 0.0)
+    {
+        SplitRecord_S split{};
+        split.id = ++n;
+        split.lap_id = 1;
+        split.finish_wp = startWp + 3;
+        split.finish_inter_lat = latAt(startMs + std::llround(splitDuration * 1000.0));
+        split.finish_inter_lon = 11.0;
+        split.duration = splitDuration;
+        split.distance = splitDuration * 10.0 / 1000.0;
+        split.MaxSpd = 77.0;
+        ASSERT_TRUE(db.insertSplit(split, 0));
+    }
+    SplitRecord_S finish{};
+    finish.id = ++n;
+    finish.lap_id = 1;
+    finish.finish_wp = finishWp;
+    finish.finish_inter_lat = lap.finish_inter_lat;
+    finish.finish_inter_lon = 11.0;
+    finish.duration = duration;
+    ASSERT_TRUE(db.insertSplit(finish, 0));
+}
+} // namespace
+
+TEST_F(LapCompareDataTest, GateFittingAndTheTimeGridAtTenHertz)
+{
+    const struct
+    {
+        int phase;     // ms of the first point after 12 s
+        int startWp;   // first point after the start crossing
+        int finishWp;  // first point after the finish crossing
+        int64_t start; // crossing, ms after 12 s
+        double duration;
+        double split;
+        std::vector<int64_t> times; // every point's ms after 12 s
+        int splitAt;                // index of the split point
+    } cases[] = {
+        // The split at 965 ms lies between the recorded 900 and 1000 and after the 937 grid point.
+        {0, 6, 15, 437, 0.98, 0.528, {437, 537, 637, 737, 837, 937, 965, 1037, 1137, 1237, 1337, 1417}, 6},
+        // The split at 990 ms lies between the recorded 950 and 1050 and before the 1037 grid point.
+        {50, 5, 15, 437, 0.98, 0.553, {437, 537, 637, 737, 837, 937, 990, 1037, 1137, 1237, 1337, 1417}, 6},
+        // A start crossing exactly on the first point takes that point's time.
+        {0, 6, 15, 500, 0.85, 0.0, {500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1350}, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.phase * 1000 + c.start);
+        const int id = lineSession(c.phase, 30);
+        writeLap(id, c.startWp, c.finishWp, 12000 + c.start, c.duration, c.split);
+        CSessListDb::getInstance()->setCurSession(id);
+        CLapCompareData* model = getLapCompareData();
+        const int lapId = 1;
+        model->loadLaps(1, &id, &lapId, nullptr, 0);
+        EXPECT_EQ(10, model->getSampleRate());
+        const CompareLap_S* lap = model->getLap(0);
+        ASSERT_EQ(static_cast<int>(c.times.size()), lap->pointCount);
+        for (int j = 0; j < lap->pointCount; ++j)
+        {
+            const WayPoint_S& p = lap->points[j];
+            EXPECT_EQ(synth::kT0 * 1000 + 12000 + c.times[static_cast<size_t>(j)], msOf(p)) << j;
+            EXPECT_NEAR(latAt(12000 + c.times[static_cast<size_t>(j)]), p.lat, 1e-11) << j;
+            EXPECT_NEAR(j == c.splitAt ? 77.0 : 36.0, p.speed, 1e-9) << j;
+        }
+        EXPECT_EQ(c.startWp, lap->points[0].id);
+    }
+}
+
+TEST_F(LapCompareDataTest, BrakingZonesOfShortSpeedTraces)
+{
+    CLapCompareData* model = getLapCompareData();
+    const struct
+    {
+        std::vector<double> speeds;
+        std::vector<uint8_t> flags;
+    } cases[] = {
+        // 100 to 98 brakes; 98 to 97 counts as level; the rise to 99 ends the zone.
+        {{100, 99.5, 98, 97, 97.5, 99, 101}, {1, 1, 1, 0, 0, 0, 0}},
+        // Less than 1 km/h within the first second of a fall marks nothing.
+        {{100, 99.91, 99.82, 99.73, 99.64, 99.55, 99.46, 99.37, 99.28, 99.19, 99.1, 99.5}, {}},
+        // A level stretch longer than a second ends the zone at its start.
+        {{100, 97, 94, 94, 94, 94, 94, 94, 94, 94, 94, 94, 94, 94, 90}, {1, 1, 1}},
+        // Braking resumed on the level stretch belongs to the same zone.
+        {{100, 97, 94, 93.5, 91, 88, 89}, {1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        const int id = lineSession(0, static_cast<int>(c.speeds.size()), c.speeds);
+        model->loadLaps(1, &id, nullptr, nullptr, 0);
+        const int n = model->getLap(0)->pointCount;
+        std::vector<uint8_t> expected = c.flags;
+        expected.resize(static_cast<size_t>(n), 0);
+        EXPECT_EQ(expected, std::vector<uint8_t>(model->getBrakingFlags(0), model->getBrakingFlags(0) + n))
+            << c.speeds.size();
+    }
+}
