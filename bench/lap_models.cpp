@@ -1,0 +1,162 @@
+// The models the charts and report pages read, over a two-hour 25 Hz circuit session (180,000
+// points, 100 laps, ten split gates and a stop on every lap): building the lap-analysis model,
+// and comparing three laps (fitted, resampled, channels and braking zones). Baselines in the
+// same run: reading the same rows from the analysis and point files and nothing more.
+
+#include "../tests/LapTimer/laptiming/AnalysedSession.h"
+#include "../tests/LapTimer/laptiming/SyntheticSession.h"
+#include "LapAnalysisData.h"
+#include "LapCompareData.h"
+#include "RegistrySetting.h"
+#include "SessAnaDb.h"
+
+#include "Platform/Utf.h"
+#include "Platform/registry/Registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kLaps[3] = {10, 50, 90};
+
+// A private HOME and workspace for the run, removed at the end.
+class BenchSession
+{
+public:
+    BenchSession()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_lap_models_XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        m_root = mkdtemp(buf.data()) ? buf.data() : "/tmp/bench_lap_models";
+        std::filesystem::create_directories(m_root + "/config");
+        std::filesystem::create_directories(m_root + "/ws");
+        setenv("HOME", m_root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+        plat::reg::setStoreFile(m_root + "/config/registry.db");
+        CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(m_root + "/ws")));
+        CSessListDb::getInstance()->initPath();
+
+        const synth::Track track(934.0, 300.0, 60.0);
+        std::vector<Beacon_S> gates = {track.gate(0, 50.0)};
+        for (int k = 1; k <= 10; ++k)
+        {
+            gates.push_back(track.gate(3, 50.0 + k * track.length() / 11.0));
+        }
+        synth::Motion m(0.0, 41.0);
+        const double paces[] = {41.0, 40.6, 41.4, 40.9, 41.2};
+        for (int lap = 0; lap < 110; ++lap)
+        {
+            const double v = paces[lap % 5];
+            const double brake = (v * v - 400.0) / 16.0, accel = (v * v - 400.0) / 8.0;
+            m.setSpeed(v).holdOver(700.0).accelOver(-8.0, brake).accelOver(4.0, accel);
+            m.holdOver(track.length() - 700.0 - brake - accel);
+        }
+        std::vector<GpsLogPoint_S> samples = synth::sampleSession(track, m, 25);
+        samples.resize(180000);
+        SessList_S row;
+        row.nHz = 25;
+        m_id = synth::addSession(row, samples);
+        const synth::RunResult r = synth::analyseCircuit(m_id, 0, gates, samples);
+        synth::setLapSummary(m_id, r);
+        m_laps = r.laps;
+        m_cur = CSessListDb::getInstance()->setCurSession(m_id);
+    }
+    ~BenchSession()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    int id() const { return m_id; }
+    int laps() const { return m_laps; }
+    SessList_S* current() const { return m_cur; }
+
+private:
+    std::string m_root;
+    int m_id = 0;
+    int m_laps = 0;
+    SessList_S* m_cur = nullptr;
+};
+
+BenchSession& session()
+{
+    static BenchSession s;
+    return s;
+}
+
+void BM_LapAnalysisModel(benchmark::State& state)
+{
+    BenchSession& s = session();
+    int laps = 0;
+    for (auto _ : state)
+    {
+        const CLapAnalysisData model(s.current(), 0, 0);
+        model.getAllLaps(&laps);
+        benchmark::DoNotOptimize(laps);
+    }
+    state.counters["laps"] = laps;
+}
+BENCHMARK(BM_LapAnalysisModel)->Unit(benchmark::kMillisecond);
+
+// What the model reads, read and nothing else.
+void BM_LapAnalysisRowsOnly(benchmark::State& state)
+{
+    BenchSession& s = session();
+    std::vector<LapRecord_S> laps(static_cast<size_t>(s.laps()));
+    std::vector<SplitRecord_S> splits;
+    for (auto _ : state)
+    {
+        CSessAnaDb db(s.id(), 0);
+        LapRecord_S sel{};
+        db.queryLapById(s.current()->bestLapNo, &sel);
+        db.queryAllLaps(laps.data(), s.laps());
+        const int n = db.countSplitsOfLap(s.current()->bestLapNo);
+        splits.resize(static_cast<size_t>(n * s.laps()));
+        benchmark::DoNotOptimize(db.queryAllSplits(splits.data(), n * s.laps()));
+    }
+}
+BENCHMARK(BM_LapAnalysisRowsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_CompareThreeLaps(benchmark::State& state)
+{
+    BenchSession& s = session();
+    const int ids[3] = {s.id(), s.id(), s.id()};
+    int points = 0;
+    for (auto _ : state)
+    {
+        getLapCompareData()->loadLaps(3, ids, kLaps, nullptr, 0);
+        points = getLapCompareData()->getLap(0)->pointCount;
+    }
+    state.counters["points_per_lap"] = points;
+}
+BENCHMARK(BM_CompareThreeLaps)->Unit(benchmark::kMillisecond);
+
+void BM_CompareRowsOnly(benchmark::State& state)
+{
+    BenchSession& s = session();
+    std::vector<WayPoint_S> points;
+    SplitRecord_S splits[16];
+    for (auto _ : state)
+    {
+        CSessDb pointStore(s.id(), CString());
+        CSessAnaDb db(s.id(), 0);
+        for (int lapId : kLaps)
+        {
+            LapRecord_S lap{};
+            db.queryLapById(lapId, &lap);
+            points.assign(static_cast<size_t>(lap.finish_wp - lap.start_wp + 1), WayPoint_S{});
+            pointStore.queryWayPointsBetween(static_cast<int>(lap.start_wp), static_cast<int>(lap.finish_wp),
+                                             points.data());
+            benchmark::DoNotOptimize(db.querySplitsOfLap(lapId, splits, 16));
+        }
+    }
+}
+BENCHMARK(BM_CompareRowsOnly)->Unit(benchmark::kMillisecond);
+} // namespace
