@@ -88,7 +88,7 @@ bool isPlainFileName(const CString& name)
     if (text.empty() || text == L"." || text.find(L"..") != std::wstring::npos)
         return false;
     for (wchar_t c : text)
-        if (c == L'/' || c == L'\\' || c == L':' || c < 0x20 || c == 0x7F)
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F)
             return false;
     return true;
 }

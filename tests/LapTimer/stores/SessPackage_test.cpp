@@ -787,3 +787,39 @@ TEST_F(SessPackageTest, OtherThreadsInsertingDuringAnImportChangeNoOtherRow)
             EXPECT_EQ(all[i].startTime, 42);
         }
 }
+
+TEST_F(SessPackageTest, ExportCopiesAPointStoreThatIsBeingWrittenAsAConsistentSnapshot)
+{
+    const int id = addSession(circuit(L""), 10);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        CSessDb db(id, L"");
+        for (int k = 0; !stop; ++k)
+        {
+            std::vector<WayPoint_S> batch;
+            for (int i = 0; i < 200; ++i)
+                batch.push_back(point(1000 + k * 200 + i, 1700000000, 0, 24.1, 121.1));
+            db.insertWayPoints(batch.data(), static_cast<int>(batch.size()));
+        }
+    });
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto entries = readZip(exportIds({id}));
+        ASSERT_EQ(entries[0].first, "sess_0.db");
+        const std::string copy = m_out + "/copy.db";
+        testenv::writeFile(copy, entries[0].second);
+        // Whole batches only, and a file SQLite finds sound.
+        EXPECT_TRUE(isSafePackageDatabase(wide(copy)));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM WayPoints;", -1, &stmt, nullptr);
+        ASSERT_EQ(SQLITE_ROW, sqlite3_step(stmt));
+        EXPECT_EQ((sqlite3_column_int(stmt, 0) - 10) % 200, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        fs::remove(copy);
+    }
+    stop = true;
+    writer.join();
+}
