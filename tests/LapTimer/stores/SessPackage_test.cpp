@@ -408,6 +408,11 @@ TEST_P(SessPackageSummaryTest, SummaryAndRoadbookTextsAreExact)
     EXPECT_EQ(testenv::readAll(dir + "/r.txt"), withBom(L"CP1]},{[left 3\r\nCP2]},{[\r\n"));
     ASSERT_TRUE(writeUnicodeTextFile(wide(dir + "/e.txt"), makeRoadbookText(rows, 0)));
     EXPECT_EQ(fs::file_size(dir + "/e.txt"), 0u);
+
+    // And the reader takes the '.' back whatever the locale.
+    EXPECT_DOUBLE_EQ(parsePackageDouble(L" 22.500000"), 22.5);
+    EXPECT_DOUBLE_EQ(parsePackageDouble(L"-121.25xyz"), -121.25);
+    EXPECT_EQ(parsePackageDouble(L"abc"), 0);
 }
 LAPMIRA_INSTANTIATE_LOCALES(SessPackageSummaryTest);
 
