@@ -662,8 +662,15 @@ TEST_F(SessPackageValuesTest, CatalogueNameWinsAndSNameCountsOnlyAfterMapId)
     writeSummary(1, L"sName\r\nNot After MapId\r\nmapId\r\n0\r\nunit\r\n1\r\ndesc\r\n");
     FakeChooser chooser;
     chooser.raceType = RACE_DATALOG;
+    // Index 5 has no summary: it is skipped without a row.
+    chooser.tickAll = false;
+    chooser.ticked = {0, 5, 1};
     const std::vector<int> ids = importFolder(chooser);
     ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(store()->countAllSessions(), 2);
+    // Neither carries points: the centre repair leaves each an empty point store.
+    EXPECT_EQ(CSessDb(ids[1], L"").countWayPoints(), 0);
+    EXPECT_EQ(row(ids[1]).centerLat, 0);
     EXPECT_EQ(row(ids[0]).mapId, 12);
     EXPECT_EQ(row(ids[0]).sName, L"Catalogue Ring");
     // The line after mapId's value is not "sName": it is dropped, even a key.
