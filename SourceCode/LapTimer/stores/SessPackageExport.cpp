@@ -1,0 +1,200 @@
+#include "SessPackageExport.h"
+
+#include "DebugLog.h"
+#include "LocalTrackDb.h"
+#include "RoadbookDb.h"
+#include "SessListDb.h"
+#include "SessPackageFormat.h"
+#include "ShellHelpers.h"
+#include "zqZipWriter.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
+
+#include <filesystem>
+
+namespace
+{
+std::filesystem::path fsPath(const CString& path)
+{
+    return std::filesystem::path(plat::wideToUtf8(path.str()));
+}
+
+bool fileExists(const CString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(fsPath(path), ec);
+}
+
+// A folder of our own to fill and remove: never the temporary folder itself, which
+// makeTempWorkFolder hands back when it cannot make a new one.
+bool isOwnWorkFolder(const CString& folder)
+{
+    if (folder.IsEmpty())
+        return false;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(fsPath(folder), ec))
+        return false;
+    if (std::filesystem::equivalent(fsPath(folder), std::filesystem::path(plat::tempFolder()), ec))
+        return false;
+    return std::filesystem::is_empty(fsPath(folder), ec) && !ec;
+}
+
+// Removes the work folder when it leaves the scope, whichever way the export ends.
+class WorkFolder
+{
+public:
+    WorkFolder() : m_path(makeTempWorkFolder()), m_own(isOwnWorkFolder(m_path)) {}
+    ~WorkFolder()
+    {
+        if (!m_own)
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(fsPath(m_path), ec);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    bool usable() const { return m_own; }
+    CString file(const CString& name) const { return m_path + L"/" + name; }
+
+private:
+    CString m_path;
+    bool m_own;
+};
+
+// The beacon file that travels with a session on a track of its own; empty when none.
+CString beaconSource(const SessList_S& session)
+{
+    if (session.mapId > 0)
+        return CString();
+    if (isCircuitSession(&session))
+    {
+        LocalTrack_S track;
+        const CString folder = getBcnsFolder();
+        std::error_code ec;
+        if (CLocalTrackDb::getInstance().queryTrackByName(session.sName, &track) && track.id > 0 &&
+            std::filesystem::is_directory(fsPath(folder), ec))
+        {
+            CString path;
+            path.Format(L"%s/%d.bcns", folder.GetString(), track.id);
+            return path;
+        }
+        return CString();
+    }
+    // The rally's name becomes a file name: one that would leave the rally folder names nothing.
+    if (session.raceType == RACE_RALLY && isPlainFileName(session.sName))
+        return getRallyFolder() + L"/" + session.sName + L".bcn";
+    return CString();
+}
+
+void copyBeacon(const CString& source, const CString& target)
+{
+    std::error_code ec;
+    if (!std::filesystem::copy_file(fsPath(source), fsPath(target),
+                                    std::filesystem::copy_options::overwrite_existing, ec))
+        std::filesystem::remove(fsPath(target), ec);
+}
+
+CString sessionFile(const wchar_t* kind, int id)
+{
+    return getSessionsFolder() + L"/" + packageEntryName(kind, id, L"db");
+}
+
+// Adds a work-folder file under its bare name; a file that was not made adds nothing.
+bool addEntry(zqZipWriter_C* zip, const WorkFolder& work, const CString& name)
+{
+    const CString path = work.file(name);
+    if (!fileExists(path))
+        return true;
+    return zipAddFile(zip, name, path) == ZIPW_OK;
+}
+
+bool writeRoadbook(zqZipWriter_C* zip, const WorkFolder& work, int sessId, int n)
+{
+    CRoadbookDb* roadbooks = CRoadbookDb::getInstance();
+    if (!roadbooks)
+        return true;
+    const int count = roadbooks->countRoadbookOfSession(sessId);
+    std::vector<Roadbook_S> rows(static_cast<size_t>(count > 0 ? count : 0));
+    const int got = count > 0 ? roadbooks->queryRoadbookOfSession(sessId, rows.data(), count) : 0;
+    const CString name = packageEntryName(L"roadbook", n, L"txt");
+    if (!writeUnicodeTextFile(work.file(name), makeRoadbookText(rows.data(), got)))
+        return false;
+    return addEntry(zip, work, name);
+}
+} // namespace
+
+bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString& packagePath,
+                          bool includeDriver, bool includeNote)
+{
+    if (!sessionIds || sessionIds->empty())
+        return false;
+    WorkFolder work;
+    if (!work.usable())
+    {
+        writeDebugLog(L"exportSessionPackage: no temporary work folder\r\n");
+        return false;
+    }
+    zqZipWriter_C* zip = nullptr;
+    if (createZip(&zip, packagePath) != ZIPW_OK || !zip)
+        return false;
+
+    bool ok = true;
+    int n = 0;
+    for (const CString& text : *sessionIds)
+    {
+        const int id = parsePackageInt(text);
+        SessList_S session;
+        if (id > 0)
+            CSessListDb::getInstance()->querySessionById(id, &session);
+        // A row that is gone would otherwise travel as an empty or a repeated session.
+        if (id <= 0 || session.id != id)
+            continue;
+
+        const CString beacon = beaconSource(session);
+        CString beaconName;
+        if (!beacon.IsEmpty())
+        {
+            beaconName = packageEntryName(L"bcn", n, session.raceType == RACE_RALLY ? L"bcn" : L"bcns");
+            copyBeacon(beacon, work.file(beaconName));
+        }
+        const CString pointsName = packageEntryName(L"sess", n, L"db");
+        const CString analysisName = packageEntryName(L"sana", n, L"db");
+        copyDatabaseFile(sessionFile(L"sess", id), work.file(pointsName));
+        copyDatabaseFile(sessionFile(L"sana", id), work.file(analysisName));
+
+        const CString roadbookName =
+            session.raceType == RACE_RALLY ? getPackageRoadbookName(session.sName) : CString();
+        const CString summaryName = packageEntryName(L"summary", n, L"txt");
+        if (!writeUnicodeTextFile(work.file(summaryName),
+                                  makeSessionSummaryText(session, includeDriver, includeNote, roadbookName)))
+        {
+            ok = false;
+            break;
+        }
+        if (!beaconName.IsEmpty())
+            ok = addEntry(zip, work, beaconName) && ok;
+        ok = addEntry(zip, work, pointsName) && ok;
+        ok = addEntry(zip, work, analysisName) && ok;
+        ok = addEntry(zip, work, summaryName) && ok;
+        if (session.raceType == RACE_RALLY && !writeRoadbook(zip, work, id, n))
+        {
+            ok = false;
+            break;
+        }
+        if (!ok)
+            break;
+        ++n;
+    }
+    if (closeZip(zip) != ZIPW_OK)
+        ok = false;
+    if (!ok)
+    {
+        // Half an archive would import as fewer sessions than were asked for.
+        std::error_code ec;
+        std::filesystem::remove(fsPath(packagePath), ec);
+        writeDebugLog(CString(L"exportSessionPackage: failed, no package written: ") + packagePath + L"\r\n");
+    }
+    return ok;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Writes the session package of the given sessions: see SessPackageFormat.h for its content.
+
+#include "Platform/mfc/CString.h"
+
+#include <vector>
+
+// `sessionIds` are decimal texts in the order the package holds the sessions; an id without a
+// row is left out and the numbers stay without gaps. The archive at `packagePath` is replaced.
+// Every file is copied into a fresh temporary folder first, the live databases as consistent
+// snapshots; the folder is removed again. Returns true when the archive was written whole; on
+// failure no partial archive is left behind. An absent or empty list does nothing.
+bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString& packagePath,
+                          bool includeDriver, bool includeNote);

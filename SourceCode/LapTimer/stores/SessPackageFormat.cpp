@@ -1,0 +1,394 @@
+#include "SessPackageFormat.h"
+
+#include "LocalTrackDb.h"
+#include "LocaleScopeC.h"
+#include "RegistrySetting.h"
+#include "StdioFileEx.h"
+#include "hxlLib.h"
+
+#include "Platform/Utf.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+std::string narrow(const CString& path)
+{
+    return plat::wideToUtf8(path.str());
+}
+
+bool isDigits(const std::wstring& text)
+{
+    if (text.empty())
+        return false;
+    for (wchar_t c : text)
+        if (c < L'0' || c > L'9')
+            return false;
+    return true;
+}
+
+// Number forms of the entry names never carry a sign or leading zeros.
+bool isIndex(const std::wstring& text)
+{
+    return isDigits(text) && (text == L"0" || text[0] != L'0') && text.size() <= 9;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.c_str(), &st) == 0;
+}
+} // namespace
+
+CString packageEntryName(const wchar_t* kind, int n, const wchar_t* extension)
+{
+    CString name;
+    name.Format(L"%s_%d.%s", kind, n, extension);
+    return name;
+}
+
+bool isPackageEntryName(const CString& name)
+{
+    static const wchar_t* const kForms[][2] = {{L"bcn_", L".bcn"},     {L"bcn_", L".bcns"},
+                                               {L"sess_", L".db"},     {L"sana_", L".db"},
+                                               {L"summary_", L".txt"}, {L"roadbook_", L".txt"}};
+    const std::wstring& text = name.str();
+    for (const auto& form : kForms)
+    {
+        const std::wstring prefix = form[0];
+        const std::wstring suffix = form[1];
+        if (text.size() > prefix.size() + suffix.size() && text.starts_with(prefix) &&
+            text.ends_with(suffix) &&
+            isIndex(text.substr(prefix.size(), text.size() - prefix.size() - suffix.size())))
+            return true;
+    }
+    return false;
+}
+
+bool isPlainFileName(const CString& name)
+{
+    const std::wstring& text = name.str();
+    if (text.empty() || text == L"." || text.find(L"..") != std::wstring::npos)
+        return false;
+    for (wchar_t c : text)
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+CString makeSessionSummaryText(const SessList_S& session, bool includeDriver, bool includeNote,
+                               const CString& roadbookName)
+{
+    const wchar_t* const crlf = L"\r\n";
+    const CString driver = includeDriver && !session.driver.IsEmpty() ? session.driver : CString(L"--");
+    CString text;
+    {
+        LocaleScopeC cLocale;
+        text.Format(L"driver%s%s%sdevModel%s%d%sraceType%s%d%sdragType%s%d%smapId%s%d%ssName%s%s%sunit%s%d%s"
+                    L"timezone%s%d%scenterLat%s%f%scenterLon%s%f%sstartTime%s%d%scarWeight%s%f%s"
+                    L"racerWeight%s%f%sminValidLapTime%s%d%snHz%s%d%s",
+                    crlf, driver.GetString(), crlf, crlf, session.devModel, crlf, crlf, session.raceType,
+                    crlf, crlf, session.dragType, crlf, crlf, session.mapId > 0 ? session.mapId : 0, crlf,
+                    crlf, session.sName.GetString(), crlf, crlf, session.unit, crlf, crlf, session.timezone,
+                    crlf, crlf, session.centerLat, crlf, crlf, session.centerLon, crlf, crlf,
+                    session.startTime, crlf, crlf, session.carWeight, crlf, crlf, session.racerWeight, crlf,
+                    crlf, session.minValidLapTime, crlf, crlf, session.nHz, crlf);
+    }
+    if (session.raceType == RACE_RALLY && !roadbookName.IsEmpty())
+        text += CString(L"roadbook_name") + crlf + roadbookName + crlf;
+    text += CString(L"desc") + crlf;
+    if (includeNote)
+        text += session.desc;
+    return text;
+}
+
+CString makeRoadbookText(const Roadbook_S* rows, int count)
+{
+    CString text;
+    for (int i = 0; rows && i < count; ++i)
+        text += rows[i].name + L"]},{[" + rows[i].note + L"\r\n";
+    return text;
+}
+
+bool writeUnicodeTextFile(const CString& path, const CString& text)
+{
+    CStdioFileEx file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CStdioFileEx::modeWriteUnicode))
+        return false;
+    bool ok = true;
+    try
+    {
+        if (!text.IsEmpty())
+            file.WriteString(text);
+    }
+    catch (const CFileException&)
+    {
+        ok = false;
+    }
+    file.Close();
+    return ok;
+}
+
+CString getPackageRoadbookName(const CString& name)
+{
+    if (!isPlainFileName(name))
+        return name;
+    std::vector<CString> lines;
+    if (readTextLines(getRallyFolder() + L"/" + name + L".txt", lines) && lines.size() >= 2 &&
+        lines[0] == L"roadbook_name")
+        return lines[1];
+    return name;
+}
+
+bool copyDatabaseFile(const CString& source, const CString& target)
+{
+    const std::string to = narrow(target);
+    std::error_code ec;
+    std::filesystem::remove(to, ec);
+
+    sqlite3* src = nullptr;
+    if (sqlite3_open_v2(narrow(source).c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close(src);
+        return false;
+    }
+    sqlite3_busy_timeout(src, 5000);
+    sqlite3* dst = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
+    {
+        sqlite3_busy_timeout(dst, 5000);
+        if (sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main"))
+        {
+            // A writer holding the source locked makes a step report busy: wait, within reason.
+            int rc = SQLITE_OK;
+            for (int tries = 0; tries < 500; ++tries)
+            {
+                rc = sqlite3_backup_step(backup, -1);
+                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ok = rc == SQLITE_DONE;
+            if (sqlite3_backup_finish(backup) != SQLITE_OK)
+                ok = false;
+        }
+    }
+    sqlite3_close(dst);
+    sqlite3_close(src);
+    if (!ok)
+        std::filesystem::remove(to, ec);
+    return ok;
+}
+
+bool isSafePackageDatabase(const CString& path)
+{
+    const std::string file = narrow(path);
+    // A journal or log beside the file would be replayed into what is checked here, but not
+    // travel with the file itself.
+    for (const char* side : {"-wal", "-journal", "-shm"})
+        if (pathExists(file + side))
+            return false;
+    struct stat st
+    {
+    };
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    bool ok = false;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &stmt, nullptr) == SQLITE_OK)
+    {
+        ok = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) &&
+             std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok" &&
+             sqlite3_step(stmt) == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (ok &&
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table','index');", -1,
+                           &stmt, nullptr) == SQLITE_OK)
+        ok = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 0;
+    else
+        ok = false;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return ok;
+}
+
+bool moveFileNoReplace(const CString& source, const CString& target)
+{
+    const std::string from = narrow(source);
+    const std::string to = narrow(target);
+    struct stat st
+    {
+    };
+    if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
+        return false;
+
+    // Another file system: copy into a target that this call creates, then drop the source.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+    {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < got;)
+        {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+            {
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+    {
+        ::unlink(to.c_str());
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+CString getSessionsFolder()
+{
+    return CRegistrySetting::g_GetWorkspaceLocation() + L"/sessions";
+}
+
+CString getBcnsFolder()
+{
+    return getHxlLib().getDataFolder() + L"/maps/bcns";
+}
+
+CString getRallyFolder()
+{
+    return getHxlLib().getDataFolder() + L"/RallyBeacon";
+}
+
+int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name)
+{
+    if (lines.empty())
+        return 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(narrow(getBcnsFolder()), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    {
+        const std::filesystem::path& file = it->path();
+        const std::wstring stem = plat::utf8ToWide(file.stem().string());
+        if (file.extension() != ".bcns" || !isIndex(stem))
+            continue;
+        std::vector<CString> theirs;
+        if (!readTextLines(CString(plat::utf8ToWide(file.string())), theirs) || theirs != lines)
+            continue;
+        const int id = std::stoi(plat::wideToUtf8(stem));
+        // A gate file whose track row is gone names no track.
+        LocalTrack_S track;
+        if (!CLocalTrackDb::getInstance().queryTrackById(id, &track))
+            continue;
+        if (name.IsEmpty() || track.fName == name)
+            return id;
+    }
+    return 0;
+}
+
+bool readTextLines(const CString& path, std::vector<CString>& lines)
+{
+    lines.clear();
+    CStdioFileEx file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeText))
+        return false;
+    try
+    {
+        CString line;
+        while (file.ReadString(line))
+            lines.push_back(line);
+    }
+    catch (const CFileException&)
+    {}
+    file.Close();
+    return true;
+}
+
+int parsePackageInt(const CString& text)
+{
+    const wchar_t* p = text.GetString();
+    while (std::iswspace(static_cast<wint_t>(*p)))
+        ++p;
+    bool negative = false;
+    if (*p == L'+' || *p == L'-')
+        negative = *p++ == L'-';
+    long long value = 0;
+    for (; *p >= L'0' && *p <= L'9'; ++p)
+    {
+        value = value * 10 + (*p - L'0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+double parsePackageDouble(const CString& text)
+{
+    LocaleScopeC cLocale;
+    return std::wcstod(text.GetString(), nullptr);
+}

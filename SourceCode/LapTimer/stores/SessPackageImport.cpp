@@ -1,0 +1,504 @@
+#include "SessPackageImport.h"
+
+#include "DebugLog.h"
+#include "LocalTrackDb.h"
+#include "LocaleScopeC.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "SessPackageFormat.h"
+#include "ShellHelpers.h"
+#include "StdioFileEx.h"
+#include "TrackMapDb.h"
+#include "zqUnzip.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
+
+#include <sys/time.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <time.h>
+
+namespace
+{
+std::filesystem::path fsPath(const CString& path)
+{
+    return std::filesystem::path(plat::wideToUtf8(path.str()));
+}
+
+bool fileExists(const CString& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(fsPath(path), ec);
+}
+
+// What one session of the package brings besides its row.
+struct PackageSession_S
+{
+    SessList_S row;
+    bool repairStartTime = false;
+    bool repairRate = false;
+    CString roadbookText;
+    CString beaconName; // set with the race type
+    struct tm localTime = {};
+    int millisecond = 0;
+};
+
+void takeTimeStamp(PackageSession_S& s)
+{
+    struct timeval now
+    {
+    };
+    gettimeofday(&now, nullptr);
+    const time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &s.localTime);
+    s.millisecond = static_cast<int>(now.tv_usec / 1000);
+}
+
+double finiteOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+// Values a package cannot be trusted with are brought into their range here.
+void readSummary(const std::vector<CString>& lines, int n, int raceType, PackageSession_S& s)
+{
+    SessList_S& row = s.row;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const CString& key = lines[i];
+        const bool hasValue = i + 1 < lines.size();
+        const CString value = hasValue ? lines[i + 1] : CString();
+        if (key == L"devModel")
+        {
+            row.devModel = parsePackageInt(value);
+            if (row.devModel < 0 || row.devModel > 6)
+                row.devModel = 0;
+        }
+        else if (key == L"raceType")
+        {
+            row.raceType = raceType;
+            s.beaconName = packageEntryName(L"bcn", n, raceType == RACE_RALLY ? L"bcn" : L"bcns");
+        }
+        else if (key == L"dragType")
+        {
+            row.dragType = parsePackageInt(value);
+            if (row.dragType < -1 || row.dragType > 3)
+                row.dragType = -1;
+        }
+        else if (key == L"mapId")
+        {
+            row.mapId = parsePackageInt(value);
+            if (row.mapId < 0)
+                row.mapId = 0;
+            TrackMap_S map;
+            if (row.mapId >= 1 && CTrackMapDb::getInstance().queryTrackMapById(row.mapId, &map, false))
+            {
+                row.sName = map.sName;
+            }
+            else
+            {
+                // The track's name counts only on the line right after the mapId value.
+                ++i;
+                if (i + 1 < lines.size() && lines[i + 1] == L"sName")
+                {
+                    if (i + 2 < lines.size())
+                        row.sName = lines[i + 2];
+                    i += 2;
+                }
+                else
+                {
+                    ++i;
+                }
+                continue;
+            }
+        }
+        else if (key == L"unit")
+        {
+            row.unit = parsePackageInt(value);
+            if (row.unit != 0 && row.unit != 1)
+                row.unit = 0;
+        }
+        else if (key == L"timezone")
+        {
+            row.timezone = parsePackageInt(value);
+            if (row.timezone < -720 || row.timezone > 840)
+                row.timezone = 0;
+        }
+        else if (key == L"centerLat")
+        {
+            row.centerLat = parsePackageDouble(value);
+            if (!(row.centerLat > -90 && row.centerLat < 90))
+                row.centerLat = 0;
+        }
+        else if (key == L"centerLon")
+        {
+            row.centerLon = parsePackageDouble(value);
+            if (!(row.centerLon > -180 && row.centerLon < 180))
+                row.centerLon = 0;
+        }
+        else if (key == L"startTime")
+        {
+            row.startTime = parsePackageInt(value);
+            s.repairStartTime = row.startTime <= 0;
+        }
+        else if (key == L"carWeight" || key == L"racerWeight")
+        {
+            double weight = finiteOrZero(parsePackageDouble(value));
+            if (weight < 0)
+                weight = 0;
+            (key == L"carWeight" ? row.carWeight : row.racerWeight) = weight;
+        }
+        else if (key == L"minValidLapTime")
+        {
+            row.minValidLapTime = parsePackageInt(value);
+            if (row.minValidLapTime < 10)
+                row.minValidLapTime = 0;
+        }
+        else if (key == L"nHz")
+        {
+            row.nHz = parsePackageInt(value);
+            s.repairRate = row.nHz != 10 && row.nHz != 25;
+        }
+        else if (key == L"roadbook_name")
+        {
+            s.roadbookText = CString(L"roadbook_name\r\n") + value;
+        }
+        else
+        {
+            continue;
+        }
+        ++i; // the value line
+    }
+}
+
+struct BeaconBox_S
+{
+    std::vector<CString> lines;
+    CString type;
+    double centerLat = 0;
+    double centerLon = 0;
+    double maxLat = -90;
+    double minLat = 90;
+    double maxLon = -180;
+    double minLon = 180;
+};
+
+void readBeacons(const CString& path, BeaconBox_S& box)
+{
+    if (!readTextLines(path, box.lines))
+        return;
+    LocaleScopeC cLocale;
+    int type = 0;
+    double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0, heading = 0;
+    for (size_t i = 0; i < box.lines.size(); ++i)
+    {
+        std::swscanf(box.lines[i].GetString(), L"%d, %lf, %lf, %lf, %lf, %lf", &type, &lat1, &lon1, &lat2,
+                     &lon2, &heading);
+        box.maxLat = std::fmax(box.maxLat, std::fmax(lat1, lat2));
+        box.minLat = std::fmin(box.minLat, std::fmin(lat1, lat2));
+        box.maxLon = std::fmax(box.maxLon, std::fmax(lon1, lon2));
+        box.minLon = std::fmin(box.minLon, std::fmin(lon1, lon2));
+        if (i == 0)
+        {
+            box.type = type == 0 ? L"CT" : type == 1 ? L"OT" : L"";
+            box.centerLat = (lat1 + lat2) / 2;
+            box.centerLon = (lon1 + lon2) / 2;
+        }
+    }
+}
+
+void attachCircuitTrack(const CString& folder, PackageSession_S& s)
+{
+    SessList_S& row = s.row;
+    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    BeaconBox_S box;
+    const CString beaconPath = s.beaconName.IsEmpty() ? CString() : folder + L"/" + s.beaconName;
+    if (!beaconPath.IsEmpty())
+        readBeacons(beaconPath, box);
+
+    const int matched = findTrackByBcnsLines(box.lines, CString());
+    if (matched >= 1)
+    {
+        LocalTrack_S track;
+        tracks.queryTrackById(matched, &track);
+        row.sName = track.fName;
+        CSessListDb::getInstance()->updateSession(&row);
+        return;
+    }
+    if (row.sName.IsEmpty())
+        return;
+
+    LocalTrack_S track;
+    track.mapId = row.mapId;
+    track.trackType = TRACK_USER;
+    track.status = 1;
+    track.type = box.type;
+    track.timezone = row.timezone;
+    track.fName = row.sName;
+    track.lat1 = finiteOrZero(box.centerLat);
+    track.lon1 = finiteOrZero(box.centerLon);
+    LocalTrack_S existing;
+    int trackId = 0;
+    if (tracks.queryTrackByName(row.sName, &existing))
+    {
+        // Named and added under one hold of the store, so no other thread takes the same name.
+        trackId = tracks.addTrackWithNextName(&track, false);
+        if (trackId >= 1)
+        {
+            row.sName = track.fName;
+            CSessListDb::getInstance()->updateSession(&row);
+        }
+    }
+    else
+    {
+        trackId = tracks.addTrack(&track);
+    }
+    if (trackId < 1)
+        return; // the beacon file stays in the package folder
+    tracks.updateTrackBoundary(trackId, box.maxLat, box.minLat, box.maxLon, box.minLon);
+    if (beaconPath.IsEmpty())
+        return;
+    const CString bcnsFolder = getBcnsFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(fsPath(bcnsFolder), ec);
+    CString target;
+    target.Format(L"%s/%d.bcns", bcnsFolder.GetString(), trackId);
+    moveFileNoReplace(beaconPath, target);
+}
+
+void attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
+{
+    SessList_S& row = s.row;
+    const CString rally = getRallyFolder();
+    CString name;
+    name.Format(L"import_%02d%02d%02d%03d", s.localTime.tm_hour, s.localTime.tm_min, s.localTime.tm_sec,
+                s.millisecond);
+    // The name has no date: one taken on another day keeps its files and this one gets a suffix.
+    const CString base = name;
+    for (int k = 2; fileExists(rally + L"/" + name + L".bcn") || fileExists(rally + L"/" + name + L".txt");
+         ++k)
+        name.Format(L"%s_%d", base.GetString(), k);
+
+    if (!s.beaconName.IsEmpty())
+        moveFileNoReplace(folder + L"/" + s.beaconName, rally + L"/" + name + L".bcn");
+    row.sName = name;
+    CSessListDb::getInstance()->updateSession(&row);
+    if (!s.roadbookText.IsEmpty())
+    {
+        CStdioFileEx file;
+        if (file.Open(rally + L"/" + name + L".txt", CFile::modeCreate | CFile::modeWrite | CFile::typeText))
+        {
+            try
+            {
+                file.WriteString(s.roadbookText);
+            }
+            catch (const CFileException&)
+            {}
+            file.Close();
+        }
+    }
+    moveFileNoReplace(folder + L"/" + packageEntryName(L"roadbook", n, L"txt"),
+                      getSessionsFolder() + L"/" + packageEntryName(L"roadbook", row.id, L"txt"));
+}
+
+void repairCentre(SessList_S& row)
+{
+    CSessDb points(row.id, CString());
+    double nw[2] = {0, 0};
+    double se[2] = {0, 0};
+    points.getBoundaryCorners(nw, se);
+    row.centerLat = finiteOrZero((nw[0] + se[0]) / 2);
+    row.centerLon = finiteOrZero((nw[1] + se[1]) / 2);
+    CSessListDb::getInstance()->updateSession(&row);
+}
+
+void repairStartTime(SessList_S& row)
+{
+    CSessDb points(row.id, CString());
+    WayPoint_S first{};
+    points.queryFirstWayPoint(&first);
+    row.startTime = first.time;
+    row.startDateTime = formatSessStartDateTime(row.startTime, row.timezone);
+    CSessListDb::getInstance()->updateSession(&row);
+}
+
+void repairRate(SessList_S& row)
+{
+    row.nHz = 10;
+    CSessDb points(row.id, CString());
+    WayPoint_S a{};
+    WayPoint_S b{};
+    points.queryWayPointById(1, &a);
+    points.queryWayPointById(2, &b);
+    if (a.time != b.time)
+    {
+        a = WayPoint_S{};
+        points.queryWayPointById(3, &a);
+    }
+    const long d = std::labs(static_cast<long>(a.ms) - static_cast<long>(b.ms));
+    if (d >= 38 && d <= 42)
+    {
+        row.nHz = 25;
+        row.devModel = 4;
+    }
+    CSessListDb::getInstance()->updateSession(&row);
+}
+
+CString sessionFile(const wchar_t* kind, int id)
+{
+    return getSessionsFolder() + L"/" + packageEntryName(kind, id, L"db");
+}
+
+// A database the package carries but that fails the checks refuses its session.
+bool packageDatabaseAcceptable(const CString& path)
+{
+    if (!fileExists(path))
+        return true;
+    if (isSafePackageDatabase(path))
+        return true;
+    writeDebugLog(CString(L"importSessionPackage: refused database ") + path + L"\r\n");
+    return false;
+}
+
+void importOne(const CString& folder, int n, const CString& racer, const CString& note, int raceType,
+               std::vector<CString>& newIds)
+{
+    std::vector<CString> lines;
+    if (!readTextLines(folder + L"/" + packageEntryName(L"summary", n, L"txt"), lines))
+        return;
+    PackageSession_S s;
+    takeTimeStamp(s);
+    SessList_S& row = s.row;
+    row.respCode = -1;
+    row.userName = L"--";
+    row.driver = racer;
+    row.desc = note;
+    row.dragType = -1;
+    row.nHz = 10;
+    readSummary(lines, n, raceType, s);
+
+    const CString points = folder + L"/" + packageEntryName(L"sess", n, L"db");
+    const CString analysis = folder + L"/" + packageEntryName(L"sana", n, L"db");
+    if (!packageDatabaseAcceptable(points))
+        return;
+    const bool moveAnalysis = row.raceType == RACE_DRAG && packageDatabaseAcceptable(analysis);
+
+    const int id = CSessListDb::getInstance()->insertSession(row);
+    if (id < 1)
+        return;
+    row.id = id;
+
+    if (row.mapId == 0)
+    {
+        if (row.raceType >= RACE_ENDURANCE && row.raceType <= RACE_CIRCUIT_OTHER)
+            attachCircuitTrack(folder, s);
+        else if (row.raceType == RACE_RALLY)
+            attachRallyFiles(folder, n, s);
+    }
+    moveFileNoReplace(points, sessionFile(L"sess", id));
+    if (row.centerLat == 0 || row.centerLon == 0)
+        repairCentre(row);
+    if (s.repairStartTime)
+        repairStartTime(row);
+    if (s.repairRate)
+        repairRate(row);
+    if (moveAnalysis)
+        moveFileNoReplace(analysis, sessionFile(L"sana", id));
+
+    CString text;
+    text.Format(L"%d", id);
+    newIds.push_back(text);
+}
+
+bool isOwnTempFolder(const CString& folder)
+{
+    if (folder.IsEmpty())
+        return false;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(fsPath(folder), ec))
+        return false;
+    return !std::filesystem::equivalent(fsPath(folder), std::filesystem::path(plat::tempFolder()), ec) &&
+           std::filesystem::is_empty(fsPath(folder), ec) && !ec;
+}
+
+// Extracts every acceptable entry of the archive into `folder`; false when it is no archive.
+bool unpackPackage(const CString& packagePath, const CString& folder)
+{
+    ZipHandle_S* zip = openZip(packagePath, nullptr);
+    if (!zip)
+        return false;
+    setUnzipBaseDir(zip, folder + L"/");
+    ZipEntry_S entry;
+    getZipItem(zip, -1, &entry);
+    const int count = entry.index;
+    for (int index = 0; index < count; ++index)
+    {
+        const DWORD rc = getZipItem(zip, index, &entry);
+        const CString name(entry.name);
+        if (rc != ZR_OK || (entry.attr & FILE_ATTRIBUTE_DIRECTORY) || !isPackageEntryName(name))
+        {
+            writeDebugLog(CString(L"importSessionPackage: refused entry ") + name + L"\r\n");
+            continue;
+        }
+        unzipItem(zip, index, name);
+    }
+    closeUnzip(zip);
+    return true;
+}
+} // namespace
+
+void importSessionPackage(const CString& packagePath, const CString& folder, std::vector<CString>* newIds,
+                          sessionChooser_V* chooser)
+{
+    if (!chooser || !newIds)
+        return;
+    newIds->clear();
+    std::error_code ec;
+    if (folder.IsEmpty() || !std::filesystem::is_directory(fsPath(folder), ec))
+        return;
+
+    std::vector<CString> indexes;
+    std::vector<CString> racers;
+    std::vector<CString> notes;
+    if (!chooser->choosePackageSessions(folder + L"/", packagePath, indexes, racers, notes))
+        return;
+    const int raceType = chooser->getRaceType();
+    for (size_t i = 0; i < indexes.size(); ++i)
+    {
+        const int n = parsePackageInt(indexes[i]);
+        if (n < 0)
+            continue;
+        importOne(folder, n, i < racers.size() ? racers[i] : CString(),
+                  i < notes.size() ? notes[i] : CString(), raceType, *newIds);
+    }
+}
+
+bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* newIds,
+                              sessionChooser_V* chooser)
+{
+    if (newIds)
+        newIds->clear();
+    const CString folder = makeTempWorkFolder();
+    if (!isOwnTempFolder(folder))
+        return false;
+    bool unpacked = false;
+    try
+    {
+        unpacked = unpackPackage(packagePath, folder);
+        if (unpacked)
+            importSessionPackage(packagePath, folder, newIds, chooser);
+    }
+    catch (...)
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(fsPath(folder), ec);
+        throw;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(fsPath(folder), ec);
+    return unpacked;
+}

@@ -1,0 +1,155 @@
+// Session packages with a two-hour 25 Hz session (180,000 points): the export (snapshot copies of
+// both databases, the summary and the archive) and the import of the file it wrote (unpacking,
+// the database checks, the new row and the moves), each into a private workspace.
+
+#include "RegistrySetting.h"
+#include "RoadbookDb.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "SessPackageExport.h"
+#include "SessPackageImport.h"
+
+#include "Platform/Utf.h"
+#include "Platform/registry/Registry.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kPoints = 2 * 3600 * 25;
+
+// A private HOME (and temporary folder) for the run, removed at the end.
+class BenchHome
+{
+public:
+    BenchHome()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_package_XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        m_root = mkdtemp(buf.data()) ? buf.data() : "/tmp/bench_package";
+        for (const char* sub : {"/config", "/data", "/tmp", "/Documents"})
+            std::filesystem::create_directories(m_root + sub);
+        setenv("HOME", m_root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+        setenv("TMPDIR", (m_root + "/tmp").c_str(), 1);
+        plat::reg::setStoreFile(m_root + "/config/registry.db");
+    }
+    ~BenchHome()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+
+    std::string useWorkspace(const std::string& name)
+    {
+        const std::string ws = m_root + "/" + name;
+        std::filesystem::create_directories(ws);
+        CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(ws)));
+        CSessListDb::getInstance()->initPath();
+        CRoadbookDb::getInstance()->reRoot(CString(plat::utf8ToWide(ws)));
+        return ws;
+    }
+    const std::string& root() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+BenchHome& home()
+{
+    static BenchHome h;
+    return h;
+}
+
+class TickAll : public sessionChooser_V
+{
+public:
+    bool choosePackageSessions(const CString&, const CString&, std::vector<CString>& indexes,
+                               std::vector<CString>& racers, std::vector<CString>& notes) override
+    {
+        indexes.push_back(L"0");
+        racers.push_back(L"--");
+        notes.push_back(L"");
+        return true;
+    }
+    int getRaceType() override { return 1; }
+};
+
+// Workspace A with one long session; the package path.
+const std::string& package()
+{
+    static const std::string path = [] {
+        home().useWorkspace("wsA");
+        SessList_S s;
+        s.raceType = 1;
+        s.startTime = 1700000000;
+        s.centerLat = 24.77;
+        s.centerLon = 121.05;
+        s.nHz = 25;
+        const int id = CSessListDb::getInstance()->insertSession(s);
+        std::vector<WayPoint_S> v(kPoints);
+        for (int i = 0; i < kPoints; ++i)
+        {
+            WayPoint_S& p = v[static_cast<size_t>(i)];
+            p = WayPoint_S{};
+            p.id = i + 1;
+            std::strcpy(p.rcr, "T");
+            p.time = 1700000000 + i / 25;
+            p.ms = (i % 25) * 40;
+            p.lat = 24.77 + 0.002 * std::sin(i * 0.001);
+            p.lon = 121.05 + 0.002 * std::cos(i * 0.001);
+            p.speed = 80.0 + (i % 400) * 0.25;
+            p.distance = i * 0.0009;
+        }
+        CSessDb db(id, L"model");
+        db.insertWayPoints(v.data(), kPoints);
+        db.setBoundary(24.78, 24.76, 121.06, 121.04);
+        return home().root() + "/session.lqzx";
+    }();
+    return path;
+}
+
+void BM_ExportPackage(benchmark::State& state)
+{
+    const std::string path = package();
+    home().useWorkspace("wsA");
+    const std::vector<CString> ids = {L"1"};
+    for (auto _ : state)
+    {
+        if (!exportSessionPackage(&ids, CString(plat::utf8ToWide(path)), true, true))
+            state.SkipWithError("export failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ExportPackage)->Unit(benchmark::kMillisecond);
+
+void BM_ImportPackage(benchmark::State& state)
+{
+    const std::string path = package();
+    home().useWorkspace("wsA");
+    const std::vector<CString> ids = {L"1"};
+    exportSessionPackage(&ids, CString(plat::utf8ToWide(path)), true, true);
+    home().useWorkspace("wsB");
+    TickAll chooser;
+    std::vector<CString> newIds;
+    for (auto _ : state)
+    {
+        if (!importSessionPackageFile(CString(plat::utf8ToWide(path)), &newIds, &chooser) ||
+            newIds.size() != 1)
+            state.SkipWithError("import failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,837 @@
+#include "SessPackageExport.h"
+#include "SessPackageFormat.h"
+#include "SessPackageImport.h"
+
+#include "LocalTrackDb.h"
+#include "RegistrySetting.h"
+#include "RoadbookDb.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "TrackMapDb.h"
+#include "hxlLib.h"
+
+#include "CatalogueFixture.h"
+#include "support/CommaDecimalLocale.h"
+#include "support/Files.h"
+#include "support/LeBytes.h"
+#include "support/Process.h"
+#include "support/TestEnv.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
+
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string u8(const CString& text)
+{
+    return plat::wideToUtf8(text.str());
+}
+
+CString wide(const std::string& text)
+{
+    return CString(plat::utf8ToWide(text));
+}
+
+std::string utf16(const std::wstring& text)
+{
+    return plat::wideToUtf16le(text);
+}
+
+std::string withBom(const std::wstring& text)
+{
+    return "\xFF\xFE" + utf16(text);
+}
+
+// Every entry of an archive, in archive order, read back with minizip.
+std::vector<std::pair<std::string, std::string>> readZip(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    unzFile zf = unzOpen64(path.c_str());
+    if (!zf)
+        return entries;
+    for (int rc = unzGoToFirstFile(zf); rc == UNZ_OK; rc = unzGoToNextFile(zf))
+    {
+        char name[512];
+        unz_file_info64 info;
+        unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        std::string data(info.uncompressed_size, '\0');
+        unzOpenCurrentFile(zf);
+        const int got =
+            data.empty() ? 0 : unzReadCurrentFile(zf, data.data(), static_cast<unsigned>(data.size()));
+        EXPECT_EQ(got, static_cast<int>(data.size())) << name;
+        EXPECT_EQ(UNZ_OK, unzCloseCurrentFile(zf)) << name << ": CRC";
+        entries.emplace_back(name, data);
+    }
+    unzClose(zf);
+    return entries;
+}
+
+std::vector<std::string> namesOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        names.push_back(e.first);
+    return names;
+}
+
+// An archive with any names at all, as a hostile sender would make it.
+void writeRawZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    zipFile zf = zipOpen64(path.c_str(), 0);
+    ASSERT_TRUE(zf);
+    for (const auto& [name, data] : entries)
+    {
+        zip_fileinfo fi{};
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zf, name.c_str(), &fi, nullptr, 0, nullptr, 0, nullptr, 0, 0));
+        zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size()));
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+}
+
+// What makeTempWorkFolder leaves in the temporary folder: numbered folders and KML files.
+std::set<std::string> listWorkFolders()
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(plat::tempFolder(), ec))
+    {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("KML") || name.find_first_not_of("0123456789") == std::string::npos)
+            names.insert(name);
+    }
+    return names;
+}
+
+std::set<std::string> listFolder(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// The chooser dialog as a script: the answer it gives and what it was asked.
+class FakeChooser : public sessionChooser_V
+{
+public:
+    bool choosePackageSessions(const CString& folder, const CString& packagePath,
+                               std::vector<CString>& indexes, std::vector<CString>& racers,
+                               std::vector<CString>& notes) override
+    {
+        askedFolder = folder;
+        askedPackage = packagePath;
+        // Every summary of the folder, as the dialog lists them, unless told which to tick.
+        std::vector<int> picks = ticked;
+        if (tickAll)
+            for (int n = 0; fs::exists(u8(folder) + "summary_" + std::to_string(n) + ".txt"); ++n)
+                picks.push_back(n);
+        for (int n : picks)
+        {
+            indexes.push_back(wide(std::to_string(n)));
+            racers.push_back(L"Racer " + wide(std::to_string(n)));
+            notes.push_back(L"Note\r\nline two");
+        }
+        return ok;
+    }
+    int getRaceType() override { return raceType; }
+
+    bool ok = true;
+    bool tickAll = true;
+    std::vector<int> ticked;
+    int raceType = 0;
+    CString askedFolder;
+    CString askedPackage;
+};
+
+WayPoint_S point(int id, int time, int ms, double lat, double lon)
+{
+    WayPoint_S p{};
+    p.id = id;
+    p.rcr[0] = 'T';
+    p.time = time;
+    p.ms = ms;
+    p.lat = lat;
+    p.lon = lon;
+    p.distance = id * 0.01;
+    return p;
+}
+
+const char* const kGates = "0, 24.100000, 121.100000, 24.100100, 121.100100, 90.000000\r\n"
+                           "2, 24.200000, 121.200000, 24.200100, 121.200200, 180.000000\r\n";
+} // namespace
+
+class SessPackageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_data = u8(getHxlLib().getDataFolder());
+        // The data folder is shared by the program's tests: start it over for each case.
+        for (const char* sub : {"/maps", "/RallyBeacon"})
+            fs::remove_all(m_data + sub);
+        fs::create_directories(m_data + "/maps/bcns");
+        fs::create_directories(m_data + "/RallyBeacon");
+        CLocalTrackDb::getInstance().rootAt(wide(m_data));
+        CTrackMapDb::getInstance().rootAt(wide(m_data));
+        useWorkspace(testenv::makeTempDir("wsA"));
+        m_out = testenv::makeTempDir("out");
+        m_tempBefore = listWorkFolders();
+    }
+
+    void TearDown() override
+    {
+        // Every work folder of export and import is gone again.
+        EXPECT_EQ(listWorkFolders(), m_tempBefore);
+    }
+
+    void useWorkspace(const std::string& workspace)
+    {
+        m_workspace = workspace;
+        CRegistrySetting::g_SetWorkspaceLocation(wide(workspace));
+        store()->initPath();
+        CRoadbookDb::getInstance()->reRoot(wide(workspace));
+    }
+
+    // A second installation: its own workspace, local tracks and rally folder.
+    void useFreshInstallation()
+    {
+        for (const char* sub : {"/maps", "/RallyBeacon"})
+            fs::remove_all(m_data + sub);
+        fs::create_directories(m_data + "/RallyBeacon");
+        CLocalTrackDb::getInstance().rootAt(wide(m_data));
+        useWorkspace(testenv::makeTempDir("wsB"));
+    }
+
+    static CSessListDb* store() { return CSessListDb::getInstance(); }
+    std::string sessions() const { return m_workspace + "/sessions/"; }
+
+    SessList_S row(int id)
+    {
+        SessList_S s;
+        store()->querySessionById(id, &s);
+        return s;
+    }
+
+    // A session with rows, 25 Hz points, a box and an analysis file.
+    int addSession(SessList_S s, int points = 50)
+    {
+        const int id = store()->insertSession(s);
+        EXPECT_GT(id, 0);
+        std::vector<WayPoint_S> pts;
+        for (int i = 0; i < points; ++i)
+            pts.push_back(
+                point(i + 1, 1700000000 + i / 25, (i % 25) * 40, 24.1 + i * 1e-5, 121.1 + i * 1e-5));
+        CSessDb db(id, L"model");
+        EXPECT_TRUE(db.insertWayPoints(pts.data(), static_cast<int>(pts.size())));
+        db.setBoundary(24.2, 24.0, 121.2, 121.0);
+        sqlite3* ana = nullptr;
+        sqlite3_open((sessions() + "sana_" + std::to_string(id) + ".db").c_str(), &ana);
+        sqlite3_exec(
+            ana,
+            "CREATE TABLE lap(id INTEGER PRIMARY KEY, duration DOUBLE); INSERT INTO lap VALUES(1, 61.5);",
+            nullptr, nullptr, nullptr);
+        sqlite3_close(ana);
+        return id;
+    }
+
+    static SessList_S circuit(const wchar_t* track)
+    {
+        SessList_S s;
+        s.raceType = RACE_SPRINT;
+        s.devModel = 2;
+        s.dragType = -1;
+        s.sName = track;
+        s.unit = 1;
+        s.timezone = 480;
+        s.centerLat = 24.15;
+        s.centerLon = 121.15;
+        s.startTime = 1700000000;
+        s.carWeight = 1250.5;
+        s.racerWeight = 72.25;
+        s.minValidLapTime = 30;
+        s.nHz = 25;
+        s.driver = L"Ann";
+        s.desc = L"Dry\r\nwarm";
+        return s;
+    }
+
+    // A local track of this installation with its gate file.
+    int addTrack(const wchar_t* name, const std::string& gates)
+    {
+        LocalTrack_S t;
+        t.trackType = TRACK_USER;
+        t.status = 1;
+        t.fName = name;
+        const int id = CLocalTrackDb::getInstance().addTrack(&t);
+        EXPECT_GT(id, 0);
+        testenv::writeFile(m_data + "/maps/bcns/" + std::to_string(id) + ".bcns", gates);
+        return id;
+    }
+
+    std::string exportIds(const std::vector<int>& ids, const std::string& name = "pkg.lqzx")
+    {
+        std::vector<CString> texts;
+        for (int id : ids)
+            texts.push_back(wide(std::to_string(id)));
+        const std::string path = m_out + "/" + name;
+        EXPECT_TRUE(exportSessionPackage(&texts, wide(path), true, true));
+        return path;
+    }
+
+    std::vector<int> importFile(const std::string& path, FakeChooser& chooser)
+    {
+        std::vector<CString> ids;
+        EXPECT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser));
+        std::vector<int> out;
+        for (const CString& id : ids)
+            out.push_back(parsePackageInt(id));
+        return out;
+    }
+
+    std::string m_data;
+    std::string m_workspace;
+    std::string m_out;
+    std::set<std::string> m_tempBefore;
+};
+
+TEST_F(SessPackageTest, ExportNamesEntriesByPositionInListOrderAndPassesUnzipTest)
+{
+    addTrack(L"Home Ring", kGates);
+    const int rally = [&] {
+        SessList_S s = circuit(L"Stage 1");
+        s.raceType = RACE_RALLY;
+        return addSession(s);
+    }();
+    testenv::writeFile(m_data + "/RallyBeacon/Stage 1.bcn", "rally gates");
+    SessList_S drag = circuit(L"Home Ring");
+    drag.raceType = RACE_DRAG;
+    const int dragId = addSession(drag);
+    const int onTrack = addSession(circuit(L"Home Ring"));
+    SessList_S official = circuit(L"Home Ring");
+    official.mapId = 12;
+    const int officialId = addSession(official);
+    const int lost = addSession(circuit(L"No Such Track"));
+
+    // Ids in a different order than the package's numbers; 999 has no row and is left out.
+    const std::string path = exportIds({lost, onTrack, 999, rally, dragId, officialId});
+    const auto entries = readZip(path);
+    const std::vector<std::string> expected = {
+        "sess_0.db",  "sana_0.db", "summary_0.txt",                                    // no track found
+        "bcn_1.bcns", "sess_1.db", "sana_1.db",     "summary_1.txt",                   // local track
+        "bcn_2.bcn",  "sess_2.db", "sana_2.db",     "summary_2.txt", "roadbook_2.txt", // rally
+        "sess_3.db",  "sana_3.db", "summary_3.txt",                                    // drag
+        "sess_4.db",  "sana_4.db", "summary_4.txt"};                                   // official
+    EXPECT_EQ(namesOf(entries), expected);
+    EXPECT_EQ(entries[3].second, kGates);
+    EXPECT_EQ(entries[7].second, "rally gates");
+    EXPECT_EQ(entries[11].second, ""); // a rally without roadbook rows: an empty entry
+    // The database copies are whole SQLite files of the session.
+    EXPECT_EQ(entries[4].second.substr(0, 16), std::string("SQLite format 3\0", 16));
+
+    const auto result = testenv::runProcess({"unzip", "-t", path});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST_F(SessPackageTest, ExportOfNothingOrToAMissingFolderLeavesNoArchive)
+{
+    const int id = addSession(circuit(L"X"));
+    std::vector<CString> none;
+    EXPECT_FALSE(exportSessionPackage(&none, wide(m_out + "/a.lqzx"), true, true));
+    EXPECT_FALSE(exportSessionPackage(nullptr, wide(m_out + "/a.lqzx"), true, true));
+    std::vector<CString> one = {wide(std::to_string(id))};
+    EXPECT_FALSE(exportSessionPackage(&one, wide(m_out + "/missing/a.lqzx"), true, true));
+    EXPECT_TRUE(listFolder(m_out).empty());
+}
+
+// The summary's bytes do not depend on the user's decimal point.
+class SessPackageSummaryTest : public testenv::LocaleParamTest
+{
+};
+
+TEST_P(SessPackageSummaryTest, SummaryAndRoadbookTextsAreExact)
+{
+    SessList_S s;
+    s.driver = L"Ann";
+    s.devModel = 2;
+    s.raceType = RACE_RALLY;
+    s.dragType = -1;
+    s.mapId = -4;
+    s.sName = L"Stage";
+    s.unit = 1;
+    s.timezone = -300;
+    s.centerLat = 24.5;
+    s.centerLon = -121.25;
+    s.startTime = 1700000000;
+    s.carWeight = 22.5;
+    s.minValidLapTime = 30;
+    s.nHz = 25;
+    s.desc = L"one\r\ntwo\r\nthree";
+    const std::wstring fixed =
+        L"devModel\r\n2\r\nraceType\r\n6\r\ndragType\r\n-1\r\nmapId\r\n0\r\nsName\r\nStage\r\n"
+        L"unit\r\n1\r\ntimezone\r\n-300\r\ncenterLat\r\n24.500000\r\ncenterLon\r\n-121.250000\r\n"
+        L"startTime\r\n1700000000\r\ncarWeight\r\n22.500000\r\nracerWeight\r\n0.000000\r\n"
+        L"minValidLapTime\r\n30\r\nnHz\r\n25\r\n";
+    EXPECT_EQ(makeSessionSummaryText(s, true, true, L"Book A").str(),
+              L"driver\r\nAnn\r\n" + fixed + L"roadbook_name\r\nBook A\r\ndesc\r\none\r\ntwo\r\nthree");
+    // Options off: "--" and a file that ends right after "desc".
+    EXPECT_EQ(makeSessionSummaryText(s, false, false, L"").str(), L"driver\r\n--\r\n" + fixed + L"desc\r\n");
+
+    const std::string dir = testenv::makeTempDir("txt");
+    ASSERT_TRUE(writeUnicodeTextFile(wide(dir + "/s.txt"), makeSessionSummaryText(s, false, false, L"")));
+    EXPECT_EQ(testenv::readAll(dir + "/s.txt"), withBom(L"driver\r\n--\r\n" + fixed + L"desc\r\n"));
+
+    Roadbook_S rows[2];
+    rows[0].name = L"CP1";
+    rows[0].note = L"left 3";
+    rows[1].name = L"CP2";
+    ASSERT_TRUE(writeUnicodeTextFile(wide(dir + "/r.txt"), makeRoadbookText(rows, 2)));
+    EXPECT_EQ(testenv::readAll(dir + "/r.txt"), withBom(L"CP1]},{[left 3\r\nCP2]},{[\r\n"));
+    ASSERT_TRUE(writeUnicodeTextFile(wide(dir + "/e.txt"), makeRoadbookText(rows, 0)));
+    EXPECT_EQ(fs::file_size(dir + "/e.txt"), 0u);
+
+    // And the reader takes the '.' back whatever the locale.
+    EXPECT_DOUBLE_EQ(parsePackageDouble(L" 22.500000"), 22.5);
+    EXPECT_DOUBLE_EQ(parsePackageDouble(L"-121.25xyz"), -121.25);
+    EXPECT_EQ(parsePackageDouble(L"abc"), 0);
+}
+LAPMIRA_INSTANTIATE_LOCALES(SessPackageSummaryTest);
+
+TEST_F(SessPackageTest, CircuitRoundTripCreatesTheTrackThenMatchesItAndRenamesOnAClash)
+{
+    addTrack(L"Home Ring", kGates);
+    const int id = addSession(circuit(L"Home Ring"));
+    const SessList_S original = row(id);
+    const std::string path = exportIds({id});
+    const auto summary = readZip(path)[3];
+    ASSERT_EQ(summary.first, "summary_0.txt");
+    EXPECT_EQ(summary.second.substr(0, 2), "\xFF\xFE");
+
+    useFreshInstallation();
+    // A row already in B shows the new session gets a new id.
+    SessList_S old = circuit(L"Old");
+    store()->insertSession(old);
+    FakeChooser chooser;
+    chooser.raceType = RACE_QUALIFY;
+    const std::vector<int> first = importFile(path, chooser);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], 2);
+    EXPECT_TRUE(chooser.askedFolder.str().ends_with(L"/"));
+
+    const SessList_S got = row(first[0]);
+    EXPECT_EQ(got.raceType, RACE_QUALIFY);
+    EXPECT_EQ(got.sName, L"Home Ring");
+    EXPECT_EQ(got.driver, L"Racer 0");
+    EXPECT_EQ(got.desc, L"Note\r\nline two");
+    EXPECT_EQ(got.userName, L"--");
+    EXPECT_EQ(got.devModel, original.devModel);
+    EXPECT_EQ(got.startTime, original.startTime);
+    EXPECT_EQ(got.startDateTime, original.startDateTime);
+    EXPECT_DOUBLE_EQ(got.centerLat, original.centerLat);
+    EXPECT_DOUBLE_EQ(got.carWeight, original.carWeight);
+    EXPECT_EQ(got.nHz, 25);
+    // The points arrived under the new id; a circuit's analysis is made again, not carried.
+    EXPECT_EQ(CSessDb(first[0], L"").countWayPoints(), 50);
+    EXPECT_FALSE(fs::exists(sessions() + "sana_2.db"));
+    // A new user track of that name with the package's gates.
+    LocalTrack_S track;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"Home Ring", &track));
+    EXPECT_EQ(track.trackType, TRACK_USER);
+    EXPECT_EQ(track.status, 1);
+    EXPECT_EQ(track.type, L"CT");
+    EXPECT_DOUBLE_EQ(track.maxBoundaryLat, 24.2001);
+    EXPECT_DOUBLE_EQ(track.minBoundaryLon, 121.1);
+    EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns"), kGates);
+
+    // Again: the gates now match that track, so no second track is made.
+    const std::vector<int> second = importFile(path, chooser);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(row(second[0]).sName, L"Home Ring");
+    EXPECT_EQ(CLocalTrackDb::getInstance().countUserTracks(), 1);
+
+    // A track of the same name with other gates: the session and its new track take the next name.
+    fs::remove(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns");
+    testenv::writeFile(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns", "1, 1, 1, 1, 1, 1\r\n");
+    const std::vector<int> third = importFile(path, chooser);
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(row(third[0]).sName, L"*User Track [1]");
+    LocalTrack_S renamed;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*User Track [1]", &renamed));
+    EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(renamed.id) + ".bcns"), kGates);
+}
+
+TEST_F(SessPackageTest, RallyRoundTripRestoresGatesRoadbookNameAndRoadbook)
+{
+    auto rallySession = [&](const wchar_t* name) {
+        SessList_S s = circuit(name);
+        s.raceType = RACE_RALLY;
+        return addSession(s);
+    };
+    const int a = rallySession(L"Stage A");
+    const int b = rallySession(L"Stage B");
+    testenv::writeFile(m_data + "/RallyBeacon/Stage A.bcn", "gates A");
+    testenv::writeFile(m_data + "/RallyBeacon/Stage B.bcn", "gates B");
+    testenv::writeFile(m_data + "/RallyBeacon/Stage A.txt", "roadbook_name\nMountain Loop\n");
+    Roadbook_S rows[2];
+    rows[0].sessId = a;
+    rows[0].name = L"CP1";
+    rows[0].note = L"left 3";
+    rows[1].sessId = a;
+    rows[1].name = L"CP2";
+    ASSERT_TRUE(CRoadbookDb::getInstance()->insertRoadbook(rows, 2));
+    const std::string path = exportIds({a, b});
+    const auto entries = readZip(path);
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries[4].first, "roadbook_0.txt");
+    EXPECT_EQ(entries[4].second, withBom(L"CP1]},{[left 3\r\nCP2]},{[\r\n"));
+    EXPECT_NE(entries[3].second.find(utf16(L"roadbook_name\r\nMountain Loop\r\ndesc")), std::string::npos);
+    // Without a name file the rally's own name stands in.
+    EXPECT_NE(entries[8].second.find(utf16(L"roadbook_name\r\nStage B\r\n")), std::string::npos);
+
+    useFreshInstallation();
+    FakeChooser chooser;
+    chooser.raceType = RACE_RALLY;
+    const std::vector<int> ids = importFile(path, chooser);
+    ASSERT_EQ(ids.size(), 2u);
+    const CString nameA = row(ids[0]).sName;
+    const CString nameB = row(ids[1]).sName;
+    EXPECT_TRUE(nameA.str().starts_with(L"import_"));
+    EXPECT_NE(nameA, nameB);
+    const std::string rally = m_data + "/RallyBeacon/";
+    EXPECT_EQ(testenv::readAll(rally + u8(nameA) + ".bcn"), "gates A");
+    EXPECT_EQ(testenv::readAll(rally + u8(nameB) + ".bcn"), "gates B");
+    EXPECT_EQ(testenv::readAll(rally + u8(nameA) + ".txt"), "roadbook_name\r\nMountain Loop");
+    EXPECT_EQ(testenv::readAll(rally + u8(nameB) + ".txt"), "roadbook_name\r\nStage B");
+    EXPECT_EQ(testenv::readAll(sessions() + "roadbook_" + std::to_string(ids[0]) + ".txt"),
+              withBom(L"CP1]},{[left 3\r\nCP2]},{[\r\n"));
+    EXPECT_TRUE(fs::exists(sessions() + "roadbook_" + std::to_string(ids[1]) + ".txt"));
+}
+
+TEST_F(SessPackageTest, DragSessionBringsItsAnalysisAndTheUntickedSessionIsLeftOut)
+{
+    SessList_S s = circuit(L"");
+    s.raceType = RACE_DRAG;
+    s.dragType = 2;
+    const std::string path = exportIds({addSession(s), addSession(s), addSession(s)});
+    useFreshInstallation();
+    FakeChooser chooser;
+    chooser.tickAll = false;
+    chooser.ticked = {0, 2};
+    chooser.raceType = RACE_DRAG;
+    const std::vector<int> ids = importFile(path, chooser);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+    for (int id : ids)
+    {
+        EXPECT_EQ(row(id).dragType, 2);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((sessions() + "sana_" + std::to_string(id) + ".db").c_str(), &db,
+                                             SQLITE_OPEN_READONLY, nullptr));
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(store()->countAllSessions(), 2);
+
+    // A cancelled chooser adds nothing.
+    chooser.ok = false;
+    EXPECT_TRUE(importFile(path, chooser).empty());
+    EXPECT_EQ(store()->countAllSessions(), 2);
+}
+
+// Summaries written by hand, imported from a folder as the unpacking leaves it.
+class SessPackageValuesTest : public SessPackageTest
+{
+protected:
+    std::string folder() { return m_folder.empty() ? (m_folder = testenv::makeTempDir("pkg")) : m_folder; }
+
+    void writeSummary(int n, const std::wstring& text)
+    {
+        testenv::writeFile(folder() + "/summary_" + std::to_string(n) + ".txt", withBom(text));
+    }
+
+    void writePoints(int n, const std::vector<WayPoint_S>& pts, bool withBox)
+    {
+        const std::string file = folder() + "/sess_" + std::to_string(n) + ".db";
+        CSessDb db(wide(file));
+        ASSERT_TRUE(db.insertWayPoints(pts.data(), static_cast<int>(pts.size())));
+        if (withBox)
+            db.setBoundary(24.4, 24.2, 121.8, 121.6);
+    }
+
+    std::vector<int> importFolder(FakeChooser& chooser)
+    {
+        std::vector<CString> ids;
+        importSessionPackage(L"p.lqzx", wide(folder()), &ids, &chooser);
+        std::vector<int> out;
+        for (const CString& id : ids)
+            out.push_back(parsePackageInt(id));
+        return out;
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(SessPackageValuesTest, OutOfRangeValuesAreClampedAndRepairedFromThePoints)
+{
+    struct Case
+    {
+        std::wstring lines;
+        std::function<void(const SessList_S&)> check;
+    };
+    const std::vector<Case> cases = {
+        {L"devModel\r\n7\r\ndragType\r\n-2\r\ntimezone\r\n841\r\nminValidLapTime\r\n9\r\nunit\r\n2\r\n",
+         [](const SessList_S& s) {
+             EXPECT_EQ(s.devModel, 0);
+             EXPECT_EQ(s.dragType, -1);
+             EXPECT_EQ(s.timezone, 0);
+             EXPECT_EQ(s.minValidLapTime, 0);
+             EXPECT_EQ(s.unit, 0);
+         }},
+        {L"devModel\r\n-1\r\ntimezone\r\n840\r\nminValidLapTime\r\n10\r\ncarWeight\r\n-"
+         L"5\r\nracerWeight\r\nnan\r\n",
+         [](const SessList_S& s) {
+             EXPECT_EQ(s.devModel, 0);
+             EXPECT_EQ(s.timezone, 840);
+             EXPECT_EQ(s.minValidLapTime, 10);
+             EXPECT_EQ(s.carWeight, 0);
+             EXPECT_EQ(s.racerWeight, 0);
+         }},
+        // A centre on the pole or the date line is no centre: it comes from the points' box.
+        {L"centerLat\r\n90\r\ncenterLon\r\n-180\r\n",
+         [](const SessList_S& s) {
+             EXPECT_DOUBLE_EQ(s.centerLat, 24.3);
+             EXPECT_DOUBLE_EQ(s.centerLon, 121.7);
+         }},
+        // A start time of 0 and a rate that is not 10 or 25 come from the first points.
+        {L"startTime\r\n0\r\ntimezone\r\n60\r\nnHz\r\n0\r\ncenterLat\r\n1\r\ncenterLon\r\n1\r\n",
+         [](const SessList_S& s) {
+             EXPECT_EQ(s.startTime, 1700000000);
+             EXPECT_EQ(s.startDateTime, L"2023/11/14 23:13:20");
+             EXPECT_EQ(s.nHz, 25);
+             EXPECT_EQ(s.devModel, 4);
+         }},
+        {L"startTime\r\n99999999999999\r\nmapId\r\n-3\r\nsName\r\nX\r\n",
+         [](const SessList_S& s) {
+             EXPECT_EQ(s.startTime, 2147483647);
+             EXPECT_EQ(s.mapId, 0);
+             EXPECT_EQ(s.sName, L"X");
+         }},
+    };
+    std::vector<WayPoint_S> pts = {point(1, 1700000000, 0, 24.3, 121.7),
+                                   point(2, 1700000000, 40, 24.3, 121.7),
+                                   point(3, 1700000000, 80, 24.3, 121.7)};
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        writeSummary(static_cast<int>(i), L"raceType\r\n1\r\n" + cases[i].lines + L"desc\r\n");
+        writePoints(static_cast<int>(i), pts, true);
+    }
+    FakeChooser chooser;
+    chooser.raceType = RACE_DATALOG;
+    const std::vector<int> ids = importFolder(chooser);
+    ASSERT_EQ(ids.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        cases[i].check(row(ids[i]));
+    }
+}
+
+TEST_F(SessPackageValuesTest, CatalogueNameWinsAndSNameCountsOnlyAfterMapId)
+{
+    testcat::writeCatalogue(m_data,
+                            {{12, 0, 1, 1, "Catalogue Ring", "{}", 24, 121, {24, 121, 25, 122}, "", 1}});
+    CTrackMapDb::getInstance().rootAt(wide(m_data));
+    writeSummary(0, L"mapId\r\n12\r\nsName\r\nPackage Name\r\ndesc\r\n");
+    writeSummary(1, L"sName\r\nNot After MapId\r\nmapId\r\n0\r\nunit\r\n1\r\ndesc\r\n");
+    FakeChooser chooser;
+    chooser.raceType = RACE_DATALOG;
+    // Index 5 has no summary: it is skipped without a row.
+    chooser.tickAll = false;
+    chooser.ticked = {0, 5, 1};
+    const std::vector<int> ids = importFolder(chooser);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(store()->countAllSessions(), 2);
+    // Neither carries points: the centre repair leaves each an empty point store.
+    EXPECT_EQ(CSessDb(ids[1], L"").countWayPoints(), 0);
+    EXPECT_EQ(row(ids[1]).centerLat, 0);
+    EXPECT_EQ(row(ids[0]).mapId, 12);
+    EXPECT_EQ(row(ids[0]).sName, L"Catalogue Ring");
+    // The line after mapId's value is not "sName": it is dropped, even a key.
+    EXPECT_EQ(row(ids[1]).sName, L"");
+    EXPECT_EQ(row(ids[1]).unit, 0);
+}
+
+TEST_F(SessPackageTest, HostilePackagesAreRefusedAndWriteNothingOutside)
+{
+    const std::string outside = testenv::makeTempDir("outside");
+    const std::wstring summary = L"raceType\r\n1\r\nmapId\r\n0\r\nsName\r\n../../" +
+                                 plat::utf8ToWide(fs::path(outside).filename().string()) + L"/x\r\ndesc\r\n";
+    // A database that is not SQLite, and one whose schema would run SQL of the sender's.
+    const std::string corrupt = "SQLite format 3" + std::string(4096, '\x5A');
+    const std::string trap = testenv::makeTempDir("trap") + "/t.db";
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(trap.c_str(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE WayPoints(id INTEGER PRIMARY KEY, x); CREATE TABLE info(k, v);"
+                     "CREATE TRIGGER t AFTER INSERT ON WayPoints BEGIN DELETE FROM info; END;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const std::string path = m_out + "/hostile.lqzx";
+    writeRawZip(path, {{"../escaped.txt", "x"},
+                       {"/tmp/abs.txt", "x"},
+                       {"sub/summary_0.txt", withBom(summary)},
+                       {"summary_0.db-wal", "x"},
+                       {"summary_0.txt", withBom(summary)},
+                       {"bcn_0.bcns", kGates},
+                       {"summary_1.txt", withBom(L"raceType\r\n1\r\ndesc\r\n")},
+                       {"sess_1.db", corrupt},
+                       {"summary_2.txt", withBom(L"raceType\r\n1\r\ndesc\r\n")},
+                       {"sess_2.db", testenv::readAll(trap)}});
+    const auto before = listFolder(fs::path(m_out).parent_path().string());
+
+    FakeChooser chooser;
+    chooser.raceType = RACE_SPRINT;
+    const std::vector<int> ids = importFile(path, chooser);
+    // Only the first session is taken; the two with bad databases get no row.
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(store()->countAllSessions(), 1);
+    // The track name is only a name: its gate file is confined to the gate folder by id.
+    const SessList_S got = row(ids[0]);
+    LocalTrack_S track;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(got.sName, &track));
+    EXPECT_EQ(listFolder(m_data + "/maps/bcns"), (std::set<std::string>{std::to_string(track.id) + ".bcns"}));
+    EXPECT_TRUE(listFolder(outside).empty());
+    EXPECT_EQ(listFolder(fs::path(m_out).parent_path().string()), before);
+    EXPECT_FALSE(fs::exists("/tmp/abs.txt"));
+    EXPECT_FALSE(fs::exists(sessions() + "sess_2.db"));
+
+    // A package that is no zip at all.
+    testenv::writeFile(m_out + "/junk.lqzx", "not a zip");
+    std::vector<CString> none;
+    EXPECT_FALSE(importSessionPackageFile(wide(m_out + "/junk.lqzx"), &none, &chooser));
+}
+
+TEST_F(SessPackageTest, AnExistingTargetIsNotReplaced)
+{
+    const std::string path = exportIds({addSession(circuit(L""))});
+    useFreshInstallation();
+    testenv::writeFile(sessions() + "sess_1.db", "older file");
+    FakeChooser chooser;
+    chooser.raceType = RACE_SPRINT;
+    EXPECT_EQ(importFile(path, chooser), std::vector<int>{1});
+    EXPECT_EQ(testenv::readAll(sessions() + "sess_1.db"), "older file");
+}
+
+TEST_F(SessPackageTest, ExportConfinesARallyNameToTheRallyFolder)
+{
+    SessList_S s = circuit(L"../secret");
+    s.raceType = RACE_RALLY;
+    const int id = addSession(s);
+    testenv::writeFile(m_data + "/secret.bcn", "not for export");
+    testenv::writeFile(m_data + "/secret.txt", "roadbook_name\nleaked\n");
+    const auto entries = readZip(exportIds({id}));
+    EXPECT_EQ(namesOf(entries),
+              (std::vector<std::string>{"sess_0.db", "sana_0.db", "summary_0.txt", "roadbook_0.txt"}));
+    EXPECT_NE(entries[2].second.find(utf16(L"roadbook_name\r\n../secret\r\n")), std::string::npos);
+}
+
+TEST_F(SessPackageTest, OtherThreadsInsertingDuringAnImportChangeNoOtherRow)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < 12; ++i)
+    {
+        SessList_S s = circuit(L"");
+        s.startTime = 1700000000 + i;
+        ids.push_back(addSession(s, 5));
+    }
+    const std::string path = exportIds(ids);
+    useFreshInstallation();
+
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (int k = 0; !stop; ++k)
+        {
+            SessList_S s;
+            s.sName = L"other";
+            s.startTime = 42;
+            store()->insertSession(s);
+        }
+    });
+    FakeChooser chooser;
+    chooser.raceType = RACE_SPRINT;
+    const std::vector<int> got = importFile(path, chooser);
+    stop = true;
+    other.join();
+
+    ASSERT_EQ(got.size(), ids.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        EXPECT_EQ(row(got[i]).startTime, 1700000000 + static_cast<int>(i));
+        EXPECT_EQ(CSessDb(got[i], L"").countWayPoints(), 5);
+    }
+    const std::set<int> imported(got.begin(), got.end());
+    const int count = store()->countAllSessions();
+    std::vector<SessList_S> all(static_cast<size_t>(count));
+    store()->queryAllSessions(all.data(), count);
+    for (int i = 0; i < count; ++i)
+        if (!imported.count(all[i].id))
+        {
+            EXPECT_EQ(all[i].sName, L"other");
+            EXPECT_EQ(all[i].startTime, 42);
+        }
+}
+
+TEST_F(SessPackageTest, ExportCopiesAPointStoreThatIsBeingWrittenAsAConsistentSnapshot)
+{
+    const int id = addSession(circuit(L""), 10);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        CSessDb db(id, L"");
+        for (int k = 0; !stop; ++k)
+        {
+            std::vector<WayPoint_S> batch;
+            for (int i = 0; i < 200; ++i)
+                batch.push_back(point(1000 + k * 200 + i, 1700000000, 0, 24.1, 121.1));
+            db.insertWayPoints(batch.data(), static_cast<int>(batch.size()));
+        }
+    });
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto entries = readZip(exportIds({id}));
+        ASSERT_EQ(entries[0].first, "sess_0.db");
+        const std::string copy = m_out + "/copy.db";
+        testenv::writeFile(copy, entries[0].second);
+        // Whole batches only, and a file SQLite finds sound.
+        EXPECT_TRUE(isSafePackageDatabase(wide(copy)));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM WayPoints;", -1, &stmt, nullptr);
+        ASSERT_EQ(SQLITE_ROW, sqlite3_step(stmt));
+        EXPECT_EQ((sqlite3_column_int(stmt, 0) - 10) % 200, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        fs::remove(copy);
+    }
+    stop = true;
+    writer.join();
+}
