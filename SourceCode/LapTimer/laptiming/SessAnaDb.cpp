@@ -2,6 +2,7 @@
 
 #include "DebugLog.h"
 #include "RegistrySetting.h"
+#include "StoreStmt.h"
 #include "zqFileSys.h"
 
 #include "Platform/CodePage.h"
@@ -63,8 +64,6 @@ bool validTable(int table)
 {
     return table >= 0 && table <= 3;
 }
-
-const int kBusyTimeoutMs = 5000;
 
 // The records' names are 8-bit text in the program's ANSI code page; the file holds Unicode.
 std::string nameToUtf8(const char* name, size_t size)
@@ -268,24 +267,12 @@ void CSessAnaDb::createFile()
 
 bool CSessAnaDb::openDb()
 {
-    if (m_db != nullptr)
+    if (m_db == nullptr)
     {
-        return true;
+        // An empty path (no workspace) opens nothing: never a temporary or a stray file instead.
+        m_db = CStoreStmt::openFile(m_strPath);
     }
-    if (m_strPath.IsEmpty())
-    {
-        return false; // no workspace: never a temporary or a stray file instead
-    }
-    const std::string path = plat::wideToUtf8(m_strPath.str());
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
-    {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    return true;
+    return m_db != nullptr;
 }
 
 void CSessAnaDb::closeDb()

@@ -1,6 +1,7 @@
 #include "ConditionDb.h"
 
-#include "EnvStoreSql.h"
+#include "StorePath.h"
+#include "StoreStmt.h"
 
 #include "DebugLog.h"
 #include "LocaleScopeC.h"
@@ -62,23 +63,23 @@ Condition_S fromDefault(const Default_S& d)
     return c;
 }
 
-void readRow(const envsql::Stmt& st, Condition_S* out)
+void readRow(const CStoreStmt& st, Condition_S* out)
 {
-    out->id = st.colInt(0);
-    out->conditionId = st.colInt(1);
-    out->uid = st.colInt(2);
-    out->type = st.colInt(3);
-    out->unit = st.colInt(4);
-    out->name = st.colText(5);
-    out->v1 = st.colDouble(6);
-    out->v2 = st.colDouble(7);
-    out->v3 = st.colDouble(8);
+    out->id = st.columnInt(0);
+    out->conditionId = st.columnInt(1);
+    out->uid = st.columnInt(2);
+    out->type = st.columnInt(3);
+    out->unit = st.columnInt(4);
+    out->name = st.columnText(5);
+    out->v1 = st.columnDouble(6);
+    out->v2 = st.columnDouble(7);
+    out->v3 = st.columnDouble(8);
 }
 
-int readRows(envsql::Stmt& st, Condition_S* out, int maxCount)
+int readRows(CStoreStmt& st, Condition_S* out, int maxCount)
 {
     int n = 0;
-    while (n < maxCount && st.next())
+    while (n < maxCount && st.stepRow())
         readRow(st, &out[n++]);
     return n;
 }
@@ -113,7 +114,7 @@ CConditionDb* CConditionDb::getInstance()
 
 CConditionDb::CConditionDb()
 {
-    m_strPath = envsql::localEnvDbPath();
+    m_strPath = localEnvDbPath();
     prepareFile();
 }
 
@@ -121,7 +122,7 @@ void CConditionDb::reRoot(const CString& folder)
 {
     {
         std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = envsql::localEnvDbPathIn(folder);
+        m_strPath = localEnvDbPathIn(folder);
     }
     prepareFile();
 }
@@ -130,7 +131,7 @@ void CConditionDb::prepareFile()
 {
     if (sqlite3* db = openDb())
     {
-        envsql::createTable(db, kCreateSql);
+        CStoreStmt::createTable(db, kCreateSql);
         closeDb(db);
     }
     addDefaultConditions();
@@ -145,7 +146,7 @@ CString CConditionDb::path()
 sqlite3* CConditionDb::openDb()
 {
     CString err;
-    sqlite3* db = envsql::open(path(), &err);
+    sqlite3* db = CStoreStmt::openFile(path(), &err);
     if (!db)
         writeDebugLog(L"[CConditionDb::openDb] err: " + err + L"\n");
     return db;
@@ -154,7 +155,7 @@ sqlite3* CConditionDb::openDb()
 void CConditionDb::closeDb(sqlite3* db)
 {
     CString err;
-    if (!envsql::close(db, &err))
+    if (!CStoreStmt::closeFile(db, &err))
         writeDebugLog(L"[CConditionDb::closeDb] err: " + err + L"\n");
 }
 
@@ -167,11 +168,11 @@ bool CConditionDb::insertCondition(const Condition_S* c)
         return false;
     bool ok;
     {
-        envsql::Stmt st(
+        CStoreStmt st(
             db, "INSERT INTO Condition(conditionId,uid,type,unit,name,v1,v2,v3) VALUES(?,?,?,?,?,?,?,?);");
-        st.bind(1, c->conditionId).bind(2, c->uid).bind(3, c->type).bind(4, c->unit).bind(5, c->name);
-        st.bind(6, c->v1).bind(7, c->v2).bind(8, c->v3);
-        ok = st.run();
+        st.bindInt(1, c->conditionId).bindInt(2, c->uid).bindInt(3, c->type).bindInt(4, c->unit);
+        st.bindText(5, c->name).bindDouble(6, c->v1).bindDouble(7, c->v2).bindDouble(8, c->v3);
+        ok = st.stepDone();
     }
     closeDb(db);
     return ok;
@@ -184,9 +185,9 @@ bool CConditionDb::existsConditionName(const CString& name)
         return false;
     int n;
     {
-        envsql::Stmt st(db, "SELECT COUNT(*) AS cnt FROM Condition WHERE name=?;");
-        st.bind(1, name);
-        n = envsql::countOf(st);
+        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM Condition WHERE name=?;");
+        st.bindText(1, name);
+        n = st.stepCount();
     }
     closeDb(db);
     return n > 0;
@@ -201,8 +202,8 @@ bool CConditionDb::queryConditionByName(const CString& name, Condition_S* out)
         return false;
     bool found;
     {
-        envsql::Stmt st(db, "SELECT * FROM Condition WHERE name=? ORDER BY id ASC;");
-        st.bind(1, name);
+        CStoreStmt st(db, "SELECT * FROM Condition WHERE name=? ORDER BY id ASC;");
+        st.bindText(1, name);
         found = readRows(st, out, 1) == 1;
     }
     closeDb(db);
@@ -262,20 +263,21 @@ bool CConditionDb::addConditionByName(const CString& name)
         return false;
     // Callers test the name first, but an import and the re-analysis workers can both meet the
     // same new name: the test is repeated under the write lock so the name is stored once.
-    bool ok = envsql::begin(db);
+    bool ok = CStoreStmt::beginWrite(db);
     if (ok)
     {
-        envsql::Stmt exists(db, "SELECT COUNT(*) AS cnt FROM Condition WHERE name=?;");
-        exists << name;
-        if (envsql::countOf(exists) == 0)
+        CStoreStmt exists(db, "SELECT COUNT(*) AS cnt FROM Condition WHERE name=?;");
+        exists.bindText(1, name);
+        if (exists.stepCount() == 0)
         {
-            envsql::Stmt st(db, "INSERT INTO Condition(conditionId,uid,type,unit,name,v1,v2,v3) "
-                                "VALUES(?,?,?,?,?,?,?,?);");
-            st << c.conditionId << c.uid << c.type << c.unit << c.name << c.v1 << c.v2 << c.v3;
-            ok = st.run();
+            CStoreStmt st(db, "INSERT INTO Condition(conditionId,uid,type,unit,name,v1,v2,v3) "
+                              "VALUES(?,?,?,?,?,?,?,?);");
+            st.bindInt(1, c.conditionId).bindInt(2, c.uid).bindInt(3, c.type).bindInt(4, c.unit);
+            st.bindText(5, c.name).bindDouble(6, c.v1).bindDouble(7, c.v2).bindDouble(8, c.v3);
+            ok = st.stepDone();
         }
     }
-    ok = envsql::finish(db, ok);
+    ok = CStoreStmt::finishWrite(db, ok);
     closeDb(db);
     return ok;
 }
@@ -287,8 +289,8 @@ bool CConditionDb::setConditionV1(int id, double value)
     sqlite3* db = openDb();
     if (!db)
         return false;
-    const bool ok = envsql::writeOne(db, "UPDATE Condition SET v1=? WHERE id=?;",
-                                     [&](envsql::Stmt& st) { st.bind(1, value).bind(2, id); });
+    const bool ok = CStoreStmt::writeOne(db, "UPDATE Condition SET v1=? WHERE id=?;",
+                                         [&](CStoreStmt& st) { st.bindDouble(1, value).bindInt(2, id); });
     closeDb(db);
     return ok;
 }
@@ -300,8 +302,8 @@ int CConditionDb::countConditions()
         return 0;
     int n;
     {
-        envsql::Stmt st(db, "SELECT COUNT(*) AS cnt FROM Condition;");
-        n = envsql::countOf(st);
+        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM Condition;");
+        n = st.stepCount();
     }
     closeDb(db);
     return n;
@@ -316,7 +318,7 @@ int CConditionDb::queryAllConditions(Condition_S* out, int maxCount)
         return 0;
     int n;
     {
-        envsql::Stmt st(db, "SELECT * FROM Condition ORDER BY id ASC;");
+        CStoreStmt st(db, "SELECT * FROM Condition ORDER BY id ASC;");
         n = readRows(st, out, maxCount);
     }
     closeDb(db);
@@ -330,9 +332,9 @@ int CConditionDb::countConditionsOfType(int type)
         return 0;
     int n;
     {
-        envsql::Stmt st(db, "SELECT COUNT(*) AS cnt FROM Condition WHERE type=?;");
-        st.bind(1, type);
-        n = envsql::countOf(st);
+        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM Condition WHERE type=?;");
+        st.bindInt(1, type);
+        n = st.stepCount();
     }
     closeDb(db);
     return n;
@@ -352,8 +354,8 @@ int CConditionDb::queryConditionsOfType(int type, Condition_S* out, int order, i
         return 0;
     int n;
     {
-        envsql::Stmt st(db, sql);
-        st.bind(1, type);
+        CStoreStmt st(db, sql);
+        st.bindInt(1, type);
         n = readRows(st, out, maxCount);
     }
     closeDb(db);
@@ -367,15 +369,15 @@ int CConditionDb::countSpeedConditionsInRange(int unit, double a, double b)
         return 0;
     int n;
     {
-        envsql::Stmt st(db,
-                        a <= b ? "SELECT COUNT(*) AS cnt FROM Condition WHERE type=0 AND unit=? AND (v1<=v2) "
-                                 "AND (v1 BETWEEN ? AND ?) AND (v2 BETWEEN ? AND ?);"
-                               : "SELECT COUNT(*) AS cnt FROM Condition WHERE type=0 AND unit=? AND (v1>v2) "
-                                 "AND (v1 BETWEEN ? AND ?) AND (v2 BETWEEN ? AND ?);");
+        CStoreStmt st(db, a <= b
+                              ? "SELECT COUNT(*) AS cnt FROM Condition WHERE type=0 AND unit=? AND (v1<=v2) "
+                                "AND (v1 BETWEEN ? AND ?) AND (v2 BETWEEN ? AND ?);"
+                              : "SELECT COUNT(*) AS cnt FROM Condition WHERE type=0 AND unit=? AND (v1>v2) "
+                                "AND (v1 BETWEEN ? AND ?) AND (v2 BETWEEN ? AND ?);");
         const double lo = a <= b ? a : b;
         const double hi = a <= b ? b : a;
-        st.bind(1, unit).bind(2, lo).bind(3, hi).bind(4, lo).bind(5, hi);
-        n = envsql::countOf(st);
+        st.bindInt(1, unit).bindDouble(2, lo).bindDouble(3, hi).bindDouble(4, lo).bindDouble(5, hi);
+        n = st.stepCount();
     }
     closeDb(db);
     return n;
@@ -390,7 +392,7 @@ int CConditionDb::querySpeedConditionsInRange(int unit, double a, double b, Cond
         return 0;
     int n;
     {
-        envsql::Stmt st(
+        CStoreStmt st(
             db, a <= b
                     ? "SELECT * FROM Condition WHERE type=0 AND unit=? AND (v1<=v2) AND (v1 BETWEEN ? AND ?) "
                       "AND (v2 BETWEEN ? AND ?) ORDER BY v1 ASC, v2 ASC, id ASC;"
@@ -398,7 +400,7 @@ int CConditionDb::querySpeedConditionsInRange(int unit, double a, double b, Cond
                       "AND (v2 BETWEEN ? AND ?) ORDER BY v1 DESC, v2 DESC, id ASC;");
         const double lo = a <= b ? a : b;
         const double hi = a <= b ? b : a;
-        st.bind(1, unit).bind(2, lo).bind(3, hi).bind(4, lo).bind(5, hi);
+        st.bindInt(1, unit).bindDouble(2, lo).bindDouble(3, hi).bindDouble(4, lo).bindDouble(5, hi);
         n = readRows(st, out, maxCount);
     }
     closeDb(db);
@@ -412,10 +414,10 @@ int CConditionDb::countDistanceConditionsUpTo(int unit, double maxMetres)
         return 0;
     int n;
     {
-        envsql::Stmt st(
+        CStoreStmt st(
             db, "SELECT COUNT(*) AS cnt FROM Condition WHERE type=1 AND unit=? AND (v2 BETWEEN 0 AND ?);");
-        st.bind(1, unit).bind(2, maxMetres);
-        n = envsql::countOf(st);
+        st.bindInt(1, unit).bindDouble(2, maxMetres);
+        n = st.stepCount();
     }
     closeDb(db);
     return n;
@@ -438,8 +440,8 @@ int CConditionDb::queryDistanceConditionsUpTo(int unit, double maxMetres, Condit
         return 0;
     int n;
     {
-        envsql::Stmt st(db, sql);
-        st.bind(1, unit).bind(2, maxMetres);
+        CStoreStmt st(db, sql);
+        st.bindInt(1, unit).bindDouble(2, maxMetres);
         n = readRows(st, out, maxCount);
     }
     closeDb(db);

@@ -1,8 +1,11 @@
 #include "NewSessListDb.h"
 
-#include "EnvStoreSql.h"
+#include "StorePath.h"
+#include "StoreStmt.h"
 
 #include "DebugLog.h"
+
+#include <sqlite3.h>
 
 #include <ctime>
 
@@ -21,71 +24,104 @@ CString localStartText(int32_t startTime, int32_t timezoneMinutes)
     return text;
 }
 
-// The columns gid to nHz without respCode, from the first placeholder on.
-void bindInsertColumns(envsql::Stmt& st, const SessList_S& s)
+// The columns gid to nHz in table order from the first placeholder on, respCode only when
+// asked; returns the next placeholder.
+int bindColumns(CStoreStmt& st, const SessList_S& s, bool withRespCode)
 {
-    st << s.gid << s.uid << s.devModel << s.mark << s.markName;
-    st << s.userName << s.raceType << s.mapId << s.dragType << s.sName;
-    st << s.unit << s.timezone << s.centerLat << s.centerLon;
-    st << s.diffLat << s.diffLon << s.startDateTime << s.startTime;
-    st << s.strTotalTime << s.duration << s.distance << s.maxSpd;
-    st << s.maxSpdLapNo << s.laps << s.bestLapNo << s.strBestLapTime;
-    st << s.bestLapTime << s.videoNum << s.folderName << s.desc;
-    st << s.carWeight << s.racerWeight << s.comp1 << s.comp2 << s.driver;
-    st << s.minValidLapTime << s.nHz;
+    int i = 1;
+    st.bindInt(i++, s.gid);
+    st.bindInt(i++, s.uid);
+    st.bindInt(i++, s.devModel);
+    st.bindInt(i++, s.mark);
+    st.bindText(i++, s.markName);
+    if (withRespCode)
+        st.bindInt(i++, s.respCode);
+    st.bindText(i++, s.userName);
+    st.bindInt(i++, s.raceType);
+    st.bindInt(i++, s.mapId);
+    st.bindInt(i++, s.dragType);
+    st.bindText(i++, s.sName);
+    st.bindInt(i++, s.unit);
+    st.bindInt(i++, s.timezone);
+    st.bindDouble(i++, s.centerLat);
+    st.bindDouble(i++, s.centerLon);
+    st.bindDouble(i++, s.diffLat);
+    st.bindDouble(i++, s.diffLon);
+    st.bindText(i++, s.startDateTime);
+    st.bindInt(i++, s.startTime);
+    st.bindText(i++, s.strTotalTime);
+    st.bindDouble(i++, s.duration);
+    st.bindDouble(i++, s.distance);
+    st.bindDouble(i++, s.maxSpd);
+    st.bindInt(i++, s.maxSpdLapNo);
+    st.bindInt(i++, s.laps);
+    st.bindInt(i++, s.bestLapNo);
+    st.bindText(i++, s.strBestLapTime);
+    st.bindDouble(i++, s.bestLapTime);
+    st.bindInt(i++, s.videoNum);
+    st.bindText(i++, s.folderName);
+    st.bindText(i++, s.desc);
+    st.bindDouble(i++, s.carWeight);
+    st.bindDouble(i++, s.racerWeight);
+    st.bindInt(i++, s.comp1);
+    st.bindInt(i++, s.comp2);
+    st.bindText(i++, s.driver);
+    st.bindInt(i++, s.minValidLapTime);
+    st.bindInt(i++, s.nHz);
+    return i;
 }
 
-void readRow(const envsql::Stmt& st, SessList_S* s)
+void readRow(const CStoreStmt& st, SessList_S* s)
 {
     int c = 0;
-    s->id = st.colInt(c++);
-    s->gid = st.colInt(c++);
-    s->uid = st.colInt(c++);
-    s->devModel = st.colInt(c++);
-    s->mark = st.colInt(c++);
-    s->markName = st.colText(c++);
-    s->respCode = st.colInt(c++);
-    s->userName = st.colText(c++);
-    s->raceType = st.colInt(c++);
-    s->mapId = st.colInt(c++);
-    s->dragType = st.colInt(c++);
-    s->sName = st.colText(c++);
-    s->unit = st.colInt(c++);
-    s->timezone = st.colInt(c++);
-    s->centerLat = st.colDouble(c++);
-    s->centerLon = st.colDouble(c++);
-    s->diffLat = st.colDouble(c++);
-    s->diffLon = st.colDouble(c++);
-    s->startDateTime = st.colText(c++);
-    s->startTime = st.colInt(c++);
-    s->strTotalTime = st.colText(c++);
-    s->duration = st.colDouble(c++);
-    s->distance = st.colDouble(c++);
-    s->maxSpd = st.colDouble(c++);
-    s->maxSpdLapNo = st.colInt(c++);
-    s->laps = st.colInt(c++);
-    s->bestLapNo = st.colInt(c++);
-    s->strBestLapTime = st.colText(c++);
-    s->bestLapTime = st.colDouble(c++);
-    s->videoNum = st.colInt(c++);
-    s->folderName = st.colText(c++);
-    s->desc = st.colText(c++);
-    s->carWeight = st.colDouble(c++);
-    s->racerWeight = st.colDouble(c++);
-    s->comp1 = st.colInt(c++);
-    s->comp2 = st.colInt(c++);
-    s->driver = st.colText(c++);
-    s->minValidLapTime = st.colInt(c++);
-    s->nHz = st.colInt(c++);
+    s->id = st.columnInt(c++);
+    s->gid = st.columnInt(c++);
+    s->uid = st.columnInt(c++);
+    s->devModel = st.columnInt(c++);
+    s->mark = st.columnInt(c++);
+    s->markName = st.columnText(c++);
+    s->respCode = st.columnInt(c++);
+    s->userName = st.columnText(c++);
+    s->raceType = st.columnInt(c++);
+    s->mapId = st.columnInt(c++);
+    s->dragType = st.columnInt(c++);
+    s->sName = st.columnText(c++);
+    s->unit = st.columnInt(c++);
+    s->timezone = st.columnInt(c++);
+    s->centerLat = st.columnDouble(c++);
+    s->centerLon = st.columnDouble(c++);
+    s->diffLat = st.columnDouble(c++);
+    s->diffLon = st.columnDouble(c++);
+    s->startDateTime = st.columnText(c++);
+    s->startTime = st.columnInt(c++);
+    s->strTotalTime = st.columnText(c++);
+    s->duration = st.columnDouble(c++);
+    s->distance = st.columnDouble(c++);
+    s->maxSpd = st.columnDouble(c++);
+    s->maxSpdLapNo = st.columnInt(c++);
+    s->laps = st.columnInt(c++);
+    s->bestLapNo = st.columnInt(c++);
+    s->strBestLapTime = st.columnText(c++);
+    s->bestLapTime = st.columnDouble(c++);
+    s->videoNum = st.columnInt(c++);
+    s->folderName = st.columnText(c++);
+    s->desc = st.columnText(c++);
+    s->carWeight = st.columnDouble(c++);
+    s->racerWeight = st.columnDouble(c++);
+    s->comp1 = st.columnInt(c++);
+    s->comp2 = st.columnInt(c++);
+    s->driver = st.columnText(c++);
+    s->minValidLapTime = st.columnInt(c++);
+    s->nHz = st.columnInt(c++);
 }
 } // namespace
 
 CNewSessListDb::CNewSessListDb(const CString& root)
 {
-    m_strPath = envsql::joinPath(envsql::joinPath(root, L"sessions"), L"sessionList.db");
+    m_strPath = joinPath(joinPath(root, L"sessions"), L"sessionList.db");
     if (openDb())
     {
-        envsql::createTable(m_pDb, kSessListCreateSql);
+        CStoreStmt::createTable(m_pDb, kSessListCreateSql);
         closeDb();
     }
 }
@@ -94,7 +130,7 @@ bool CNewSessListDb::openDb()
 {
     m_mutex.lock();
     CString err;
-    m_pDb = envsql::open(m_strPath, &err);
+    m_pDb = CStoreStmt::openFile(m_strPath, &err);
     if (m_pDb)
         return true;
     writeDebugLog(L"[CNewSessListDb::openDb] err: " + err + L"\n");
@@ -105,7 +141,7 @@ bool CNewSessListDb::openDb()
 void CNewSessListDb::closeDb()
 {
     CString err;
-    if (!envsql::close(m_pDb, &err))
+    if (!CStoreStmt::closeFile(m_pDb, &err))
         writeDebugLog(L"[CNewSessListDb::closeDb] err: " + err + L"\n");
     m_pDb = nullptr;
     m_mutex.unlock();
@@ -120,15 +156,15 @@ bool CNewSessListDb::insertSession(SessList_S* session)
         return false;
     bool ok;
     {
-        envsql::Stmt st(
+        CStoreStmt st(
             m_pDb,
             "INSERT INTO SessList(gid,uid,devModel,mark,markName,userName,raceType,mapId,dragType,sName,unit,"
             "timezone,centerLat,centerLon,diffLat,diffLon,startDateTime,startTime,strTotalTime,duration,"
             "distance,maxSpd,maxSpdLapNo,laps,bestLapNo,strBestLapTime,bestLapTime,videoNum,folderName,desc,"
             "carWeight,racerWeight,comp1,comp2,driver,minValidLapTime,nHz) "
             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
-        bindInsertColumns(st, *session);
-        ok = st.run();
+        bindColumns(st, *session, false);
+        ok = st.stepDone();
         // The id from this connection: "the newest row" may already be another writer's.
         if (ok)
             session->id = static_cast<int32_t>(sqlite3_last_insert_rowid(m_pDb));
@@ -143,7 +179,7 @@ bool CNewSessListDb::updateSession(const SessList_S* s)
         return false;
     if (!openDb())
         return false;
-    const bool ok = envsql::writeOne(
+    const bool ok = CStoreStmt::writeOne(
         m_pDb,
         "UPDATE SessList SET "
         "gid=?,uid=?,devModel=?,mark=?,markName=?,respCode=?,userName=?,raceType=?,mapId=?,"
@@ -152,18 +188,7 @@ bool CNewSessListDb::updateSession(const SessList_S* s)
         "strBestLapTime=?,bestLapTime=?,videoNum=?,folderName=?,desc=?,carWeight=?,racerWeight=?,comp1=?,"
         "comp2=?,"
         "driver=?,minValidLapTime=?,nHz=? WHERE id=?;",
-        [&](envsql::Stmt& st) {
-            st << s->gid << s->uid << s->devModel << s->mark << s->markName;
-            st << s->respCode << s->userName << s->raceType << s->mapId;
-            st << s->dragType << s->sName << s->unit << s->timezone;
-            st << s->centerLat << s->centerLon << s->diffLat << s->diffLon;
-            st << s->startDateTime << s->startTime << s->strTotalTime;
-            st << s->duration << s->distance << s->maxSpd << s->maxSpdLapNo;
-            st << s->laps << s->bestLapNo << s->strBestLapTime << s->bestLapTime;
-            st << s->videoNum << s->folderName << s->desc << s->carWeight;
-            st << s->racerWeight << s->comp1 << s->comp2 << s->driver;
-            st << s->minValidLapTime << s->nHz << s->id;
-        });
+        [&](CStoreStmt& st) { st.bindInt(bindColumns(st, *s, true), s->id); });
     closeDb();
     return ok;
 }
@@ -176,8 +201,8 @@ bool CNewSessListDb::queryLastSession(SessList_S* out)
         return false;
     bool found = false;
     {
-        envsql::Stmt st(m_pDb, "SELECT * FROM SessList ORDER BY id DESC LIMIT 1;");
-        if (st.next())
+        CStoreStmt st(m_pDb, "SELECT * FROM SessList ORDER BY id DESC LIMIT 1;");
+        if (st.stepRow())
         {
             readRow(st, out);
             found = true;

@@ -1,6 +1,7 @@
 #include "RefBeaconDb.h"
 
-#include "EnvStoreSql.h"
+#include "StorePath.h"
+#include "StoreStmt.h"
 
 #include "Platform/CodePage.h"
 
@@ -12,9 +13,9 @@ const char* const kCreateSql =
     "CREATE TABLE RefBeacon(id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT,type INTEGER,"
     "lat DOUBLE,lon DOUBLE,heading DOUBLE,width INTEGER,color INTEGER);";
 
-void bindBox(envsql::Stmt& st, const double box[4])
+void bindBox(CStoreStmt& st, const double box[4])
 {
-    st.bind(1, box[2]).bind(2, box[0]).bind(3, box[1]).bind(4, box[3]);
+    st.bindDouble(1, box[2]).bindDouble(2, box[0]).bindDouble(3, box[1]).bindDouble(4, box[3]);
 }
 } // namespace
 
@@ -26,7 +27,7 @@ CRefBeaconDb* CRefBeaconDb::getInstance()
 
 CRefBeaconDb::CRefBeaconDb()
 {
-    m_strPath = envsql::localEnvDbPath();
+    m_strPath = localEnvDbPath();
     prepareFile();
 }
 
@@ -34,7 +35,7 @@ void CRefBeaconDb::reRoot(const CString& folder)
 {
     {
         std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = envsql::localEnvDbPathIn(folder);
+        m_strPath = localEnvDbPathIn(folder);
     }
     prepareFile();
 }
@@ -43,15 +44,15 @@ void CRefBeaconDb::prepareFile()
 {
     if (sqlite3* db = openDb())
     {
-        envsql::createTable(db, kCreateSql);
-        envsql::close(db);
+        CStoreStmt::createTable(db, kCreateSql);
+        CStoreStmt::closeFile(db);
     }
 }
 
 sqlite3* CRefBeaconDb::openDb()
 {
     std::lock_guard<std::mutex> lock(m_pathMutex);
-    return envsql::open(m_strPath);
+    return CStoreStmt::openFile(m_strPath);
 }
 
 bool CRefBeaconDb::existsBeaconAt(double lat, double lon)
@@ -61,11 +62,11 @@ bool CRefBeaconDb::existsBeaconAt(double lat, double lon)
         return false;
     int n;
     {
-        envsql::Stmt st(db, "SELECT COUNT(*) AS cnt FROM RefBeacon WHERE lat=? AND lon=?;");
-        st.bind(1, lat).bind(2, lon);
-        n = envsql::countOf(st);
+        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM RefBeacon WHERE lat=? AND lon=?;");
+        st.bindDouble(1, lat).bindDouble(2, lon);
+        n = st.stepCount();
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return n > 0;
 }
 
@@ -80,13 +81,13 @@ bool CRefBeaconDb::insertBeacon(const Beacon_S* b)
     {
         std::wstring name;
         codepage::toWide(std::string(b->name, strnlen(b->name, sizeof(b->name))), codepage::ansi, name);
-        envsql::Stmt st(
-            db, "INSERT INTO RefBeacon(name,type,lat,lon,heading,width,color) VALUES(?,?,?,?,?,?,?);");
-        st.bind(1, CString(name)).bind(2, b->type).bind(3, b->lat).bind(4, b->lon).bind(5, b->heading);
-        st.bind(6, b->width).bind(7, b->color);
-        ok = st.run();
+        CStoreStmt st(db,
+                      "INSERT INTO RefBeacon(name,type,lat,lon,heading,width,color) VALUES(?,?,?,?,?,?,?);");
+        st.bindText(1, CString(name)).bindInt(2, b->type).bindDouble(3, b->lat).bindDouble(4, b->lon);
+        st.bindDouble(5, b->heading).bindInt(6, b->width).bindInt(7, b->color);
+        ok = st.stepDone();
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -97,9 +98,9 @@ bool CRefBeaconDb::deleteBeacon(int id)
     sqlite3* db = openDb();
     if (!db)
         return false;
-    const bool ok =
-        envsql::writeOne(db, "DELETE FROM RefBeacon WHERE id=?;", [&](envsql::Stmt& st) { st.bind(1, id); });
-    envsql::close(db);
+    const bool ok = CStoreStmt::writeOne(db, "DELETE FROM RefBeacon WHERE id=?;",
+                                         [&](CStoreStmt& st) { st.bindInt(1, id); });
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -110,9 +111,11 @@ bool CRefBeaconDb::updateBeaconPosition(int id, double lat, double lon)
     sqlite3* db = openDb();
     if (!db)
         return false;
-    const bool ok = envsql::writeOne(db, "UPDATE RefBeacon SET lat=?, lon=? WHERE id=?;",
-                                     [&](envsql::Stmt& st) { st.bind(1, lat).bind(2, lon).bind(3, id); });
-    envsql::close(db);
+    const bool ok =
+        CStoreStmt::writeOne(db, "UPDATE RefBeacon SET lat=?, lon=? WHERE id=?;", [&](CStoreStmt& st) {
+            st.bindDouble(1, lat).bindDouble(2, lon).bindInt(3, id);
+        });
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -125,12 +128,11 @@ int CRefBeaconDb::countBeaconsInBox(const double box[4])
         return 0;
     int n;
     {
-        envsql::Stmt st(db,
-                        "SELECT COUNT(*) AS cnt FROM RefBeacon WHERE lat>? AND lat<? AND lon>? AND lon<?;");
+        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM RefBeacon WHERE lat>? AND lat<? AND lon>? AND lon<?;");
         bindBox(st, box);
-        n = envsql::countOf(st);
+        n = st.stepCount();
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return n;
 }
 
@@ -143,22 +145,22 @@ int CRefBeaconDb::queryBeaconsInBox(const double box[4], RefBeaconEntry_S* out, 
         return 0;
     int n = 0;
     {
-        envsql::Stmt st(db,
-                        "SELECT * FROM RefBeacon WHERE lat>? AND lat<? AND lon>? AND lon<? ORDER BY id ASC;");
+        CStoreStmt st(db,
+                      "SELECT * FROM RefBeacon WHERE lat>? AND lat<? AND lon>? AND lon<? ORDER BY id ASC;");
         bindBox(st, box);
-        while (n < maxCount && st.next())
+        while (n < maxCount && st.stepRow())
         {
             RefBeaconEntry_S& e = out[n++];
-            e.id = st.colInt(0);
+            e.id = st.columnInt(0);
             e.beacon = Beacon_S{};
-            e.beacon.type = st.colInt(2);
-            e.beacon.lat = st.colDouble(3);
-            e.beacon.lon = st.colDouble(4);
-            e.beacon.heading = st.colDouble(5);
-            e.beacon.width = st.colInt(6);
-            e.beacon.color = st.colInt(7);
+            e.beacon.type = st.columnInt(2);
+            e.beacon.lat = st.columnDouble(3);
+            e.beacon.lon = st.columnDouble(4);
+            e.beacon.heading = st.columnDouble(5);
+            e.beacon.width = st.columnInt(6);
+            e.beacon.color = st.columnInt(7);
         }
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return n;
 }

@@ -1,6 +1,7 @@
 #include "RoadbookDb.h"
 
-#include "EnvStoreSql.h"
+#include "StorePath.h"
+#include "StoreStmt.h"
 
 #include "Platform/Utf.h"
 #include "RegistrySetting.h"
@@ -17,6 +18,17 @@ const char* const kCreateSql = "CREATE TABLE Roadbook(id INTEGER PRIMARY KEY AUT
 double notNegative(double value)
 {
     return std::max(value, 0.0);
+}
+
+// The new value of updateColumn, at the first placeholder.
+CStoreStmt& bindValue(CStoreStmt& st, double value)
+{
+    return st.bindDouble(1, value);
+}
+
+CStoreStmt& bindValue(CStoreStmt& st, const CString& value)
+{
+    return st.bindText(1, value);
 }
 } // namespace
 
@@ -40,24 +52,24 @@ void CRoadbookDb::reRoot(const CString& workspace)
         m_strPath.Empty();
         return;
     }
-    const CString sessions = envsql::joinPath(workspace, L"sessions");
+    const CString sessions = joinPath(workspace, L"sessions");
     std::error_code ec;
     std::filesystem::create_directory(plat::wideToUtf8(sessions.str()), ec); // one level only
     {
         std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = envsql::joinPath(sessions, L"sessionList.db");
+        m_strPath = joinPath(sessions, L"sessionList.db");
     }
     if (sqlite3* db = openDb())
     {
-        envsql::createTable(db, kCreateSql);
-        envsql::close(db);
+        CStoreStmt::createTable(db, kCreateSql);
+        CStoreStmt::closeFile(db);
     }
 }
 
 sqlite3* CRoadbookDb::openDb()
 {
     std::lock_guard<std::mutex> lock(m_pathMutex);
-    return envsql::open(m_strPath);
+    return CStoreStmt::openFile(m_strPath);
 }
 
 bool CRoadbookDb::insertRoadbook(const Roadbook_S* entries, int count)
@@ -67,24 +79,25 @@ bool CRoadbookDb::insertRoadbook(const Roadbook_S* entries, int count)
     sqlite3* db = openDb();
     if (!db)
         return false;
-    bool ok = envsql::begin(db);
+    bool ok = CStoreStmt::beginWrite(db);
     if (ok)
     {
-        envsql::Stmt st(
+        CStoreStmt st(
             db,
             "INSERT INTO Roadbook(sessId,beaconType,splitDist,sectorDist,lat,lon,heading,width,name,note) "
             "VALUES(?,?,?,?,?,?,?,?,?,?);");
         for (int i = 0; ok && i < count; ++i)
         {
             const Roadbook_S& e = entries[i];
-            st.bind(1, e.sessId).bind(2, e.beaconType).bind(3, notNegative(e.splitDist));
-            st.bind(4, notNegative(e.sectorDist)).bind(5, e.lat).bind(6, e.lon).bind(7, e.heading);
-            st.bind(8, e.width).bind(9, e.name).bind(10, e.note);
-            ok = st.run();
+            st.bindInt(1, e.sessId).bindInt(2, e.beaconType).bindDouble(3, notNegative(e.splitDist));
+            st.bindDouble(4, notNegative(e.sectorDist)).bindDouble(5, e.lat).bindDouble(6, e.lon);
+            st.bindDouble(7, e.heading).bindInt(8, e.width).bindText(9, e.name).bindText(10, e.note);
+            ok = st.stepDone();
+            st.reset();
         }
     }
-    ok = envsql::finish(db, ok);
-    envsql::close(db);
+    ok = CStoreStmt::finishWrite(db, ok);
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -95,9 +108,9 @@ bool CRoadbookDb::deleteRoadbookOfSession(int sessId)
     sqlite3* db = openDb();
     if (!db)
         return false;
-    const bool ok = envsql::writeOne(db, "DELETE FROM Roadbook WHERE sessId=?;",
-                                     [&](envsql::Stmt& st) { st.bind(1, sessId); });
-    envsql::close(db);
+    const bool ok = CStoreStmt::writeOne(db, "DELETE FROM Roadbook WHERE sessId=?;",
+                                         [&](CStoreStmt& st) { st.bindInt(1, sessId); });
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -108,8 +121,9 @@ template <class Value> bool CRoadbookDb::updateColumn(const char* sql, int id, c
     sqlite3* db = openDb();
     if (!db)
         return false;
-    const bool ok = envsql::writeOne(db, sql, [&](envsql::Stmt& st) { st.bind(1, value).bind(2, id); });
-    envsql::close(db);
+    const bool ok =
+        CStoreStmt::writeOne(db, sql, [&](CStoreStmt& st) { bindValue(st, value).bindInt(2, id); });
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -147,11 +161,11 @@ int CRoadbookDb::countRoadbookOfSession(int sessId)
         return 0;
     int n;
     {
-        envsql::Stmt st(db, "SELECT COUNT(*) AS cnt FROM Roadbook WHERE sessId=?;");
-        st.bind(1, sessId);
-        n = envsql::countOf(st);
+        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM Roadbook WHERE sessId=?;");
+        st.bindInt(1, sessId);
+        n = st.stepCount();
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return n;
 }
 
@@ -164,24 +178,24 @@ int CRoadbookDb::queryRoadbookOfSession(int sessId, Roadbook_S* out, int max)
         return 0;
     int n = 0;
     {
-        envsql::Stmt st(db, "SELECT * FROM Roadbook WHERE sessId=? ORDER BY id ASC;");
-        st.bind(1, sessId);
-        while (n < max && st.next())
+        CStoreStmt st(db, "SELECT * FROM Roadbook WHERE sessId=? ORDER BY id ASC;");
+        st.bindInt(1, sessId);
+        while (n < max && st.stepRow())
         {
             Roadbook_S& e = out[n++];
-            e.id = st.colInt(0);
-            e.sessId = st.colInt(1);
-            e.beaconType = st.colInt(2);
-            e.splitDist = st.colDouble(3);
-            e.sectorDist = st.colDouble(4);
-            e.lat = st.colDouble(5);
-            e.lon = st.colDouble(6);
-            e.heading = st.colDouble(7);
-            e.width = st.colInt(8);
-            e.name = st.colText(9);
-            e.note = st.colText(10);
+            e.id = st.columnInt(0);
+            e.sessId = st.columnInt(1);
+            e.beaconType = st.columnInt(2);
+            e.splitDist = st.columnDouble(3);
+            e.sectorDist = st.columnDouble(4);
+            e.lat = st.columnDouble(5);
+            e.lon = st.columnDouble(6);
+            e.heading = st.columnDouble(7);
+            e.width = st.columnInt(8);
+            e.name = st.columnText(9);
+            e.note = st.columnText(10);
         }
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return n;
 }

@@ -6,11 +6,28 @@
 
 sqlite3* CStoreStmt::openFile(const CString& path, CString* error)
 {
+    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+}
+
+sqlite3* CStoreStmt::openFileReadOnly(const CString& path, CString* error)
+{
+    return openWith(path, SQLITE_OPEN_READONLY, error);
+}
+
+sqlite3* CStoreStmt::openWith(const CString& path, int flags, CString* error)
+{
+    if (path.IsEmpty())
+    {
+        // SQLite would open a private temporary database, and the write would be lost.
+        if (error)
+            *error = L"no database path";
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     // A connection lives inside one operation on one thread, so SQLite's own per-call locking
     // of the connection is not needed.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(plat::wideToUtf8(path.str()).c_str(), &db, flags, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(plat::wideToUtf8(path.str()).c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
     {
         if (error)
             *error = db ? errorText(db) : CString(L"out of memory");
@@ -45,6 +62,44 @@ CString CStoreStmt::errorText(sqlite3* db)
     if (!text)
         return CString();
     return CString(plat::utf16ToWide(static_cast<const char16_t*>(text)));
+}
+
+bool CStoreStmt::beginWrite(sqlite3* db)
+{
+    return exec(db, "BEGIN IMMEDIATE;");
+}
+
+bool CStoreStmt::finishWrite(sqlite3* db, bool ok)
+{
+    if (ok && exec(db, "COMMIT;"))
+        return true;
+    exec(db, "ROLLBACK;");
+    return false;
+}
+
+bool CStoreStmt::createTable(sqlite3* db, const char* sql)
+{
+    if (!beginWrite(db))
+        return false;
+    bool ok = exec(db, sql);
+    if (!ok)
+    {
+        const char* message = sqlite3_errmsg(db);
+        ok = message && std::string_view(message).find("already exists") != std::string_view::npos;
+    }
+    return finishWrite(db, ok);
+}
+
+bool CStoreStmt::writeOne(sqlite3* db, const char* sql, const std::function<void(CStoreStmt&)>& bindValues)
+{
+    bool ok = beginWrite(db);
+    if (ok)
+    {
+        CStoreStmt stmt(db, sql);
+        bindValues(stmt);
+        ok = stmt.stepDone();
+    }
+    return finishWrite(db, ok);
 }
 
 CStoreStmt::CStoreStmt(sqlite3* db, const char* sql)
@@ -120,6 +175,11 @@ bool CStoreStmt::stepRow()
 bool CStoreStmt::stepDone()
 {
     return step() == SQLITE_DONE;
+}
+
+int32_t CStoreStmt::stepCount()
+{
+    return stepRow() ? columnInt(0) : 0;
 }
 
 void CStoreStmt::reset()

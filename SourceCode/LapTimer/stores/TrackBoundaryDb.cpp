@@ -1,6 +1,7 @@
 #include "TrackBoundaryDb.h"
 
-#include "EnvStoreSql.h"
+#include "StorePath.h"
+#include "StoreStmt.h"
 
 #include "RegistrySetting.h"
 
@@ -19,16 +20,16 @@ std::vector<BoundaryPoint_S> readLapPoints(int sessionId, const LapRecord_S& lap
         return points;
     CString name;
     name.Format(L"sessions/sess_%d.db", sessionId);
-    sqlite3* db = envsql::open(envsql::joinPath(workspace, name), nullptr, true);
+    sqlite3* db = CStoreStmt::openFileReadOnly(joinPath(workspace, name));
     if (!db)
         return points;
     {
-        envsql::Stmt st(db, "SELECT lat, lon FROM WayPoints WHERE id BETWEEN ? AND ? ORDER BY id ASC;");
-        st.bind(1, static_cast<int64_t>(lap.start_wp)).bind(2, static_cast<int64_t>(lap.finish_wp));
-        while (st.next())
-            points.push_back({st.colDouble(0), st.colDouble(1)});
+        CStoreStmt st(db, "SELECT lat, lon FROM WayPoints WHERE id BETWEEN ? AND ? ORDER BY id ASC;");
+        st.bindInt64(1, lap.start_wp).bindInt64(2, lap.finish_wp);
+        while (st.stepRow())
+            points.push_back({st.columnDouble(0), st.columnDouble(1)});
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return points;
 }
 } // namespace
@@ -41,7 +42,7 @@ CTrackBoundaryDb* CTrackBoundaryDb::getInstance()
 
 CTrackBoundaryDb::CTrackBoundaryDb()
 {
-    m_strPath = envsql::localEnvDbPath();
+    m_strPath = localEnvDbPath();
     prepareFile();
 }
 
@@ -49,7 +50,7 @@ void CTrackBoundaryDb::reRoot(const CString& folder)
 {
     {
         std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = envsql::localEnvDbPathIn(folder);
+        m_strPath = localEnvDbPathIn(folder);
     }
     prepareFile();
 }
@@ -58,15 +59,15 @@ void CTrackBoundaryDb::prepareFile()
 {
     if (sqlite3* db = openDb())
     {
-        envsql::createTable(db, kCreateSql);
-        envsql::close(db);
+        CStoreStmt::createTable(db, kCreateSql);
+        CStoreStmt::closeFile(db);
     }
 }
 
 sqlite3* CTrackBoundaryDb::openDb()
 {
     std::lock_guard<std::mutex> lock(m_pathMutex);
-    return envsql::open(m_strPath);
+    return CStoreStmt::openFile(m_strPath);
 }
 
 bool CTrackBoundaryDb::insertBoundaryPoints(const CString& trackName, int lapId,
@@ -77,18 +78,22 @@ bool CTrackBoundaryDb::insertBoundaryPoints(const CString& trackName, int lapId,
     sqlite3* db = openDb();
     if (!db)
         return false;
-    bool ok = envsql::begin(db);
+    bool ok = CStoreStmt::beginWrite(db);
     if (ok)
     {
-        envsql::Stmt st(db, "INSERT INTO TrackBoundary(trackName,lapId,lat,lon) VALUES(?,?,?,?);");
+        CStoreStmt st(db, "INSERT INTO TrackBoundary(trackName,lapId,lat,lon) VALUES(?,?,?,?);");
         for (int i = 0; ok && i < count; ++i)
         {
-            st.bind(1, trackName).bind(2, lapId).bind(3, points[i].lat).bind(4, points[i].lon);
-            ok = st.run();
+            st.bindText(1, trackName)
+                .bindInt(2, lapId)
+                .bindDouble(3, points[i].lat)
+                .bindDouble(4, points[i].lon);
+            ok = st.stepDone();
+            st.reset();
         }
     }
-    ok = envsql::finish(db, ok);
-    envsql::close(db);
+    ok = CStoreStmt::finishWrite(db, ok);
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -114,9 +119,9 @@ bool CTrackBoundaryDb::deleteBoundaryOfTrack(const CString& trackName)
     sqlite3* db = openDb();
     if (!db)
         return false;
-    const bool ok = envsql::writeOne(db, "DELETE FROM TrackBoundary WHERE trackName=?;",
-                                     [&](envsql::Stmt& st) { st.bind(1, trackName); });
-    envsql::close(db);
+    const bool ok = CStoreStmt::writeOne(db, "DELETE FROM TrackBoundary WHERE trackName=?;",
+                                         [&](CStoreStmt& st) { st.bindText(1, trackName); });
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -129,11 +134,11 @@ int CTrackBoundaryDb::countLanePoints(const CString& trackName, int lapId)
         return 0;
     int n;
     {
-        envsql::Stmt st(db, "SELECT COUNT(*) AS cnt FROM TrackBoundary WHERE trackName=? AND lapId=?;");
-        st.bind(1, trackName).bind(2, lapId);
-        n = envsql::countOf(st);
+        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM TrackBoundary WHERE trackName=? AND lapId=?;");
+        st.bindText(1, trackName).bindInt(2, lapId);
+        n = st.stepCount();
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return n;
 }
 
@@ -147,12 +152,12 @@ int CTrackBoundaryDb::queryLanePoints(const CString& trackName, int lapId, Bound
     int n = 0;
     {
         // The table has no key: rowid is the order in which the points were inserted.
-        envsql::Stmt st(
-            db, "SELECT lat, lon FROM TrackBoundary WHERE trackName=? AND lapId=? ORDER BY rowid ASC;");
-        st.bind(1, trackName).bind(2, lapId);
-        while (n < count && st.next())
-            out[n++] = {st.colDouble(0), st.colDouble(1)};
+        CStoreStmt st(db,
+                      "SELECT lat, lon FROM TrackBoundary WHERE trackName=? AND lapId=? ORDER BY rowid ASC;");
+        st.bindText(1, trackName).bindInt(2, lapId);
+        while (n < count && st.stepRow())
+            out[n++] = {st.columnDouble(0), st.columnDouble(1)};
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return n;
 }

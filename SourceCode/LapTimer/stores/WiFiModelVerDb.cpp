@@ -1,6 +1,7 @@
 #include "WiFiModelVerDb.h"
 
-#include "EnvStoreSql.h"
+#include "StorePath.h"
+#include "StoreStmt.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ CWiFiModelVerDb* CWiFiModelVerDb::getInstance()
 
 CWiFiModelVerDb::CWiFiModelVerDb()
 {
-    m_strPath = envsql::localEnvDbPath();
+    m_strPath = localEnvDbPath();
     prepareFile();
 }
 
@@ -25,7 +26,7 @@ void CWiFiModelVerDb::reRoot(const CString& folder)
 {
     {
         std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = envsql::localEnvDbPathIn(folder);
+        m_strPath = localEnvDbPathIn(folder);
     }
     prepareFile();
 }
@@ -34,15 +35,15 @@ void CWiFiModelVerDb::prepareFile()
 {
     if (sqlite3* db = openDb())
     {
-        envsql::createTable(db, kCreateSql);
-        envsql::close(db);
+        CStoreStmt::createTable(db, kCreateSql);
+        CStoreStmt::closeFile(db);
     }
 }
 
 sqlite3* CWiFiModelVerDb::openDb()
 {
     std::lock_guard<std::mutex> lock(m_pathMutex);
-    return envsql::open(m_strPath);
+    return CStoreStmt::openFile(m_strPath);
 }
 
 bool CWiFiModelVerDb::insertModelVersion(const WiFiModelVer_S* v)
@@ -54,11 +55,12 @@ bool CWiFiModelVerDb::insertModelVersion(const WiFiModelVer_S* v)
         return false;
     bool ok;
     {
-        envsql::Stmt st(db, "INSERT INTO WiFiModelVer(model,bl,ap,font,track) VALUES(?,?,?,?,?);");
-        st.bind(1, v->model).bind(2, v->bl).bind(3, v->ap).bind(4, v->font).bind(5, v->track);
-        ok = st.run();
+        CStoreStmt st(db, "INSERT INTO WiFiModelVer(model,bl,ap,font,track) VALUES(?,?,?,?,?);");
+        st.bindText(1, v->model).bindText(2, v->bl).bindText(3, v->ap).bindInt(4, v->font);
+        st.bindText(5, v->track);
+        ok = st.stepDone();
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -67,9 +69,9 @@ bool CWiFiModelVerDb::setTrackVersion(const CString& track)
     sqlite3* db = openDb();
     if (!db)
         return false;
-    const bool ok = envsql::writeOne(db, "UPDATE WiFiModelVer SET track=? WHERE id>0;",
-                                     [&](envsql::Stmt& st) { st.bind(1, track); });
-    envsql::close(db);
+    const bool ok = CStoreStmt::writeOne(db, "UPDATE WiFiModelVer SET track=? WHERE id>0;",
+                                         [&](CStoreStmt& st) { st.bindText(1, track); });
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -79,10 +81,10 @@ bool CWiFiModelVerDb::updateFirmwareVersions(const CString& model, const CString
     sqlite3* db = openDb();
     if (!db)
         return false;
-    const bool ok =
-        envsql::writeOne(db, "UPDATE WiFiModelVer SET bl=?, ap=?, font=? WHERE model=?;",
-                         [&](envsql::Stmt& st) { st.bind(1, bl).bind(2, ap).bind(3, font).bind(4, model); });
-    envsql::close(db);
+    const bool ok = CStoreStmt::writeOne(
+        db, "UPDATE WiFiModelVer SET bl=?, ap=?, font=? WHERE model=?;",
+        [&](CStoreStmt& st) { st.bindText(1, bl).bindText(2, ap).bindInt(3, font).bindText(4, model); });
+    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -95,19 +97,19 @@ bool CWiFiModelVerDb::queryModelVersion(const CString& model, WiFiModelVer_S* ou
         return false;
     bool found = false;
     {
-        envsql::Stmt st(db, "SELECT * FROM WiFiModelVer WHERE model=? ORDER BY id ASC;");
-        st.bind(1, model);
-        if (st.next())
+        CStoreStmt st(db, "SELECT * FROM WiFiModelVer WHERE model=? ORDER BY id ASC;");
+        st.bindText(1, model);
+        if (st.stepRow())
         {
             found = true;
-            out->id = st.colInt(0);
-            out->model = st.colText(1);
-            out->bl = st.colText(2);
-            out->ap = st.colText(3);
-            out->font = st.colInt(4);
-            out->track = st.colText(5);
+            out->id = st.columnInt(0);
+            out->model = st.columnText(1);
+            out->bl = st.columnText(2);
+            out->ap = st.columnText(3);
+            out->font = st.columnInt(4);
+            out->track = st.columnText(5);
         }
     }
-    envsql::close(db);
+    CStoreStmt::closeFile(db);
     return found;
 }
