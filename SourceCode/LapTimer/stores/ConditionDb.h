@@ -56,7 +56,6 @@ private:
     CString path();
     sqlite3* openDb();
     void closeDb(sqlite3* db);
-    int countWhere(const char* sql, int unit, double lo, double hi, bool range);
 
     std::mutex m_pathMutex;
     CString m_strPath;
