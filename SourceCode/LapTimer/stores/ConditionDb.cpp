@@ -114,39 +114,25 @@ CConditionDb* CConditionDb::getInstance()
 
 CConditionDb::CConditionDb()
 {
-    m_strPath = localEnvDbPath();
-    prepareFile();
+    m_file.setPath(localEnvDbPath());
+    addDefaultConditions();
+}
+
+const char* CConditionDb::createSql()
+{
+    return kCreateSql;
 }
 
 void CConditionDb::reRoot(const CString& folder)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = localEnvDbPathIn(folder);
-    }
-    prepareFile();
-}
-
-void CConditionDb::prepareFile()
-{
-    if (sqlite3* db = openDb())
-    {
-        CStoreStmt::createTable(db, kCreateSql);
-        closeDb(db);
-    }
+    m_file.setPath(localEnvDbPathIn(folder));
     addDefaultConditions();
-}
-
-CString CConditionDb::path()
-{
-    std::lock_guard<std::mutex> lock(m_pathMutex);
-    return m_strPath;
 }
 
 sqlite3* CConditionDb::openDb()
 {
     CString err;
-    sqlite3* db = CStoreStmt::openFile(path(), &err);
+    sqlite3* db = m_file.open(&err);
     if (!db)
         writeDebugLog(L"[CConditionDb::openDb] err: " + err + L"\n");
     return db;

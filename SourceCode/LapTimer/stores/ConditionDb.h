@@ -5,6 +5,7 @@
 // one store never share a connection.
 
 #include "Condition.h"
+#include "StoreFile.h"
 
 #include <climits>
 #include <mutex>
@@ -53,10 +54,9 @@ public:
 private:
     CConditionDb();
     void prepareFile();
-    CString path();
     sqlite3* openDb();
     void closeDb(sqlite3* db);
 
-    std::mutex m_pathMutex;
-    CString m_strPath;
+    CStoreFile m_file{createSql()};
+    static const char* createSql();
 };

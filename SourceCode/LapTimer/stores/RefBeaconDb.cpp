@@ -27,32 +27,23 @@ CRefBeaconDb* CRefBeaconDb::getInstance()
 
 CRefBeaconDb::CRefBeaconDb()
 {
-    m_strPath = localEnvDbPath();
-    prepareFile();
+    m_file.setPath(localEnvDbPath());
+}
+
+const char* CRefBeaconDb::createSql()
+{
+    return kCreateSql;
 }
 
 void CRefBeaconDb::reRoot(const CString& folder)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = localEnvDbPathIn(folder);
-    }
-    prepareFile();
+    m_file.setPath(localEnvDbPathIn(folder));
 }
 
-void CRefBeaconDb::prepareFile()
-{
-    if (sqlite3* db = openDb())
-    {
-        CStoreStmt::createTable(db, kCreateSql);
-        CStoreStmt::closeFile(db);
-    }
-}
 
 sqlite3* CRefBeaconDb::openDb()
 {
-    std::lock_guard<std::mutex> lock(m_pathMutex);
-    return CStoreStmt::openFile(m_strPath);
+    return m_file.open();
 }
 
 bool CRefBeaconDb::existsBeaconAt(double lat, double lon)

@@ -4,6 +4,7 @@
 
 #include "Beacon.h"
 #include "Platform/mfc/CString.h"
+#include "StoreFile.h"
 
 #include <mutex>
 
@@ -37,9 +38,8 @@ public:
 
 private:
     CRefBeaconDb();
-    void prepareFile();
     sqlite3* openDb();
 
-    std::mutex m_pathMutex;
-    CString m_strPath;
+    CStoreFile m_file{createSql()};
+    static const char* createSql();
 };

@@ -48,28 +48,23 @@ void CRoadbookDb::reRoot(const CString& workspace)
     if (workspace.IsEmpty())
     {
         // No workspace yet: every operation fails rather than write beside the program.
-        std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath.Empty();
+        m_file.setPath(CString());
         return;
     }
     const CString sessions = joinPath(workspace, L"sessions");
     std::error_code ec;
     std::filesystem::create_directory(plat::wideToUtf8(sessions.str()), ec); // one level only
-    {
-        std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = joinPath(sessions, L"sessionList.db");
-    }
-    if (sqlite3* db = openDb())
-    {
-        CStoreStmt::createTable(db, kCreateSql);
-        CStoreStmt::closeFile(db);
-    }
+    m_file.setPath(joinPath(sessions, L"sessionList.db"));
+}
+
+const char* CRoadbookDb::createSql()
+{
+    return kCreateSql;
 }
 
 sqlite3* CRoadbookDb::openDb()
 {
-    std::lock_guard<std::mutex> lock(m_pathMutex);
-    return CStoreStmt::openFile(m_strPath);
+    return m_file.open();
 }
 
 bool CRoadbookDb::insertRoadbook(const Roadbook_S* entries, int count)

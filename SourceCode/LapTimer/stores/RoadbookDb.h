@@ -5,6 +5,7 @@
 // instead of losing its own.
 
 #include "Roadbook.h"
+#include "StoreFile.h"
 
 #include <mutex>
 
@@ -37,6 +38,6 @@ private:
     sqlite3* openDb();
     template <class Value> bool updateColumn(const char* sql, int id, const Value& value);
 
-    std::mutex m_pathMutex;
-    CString m_strPath;
+    CStoreFile m_file{createSql()};
+    static const char* createSql();
 };

@@ -42,32 +42,23 @@ CTrackBoundaryDb* CTrackBoundaryDb::getInstance()
 
 CTrackBoundaryDb::CTrackBoundaryDb()
 {
-    m_strPath = localEnvDbPath();
-    prepareFile();
+    m_file.setPath(localEnvDbPath());
+}
+
+const char* CTrackBoundaryDb::createSql()
+{
+    return kCreateSql;
 }
 
 void CTrackBoundaryDb::reRoot(const CString& folder)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = localEnvDbPathIn(folder);
-    }
-    prepareFile();
+    m_file.setPath(localEnvDbPathIn(folder));
 }
 
-void CTrackBoundaryDb::prepareFile()
-{
-    if (sqlite3* db = openDb())
-    {
-        CStoreStmt::createTable(db, kCreateSql);
-        CStoreStmt::closeFile(db);
-    }
-}
 
 sqlite3* CTrackBoundaryDb::openDb()
 {
-    std::lock_guard<std::mutex> lock(m_pathMutex);
-    return CStoreStmt::openFile(m_strPath);
+    return m_file.open();
 }
 
 bool CTrackBoundaryDb::insertBoundaryPoints(const CString& trackName, int lapId,

@@ -5,6 +5,7 @@
 
 #include "LapRecords.h"
 #include "Platform/mfc/CString.h"
+#include "StoreFile.h"
 
 #include <mutex>
 #include <vector>
@@ -59,9 +60,8 @@ public:
 
 private:
     CTrackBoundaryDb();
-    void prepareFile();
     sqlite3* openDb();
 
-    std::mutex m_pathMutex;
-    CString m_strPath;
+    CStoreFile m_file{createSql()};
+    static const char* createSql();
 };

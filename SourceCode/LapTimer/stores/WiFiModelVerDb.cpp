@@ -18,32 +18,23 @@ CWiFiModelVerDb* CWiFiModelVerDb::getInstance()
 
 CWiFiModelVerDb::CWiFiModelVerDb()
 {
-    m_strPath = localEnvDbPath();
-    prepareFile();
+    m_file.setPath(localEnvDbPath());
+}
+
+const char* CWiFiModelVerDb::createSql()
+{
+    return kCreateSql;
 }
 
 void CWiFiModelVerDb::reRoot(const CString& folder)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_pathMutex);
-        m_strPath = localEnvDbPathIn(folder);
-    }
-    prepareFile();
+    m_file.setPath(localEnvDbPathIn(folder));
 }
 
-void CWiFiModelVerDb::prepareFile()
-{
-    if (sqlite3* db = openDb())
-    {
-        CStoreStmt::createTable(db, kCreateSql);
-        CStoreStmt::closeFile(db);
-    }
-}
 
 sqlite3* CWiFiModelVerDb::openDb()
 {
-    std::lock_guard<std::mutex> lock(m_pathMutex);
-    return CStoreStmt::openFile(m_strPath);
+    return m_file.open();
 }
 
 bool CWiFiModelVerDb::insertModelVersion(const WiFiModelVer_S* v)

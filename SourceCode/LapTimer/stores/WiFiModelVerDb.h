@@ -3,6 +3,7 @@
 // downloaded, in table WiFiModelVer of local_env.db. Every operation opens its own connection.
 
 #include "Platform/mfc/CString.h"
+#include "StoreFile.h"
 
 #include <mutex>
 
@@ -34,9 +35,8 @@ public:
 
 private:
     CWiFiModelVerDb();
-    void prepareFile();
     sqlite3* openDb();
 
-    std::mutex m_pathMutex;
-    CString m_strPath;
+    CStoreFile m_file{createSql()};
+    static const char* createSql();
 };
