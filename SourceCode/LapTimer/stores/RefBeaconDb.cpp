@@ -40,7 +40,6 @@ void CRefBeaconDb::reRoot(const CString& folder)
     m_file.setPath(localEnvDbPathIn(folder));
 }
 
-
 sqlite3* CRefBeaconDb::openDb()
 {
     return m_file.open();

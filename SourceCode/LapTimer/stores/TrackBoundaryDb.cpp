@@ -55,7 +55,6 @@ void CTrackBoundaryDb::reRoot(const CString& folder)
     m_file.setPath(localEnvDbPathIn(folder));
 }
 
-
 sqlite3* CTrackBoundaryDb::openDb()
 {
     return m_file.open();

@@ -31,7 +31,6 @@ void CWiFiModelVerDb::reRoot(const CString& folder)
     m_file.setPath(localEnvDbPathIn(folder));
 }
 
-
 sqlite3* CWiFiModelVerDb::openDb()
 {
     return m_file.open();
