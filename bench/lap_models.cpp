@@ -13,6 +13,8 @@
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
 
+#include "support/BenchHome.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -30,19 +32,7 @@ class BenchSession
 public:
     BenchSession()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_lap_models_XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        m_root = mkdtemp(buf.data()) ? buf.data() : "/tmp/bench_lap_models";
-        std::filesystem::create_directories(m_root + "/config");
-        std::filesystem::create_directories(m_root + "/ws");
-        setenv("HOME", m_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
-        plat::reg::setStoreFile(m_root + "/config/registry.db");
-        CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(m_root + "/ws")));
-        CSessListDb::getInstance()->initPath();
+        m_home.useWorkspace("ws");
 
         const synth::Track track(934.0, 300.0, 60.0);
         std::vector<Beacon_S> gates = {track.gate(0, 50.0)};
@@ -69,17 +59,12 @@ public:
         m_laps = r.laps;
         m_cur = CSessListDb::getInstance()->setCurSession(m_id);
     }
-    ~BenchSession()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
     int id() const { return m_id; }
     int laps() const { return m_laps; }
     SessList_S* current() const { return m_cur; }
 
 private:
-    std::string m_root;
+    CBenchHome m_home{"bench_lap_models"};
     int m_id = 0;
     int m_laps = 0;
     SessList_S* m_cur = nullptr;

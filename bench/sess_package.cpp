@@ -12,6 +12,8 @@
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
 
+#include "support/BenchHome.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -27,43 +29,20 @@ namespace
 constexpr int kPoints = 2 * 3600 * 25;
 
 // A private HOME (and temporary folder) for the run, removed at the end.
-class BenchHome
+class BenchHome : public CBenchHome
 {
 public:
-    BenchHome()
+    BenchHome() : CBenchHome("bench_package", true)
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_package_XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        m_root = mkdtemp(buf.data()) ? buf.data() : "/tmp/bench_package";
-        for (const char* sub : {"/config", "/data", "/tmp", "/Documents"})
-            std::filesystem::create_directories(m_root + sub);
-        setenv("HOME", m_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
-        setenv("TMPDIR", (m_root + "/tmp").c_str(), 1);
-        plat::reg::setStoreFile(m_root + "/config/registry.db");
-    }
-    ~BenchHome()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+        std::filesystem::create_directories(root() + "/Documents");
     }
 
     std::string useWorkspace(const std::string& name)
     {
-        const std::string ws = m_root + "/" + name;
-        std::filesystem::create_directories(ws);
-        CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(ws)));
-        CSessListDb::getInstance()->initPath();
+        const std::string ws = CBenchHome::useWorkspace(name);
         CRoadbookDb::getInstance()->reRoot(CString(plat::utf8ToWide(ws)));
         return ws;
     }
-    const std::string& root() const { return m_root; }
-
-private:
-    std::string m_root;
 };
 
 BenchHome& home()

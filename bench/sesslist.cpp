@@ -10,6 +10,8 @@
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
 
+#include "support/BenchHome.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -24,40 +26,15 @@ constexpr int kSessions = 5000;
 constexpr int kOneByOne = 500;
 
 // A private HOME for the run, so neither the user's options nor their workspace are touched.
-class BenchHome
+class BenchHome : public CBenchHome
 {
 public:
-    BenchHome()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_sesslist_XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        m_root = mkdtemp(buf.data()) ? buf.data() : "/tmp/bench_sesslist";
-        std::filesystem::create_directories(m_root + "/config");
-        setenv("HOME", m_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
-        plat::reg::setStoreFile(m_root + "/config/registry.db");
-    }
-    ~BenchHome()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
+    BenchHome() : CBenchHome("bench_sesslist") {}
 
     // A new empty workspace with the store pointed at it.
-    std::string freshWorkspace()
-    {
-        const std::string ws = m_root + "/ws" + std::to_string(++m_count);
-        std::filesystem::create_directories(ws);
-        CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(ws)));
-        CSessListDb::getInstance()->initPath();
-        return ws;
-    }
+    std::string freshWorkspace() { return useWorkspace("ws" + std::to_string(++m_count)); }
 
 private:
-    std::string m_root;
     int m_count = 0;
 };
 

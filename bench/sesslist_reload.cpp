@@ -9,6 +9,8 @@
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
 
+#include "support/BenchHome.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -27,19 +29,7 @@ class BenchWorkspace
 public:
     BenchWorkspace()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_reload_XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        m_root = mkdtemp(buf.data()) ? buf.data() : "/tmp/bench_reload";
-        std::filesystem::create_directories(m_root + "/config");
-        std::filesystem::create_directories(m_root + "/ws");
-        setenv("HOME", m_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
-        plat::reg::setStoreFile(m_root + "/config/registry.db");
-        CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(m_root + "/ws")));
-        CSessListDb::getInstance()->initPath();
+        m_home.useWorkspace("ws");
 
         std::vector<SessList_S> all(kSessions);
         for (int i = 0; i < kSessions; ++i)
@@ -61,15 +51,10 @@ public:
         }
         CSessListDb::getInstance()->insertSessions(all.data(), kSessions);
     }
-    ~BenchWorkspace()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    std::string dbFile() const { return m_root + "/ws/sessions/sessionList.db"; }
+    std::string dbFile() const { return m_home.root() + "/ws/sessions/sessionList.db"; }
 
 private:
-    std::string m_root;
+    CBenchHome m_home{"bench_reload"};
 };
 
 const BenchWorkspace& workspace()
