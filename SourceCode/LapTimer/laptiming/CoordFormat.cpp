@@ -250,7 +250,7 @@ std::string CCoordFormat::formatConversion(const std::string& piece, char letter
         return piece;
 
     const double absValue = std::fabs(m_dValue);
-    std::string spec = piece;
+    std::string conversion = piece;
     char buf[128];
     buf[0] = '\0';
     switch (letter)
@@ -268,8 +268,8 @@ std::string CCoordFormat::formatConversion(const std::string& piece, char letter
             value = truncToInt(fraction(absValue + 1e-8) * 60.0);
         else
             value = truncToInt(fraction(absValue * 60.0 + 1e-8) * 60.0 + 0.5);
-        spec.back() = 'd';
-        std::snprintf(buf, sizeof(buf), spec.c_str(), value);
+        conversion.back() = 'd';
+        std::snprintf(buf, sizeof(buf), conversion.c_str(), value);
         break;
     }
     default: {
@@ -282,8 +282,8 @@ std::string CCoordFormat::formatConversion(const std::string& piece, char letter
             value = fraction(absValue + 1e-8) * 60.0;
         else
             value = fraction(absValue * 60.0 + 1e-8) * 60.0;
-        spec.back() = 'f';
-        std::snprintf(buf, sizeof(buf), spec.c_str(), value);
+        conversion.back() = 'f';
+        std::snprintf(buf, sizeof(buf), conversion.c_str(), value);
         break;
     }
     }
