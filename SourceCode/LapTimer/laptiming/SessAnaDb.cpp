@@ -165,42 +165,6 @@ std::string tableSql(const char* head, const char* table, const char* tail)
 } // namespace
 
 // A prepared statement of the open connection, finalised when it goes.
-class CSessAnaDb::Statement
-{
-public:
-    Statement(sqlite3* db, const char* sql) : m_st(nullptr)
-    {
-        if (db != nullptr)
-        {
-            sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr);
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_st); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_st != nullptr; }
-    sqlite3_stmt* get() const { return m_st; }
-    void bindInt(int i, int v) { sqlite3_bind_int(m_st, i, v); }
-    void bindInt64(int i, int64_t v) { sqlite3_bind_int64(m_st, i, v); }
-    void bindDouble(int i, double v) { sqlite3_bind_double(m_st, i, v); }
-    void bindText(int i, const std::string& v)
-    {
-        sqlite3_bind_text(m_st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    }
-    int step() { return m_st != nullptr ? sqlite3_step(m_st) : SQLITE_ERROR; }
-    // Runs a statement that returns no rows; true when it completed.
-    bool run() { return step() == SQLITE_DONE; }
-    void reset()
-    {
-        sqlite3_reset(m_st);
-        sqlite3_clear_bindings(m_st);
-    }
-
-private:
-    sqlite3_stmt* m_st;
-};
-
 CString CSessAnaDb::sessionsFolder()
 {
     std::wstring folder = CRegistrySetting::g_GetWorkspaceLocation().str();
@@ -321,7 +285,7 @@ bool CSessAnaDb::createTables()
     }
     // An existing file stops the batch at its first table, and stays as it was. Anything else
     // that stops it must not leave half a schema behind.
-    Statement probe(m_db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='beacon';");
+    CStoreStmt probe(m_db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='beacon';");
     const bool existing = probe.step() == SQLITE_ROW && sqlite3_column_int(probe.get(), 0) > 0;
     if (!existing)
     {
@@ -442,7 +406,7 @@ int CSessAnaDb::countOf(const char* sql, int bound, bool hasBound)
     }
     int count = 0;
     {
-        Statement st(m_db, sql);
+        CStoreStmt st(m_db, sql);
         if (hasBound)
         {
             st.bindInt(1, bound);
@@ -464,7 +428,7 @@ double CSessAnaDb::sumOf(const char* sql)
     }
     double sum = 0.0;
     {
-        Statement st(m_db, sql);
+        CStoreStmt st(m_db, sql);
         if (st.step() == SQLITE_ROW)
         {
             sum = sqlite3_column_double(st.get(), 0); // NULL (no row) reads as 0
@@ -476,7 +440,7 @@ double CSessAnaDb::sumOf(const char* sql)
 
 bool CSessAnaDb::runStatement(const char* sql, int bound1, bool hasBound1, int bound2, bool hasBound2)
 {
-    Statement st(m_db, sql);
+    CStoreStmt st(m_db, sql);
     if (hasBound1)
     {
         st.bindInt(1, bound1);
@@ -485,10 +449,11 @@ bool CSessAnaDb::runStatement(const char* sql, int bound1, bool hasBound1, int b
     {
         st.bindInt(2, bound2);
     }
-    return st.run();
+    return st.stepDone();
 }
 
-int CSessAnaDb::readLaps(const char* sql, LapRecord_S* out, int max, int bound, bool hasBound)
+template <class Record, class Bind>
+int CSessAnaDb::readRows(const char* sql, Record* out, int max, void (*readRow)(sqlite3_stmt*, Record*), Bind bind)
 {
     if (out == nullptr || max <= 0 || !acquire())
     {
@@ -496,30 +461,31 @@ int CSessAnaDb::readLaps(const char* sql, LapRecord_S* out, int max, int bound, 
     }
     int n = 0;
     {
-        Statement st(m_db, sql);
-        if (hasBound)
-        {
-            st.bindInt(1, bound);
-        }
+        CStoreStmt st(m_db, sql);
+        bind(st);
         while (n < max && st.step() == SQLITE_ROW)
         {
-            readLapRow(st.get(), &out[n++]);
+            readRow(st.get(), &out[n++]);
         }
     }
     release();
     return n;
 }
 
+int CSessAnaDb::readLaps(const char* sql, LapRecord_S* out, int max, int bound, bool hasBound)
+{
+    return readRows(sql, out, max, readLapRow, [&](CStoreStmt& st) {
+        if (hasBound)
+        {
+            st.bindInt(1, bound);
+        }
+    });
+}
+
 int CSessAnaDb::readSplits(const char* sql, SplitRecord_S* out, int max, int bound1, bool hasBound1,
                            int bound2, bool hasBound2)
 {
-    if (out == nullptr || max <= 0 || !acquire())
-    {
-        return 0;
-    }
-    int n = 0;
-    {
-        Statement st(m_db, sql);
+    return readRows(sql, out, max, readSplitRow, [&](CStoreStmt& st) {
         if (hasBound1)
         {
             st.bindInt(1, bound1);
@@ -528,13 +494,7 @@ int CSessAnaDb::readSplits(const char* sql, SplitRecord_S* out, int max, int bou
         {
             st.bindInt(2, bound2);
         }
-        while (n < max && st.step() == SQLITE_ROW)
-        {
-            readSplitRow(st.get(), &out[n++]);
-        }
-    }
-    release();
-    return n;
+    });
 }
 
 bool CSessAnaDb::writeInfo(const SessAnaInfo_S& info)
@@ -550,12 +510,12 @@ bool CSessAnaDb::writeInfo(const SessAnaInfo_S& info)
         {"LapGearVer", version},
     };
     return write("writeInfo", [&] {
-        Statement st(m_db, "INSERT INTO info (name, value) VALUES (?, ?);");
+        CStoreStmt st(m_db, "INSERT INTO info (name, value) VALUES (?, ?);");
         for (const auto& row : rows)
         {
-            st.bindText(1, row.first);
-            st.bindText(2, plat::wideToUtf8(row.second));
-            if (!st.run())
+            st.bindTextA(1, row.first);
+            st.bindTextA(2, plat::wideToUtf8(row.second));
+            if (!st.stepDone())
             {
                 return false;
             }
@@ -573,7 +533,7 @@ int CSessAnaDb::getLapGearVersion()
     }
     int version = 0;
     {
-        Statement st(m_db, "SELECT value FROM info WHERE name = 'LapGearVer';");
+        CStoreStmt st(m_db, "SELECT value FROM info WHERE name = 'LapGearVer';");
         if (st.step() == SQLITE_ROW)
         {
             const unsigned char* text = sqlite3_column_text(st.get(), 0);
@@ -610,7 +570,7 @@ bool CSessAnaDb::insertBeacons(const Beacon_S* beacons, int n)
         return false;
     }
     return write("insertBeacons", [&] {
-        Statement st(m_db, kBeaconInsert);
+        CStoreStmt st(m_db, kBeaconInsert);
         for (int i = 0; i < n; ++i)
         {
             if (!st.ok() || !stepBeacon(st.get(), beacons[i]))
@@ -625,7 +585,7 @@ bool CSessAnaDb::insertBeacons(const Beacon_S* beacons, int n)
 bool CSessAnaDb::insertBeacon(Beacon_S beacon)
 {
     return write("insertBeacon", [&] {
-        Statement st(m_db, kBeaconInsert);
+        CStoreStmt st(m_db, kBeaconInsert);
         return st.ok() && stepBeacon(st.get(), beacon);
     });
 }
@@ -637,20 +597,7 @@ int CSessAnaDb::countBeacons()
 
 int CSessAnaDb::queryBeacons(Beacon_S* out, int max)
 {
-    if (out == nullptr || max <= 0 || !acquire())
-    {
-        return 0;
-    }
-    int n = 0;
-    {
-        Statement st(m_db, "SELECT * FROM beacon;");
-        while (n < max && st.step() == SQLITE_ROW)
-        {
-            readBeaconRow(st.get(), &out[n++]);
-        }
-    }
-    release();
-    return n;
+    return readRows("SELECT * FROM beacon;", out, max, readBeaconRow, [](CStoreStmt&) {});
 }
 
 void CSessAnaDb::getBeaconAt(int index, Beacon_S* out)
@@ -683,16 +630,16 @@ bool CSessAnaDb::insertCondition(const DragCondition_S* c)
         return false;
     }
     return write("insertCondition", [&] {
-        Statement st(m_db, "INSERT INTO condition(name,type,unit,bOfficial,condi_1,condi_2,condi_3) "
+        CStoreStmt st(m_db, "INSERT INTO condition(name,type,unit,bOfficial,condi_1,condi_2,condi_3) "
                            "VALUES(?,?,?,?,?,?,?);");
-        st.bindText(1, nameToUtf8(c->name, sizeof c->name));
+        st.bindTextA(1, nameToUtf8(c->name, sizeof c->name));
         st.bindInt(2, c->type);
         st.bindInt(3, c->unit);
         st.bindInt(4, 0);
         st.bindDouble(5, c->v1);
         st.bindDouble(6, c->v2);
         st.bindDouble(7, c->v3);
-        return st.run();
+        return st.stepDone();
     });
 }
 
@@ -703,20 +650,7 @@ int CSessAnaDb::countConditions()
 
 int CSessAnaDb::queryConditions(DragCondition_S* out, int max)
 {
-    if (out == nullptr || max <= 0 || !acquire())
-    {
-        return 0;
-    }
-    int n = 0;
-    {
-        Statement st(m_db, "SELECT * FROM condition;");
-        while (n < max && st.step() == SQLITE_ROW)
-        {
-            readConditionRow(st.get(), &out[n++]);
-        }
-    }
-    release();
-    return n;
+    return readRows("SELECT * FROM condition;", out, max, readConditionRow, [](CStoreStmt&) {});
 }
 
 int CSessAnaDb::countLaps()
@@ -822,9 +756,9 @@ bool CSessAnaDb::applyMinLapTime(int seconds)
 
 bool CSessAnaDb::stepLap(const char* sql, const LapRecord_S& r)
 {
-    Statement st(m_db, sql);
+    CStoreStmt st(m_db, sql);
     st.bindInt(1, r.id);
-    st.bindText(2, nameToUtf8(r.name, sizeof r.name));
+    st.bindTextA(2, nameToUtf8(r.name, sizeof r.name));
     st.bindInt(3, r.bFailed);
     st.bindInt64(4, r.start_wp);
     st.bindDouble(5, r.start_inter_lat);
@@ -840,15 +774,15 @@ bool CSessAnaDb::stepLap(const char* sql, const LapRecord_S& r)
     st.bindDouble(15, r.MaxG);
     st.bindDouble(16, r.MinG);
     st.bindDouble(17, r.AvgG);
-    return st.run();
+    return st.stepDone();
 }
 
 bool CSessAnaDb::stepSplit(const char* sql, const SplitRecord_S& r)
 {
-    Statement st(m_db, sql);
+    CStoreStmt st(m_db, sql);
     st.bindInt(1, r.id);
     st.bindInt(2, r.lap_id);
-    st.bindText(3, nameToUtf8(r.name, sizeof r.name));
+    st.bindTextA(3, nameToUtf8(r.name, sizeof r.name));
     st.bindInt(4, r.bFailed);
     st.bindInt64(5, r.start_wp);
     st.bindDouble(6, r.start_inter_lat);
@@ -864,7 +798,7 @@ bool CSessAnaDb::stepSplit(const char* sql, const SplitRecord_S& r)
     st.bindDouble(16, r.MaxG);
     st.bindDouble(17, r.MinG);
     st.bindDouble(18, r.AvgG);
-    return st.run();
+    return st.stepDone();
 }
 
 bool CSessAnaDb::insertLap(LapRecord_S lap, int table)

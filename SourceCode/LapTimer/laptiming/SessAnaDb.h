@@ -108,7 +108,6 @@ public:
     int queryChristmasTreeSplits(SplitRecord_S* out, int max);
 
 private:
-    class Statement;
 
     // Opens for one operation (or takes the run's connection).
     bool acquire();
@@ -127,6 +126,9 @@ private:
     int readSplits(const char* sql, SplitRecord_S* out, int max, int bound1 = 0, bool hasBound1 = false,
                    int bound2 = 0, bool hasBound2 = false);
     double sumOf(const char* sql);
+    // At most max rows of sql taken apart by readRow; bind sets the statement's parameters.
+    template <class Record, class Bind>
+    int readRows(const char* sql, Record* out, int max, void (*readRow)(sqlite3_stmt*, Record*), Bind bind);
 
     sqlite3* m_db;
     CString m_strPath;

@@ -55,6 +55,10 @@ public:
     CStoreStmt& bindText(int index, const CString& text);
     // 8-bit text of `length` bytes (up to its zero when -1), copied at once.
     CStoreStmt& bindTextA(int index, const char* text, int length = -1);
+    CStoreStmt& bindTextA(int index, const std::string& text)
+    {
+        return bindTextA(index, text.c_str(), static_cast<int>(text.size()));
+    }
     // The same without the copy, for bulk writes: the text must stay as it is until the next
     // step has run.
     CStoreStmt& bindTextStaticA(int index, const char* text, int length);
@@ -64,6 +68,8 @@ public:
     bool stepRow();
     // True when the statement ran to its end.
     bool stepDone();
+    // The prepared statement itself, for row readers that take it apart column by column.
+    sqlite3_stmt* get() const { return m_pStmt; }
     // The single value of a COUNT(*) query; 0 when it fails.
     int32_t stepCount();
     // Ready to step again; the bindings stay until they are bound anew.
