@@ -22,10 +22,7 @@ public:
 
     void accel(int gx, int gy, int gz)
     {
-        LogPoint_S& last = m_list.at(m_list.getCount() - 1);
-        last.gx = static_cast<int16_t>(gx);
-        last.gy = static_cast<int16_t>(gy);
-        last.gz = static_cast<int16_t>(gz);
+        setMarkerAccel(m_list.at(m_list.getCount() - 1), gx, gy, gz);
     }
 
 private:
@@ -50,10 +47,7 @@ public:
 
     void accel(int gx, int gy, int gz)
     {
-        MtkLogRecord_S& last = m_list.at(m_list.getCount() - 1);
-        last.gx = static_cast<int16_t>(gx);
-        last.gy = static_cast<int16_t>(gy);
-        last.gz = static_cast<int16_t>(gz);
+        setMarkerAccel(m_list.at(m_list.getCount() - 1), gx, gy, gz);
     }
 
 private:

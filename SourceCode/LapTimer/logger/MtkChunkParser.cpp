@@ -30,10 +30,7 @@ public:
     {
         if (m_list.getCount() <= m_nSectorStart)
             return;
-        LogPoint_S& last = m_list.at(m_list.getCount() - 1);
-        last.gx = static_cast<int16_t>(gx);
-        last.gy = static_cast<int16_t>(gy);
-        last.gz = static_cast<int16_t>(gz);
+        setMarkerAccel(m_list.at(m_list.getCount() - 1), gx, gy, gz);
     }
 
 private:
@@ -61,10 +58,7 @@ public:
     {
         if (m_list.getCount() <= m_nSectorStart)
             return;
-        MtkLogRecord_S& last = m_list.at(m_list.getCount() - 1);
-        last.gx = static_cast<int16_t>(gx);
-        last.gy = static_cast<int16_t>(gy);
-        last.gz = static_cast<int16_t>(gz);
+        setMarkerAccel(m_list.at(m_list.getCount() - 1), gx, gy, gz);
     }
 
 private:

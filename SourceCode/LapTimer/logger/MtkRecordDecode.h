@@ -15,3 +15,11 @@ int decodeMtkPoint(const uint8_t* rec, int avail, uint32_t mask, mtkflash::SatCo
 // Every field; the satellite list keeps the record's room across calls.
 int decodeMtkRecord(const uint8_t* rec, int avail, uint32_t mask, mtkflash::SatCount rule,
                     MtkLogRecord_S& record);
+
+// The acceleration a 'G' marker carries, given to the record logged before it.
+template <class Record> void setMarkerAccel(Record& record, int gx, int gy, int gz)
+{
+    record.gx = static_cast<int16_t>(gx);
+    record.gy = static_cast<int16_t>(gy);
+    record.gz = static_cast<int16_t>(gz);
+}
