@@ -6,6 +6,8 @@
 #include "Platform/Utf.h"
 #include "Platform/mfc/File.h"
 
+#include "../tests/support/LeBytes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -29,15 +31,8 @@ public:
     explicit Writer(std::vector<uint8_t>& bytes, size_t pos) : m_bytes(bytes), m_pos(pos) {}
     template <typename T> void put(T value)
     {
-        uint64_t raw = 0;
-        if constexpr (std::is_same_v<T, float>)
-            raw = std::bit_cast<uint32_t>(value);
-        else if constexpr (std::is_same_v<T, double>)
-            raw = std::bit_cast<uint64_t>(value);
-        else
-            raw = static_cast<uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
-        for (size_t i = 0; i < sizeof(T); ++i)
-            m_bytes[m_pos++] = static_cast<uint8_t>(raw >> (8 * i));
+        testenv::putLe(m_bytes.data() + m_pos, value);
+        m_pos += sizeof(T);
     }
     size_t pos() const { return m_pos; }
 

@@ -3,6 +3,8 @@
 
 #include "DataConverter.h"
 
+#include "../tests/support/LeBytes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -17,18 +19,7 @@ namespace
 {
 constexpr int kRecords = 1600000;
 
-template <typename T> void putLe(uint8_t* p, T value)
-{
-    uint64_t raw = 0;
-    if constexpr (std::is_same_v<T, float>)
-        raw = std::bit_cast<uint32_t>(value);
-    else if constexpr (std::is_same_v<T, double>)
-        raw = std::bit_cast<uint64_t>(value);
-    else
-        raw = static_cast<uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
-    for (size_t i = 0; i < sizeof(T); ++i)
-        p[i] = static_cast<uint8_t>(raw >> (8 * i));
-}
+using testenv::putLe;
 
 // The log lives in its own temp folder for the whole run and is removed at exit.
 class LogFile

@@ -11,6 +11,21 @@
 
 namespace testenv
 {
+// Writes the value's bytes at p, least significant first (IEEE layout for floats).
+template <typename T> void putLe(uint8_t* p, T value)
+{
+    static_assert(std::is_arithmetic_v<T>);
+    uint64_t raw = 0;
+    if constexpr (std::is_same_v<T, float>)
+        raw = std::bit_cast<uint32_t>(value);
+    else if constexpr (std::is_same_v<T, double>)
+        raw = std::bit_cast<uint64_t>(value);
+    else
+        raw = static_cast<uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
+    for (size_t i = 0; i < sizeof(T); ++i)
+        p[i] = static_cast<uint8_t>(raw >> (8 * i));
+}
+
 class LeBytes
 {
 public:
@@ -18,18 +33,9 @@ public:
 
     template <typename T> LeBytes& put(size_t offset, T value)
     {
-        static_assert(std::is_arithmetic_v<T>);
-        uint64_t raw = 0;
-        if constexpr (std::is_same_v<T, float>)
-            raw = std::bit_cast<uint32_t>(value);
-        else if constexpr (std::is_same_v<T, double>)
-            raw = std::bit_cast<uint64_t>(value);
-        else
-            raw = static_cast<uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
         if (m_bytes.size() < offset + sizeof(T))
             m_bytes.resize(offset + sizeof(T), 0);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            m_bytes[offset + i] = static_cast<uint8_t>(raw >> (8 * i));
+        putLe(m_bytes.data() + offset, value);
         return *this;
     }
 
