@@ -102,29 +102,7 @@ void BM_RawReadAll(benchmark::State& state)
 {
     const std::string file = workspace().dbFile();
     for (auto _ : state)
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM SessList WHERE raceType BETWEEN 0 AND 3;", -1, &stmt, nullptr);
-        double sum = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            for (int c = 0; c < 39; ++c)
-            {
-                if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-                {
-                    benchmark::DoNotOptimize(sqlite3_column_text16(stmt, c));
-                    sum += sqlite3_column_bytes16(stmt, c);
-                }
-                else
-                {
-                    sum += sqlite3_column_double(stmt, c);
-                }
-            }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        benchmark::DoNotOptimize(sum);
-    }
+        readAllColumnsRaw(file, "SELECT * FROM SessList WHERE raceType BETWEEN 0 AND 3;");
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
 BENCHMARK(BM_RawReadAll)->Unit(benchmark::kMillisecond);

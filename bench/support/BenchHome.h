@@ -7,6 +7,9 @@
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -58,3 +61,32 @@ public:
 private:
     std::string m_root;
 };
+
+// The baseline of the session list benchmarks: every column of every row of `sql` stepped over
+// on a plain connection, texts left as SQLite has them.
+inline void readAllColumnsRaw(const std::string& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    double sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+    {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+        {
+            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
+            {
+                benchmark::DoNotOptimize(sqlite3_column_text16(stmt, c));
+                sum += sqlite3_column_bytes16(stmt, c);
+            }
+            else
+            {
+                sum += sqlite3_column_double(stmt, c);
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(sum);
+}
