@@ -1,8 +1,11 @@
 #include "LogDumpParser.h"
 
+#include "DebugLog.h"
 #include "MtkRecordDecode.h"
 #include "MtkSectorWalk.h"
 #include "Platform/mfc/File.h"
+
+#include <string>
 
 namespace
 {
@@ -56,6 +59,17 @@ private:
     MtkLogRecord_S m_record;
 };
 
+// A refused sector ends the dump, so a real dump that trips the rule must be traceable.
+template <typename Handler> bool walkOrLog(const uint8_t* sector, Handler& handler, uint64_t number)
+{
+    if (mtkflash::walkSector(sector, handler))
+        return true;
+    writeDebugLog((L"[CLogDumpParser::parseSector] sector " + std::to_wstring(number) +
+                   L" refused: its header does not end with BB BB BB BB\n")
+                      .c_str());
+    return false;
+}
+
 // Sectors one after another until all are done or one is rejected.
 template <typename List> int parseAll(CLogDumpParser& parser, List& list, uint64_t sectors)
 {
@@ -96,6 +110,7 @@ bool CLogDumpParser::readSector()
         return false;
     try
     {
+        m_nSectorNumber = m_pFile->GetPosition() / mtkflash::kSectorSize;
         return m_pFile->Read(m_pSector.get(), mtkflash::kSectorSize) ==
                static_cast<UINT>(mtkflash::kSectorSize);
     }
@@ -115,7 +130,7 @@ bool CLogDumpParser::parseSector(CLogPointList& list)
     if (!readSector())
         return false;
     PointHandler handler(list);
-    return mtkflash::walkSector(m_pSector.get(), handler);
+    return walkOrLog(m_pSector.get(), handler, m_nSectorNumber);
 }
 
 int CLogDumpParser::parseDump(CMtkLogRecordList& list)
@@ -128,5 +143,5 @@ bool CLogDumpParser::parseSector(CMtkLogRecordList& list)
     if (!readSector())
         return false;
     RecordHandler handler(list);
-    return mtkflash::walkSector(m_pSector.get(), handler);
+    return walkOrLog(m_pSector.get(), handler, m_nSectorNumber);
 }

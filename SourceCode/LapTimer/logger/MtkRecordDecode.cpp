@@ -96,8 +96,8 @@ int decodeMtkRecord(const uint8_t* rec, int avail, uint32_t mask, SatCount rule,
             r.vdop = le16(p);
             break;
         case LOG_BIT_NSAT:
-            r.satsUsed = p[0];
-            r.satsInView = p[1];
+            r.satsInView = p[0];
+            r.satsUsed = p[1];
             break;
         case LOG_BIT_SID:
             r.addSatellite(p[0], p[1] != 0, 0, 0, 0);
