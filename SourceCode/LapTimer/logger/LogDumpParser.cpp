@@ -17,7 +17,9 @@ public:
 
     int decode(const uint8_t* rec, int avail, uint32_t mask)
     {
-        return decodeMtkPoint(rec, avail, mask, mtkflash::SatCount::Byte, m_point);
+        if (mask != m_layout.mask)
+            m_layout.set(mask);
+        return decodeMtkPoint(rec, avail, m_layout, mtkflash::SatCount::Byte, m_point);
     }
 
     void keep() { m_list.addFiltered(m_point); }
@@ -31,6 +33,7 @@ public:
 private:
     CLogPointList& m_list;
     int m_nStartCount;
+    MtkLayout m_layout;
     LogPoint_S m_point;
 };
 

@@ -19,7 +19,9 @@ public:
 
     bool addRecord(const uint8_t* rec, int len, uint32_t mask) override
     {
-        if (decodeMtkPoint(rec, len, mask, SatCount::Word32, m_point) < 0)
+        if (mask != m_layout.mask)
+            m_layout.set(mask);
+        if (decodeMtkPoint(rec, len, m_layout, SatCount::Word32, m_point) < 0)
             return false;
         const int before = m_list.getCount();
         m_list.add(m_point, (static_cast<int>(m_point.rcr) & 0x8) != 0, false, false);
@@ -36,6 +38,7 @@ public:
 private:
     CLogPointList& m_list;
     int m_nSectorStart = 0;
+    MtkLayout m_layout;
     LogPoint_S m_point;
 };
 
