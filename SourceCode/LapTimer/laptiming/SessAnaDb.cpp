@@ -69,6 +69,11 @@ bool validTable(int table)
 std::string nameToUtf8(const char* name, size_t size)
 {
     const std::string raw(name, strnlen(name, size));
+    // Plain ASCII is the same in every ANSI code page and in UTF-8.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    {
+        return raw;
+    }
     std::wstring wide;
     codepage::toWide(raw, codepage::ansi, wide);
     return plat::wideToUtf8(wide);
@@ -164,7 +169,6 @@ std::string tableSql(const char* head, const char* table, const char* tail)
 }
 } // namespace
 
-// A prepared statement of the open connection, finalised when it goes.
 CString CSessAnaDb::sessionsFolder()
 {
     std::wstring folder = CRegistrySetting::g_GetWorkspaceLocation().str();
@@ -241,6 +245,7 @@ bool CSessAnaDb::openDb()
 
 void CSessAnaDb::closeDb()
 {
+    dropRowStmts(); // a statement left open would keep the connection from closing
     if (m_db != nullptr)
     {
         sqlite3_close(m_db);
@@ -453,7 +458,8 @@ bool CSessAnaDb::runStatement(const char* sql, int bound1, bool hasBound1, int b
 }
 
 template <class Record, class Bind>
-int CSessAnaDb::readRows(const char* sql, Record* out, int max, void (*readRow)(sqlite3_stmt*, Record*), Bind bind)
+int CSessAnaDb::readRows(const char* sql, Record* out, int max, void (*readRow)(sqlite3_stmt*, Record*),
+                         Bind bind)
 {
     if (out == nullptr || max <= 0 || !acquire())
     {
@@ -631,7 +637,7 @@ bool CSessAnaDb::insertCondition(const DragCondition_S* c)
     }
     return write("insertCondition", [&] {
         CStoreStmt st(m_db, "INSERT INTO condition(name,type,unit,bOfficial,condi_1,condi_2,condi_3) "
-                           "VALUES(?,?,?,?,?,?,?);");
+                            "VALUES(?,?,?,?,?,?,?);");
         st.bindTextA(1, nameToUtf8(c->name, sizeof c->name));
         st.bindInt(2, c->type);
         st.bindInt(3, c->unit);
@@ -754,51 +760,135 @@ bool CSessAnaDb::applyMinLapTime(int seconds)
     });
 }
 
-bool CSessAnaDb::stepLap(const char* sql, const LapRecord_S& r)
+CStoreStmt* CSessAnaDb::rowStmt(RowStmt_E kind, int table)
 {
-    CStoreStmt st(m_db, sql);
-    st.bindInt(1, r.id);
-    st.bindTextA(2, nameToUtf8(r.name, sizeof r.name));
-    st.bindInt(3, r.bFailed);
-    st.bindInt64(4, r.start_wp);
-    st.bindDouble(5, r.start_inter_lat);
-    st.bindDouble(6, r.start_inter_lon);
-    st.bindInt64(7, r.finish_wp);
-    st.bindDouble(8, r.finish_inter_lat);
-    st.bindDouble(9, r.finish_inter_lon);
-    st.bindDouble(10, r.duration);
-    st.bindDouble(11, r.distance);
-    st.bindDouble(12, r.MaxSpd);
-    st.bindDouble(13, r.MinSpd);
-    st.bindDouble(14, r.AvgSpd);
-    st.bindDouble(15, r.MaxG);
-    st.bindDouble(16, r.MinG);
-    st.bindDouble(17, r.AvgG);
-    return st.stepDone();
+    std::unique_ptr<CStoreStmt>& slot = m_rowStmts[kind][table];
+    if (!slot)
+    {
+        std::string sql;
+        switch (kind)
+        {
+        case rowLapInsert:
+            sql = tableSql("INSERT INTO ", kLapTables[table], kLapInsert);
+            break;
+        case rowLapDelete:
+            sql = tableSql("DELETE FROM ", kLapTables[table], " WHERE id=?;");
+            break;
+        case rowSplitInsert:
+            sql = tableSql("INSERT INTO ", kSplitTables[table], kSplitInsert);
+            break;
+        case rowSplitDelete:
+            sql = tableSql("DELETE FROM ", kSplitTables[table], " WHERE lap_id=?;");
+            break;
+        case rowSectorInsert:
+            sql = tableSql("INSERT INTO ", kSectorTables[table], kSplitInsert);
+            break;
+        case rowSectorDelete:
+            sql = tableSql("DELETE FROM ", kSectorTables[table], " WHERE lap_id=?;");
+            break;
+        case rowTreeInsert:
+            sql = tableSql("INSERT INTO ", "christmasTreeSplit", kSplitInsert);
+            break;
+        case rowTreeDelete:
+            sql = "DELETE FROM christmasTreeSplit WHERE lap_id=?;";
+            break;
+        case kRowStmts:
+            return nullptr;
+        }
+        auto st = std::make_unique<CStoreStmt>(m_db, sql.c_str());
+        if (!st->ok())
+        {
+            return nullptr;
+        }
+        slot = std::move(st);
+    }
+    return slot.get();
 }
 
-bool CSessAnaDb::stepSplit(const char* sql, const SplitRecord_S& r)
+void CSessAnaDb::dropRowStmts()
 {
-    CStoreStmt st(m_db, sql);
-    st.bindInt(1, r.id);
-    st.bindInt(2, r.lap_id);
-    st.bindTextA(3, nameToUtf8(r.name, sizeof r.name));
-    st.bindInt(4, r.bFailed);
-    st.bindInt64(5, r.start_wp);
-    st.bindDouble(6, r.start_inter_lat);
-    st.bindDouble(7, r.start_inter_lon);
-    st.bindInt64(8, r.finish_wp);
-    st.bindDouble(9, r.finish_inter_lat);
-    st.bindDouble(10, r.finish_inter_lon);
-    st.bindDouble(11, r.duration);
-    st.bindDouble(12, r.distance);
-    st.bindDouble(13, r.MaxSpd);
-    st.bindDouble(14, r.MinSpd);
-    st.bindDouble(15, r.AvgSpd);
-    st.bindDouble(16, r.MaxG);
-    st.bindDouble(17, r.MinG);
-    st.bindDouble(18, r.AvgG);
-    return st.stepDone();
+    for (auto& byTable : m_rowStmts)
+    {
+        for (auto& st : byTable)
+        {
+            st.reset();
+        }
+    }
+}
+
+namespace
+{
+// Steps a kept statement once and makes it ready for the next row at once, so it holds nothing
+// of the file between rows.
+bool stepOnce(CStoreStmt& st)
+{
+    const bool done = st.stepDone();
+    st.reset();
+    return done;
+}
+} // namespace
+
+bool CSessAnaDb::stepDelete(CStoreStmt* st, int id)
+{
+    if (st == nullptr)
+    {
+        return false;
+    }
+    st->bindInt(1, id);
+    return stepOnce(*st);
+}
+
+bool CSessAnaDb::stepLap(CStoreStmt* st, const LapRecord_S& r)
+{
+    if (st == nullptr)
+    {
+        return false;
+    }
+    st->bindInt(1, r.id);
+    st->bindTextA(2, nameToUtf8(r.name, sizeof r.name));
+    st->bindInt(3, r.bFailed);
+    st->bindInt64(4, r.start_wp);
+    st->bindDouble(5, r.start_inter_lat);
+    st->bindDouble(6, r.start_inter_lon);
+    st->bindInt64(7, r.finish_wp);
+    st->bindDouble(8, r.finish_inter_lat);
+    st->bindDouble(9, r.finish_inter_lon);
+    st->bindDouble(10, r.duration);
+    st->bindDouble(11, r.distance);
+    st->bindDouble(12, r.MaxSpd);
+    st->bindDouble(13, r.MinSpd);
+    st->bindDouble(14, r.AvgSpd);
+    st->bindDouble(15, r.MaxG);
+    st->bindDouble(16, r.MinG);
+    st->bindDouble(17, r.AvgG);
+    return stepOnce(*st);
+}
+
+bool CSessAnaDb::stepSplit(CStoreStmt* st, const SplitRecord_S& r)
+{
+    if (st == nullptr)
+    {
+        return false;
+    }
+    st->bindInt(1, r.id);
+    st->bindInt(2, r.lap_id);
+    st->bindTextA(3, nameToUtf8(r.name, sizeof r.name));
+    st->bindInt(4, r.bFailed);
+    st->bindInt64(5, r.start_wp);
+    st->bindDouble(6, r.start_inter_lat);
+    st->bindDouble(7, r.start_inter_lon);
+    st->bindInt64(8, r.finish_wp);
+    st->bindDouble(9, r.finish_inter_lat);
+    st->bindDouble(10, r.finish_inter_lon);
+    st->bindDouble(11, r.duration);
+    st->bindDouble(12, r.distance);
+    st->bindDouble(13, r.MaxSpd);
+    st->bindDouble(14, r.MinSpd);
+    st->bindDouble(15, r.AvgSpd);
+    st->bindDouble(16, r.MaxG);
+    st->bindDouble(17, r.MinG);
+    st->bindDouble(18, r.AvgG);
+    return stepOnce(*st);
 }
 
 bool CSessAnaDb::insertLap(LapRecord_S lap, int table)
@@ -807,11 +897,9 @@ bool CSessAnaDb::insertLap(LapRecord_S lap, int table)
     {
         return false;
     }
-    const char* name = kLapTables[table];
     // Reporting a lap again replaces its row; the delete and the insert stand or fall together.
     return write("insertLap", [&] {
-        return runStatement(tableSql("DELETE FROM ", name, " WHERE id=?;").c_str(), lap.id, true) &&
-               stepLap(tableSql("INSERT INTO ", name, kLapInsert).c_str(), lap);
+        return stepDelete(rowStmt(rowLapDelete, table), lap.id) && stepLap(rowStmt(rowLapInsert, table), lap);
     });
 }
 
@@ -821,9 +909,7 @@ bool CSessAnaDb::deleteLap(int id, int table)
     {
         return false;
     }
-    return write("deleteLap", [&] {
-        return runStatement(tableSql("DELETE FROM ", kLapTables[table], " WHERE id=?;").c_str(), id, true);
-    });
+    return write("deleteLap", [&] { return stepDelete(rowStmt(rowLapDelete, table), id); });
 }
 
 bool CSessAnaDb::insertSplit(SplitRecord_S split, int table)
@@ -832,9 +918,7 @@ bool CSessAnaDb::insertSplit(SplitRecord_S split, int table)
     {
         return false;
     }
-    return write("insertSplit", [&] {
-        return stepSplit(tableSql("INSERT INTO ", kSplitTables[table], kSplitInsert).c_str(), split);
-    });
+    return write("insertSplit", [&] { return stepSplit(rowStmt(rowSplitInsert, table), split); });
 }
 
 bool CSessAnaDb::deleteSplitsOfLap(int lapId, int table)
@@ -843,10 +927,7 @@ bool CSessAnaDb::deleteSplitsOfLap(int lapId, int table)
     {
         return false;
     }
-    return write("deleteSplitsOfLap", [&] {
-        return runStatement(tableSql("DELETE FROM ", kSplitTables[table], " WHERE lap_id=?;").c_str(), lapId,
-                            true);
-    });
+    return write("deleteSplitsOfLap", [&] { return stepDelete(rowStmt(rowSplitDelete, table), lapId); });
 }
 
 bool CSessAnaDb::insertSector(SplitRecord_S sector, int table)
@@ -855,9 +936,7 @@ bool CSessAnaDb::insertSector(SplitRecord_S sector, int table)
     {
         return false;
     }
-    return write("insertSector", [&] {
-        return stepSplit(tableSql("INSERT INTO ", kSectorTables[table], kSplitInsert).c_str(), sector);
-    });
+    return write("insertSector", [&] { return stepSplit(rowStmt(rowSectorInsert, table), sector); });
 }
 
 bool CSessAnaDb::deleteSectorsOfLap(int lapId, int table)
@@ -866,10 +945,7 @@ bool CSessAnaDb::deleteSectorsOfLap(int lapId, int table)
     {
         return false;
     }
-    return write("deleteSectorsOfLap", [&] {
-        return runStatement(tableSql("DELETE FROM ", kSectorTables[table], " WHERE lap_id=?;").c_str(), lapId,
-                            true);
-    });
+    return write("deleteSectorsOfLap", [&] { return stepDelete(rowStmt(rowSectorDelete, table), lapId); });
 }
 
 int CSessAnaDb::countSplitsOfLap(int lapId)
@@ -948,15 +1024,12 @@ bool CSessAnaDb::createChristmasTreeTable()
 
 bool CSessAnaDb::insertChristmasTreeSplit(SplitRecord_S split)
 {
-    return write("insertChristmasTreeSplit", [&] {
-        return stepSplit(tableSql("INSERT INTO ", "christmasTreeSplit", kSplitInsert).c_str(), split);
-    });
+    return write("insertChristmasTreeSplit", [&] { return stepSplit(rowStmt(rowTreeInsert, 0), split); });
 }
 
 bool CSessAnaDb::deleteChristmasTreeSplits(int lapId)
 {
-    return write("deleteChristmasTreeSplits",
-                 [&] { return runStatement("DELETE FROM christmasTreeSplit WHERE lap_id=?;", lapId, true); });
+    return write("deleteChristmasTreeSplits", [&] { return stepDelete(rowStmt(rowTreeDelete, 0), lapId); });
 }
 
 int CSessAnaDb::countChristmasTreeSplits()

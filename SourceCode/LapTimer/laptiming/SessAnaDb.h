@@ -16,8 +16,11 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
+class CStoreStmt;
 
 class CSessAnaDb
 {
@@ -108,6 +111,21 @@ public:
     int queryChristmasTreeSplits(SplitRecord_S* out, int max);
 
 private:
+    // The statements that write the engines' rows, one per kind and table (0..3; the tree table
+    // is 0). Prepared on first use on the open connection and kept until it closes, so a run
+    // prepares each once however many rows it writes.
+    enum RowStmt_E
+    {
+        rowLapInsert,
+        rowLapDelete,
+        rowSplitInsert,
+        rowSplitDelete,
+        rowSectorInsert,
+        rowSectorDelete,
+        rowTreeInsert,
+        rowTreeDelete,
+        kRowStmts
+    };
 
     // Opens for one operation (or takes the run's connection).
     bool acquire();
@@ -118,8 +136,12 @@ private:
     void logFailure(const char* what);
     void createFile();
 
-    bool stepLap(const char* sql, const LapRecord_S& lap);
-    bool stepSplit(const char* sql, const SplitRecord_S& split);
+    // Null when the statement does not compile (a table that does not exist); not kept then.
+    CStoreStmt* rowStmt(RowStmt_E kind, int table);
+    void dropRowStmts();
+    bool stepLap(CStoreStmt* st, const LapRecord_S& lap);
+    bool stepSplit(CStoreStmt* st, const SplitRecord_S& split);
+    bool stepDelete(CStoreStmt* st, int id);
     bool runStatement(const char* sql, int bound1, bool hasBound1, int bound2 = 0, bool hasBound2 = false);
     int countOf(const char* sql, int bound = 0, bool hasBound = false);
     int readLaps(const char* sql, LapRecord_S* out, int max, int bound = 0, bool hasBound = false);
@@ -131,6 +153,7 @@ private:
     int readRows(const char* sql, Record* out, int max, void (*readRow)(sqlite3_stmt*, Record*), Bind bind);
 
     sqlite3* m_db;
+    std::unique_ptr<CStoreStmt> m_rowStmts[kRowStmts][4];
     CString m_strPath;
     bool m_bUsable;
     bool m_bInRun;
