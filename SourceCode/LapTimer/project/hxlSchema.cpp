@@ -17,6 +17,10 @@
 
 #include "zqStrPool.h"
 
+#include "Platform/Utf.h"
+
+#include <sqlite3.h>
+
 #include <cstring>
 #include <iterator>
 
@@ -231,30 +235,36 @@ template <class T> T field(const hxlObject_C* record, size_t offset)
     return *reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(record) + offset);
 }
 
-bool bindColumn(hxlSqlite_C& sql, int index, const hxlColumn_S& col, const hxlObject_C* record)
+bool bindColumn(sqlite3_stmt* st, int index, const hxlColumn_S& col, const hxlObject_C* record)
 {
+    auto asInt = [&](int32_t v) { return sqlite3_bind_int(st, index, v) == SQLITE_OK; };
     switch (col.kind)
     {
     case hxlColId:
-        return sql.bindInt(index, static_cast<int32_t>(record->m_nId));
+        return asInt(static_cast<int32_t>(record->m_nId));
     case hxlColZero:
-        return sql.bindInt(index, record->m_nDeleted);
+        return asInt(record->m_nDeleted);
     case hxlColHdrFlag:
-        return sql.bindInt(index, record->m_nUserFlag);
+        return asInt(record->m_nUserFlag);
     case hxlColU8:
-        return sql.bindInt(index, field<uint8_t>(record, col.offset));
+        return asInt(field<uint8_t>(record, col.offset));
     case hxlColU16:
-        return sql.bindInt(index, field<uint16_t>(record, col.offset));
+        return asInt(field<uint16_t>(record, col.offset));
     case hxlColI32:
-        return sql.bindInt(index, field<int32_t>(record, col.offset));
+        return asInt(field<int32_t>(record, col.offset));
     case hxlColDouble:
-        return sql.bindDouble(index, field<double>(record, col.offset));
+        return sqlite3_bind_double(st, index, field<double>(record, col.offset)) == SQLITE_OK;
     case hxlColPixel:
-        return sql.bindDouble(index, static_cast<double>(field<int32_t>(record, col.offset)));
+        return sqlite3_bind_double(st, index, static_cast<double>(field<int32_t>(record, col.offset))) ==
+               SQLITE_OK;
     case hxlColText: {
-        // An absent text stays unbound, so the column reads NULL.
+        // An absent text is NULL in the column.
         const wchar_t* text = field<const wchar_t*>(record, col.offset);
-        return !text || sql.bindText(index, text);
+        if (!text)
+            return sqlite3_bind_null(st, index) == SQLITE_OK;
+        const std::u16string text16 = plat::wideToUtf16(text);
+        return sqlite3_bind_text16(st, index, text16.c_str(), static_cast<int>(text16.size() * 2),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
     }
     }
     return false;
@@ -372,23 +382,23 @@ std::wstring hxlSummaryCreateSql()
            L" (fUserType INT, fDBType INT, fObjNo INT, fObjFreeNo INT, fTypeName VARCHAR(128));";
 }
 
-bool hxlBindRecord(hxlSqlite_C& sql, int layout, const hxlObject_C* record, bool forUpdate)
+bool hxlBindRecord(sqlite3_stmt* stmt, int layout, const hxlObject_C* record, bool forUpdate)
 {
     int n = 0;
     const hxlColumn_S* cols = hxlLayoutColumns(layout, &n);
-    if (!cols || !record)
+    if (!cols || !record || !stmt)
         return false;
     if (!forUpdate)
     {
         for (int i = 0; i < n; ++i)
-            if (!bindColumn(sql, i + 1, cols[i], record))
+            if (!bindColumn(stmt, i + 1, cols[i], record))
                 return false;
         return true;
     }
     for (int i = 1; i < n; ++i)
-        if (!bindColumn(sql, i, cols[i], record))
+        if (!bindColumn(stmt, i, cols[i], record))
             return false;
-    return bindColumn(sql, n, cols[0], record);
+    return bindColumn(stmt, n, cols[0], record);
 }
 
 void hxlReadRecord(hxlSqlite_C& sql, int layout, hxlObject_C* record, zqStrPool_C& pool)

@@ -65,6 +65,8 @@ public:
     uint8_t getStmtState() const { return m_nStmtState; }
     bool isOpen() const { return m_nState == stateOpen; }
     const std::wstring& getPath() const { return m_strPath; }
+    // The connection itself, for statements kept beside the one this class steps (null when closed).
+    sqlite3* handle() const { return m_nState == stateOpen ? m_pDb : nullptr; }
 
 private:
     bool canBind(int index) const;

@@ -6,6 +6,10 @@
 
 #include "zqStrPool.h"
 
+#include "Platform/Utf.h"
+
+#include <sqlite3.h>
+
 #include <cwchar>
 
 hxlTableSet_C::hxlTableSet_C(hxlDb_C* owner) : m_pOwner(owner) {}
@@ -29,8 +33,9 @@ bool hxlTableSet_C::commitTransaction()
 {
     if (!m_bInTransaction)
         return true;
+    const bool counted = writePendingCounts();
     m_bInTransaction = false;
-    return m_sql.transaction(false);
+    return m_sql.transaction(false) && counted;
 }
 
 bool hxlTableSet_C::run(const std::wstring& sql, const std::function<bool(hxlSqlite_C&)>& bind)
@@ -58,6 +63,89 @@ bool hxlTableSet_C::writeCounts(uint8_t code, uint32_t objNo, uint32_t objFreeNo
                    return s.bindInt(1, static_cast<int32_t>(objNo)) &&
                           s.bindInt(2, static_cast<int32_t>(objFreeNo)) && s.bindInt(3, code);
                });
+}
+
+void hxlTableSet_C::noteCounts(uint8_t code, uint32_t objNo, uint32_t objFreeNo)
+{
+    hxlTableDesc_S* d = getDesc(code);
+    if (!d)
+        return;
+    beginTransaction();
+    d->countsPending = true;
+    d->pendingObjNo = objNo;
+    d->pendingFreeNo = objFreeNo;
+}
+
+bool hxlTableSet_C::writePendingCounts()
+{
+    bool ok = true;
+    for (hxlTableDesc_S& d : m_descs)
+    {
+        if (!d.countsPending)
+            continue;
+        d.countsPending = false;
+        sqlite3* db = m_sql.handle();
+        if (!m_pCountsStmt && db)
+        {
+            const std::string sql = plat::wideToUtf8(std::wstring(L"UPDATE ") + kHxlSummaryTable +
+                                                     L" SET fObjNo=?, fObjFreeNo=? WHERE fUserType=? ;");
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &m_pCountsStmt, nullptr);
+        }
+        sqlite3_stmt* st = m_pCountsStmt;
+        ok = st && sqlite3_bind_int(st, 1, static_cast<int32_t>(d.pendingObjNo)) == SQLITE_OK &&
+             sqlite3_bind_int(st, 2, static_cast<int32_t>(d.pendingFreeNo)) == SQLITE_OK &&
+             sqlite3_bind_int(st, 3, d.code) == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE && ok;
+        if (st)
+            sqlite3_reset(st);
+    }
+    return ok;
+}
+
+bool hxlTableSet_C::insertRow(const hxlTableDesc_S& desc, const hxlObject_C* record)
+{
+    return writeRow(desc, record, false);
+}
+
+bool hxlTableSet_C::updateRow(const hxlTableDesc_S& desc, const hxlObject_C* record)
+{
+    return writeRow(desc, record, true);
+}
+
+bool hxlTableSet_C::writeRow(const hxlTableDesc_S& desc, const hxlObject_C* record, bool update)
+{
+    const size_t index = static_cast<size_t>(&desc - m_descs.data());
+    if (index >= m_rowStmts.size() || !m_sql.handle())
+        return false;
+    beginTransaction();
+    sqlite3_stmt*& st = m_rowStmts[index][update ? 1 : 0];
+    if (!st)
+    {
+        const std::wstring sql =
+            update ? hxlUpdateSql(desc.layout, desc.name) : hxlInsertSql(desc.layout, desc.name);
+        if (sql.empty() ||
+            sqlite3_prepare_v2(m_sql.handle(), plat::wideToUtf8(sql).c_str(), -1, &st, nullptr) != SQLITE_OK)
+        {
+            sqlite3_finalize(st);
+            st = nullptr;
+            return false;
+        }
+    }
+    const bool ok = hxlBindRecord(st, desc.layout, record, update) && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    return ok;
+}
+
+void hxlTableSet_C::dropRowStmts()
+{
+    for (auto& pair : m_rowStmts)
+        for (sqlite3_stmt*& st : pair)
+        {
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
+    m_rowStmts.clear();
+    sqlite3_finalize(m_pCountsStmt);
+    m_pCountsStmt = nullptr;
 }
 
 hxlTableDesc_S* hxlTableSet_C::getDesc(int code)
@@ -92,6 +180,8 @@ bool hxlTableSet_C::checkSchema(const hxlSchemaEntry_S* schema)
 bool hxlTableSet_C::buildDescriptors(const hxlSchemaEntry_S* schema, uint8_t handle, zqStrPool_C& pool)
 {
     m_descs.assign(static_cast<size_t>(m_nTableCount) + 1, hxlTableDesc_S{});
+    dropRowStmts();
+    m_rowStmts.assign(m_descs.size(), {nullptr, nullptr});
     m_descs[0].layout = kHxlDbVersion;
     m_stores.clear();
     for (int i = 0; i < m_nTableCount; ++i)
@@ -252,8 +342,10 @@ void hxlTableSet_C::close()
     if (m_sql.isOpen())
     {
         commitTransaction();
+        dropRowStmts();
         m_sql.close();
     }
+    dropRowStmts();
     m_bInTransaction = false;
     m_descs.clear();
     m_stores.clear();
