@@ -15,12 +15,11 @@
 #include "SessAnaInfo.h"
 
 #include "Platform/mfc/CString.h"
+#include "Platform/sqlite/SqliteDb.h"
+#include "Platform/sqlite/SqliteStmt.h"
+#include "Platform/sqlite/SqliteWriteTxn.h"
 
-#include <memory>
-
-struct sqlite3;
-struct sqlite3_stmt;
-class CStoreStmt;
+#include <optional>
 
 class CSessAnaDb
 {
@@ -137,11 +136,11 @@ private:
     void createFile();
 
     // Null when the statement does not compile (a table that does not exist); not kept then.
-    CStoreStmt* rowStmt(RowStmt_E kind, int table);
+    CSqliteStmt* rowStmt(RowStmt_E kind, int table);
     void dropRowStmts();
-    bool stepLap(CStoreStmt* st, const LapRecord_S& lap);
-    bool stepSplit(CStoreStmt* st, const SplitRecord_S& split);
-    bool stepDelete(CStoreStmt* st, int id);
+    bool stepLap(CSqliteStmt* st, const LapRecord_S& lap);
+    bool stepSplit(CSqliteStmt* st, const SplitRecord_S& split);
+    bool stepDelete(CSqliteStmt* st, int id);
     bool runStatement(const char* sql, int bound1, bool hasBound1, int bound2 = 0, bool hasBound2 = false);
     int countOf(const char* sql, int bound = 0, bool hasBound = false);
     int readLaps(const char* sql, LapRecord_S* out, int max, int bound = 0, bool hasBound = false);
@@ -150,10 +149,12 @@ private:
     double sumOf(const char* sql);
     // At most max rows of sql taken apart by readRow; bind sets the statement's parameters.
     template <class Record, class Bind>
-    int readRows(const char* sql, Record* out, int max, void (*readRow)(sqlite3_stmt*, Record*), Bind bind);
+    int readRows(const char* sql, Record* out, int max, void (*readRow)(const CSqliteStmt&, Record*),
+                 Bind bind);
 
-    sqlite3* m_db;
-    std::unique_ptr<CStoreStmt> m_rowStmts[kRowStmts][4];
+    CSqliteDb m_db;
+    CSqliteStmt m_rowStmts[kRowStmts][4];
+    std::optional<CSqliteWriteTxn> m_runTxn;
     CString m_strPath;
     bool m_bUsable;
     bool m_bInRun;

@@ -17,9 +17,7 @@
 
 #include "zqStrPool.h"
 
-#include "Platform/Utf.h"
-
-#include <sqlite3.h>
+#include "Platform/sqlite/SqliteStmt.h"
 
 #include <cstring>
 #include <iterator>
@@ -235,36 +233,30 @@ template <class T> T field(const hxlObject_C* record, size_t offset)
     return *reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(record) + offset);
 }
 
-bool bindColumn(sqlite3_stmt* st, int index, const hxlColumn_S& col, const hxlObject_C* record)
+bool bindColumn(CSqliteStmt& st, int index, const hxlColumn_S& col, const hxlObject_C* record)
 {
-    auto asInt = [&](int32_t v) { return sqlite3_bind_int(st, index, v) == SQLITE_OK; };
     switch (col.kind)
     {
     case hxlColId:
-        return asInt(static_cast<int32_t>(record->m_nId));
+        return st.bindInt(index, static_cast<int32_t>(record->m_nId)).ok();
     case hxlColZero:
-        return asInt(record->m_nDeleted);
+        return st.bindInt(index, record->m_nDeleted).ok();
     case hxlColHdrFlag:
-        return asInt(record->m_nUserFlag);
+        return st.bindInt(index, record->m_nUserFlag).ok();
     case hxlColU8:
-        return asInt(field<uint8_t>(record, col.offset));
+        return st.bindInt(index, field<uint8_t>(record, col.offset)).ok();
     case hxlColU16:
-        return asInt(field<uint16_t>(record, col.offset));
+        return st.bindInt(index, field<uint16_t>(record, col.offset)).ok();
     case hxlColI32:
-        return asInt(field<int32_t>(record, col.offset));
+        return st.bindInt(index, field<int32_t>(record, col.offset)).ok();
     case hxlColDouble:
-        return sqlite3_bind_double(st, index, field<double>(record, col.offset)) == SQLITE_OK;
+        return st.bindDouble(index, field<double>(record, col.offset)).ok();
     case hxlColPixel:
-        return sqlite3_bind_double(st, index, static_cast<double>(field<int32_t>(record, col.offset))) ==
-               SQLITE_OK;
+        return st.bindDouble(index, static_cast<double>(field<int32_t>(record, col.offset))).ok();
     case hxlColText: {
         // An absent text is NULL in the column.
         const wchar_t* text = field<const wchar_t*>(record, col.offset);
-        if (!text)
-            return sqlite3_bind_null(st, index) == SQLITE_OK;
-        const std::u16string text16 = plat::wideToUtf16(text);
-        return sqlite3_bind_text16(st, index, text16.c_str(), static_cast<int>(text16.size() * 2),
-                                   SQLITE_TRANSIENT) == SQLITE_OK;
+        return (text ? st.bindText(index, std::wstring_view(text)) : st.bindNull(index)).ok();
     }
     }
     return false;
@@ -382,11 +374,11 @@ std::wstring hxlSummaryCreateSql()
            L" (fUserType INT, fDBType INT, fObjNo INT, fObjFreeNo INT, fTypeName VARCHAR(128));";
 }
 
-bool hxlBindRecord(sqlite3_stmt* stmt, int layout, const hxlObject_C* record, bool forUpdate)
+bool hxlBindRecord(CSqliteStmt& stmt, int layout, const hxlObject_C* record, bool forUpdate)
 {
     int n = 0;
     const hxlColumn_S* cols = hxlLayoutColumns(layout, &n);
-    if (!cols || !record || !stmt)
+    if (!cols || !record)
         return false;
     if (!forUpdate)
     {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+class CSqliteStmt;
 class hxlObject_C;
 class hxlSqlite_C;
 class zqStrPool_C;
-struct sqlite3_stmt;
 
 // One table of the schema; a list ends with an entry whose code is 0.
 struct hxlSchemaEntry_S
@@ -57,7 +57,7 @@ std::wstring hxlSummaryCreateSql();
 
 // Binds every parameter of a prepared INSERT (forUpdate false: fID first) or UPDATE (fID last) of
 // the layout. An absent text binds NULL, so a statement kept from row to row carries nothing over.
-bool hxlBindRecord(sqlite3_stmt* stmt, int layout, const hxlObject_C* record, bool forUpdate);
+bool hxlBindRecord(CSqliteStmt& stmt, int layout, const hxlObject_C* record, bool forUpdate);
 // Copies the columns of the current row after fID and fZero into the record; texts interned.
 void hxlReadRecord(hxlSqlite_C& sql, int layout, hxlObject_C* record, zqStrPool_C& pool);
 // Clears every stored field but the id; the header stays.

@@ -6,10 +6,6 @@
 
 #include "zqStrPool.h"
 
-#include "Platform/Utf.h"
-
-#include <sqlite3.h>
-
 #include <cwchar>
 
 hxlTableSet_C::hxlTableSet_C(hxlDb_C* owner) : m_pOwner(owner) {}
@@ -24,7 +20,7 @@ bool hxlTableSet_C::beginTransaction()
     if (m_bInTransaction)
         return true;
     const bool ok = m_sql.transaction(true);
-    // Set even when BEGIN failed, so a broken connection is not asked again and again.
+    // Set even when the transaction could not start, so a broken connection is not asked again and again.
     m_bInTransaction = true;
     return ok;
 }
@@ -84,19 +80,18 @@ bool hxlTableSet_C::writePendingCounts()
         if (!d.countsPending)
             continue;
         d.countsPending = false;
-        sqlite3* db = m_sql.handle();
-        if (!m_pCountsStmt && db)
-        {
-            const std::string sql = plat::wideToUtf8(std::wstring(L"UPDATE ") + kHxlSummaryTable +
-                                                     L" SET fObjNo=?, fObjFreeNo=? WHERE fUserType=? ;");
-            sqlite3_prepare_v2(db, sql.c_str(), -1, &m_pCountsStmt, nullptr);
-        }
-        sqlite3_stmt* st = m_pCountsStmt;
-        ok = st && sqlite3_bind_int(st, 1, static_cast<int32_t>(d.pendingObjNo)) == SQLITE_OK &&
-             sqlite3_bind_int(st, 2, static_cast<int32_t>(d.pendingFreeNo)) == SQLITE_OK &&
-             sqlite3_bind_int(st, 3, d.code) == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE && ok;
-        if (st)
-            sqlite3_reset(st);
+        if (!m_countsStmt.isPrepared())
+            m_countsStmt.prepare(m_sql.connection().get(),
+                                 std::wstring(L"UPDATE ") + kHxlSummaryTable +
+                                     L" SET fObjNo=?, fObjFreeNo=? WHERE fUserType=? ;");
+        m_countsStmt.bindInt(1, static_cast<int32_t>(d.pendingObjNo))
+            .bindInt(2, static_cast<int32_t>(d.pendingFreeNo))
+            .bindInt(3, d.code);
+        const bool written = m_countsStmt.stepDone();
+        m_countsStmt.reset();
+        if (!written)
+            m_countsStmt.clearBindings();
+        ok = written && ok;
     }
     return ok;
 }
@@ -114,38 +109,28 @@ bool hxlTableSet_C::updateRow(const hxlTableDesc_S& desc, const hxlObject_C* rec
 bool hxlTableSet_C::writeRow(const hxlTableDesc_S& desc, const hxlObject_C* record, bool update)
 {
     const size_t index = static_cast<size_t>(&desc - m_descs.data());
-    if (index >= m_rowStmts.size() || !m_sql.handle())
+    if (index >= m_rowStmts.size() || !m_sql.isOpen())
         return false;
     beginTransaction();
-    sqlite3_stmt*& st = m_rowStmts[index][update ? 1 : 0];
-    if (!st)
+    CSqliteStmt& st = m_rowStmts[index][update ? 1 : 0];
+    if (!st.isPrepared())
     {
         const std::wstring sql =
             update ? hxlUpdateSql(desc.layout, desc.name) : hxlInsertSql(desc.layout, desc.name);
-        if (sql.empty() ||
-            sqlite3_prepare_v2(m_sql.handle(), plat::wideToUtf8(sql).c_str(), -1, &st, nullptr) != SQLITE_OK)
-        {
-            sqlite3_finalize(st);
-            st = nullptr;
+        if (sql.empty() || !st.prepare(m_sql.connection().get(), sql))
             return false;
-        }
     }
-    const bool ok = hxlBindRecord(st, desc.layout, record, update) && sqlite3_step(st) == SQLITE_DONE;
-    sqlite3_reset(st);
+    const bool ok = hxlBindRecord(st, desc.layout, record, update) && st.stepDone();
+    st.reset();
+    if (!ok)
+        st.clearBindings(); // a failed bind would fail every later row
     return ok;
 }
 
 void hxlTableSet_C::dropRowStmts()
 {
-    for (auto& pair : m_rowStmts)
-        for (sqlite3_stmt*& st : pair)
-        {
-            sqlite3_finalize(st);
-            st = nullptr;
-        }
     m_rowStmts.clear();
-    sqlite3_finalize(m_pCountsStmt);
-    m_pCountsStmt = nullptr;
+    m_countsStmt.finalize();
 }
 
 hxlTableDesc_S* hxlTableSet_C::getDesc(int code)
@@ -181,7 +166,7 @@ bool hxlTableSet_C::buildDescriptors(const hxlSchemaEntry_S* schema, uint8_t han
 {
     m_descs.assign(static_cast<size_t>(m_nTableCount) + 1, hxlTableDesc_S{});
     dropRowStmts();
-    m_rowStmts.assign(m_descs.size(), {nullptr, nullptr});
+    m_rowStmts.resize(m_descs.size());
     m_descs[0].layout = kHxlDbVersion;
     m_stores.clear();
     for (int i = 0; i < m_nTableCount; ++i)
@@ -355,7 +340,7 @@ void hxlTableSet_C::abandon()
 {
     if (m_sql.isOpen() && m_bInTransaction)
     {
-        m_sql.exec(L"ROLLBACK TRANSACTION;");
+        m_sql.rollback();
         m_bInTransaction = false;
     }
     close();

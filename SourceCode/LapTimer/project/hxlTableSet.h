@@ -102,8 +102,8 @@ private:
     int m_nTableCount = 0;
     std::vector<hxlTableDesc_S> m_descs;
     std::vector<std::unique_ptr<hxlRecordStore_C>> m_stores;
-    // Per descriptor: [0] INSERT, [1] UPDATE; null until first used.
-    std::vector<std::array<sqlite3_stmt*, 2>> m_rowStmts;
-    sqlite3_stmt* m_pCountsStmt = nullptr;
+    // Per descriptor: [0] INSERT, [1] UPDATE; prepared when first used.
+    std::vector<std::array<CSqliteStmt, 2>> m_rowStmts;
+    CSqliteStmt m_countsStmt;
     hxlSqlite_C m_sql;
 };
