@@ -2,6 +2,7 @@
 
 #include "RegistrySetting.h"
 #include "support/DebugLogCapture.h"
+#include "support/LockWaitProbe.h"
 #include "support/TestEnv.h"
 
 #include "Platform/Utf.h"
@@ -743,9 +744,11 @@ TEST_F(SessListDbTest, AnInsertWaitsForAnotherConnectionsWriteAndKeepsItsOwnId)
 {
     RawDb other(dbFile());
     other.exec("BEGIN IMMEDIATE; INSERT INTO SessList(gid,driver) VALUES(0,'other');");
+    testenv::CLockWaitProbe probe;
     int id = 0;
     std::thread importer([&]() { id = insert(sampleSession(0)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The other connection commits only once the import is waiting for its lock.
+    EXPECT_TRUE(probe.waitUntilWaiting());
     other.exec("COMMIT;");
     other.exec("INSERT INTO SessList(gid,driver) VALUES(0,'after');");
     importer.join();
