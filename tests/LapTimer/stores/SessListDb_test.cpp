@@ -788,6 +788,22 @@ TEST_F(SessListDbTest, NestedOperationUsesTheOpenConnection)
     EXPECT_EQ(count, 1);
 }
 
+TEST_F(SessListDbTest, AnotherThreadWaitsOutAnOpenScope)
+{
+    insert(sampleSession(0));
+    int count = -1;
+    std::thread reader;
+    {
+        CSessListDb::COpenScope scope(*store());
+        ASSERT_TRUE(scope);
+        reader = std::thread([&]() { count = store()->countAllSessions(); });
+        // Were the reader let in while the scope holds the connection, it could count 1.
+        EXPECT_GT(insert(sampleSession(1)), 0);
+    }
+    reader.join();
+    EXPECT_EQ(count, 2);
+}
+
 TEST_F(SessListDbTest, WorkerRefreshOfTheCurrentSessionRunsOnTheGuiThread)
 {
     const int id = insert(sampleSession(0));
