@@ -1,6 +1,8 @@
 // The per-session point store with a two-hour 25 Hz session (180,000 points): the bulk insert of
 // the device import and the read-back of every chart and analysis, next to a plain sequential
-// read of the same records from a flat file in the same folder.
+// read of the same records from a flat file in the same folder. Wall time throughout (the insert
+// waits for the disk); every run checks its points (count and a sum over them against the
+// plain read's) and the folder is removed at the end.
 
 #include "SessDb.h"
 
@@ -48,17 +50,43 @@ const std::vector<WayPoint_S>& session()
     return points;
 }
 
-// A folder of the benchmark's own under the system's temporary folder, removed at exit.
+// A folder of the benchmark's own under the system's temporary folder, removed when the program
+// ends (by the object that holds its name, so the name is still there to remove).
+class CBenchFolder
+{
+public:
+    CBenchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lapmira_bench_XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~CBenchFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 const std::string& folder()
 {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lapmira_bench_XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        std::string d = made ? made : std::filesystem::temp_directory_path().string();
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return d;
-    }();
-    return dir;
+    static const CBenchFolder dir;
+    return dir.path();
+}
+
+// Id, time, milliseconds and the position of every point: what every reader must agree on.
+double pointSum(const WayPoint_S* points, size_t count)
+{
+    double sum = 0;
+    for (size_t i = 0; i < count; ++i)
+        sum += points[i].id + static_cast<double>(points[i].time) + points[i].ms + points[i].lat +
+               points[i].lon + points[i].speed + (points[i].rcr[0] == 'T');
+    return sum;
 }
 
 CString pointFile()
@@ -77,10 +105,14 @@ void BM_InsertPoints(benchmark::State& state)
         state.ResumeTiming();
         if (!db.insertWayPoints(points.data(), kPoints))
             state.SkipWithError("insert failed");
+        state.PauseTiming();
+        if (db.countWayPoints() != kPoints)
+            state.SkipWithError("not every point was stored");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_InsertPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertPoints)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_ReadPoints(benchmark::State& state)
 {
@@ -89,6 +121,7 @@ void BM_ReadPoints(benchmark::State& state)
         CSessDb db(pointFile());
         db.insertWayPoints(session().data(), kPoints);
     }
+    const double expected = pointSum(session().data(), kPoints);
     std::vector<WayPoint_S> out;
     for (auto _ : state)
     {
@@ -98,11 +131,14 @@ void BM_ReadPoints(benchmark::State& state)
         out.resize(static_cast<size_t>(n));
         if (db.queryAllWayPoints(out.data(), n) != kPoints)
             state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();
+        if (pointSum(out.data(), out.size()) != expected)
+            state.SkipWithError("the points read differ from the ones written");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_ReadPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPoints)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // The floor SQLite itself sets: the same query stepped with no store around it.
 void BM_BareSqliteRead(benchmark::State& state)
@@ -130,13 +166,14 @@ void BM_BareSqliteRead(benchmark::State& state)
         }
         sqlite3_finalize(stmt);
         sqlite3_close(db);
-        if (n != size_t(kPoints))
+        state.PauseTiming();
+        if (n != size_t(kPoints) || pointSum(out.data(), n) != pointSum(session().data(), kPoints))
             state.SkipWithError("bare read failed");
-        benchmark::DoNotOptimize(out.data());
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_BareSqliteRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSqliteRead)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_PlainSequentialRead(benchmark::State& state)
 {
@@ -154,9 +191,12 @@ void BM_PlainSequentialRead(benchmark::State& state)
             state.SkipWithError("plain read failed");
         if (f)
             std::fclose(f);
-        benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();
+        if (pointSum(out.data(), out.size()) != pointSum(session().data(), kPoints))
+            state.SkipWithError("plain read differs");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 } // namespace

@@ -1,6 +1,9 @@
 // Session packages with a two-hour 25 Hz session (180,000 points): the export (snapshot copies of
 // both databases, the summary and the archive) and the import of the file it wrote (unpacking,
-// the database checks, the new row and the moves), each into a private workspace.
+// the database checks, the new row and the moves), each into a private workspace. Wall time (both
+// write to disk); every run checks what it made: the package's size, and the imported session's
+// points (count and their last point) against the ones written. Baseline in the same run: a
+// plain copy of the session's point file.
 
 #include "RegistrySetting.h"
 #include "RoadbookDb.h"
@@ -18,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -104,14 +108,25 @@ void BM_ExportPackage(benchmark::State& state)
     const std::string path = package();
     home().useWorkspace("wsA");
     const std::vector<CString> ids = {L"1"};
+    std::uintmax_t firstSize = 0;
     for (auto _ : state)
     {
         if (!exportSessionPackage(&ids, CString(plat::utf8ToWide(path)), true, true))
             state.SkipWithError("export failed");
+        state.PauseTiming();
+        // The same session packs to the same size every time; an empty or cut package does not.
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (firstSize == 0)
+            firstSize = size;
+        if (ec || size < 1000000 || size != firstSize)
+            state.SkipWithError("the package is not what the session makes");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
+    state.counters["bytes"] = static_cast<double>(firstSize);
 }
-BENCHMARK(BM_ExportPackage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPackage)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_ImportPackage(benchmark::State& state)
 {
@@ -124,11 +139,41 @@ void BM_ImportPackage(benchmark::State& state)
     std::vector<CString> newIds;
     for (auto _ : state)
     {
+        newIds.clear();
         if (!importSessionPackageFile(CString(plat::utf8ToWide(path)), &newIds, &chooser) ||
             newIds.size() != 1)
             state.SkipWithError("import failed");
+        state.PauseTiming();
+        if (newIds.size() == 1)
+        {
+            CSessDb points(std::stoi(newIds[0].str()), CString());
+            WayPoint_S last{};
+            if (points.countWayPoints() != kPoints || !points.queryLastWayPoint(&last) ||
+                last.id != kPoints || last.distance != (kPoints - 1) * 0.0009)
+                state.SkipWithError("the imported points differ from the exported ones");
+        }
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// Baseline: the session's point file copied once with the file system's own copy, the disk work
+// both of the above contain at least once.
+void BM_PlainCopy(benchmark::State& state)
+{
+    package();
+    const std::string from = home().root() + "/wsA/sessions/sess_1.db";
+    const std::string to = home().root() + "/copy.db";
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(from, ec);
+    for (auto _ : state)
+    {
+        if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec) ||
+            std::filesystem::file_size(to, ec) != size)
+            state.SkipWithError("plain copy failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 } // namespace

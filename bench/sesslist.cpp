@@ -2,7 +2,9 @@
 // data does) and read back whole, and 500 inserted one by one, each its own transaction with
 // its own open and close as the imports do (the disk's sync per commit dominates those).
 // Baselines in the same run: the same rows written in one transaction and read column by
-// column over a plain SQLite connection; compare the items_per_second figures.
+// column over a plain SQLite connection; compare the items_per_second figures. Every figure is
+// wall time (the writes wait for the disk), and every run checks what it wrote or read: the row
+// count, and for the reads a sum over the rows that the plain read must give too.
 
 #include "RegistrySetting.h"
 #include "SessListDb.h"
@@ -11,6 +13,7 @@
 #include "Platform/registry/Registry.h"
 
 #include "support/BenchHome.h"
+#include "support/SessListCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -89,12 +92,17 @@ void BM_StoreInsertOneByOne(benchmark::State& state)
         home().freshWorkspace();
         std::vector<SessList_S> copy(sessions().begin(), sessions().begin() + kOneByOne);
         state.ResumeTiming();
+        int stored = 0;
         for (SessList_S& s : copy)
-            benchmark::DoNotOptimize(CSessListDb::getInstance()->insertSession(s));
+            stored += CSessListDb::getInstance()->insertSession(s) > 0;
+        state.PauseTiming();
+        if (stored != kOneByOne || CSessListDb::getInstance()->countAllSessions() != kOneByOne)
+            state.SkipWithError("not every session was stored");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kOneByOne);
 }
-BENCHMARK(BM_StoreInsertOneByOne)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StoreInsertOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_StoreInsertBatch(benchmark::State& state)
 {
@@ -103,11 +111,15 @@ void BM_StoreInsertBatch(benchmark::State& state)
         state.PauseTiming();
         home().freshWorkspace();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(CSessListDb::getInstance()->insertSessions(sessions().data(), kSessions));
+        const bool ok = CSessListDb::getInstance()->insertSessions(sessions().data(), kSessions);
+        state.PauseTiming();
+        if (!ok || CSessListDb::getInstance()->countAllSessions() != kSessions)
+            state.SkipWithError("the batch was not stored");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
-BENCHMARK(BM_StoreInsertBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreInsertBatch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Baseline: the same 37 columns bound and inserted in one transaction on a plain connection.
 void BM_RawInsertBatch(benchmark::State& state)
@@ -150,10 +162,14 @@ void BM_RawInsertBatch(benchmark::State& state)
         sqlite3_finalize(stmt);
         sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        state.PauseTiming();
+        if (CSessListDb::getInstance()->countAllSessions() != kSessions)
+            state.SkipWithError("the plain batch was not stored");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
-BENCHMARK(BM_RawInsertBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInsertBatch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // A workspace holding the 5,000 sessions, made once for the readers.
 const std::string& filledWorkspace()
@@ -168,28 +184,40 @@ const std::string& filledWorkspace()
     return ws;
 }
 
+const char* const kReadAllSql = "SELECT * FROM SessList ORDER BY id ASC;";
+
+// The list view's read: the count, an array of that many records, the rows.
 void BM_StoreReadAll(benchmark::State& state)
 {
-    filledWorkspace();
+    const std::string file = filledWorkspace() + "/sessions/sessionList.db";
+    const benchcheck::Result_S expected = benchcheck::readRaw(file, kReadAllSql);
     CSessListDb* store = CSessListDb::getInstance();
     for (auto _ : state)
     {
+        [[maybe_unused]] auto scope = benchcheck::openScope(*store);
         const int count = store->countAllSessions();
         std::vector<SessList_S> rows(static_cast<size_t>(count));
         store->queryAllSessions(rows.data(), count);
-        benchmark::DoNotOptimize(rows.data());
+        state.PauseTiming();
+        if (expected.rows != kSessions || !benchcheck::same(benchcheck::sumOf(rows.data(), count), expected))
+            state.SkipWithError("the rows read differ from the plain read's");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
-BENCHMARK(BM_StoreReadAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreReadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Baseline: every column of every row stepped over on a plain connection, texts left as SQLite has them.
 void BM_RawReadAll(benchmark::State& state)
 {
     const std::string file = filledWorkspace() + "/sessions/sessionList.db";
     for (auto _ : state)
-        readAllColumnsRaw(file, "SELECT * FROM SessList ORDER BY id ASC;");
+    {
+        const benchcheck::Result_S r = benchcheck::readRaw(file, kReadAllSql);
+        if (r.rows != kSessions)
+            state.SkipWithError("plain read failed");
+    }
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
-BENCHMARK(BM_RawReadAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 } // namespace

@@ -1,10 +1,11 @@
 #include "Platform/registry/Registry.h"
 
 #include "Platform/KnownFolders.h"
-#include "Platform/registry/MachineKeys.h"
 #include "Platform/Utf.h"
-
-#include <sqlite3.h>
+#include "Platform/registry/MachineKeys.h"
+#include "Platform/sqlite/SqliteDb.h"
+#include "Platform/sqlite/SqliteStmt.h"
+#include "Platform/sqlite/SqliteWriteTxn.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,8 +16,8 @@
 
 struct RegKey_S
 {
-    int root;           // 1 current user, 2 local machine
-    std::wstring path;  // as first spelled, '\' separated, no leading or trailing '\'
+    int root;          // 1 current user, 2 local machine
+    std::wstring path; // as first spelled, '\' separated, no leading or trailing '\'
     REGSAM access;
     bool predefined;
 };
@@ -27,7 +28,7 @@ RegKey_S g_currentUser{1, L"", KEY_ALL_ACCESS, true};
 RegKey_S g_localMachine{2, L"", KEY_READ, true};
 
 constexpr int kMachineRoot = 2;
-}
+} // namespace
 
 HKEY const HKEY_CURRENT_USER = &g_currentUser;
 HKEY const HKEY_LOCAL_MACHINE = &g_localMachine;
@@ -35,7 +36,8 @@ HKEY const HKEY_LOCAL_MACHINE = &g_localMachine;
 namespace
 {
 std::mutex g_mutex;
-sqlite3* g_db = nullptr;
+// One connection for the process, shared by every thread under g_mutex.
+CSqliteDb g_db;
 std::optional<std::string> g_file;
 
 std::string defaultFile()
@@ -65,38 +67,26 @@ std::wstring joinPath(const std::wstring& parent, const wchar_t* sub)
     return parent + L"\\" + s;
 }
 
-
-// RAII statement bound to the shared connection; caller holds g_mutex.
-class Stmt
+// A statement on the shared connection; caller holds g_mutex.
+class Stmt : public CSqliteStmt
 {
 public:
-    Stmt(const char* sql)
-    {
-        if (g_db)
-            sqlite3_prepare_v2(g_db, sql, -1, &m_st, nullptr);
-    }
-    ~Stmt() { sqlite3_finalize(m_st); }
-    bool ok() const { return m_st != nullptr; }
+    explicit Stmt(const char* sql) : CSqliteStmt(g_db, sql) {}
     Stmt& bind(int i, int v)
     {
-        sqlite3_bind_int(m_st, i, v);
+        bindInt(i, v);
         return *this;
     }
     Stmt& bind(int i, const std::string& v)
     {
-        sqlite3_bind_text(m_st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        bindTextA(i, v);
         return *this;
     }
     Stmt& bindBlob(int i, const BYTE* d, DWORD n)
     {
-        sqlite3_bind_blob(m_st, i, n ? d : reinterpret_cast<const BYTE*>(""), static_cast<int>(n), SQLITE_TRANSIENT);
+        CSqliteStmt::bindBlob(i, d, static_cast<int>(n));
         return *this;
     }
-    int step() { return m_st ? sqlite3_step(m_st) : SQLITE_ERROR; }
-    sqlite3_stmt* get() { return m_st; }
-
-private:
-    sqlite3_stmt* m_st = nullptr;
 };
 
 void ensureMachineKeys();
@@ -109,25 +99,17 @@ bool openStore()
     std::string dir = file.substr(0, file.rfind('/'));
     if (!dir.empty())
         plat::ensureFolder(dir);
-    if (sqlite3_open_v2(file.c_str(), &g_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK)
-    {
-        sqlite3_close(g_db);
-        g_db = nullptr;
+    if (!g_db.open(file, CSqliteDb::modeCreate, CSqliteDb::flagShared | CSqliteDb::flagWal))
         return false;
-    }
-    sqlite3_busy_timeout(g_db, 5000);
-    sqlite3_exec(g_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
     const char* schema =
         "CREATE TABLE IF NOT EXISTS keys(root INTEGER NOT NULL, lpath TEXT NOT NULL, lparent TEXT NOT NULL,"
         " name TEXT NOT NULL, UNIQUE(root, lpath));"
         "CREATE INDEX IF NOT EXISTS keys_parent ON keys(root, lparent);"
         "CREATE TABLE IF NOT EXISTS vals(root INTEGER NOT NULL, lpath TEXT NOT NULL, lname TEXT NOT NULL,"
         " name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(root, lpath, lname));";
-    if (sqlite3_exec(g_db, schema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!g_db.exec(schema))
     {
-        sqlite3_close(g_db);
-        g_db = nullptr;
+        g_db.close();
         return false;
     }
     ensureMachineKeys();
@@ -140,7 +122,7 @@ bool keyExists(int root, const std::wstring& path)
         return true;
     Stmt st("SELECT 1 FROM keys WHERE root=? AND lpath=?");
     st.bind(1, root).bind(2, fold(path));
-    return st.step() == SQLITE_ROW;
+    return st.stepRow();
 }
 
 // Creates the key and every missing parent. Caller holds the lock and a transaction.
@@ -161,7 +143,7 @@ bool createPath(int root, const std::wstring& path, bool& created)
         {
             Stmt st("INSERT INTO keys(root, lpath, lparent, name) VALUES(?,?,?,?)");
             st.bind(1, root).bind(2, fold(so_far)).bind(3, fold(parent)).bind(4, plat::wideToUtf8(so_far));
-            if (st.step() != SQLITE_DONE)
+            if (!st.stepDone())
                 return false;
             created = true;
         }
@@ -225,9 +207,13 @@ LONG setValueLocked(int root, const std::wstring& path, const wchar_t* name, DWO
     const std::wstring n = name ? name : L"";
     Stmt st("INSERT INTO vals(root, lpath, lname, name, type, data) VALUES(?,?,?,?,?,?)"
             " ON CONFLICT(root, lpath, lname) DO UPDATE SET type=excluded.type, data=excluded.data");
-    st.bind(1, root).bind(2, fold(path)).bind(3, fold(n)).bind(4, plat::wideToUtf8(n)).bind(5, static_cast<int>(type));
+    st.bind(1, root)
+        .bind(2, fold(path))
+        .bind(3, fold(n))
+        .bind(4, plat::wideToUtf8(n))
+        .bind(5, static_cast<int>(type));
     st.bindBlob(6, data, size);
-    return st.step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+    return st.stepDone() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
 std::string textBlob(const std::wstring& text)
@@ -260,16 +246,16 @@ void deleteMachineTree(const std::wstring& path)
 // the time zones again whenever ICU's zone data changes. Caller holds the lock.
 void ensureMachineKeys()
 {
-    sqlite3_exec(g_db, "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);",
-                 nullptr, nullptr, nullptr);
-    if (sqlite3_exec(g_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    g_db.exec("CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);");
+    CSqliteWriteTxn txn(g_db);
+    if (!txn.isActive())
         return;
     const std::string version = plat::reg::timeZoneDataVersion();
     std::string stored;
     {
         Stmt st("SELECT value FROM meta WHERE name='tzdata'");
-        if (st.step() == SQLITE_ROW)
-            stored = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        if (st.stepRow())
+            stored = st.columnTextA(0);
     }
     bool ok = true;
     const std::wstring zones = plat::reg::kTimeZonesPath;
@@ -284,20 +270,20 @@ void ensureMachineKeys()
                 break;
             const std::wstring path = zones + L"\\" + zone.keyName;
             const std::string tzi(reinterpret_cast<const char*>(zone.tzi.data()), zone.tzi.size());
-            ok = setMachineBlob(path, L"Std", REG_SZ, textBlob(zone.standardName)) == ERROR_SUCCESS
-                && setMachineBlob(path, L"TZI", REG_BINARY, tzi) == ERROR_SUCCESS;
+            ok = setMachineBlob(path, L"Std", REG_SZ, textBlob(zone.standardName)) == ERROR_SUCCESS &&
+                 setMachineBlob(path, L"TZI", REG_BINARY, tzi) == ERROR_SUCCESS;
         }
         Stmt st("INSERT OR REPLACE INTO meta(name, value) VALUES('tzdata', ?)");
         st.bind(1, version);
-        ok = ok && st.step() == SQLITE_DONE;
+        ok = ok && st.stepDone();
     }
     const std::wstring cv = plat::reg::kCurrentVersionPath;
     const auto os = plat::reg::readOsRelease();
-    ok = ok && setMachineBlob(cv, L"ProductName", REG_SZ, textBlob(os.productName)) == ERROR_SUCCESS
-        && setMachineBlob(cv, L"CurrentVersion", REG_SZ, textBlob(os.currentVersion)) == ERROR_SUCCESS;
-    sqlite3_exec(g_db, ok ? "COMMIT;" : "ROLLBACK;", nullptr, nullptr, nullptr);
+    ok = ok && setMachineBlob(cv, L"ProductName", REG_SZ, textBlob(os.productName)) == ERROR_SUCCESS &&
+         setMachineBlob(cv, L"CurrentVersion", REG_SZ, textBlob(os.currentVersion)) == ERROR_SUCCESS;
+    txn.finish(ok);
 }
-}
+} // namespace
 
 LONG RegOpenKeyExW(HKEY parent, const wchar_t* subKey, DWORD, REGSAM access, HKEY* result)
 {
@@ -313,7 +299,8 @@ LONG RegOpenKeyExW(HKEY parent, const wchar_t* subKey, DWORD, REGSAM access, HKE
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExW(HKEY parent, const wchar_t* subKey, DWORD, REGSAM access, HKEY* result, DWORD* disposition)
+LONG RegCreateKeyExW(HKEY parent, const wchar_t* subKey, DWORD, REGSAM access, HKEY* result,
+                     DWORD* disposition)
 {
     if (!validKey(parent) || !result)
         return ERROR_INVALID_PARAMETER;
@@ -326,17 +313,9 @@ LONG RegCreateKeyExW(HKEY parent, const wchar_t* subKey, DWORD, REGSAM access, H
     {
         if (parent->root == kMachineRoot)
             return ERROR_ACCESS_DENIED;
-        sqlite3_exec(g_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
-        if (!createPath(parent->root, path, created))
-        {
-            sqlite3_exec(g_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        CSqliteWriteTxn txn(g_db);
+        if (!txn.isActive() || !createPath(parent->root, path, created) || !txn.commit())
             return ERROR_REGISTRY_IO_FAILED;
-        }
-        if (sqlite3_exec(g_db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        {
-            sqlite3_exec(g_db, "ROLLBACK;", nullptr, nullptr, nullptr);
-            return ERROR_REGISTRY_IO_FAILED;
-        }
     }
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -362,13 +341,13 @@ LONG RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DW
         return ERROR_REGISTRY_IO_FAILED;
     Stmt st("SELECT type, data FROM vals WHERE root=? AND lpath=? AND lname=?");
     st.bind(1, key->root).bind(2, fold(key->path)).bind(3, fold(name ? name : L""));
-    if (st.step() != SQLITE_ROW)
+    if (!st.stepRow())
         return ERROR_FILE_NOT_FOUND;
     if (type)
-        *type = static_cast<DWORD>(sqlite3_column_int(st.get(), 0));
-    const void* blob = sqlite3_column_blob(st.get(), 1);
-    DWORD n = static_cast<DWORD>(sqlite3_column_bytes(st.get(), 1));
-    return copyOut(blob, n, data, size);
+        *type = static_cast<DWORD>(st.columnInt(0));
+    int n = 0;
+    const void* blob = st.columnBlob(1, &n);
+    return copyOut(blob, static_cast<DWORD>(n), data, size);
 }
 
 LONG RegSetValueExW(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size)
@@ -394,9 +373,9 @@ LONG RegDeleteValueW(HKEY key, const wchar_t* name)
         return ERROR_REGISTRY_IO_FAILED;
     Stmt st("DELETE FROM vals WHERE root=? AND lpath=? AND lname=?");
     st.bind(1, key->root).bind(2, fold(key->path)).bind(3, fold(name ? name : L""));
-    if (st.step() != SQLITE_DONE)
+    if (!st.stepDone())
         return ERROR_REGISTRY_IO_FAILED;
-    return sqlite3_changes(g_db) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return g_db.changes() > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LONG RegDeleteKeyW(HKEY parent, const wchar_t* subKey)
@@ -416,24 +395,25 @@ LONG RegDeleteKeyW(HKEY parent, const wchar_t* subKey)
     {
         Stmt st("SELECT 1 FROM keys WHERE root=? AND lparent=? LIMIT 1");
         st.bind(1, parent->root).bind(2, fold(path));
-        if (st.step() == SQLITE_ROW)
+        if (st.stepRow())
             return ERROR_ACCESS_DENIED;
     }
-    sqlite3_exec(g_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    CSqliteWriteTxn txn(g_db);
+    if (!txn.isActive())
+        return ERROR_REGISTRY_IO_FAILED;
     Stmt dv("DELETE FROM vals WHERE root=? AND lpath=?");
     dv.bind(1, parent->root).bind(2, fold(path));
     Stmt dk("DELETE FROM keys WHERE root=? AND lpath=?");
     dk.bind(1, parent->root).bind(2, fold(path));
-    if (dv.step() != SQLITE_DONE || dk.step() != SQLITE_DONE
-        || sqlite3_exec(g_db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
-    {
-        sqlite3_exec(g_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (!dv.stepDone() || !dk.stepDone())
         return ERROR_REGISTRY_IO_FAILED;
-    }
-    return ERROR_SUCCESS;
+    dv.reset();
+    dk.reset();
+    return txn.commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
-LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, DWORD* type, BYTE* data, DWORD* size)
+LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, DWORD* type, BYTE* data,
+                   DWORD* size)
 {
     if (!validKey(key))
         return ERROR_INVALID_HANDLE;
@@ -442,16 +422,17 @@ LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, DWOR
         return ERROR_REGISTRY_IO_FAILED;
     Stmt st("SELECT name, type, data FROM vals WHERE root=? AND lpath=? ORDER BY rowid LIMIT 1 OFFSET ?");
     st.bind(1, key->root).bind(2, fold(key->path)).bind(3, static_cast<int>(index));
-    if (st.step() != SQLITE_ROW)
+    if (!st.stepRow())
         return ERROR_NO_MORE_ITEMS;
-    const std::wstring n = plat::utf8ToWide(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    const std::wstring n = plat::utf8ToWide(st.columnTextA(0));
     LONG rc = copyName(n, name, nameLength);
     if (rc != ERROR_SUCCESS)
         return rc;
     if (type)
-        *type = static_cast<DWORD>(sqlite3_column_int(st.get(), 1));
-    const void* blob = sqlite3_column_blob(st.get(), 2);
-    return copyOut(blob, static_cast<DWORD>(sqlite3_column_bytes(st.get(), 2)), data, size);
+        *type = static_cast<DWORD>(st.columnInt(1));
+    int bytes = 0;
+    const void* blob = st.columnBlob(2, &bytes);
+    return copyOut(blob, static_cast<DWORD>(bytes), data, size);
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength)
@@ -463,9 +444,9 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength)
         return ERROR_REGISTRY_IO_FAILED;
     Stmt st("SELECT name FROM keys WHERE root=? AND lparent=? ORDER BY rowid LIMIT 1 OFFSET ?");
     st.bind(1, key->root).bind(2, fold(key->path)).bind(3, static_cast<int>(index));
-    if (st.step() != SQLITE_ROW)
+    if (!st.stepRow())
         return ERROR_NO_MORE_ITEMS;
-    const std::wstring full = plat::utf8ToWide(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    const std::wstring full = plat::utf8ToWide(st.columnTextA(0));
     return copyName(lastSegment(full), name, nameLength);
 }
 
@@ -483,14 +464,14 @@ LONG RegQueryInfoKeyW(HKEY key, DWORD* subKeyCount, DWORD* valueCount)
         Stmt st("SELECT COUNT(*) FROM keys WHERE root=? AND lparent=?");
         st.bind(1, key->root).bind(2, fold(key->path));
         st.step();
-        *subKeyCount = static_cast<DWORD>(sqlite3_column_int(st.get(), 0));
+        *subKeyCount = static_cast<DWORD>(st.columnInt(0));
     }
     if (valueCount)
     {
         Stmt st("SELECT COUNT(*) FROM vals WHERE root=? AND lpath=?");
         st.bind(1, key->root).bind(2, fold(key->path));
         st.step();
-        *valueCount = static_cast<DWORD>(sqlite3_column_int(st.get(), 0));
+        *valueCount = static_cast<DWORD>(st.columnInt(0));
     }
     return ERROR_SUCCESS;
 }
@@ -500,11 +481,7 @@ namespace plat::reg
 void setStoreFile(const std::string& path)
 {
     std::lock_guard lock(g_mutex);
-    if (g_db)
-    {
-        sqlite3_close(g_db);
-        g_db = nullptr;
-    }
+    g_db.close();
     g_file = path;
 }
 
@@ -525,4 +502,4 @@ LONG setMachineValue(const wchar_t* subKey, const wchar_t* name, DWORD type, con
         return ERROR_REGISTRY_IO_FAILED;
     return setValueLocked(kMachineRoot, path, name, type, data, size);
 }
-}
+} // namespace plat::reg

@@ -89,6 +89,11 @@ bool CSqliteDb::open(std::string_view utf8Path, Mode_E mode, uint32_t flags)
         return false;
     }
     sqlite3_busy_handler(db, waitForLock, nullptr);
+    if (flags & flagUntrusted)
+    {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    }
     m_pDb = db;
     if ((flags & flagUtf16) && mode != modeReadOnly && !exec("PRAGMA encoding='UTF-16le';"))
     {
@@ -96,12 +101,9 @@ bool CSqliteDb::open(std::string_view utf8Path, Mode_E mode, uint32_t flags)
         close();
         return false;
     }
-    if ((flags & flagWal) && mode != modeReadOnly && !exec("PRAGMA journal_mode=WAL;"))
-    {
-        m_strOpenError = errorTextA();
-        close();
-        return false;
-    }
+    // A file that cannot take the journal (another connection busy with it) keeps its own.
+    if ((flags & flagWal) && mode != modeReadOnly)
+        exec("PRAGMA journal_mode=WAL;");
     return true;
 }
 

@@ -25,11 +25,14 @@ public:
         // The connection is shared between threads: SQLite serialises its calls. Without it a
         // connection must stay inside one operation on one thread.
         flagShared = 1,
-        // Write-ahead journal: readers do not wait for a writer.
+        // Write-ahead journal (when the file can take it): readers do not wait for a writer.
         flagWal = 2,
         // A file created by this open keeps its text as UTF-16 (little-endian); an existing file
         // keeps its own encoding.
         flagUtf16 = 4,
+        // A file from outside (a package, a download): its schema may not run functions with
+        // side effects and no statement may corrupt it on purpose.
+        flagUntrusted = 8,
     };
 
     // Told (on the waiting thread) each time a connection of this process waits for another

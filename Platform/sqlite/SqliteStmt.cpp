@@ -218,25 +218,28 @@ std::wstring CSqliteStmt::columnText(int index) const
 void CSqliteStmt::columnText(int index, std::wstring& out) const
 {
     const std::u16string_view units = columnText16(index);
-    out.clear();
-    out.reserve(units.size());
+    // A wide text never has more characters than UTF-16 units: size once, then fill in place.
+    out.resize(units.size());
+    wchar_t* dst = out.data();
+    size_t n = 0;
     for (size_t i = 0; i < units.size(); ++i)
     {
         const char32_t unit = units[i];
         if (unit < 0xD800 || unit > 0xDFFF)
         {
-            out.push_back(static_cast<wchar_t>(unit));
+            dst[n++] = static_cast<wchar_t>(unit);
         }
         else if (unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
         {
-            out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
+            dst[n++] = static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         }
         else
         {
-            out.push_back(L'\xFFFD');
+            dst[n++] = L'\xFFFD';
         }
     }
+    out.resize(n);
 }
 
 const void* CSqliteStmt::columnBlob(int index, int* bytes) const

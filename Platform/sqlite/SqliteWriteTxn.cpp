@@ -40,7 +40,13 @@ bool CSqliteWriteTxn::commit()
     if (!m_bActive)
         return false;
     m_bActive = false;
-    return end(m_pDb, true);
+    m_strCommitError.clear();
+    if (sqlite3_exec(m_pDb, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    const char* message = sqlite3_errmsg(m_pDb);
+    m_strCommitError = message ? message : "";
+    end(m_pDb, false);
+    return false;
 }
 
 bool CSqliteWriteTxn::finish(bool ok)

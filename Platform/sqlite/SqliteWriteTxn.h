@@ -4,6 +4,7 @@
 // busy file without waiting, and its write would be lost. Whatever ends the transaction's scope
 // without a successful commit (a failed statement, an early return, an exception) rolls it back.
 
+#include <string>
 #include <utility>
 
 struct sqlite3;
@@ -22,6 +23,9 @@ public:
     bool isActive() const { return m_bActive; }
     // True when committed; a commit that fails rolls back. False when not active.
     bool commit();
+    // SQLite's text for the failure of the last commit() (the rollback that follows clears the
+    // connection's own message); empty when it did not fail.
+    const std::string& commitError() const { return m_strCommitError; }
     // commit() when ok, else rollback(); true only when committed.
     bool finish(bool ok);
     void rollback();
@@ -53,4 +57,5 @@ private:
 
     sqlite3* m_pDb = nullptr;
     bool m_bActive = false;
+    std::string m_strCommitError;
 };

@@ -129,27 +129,30 @@ void CConditionDb::reRoot(const CString& folder)
     addDefaultConditions();
 }
 
-sqlite3* CConditionDb::openDb()
+CSqliteDb CConditionDb::openDb()
 {
     CString err;
-    sqlite3* db = m_file.open(&err);
+    CSqliteDb db = m_file.open(&err);
     if (!db)
         writeDebugLog(L"[CConditionDb::openDb] err: " + err + L"\n");
     return db;
 }
 
-void CConditionDb::closeDb(sqlite3* db)
+void CConditionDb::closeDb(CSqliteDb& db)
 {
     CString err;
-    if (!CStoreStmt::closeFile(db, &err))
+    if (!db.close())
+    {
+        err = CString(db.errorText());
         writeDebugLog(L"[CConditionDb::closeDb] err: " + err + L"\n");
+    }
 }
 
 bool CConditionDb::insertCondition(const Condition_S* c)
 {
     if (!c)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     bool ok;
@@ -166,7 +169,7 @@ bool CConditionDb::insertCondition(const Condition_S* c)
 
 bool CConditionDb::existsConditionName(const CString& name)
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     int n;
@@ -183,7 +186,7 @@ bool CConditionDb::queryConditionByName(const CString& name, Condition_S* out)
 {
     if (!out)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     bool found;
@@ -244,12 +247,13 @@ bool CConditionDb::addConditionByName(const CString& name)
     Condition_S c;
     if (!parseConditionName(name, &c))
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     // Callers test the name first, but an import and the re-analysis workers can both meet the
     // same new name: the test is repeated under the write lock so the name is stored once.
-    bool ok = CStoreStmt::beginWrite(db);
+    CSqliteWriteTxn txn(db);
+    bool ok = txn.isActive();
     if (ok)
     {
         CStoreStmt exists(db, "SELECT COUNT(*) AS cnt FROM Condition WHERE name=?;");
@@ -263,7 +267,7 @@ bool CConditionDb::addConditionByName(const CString& name)
             ok = st.stepDone();
         }
     }
-    ok = CStoreStmt::finishWrite(db, ok);
+    ok = txn.finish(ok);
     closeDb(db);
     return ok;
 }
@@ -272,7 +276,7 @@ bool CConditionDb::setConditionV1(int id, double value)
 {
     if (id < 1)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     const bool ok = CStoreStmt::writeOne(db, "UPDATE Condition SET v1=? WHERE id=?;",
@@ -283,7 +287,7 @@ bool CConditionDb::setConditionV1(int id, double value)
 
 int CConditionDb::countConditions()
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -299,7 +303,7 @@ int CConditionDb::queryAllConditions(Condition_S* out, int maxCount)
 {
     if (!out || maxCount < 1)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -313,7 +317,7 @@ int CConditionDb::queryAllConditions(Condition_S* out, int maxCount)
 
 int CConditionDb::countConditionsOfType(int type)
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -335,7 +339,7 @@ int CConditionDb::queryConditionsOfType(int type, Condition_S* out, int order, i
         order == -1  ? "SELECT * FROM Condition WHERE type=? ORDER BY unit ASC, id ASC;"
         : order == 0 ? "SELECT * FROM Condition WHERE type=? ORDER BY unit ASC, v1 DESC, v2 DESC, id ASC;"
                      : "SELECT * FROM Condition WHERE type=? ORDER BY unit ASC, v1 ASC, v2 ASC, id ASC;";
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -350,7 +354,7 @@ int CConditionDb::queryConditionsOfType(int type, Condition_S* out, int order, i
 
 int CConditionDb::countSpeedConditionsInRange(int unit, double a, double b)
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -373,7 +377,7 @@ int CConditionDb::querySpeedConditionsInRange(int unit, double a, double b, Cond
 {
     if (!out || maxCount < 1)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -395,7 +399,7 @@ int CConditionDb::querySpeedConditionsInRange(int unit, double a, double b, Cond
 
 int CConditionDb::countDistanceConditionsUpTo(int unit, double maxMetres)
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -421,7 +425,7 @@ int CConditionDb::queryDistanceConditionsUpTo(int unit, double maxMetres, Condit
                        "DESC, id ASC;"
                      : "SELECT * FROM Condition WHERE type=1 AND unit=? AND (v2 BETWEEN 0 AND ?) ORDER BY v2 "
                        "ASC, id ASC;";
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;

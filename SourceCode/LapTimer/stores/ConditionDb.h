@@ -10,8 +10,6 @@
 #include <climits>
 #include <mutex>
 
-struct sqlite3;
-
 class CConditionDb
 {
 public:
@@ -54,8 +52,8 @@ public:
 private:
     CConditionDb();
     void prepareFile();
-    sqlite3* openDb();
-    void closeDb(sqlite3* db);
+    CSqliteDb openDb();
+    void closeDb(CSqliteDb& db);
 
     CStoreFile m_file{createSql()};
     static const char* createSql();

@@ -3,14 +3,13 @@
 #include "BeaconFiles.h"
 #include "DebugLog.h"
 #include "StdioFileEx.h"
+#include "StorePath.h"
 #include "StoreStmt.h"
 #include "TrackMapDb.h"
 #include "hxlLib.h"
 #include "zqFileSys.h"
 
 #include "Platform/Utf.h"
-
-#include <sqlite3.h>
 
 #include <climits>
 #include <ctime>
@@ -118,14 +117,15 @@ void CLocalTrackDb::rootAt(const CString& dataFolder)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_strDataFolder = dataFolder;
-        m_strPath = maps + L"/local_tracks.db";
+        m_strPath = localTracksDbPath(dataFolder);
     }
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return;
     bool columnAdded = false;
-    if (!CStoreStmt::exec(m_pDb, kCreateSql))
+    if (!m_db.exec(kCreateSql))
         columnAdded = initDb();
-    closeDb();
+    scope.close();
     if (columnAdded)
         markEditedOfficialTracks();
 }
@@ -147,8 +147,8 @@ bool CLocalTrackDb::openDb()
 {
     m_lock.lock();
     CString error;
-    m_pDb = CStoreStmt::openFile(m_strPath, &error);
-    if (m_pDb)
+    m_db = CStoreStmt::open(m_strPath, &error);
+    if (m_db)
         return true;
     writeDebugLog(L"[CLocalTrackDb::openDb] err: " + error + L"\n");
     m_lock.unlock();
@@ -157,16 +157,14 @@ bool CLocalTrackDb::openDb()
 
 void CLocalTrackDb::closeDb()
 {
-    CString error;
-    if (!CStoreStmt::closeFile(m_pDb, &error))
-        writeDebugLog(L"[CLocalTrackDb::closeDb] err: " + error + L"\n");
-    m_pDb = nullptr;
+    if (!m_db.close())
+        writeDebugLog(L"[CLocalTrackDb::closeDb] err: " + CString(m_db.errorText()) + L"\n");
     m_lock.unlock();
 }
 
 bool CLocalTrackDb::hasColumn(const char* name)
 {
-    CStoreStmt stmt(m_pDb, "PRAGMA table_info(LocalTracks);");
+    CStoreStmt stmt(m_db, "PRAGMA table_info(LocalTracks);");
     const CString wanted(name);
     while (stmt.stepRow())
     {
@@ -180,8 +178,7 @@ bool CLocalTrackDb::initDb()
 {
     if (hasColumn("officialEdit"))
         return false;
-    const bool added =
-        CStoreStmt::exec(m_pDb, "ALTER TABLE LocalTracks ADD COLUMN officialEdit INTEGER DEFAULT 0;");
+    const bool added = m_db.exec("ALTER TABLE LocalTracks ADD COLUMN officialEdit INTEGER DEFAULT 0;");
     CString line;
     line.Format(L"[CLocalTrackDb::initDb] add column 'officialEdit' ... [%s]\n\n",
                 added ? L"success" : L"fail");
@@ -189,42 +186,47 @@ bool CLocalTrackDb::initDb()
     return added;
 }
 
-void CLocalTrackDb::failWrite(const wchar_t* operation)
+void CLocalTrackDb::failWrite(CSqliteWriteTxn& txn, const wchar_t* operation)
 {
     CString line;
-    line.Format(L"[CLocalTrackDb::%s] err: %s\n", operation, CStoreStmt::errorText(m_pDb).GetString());
-    CStoreStmt::exec(m_pDb, "ROLLBACK;");
+    line.Format(L"[CLocalTrackDb::%s] err: %s\n", operation, CStoreStmt::errorText(m_db.get()).GetString());
+    txn.rollback();
     writeDebugLog(line);
 }
 
 template <typename Bind> bool CLocalTrackDb::write(const char* sql, const wchar_t* operation, Bind bind)
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return false;
-    bool ok = CStoreStmt::exec(m_pDb, "BEGIN;");
-    if (ok)
+    bool ok;
     {
-        CStoreStmt stmt(m_pDb, sql);
-        bind(stmt);
-        ok = stmt.stepDone();
+        CSqliteWriteTxn txn(m_db);
+        ok = txn.isActive();
+        if (ok)
+        {
+            CStoreStmt stmt(m_db, sql);
+            bind(stmt);
+            ok = stmt.stepDone();
+        }
+        if (ok)
+            ok = txn.commit();
+        if (!ok)
+            failWrite(txn, operation);
     }
-    if (ok)
-        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
-    if (!ok)
-        failWrite(operation);
-    closeDb();
     return ok;
 }
 
 int CLocalTrackDb::insertTrack(const LocalTrack_S* t)
 {
-    bool ok = CStoreStmt::exec(m_pDb, "BEGIN;");
+    CSqliteWriteTxn txn(m_db);
+    bool ok = txn.isActive();
     if (ok)
     {
         CStoreStmt stmt(
-            m_pDb, "INSERT INTO LocalTracks(mapId,trackType,status,type,countryCode,timezone,sName,fName,"
-                   "lat1,lon1,trackHeading,desc,updateDate,maxBoundaryLat,minBoundaryLat,maxBoundaryLon,"
-                   "minBoundaryLon,officialEdit) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+            m_db, "INSERT INTO LocalTracks(mapId,trackType,status,type,countryCode,timezone,sName,fName,"
+                  "lat1,lon1,trackHeading,desc,updateDate,maxBoundaryLat,minBoundaryLat,maxBoundaryLon,"
+                  "minBoundaryLon,officialEdit) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
         stmt.bindInt(1, t->mapId)
             .bindInt(2, t->trackType)
             .bindInt(3, t->status)
@@ -245,12 +247,12 @@ int CLocalTrackDb::insertTrack(const LocalTrack_S* t)
             .bindInt(18, t->officialEdit);
         ok = stmt.stepDone();
     }
-    const int id = ok ? static_cast<int>(sqlite3_last_insert_rowid(m_pDb)) : 0;
+    const int id = ok ? static_cast<int>(m_db.lastInsertRowid()) : 0;
     if (ok)
-        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
+        ok = txn.commit();
     if (!ok)
     {
-        failWrite(L"insertTrack");
+        failWrite(txn, L"insertTrack");
         return 0;
     }
     return id;
@@ -258,22 +260,27 @@ int CLocalTrackDb::insertTrack(const LocalTrack_S* t)
 
 int CLocalTrackDb::addTrack(const LocalTrack_S* track)
 {
-    if (!track || !openDb())
+    if (!track)
+        return 0;
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     const int id = insertTrack(track);
-    closeDb();
     return id;
 }
 
 int CLocalTrackDb::addTrackWithNextName(LocalTrack_S* track, bool simpleLap)
 {
-    if (!track || !openDb())
+    if (!track)
+        return 0;
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     const CString name = nextName(simpleLap);
     LocalTrack_S named = *track;
     named.fName = name;
     const int id = insertTrack(&named);
-    closeDb();
+    scope.close();
     if (id > 0)
     {
         track->fName = name;
@@ -409,7 +416,7 @@ bool CLocalTrackDb::markOfficialEdit(int id)
 
 template <typename Bind> bool CLocalTrackDb::queryOne(const char* sql, Bind bind, LocalTrack_S* out)
 {
-    CStoreStmt stmt(m_pDb, sql);
+    CStoreStmt stmt(m_db, sql);
     bind(stmt);
     if (!stmt.stepRow())
         return false;
@@ -419,17 +426,22 @@ template <typename Bind> bool CLocalTrackDb::queryOne(const char* sql, Bind bind
 
 bool CLocalTrackDb::queryTrackById(int id, LocalTrack_S* out)
 {
-    if (id < 1 || !out || !openDb())
+    if (id < 1 || !out)
+        return false;
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     const bool found = queryOne(
         "SELECT * FROM LocalTracks WHERE id=?;", [&](CStoreStmt& s) { s.bindInt(1, id); }, out);
-    closeDb();
     return found;
 }
 
 bool CLocalTrackDb::queryTrackByMapId(int mapId, LocalTrack_S* out)
 {
-    if (mapId < 1 || !out || !openDb())
+    if (mapId < 1 || !out)
+        return false;
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     bool found = queryOne(
         "SELECT * FROM LocalTracks WHERE (trackType=1 OR trackType=2) AND mapId=?;",
@@ -448,28 +460,31 @@ bool CLocalTrackDb::queryTrackByMapId(int mapId, LocalTrack_S* out)
             }
         }
     }
-    closeDb();
     return found;
 }
 
 bool CLocalTrackDb::queryTrackByMapIdAndEdit(int mapId, LocalTrack_S* out, bool officialEdit)
 {
-    if (mapId < 1 || !out || !openDb())
+    if (mapId < 1 || !out)
+        return false;
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     const bool found = queryOne(
         "SELECT * FROM LocalTracks WHERE (trackType=1 OR trackType=2) AND officialEdit=? AND mapId=?;",
         [&](CStoreStmt& s) { s.bindInt(1, officialEdit ? 1 : 0).bindInt(2, mapId); }, out);
-    closeDb();
     return found;
 }
 
 bool CLocalTrackDb::queryTrackByName(const CString& name, LocalTrack_S* out)
 {
-    if (!out || !openDb())
+    if (!out)
+        return false;
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     const bool found = queryOne(
         "SELECT * FROM LocalTracks WHERE fName=?;", [&](CStoreStmt& s) { s.bindText(1, name); }, out);
-    closeDb();
     return found;
 }
 
@@ -504,30 +519,32 @@ bool CLocalTrackDb::copyFromCatalogue(int mapId, LocalTrack_S* out)
 
 int CLocalTrackDb::countOf(const char* sql)
 {
-    CStoreStmt stmt(m_pDb, sql);
+    CStoreStmt stmt(m_db, sql);
     return stmt.stepRow() ? stmt.columnInt(0) : 0;
 }
 
 int CLocalTrackDb::queryList(const char* sql, LocalTrack_S* out, int count)
 {
-    if (!out || count < 1 || !openDb())
+    if (!out || count < 1)
+        return 0;
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     int n = 0;
     {
-        CStoreStmt stmt(m_pDb, sql);
+        CStoreStmt stmt(m_db, sql);
         while (n < count && stmt.stepRow())
             readTrack(stmt, &out[n++]);
     }
-    closeDb();
     return n;
 }
 
 int CLocalTrackDb::countOfficialTracks()
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     const int n = countOf("SELECT COUNT(*) AS cnt FROM LocalTracks WHERE trackType=1;");
-    closeDb();
     return n;
 }
 
@@ -538,10 +555,10 @@ int CLocalTrackDb::queryOfficialTracks(LocalTrack_S* out, int count)
 
 int CLocalTrackDb::countUserTracks()
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     const int n = countOf("SELECT COUNT(*) AS cnt FROM LocalTracks WHERE trackType=2 OR trackType=3;");
-    closeDb();
     return n;
 }
 
@@ -552,7 +569,10 @@ int CLocalTrackDb::queryUserTracks(LocalTrack_S* out, int count)
 
 int CLocalTrackDb::queryNearest(const char* sql, const double box[4], LocalTrack_S* out)
 {
-    if (!box || !out || !openDb())
+    if (!box || !out)
+        return 0;
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     const double minLat = box[0];
     const double minLon = box[1];
@@ -562,7 +582,7 @@ int CLocalTrackDb::queryNearest(const char* sql, const double box[4], LocalTrack
     const double centreLon = (minLon + maxLon) * 0.5;
     int n = 0;
     {
-        CStoreStmt stmt(m_pDb, sql);
+        CStoreStmt stmt(m_db, sql);
         stmt.bindDouble(1, centreLat)
             .bindDouble(2, centreLon)
             .bindDouble(3, centreLat)
@@ -576,7 +596,6 @@ int CLocalTrackDb::queryNearest(const char* sql, const double box[4], LocalTrack
                 out[n++] = row;
         }
     }
-    closeDb();
     return n;
 }
 
@@ -606,13 +625,14 @@ int CLocalTrackDb::queryUserTracksWithPosition(const double box[4], LocalTrack_S
     std::set<int> nearIds;
     for (int i = 0; i < nearCount; ++i)
         nearIds.insert(nearest[static_cast<size_t>(i)].id);
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     int n = 0;
     {
         CStoreStmt stmt(
-            m_pDb, "SELECT * FROM LocalTracks WHERE (trackType=2 OR trackType=3) AND lat1!=0 AND lon1!=0 "
-                   "LIMIT 256;");
+            m_db, "SELECT * FROM LocalTracks WHERE (trackType=2 OR trackType=3) AND lat1!=0 AND lon1!=0 "
+                  "LIMIT 256;");
         LocalTrack_S row;
         while (n < kPositionRows && stmt.stepRow())
         {
@@ -621,7 +641,6 @@ int CLocalTrackDb::queryUserTracksWithPosition(const double box[4], LocalTrack_S
                 out[n++] = row;
         }
     }
-    closeDb();
     return n;
 }
 
@@ -638,7 +657,7 @@ CString CLocalTrackDb::nextName(bool simpleLap)
     const int prefixLength = simpleLap ? 12 : 13;
     int number = 0;
     {
-        CStoreStmt stmt(m_pDb,
+        CStoreStmt stmt(m_db,
                         "SELECT id,fName FROM LocalTracks WHERE fName like ? ORDER BY id DESC LIMIT 1;");
         if (stmt.bindText(1, pattern).stepRow())
             number = leadingNumber(stmt.columnText(1).Mid(prefixLength));
@@ -650,33 +669,35 @@ CString CLocalTrackDb::nextName(bool simpleLap)
 
 CString CLocalTrackDb::getNextUserTrackName()
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return L"*User Track [1]";
     const CString name = nextName(false);
-    closeDb();
     return name;
 }
 
 CString CLocalTrackDb::getNextSimpleLapName()
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return L"Simple Lap [1]";
     const CString name = nextName(true);
-    closeDb();
     return name;
 }
 
 bool CLocalTrackDb::existsUserTrackName(const CString& name)
 {
-    if (name.IsEmpty() || !openDb())
+    if (name.IsEmpty())
+        return false;
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     int n = 0;
     {
-        CStoreStmt stmt(m_pDb, "SELECT COUNT(*) AS cnt FROM LocalTracks WHERE trackType=3 AND fName=?;");
+        CStoreStmt stmt(m_db, "SELECT COUNT(*) AS cnt FROM LocalTracks WHERE trackType=3 AND fName=?;");
         if (stmt.bindText(1, name).stepRow())
             n = stmt.columnInt(0);
     }
-    closeDb();
     return n > 0;
 }
 

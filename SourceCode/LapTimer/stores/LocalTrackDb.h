@@ -11,7 +11,9 @@
 
 #include <mutex>
 
-struct sqlite3;
+#include "Platform/sqlite/SqliteDb.h"
+
+class CSqliteWriteTxn;
 class CStoreStmt;
 
 class CLocalTrackDb
@@ -86,6 +88,28 @@ private:
     CLocalTrackDb(const CLocalTrackDb&) = delete;
     CLocalTrackDb& operator=(const CLocalTrackDb&) = delete;
 
+    // The lock and the connection, held from the scope's start to its end (or close()); the
+    // scope is the only caller of openDb and closeDb.
+    class COpenScope
+    {
+    public:
+        explicit COpenScope(CLocalTrackDb& store) : m_store(store), m_bOpen(store.openDb()) {}
+        ~COpenScope() { close(); }
+        COpenScope(const COpenScope&) = delete;
+        COpenScope& operator=(const COpenScope&) = delete;
+        explicit operator bool() const { return m_bOpen; }
+        void close()
+        {
+            if (m_bOpen)
+                m_store.closeDb();
+            m_bOpen = false;
+        }
+
+    private:
+        CLocalTrackDb& m_store;
+        bool m_bOpen;
+    };
+
     // openDb takes the lock and keeps it until closeDb (or releases it when the open fails).
     bool openDb();
     void closeDb();
@@ -102,11 +126,11 @@ private:
     // Opens, runs one bound write in its own transaction (rolled back when it fails) and closes.
     template <typename Bind> bool write(const char* sql, const wchar_t* operation, Bind bind);
     // Connection open: rolls back and notes the failed write in the debug log.
-    void failWrite(const wchar_t* operation);
+    void failWrite(CSqliteWriteTxn& txn, const wchar_t* operation);
     CString bcnsPath(int id) const;
 
     std::mutex m_lock;
-    sqlite3* m_pDb = nullptr;
+    CSqliteDb m_db;
     CString m_strPath;
     CString m_strDataFolder;
 };

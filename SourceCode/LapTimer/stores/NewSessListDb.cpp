@@ -5,8 +5,6 @@
 
 #include "DebugLog.h"
 
-#include <sqlite3.h>
-
 #include <ctime>
 
 namespace
@@ -118,10 +116,11 @@ void readRow(const CStoreStmt& st, SessList_S* s)
 
 CNewSessListDb::CNewSessListDb(const CString& root)
 {
-    m_strPath = joinPath(joinPath(root, L"sessions"), L"sessionList.db");
+    // An empty root names no folder: the path stays empty and every open fails.
+    m_strPath = sessionListDbPath(root);
     if (openDb())
     {
-        CStoreStmt::createTable(m_pDb, kSessListCreateSql);
+        CStoreStmt::createTable(m_db.get(), kSessListCreateSql);
         closeDb();
     }
 }
@@ -130,8 +129,8 @@ bool CNewSessListDb::openDb()
 {
     m_mutex.lock();
     CString err;
-    m_pDb = CStoreStmt::openFile(m_strPath, &err);
-    if (m_pDb)
+    m_db = CStoreStmt::open(m_strPath, &err);
+    if (m_db)
         return true;
     writeDebugLog(L"[CNewSessListDb::openDb] err: " + err + L"\n");
     m_mutex.unlock();
@@ -140,10 +139,8 @@ bool CNewSessListDb::openDb()
 
 void CNewSessListDb::closeDb()
 {
-    CString err;
-    if (!CStoreStmt::closeFile(m_pDb, &err))
-        writeDebugLog(L"[CNewSessListDb::closeDb] err: " + err + L"\n");
-    m_pDb = nullptr;
+    if (!m_db.close())
+        writeDebugLog(L"[CNewSessListDb::closeDb] err: " + CString(m_db.errorText()) + L"\n");
     m_mutex.unlock();
 }
 
@@ -157,7 +154,7 @@ bool CNewSessListDb::insertSession(SessList_S* session)
     bool ok;
     {
         CStoreStmt st(
-            m_pDb,
+            m_db,
             "INSERT INTO SessList(gid,uid,devModel,mark,markName,userName,raceType,mapId,dragType,sName,unit,"
             "timezone,centerLat,centerLon,diffLat,diffLon,startDateTime,startTime,strTotalTime,duration,"
             "distance,maxSpd,maxSpdLapNo,laps,bestLapNo,strBestLapTime,bestLapTime,videoNum,folderName,desc,"
@@ -167,7 +164,7 @@ bool CNewSessListDb::insertSession(SessList_S* session)
         ok = st.stepDone();
         // The id from this connection: "the newest row" may already be another writer's.
         if (ok)
-            session->id = static_cast<int32_t>(sqlite3_last_insert_rowid(m_pDb));
+            session->id = static_cast<int32_t>(m_db.lastInsertRowid());
     }
     closeDb();
     return ok;
@@ -180,7 +177,7 @@ bool CNewSessListDb::updateSession(const SessList_S* s)
     if (!openDb())
         return false;
     const bool ok = CStoreStmt::writeOne(
-        m_pDb,
+        m_db,
         "UPDATE SessList SET "
         "gid=?,uid=?,devModel=?,mark=?,markName=?,respCode=?,userName=?,raceType=?,mapId=?,"
         "dragType=?,sName=?,unit=?,timezone=?,centerLat=?,centerLon=?,diffLat=?,diffLon=?,startDateTime=?,"
@@ -201,7 +198,7 @@ bool CNewSessListDb::queryLastSession(SessList_S* out)
         return false;
     bool found = false;
     {
-        CStoreStmt st(m_pDb, "SELECT * FROM SessList ORDER BY id DESC LIMIT 1;");
+        CStoreStmt st(m_db, "SELECT * FROM SessList ORDER BY id DESC LIMIT 1;");
         if (st.stepRow())
         {
             readRow(st, out);

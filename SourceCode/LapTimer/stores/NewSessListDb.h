@@ -5,9 +5,9 @@
 
 #include "SessList.h"
 
-#include <mutex>
+#include "Platform/sqlite/SqliteDb.h"
 
-struct sqlite3;
+#include <mutex>
 
 class CNewSessListDb
 {
@@ -33,6 +33,6 @@ public:
 
 private:
     std::mutex m_mutex;
-    sqlite3* m_pDb = nullptr;
+    CSqliteDb m_db;
     CString m_strPath;
 };

@@ -40,14 +40,14 @@ void CRefBeaconDb::reRoot(const CString& folder)
     m_file.setPath(localEnvDbPathIn(folder));
 }
 
-sqlite3* CRefBeaconDb::openDb()
+CSqliteDb CRefBeaconDb::openDb()
 {
     return m_file.open();
 }
 
 bool CRefBeaconDb::existsBeaconAt(double lat, double lon)
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     int n;
@@ -56,7 +56,6 @@ bool CRefBeaconDb::existsBeaconAt(double lat, double lon)
         st.bindDouble(1, lat).bindDouble(2, lon);
         n = st.stepCount();
     }
-    CStoreStmt::closeFile(db);
     return n > 0;
 }
 
@@ -64,7 +63,7 @@ bool CRefBeaconDb::insertBeacon(const Beacon_S* b)
 {
     if (!b)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     bool ok;
@@ -77,7 +76,6 @@ bool CRefBeaconDb::insertBeacon(const Beacon_S* b)
         st.bindDouble(5, b->heading).bindInt(6, b->width).bindInt(7, b->color);
         ok = st.stepDone();
     }
-    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -85,12 +83,11 @@ bool CRefBeaconDb::deleteBeacon(int id)
 {
     if (id < 1)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     const bool ok = CStoreStmt::writeOne(db, "DELETE FROM RefBeacon WHERE id=?;",
                                          [&](CStoreStmt& st) { st.bindInt(1, id); });
-    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -98,14 +95,13 @@ bool CRefBeaconDb::updateBeaconPosition(int id, double lat, double lon)
 {
     if (id < 1)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     const bool ok =
         CStoreStmt::writeOne(db, "UPDATE RefBeacon SET lat=?, lon=? WHERE id=?;", [&](CStoreStmt& st) {
             st.bindDouble(1, lat).bindDouble(2, lon).bindInt(3, id);
         });
-    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -113,7 +109,7 @@ int CRefBeaconDb::countBeaconsInBox(const double box[4])
 {
     if (!box)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -122,7 +118,6 @@ int CRefBeaconDb::countBeaconsInBox(const double box[4])
         bindBox(st, box);
         n = st.stepCount();
     }
-    CStoreStmt::closeFile(db);
     return n;
 }
 
@@ -130,7 +125,7 @@ int CRefBeaconDb::queryBeaconsInBox(const double box[4], RefBeaconEntry_S* out, 
 {
     if (!box || !out || maxCount < 1)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n = 0;
@@ -151,6 +146,5 @@ int CRefBeaconDb::queryBeaconsInBox(const double box[4], RefBeaconEntry_S* out, 
             e.beacon.color = st.columnInt(7);
         }
     }
-    CStoreStmt::closeFile(db);
     return n;
 }

@@ -8,8 +8,6 @@
 
 #include <mutex>
 
-struct sqlite3;
-
 struct RefBeaconEntry_S
 {
     int id = 0;
@@ -38,7 +36,7 @@ public:
 
 private:
     CRefBeaconDb();
-    sqlite3* openDb();
+    CSqliteDb openDb();
 
     CStoreFile m_file{createSql()};
     static const char* createSql();

@@ -1,5 +1,6 @@
 #include "RoadbookDb.h"
 
+#include "DebugLog.h"
 #include "StorePath.h"
 #include "StoreStmt.h"
 
@@ -51,10 +52,10 @@ void CRoadbookDb::reRoot(const CString& workspace)
         m_file.setPath(CString());
         return;
     }
-    const CString sessions = joinPath(workspace, L"sessions");
+    const CString sessions = sessionsFolderOf(workspace);
     std::error_code ec;
     std::filesystem::create_directory(plat::wideToUtf8(sessions.str()), ec); // one level only
-    m_file.setPath(joinPath(sessions, L"sessionList.db"));
+    m_file.setPath(sessionListDbPath(workspace));
 }
 
 const char* CRoadbookDb::createSql()
@@ -62,19 +63,28 @@ const char* CRoadbookDb::createSql()
     return kCreateSql;
 }
 
-sqlite3* CRoadbookDb::openDb()
+CSqliteDb CRoadbookDb::openDb()
 {
-    return m_file.open();
+    CString error;
+    CSqliteDb db = m_file.open(&error);
+    if (!db)
+    {
+        if (m_file.path().IsEmpty())
+            error = L"no workspace folder";
+        writeDebugLog(L"[CRoadbookDb::openDb] err: " + error + L"\n");
+    }
+    return db;
 }
 
 bool CRoadbookDb::insertRoadbook(const Roadbook_S* entries, int count)
 {
     if (!entries || count <= 0)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
-    bool ok = CStoreStmt::beginWrite(db);
+    CSqliteWriteTxn txn(db);
+    bool ok = txn.isActive();
     if (ok)
     {
         CStoreStmt st(
@@ -91,8 +101,7 @@ bool CRoadbookDb::insertRoadbook(const Roadbook_S* entries, int count)
             st.reset();
         }
     }
-    ok = CStoreStmt::finishWrite(db, ok);
-    CStoreStmt::closeFile(db);
+    ok = txn.finish(ok);
     return ok;
 }
 
@@ -100,12 +109,11 @@ bool CRoadbookDb::deleteRoadbookOfSession(int sessId)
 {
     if (sessId <= 0)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     const bool ok = CStoreStmt::writeOne(db, "DELETE FROM Roadbook WHERE sessId=?;",
                                          [&](CStoreStmt& st) { st.bindInt(1, sessId); });
-    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -113,12 +121,11 @@ template <class Value> bool CRoadbookDb::updateColumn(const char* sql, int id, c
 {
     if (id <= 0)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     const bool ok =
         CStoreStmt::writeOne(db, sql, [&](CStoreStmt& st) { bindValue(st, value).bindInt(2, id); });
-    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -151,7 +158,7 @@ int CRoadbookDb::countRoadbookOfSession(int sessId)
 {
     if (sessId <= 0)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -160,7 +167,6 @@ int CRoadbookDb::countRoadbookOfSession(int sessId)
         st.bindInt(1, sessId);
         n = st.stepCount();
     }
-    CStoreStmt::closeFile(db);
     return n;
 }
 
@@ -168,7 +174,7 @@ int CRoadbookDb::queryRoadbookOfSession(int sessId, Roadbook_S* out, int max)
 {
     if (sessId <= 0 || !out || max <= 0)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n = 0;
@@ -191,6 +197,5 @@ int CRoadbookDb::queryRoadbookOfSession(int sessId, Roadbook_S* out, int max)
             e.note = st.columnText(10);
         }
     }
-    CStoreStmt::closeFile(db);
     return n;
 }

@@ -9,8 +9,6 @@
 
 #include <mutex>
 
-struct sqlite3;
-
 class CRoadbookDb
 {
 public:
@@ -35,7 +33,7 @@ public:
 
 private:
     CRoadbookDb();
-    sqlite3* openDb();
+    CSqliteDb openDb();
     template <class Value> bool updateColumn(const char* sql, int id, const Value& value);
 
     CStoreFile m_file{createSql()};

@@ -2,14 +2,13 @@
 
 #include "DebugLog.h"
 #include "RegistrySetting.h"
+#include "StorePath.h"
 #include "StoreStmt.h"
 #include "zqFileSys.h"
 #include "zqJsonReader.h"
 #include "zqJsonValue.h"
 
 #include "Platform/Utf.h"
-
-#include <sqlite3.h>
 
 #include <cstring>
 #include <filesystem>
@@ -72,11 +71,17 @@ double numberMember(const zqJsonValue_C* object, const wchar_t* key)
 
 CSessDb::CSessDb(int sessId, const CString& model)
 {
-    CString folder = CRegistrySetting::g_GetWorkspaceLocation() + L"/sessions";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(plat::wideToUtf8(folder.str()), ec))
-        createFolder(folder);
-    m_strPath.Format(L"%s/sess_%d.db", folder.GetString(), sessId);
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    // No workspace yet: the path stays empty and every operation fails (a path built from the
+    // empty option would put the file at the file-system root).
+    m_strPath = sessDbPath(workspace, sessId);
+    if (!m_strPath.IsEmpty())
+    {
+        const CString folder = sessionsFolderOf(workspace);
+        std::error_code ec;
+        if (!std::filesystem::is_directory(plat::wideToUtf8(folder.str()), ec))
+            createFolder(folder);
+    }
     if (openDb())
     {
         createTables(model);
@@ -95,14 +100,18 @@ CSessDb::CSessDb(const CString& path) : m_strPath(path)
 
 bool CSessDb::openDb()
 {
-    m_pDb = CStoreStmt::openFile(m_strPath);
-    return m_pDb != nullptr;
+    if (m_strPath.IsEmpty())
+    {
+        writeDebugLog(L"[CSessDb::openDb] err: no workspace folder\n");
+        return false;
+    }
+    m_db = CStoreStmt::open(m_strPath);
+    return m_db.isOpen();
 }
 
 void CSessDb::closeDb()
 {
-    CStoreStmt::closeFile(m_pDb);
-    m_pDb = nullptr;
+    m_db.close();
 }
 
 void CSessDb::createTables(const CString& model)
@@ -111,20 +120,21 @@ void CSessDb::createTables(const CString& model)
     // only a file written without a model row gets one; neither failure is an error.
     // Readers take a whole session in one pass (and count it first): large pages make that
     // several times fewer page reads. It only takes effect on a new, empty file.
-    CStoreStmt::exec(m_pDb, "PRAGMA page_size=65536;");
-    CStoreStmt::exec(m_pDb, "BEGIN;");
-    CStoreStmt::exec(m_pDb, kSchemaSql);
-    CStoreStmt stmt(m_pDb, kModelSql);
-    stmt.bindText(1, model).step();
-    if (!CStoreStmt::exec(m_pDb, "COMMIT;"))
-        CStoreStmt::exec(m_pDb, "ROLLBACK;");
+    m_db.setPageSize(65536);
+    CSqliteWriteTxn txn(m_db);
+    m_db.exec(kSchemaSql);
+    {
+        CStoreStmt stmt(m_db, kModelSql);
+        stmt.bindText(1, model).step();
+    }
+    txn.commit();
 }
 
-void CSessDb::failWrite(const wchar_t* operation)
+void CSessDb::failWrite(CSqliteWriteTxn& txn, const wchar_t* operation)
 {
     CString line;
-    line.Format(L"[CSessDb::%s] err: %s\n", operation, CStoreStmt::errorText(m_pDb).GetString());
-    CStoreStmt::exec(m_pDb, "ROLLBACK;");
+    line.Format(L"[CSessDb::%s] err: %s\n", operation, CStoreStmt::errorText(m_db.get()).GetString());
+    txn.rollback();
     writeDebugLog(line);
 }
 
@@ -134,7 +144,7 @@ bool CSessDb::setFrequency(int hz)
         return false;
     CString text;
     text.Format(L"%d", hz);
-    CStoreStmt stmt(m_pDb, "UPDATE info SET value=? WHERE name='frequency';");
+    CStoreStmt stmt(m_db, "UPDATE info SET value=? WHERE name='frequency';");
     const bool ok = stmt.bindText(1, text).stepDone();
     closeDb();
     return ok;
@@ -152,18 +162,19 @@ bool CSessDb::setBoundary(double maxLat, double minLat, double maxLon, double mi
     if (!openDb())
         return false;
     // One transaction, so a failed insert never leaves the file without its box.
-    bool ok = CStoreStmt::exec(m_pDb, "BEGIN;");
+    CSqliteWriteTxn txn(m_db);
+    bool ok = txn.isActive();
     if (ok && countOf("SELECT COUNT(*) AS cnt FROM info WHERE name='boundary';") > 0)
-        ok = CStoreStmt::exec(m_pDb, "DELETE FROM info WHERE name='boundary';");
+        ok = m_db.exec("DELETE FROM info WHERE name='boundary';");
     if (ok)
     {
-        CStoreStmt insert(m_pDb, "INSERT INTO info(name, value) VALUES ('boundary', ?);");
+        CStoreStmt insert(m_db, "INSERT INTO info(name, value) VALUES ('boundary', ?);");
         ok = insert.bindText(1, text).stepDone();
     }
     if (ok)
-        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
+        ok = txn.commit();
     if (!ok)
-        failWrite(L"setBoundary");
+        failWrite(txn, L"setBoundary");
     closeDb();
     return ok;
 }
@@ -175,7 +186,7 @@ void CSessDb::getBoundary(double* maxLat, double* minLat, double* maxLon, double
     CString text;
     bool found = false;
     {
-        CStoreStmt stmt(m_pDb, "SELECT value FROM info WHERE name = 'boundary';");
+        CStoreStmt stmt(m_db, "SELECT value FROM info WHERE name = 'boundary';");
         if (stmt.stepRow())
         {
             text = stmt.columnText(0);
@@ -210,10 +221,11 @@ bool CSessDb::insertWayPoints(const WayPoint_S* points, int count)
 {
     if (!points || count <= 0 || !openDb())
         return false;
-    bool ok = false;
+    CSqliteWriteTxn txn(m_db);
+    bool ok = txn.isActive();
     {
-        CStoreStmt stmt(m_pDb, kInsertSql);
-        ok = stmt.ok() && CStoreStmt::exec(m_pDb, "BEGIN;");
+        CStoreStmt stmt(m_db, kInsertSql);
+        ok = ok && stmt.ok();
         for (int i = 0; ok && i < count; ++i)
         {
             const WayPoint_S& p = points[i];
@@ -237,9 +249,9 @@ bool CSessDb::insertWayPoints(const WayPoint_S* points, int count)
         }
     }
     if (ok)
-        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
+        ok = txn.commit();
     if (!ok)
-        failWrite(L"insertWayPoints");
+        failWrite(txn, L"insertWayPoints");
     closeDb();
     return ok;
 }
@@ -248,10 +260,11 @@ bool CSessDb::updateHeadings(const WayPoint_S* points, int count)
 {
     if (!points || count <= 0 || !openDb())
         return false;
-    bool ok = false;
+    CSqliteWriteTxn txn(m_db);
+    bool ok = txn.isActive();
     {
-        CStoreStmt stmt(m_pDb, "UPDATE WayPoints SET heading=? WHERE id=?;");
-        ok = stmt.ok() && CStoreStmt::exec(m_pDb, "BEGIN;");
+        CStoreStmt stmt(m_db, "UPDATE WayPoints SET heading=? WHERE id=?;");
+        ok = ok && stmt.ok();
         for (int i = 0; ok && i < count; ++i)
         {
             ok = stmt.bindDouble(1, points[i].heading).bindInt(2, points[i].id).stepDone();
@@ -259,9 +272,9 @@ bool CSessDb::updateHeadings(const WayPoint_S* points, int count)
         }
     }
     if (ok)
-        ok = CStoreStmt::exec(m_pDb, "COMMIT;");
+        ok = txn.commit();
     if (!ok)
-        failWrite(L"updateHeadings");
+        failWrite(txn, L"updateHeadings");
     closeDb();
     return ok;
 }
@@ -270,14 +283,14 @@ bool CSessDb::deleteAllWayPoints()
 {
     if (!openDb())
         return false;
-    const bool ok = CStoreStmt::exec(m_pDb, "Delete FROM WayPoints;");
+    const bool ok = m_db.exec("Delete FROM WayPoints;");
     closeDb();
     return ok;
 }
 
 int CSessDb::countOf(const char* sql)
 {
-    CStoreStmt stmt(m_pDb, sql);
+    CStoreStmt stmt(m_db, sql);
     return stmt.stepRow() ? stmt.columnInt(0) : 0;
 }
 
@@ -305,7 +318,7 @@ int CSessDb::queryAllWayPoints(WayPoint_S* out, int maxCount)
         return 0;
     int n = 0;
     {
-        CStoreStmt stmt(m_pDb, "SELECT * FROM WayPoints;");
+        CStoreStmt stmt(m_db, "SELECT * FROM WayPoints;");
         while (n < maxCount && stmt.stepRow())
             readWayPoint(stmt, &out[n++]);
     }
@@ -321,7 +334,7 @@ int CSessDb::queryWayPointsBetween(int first, int last, WayPoint_S* out)
     const int64_t room = static_cast<int64_t>(last) - first + 1;
     int n = 0;
     {
-        CStoreStmt stmt(m_pDb, "SELECT * FROM WayPoints WHERE id BETWEEN ? AND ?;");
+        CStoreStmt stmt(m_db, "SELECT * FROM WayPoints WHERE id BETWEEN ? AND ?;");
         stmt.bindInt(1, first).bindInt(2, last);
         while (n < room && stmt.stepRow())
             readWayPoint(stmt, &out[n++]);
@@ -336,7 +349,7 @@ bool CSessDb::queryOneWayPoint(const char* sql, WayPoint_S* out)
         return false;
     bool found = false;
     {
-        CStoreStmt stmt(m_pDb, sql);
+        CStoreStmt stmt(m_db, sql);
         if (stmt.stepRow())
         {
             readWayPoint(stmt, out);
@@ -353,7 +366,7 @@ bool CSessDb::queryWayPointById(int id, WayPoint_S* out)
         return false;
     bool found = false;
     {
-        CStoreStmt stmt(m_pDb, "SELECT * FROM WayPoints WHERE id=?;");
+        CStoreStmt stmt(m_db, "SELECT * FROM WayPoints WHERE id=?;");
         if (stmt.bindInt(1, id).stepRow())
         {
             readWayPoint(stmt, out);
@@ -389,7 +402,7 @@ int CSessDb::queryAllPois(Poi_S* out, int maxCount)
         return 0;
     int n = 0;
     {
-        CStoreStmt stmt(m_pDb, "SELECT * FROM POI;");
+        CStoreStmt stmt(m_db, "SELECT * FROM POI;");
         while (n < maxCount && stmt.stepRow())
         {
             out[n].id = stmt.columnInt(0);
@@ -408,7 +421,7 @@ bool CSessDb::insertPoi(int wpId, const CString& name)
         return false;
     bool ok;
     {
-        CStoreStmt stmt(m_pDb, "INSERT INTO POI(name,wp_id) VALUES(?,?);");
+        CStoreStmt stmt(m_db, "INSERT INTO POI(name,wp_id) VALUES(?,?);");
         ok = stmt.bindText(1, name).bindInt(2, wpId).stepDone();
     }
     closeDb();
@@ -421,7 +434,7 @@ bool CSessDb::updatePoiName(int wpId, const CString& name)
         return false;
     bool ok;
     {
-        CStoreStmt stmt(m_pDb, "UPDATE POI SET name=? WHERE wp_id=?;");
+        CStoreStmt stmt(m_db, "UPDATE POI SET name=? WHERE wp_id=?;");
         ok = stmt.bindText(1, name).bindInt(2, wpId).stepDone();
     }
     closeDb();
@@ -434,7 +447,7 @@ bool CSessDb::deletePoi(int wpId)
         return false;
     bool ok;
     {
-        CStoreStmt stmt(m_pDb, "Delete FROM POI WHERE wp_id=?;");
+        CStoreStmt stmt(m_db, "Delete FROM POI WHERE wp_id=?;");
         ok = stmt.bindInt(1, wpId).stepDone();
     }
     closeDb();

@@ -10,7 +10,9 @@
 
 #include "Platform/mfc/CString.h"
 
-struct sqlite3;
+#include "Platform/sqlite/SqliteDb.h"
+
+class CSqliteWriteTxn;
 
 class CSessDb
 {
@@ -66,8 +68,8 @@ private:
     int countOf(const char* sql);
     bool queryOneWayPoint(const char* sql, WayPoint_S* out);
     // Rolls back the open transaction and notes the failure in the debug log.
-    void failWrite(const wchar_t* operation);
+    void failWrite(CSqliteWriteTxn& txn, const wchar_t* operation);
 
-    sqlite3* m_pDb = nullptr;
+    CSqliteDb m_db;
     CString m_strPath;
 };

@@ -3,21 +3,19 @@
 #include "DebugLog.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
+#include "StorePath.h"
 #include "WayPoint.h"
 #include "zqFileSys.h"
 
 #include "Platform/Utf.h"
-
-#include <sqlite3.h>
+#include "Platform/sqlite/SqliteStmt.h"
+#include "Platform/sqlite/SqliteWriteTxn.h"
 
 #include <string>
 #include <vector>
 
 namespace
 {
-// Another connection's lock is waited for this long before a statement gives up.
-constexpr int kBusyTimeoutMs = 5000;
-
 void logLine(const char* where, const char* message)
 {
     CString line;
@@ -60,109 +58,100 @@ CSessListDb::~CSessListDb() = default;
 
 void CSessListDb::initPath()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
     const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
-    if (workspace.IsEmpty())
     {
-        // No workspace yet: a relative or root-level database would lose the sessions.
-        path.Empty();
+        // An operation of another thread finishes on the file it began with.
+        std::unique_lock<std::mutex> lock(ownerMutex);
+        const std::thread::id me = std::this_thread::get_id();
+        ownerFree.wait(lock, [&]() { return openDepth == 0 || owner == me; });
+        // No workspace yet: the path stays empty, and a relative or root-level database would
+        // lose the sessions.
+        path = sessionListDbPath(workspace);
+        if (!path.IsEmpty())
+            createFolder(sessionsFolderOf(workspace));
     }
-    else
-    {
-        const CString folder = workspace + L"/sessions";
-        createFolder(folder);
-        path = folder + L"/sessionList.db";
-    }
-    if (openDb())
-    {
-        // The CREATE fails on every start after the first; then the table may be older.
-        if (!exec(kSessListCreateSql))
-            initDb();
-        closeDb();
-    }
+    COpenScope scope(*this);
+    // The CREATE fails on every start after the first; then the table may be older.
+    if (scope && !exec(kSessListCreateSql))
+        initDb();
 }
 
-bool CSessListDb::openDb()
+bool CSessListDb::acquire()
 {
-    mutex.lock();
-    if (openDepth > 0)
+    std::unique_lock<std::mutex> lock(ownerMutex);
+    const std::thread::id me = std::this_thread::get_id();
+    if (openDepth > 0 && owner == me)
     {
         ++openDepth;
         return true;
     }
+    ownerFree.wait(lock, [this]() { return openDepth == 0; });
     if (path.IsEmpty())
     {
         logLine("openDb", "no workspace folder");
-        mutex.unlock();
         return false;
     }
-    sqlite3* handle = nullptr;
-    const std::u16string file = plat::wideToUtf16(path.str());
-    const int rc = sqlite3_open16(file.c_str(), &handle);
-    if (rc != SQLITE_OK)
+    // New files keep their texts as UTF-16, as the file has always been written.
+    if (!db.open(path.str(), CSqliteDb::modeCreate, CSqliteDb::flagUtf16))
     {
-        logLine("openDb", handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
-        sqlite3_close(handle);
-        mutex.unlock();
+        logLine("openDb", db.errorTextA().c_str());
         return false;
     }
-    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-    db = handle;
+    owner = me;
     openDepth = 1;
     return true;
 }
 
+void CSessListDb::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(ownerMutex);
+        // A close without its open, or from another thread, has nothing of its own to end.
+        if (openDepth == 0 || owner != std::this_thread::get_id())
+            return;
+        if (--openDepth > 0)
+            return;
+        if (!db.close())
+            logLine("closeDb", db.errorTextA().c_str());
+        owner = std::thread::id();
+    }
+    ownerFree.notify_all();
+}
+
+bool CSessListDb::openDb()
+{
+    return acquire();
+}
+
 void CSessListDb::closeDb()
 {
-    if (--openDepth == 0)
-    {
-        if (sqlite3_close(db) != SQLITE_OK)
-        {
-            logLine("closeDb", sqlite3_errmsg(db));
-            sqlite3_close_v2(db);
-        }
-        db = nullptr;
-    }
-    mutex.unlock();
+    release();
 }
 
 bool CSessListDb::exec(const char* sql)
 {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return db.exec(sql);
 }
 
-sqlite3_stmt* CSessListDb::prepare(const char* where, const char* sql)
+bool CSessListDb::prepare(CSqliteStmt& stmt, const char* where, const char* sql)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-    {
-        logLine(where, sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    return stmt;
+    if (stmt.prepare(db.get(), sql))
+        return true;
+    logLine(where, db.errorTextA().c_str());
+    return false;
 }
 
 bool CSessListDb::columnExists(const CString& name)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA table_info(SessList)", -1, &stmt, nullptr) != SQLITE_OK)
+    CSqliteStmt stmt(db.get(), "PRAGMA table_info(SessList)");
+    std::wstring column;
+    while (stmt.stepRow())
     {
-        sqlite3_finalize(stmt);
-        return false;
+        stmt.columnText(1, column);
+        if (column == name.str())
+            return true;
     }
-    bool found = false;
-    while (!found && sqlite3_step(stmt) == SQLITE_ROW)
-    {
-        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 1));
-        if (text)
-        {
-            const size_t units = static_cast<size_t>(sqlite3_column_bytes16(stmt, 1)) / 2;
-            found = plat::utf16ToWide(std::u16string_view(text, units)) == name.str();
-        }
-    }
-    sqlite3_finalize(stmt);
-    return found;
+    return false;
 }
 
 void CSessListDb::initDb()
@@ -205,152 +194,141 @@ void CSessListDb::initDb()
     }
 }
 
-void CSessListDb::readRow(sqlite3_stmt* stmt, SessList_S& s)
+void CSessListDb::readRow(const CSqliteStmt& stmt, SessList_S& s)
 {
     int col = 0;
-    const auto i32 = [&]() { return static_cast<int32_t>(sqlite3_column_int(stmt, col++)); };
-    const auto dbl = [&]() { return sqlite3_column_double(stmt, col++); };
-    const auto text = [&]() {
-        const int c = col++;
-        const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(stmt, c));
-        if (!chars)
-            return CString();
-        const size_t units = static_cast<size_t>(sqlite3_column_bytes16(stmt, c)) / 2;
-        return CString(plat::utf16ToWide(std::u16string_view(chars, units)));
-    };
+    const auto i32 = [&]() { return stmt.columnInt(col++); };
+    const auto dbl = [&]() { return stmt.columnDouble(col++); };
+    // Straight into the record's own string: a record read again keeps its storage.
+    const auto text = [&](CString& out) { stmt.columnText(col++, out.str()); };
     s.id = i32();
     s.gid = i32();
     s.uid = i32();
     s.devModel = i32();
     s.mark = i32();
-    s.markName = text();
+    text(s.markName);
     s.respCode = i32();
-    s.userName = text();
+    text(s.userName);
     s.raceType = i32();
     s.mapId = i32();
     s.dragType = i32();
-    s.sName = text();
+    text(s.sName);
     s.unit = i32();
     s.timezone = i32();
     s.centerLat = dbl();
     s.centerLon = dbl();
     s.diffLat = dbl();
     s.diffLon = dbl();
-    s.startDateTime = text();
+    text(s.startDateTime);
     s.startTime = i32();
-    s.strTotalTime = text();
+    text(s.strTotalTime);
     s.duration = dbl();
     s.distance = dbl();
     s.maxSpd = dbl();
     s.maxSpdLapNo = i32();
     s.laps = i32();
     s.bestLapNo = i32();
-    s.strBestLapTime = text();
+    text(s.strBestLapTime);
     s.bestLapTime = dbl();
     s.videoNum = i32();
-    s.folderName = text();
-    s.desc = text();
+    text(s.folderName);
+    text(s.desc);
     s.carWeight = dbl();
     s.racerWeight = dbl();
     s.comp1 = i32();
     s.comp2 = i32();
-    s.driver = text();
+    text(s.driver);
     s.minValidLapTime = i32();
     s.nHz = i32();
 }
 
-void CSessListDb::bindText(sqlite3_stmt* stmt, int index, const CString& text)
-{
-    const std::u16string units = plat::wideToUtf16(text.str());
-    sqlite3_bind_text16(stmt, index, units.data(), static_cast<int>(units.size() * 2), SQLITE_TRANSIENT);
-}
-
-int CSessListDb::bindColumns(sqlite3_stmt* stmt, const SessList_S& s, bool withRespCode)
+int CSessListDb::bindColumns(CSqliteStmt& stmt, const SessList_S& s, bool withRespCode)
 {
     int i = 1;
-    sqlite3_bind_int(stmt, i++, s.gid);
-    sqlite3_bind_int(stmt, i++, s.uid);
-    sqlite3_bind_int(stmt, i++, s.devModel);
-    sqlite3_bind_int(stmt, i++, s.mark);
-    bindText(stmt, i++, s.markName);
+    stmt.bindInt(i++, s.gid);
+    stmt.bindInt(i++, s.uid);
+    stmt.bindInt(i++, s.devModel);
+    stmt.bindInt(i++, s.mark);
+    stmt.bindText(i++, s.markName.str());
     if (withRespCode)
-        sqlite3_bind_int(stmt, i++, s.respCode);
-    bindText(stmt, i++, s.userName);
-    sqlite3_bind_int(stmt, i++, s.raceType);
-    sqlite3_bind_int(stmt, i++, s.mapId);
-    sqlite3_bind_int(stmt, i++, s.dragType);
-    bindText(stmt, i++, s.sName);
-    sqlite3_bind_int(stmt, i++, s.unit);
-    sqlite3_bind_int(stmt, i++, s.timezone);
-    sqlite3_bind_double(stmt, i++, s.centerLat);
-    sqlite3_bind_double(stmt, i++, s.centerLon);
-    sqlite3_bind_double(stmt, i++, s.diffLat);
-    sqlite3_bind_double(stmt, i++, s.diffLon);
-    bindText(stmt, i++, s.startDateTime);
-    sqlite3_bind_int(stmt, i++, s.startTime);
-    bindText(stmt, i++, s.strTotalTime);
-    sqlite3_bind_double(stmt, i++, s.duration);
-    sqlite3_bind_double(stmt, i++, s.distance);
-    sqlite3_bind_double(stmt, i++, s.maxSpd);
-    sqlite3_bind_int(stmt, i++, s.maxSpdLapNo);
-    sqlite3_bind_int(stmt, i++, s.laps);
-    sqlite3_bind_int(stmt, i++, s.bestLapNo);
-    bindText(stmt, i++, s.strBestLapTime);
-    sqlite3_bind_double(stmt, i++, s.bestLapTime);
-    sqlite3_bind_int(stmt, i++, s.videoNum);
-    bindText(stmt, i++, s.folderName);
-    bindText(stmt, i++, s.desc);
-    sqlite3_bind_double(stmt, i++, s.carWeight);
-    sqlite3_bind_double(stmt, i++, s.racerWeight);
-    sqlite3_bind_int(stmt, i++, s.comp1);
-    sqlite3_bind_int(stmt, i++, s.comp2);
-    bindText(stmt, i++, s.driver);
-    sqlite3_bind_int(stmt, i++, s.minValidLapTime);
-    sqlite3_bind_int(stmt, i++, s.nHz);
+        stmt.bindInt(i++, s.respCode);
+    stmt.bindText(i++, s.userName.str());
+    stmt.bindInt(i++, s.raceType);
+    stmt.bindInt(i++, s.mapId);
+    stmt.bindInt(i++, s.dragType);
+    stmt.bindText(i++, s.sName.str());
+    stmt.bindInt(i++, s.unit);
+    stmt.bindInt(i++, s.timezone);
+    stmt.bindDouble(i++, s.centerLat);
+    stmt.bindDouble(i++, s.centerLon);
+    stmt.bindDouble(i++, s.diffLat);
+    stmt.bindDouble(i++, s.diffLon);
+    stmt.bindText(i++, s.startDateTime.str());
+    stmt.bindInt(i++, s.startTime);
+    stmt.bindText(i++, s.strTotalTime.str());
+    stmt.bindDouble(i++, s.duration);
+    stmt.bindDouble(i++, s.distance);
+    stmt.bindDouble(i++, s.maxSpd);
+    stmt.bindInt(i++, s.maxSpdLapNo);
+    stmt.bindInt(i++, s.laps);
+    stmt.bindInt(i++, s.bestLapNo);
+    stmt.bindText(i++, s.strBestLapTime.str());
+    stmt.bindDouble(i++, s.bestLapTime);
+    stmt.bindInt(i++, s.videoNum);
+    stmt.bindText(i++, s.folderName.str());
+    stmt.bindText(i++, s.desc.str());
+    stmt.bindDouble(i++, s.carWeight);
+    stmt.bindDouble(i++, s.racerWeight);
+    stmt.bindInt(i++, s.comp1);
+    stmt.bindInt(i++, s.comp2);
+    stmt.bindText(i++, s.driver.str());
+    stmt.bindInt(i++, s.minValidLapTime);
+    stmt.bindInt(i++, s.nHz);
     return i;
 }
 
 int CSessListDb::countAllSessions()
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     int count = 0;
-    if (sqlite3_stmt* stmt = prepare("countAllSessions", "SELECT COUNT(*) AS cnt FROM SessList;"))
+    if (CSqliteStmt stmt; prepare(stmt, "countAllSessions", "SELECT COUNT(*) AS cnt FROM SessList;"))
     {
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
+        while (stmt.stepRow())
+            count = stmt.columnInt(0);
     }
-    closeDb();
     return count;
 }
 
 void CSessListDb::queryAllSessions(SessList_S* sessions, int maxCount)
 {
-    if (maxCount <= 0 || !sessions || !openDb())
+    if (maxCount <= 0 || !sessions)
         return;
-    if (sqlite3_stmt* stmt = prepare("queryAllSessions", "SELECT * FROM SessList ORDER BY id ASC;"))
+    COpenScope scope(*this);
+    if (!scope)
+        return;
+    if (CSqliteStmt stmt; prepare(stmt, "queryAllSessions", "SELECT * FROM SessList ORDER BY id ASC;"))
     {
         // Every field is overwritten, so reading in place equals assigning a fresh record.
-        for (int n = 0; n < maxCount && sqlite3_step(stmt) == SQLITE_ROW; ++n)
+        for (int n = 0; n < maxCount && stmt.stepRow(); ++n)
             readRow(stmt, sessions[n]);
-        sqlite3_finalize(stmt);
     }
-    closeDb();
 }
 
 void CSessListDb::querySessionById(int id, SessList_S* session)
 {
-    if (!session || !openDb())
+    if (!session)
         return;
-    if (sqlite3_stmt* stmt = prepare("querySessionById", "SELECT * FROM SessList WHERE id=?;"))
+    COpenScope scope(*this);
+    if (!scope)
+        return;
+    if (CSqliteStmt stmt; prepare(stmt, "querySessionById", "SELECT * FROM SessList WHERE id=?;"))
     {
-        sqlite3_bind_int(stmt, 1, id);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
+        stmt.bindInt(1, id);
+        while (stmt.stepRow())
             readRow(stmt, *session);
-        sqlite3_finalize(stmt);
     }
-    closeDb();
 }
 
 SessList_S* CSessListDb::getCurSession()
@@ -446,7 +424,8 @@ int CSessListDb::getSessionNHz(int id)
 
 bool CSessListDb::existsSessionAtStartTime(int startTime, double centerLat, double centerLon)
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     // A log without a position (0, 0) is matched by its start time alone.
     const bool byTimeOnly = centerLat == 0 || centerLon == 0;
@@ -455,92 +434,89 @@ bool CSessListDb::existsSessionAtStartTime(int startTime, double centerLat, doub
                           : "SELECT COUNT(*) AS cnt FROM SessList WHERE startTime=? AND centerLat=? AND "
                             "centerLon=?;";
     bool exists = false;
-    if (sqlite3_stmt* stmt = prepare("existsSessionAtStartTime", sql))
+    if (CSqliteStmt stmt; prepare(stmt, "existsSessionAtStartTime", sql))
     {
-        sqlite3_bind_int(stmt, 1, startTime);
+        stmt.bindInt(1, startTime);
         if (!byTimeOnly)
         {
-            sqlite3_bind_double(stmt, 2, centerLat);
-            sqlite3_bind_double(stmt, 3, centerLon);
+            stmt.bindDouble(2, centerLat);
+            stmt.bindDouble(3, centerLon);
         }
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            exists = sqlite3_column_int(stmt, 0) > 0;
-        sqlite3_finalize(stmt);
+        while (stmt.stepRow())
+            exists = stmt.columnInt(0) > 0;
     }
-    closeDb();
     return exists;
 }
 
-bool CSessListDb::begin(const char* where)
+bool CSessListDb::began(const char* where, const CSqliteWriteTxn& txn)
 {
-    if (exec("BEGIN;"))
+    if (txn.isActive())
         return true;
-    logLine(where, sqlite3_errmsg(db));
+    logLine(where, db.errorTextA().c_str());
     return false;
 }
 
-void CSessListDb::failWrite(const char* where)
+void CSessListDb::failWrite(const char* where, CSqliteWriteTxn& txn)
 {
-    logLine(where, sqlite3_errmsg(db));
-    if (!sqlite3_get_autocommit(db))
-        exec("ROLLBACK;");
+    logLine(where, db.errorTextA().c_str());
+    txn.rollback();
 }
 
-bool CSessListDb::commit(const char* where)
+bool CSessListDb::commit(const char* where, CSqliteWriteTxn& txn)
 {
-    if (exec("COMMIT;"))
+    if (txn.commit())
         return true;
-    failWrite(where);
+    logLine(where, txn.commitError().c_str());
     return false;
 }
 
-bool CSessListDb::runWrite(const char* where, const char* sql, const std::function<void(sqlite3_stmt*)>& bind)
+bool CSessListDb::runWrite(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind)
 {
-    sqlite3_stmt* stmt = prepare(where, sql);
-    if (!stmt)
+    CSqliteStmt stmt;
+    if (!prepare(stmt, where, sql))
         return false;
-    if (!begin(where))
-    {
-        sqlite3_finalize(stmt);
+    CSqliteWriteTxn txn(db);
+    if (!began(where, txn))
         return false;
-    }
     bind(stmt);
-    if (sqlite3_step(stmt) != SQLITE_DONE)
+    if (!stmt.stepDone())
     {
-        failWrite(where);
-        sqlite3_finalize(stmt);
+        failWrite(where, txn);
         return false;
     }
-    sqlite3_finalize(stmt);
-    return commit(where);
+    stmt.reset();
+    return commit(where, txn);
 }
 
 int CSessListDb::insertSession(SessList_S& session)
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     session.startDateTime = formatSessStartDateTime(session.startTime, session.timezone);
     int newId = 0;
-    sqlite3_stmt* stmt = prepare("insertSession", kInsertSql);
-    if (stmt && begin("insertSession"))
+    if (CSqliteStmt stmt; prepare(stmt, "insertSession", kInsertSql))
     {
-        bindColumns(stmt, session, false);
-        if (sqlite3_step(stmt) != SQLITE_DONE)
+        CSqliteWriteTxn txn(db);
+        if (began("insertSession", txn))
         {
-            failWrite("insertSession");
-        }
-        else
-        {
-            // This connection's own insert, whatever other threads or connections added since.
-            const sqlite3_int64 rowId = sqlite3_last_insert_rowid(db);
-            if (rowId > INT32_MAX)
-                failWrite("insertSession");
-            else if (commit("insertSession"))
-                newId = static_cast<int>(rowId);
+            bindColumns(stmt, session, false);
+            if (!stmt.stepDone())
+            {
+                failWrite("insertSession", txn);
+            }
+            else
+            {
+                // This connection's own insert, whatever other threads or connections added since.
+                const int64_t rowId = db.lastInsertRowid();
+                stmt.reset();
+                if (rowId > INT32_MAX)
+                    failWrite("insertSession", txn);
+                else if (commit("insertSession", txn))
+                    newId = static_cast<int>(rowId);
+            }
         }
     }
-    sqlite3_finalize(stmt);
-    closeDb();
     return newId;
 }
 
@@ -548,49 +524,56 @@ bool CSessListDb::insertSessions(const SessList_S* sessions, int count)
 {
     if (!sessions)
         count = 0;
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     bool ok = false;
-    sqlite3_stmt* stmt = prepare("insertSessions", kInsertSql);
-    if (stmt && begin("insertSessions"))
+    if (CSqliteStmt stmt; prepare(stmt, "insertSessions", kInsertSql))
     {
-        ok = true;
+        CSqliteWriteTxn txn(db);
+        ok = began("insertSessions", txn);
         for (int n = 0; ok && n < count; ++n)
         {
             // Entries the caller never filled carry gid -1.
             if (sessions[n].gid < 0)
                 continue;
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
+            stmt.reset();
+            stmt.clearBindings();
             bindColumns(stmt, sessions[n], false);
-            ok = sqlite3_step(stmt) == SQLITE_DONE;
+            ok = stmt.stepDone();
         }
         // All or none: a batch cut short would leave the conversion unable to tell what is stored.
+        stmt.reset();
         if (!ok)
-            failWrite("insertSessions");
+        {
+            if (txn.isActive())
+                failWrite("insertSessions", txn);
+        }
         else
-            ok = commit("insertSessions");
+        {
+            ok = commit("insertSessions", txn);
+        }
     }
-    sqlite3_finalize(stmt);
-    closeDb();
     return ok;
 }
 
 bool CSessListDb::updateSession(const SessList_S* session)
 {
-    if (!session || !openDb())
+    if (!session)
+        return false;
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     const SessList_S& s = *session;
-    const bool ok = runWrite("updateSession", kUpdateSql, [&s](sqlite3_stmt* stmt) {
-        sqlite3_bind_int(stmt, bindColumns(stmt, s, true), s.id);
-    });
-    closeDb();
+    const bool ok = runWrite("updateSession", kUpdateSql,
+                             [&s](CSqliteStmt& stmt) { stmt.bindInt(bindColumns(stmt, s, true), s.id); });
     return ok;
 }
 
 bool CSessListDb::updateSessionSummary(int id, const SessSummary_S& summary)
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     const CString totalTime = formatSessTotalTime(summary.duration);
     const CString bestLapText = formatSessBestLapTime(summary.bestLapTime);
@@ -599,19 +582,19 @@ bool CSessListDb::updateSessionSummary(int id, const SessSummary_S& summary)
                  "UPDATE SessList SET strTotalTime=?, duration=?, distance=?, maxSpd=?, maxSpdLapNo=?, "
                  "laps=?, bestLapNo=?, bestLapTime=?, strBestLapTime=?, centerLat=?, centerLon=? "
                  "WHERE id=?;",
-                 [&](sqlite3_stmt* stmt) {
-                     bindText(stmt, 1, totalTime);
-                     sqlite3_bind_double(stmt, 2, summary.duration);
-                     sqlite3_bind_double(stmt, 3, summary.distance);
-                     sqlite3_bind_double(stmt, 4, summary.maxSpd);
-                     sqlite3_bind_int(stmt, 5, summary.maxSpdLapNo);
-                     sqlite3_bind_int(stmt, 6, summary.laps);
-                     sqlite3_bind_int(stmt, 7, summary.bestLapNo);
-                     sqlite3_bind_double(stmt, 8, summary.bestLapTime);
-                     bindText(stmt, 9, bestLapText);
-                     sqlite3_bind_double(stmt, 10, summary.centerLat);
-                     sqlite3_bind_double(stmt, 11, summary.centerLon);
-                     sqlite3_bind_int(stmt, 12, id);
+                 [&](CSqliteStmt& stmt) {
+                     stmt.bindText(1, totalTime.str());
+                     stmt.bindDouble(2, summary.duration);
+                     stmt.bindDouble(3, summary.distance);
+                     stmt.bindDouble(4, summary.maxSpd);
+                     stmt.bindInt(5, summary.maxSpdLapNo);
+                     stmt.bindInt(6, summary.laps);
+                     stmt.bindInt(7, summary.bestLapNo);
+                     stmt.bindDouble(8, summary.bestLapTime);
+                     stmt.bindText(9, bestLapText.str());
+                     stmt.bindDouble(10, summary.centerLat);
+                     stmt.bindDouble(11, summary.centerLon);
+                     stmt.bindInt(12, id);
                  });
     // Only what the file now holds is shown in the current session.
     if (ok)
@@ -633,25 +616,27 @@ bool CSessListDb::updateSessionSummary(int id, const SessSummary_S& summary)
             cur->centerLon = summary.centerLon;
         });
     }
-    closeDb();
     return ok;
 }
 
 bool CSessListDb::updateBestLap(int id, const BestLapInfo_S& info)
 {
-    if (id <= 0 || !openDb())
+    if (id <= 0)
+        return false;
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     const CString bestLapText = formatSessBestLapTime(info.bestLapTime);
     const bool ok = runWrite("updateBestLap",
                              "UPDATE SessList SET maxSpd=?, maxSpdLapNo=?, bestLapNo=?, bestLapTime=?, "
                              "strBestLapTime=? WHERE id=?;",
-                             [&](sqlite3_stmt* stmt) {
-                                 sqlite3_bind_double(stmt, 1, info.maxSpd);
-                                 sqlite3_bind_int(stmt, 2, info.maxSpdLapNo);
-                                 sqlite3_bind_int(stmt, 3, info.bestLapNo);
-                                 sqlite3_bind_double(stmt, 4, info.bestLapTime);
-                                 bindText(stmt, 5, bestLapText);
-                                 sqlite3_bind_int(stmt, 6, id);
+                             [&](CSqliteStmt& stmt) {
+                                 stmt.bindDouble(1, info.maxSpd);
+                                 stmt.bindInt(2, info.maxSpdLapNo);
+                                 stmt.bindInt(3, info.bestLapNo);
+                                 stmt.bindDouble(4, info.bestLapTime);
+                                 stmt.bindText(5, bestLapText.str());
+                                 stmt.bindInt(6, id);
                              });
     if (ok)
     {
@@ -666,21 +651,19 @@ bool CSessListDb::updateBestLap(int id, const BestLapInfo_S& info)
             cur->strBestLapTime = bestLapText;
         });
     }
-    closeDb();
     return ok;
 }
 
 void CSessListDb::queryOne(const char* where, const char* sql, SessList_S& session)
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return;
-    if (sqlite3_stmt* stmt = prepare(where, sql))
+    if (CSqliteStmt stmt; prepare(stmt, where, sql))
     {
-        if (sqlite3_step(stmt) == SQLITE_ROW)
+        if (stmt.stepRow())
             readRow(stmt, session);
-        sqlite3_finalize(stmt);
     }
-    closeDb();
 }
 
 void CSessListDb::queryLastSession(SessList_S& session)
@@ -718,11 +701,14 @@ void CSessListDb::onGuiThread(std::function<void()> task)
 
 bool CSessListDb::deleteSession(int id)
 {
-    if (id <= 0 || !openDb())
+    if (id <= 0)
+        return false;
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     const bool deleted = runWrite("deleteSession", "DELETE FROM SessList WHERE id=?;",
-                                  [id](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, id); });
-    closeDb();
+                                  [id](CSqliteStmt& stmt) { stmt.bindInt(1, id); });
+    scope.close();
     // While the row is still listed its files stay: removing them would lose the session.
     if (!deleted)
         return false;
@@ -730,11 +716,8 @@ bool CSessListDb::deleteSession(int id)
     if (!workspace.IsEmpty())
     {
         // A file that is missing or cannot go is left as it is; the session is gone from the list.
-        CString file;
-        file.Format(L"%s/sessions/sess_%d.db", workspace.GetString(), id);
-        deleteFileW(file);
-        file.Format(L"%s/sessions/sana_%d.db", workspace.GetString(), id);
-        deleteFileW(file);
+        deleteFileW(sessDbPath(workspace, id));
+        deleteFileW(sanaDbPath(workspace, id));
     }
     removeCompareRefs(id);
     return true;
@@ -750,26 +733,31 @@ void CSessListDb::removeCompareRefs(int id)
         int32_t comp2;
     };
     std::vector<Refs> rows;
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return;
-    if (sqlite3_stmt* stmt =
-            prepare("removeCompareRefs", "SELECT id, comp1, comp2 FROM SessList WHERE comp1=? OR comp2=?;"))
+    if (CSqliteStmt stmt;
+        prepare(stmt, "removeCompareRefs", "SELECT id, comp1, comp2 FROM SessList WHERE comp1=? OR comp2=?;"))
     {
-        sqlite3_bind_int(stmt, 1, id);
-        sqlite3_bind_int(stmt, 2, id);
-        while (rows.size() < kMaxRows && sqlite3_step(stmt) == SQLITE_ROW)
-            rows.push_back(
-                {sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1), sqlite3_column_int(stmt, 2)});
-        sqlite3_finalize(stmt);
+        stmt.bindInt(1, id);
+        stmt.bindInt(2, id);
+        while (rows.size() < kMaxRows && stmt.stepRow())
+            rows.push_back({stmt.columnInt(0), stmt.columnInt(1), stmt.columnInt(2)});
     }
-    closeDb();
-    if (rows.empty() || !openDb())
+    scope.close();
+    if (rows.empty())
+        return;
+    COpenScope writeScope(*this);
+    if (!writeScope)
         return;
     // Only the two comparison columns are written, so a worker's change to another column of
     // these rows since the read survives.
-    sqlite3_stmt* stmt = prepare("removeCompareRefs", "UPDATE SessList SET comp1=?, comp2=? WHERE id=?;");
-    if (stmt && begin("removeCompareRefs"))
     {
+        CSqliteStmt stmt;
+        CSqliteWriteTxn txn(db);
+        if (!prepare(stmt, "removeCompareRefs", "UPDATE SessList SET comp1=?, comp2=? WHERE id=?;") ||
+            !began("removeCompareRefs", txn))
+            return;
         bool ok = true;
         for (const Refs& row : rows)
         {
@@ -778,33 +766,32 @@ void CSessListDb::removeCompareRefs(int id)
             int comp1 = row.comp1;
             if (comp1 == id)
                 comp1 = row.comp2 == id ? 0 : row.comp2;
-            sqlite3_reset(stmt);
-            sqlite3_bind_int(stmt, 1, comp1);
-            sqlite3_bind_int(stmt, 2, 0);
-            sqlite3_bind_int(stmt, 3, row.id);
-            if (sqlite3_step(stmt) != SQLITE_DONE)
+            stmt.reset();
+            stmt.bindInt(1, comp1);
+            stmt.bindInt(2, 0);
+            stmt.bindInt(3, row.id);
+            if (!stmt.stepDone())
             {
                 ok = false;
                 break;
             }
         }
+        stmt.reset();
         if (ok)
-            commit("removeCompareRefs");
+            commit("removeCompareRefs", txn);
         else
-            failWrite("removeCompareRefs");
+            failWrite("removeCompareRefs", txn);
     }
-    sqlite3_finalize(stmt);
-    closeDb();
 }
 
 // ---- Single-field updates ----
 
-bool CSessListDb::writeOne(const char* where, const char* sql, const std::function<void(sqlite3_stmt*)>& bind)
+bool CSessListDb::writeOne(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind)
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return false;
     const bool ok = runWrite(where, sql, bind);
-    closeDb();
     return ok;
 }
 
@@ -891,12 +878,12 @@ bool CSessListDb::changeToDragSession(int dragType, CString sName, int unit, int
     return writeOne("changeToDragSession",
                     "UPDATE SessList SET raceType=?, mapId=0, dragType=?, sName=?, unit=?, comp1=0, comp2=0 "
                     "WHERE id=?;",
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_int(stmt, 1, RACE_DRAG);
-                        sqlite3_bind_int(stmt, 2, dragType);
-                        bindText(stmt, 3, sName);
-                        sqlite3_bind_int(stmt, 4, unit);
-                        sqlite3_bind_int(stmt, 5, target);
+                    [&](CSqliteStmt& stmt) {
+                        stmt.bindInt(1, RACE_DRAG);
+                        stmt.bindInt(2, dragType);
+                        stmt.bindText(3, sName.str());
+                        stmt.bindInt(4, unit);
+                        stmt.bindInt(5, target);
                     });
 }
 
@@ -908,9 +895,9 @@ bool CSessListDb::updateUnit(int unit, int id)
         return false;
     if (cur)
         cur->unit = unit;
-    return writeOne("updateUnit", "UPDATE SessList SET unit=? WHERE id=?;", [&](sqlite3_stmt* stmt) {
-        sqlite3_bind_int(stmt, 1, unit);
-        sqlite3_bind_int(stmt, 2, target);
+    return writeOne("updateUnit", "UPDATE SessList SET unit=? WHERE id=?;", [&](CSqliteStmt& stmt) {
+        stmt.bindInt(1, unit);
+        stmt.bindInt(2, target);
     });
 }
 
@@ -926,10 +913,10 @@ bool CSessListDb::updateMark(bool mark, CString markName, int id)
         cur->markName = markName;
     }
     return writeOne("updateMark", "UPDATE SessList SET mark=?,markName=? WHERE id=?;",
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_int(stmt, 1, mark ? 1 : 0);
-                        bindText(stmt, 2, markName);
-                        sqlite3_bind_int(stmt, 3, target);
+                    [&](CSqliteStmt& stmt) {
+                        stmt.bindInt(1, mark ? 1 : 0);
+                        stmt.bindText(2, markName.str());
+                        stmt.bindInt(3, target);
                     });
 }
 
@@ -941,9 +928,9 @@ bool CSessListDb::updateDriver(CString driver, int id)
         return false;
     if (cur)
         cur->driver = driver;
-    return writeOne("updateDriver", "UPDATE SessList SET driver=? WHERE id=?;", [&](sqlite3_stmt* stmt) {
-        bindText(stmt, 1, driver);
-        sqlite3_bind_int(stmt, 2, target);
+    return writeOne("updateDriver", "UPDATE SessList SET driver=? WHERE id=?;", [&](CSqliteStmt& stmt) {
+        stmt.bindText(1, driver.str());
+        stmt.bindInt(2, target);
     });
 }
 
@@ -955,9 +942,9 @@ bool CSessListDb::updateDesc(CString desc, int id)
         return false;
     if (cur)
         cur->desc = desc;
-    return writeOne("updateDesc", "UPDATE SessList SET desc=? WHERE id=?;", [&](sqlite3_stmt* stmt) {
-        bindText(stmt, 1, desc);
-        sqlite3_bind_int(stmt, 2, target);
+    return writeOne("updateDesc", "UPDATE SessList SET desc=? WHERE id=?;", [&](CSqliteStmt& stmt) {
+        stmt.bindText(1, desc.str());
+        stmt.bindInt(2, target);
     });
 }
 
@@ -973,10 +960,10 @@ bool CSessListDb::updateCompareSessions(int comp1, int comp2, int id)
         cur->comp2 = comp2;
     }
     return writeOne("updateCompareSessions", "UPDATE SessList SET comp1=?, comp2=? WHERE id=?;",
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_int(stmt, 1, comp1);
-                        sqlite3_bind_int(stmt, 2, comp2);
-                        sqlite3_bind_int(stmt, 3, target);
+                    [&](CSqliteStmt& stmt) {
+                        stmt.bindInt(1, comp1);
+                        stmt.bindInt(2, comp2);
+                        stmt.bindInt(3, target);
                     });
 }
 
@@ -992,10 +979,10 @@ bool CSessListDb::updateWeights(double carWeight, double racerWeight, int id)
         cur->racerWeight = racerWeight;
     }
     return writeOne("updateWeights", "UPDATE SessList SET carWeight=?, racerWeight=? WHERE id=?;",
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_double(stmt, 1, carWeight);
-                        sqlite3_bind_double(stmt, 2, racerWeight);
-                        sqlite3_bind_int(stmt, 3, target);
+                    [&](CSqliteStmt& stmt) {
+                        stmt.bindDouble(1, carWeight);
+                        stmt.bindDouble(2, racerWeight);
+                        stmt.bindInt(3, target);
                     });
 }
 
@@ -1008,9 +995,9 @@ bool CSessListDb::updateMinValidLapTime(int minValidLapTime, int id)
     if (cur)
         cur->minValidLapTime = minValidLapTime;
     return writeOne("updateMinValidLapTime", "UPDATE SessList SET minValidLapTime=? WHERE id=?;",
-                    [&](sqlite3_stmt* stmt) {
-                        sqlite3_bind_int(stmt, 1, minValidLapTime);
-                        sqlite3_bind_int(stmt, 2, target);
+                    [&](CSqliteStmt& stmt) {
+                        stmt.bindInt(1, minValidLapTime);
+                        stmt.bindInt(2, target);
                     });
 }
 
@@ -1020,18 +1007,13 @@ bool CSessListDb::resetWebUser(int id)
         return false;
     // '--' as a string literal: a double-quoted one would first be looked up as a column name.
     return writeOne("resetWebUser", "UPDATE SessList SET gid=0,uid=0,userName='--',respCode=-1 WHERE id=?;",
-                    [id](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, id); });
+                    [id](CSqliteStmt& stmt) { stmt.bindInt(1, id); });
 }
 
 // ---- Filters and lookups ----
 
 namespace
 {
-void bindWide(sqlite3_stmt* stmt, int index, const CString& text)
-{
-    const std::u16string units = plat::wideToUtf16(text.str());
-    sqlite3_bind_text16(stmt, index, units.data(), static_cast<int>(units.size() * 2), SQLITE_TRANSIENT);
-}
 
 constexpr const char* kCountHead = "SELECT COUNT(*) AS cnt FROM SessList";
 constexpr const char* kRowsHead = "SELECT * FROM SessList";
@@ -1061,21 +1043,21 @@ struct GeneralFilter
         return text + ";";
     }
 
-    void bind(sqlite3_stmt* stmt) const
+    void bind(CSqliteStmt& stmt) const
     {
         int index = 1;
         if (!circuit)
-            sqlite3_bind_int(stmt, index++, raceType);
+            stmt.bindInt(index++, raceType);
         if (mapId > 0)
-            sqlite3_bind_int(stmt, index++, mapId);
+            stmt.bindInt(index++, mapId);
         if (!markName.IsEmpty())
-            bindWide(stmt, index++, markName);
+            stmt.bindText(index++, markName.str());
         // The pattern is built here; wildcards inside the user's text keep their LIKE meaning.
         if (!search.IsEmpty())
         {
             const CString pattern = L"%" + search + L"%";
             for (int n = 0; n < 3; ++n)
-                bindWide(stmt, index++, pattern);
+                stmt.bindText(index++, pattern.str());
         }
     }
 };
@@ -1101,75 +1083,72 @@ struct DragFilter
         return text + ";";
     }
 
-    void bind(sqlite3_stmt* stmt) const
+    void bind(CSqliteStmt& stmt) const
     {
         int index = 1;
         if (!sName.IsEmpty())
-            bindWide(stmt, index++, sName);
+            stmt.bindText(index++, sName.str());
         if (marked && !markName.IsEmpty())
-            bindWide(stmt, index++, markName);
+            stmt.bindText(index++, markName.str());
     }
 };
 } // namespace
 
 int CSessListDb::countRows(const char* where, const std::string& sql,
-                           const std::function<void(sqlite3_stmt*)>& bind)
+                           const std::function<void(CSqliteStmt&)>& bind)
 {
-    if (!openDb())
+    COpenScope scope(*this);
+    if (!scope)
         return 0;
     int count = 0;
-    if (sqlite3_stmt* stmt = prepare(where, sql.c_str()))
+    if (CSqliteStmt stmt; prepare(stmt, where, sql.c_str()))
     {
         bind(stmt);
-        if (sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
+        if (stmt.stepRow())
+            count = stmt.columnInt(0);
     }
-    closeDb();
     return count;
 }
 
 void CSessListDb::queryRows(const char* where, const std::string& sql,
-                            const std::function<void(sqlite3_stmt*)>& bind, SessList_S* sessions,
-                            int maxCount)
+                            const std::function<void(CSqliteStmt&)>& bind, SessList_S* sessions, int maxCount)
 {
-    if (!sessions || maxCount <= 0 || !openDb())
+    if (!sessions || maxCount <= 0)
         return;
-    if (sqlite3_stmt* stmt = prepare(where, sql.c_str()))
+    COpenScope scope(*this);
+    if (!scope)
+        return;
+    if (CSqliteStmt stmt; prepare(stmt, where, sql.c_str()))
     {
         bind(stmt);
-        for (int n = 0; n < maxCount && sqlite3_step(stmt) == SQLITE_ROW; ++n)
+        for (int n = 0; n < maxCount && stmt.stepRow(); ++n)
             readRow(stmt, sessions[n]);
-        sqlite3_finalize(stmt);
     }
-    closeDb();
 }
 
 void CSessListDb::queryNames(const char* where, const char* sql,
-                             const std::function<void(sqlite3_stmt*)>& bind, std::vector<CString>* names)
+                             const std::function<void(CSqliteStmt&)>& bind, std::vector<CString>* names)
 {
-    if (!names || !openDb())
+    if (!names)
         return;
-    if (sqlite3_stmt* stmt = prepare(where, sql))
+    COpenScope scope(*this);
+    if (!scope)
+        return;
+    if (CSqliteStmt stmt; prepare(stmt, where, sql))
     {
         bind(stmt);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
+        while (stmt.stepRow())
         {
-            const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 0));
-            const size_t units = static_cast<size_t>(sqlite3_column_bytes16(stmt, 0)) / 2;
-            names->push_back(chars ? CString(plat::utf16ToWide(std::u16string_view(chars, units)))
-                                   : CString());
+            names->push_back(CString(stmt.columnText(0)));
         }
-        sqlite3_finalize(stmt);
     }
-    closeDb();
 }
 
 int CSessListDb::countSessionsOfRaceType(int raceType, int mapId, bool marked, CString markName,
                                          CString search)
 {
     const GeneralFilter f{false, raceType, mapId, marked, markName, search};
-    return countRows("countSessionsOfRaceType", f.sql(kCountHead), [&f](sqlite3_stmt* s) { f.bind(s); });
+    return countRows("countSessionsOfRaceType", f.sql(kCountHead), [&f](CSqliteStmt& s) { f.bind(s); });
 }
 
 void CSessListDb::querySessionsOfRaceType(SessList_S* sessions, int maxCount, int raceType, int mapId,
@@ -1177,14 +1156,13 @@ void CSessListDb::querySessionsOfRaceType(SessList_S* sessions, int maxCount, in
 {
     const GeneralFilter f{false, raceType, mapId, marked, markName, search};
     queryRows(
-        "querySessionsOfRaceType", f.sql(kRowsHead), [&f](sqlite3_stmt* s) { f.bind(s); }, sessions,
-        maxCount);
+        "querySessionsOfRaceType", f.sql(kRowsHead), [&f](CSqliteStmt& s) { f.bind(s); }, sessions, maxCount);
 }
 
 int CSessListDb::countCircuitSessions(int mapId, bool marked, CString markName, CString search)
 {
     const GeneralFilter f{true, 0, mapId, marked, markName, search};
-    return countRows("countCircuitSessions", f.sql(kCountHead), [&f](sqlite3_stmt* s) { f.bind(s); });
+    return countRows("countCircuitSessions", f.sql(kCountHead), [&f](CSqliteStmt& s) { f.bind(s); });
 }
 
 void CSessListDb::queryCircuitSessions(SessList_S* sessions, int maxCount, int mapId, bool marked,
@@ -1192,13 +1170,13 @@ void CSessListDb::queryCircuitSessions(SessList_S* sessions, int maxCount, int m
 {
     const GeneralFilter f{true, 0, mapId, marked, markName, search};
     queryRows(
-        "queryCircuitSessions", f.sql(kRowsHead), [&f](sqlite3_stmt* s) { f.bind(s); }, sessions, maxCount);
+        "queryCircuitSessions", f.sql(kRowsHead), [&f](CSqliteStmt& s) { f.bind(s); }, sessions, maxCount);
 }
 
 int CSessListDb::countDragSessions(CString sName, bool marked, CString markName)
 {
     const DragFilter f{sName, marked, markName};
-    return countRows("countDragSessions", f.sql(kCountHead), [&f](sqlite3_stmt* s) { f.bind(s); });
+    return countRows("countDragSessions", f.sql(kCountHead), [&f](CSqliteStmt& s) { f.bind(s); });
 }
 
 void CSessListDb::queryDragSessions(SessList_S* sessions, int maxCount, CString sName, bool marked,
@@ -1206,7 +1184,7 @@ void CSessListDb::queryDragSessions(SessList_S* sessions, int maxCount, CString 
 {
     const DragFilter f{sName, marked, markName};
     queryRows(
-        "queryDragSessions", f.sql(kRowsHead), [&f](sqlite3_stmt* s) { f.bind(s); }, sessions, maxCount);
+        "queryDragSessions", f.sql(kRowsHead), [&f](CSqliteStmt& s) { f.bind(s); }, sessions, maxCount);
 }
 
 int CSessListDb::countMarkedSessions(int raceType, CString markName)
@@ -1216,10 +1194,10 @@ int CSessListDb::countMarkedSessions(int raceType, CString markName)
                      named
                          ? "SELECT COUNT(*) AS cnt FROM SessList WHERE mark=1 AND raceType=? AND markName=?;"
                          : "SELECT COUNT(*) AS cnt FROM SessList WHERE mark=1 AND raceType=?;",
-                     [&](sqlite3_stmt* stmt) {
-                         sqlite3_bind_int(stmt, 1, raceType);
+                     [&](CSqliteStmt& stmt) {
+                         stmt.bindInt(1, raceType);
                          if (named)
-                             bindWide(stmt, 2, markName);
+                             stmt.bindText(2, markName.str());
                      });
 }
 
@@ -1231,9 +1209,9 @@ int CSessListDb::countMarkedCircuitSessions(CString markName)
                          ? "SELECT COUNT(*) AS cnt FROM SessList WHERE mark=1 AND raceType BETWEEN 0 AND 3 "
                            "AND markName=?;"
                          : "SELECT COUNT(*) AS cnt FROM SessList WHERE mark=1 AND raceType BETWEEN 0 AND 3;",
-                     [&](sqlite3_stmt* stmt) {
+                     [&](CSqliteStmt& stmt) {
                          if (named)
-                             bindWide(stmt, 1, markName);
+                             stmt.bindText(1, markName.str());
                      });
 }
 
@@ -1241,7 +1219,7 @@ void CSessListDb::queryMarkNames(int raceType, std::vector<CString>* names)
 {
     queryNames(
         "queryMarkNames", "SELECT markName FROM SessList WHERE mark=1 AND raceType=? GROUP BY markName;",
-        [raceType](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, raceType); }, names);
+        [raceType](CSqliteStmt& stmt) { stmt.bindInt(1, raceType); }, names);
 }
 
 void CSessListDb::queryCircuitMarkNames(std::vector<CString>* names)
@@ -1249,61 +1227,61 @@ void CSessListDb::queryCircuitMarkNames(std::vector<CString>* names)
     queryNames(
         "queryCircuitMarkNames",
         "SELECT markName FROM SessList WHERE mark=1 AND raceType BETWEEN 0 AND 3 GROUP BY markName;",
-        [](sqlite3_stmt*) {}, names);
+        [](CSqliteStmt&) {}, names);
 }
 
 int CSessListDb::countSessionsOfMap(int mapId)
 {
     return countRows("countSessionsOfMap", "SELECT COUNT(*) AS cnt FROM SessList WHERE mapId=?;",
-                     [mapId](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, mapId); });
+                     [mapId](CSqliteStmt& stmt) { stmt.bindInt(1, mapId); });
 }
 
 void CSessListDb::querySessionsOfMap(int mapId, SessList_S* sessions, int maxCount)
 {
     queryRows(
         "querySessionsOfMap", "SELECT * FROM SessList WHERE mapId=?;",
-        [mapId](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, mapId); }, sessions, maxCount);
+        [mapId](CSqliteStmt& stmt) { stmt.bindInt(1, mapId); }, sessions, maxCount);
 }
 
 int CSessListDb::countSessionsOfUnmappedTrack(CString sName)
 {
     return countRows("countSessionsOfUnmappedTrack",
                      "SELECT COUNT(*) AS cnt FROM SessList WHERE mapId=0 AND sName=?;",
-                     [&sName](sqlite3_stmt* stmt) { bindWide(stmt, 1, sName); });
+                     [&sName](CSqliteStmt& stmt) { stmt.bindText(1, sName.str()); });
 }
 
 void CSessListDb::querySessionsOfUnmappedTrack(SessList_S* sessions, int maxCount, CString sName)
 {
     queryRows(
         "querySessionsOfUnmappedTrack", "SELECT * FROM SessList WHERE mapId=0 AND sName=?;",
-        [&sName](sqlite3_stmt* stmt) { bindWide(stmt, 1, sName); }, sessions, maxCount);
+        [&sName](CSqliteStmt& stmt) { stmt.bindText(1, sName.str()); }, sessions, maxCount);
 }
 
 int CSessListDb::countSessionsOfUser(int uid)
 {
     return countRows("countSessionsOfUser", "SELECT COUNT(*) AS cnt FROM SessList WHERE uid=?;",
-                     [uid](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, uid); });
+                     [uid](CSqliteStmt& stmt) { stmt.bindInt(1, uid); });
 }
 
 void CSessListDb::querySessionsOfUser(int uid, SessList_S* sessions, int maxCount)
 {
     queryRows(
         "querySessionsOfUser", "SELECT * FROM SessList WHERE uid=?;",
-        [uid](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 1, uid); }, sessions, maxCount);
+        [uid](CSqliteStmt& stmt) { stmt.bindInt(1, uid); }, sessions, maxCount);
 }
 
 int CSessListDb::countCircuitSessionsWithTrack()
 {
     return countRows("countCircuitSessionsWithTrack",
                      "SELECT COUNT(*) AS cnt FROM SessList WHERE raceType BETWEEN 0 AND 3 AND mapId>0;",
-                     [](sqlite3_stmt*) {});
+                     [](CSqliteStmt&) {});
 }
 
 void CSessListDb::queryCircuitSessionsWithTrack(SessList_S* sessions, int maxCount)
 {
     queryRows(
         "queryCircuitSessionsWithTrack", "SELECT * FROM SessList WHERE raceType BETWEEN 0 AND 3 AND mapId>0;",
-        [](sqlite3_stmt*) {}, sessions, maxCount);
+        [](CSqliteStmt&) {}, sessions, maxCount);
 }
 
 int CSessListDb::countCircuitMapIds()
@@ -1312,37 +1290,39 @@ int CSessListDb::countCircuitMapIds()
         "countCircuitMapIds",
         "SELECT COUNT(*) AS cnt FROM SessList WHERE id IN (SELECT id FROM SessList WHERE raceType "
         "BETWEEN 0 AND 3 AND mapId>0 GROUP BY mapId);",
-        [](sqlite3_stmt*) {});
+        [](CSqliteStmt&) {});
 }
 
 void CSessListDb::queryCircuitMapIds(int* mapIds, int maxCount)
 {
-    if (!mapIds || maxCount <= 0 || !openDb())
+    if (!mapIds || maxCount <= 0)
+        return;
+    COpenScope scope(*this);
+    if (!scope)
         return;
     // One row stands for each track id; which one is the engine's choice and does not matter.
-    if (sqlite3_stmt* stmt = prepare(
-            "queryCircuitMapIds", "SELECT id, mapId FROM SessList WHERE id IN (SELECT id FROM SessList WHERE "
+    if (CSqliteStmt stmt; prepare(stmt, "queryCircuitMapIds",
+                                  "SELECT id, mapId FROM SessList WHERE id IN (SELECT id FROM SessList WHERE "
                                   "raceType BETWEEN 0 AND 3 AND mapId>0 GROUP BY mapId);"))
     {
-        for (int n = 0; n < maxCount && sqlite3_step(stmt) == SQLITE_ROW; ++n)
-            mapIds[n] = sqlite3_column_int(stmt, 1);
-        sqlite3_finalize(stmt);
+        for (int n = 0; n < maxCount && stmt.stepRow(); ++n)
+            mapIds[n] = stmt.columnInt(1);
     }
-    closeDb();
 }
 
 void CSessListDb::querySessionByFolderName(CString folderName, SessList_S* session)
 {
-    if (!session || !openDb())
+    if (!session)
         return;
-    if (sqlite3_stmt* stmt =
-            prepare("querySessionByFolderName", "SELECT * FROM SessList WHERE folderName=?;"))
+    COpenScope scope(*this);
+    if (!scope)
+        return;
+    if (CSqliteStmt stmt;
+        prepare(stmt, "querySessionByFolderName", "SELECT * FROM SessList WHERE folderName=?;"))
     {
-        bindWide(stmt, 1, folderName);
+        stmt.bindText(1, folderName.str());
         // Of several rows the last, with the highest id, is the one kept.
-        while (sqlite3_step(stmt) == SQLITE_ROW)
+        while (stmt.stepRow())
             readRow(stmt, *session);
-        sqlite3_finalize(stmt);
     }
-    closeDb();
 }

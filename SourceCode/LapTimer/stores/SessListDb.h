@@ -1,8 +1,11 @@
 #pragma once
 // The one object through which the program reaches the session list database,
 // sessions/sessionList.db in the workspace. The database is open only while an operation
-// runs; a mutex lets one operation at a time use the connection. A store operation that runs
-// inside another on the same thread works on the connection that is already open.
+// runs, and one thread at a time uses the connection: every operation holds an open scope
+// (COpenScope) for its duration, and another thread's operation waits until the scope ends. A
+// store operation that runs inside another on the same thread works on the connection that is
+// already open, so a caller that reads a count and then its rows holds one scope around both
+// and the table is read on one connection.
 //
 // Threads: the database operations may be called from any thread. The current session and
 // the comparison summaries belong to the GUI thread: only it calls setCurSession,
@@ -16,6 +19,9 @@
 #include "SessList.h"
 #include "SessSummary.h"
 
+#include "Platform/sqlite/SqliteDb.h"
+
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,8 +30,8 @@
 #include <thread>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+class CSqliteStmt;
+class CSqliteWriteTxn;
 
 // True for a circuit session (raceType 0 to 3); false for null.
 bool isCircuitSession(const SessList_S* session);
@@ -43,7 +49,34 @@ public:
     // the store on a fresh workspace with it).
     void initPath();
 
-    // True with the connection open and the mutex held; every true is matched by closeDb.
+    // The connection held open for the calling thread while the scope lives (nested scopes
+    // share it); false when the database cannot be opened (logged).
+    class COpenScope
+    {
+    public:
+        explicit COpenScope(CSessListDb& store) : m_store(store), m_bOpen(store.acquire()) {}
+        ~COpenScope()
+        {
+            if (m_bOpen)
+                m_store.release();
+        }
+        COpenScope(const COpenScope&) = delete;
+        COpenScope& operator=(const COpenScope&) = delete;
+        explicit operator bool() const { return m_bOpen; }
+        // Ends the scope's hold early (the connection closes when it was the outermost).
+        void close()
+        {
+            if (m_bOpen)
+                m_store.release();
+            m_bOpen = false;
+        }
+
+    private:
+        CSessListDb& m_store;
+        bool m_bOpen;
+    };
+
+    // The same without a scope object: every true is matched by closeDb on the same thread.
     bool openDb();
     void closeDb();
     // The database must be open.
@@ -132,8 +165,9 @@ public:
     bool resetWebUser(int id);
 
     // Filters for the session tree and list. Each list is read in two calls: the count, then
-    // the query with the same arguments into the caller's array of that many records; a query
-    // writes at most maxCount records in ascending id and leaves the rest as they were.
+    // the query with the same arguments into the caller's array of that many records (hold a
+    // COpenScope around both); a query writes at most maxCount records in ascending id and
+    // leaves the rest as they were.
     // A mapId of 0 or less, marked false, an empty markName or search add no condition; each
     // condition given stands by itself. search is found anywhere in driver, userName or desc
     // (ASCII letters in either case; % and _ in it act as LIKE wildcards). Mark names and
@@ -180,26 +214,31 @@ public:
 private:
     CSessListDb();
 
+    // The scope's two halves: the connection opened for this thread (or its depth raised), and
+    // closed again when the outermost scope ends.
+    bool acquire();
+    void release();
     // Shared by every operation: prepare with the failure logged under the operation's name.
-    sqlite3_stmt* prepare(const char* where, const char* sql);
-    // Runs one statement of the open connection through sqlite3_exec; false on failure.
+    bool prepare(CSqliteStmt& stmt, const char* where, const char* sql);
+    // Runs one statement of the open connection; false on failure.
     bool exec(const char* sql);
     // The failure of a write: its line in the debug log, the transaction rolled back.
-    void failWrite(const char* where);
-    // Runs one bound write statement inside BEGIN ... COMMIT; false (rolled back) on failure.
-    bool runWrite(const char* where, const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
-    bool begin(const char* where);
-    bool commit(const char* where);
-    // Reads "SELECT * FROM SessList" rows by column position.
-    static void readRow(sqlite3_stmt* stmt, SessList_S& session);
+    void failWrite(const char* where, CSqliteWriteTxn& txn);
+    // Runs one bound write statement inside its own write transaction; false (rolled back) on
+    // failure.
+    bool runWrite(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind);
+    bool commit(const char* where, CSqliteWriteTxn& txn);
+    // True when the transaction took the write lock; otherwise logs why it could not.
+    bool began(const char* where, const CSqliteWriteTxn& txn);
+    // Reads "SELECT * FROM SessList" rows by column position; texts reuse the record's storage.
+    static void readRow(const CSqliteStmt& stmt, SessList_S& session);
     // Binds every column but id from parameter 1 on, in table order (respCode only when asked:
     // inserts leave it to its default); returns the next parameter's index.
-    static int bindColumns(sqlite3_stmt* stmt, const SessList_S& session, bool withRespCode);
-    static void bindText(sqlite3_stmt* stmt, int index, const CString& text);
+    static int bindColumns(CSqliteStmt& stmt, const SessList_S& session, bool withRespCode);
     // Fills one record from the first row of a query without parameters.
     void queryOne(const char* where, const char* sql, SessList_S& session);
     // Opens the database around runWrite.
-    bool writeOne(const char* where, const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
+    bool writeOne(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind);
     // Clears the comparison slots that name a deleted session, in at most 1024 rows.
     void removeCompareRefs(int id);
     // The row a single-field update means: id itself when above 0, else the current session's
@@ -207,18 +246,21 @@ private:
     int resolveTarget(int id, SessList_S** current);
     // Filter helpers: the first column of the first row of a count, and the rows of a
     // "SELECT *" into at most maxCount records. `bind` sets the statement's parameters.
-    int countRows(const char* where, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind);
-    void queryRows(const char* where, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
+    int countRows(const char* where, const std::string& sql, const std::function<void(CSqliteStmt&)>& bind);
+    void queryRows(const char* where, const std::string& sql, const std::function<void(CSqliteStmt&)>& bind,
                    SessList_S* sessions, int maxCount);
-    void queryNames(const char* where, const char* sql, const std::function<void(sqlite3_stmt*)>& bind,
+    void queryNames(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind,
                     std::vector<CString>* names);
     // Runs a change of the current session on the GUI thread.
     void onGuiThread(std::function<void()> task);
 
-    sqlite3* db = nullptr;
+    // The connection and its owner: the thread whose scopes hold it, how deep they are nested
+    // (the connection closes at 0), and the path it opens; all guarded by ownerMutex.
+    CSqliteDb db;
     CString path;
-    std::recursive_mutex mutex;
-    // How deep the owning thread is in nested operations; the connection closes at 0.
+    std::mutex ownerMutex;
+    std::condition_variable ownerFree;
+    std::thread::id owner;
     int openDepth = 0;
     std::unique_ptr<SessList_S> curSession;
     std::unique_ptr<CompareSessInfo_S> comp1Info;

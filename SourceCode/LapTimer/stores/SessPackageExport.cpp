@@ -2,16 +2,19 @@
 
 #include "DebugLog.h"
 #include "LocalTrackDb.h"
+#include "RegistrySetting.h"
 #include "RoadbookDb.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
 #include "ShellHelpers.h"
+#include "StorePath.h"
 #include "zqZipWriter.h"
 
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace
 {
@@ -96,9 +99,11 @@ void copyBeacon(const CString& source, const CString& target)
         std::filesystem::remove(fsPath(target), ec);
 }
 
+// The session's points (sess) or analysis (sana) file in the workspace.
 CString sessionFile(const wchar_t* kind, int id)
 {
-    return getSessionsFolder() + L"/" + packageEntryName(kind, id, L"db");
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    return std::wstring_view(kind) == L"sana" ? sanaDbPath(workspace, id) : sessDbPath(workspace, id);
 }
 
 // Adds a work-folder file under its bare name; a file that was not made adds nothing.

@@ -4,9 +4,13 @@
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
 #include "StdioFileEx.h"
+#include "StorePath.h"
 #include "hxlLib.h"
 
 #include "Platform/Utf.h"
+
+#include "Platform/sqlite/SqliteDb.h"
+#include "Platform/sqlite/SqliteStmt.h"
 
 #include <sqlite3.h>
 
@@ -163,19 +167,14 @@ bool copyDatabaseFile(const CString& source, const CString& target)
     std::error_code ec;
     std::filesystem::remove(to, ec);
 
-    sqlite3* src = nullptr;
-    if (sqlite3_open_v2(narrow(source).c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    {
-        sqlite3_close(src);
+    CSqliteDb src;
+    if (!src.open(narrow(source), CSqliteDb::modeReadOnly))
         return false;
-    }
-    sqlite3_busy_timeout(src, 5000);
-    sqlite3* dst = nullptr;
     bool ok = false;
-    if (sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
+    CSqliteDb dst;
+    if (dst.open(to))
     {
-        sqlite3_busy_timeout(dst, 5000);
-        if (sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main"))
+        if (sqlite3_backup* backup = sqlite3_backup_init(dst.get(), "main", src.get(), "main"))
         {
             // A writer holding the source locked makes a step report busy: wait, within reason.
             int rc = SQLITE_OK;
@@ -191,8 +190,8 @@ bool copyDatabaseFile(const CString& source, const CString& target)
                 ok = false;
         }
     }
-    sqlite3_close(dst);
-    sqlite3_close(src);
+    dst.close();
+    src.close();
     if (!ok)
         std::filesystem::remove(to, ec);
     return ok;
@@ -212,32 +211,19 @@ bool isSafePackageDatabase(const CString& path)
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
 
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    {
-        sqlite3_close(db);
+    CSqliteDb db;
+    if (!db.open(file, CSqliteDb::modeReadOnly, CSqliteDb::flagUntrusted))
         return false;
-    }
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     bool ok = false;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &stmt, nullptr) == SQLITE_OK)
     {
-        ok = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) &&
-             std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok" &&
-             sqlite3_step(stmt) == SQLITE_DONE;
+        CSqliteStmt check(db, "PRAGMA quick_check;");
+        ok = check.stepRow() && check.columnTextA(0) == "ok" && check.stepDone();
     }
-    sqlite3_finalize(stmt);
-    stmt = nullptr;
-    if (ok &&
-        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table','index');", -1,
-                           &stmt, nullptr) == SQLITE_OK)
-        ok = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 0;
-    else
-        ok = false;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    if (ok)
+    {
+        CSqliteStmt kinds(db, "SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table','index');");
+        ok = kinds.stepRow() && kinds.columnInt(0) == 0;
+    }
     return ok;
 }
 
@@ -308,7 +294,7 @@ bool moveFileNoReplace(const CString& source, const CString& target)
 
 CString getSessionsFolder()
 {
-    return CRegistrySetting::g_GetWorkspaceLocation() + L"/sessions";
+    return workspaceSessionsFolder();
 }
 
 CString getBcnsFolder()

@@ -3,11 +3,13 @@
 #include "DebugLog.h"
 #include "LocalTrackDb.h"
 #include "LocaleScopeC.h"
+#include "RegistrySetting.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
 #include "ShellHelpers.h"
 #include "StdioFileEx.h"
+#include "StorePath.h"
 #include "TrackMapDb.h"
 #include "zqUnzip.h"
 
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <string_view>
 #include <time.h>
 
 namespace
@@ -348,9 +351,11 @@ void repairRate(SessList_S& row)
     CSessListDb::getInstance()->updateSession(&row);
 }
 
+// The session's points (sess) or analysis (sana) file in the workspace.
 CString sessionFile(const wchar_t* kind, int id)
 {
-    return getSessionsFolder() + L"/" + packageEntryName(kind, id, L"db");
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    return std::wstring_view(kind) == L"sana" ? sanaDbPath(workspace, id) : sessDbPath(workspace, id);
 }
 
 // A database the package carries but that fails the checks refuses its session.

@@ -10,11 +10,8 @@ void CStoreFile::setPath(const CString& path)
     }
     if (path.IsEmpty())
         return;
-    if (sqlite3* db = open())
-    {
-        CStoreStmt::createTable(db, m_pszCreateSql);
-        CStoreStmt::closeFile(db);
-    }
+    if (CSqliteDb db = open())
+        CStoreStmt::createTable(db.get(), m_pszCreateSql);
 }
 
 CString CStoreFile::path() const
@@ -23,7 +20,7 @@ CString CStoreFile::path() const
     return m_strPath;
 }
 
-sqlite3* CStoreFile::open(CString* error) const
+CSqliteDb CStoreFile::open(CString* error) const
 {
-    return CStoreStmt::openFile(path(), error);
+    return CStoreStmt::open(path(), error);
 }

@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-struct sqlite3;
+#include "Platform/sqlite/SqliteDb.h"
 
 class CStoreFile
 {
@@ -19,7 +19,7 @@ public:
     void setPath(const CString& path);
     CString path() const;
     // A new connection with the shared busy timeout; null on failure, with SQLite's text.
-    sqlite3* open(CString* error = nullptr) const;
+    CSqliteDb open(CString* error = nullptr) const;
 
 private:
     const char* m_pszCreateSql;

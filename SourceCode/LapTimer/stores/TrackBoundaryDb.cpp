@@ -18,9 +18,7 @@ std::vector<BoundaryPoint_S> readLapPoints(int sessionId, const LapRecord_S& lap
     const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
     if (lap.finish_wp < lap.start_wp || workspace.IsEmpty())
         return points;
-    CString name;
-    name.Format(L"sessions/sess_%d.db", sessionId);
-    sqlite3* db = CStoreStmt::openFileReadOnly(joinPath(workspace, name));
+    CSqliteDb db = CStoreStmt::openReadOnly(sessDbPath(workspace, sessionId));
     if (!db)
         return points;
     {
@@ -29,7 +27,6 @@ std::vector<BoundaryPoint_S> readLapPoints(int sessionId, const LapRecord_S& lap
         while (st.stepRow())
             points.push_back({st.columnDouble(0), st.columnDouble(1)});
     }
-    CStoreStmt::closeFile(db);
     return points;
 }
 } // namespace
@@ -55,7 +52,7 @@ void CTrackBoundaryDb::reRoot(const CString& folder)
     m_file.setPath(localEnvDbPathIn(folder));
 }
 
-sqlite3* CTrackBoundaryDb::openDb()
+CSqliteDb CTrackBoundaryDb::openDb()
 {
     return m_file.open();
 }
@@ -65,10 +62,11 @@ bool CTrackBoundaryDb::insertBoundaryPoints(const CString& trackName, int lapId,
 {
     if (lapId < 1 || !points || count < 1)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
-    bool ok = CStoreStmt::beginWrite(db);
+    CSqliteWriteTxn txn(db);
+    bool ok = txn.isActive();
     if (ok)
     {
         CStoreStmt st(db, "INSERT INTO TrackBoundary(trackName,lapId,lat,lon) VALUES(?,?,?,?);");
@@ -82,8 +80,7 @@ bool CTrackBoundaryDb::insertBoundaryPoints(const CString& trackName, int lapId,
             st.reset();
         }
     }
-    ok = CStoreStmt::finishWrite(db, ok);
-    CStoreStmt::closeFile(db);
+    ok = txn.finish(ok);
     return ok;
 }
 
@@ -106,12 +103,11 @@ bool CTrackBoundaryDb::deleteBoundaryOfTrack(const CString& trackName)
 {
     if (trackName.IsEmpty())
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     const bool ok = CStoreStmt::writeOne(db, "DELETE FROM TrackBoundary WHERE trackName=?;",
                                          [&](CStoreStmt& st) { st.bindText(1, trackName); });
-    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -119,7 +115,7 @@ int CTrackBoundaryDb::countLanePoints(const CString& trackName, int lapId)
 {
     if (trackName.IsEmpty() || lapId < 1)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n;
@@ -128,7 +124,6 @@ int CTrackBoundaryDb::countLanePoints(const CString& trackName, int lapId)
         st.bindText(1, trackName).bindInt(2, lapId);
         n = st.stepCount();
     }
-    CStoreStmt::closeFile(db);
     return n;
 }
 
@@ -136,7 +131,7 @@ int CTrackBoundaryDb::queryLanePoints(const CString& trackName, int lapId, Bound
 {
     if (trackName.IsEmpty() || lapId < 1 || !out || count < 1)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n = 0;
@@ -148,6 +143,5 @@ int CTrackBoundaryDb::queryLanePoints(const CString& trackName, int lapId, Bound
         while (n < count && st.stepRow())
             out[n++] = {st.columnDouble(0), st.columnDouble(1)};
     }
-    CStoreStmt::closeFile(db);
     return n;
 }

@@ -10,8 +10,6 @@
 #include <mutex>
 #include <vector>
 
-struct sqlite3;
-
 struct BoundaryPoint_S
 {
     double lat = 0;
@@ -60,7 +58,7 @@ public:
 
 private:
     CTrackBoundaryDb();
-    sqlite3* openDb();
+    CSqliteDb openDb();
 
     CStoreFile m_file{createSql()};
     static const char* createSql();

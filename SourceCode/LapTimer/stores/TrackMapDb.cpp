@@ -45,7 +45,7 @@ void CTrackMapDb::rootAt(const CString& dataFolder)
         std::lock_guard<std::mutex> hold(m_pathLock);
         m_strPath = maps + L"/maps.db";
     }
-    if (sqlite3* db = openDb())
+    if (CSqliteDb db = openDb())
         closeDb(db);
 }
 
@@ -63,20 +63,23 @@ void CTrackMapDb::setBoundaryEncoding(double offset, double scale)
     m_dBoundaryScale = scale;
 }
 
-sqlite3* CTrackMapDb::openDb()
+CSqliteDb CTrackMapDb::openDb()
 {
     CString error;
-    sqlite3* db = CStoreStmt::openFile(getPath(), &error);
+    CSqliteDb db = CStoreStmt::open(getPath(), &error);
     if (!db)
         writeDebugLog(L"[CTrackMapDb::openDb] err: " + error + L"\n");
     return db;
 }
 
-void CTrackMapDb::closeDb(sqlite3* db)
+void CTrackMapDb::closeDb(CSqliteDb& db)
 {
     CString error;
-    if (!CStoreStmt::closeFile(db, &error))
+    if (!db.close())
+    {
+        error = CString(db.errorText());
         writeDebugLog(L"[CTrackMapDb::closeDb] err: " + error + L"\n");
+    }
 }
 
 void CTrackMapDb::readRow(const CStoreStmt& stmt, TrackMap_S* out) const
@@ -112,7 +115,7 @@ void CTrackMapDb::readRow(const CStoreStmt& stmt, TrackMap_S* out) const
 
 int CTrackMapDb::getLatestUpdateDate()
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int date = 0;
@@ -129,7 +132,7 @@ bool CTrackMapDb::queryTrackMapById(int mapId, TrackMap_S* out, bool activeOnly)
 {
     if (!out)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     bool found = false;
@@ -150,7 +153,7 @@ bool CTrackMapDb::queryTrackMapByName(const CString& sName, TrackMap_S* out, boo
 {
     if (!out)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     bool found = false;
@@ -170,7 +173,7 @@ bool CTrackMapDb::queryTrackMapByName(const CString& sName, TrackMap_S* out, boo
 
 CString CTrackMapDb::getTrackDisplayName(int mapId, WORD language)
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return L"--";
     CString names;
@@ -206,7 +209,7 @@ int CTrackMapDb::queryNearestTrackMaps(double lat, double lon, TrackMap_S out[kN
 {
     if (!out)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n = 0;
@@ -265,7 +268,7 @@ int CTrackMapDb::queryNearBox(const char* sql, double minLat, double minLon, dou
 {
     if (!out)
         return 0;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return 0;
     int n = 0;
@@ -314,7 +317,7 @@ void CTrackMapDb::queryTrackImageUrls(std::vector<CString>* urls, std::vector<CS
 {
     if (!urls || !fileNames)
         return;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return;
     {

@@ -8,12 +8,12 @@
 
 #include "Platform/WinTypes.h"
 #include "Platform/mfc/CString.h"
+#include "Platform/sqlite/SqliteDb.h"
 
 #include <atomic>
 #include <mutex>
 #include <vector>
 
-struct sqlite3;
 class CStoreStmt;
 
 class CTrackMapDb
@@ -65,8 +65,8 @@ private:
     CTrackMapDb& operator=(const CTrackMapDb&) = delete;
 
     // The connection belongs to the calling operation: threads share this object.
-    sqlite3* openDb();
-    void closeDb(sqlite3* db);
+    CSqliteDb openDb();
+    void closeDb(CSqliteDb& db);
     void readRow(const CStoreStmt& stmt, TrackMap_S* out) const;
     int queryNearBox(const char* sql, double minLat, double minLon, double maxLat, double maxLon,
                      TrackMap_S* out);

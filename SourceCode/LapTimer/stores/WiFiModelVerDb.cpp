@@ -31,7 +31,7 @@ void CWiFiModelVerDb::reRoot(const CString& folder)
     m_file.setPath(localEnvDbPathIn(folder));
 }
 
-sqlite3* CWiFiModelVerDb::openDb()
+CSqliteDb CWiFiModelVerDb::openDb()
 {
     return m_file.open();
 }
@@ -40,7 +40,7 @@ bool CWiFiModelVerDb::insertModelVersion(const WiFiModelVer_S* v)
 {
     if (!v)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     bool ok;
@@ -50,31 +50,28 @@ bool CWiFiModelVerDb::insertModelVersion(const WiFiModelVer_S* v)
         st.bindText(5, v->track);
         ok = st.stepDone();
     }
-    CStoreStmt::closeFile(db);
     return ok;
 }
 
 bool CWiFiModelVerDb::setTrackVersion(const CString& track)
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     const bool ok = CStoreStmt::writeOne(db, "UPDATE WiFiModelVer SET track=? WHERE id>0;",
                                          [&](CStoreStmt& st) { st.bindText(1, track); });
-    CStoreStmt::closeFile(db);
     return ok;
 }
 
 bool CWiFiModelVerDb::updateFirmwareVersions(const CString& model, const CString& bl, const CString& ap,
                                              int font)
 {
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     const bool ok = CStoreStmt::writeOne(
         db, "UPDATE WiFiModelVer SET bl=?, ap=?, font=? WHERE model=?;",
         [&](CStoreStmt& st) { st.bindText(1, bl).bindText(2, ap).bindInt(3, font).bindText(4, model); });
-    CStoreStmt::closeFile(db);
     return ok;
 }
 
@@ -82,7 +79,7 @@ bool CWiFiModelVerDb::queryModelVersion(const CString& model, WiFiModelVer_S* ou
 {
     if (!out)
         return false;
-    sqlite3* db = openDb();
+    CSqliteDb db = openDb();
     if (!db)
         return false;
     bool found = false;
@@ -100,6 +97,5 @@ bool CWiFiModelVerDb::queryModelVersion(const CString& model, WiFiModelVer_S* ou
             out->track = st.columnText(5);
         }
     }
-    CStoreStmt::closeFile(db);
     return found;
 }

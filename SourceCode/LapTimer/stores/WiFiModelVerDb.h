@@ -7,8 +7,6 @@
 
 #include <mutex>
 
-struct sqlite3;
-
 struct WiFiModelVer_S
 {
     int id = 0;
@@ -35,7 +33,7 @@ public:
 
 private:
     CWiFiModelVerDb();
-    sqlite3* openDb();
+    CSqliteDb openDb();
 
     CStoreFile m_file{createSql()};
     static const char* createSql();

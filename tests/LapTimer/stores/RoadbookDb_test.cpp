@@ -5,6 +5,7 @@
 
 #include "Platform/Utf.h"
 #include "RegistrySetting.h"
+#include "support/LockWaitProbe.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -139,13 +140,15 @@ TEST_F(RoadbookDbTest, WaitsForAnotherConnectionsWriteLock)
 {
     envtest::RawDb other(file());
     ASSERT_TRUE(other.exec("BEGIN IMMEDIATE; CREATE TABLE held(a);"));
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        other.exec("COMMIT;");
-    });
+    testenv::CLockWaitProbe probe;
     const Roadbook_S e = entry(9, L"A");
-    const bool ok = m_pDb->insertRoadbook(&e, 1);
-    release.join();
+    bool ok = false;
+    std::thread writer([&] { ok = m_pDb->insertRoadbook(&e, 1); });
+    // The other connection commits only once the insert is waiting for its lock.
+    const bool waited = probe.waitUntilWaiting();
+    other.exec("COMMIT;");
+    writer.join();
+    EXPECT_TRUE(waited);
     EXPECT_TRUE(ok);
     EXPECT_EQ(1, m_pDb->countRoadbookOfSession(9));
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/registry/Registry.h"
 #include "support/DebugLogCapture.h"
+#include "support/LockWaitProbe.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
 
@@ -248,13 +249,16 @@ TEST_F(SessDbTest, InsertWaitsForAnotherWriterInsteadOfFailing)
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(fileOf(6).c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread release([other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
-    });
-    const bool inserted = db.insertWayPoints(points(1, 50).data(), 50);
-    release.join();
+    testenv::CLockWaitProbe probe;
+    const std::vector<WayPoint_S> batch = points(1, 50);
+    bool inserted = false;
+    std::thread inserter([&] { inserted = db.insertWayPoints(batch.data(), 50); });
+    // The other writer lets go only once the insert is waiting for it.
+    const bool waited = probe.waitUntilWaiting();
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    inserter.join();
     sqlite3_close(other);
+    EXPECT_TRUE(waited);
     EXPECT_TRUE(inserted);
     EXPECT_EQ(db.countWayPoints(), 50);
 }

@@ -2,6 +2,7 @@
 
 #include "RegistrySetting.h"
 #include "support/DebugLogCapture.h"
+#include "support/LockWaitProbe.h"
 #include "support/TestEnv.h"
 
 #include "Platform/Utf.h"
@@ -743,9 +744,11 @@ TEST_F(SessListDbTest, AnInsertWaitsForAnotherConnectionsWriteAndKeepsItsOwnId)
 {
     RawDb other(dbFile());
     other.exec("BEGIN IMMEDIATE; INSERT INTO SessList(gid,driver) VALUES(0,'other');");
+    testenv::CLockWaitProbe probe;
     int id = 0;
     std::thread importer([&]() { id = insert(sampleSession(0)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The other connection commits only once the import is waiting for its lock.
+    EXPECT_TRUE(probe.waitUntilWaiting());
     other.exec("COMMIT;");
     other.exec("INSERT INTO SessList(gid,driver) VALUES(0,'after');");
     importer.join();
@@ -783,6 +786,22 @@ TEST_F(SessListDbTest, NestedOperationUsesTheOpenConnection)
     std::thread t([&]() { count = store()->countAllSessions(); });
     t.join();
     EXPECT_EQ(count, 1);
+}
+
+TEST_F(SessListDbTest, AnotherThreadWaitsOutAnOpenScope)
+{
+    insert(sampleSession(0));
+    int count = -1;
+    std::thread reader;
+    {
+        CSessListDb::COpenScope scope(*store());
+        ASSERT_TRUE(scope);
+        reader = std::thread([&]() { count = store()->countAllSessions(); });
+        // Were the reader let in while the scope holds the connection, it could count 1.
+        EXPECT_GT(insert(sampleSession(1)), 0);
+    }
+    reader.join();
+    EXPECT_EQ(count, 2);
 }
 
 TEST_F(SessListDbTest, WorkerRefreshOfTheCurrentSessionRunsOnTheGuiThread)
