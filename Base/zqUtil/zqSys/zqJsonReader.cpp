@@ -1,13 +1,13 @@
 #include "zqJsonReader.h"
 
-#include "Platform/Utf.h"
-
 #include <charconv>
 #include <cstdlib>
 #include <cwctype>
 #include <iterator>
 #include <locale.h>
+#include <memory>
 #include <sstream>
+#include <unordered_set>
 
 namespace
 {
@@ -40,6 +40,88 @@ bool isNumberChar(wchar_t c)
 {
     return (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.' || c == L'e' || c == L'E';
 }
+
+bool isPlainWhite(uint32_t u)
+{
+    return u == 32 || (u >= 9 && u <= 13);
+}
+
+bool isNumberUnit(uint32_t u)
+{
+    return (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.' || u == 'e' || u == 'E';
+}
+
+// Wide text: one character per unit.
+struct WideSource
+{
+    const wchar_t* text;
+    size_t length;
+
+    uint32_t unit(size_t pos) const { return static_cast<uint32_t>(text[pos]); }
+    // Units that stand for themselves, one character each.
+    static bool isPlain(uint32_t) { return true; }
+    wchar_t decode(size_t pos, size_t& units) const
+    {
+        units = 1;
+        return text[pos];
+    }
+};
+
+// UTF-8 read in place, character by character exactly as plat::utf8ToWide converts it.
+struct Utf8Source
+{
+    const unsigned char* text;
+    size_t length;
+
+    uint32_t unit(size_t pos) const { return text[pos]; }
+    static bool isPlain(uint32_t u) { return u < 0x80; }
+    wchar_t decode(size_t pos, size_t& units) const
+    {
+        const unsigned char b = text[pos];
+        units = 1;
+        if (b < 0x80)
+            return static_cast<wchar_t>(b);
+        int extra;
+        char32_t c;
+        char32_t minimum;
+        if ((b & 0xE0) == 0xC0)
+        {
+            extra = 1;
+            c = b & 0x1F;
+            minimum = 0x80;
+        }
+        else if ((b & 0xF0) == 0xE0)
+        {
+            extra = 2;
+            c = b & 0x0F;
+            minimum = 0x800;
+        }
+        else if ((b & 0xF8) == 0xF0)
+        {
+            extra = 3;
+            c = b & 0x07;
+            minimum = 0x10000;
+        }
+        else
+            return static_cast<wchar_t>(0xFFFD);
+        size_t j = 1;
+        for (; j <= static_cast<size_t>(extra); ++j)
+        {
+            if (pos + j >= length || (text[pos + j] & 0xC0) != 0x80)
+                break;
+            c = (c << 6) | (text[pos + j] & 0x3F);
+        }
+        if (j <= static_cast<size_t>(extra))
+        {
+            units = j;
+            return static_cast<wchar_t>(0xFFFD);
+        }
+        units = static_cast<size_t>(extra) + 1;
+        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        return static_cast<wchar_t>(c);
+    }
+};
 
 int hexValue(wchar_t c)
 {
@@ -114,32 +196,952 @@ std::wstring zqJsonReader_C::errorText() const
     return out;
 }
 
-void zqJsonReader_C::addError(int code)
+// The reader proper, over wide text or UTF-8 in place. The text is read character by character
+// as a stream with an end mark, but runs of plain characters inside strings, names, numbers and
+// white space are taken in one go. Line and column are worked out only when an error is recorded,
+// by going over the characters read since the last time.
+template <class Source> class zqJsonParser_C
 {
-    m_errors.push_back({m_nLine, m_nColumn, code});
-}
+public:
+    zqJsonParser_C(zqJsonReader_C& reader, const Source& source) : m_reader(reader), m_src(source) {}
+
+    zqJsonValue_C* run()
+    {
+        zqJsonValue_C* root = m_build.newRoot();
+        readValueInto(root, 0);
+        m_build.finish(root);
+        return root;
+    }
+
+private:
+    static constexpr size_t kRing = 8; // start positions of the last characters read
+
+    void pushStart(size_t pos)
+    {
+        m_ring[m_nRingTop++ % kRing] = pos;
+        if (m_nRingCount < kRing)
+            ++m_nRingCount;
+    }
+
+    // A run of one-unit characters from `from` to the current position.
+    void pushRun(size_t from)
+    {
+        size_t first = m_nNext - from > kRing ? m_nNext - kRing : from;
+        for (size_t p = first; p < m_nNext; ++p)
+            pushStart(p);
+    }
+
+    // The text, then an end mark 0, then a second 0 that sets the end flag; past that every
+    // request is an error and the raw character stays 0.
+    void readNext()
+    {
+        if (m_bEndReached)
+        {
+            addError(zqJsonReader_C::errPastEnd);
+            return;
+        }
+        wchar_t c = 0;
+        pushStart(m_nNext);
+        if (m_nNext < m_src.length)
+        {
+            size_t units;
+            c = m_src.decode(m_nNext, units);
+            m_nNext += units;
+        }
+        else
+        {
+            if (m_nNext > m_src.length)
+                m_bEndReached = true;
+            ++m_nNext;
+        }
+        m_chRaw = c;
+    }
+
+    wchar_t charAt(size_t pos) const
+    {
+        if (pos >= m_src.length)
+            return 0;
+        size_t units;
+        return m_src.decode(pos, units);
+    }
+
+    // Brings line and column up to the current position: a line begins after each line feed,
+    // and its first character is column 1 (the text's very first is column 0).
+    void sync()
+    {
+        size_t p = m_nSyncPos;
+        wchar_t prev = m_chSyncPrev;
+        while (p < m_nNext)
+        {
+            size_t units = 1;
+            const wchar_t c = p < m_src.length ? m_src.decode(p, units) : 0;
+            if (prev == L'\n')
+            {
+                ++m_nLine;
+                m_nColumn = 1;
+            }
+            else
+                ++m_nColumn;
+            prev = c;
+            p += units;
+        }
+        m_nSyncPos = p;
+        m_chSyncPrev = prev;
+    }
+
+    void addError(int code)
+    {
+        sync();
+        m_reader.m_errors.push_back({m_nLine, m_nColumn, code});
+    }
+
+    // Steps back `count` characters.
+    void backUp(size_t count)
+    {
+        if (count == 0)
+            return;
+        sync();
+        if (count > m_nRingCount)
+            count = m_nRingCount;
+        if (static_cast<int64_t>(count) == m_nColumn && m_nLine > 1)
+        {
+            m_nColumn = 1;
+            --m_nLine;
+        }
+        else
+            m_nColumn -= static_cast<int32_t>(count);
+        m_nRingTop -= count;
+        m_nRingCount -= count;
+        m_nNext = count ? m_ring[m_nRingTop % kRing] : m_nNext;
+        m_bEndReached = false;
+        m_nSyncPos = m_nNext;
+        m_chSyncPrev = m_nRingCount ? charAt(m_ring[(m_nRingTop - 1) % kRing]) : 0;
+    }
+
+    void skipPlainWhite()
+    {
+        const size_t from = m_nNext;
+        while (m_nNext < m_src.length && isPlainWhite(m_src.unit(m_nNext)))
+            ++m_nNext;
+        if (m_nNext != from)
+            pushRun(from);
+    }
+
+    // Plain characters of a string or quoted name up to the quote, a backslash or a 0.
+    void takePlain(std::wstring& out, uint32_t quote)
+    {
+        const size_t from = m_nNext;
+        size_t p = m_nNext;
+        while (p < m_src.length)
+        {
+            const uint32_t u = m_src.unit(p);
+            if (!Source::isPlain(u) || u == quote || u == '\\' || u == 0)
+                break;
+            ++p;
+        }
+        if (p == from)
+            return;
+        for (size_t i = from; i < p; ++i)
+            out += static_cast<wchar_t>(m_src.unit(i));
+        m_nNext = p;
+        pushRun(from);
+    }
+
+    void advance(bool skipWhite, bool decodeEscapes, bool skipComments, bool keepRaw = false)
+    {
+        if (!keepRaw)
+            readNext();
+        m_bEscaped = false;
+        for (;;)
+        {
+            if (skipWhite && (isWhite(m_chRaw) || isLineTerminator(m_chRaw)))
+            {
+                skipPlainWhite();
+                readNext();
+                continue;
+            }
+            if (skipComments && m_chRaw == L'/' && skipComment())
+                continue;
+            break;
+        }
+        if (decodeEscapes && m_chRaw == L'\\')
+        {
+            wchar_t decoded;
+            if (readEscape(decoded))
+            {
+                m_chCurrent = decoded;
+                m_bEscaped = true;
+                return;
+            }
+        }
+        m_chCurrent = m_chRaw;
+    }
+
+    // At a slash: true when a comment was skipped (the raw character is then the one after it).
+    bool skipComment()
+    {
+        readNext();
+        if (m_chRaw == L'*')
+        {
+            bool star = true; // the opener's star may close the comment: /*/ is complete
+            for (;;)
+            {
+                readNext();
+                if (m_bEndReached)
+                    return true;
+                if (star && m_chRaw == L'/')
+                {
+                    readNext();
+                    return true;
+                }
+                star = m_chRaw == L'*';
+            }
+        }
+        if (m_chRaw == L'/')
+        {
+            for (;;)
+            {
+                readNext();
+                if (m_bEndReached)
+                    return true;
+                if (isLineTerminator(m_chRaw))
+                {
+                    while (isLineTerminator(m_chRaw))
+                        readNext();
+                    return true;
+                }
+            }
+        }
+        backUp(1);
+        m_chRaw = L'/';
+        return false;
+    }
+
+    // At a backslash: true with the delivered character, false when it stays a plain backslash.
+    bool readEscape(wchar_t& out)
+    {
+        readNext();
+        switch (m_chRaw)
+        {
+        case L'"':
+            out = L'"';
+            return true;
+        case L'/':
+            out = L'/';
+            return true;
+        case L'\\':
+            out = L'\\';
+            return true;
+        case L'b':
+            out = 8;
+            return true;
+        case L'f':
+            out = 12;
+            return true;
+        case L'n':
+            out = 10;
+            return true;
+        case L'r':
+            out = 13;
+            return true;
+        case L't':
+            out = 9;
+            return true;
+        case L'v':
+            if (m_reader.m_bNoVerticalTab)
+                break;
+            out = 11;
+            return true;
+        case L'u': {
+            int code = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                readNext();
+                const int h = hexValue(m_chRaw);
+                if (h < 0)
+                {
+                    // Back to the character after the backslash, which is delivered as it stands.
+                    addError(zqJsonReader_C::errBadUnicodeEscape);
+                    backUp(static_cast<size_t>(i) + 2);
+                    m_chRaw = L'\\';
+                    out = L'\\';
+                    return true;
+                }
+                code = code * 16 + h;
+            }
+            out = static_cast<wchar_t>(code);
+            return true;
+        }
+        default:
+            break;
+        }
+        backUp(1);
+        m_chRaw = L'\\';
+        return false;
+    }
+
+    zqJsonValue_C* readValue(int depth)
+    {
+        zqJsonValue_C* value = m_build.newValue();
+        readValueInto(value, depth);
+        return value;
+    }
+
+    void readValueInto(zqJsonValue_C* value, int depth)
+    {
+        m_bNoValue = false;
+        advance(true, false, true);
+        switch (m_chCurrent)
+        {
+        case L'"':
+            readString(value);
+            break;
+        case L't':
+        case L'f':
+        case L'n':
+            readLiteral(value);
+            break;
+        case L'[':
+        case L'{':
+            if (depth >= zqJsonReader_C::kMaxDepth)
+            {
+                addError(zqJsonReader_C::errTooDeep);
+                m_bAborted = true;
+            }
+            else if (m_chCurrent == L'[')
+                readArray(value, depth + 1);
+            else
+                readObject(value, depth + 1);
+            break;
+        default:
+            if (m_chCurrent == L'-' || (m_chCurrent >= L'0' && m_chCurrent <= L'9'))
+                readNumber(value);
+            else
+            {
+                addError(zqJsonReader_C::errNoValue);
+                m_bNoValue = true;
+            }
+        }
+    }
+
+    void readString(zqJsonValue_C* value)
+    {
+        m_text.clear();
+        for (;;)
+        {
+            takePlain(m_text, '"');
+            advance(false, true, false);
+            if ((!m_bEscaped && m_chCurrent == L'"') || m_chCurrent == 0)
+                break;
+            m_text += m_chCurrent;
+        }
+        joinSurrogates(m_text);
+        m_build.setString(value, m_text);
+        advance(true, true, true);
+    }
+
+    void readNumber(zqJsonValue_C* value)
+    {
+        m_number.assign(1, static_cast<char>(m_chCurrent));
+        bool floating = false;
+        for (;;)
+        {
+            const size_t from = m_nNext;
+            while (m_nNext < m_src.length && isNumberUnit(m_src.unit(m_nNext)))
+            {
+                const char c = static_cast<char>(m_src.unit(m_nNext++));
+                floating = floating || c == '.' || c == 'e' || c == 'E';
+                m_number += c;
+            }
+            if (m_nNext != from)
+                pushRun(from);
+            advance(false, true, false);
+            if (!isNumberChar(m_chCurrent))
+                break;
+            floating = floating || m_chCurrent == L'.' || m_chCurrent == L'e' || m_chCurrent == L'E';
+            m_number += static_cast<char>(m_chCurrent);
+        }
+        if (floating)
+        {
+            // from_chars reads '.' whatever the user's locale says.
+            double d = 0.0;
+            if (std::from_chars(m_number.data(), m_number.data() + m_number.size(), d).ec ==
+                std::errc::result_out_of_range)
+            {
+                // Beyond double range: infinity or zero with the sign, as the C library gives.
+                static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+                d = strtod_l(m_number.c_str(), nullptr, cLocale);
+            }
+            value->setDouble(d);
+        }
+        else
+            value->setInt64(std::strtoll(m_number.c_str(), nullptr, 10));
+        advance(true, false, true, true);
+    }
+
+    void readLiteral(zqJsonValue_C* value)
+    {
+        const wchar_t* rest = m_chCurrent == L't' ? L"rue" : m_chCurrent == L'f' ? L"alse" : L"ull";
+        const int32_t code = m_chCurrent == L't' ? jsonTrue : m_chCurrent == L'f' ? jsonFalse : jsonNull;
+        for (const wchar_t* p = rest; *p; ++p)
+        {
+            advance(false, true, true);
+            if (m_chCurrent != *p)
+            {
+                addError(zqJsonReader_C::errBadLiteral);
+                return;
+            }
+        }
+        advance(true, false, true);
+        value->setLiteral(code);
+    }
+
+    void readArray(zqJsonValue_C* value, int depth)
+    {
+        const size_t base = m_elements.size();
+        auto finish = [&] {
+            m_build.setArray(value, m_elements.data() + base, m_elements.size() - base);
+            m_elements.resize(base);
+        };
+        do
+        {
+            if (m_bEndReached)
+            {
+                advance(true, false, true);
+                break;
+            }
+            zqJsonValue_C* element = readValue(depth);
+            if (m_bAborted)
+            {
+                // Keep what was read below; the too-deep value itself is of kind none.
+                if (element->getType() == jsonNone)
+                    m_build.discard(element);
+                else
+                    m_elements.push_back(element);
+                finish();
+                return;
+            }
+            if (element->getType() == jsonNone)
+            {
+                if (!m_bNoValue)
+                    addError(zqJsonReader_C::errNoValue);
+                m_build.discard(element);
+            }
+            else
+                m_elements.push_back(element);
+        } while (m_chCurrent == L',');
+        finish();
+        if (m_chCurrent == L']')
+            advance(true, false, true);
+        else
+            addError(zqJsonReader_C::errArrayEnd);
+    }
+
+    // Small objects are searched member by member; a large one gets a hash set of its names.
+    bool isDuplicate(size_t base, std::wstring_view key,
+                     std::unique_ptr<std::unordered_set<std::wstring_view>>& seen)
+    {
+        const size_t count = m_members.size() - base;
+        if (!seen && count < 32)
+        {
+            for (size_t i = base; i < m_members.size(); ++i)
+                if (std::wstring_view(m_members[i].first) == key)
+                    return true;
+            return false;
+        }
+        if (!seen)
+        {
+            seen = std::make_unique<std::unordered_set<std::wstring_view>>();
+            for (size_t i = base; i < m_members.size(); ++i)
+                seen->insert(m_members[i].first);
+        }
+        return !seen->insert(key).second;
+    }
+
+    void readObject(zqJsonValue_C* value, int depth)
+    {
+        const size_t base = m_members.size();
+        std::unique_ptr<std::unordered_set<std::wstring_view>> seen;
+        auto finish = [&] {
+            m_build.setObject(value, m_members.data() + base, m_members.size() - base);
+            m_members.resize(base);
+        };
+        while (!m_bEndReached)
+        {
+            advance(true, false, true);
+            if (m_chCurrent == L'}')
+                break;
+            readName();
+            if (m_chCurrent != L':')
+            {
+                addError(zqJsonReader_C::errColonExpected);
+                finish();
+                return;
+            }
+            const zqJsonKey key = m_build.copyKey(m_text);
+            zqJsonValue_C* member = readValue(depth);
+            if (m_bAborted)
+            {
+                if (member->getType() == jsonNone || isDuplicate(base, key, seen))
+                    m_build.discard(member);
+                else
+                    m_members.push_back({key, member});
+                finish();
+                return;
+            }
+            if (isDuplicate(base, key, seen))
+            {
+                addError(zqJsonReader_C::errDuplicateName);
+                m_build.discard(member);
+            }
+            else
+                m_members.push_back({key, member});
+            if (m_chCurrent == L',')
+                continue;
+            if (m_chCurrent != L'}')
+                addError(zqJsonReader_C::errObjectEnd);
+            break;
+        }
+        finish();
+        advance(true, false, true);
+    }
+
+    bool atEndMark() const { return m_nNext > m_src.length; }
+
+    // The name into m_text.
+    void readName()
+    {
+        m_text.clear();
+        const wchar_t quote = m_chCurrent;
+        if (quote == L'"' || quote == L'\'')
+        {
+            for (;;)
+            {
+                takePlain(m_text, static_cast<uint32_t>(quote));
+                advance(false, true, false);
+                if (atEndMark())
+                    break;
+                if (!m_bEscaped && m_chCurrent == quote)
+                {
+                    advance(true, false, true);
+                    break;
+                }
+                m_text += m_chCurrent;
+            }
+            joinSurrogates(m_text);
+            return;
+        }
+        if (!m_reader.m_bAllowUnquotedNames)
+            addError(zqJsonReader_C::errUnquotedName);
+        while (!atEndMark() && m_chCurrent != L':')
+        {
+            if (std::iswspace(static_cast<wint_t>(m_chCurrent)))
+            {
+                advance(true, false, true);
+                break;
+            }
+            m_text += m_chCurrent;
+            advance(false, true, false);
+        }
+    }
+
+    zqJsonReader_C& m_reader;
+    const Source m_src;
+    zqJsonTreeBuilder_C m_build;
+
+    size_t m_nNext = 0; // position of the character the next read delivers
+    bool m_bEndReached = false;
+    wchar_t m_chRaw = 0;
+    wchar_t m_chCurrent = 0;
+    bool m_bEscaped = false;
+    bool m_bNoValue = false; // the value reader itself recorded "no value" for this element
+    bool m_bAborted = false;
+
+    size_t m_ring[kRing] = {};
+    size_t m_nRingTop = 0;
+    size_t m_nRingCount = 0;
+
+    // Line and column as of m_nSyncPos, and the character before it.
+    size_t m_nSyncPos = 0;
+    wchar_t m_chSyncPrev = 0;
+    int32_t m_nLine = 1;
+    int32_t m_nColumn = -1;
+
+    std::wstring m_text;
+    std::string m_number;
+    std::vector<zqJsonValue_C*> m_elements; // of the arrays being read, innermost last
+    std::vector<zqJsonMember_S> m_members;  // of the objects being read, innermost last
+};
+
+namespace
+{
+// Plain, strict JSON in UTF-8 read in one pass, for the common case. Anything the lenient reader
+// would treat in its own way (comments, unusual escapes or white space, unquoted or duplicate
+// names, empty arrays, errors of any kind) makes it give up, and the text is read again by the
+// full reader, so the result is always the full reader's.
+class zqJsonFastParser_C
+{
+public:
+    struct GiveUp_S
+    {
+    };
+
+    zqJsonFastParser_C(const unsigned char* text, size_t length) : m_p(text), m_end(text + length) {}
+
+    ~zqJsonFastParser_C()
+    {
+        for (zqJsonValue_C* v : m_elements)
+            m_build.discard(v);
+        for (zqJsonMember_S& m : m_members)
+            m_build.discard(m.second);
+        if (m_pRoot)
+        {
+            m_build.finish(m_pRoot);
+            delete m_pRoot;
+        }
+    }
+
+    // The tree, or null when the full reader must read the text.
+    zqJsonValue_C* run()
+    {
+        try
+        {
+            m_pRoot = m_build.newRoot();
+            readValue(m_pRoot, 0);
+            skipWhite();
+            // The full reader ignores text after the value, but not all of it: it may take an
+            // escape, a comment or other white space there for what they are.
+            if (m_p < m_end)
+                return nullptr;
+        }
+        catch (const GiveUp_S&)
+        {
+            return nullptr;
+        }
+        zqJsonValue_C* root = m_pRoot;
+        m_pRoot = nullptr;
+        m_build.finish(root);
+        return root;
+    }
+
+private:
+    [[noreturn]] static void giveUp() { throw GiveUp_S(); }
+
+    void skipWhite()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    void expectWord(const char* word)
+    {
+        for (const char* w = word; *w; ++w, ++m_p)
+            if (m_p >= m_end || *m_p != static_cast<unsigned char>(*w))
+                giveUp();
+    }
+
+    static int hex(unsigned char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // At the opening quote: the text into m_text, the position after the closing quote.
+    void readText()
+    {
+        ++m_p;
+        m_text.clear();
+        for (;;)
+        {
+            const unsigned char* run = m_p;
+            while (m_p < m_end && *m_p >= 0x20 && *m_p < 0x80 && *m_p != '"' && *m_p != '\\')
+                ++m_p;
+            if (m_p != run)
+            {
+                const size_t had = m_text.size();
+                m_text.resize(had + static_cast<size_t>(m_p - run));
+                wchar_t* out = m_text.data() + had;
+                for (const unsigned char* q = run; q < m_p; ++q)
+                    *out++ = static_cast<wchar_t>(*q);
+            }
+            if (m_p >= m_end)
+                giveUp();
+            const unsigned char c = *m_p;
+            if (c == '"')
+            {
+                ++m_p;
+                return;
+            }
+            if (c == '\\')
+            {
+                if (m_end - m_p < 2)
+                    giveUp();
+                wchar_t decoded;
+                switch (m_p[1])
+                {
+                case '"':
+                    decoded = L'"';
+                    break;
+                case '\\':
+                    decoded = L'\\';
+                    break;
+                case '/':
+                    decoded = L'/';
+                    break;
+                case 'b':
+                    decoded = 8;
+                    break;
+                case 'f':
+                    decoded = 12;
+                    break;
+                case 'n':
+                    decoded = 10;
+                    break;
+                case 'r':
+                    decoded = 13;
+                    break;
+                case 't':
+                    decoded = 9;
+                    break;
+                case 'u': {
+                    if (m_end - m_p < 6)
+                        giveUp();
+                    int code = 0;
+                    for (int i = 2; i < 6; ++i)
+                    {
+                        const int h = hex(m_p[i]);
+                        if (h < 0)
+                            giveUp();
+                        code = code * 16 + h;
+                    }
+                    // A 0 ends the text and surrogates pair up: the full reader's business.
+                    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
+                        giveUp();
+                    decoded = static_cast<wchar_t>(code);
+                    m_p += 4;
+                    break;
+                }
+                default:
+                    giveUp();
+                }
+                m_p += 2;
+                m_text += decoded;
+                continue;
+            }
+            if (c < 0x20)
+            {
+                // Control characters stand for themselves, but a 0 ends the text.
+                if (c == 0)
+                    giveUp();
+                m_text += static_cast<wchar_t>(c);
+                ++m_p;
+                continue;
+            }
+            size_t units;
+            const Utf8Source source{m_p, static_cast<size_t>(m_end - m_p)};
+            m_text += source.decode(0, units);
+            m_p += units;
+        }
+    }
+
+    void readNumber(zqJsonValue_C* value)
+    {
+        const unsigned char* start = m_p;
+        bool floating = false;
+        while (m_p < m_end && isNumberUnit(*m_p))
+        {
+            floating = floating || *m_p == '.' || *m_p == 'e' || *m_p == 'E';
+            ++m_p;
+        }
+        // A backslash after a number is read as an escape by the full reader.
+        if (m_p < m_end && *m_p == '\\')
+            giveUp();
+        const char* first = reinterpret_cast<const char*>(start);
+        const char* last = reinterpret_cast<const char*>(m_p);
+        if (floating)
+        {
+            double d = 0.0;
+            if (std::from_chars(first, last, d).ec == std::errc::result_out_of_range)
+                giveUp();
+            value->setDouble(d);
+        }
+        else
+        {
+            // Digits only, short enough not to overflow: otherwise as the C library reads them.
+            int64_t n = 0;
+            const char* q = first;
+            const bool negative = *q == '-';
+            if (negative)
+                ++q;
+            if (q == last || last - q > 18)
+                giveUp();
+            for (; q < last; ++q)
+            {
+                if (*q < '0' || *q > '9')
+                    giveUp();
+                n = n * 10 + (*q - '0');
+            }
+            value->setInt64(negative ? -n : n);
+        }
+    }
+
+    void readValue(zqJsonValue_C* value, int depth)
+    {
+        skipWhite();
+        if (m_p >= m_end)
+            giveUp();
+        switch (*m_p)
+        {
+        case '"':
+            readText();
+            m_build.setString(value, m_text);
+            return;
+        case 't':
+            expectWord("true");
+            value->setLiteral(jsonTrue);
+            return;
+        case 'f':
+            expectWord("false");
+            value->setLiteral(jsonFalse);
+            return;
+        case 'n':
+            expectWord("null");
+            value->setLiteral(jsonNull);
+            return;
+        case '[':
+            if (depth >= zqJsonReader_C::kMaxDepth)
+                giveUp();
+            readArray(value, depth + 1);
+            return;
+        case '{':
+            if (depth >= zqJsonReader_C::kMaxDepth)
+                giveUp();
+            readObject(value, depth + 1);
+            return;
+        default:
+            if (*m_p == '-' || (*m_p >= '0' && *m_p <= '9'))
+            {
+                readNumber(value);
+                return;
+            }
+            giveUp();
+        }
+    }
+
+    void readArray(zqJsonValue_C* value, int depth)
+    {
+        ++m_p;
+        const size_t base = m_elements.size();
+        for (;;)
+        {
+            zqJsonValue_C* element = m_build.newValue();
+            m_elements.push_back(element);
+            readValue(element, depth);
+            skipWhite();
+            if (m_p >= m_end)
+                giveUp();
+            if (*m_p == ',')
+            {
+                ++m_p;
+                continue;
+            }
+            if (*m_p != ']')
+                giveUp();
+            ++m_p;
+            break;
+        }
+        m_build.setArray(value, m_elements.data() + base, m_elements.size() - base);
+        m_elements.resize(base);
+    }
+
+    void readObject(zqJsonValue_C* value, int depth)
+    {
+        ++m_p;
+        const size_t base = m_members.size();
+        skipWhite();
+        if (m_p < m_end && *m_p == '}')
+            ++m_p;
+        else
+        {
+            std::unique_ptr<std::unordered_set<std::wstring_view>> seen;
+            for (;;)
+            {
+                skipWhite();
+                if (m_p >= m_end || *m_p != '"')
+                    giveUp();
+                readText();
+                const zqJsonKey key = m_build.copyKey(m_text);
+                const size_t count = m_members.size() - base;
+                if (!seen && count >= 32)
+                {
+                    seen = std::make_unique<std::unordered_set<std::wstring_view>>();
+                    for (size_t i = base; i < m_members.size(); ++i)
+                        seen->insert(m_members[i].first);
+                }
+                if (seen ? !seen->insert(key).second : [&] {
+                        for (size_t i = base; i < m_members.size(); ++i)
+                            if (std::wstring_view(m_members[i].first) == std::wstring_view(key))
+                                return true;
+                        return false;
+                    }())
+                    giveUp();
+                skipWhite();
+                if (m_p >= m_end || *m_p != ':')
+                    giveUp();
+                ++m_p;
+                zqJsonValue_C* member = m_build.newValue();
+                m_members.push_back({key, member});
+                readValue(member, depth);
+                skipWhite();
+                if (m_p >= m_end)
+                    giveUp();
+                if (*m_p == ',')
+                {
+                    ++m_p;
+                    continue;
+                }
+                if (*m_p != '}')
+                    giveUp();
+                ++m_p;
+                break;
+            }
+        }
+        m_build.setObject(value, m_members.data() + base, m_members.size() - base);
+        m_members.resize(base);
+    }
+
+    const unsigned char* m_p;
+    const unsigned char* const m_end;
+    zqJsonTreeBuilder_C m_build;
+    zqJsonValue_C* m_pRoot = nullptr;
+    std::wstring m_text;
+    std::vector<zqJsonValue_C*> m_elements;
+    std::vector<zqJsonMember_S> m_members;
+};
+} // namespace
 
 zqJsonValue_C* zqJsonReader_C::parseText(const wchar_t* text, size_t length)
 {
-    m_pStart = text;
-    m_nLength = text ? length : 0;
-    m_nNext = 0;
-    m_nLine = 1;
-    m_nColumn = -1;
-    m_bEndReached = false;
-    m_chPrev = 0;
-    m_chRaw = m_chCurrent = 0;
-    m_bEscaped = false;
-    m_bAborted = false;
-    zqJsonValue_C* value = readValue(0);
-    m_pStart = nullptr;
-    return value;
+    zqJsonParser_C<WideSource> parser(*this, WideSource{text, text ? length : 0});
+    return parser.run();
 }
 
 zqJsonValue_C* zqJsonReader_C::parseTextA(const char* text, size_t length)
 {
-    const std::wstring wide = text ? plat::utf8ToWide(std::string_view(text, length)) : std::wstring();
-    return parseText(wide.data(), wide.size());
+    if (text)
+    {
+        zqJsonFastParser_C fast(reinterpret_cast<const unsigned char*>(text), length);
+        if (zqJsonValue_C* value = fast.run())
+            return value;
+    }
+    zqJsonParser_C<Utf8Source> parser(
+        *this, Utf8Source{reinterpret_cast<const unsigned char*>(text), text ? length : 0});
+    return parser.run();
 }
 
 zqJsonValue_C* zqJsonReader_C::parseStringA(const char* text)
@@ -157,387 +1159,4 @@ zqJsonValue_C* zqJsonReader_C::parseWStream(std::wistream& in)
 {
     const std::wstring text{std::istreambuf_iterator<wchar_t>(in), std::istreambuf_iterator<wchar_t>()};
     return parseText(text.data(), text.size());
-}
-
-// The text, then an end mark 0, then a second 0 that sets the end flag; past that every
-// request is an error and the raw character stays 0.
-void zqJsonReader_C::readNext()
-{
-    if (m_bEndReached)
-    {
-        addError(errPastEnd);
-        return;
-    }
-    wchar_t c = 0;
-    if (m_nNext < m_nLength)
-        c = m_pStart[m_nNext];
-    else if (m_nNext > m_nLength)
-        m_bEndReached = true;
-    ++m_nNext;
-    if (m_chPrev == L'\n')
-    {
-        ++m_nLine;
-        m_nColumn = 1;
-    }
-    else
-        ++m_nColumn;
-    m_chPrev = c;
-    m_chRaw = c;
-}
-
-void zqJsonReader_C::backUp(size_t count)
-{
-    if (count == 0)
-        return;
-    if (count > m_nNext)
-        count = m_nNext;
-    m_nNext -= count;
-    if (static_cast<int64_t>(count) == m_nColumn && m_nLine > 1)
-    {
-        m_nColumn = 1;
-        --m_nLine;
-    }
-    else
-        m_nColumn -= static_cast<int32_t>(count);
-    m_bEndReached = false;
-    m_chPrev = (m_nNext > 0 && m_nNext - 1 < m_nLength) ? m_pStart[m_nNext - 1] : 0;
-}
-
-void zqJsonReader_C::advance(bool skipWhite, bool decodeEscapes, bool skipComments, bool keepRaw)
-{
-    if (!keepRaw)
-        readNext();
-    m_bEscaped = false;
-    for (;;)
-    {
-        if (skipWhite && (isWhite(m_chRaw) || isLineTerminator(m_chRaw)))
-        {
-            readNext();
-            continue;
-        }
-        if (skipComments && m_chRaw == L'/' && skipComment())
-            continue;
-        break;
-    }
-    if (decodeEscapes && m_chRaw == L'\\')
-    {
-        wchar_t decoded;
-        if (readEscape(decoded))
-        {
-            m_chCurrent = decoded;
-            m_bEscaped = true;
-            return;
-        }
-    }
-    m_chCurrent = m_chRaw;
-}
-
-// At a slash: true when a comment was skipped (the raw character is then the one after it).
-bool zqJsonReader_C::skipComment()
-{
-    readNext();
-    if (m_chRaw == L'*')
-    {
-        bool star = true; // the opener's star may close the comment: /*/ is complete
-        for (;;)
-        {
-            readNext();
-            if (m_bEndReached)
-                return true;
-            if (star && m_chRaw == L'/')
-            {
-                readNext();
-                return true;
-            }
-            star = m_chRaw == L'*';
-        }
-    }
-    if (m_chRaw == L'/')
-    {
-        for (;;)
-        {
-            readNext();
-            if (m_bEndReached)
-                return true;
-            if (isLineTerminator(m_chRaw))
-            {
-                while (isLineTerminator(m_chRaw))
-                    readNext();
-                return true;
-            }
-        }
-    }
-    backUp(1);
-    m_chRaw = L'/';
-    return false;
-}
-
-// At a backslash: true with the delivered character, false when it stays a plain backslash.
-bool zqJsonReader_C::readEscape(wchar_t& out)
-{
-    readNext();
-    switch (m_chRaw)
-    {
-    case L'"':
-        out = L'"';
-        return true;
-    case L'/':
-        out = L'/';
-        return true;
-    case L'\\':
-        out = L'\\';
-        return true;
-    case L'b':
-        out = 8;
-        return true;
-    case L'f':
-        out = 12;
-        return true;
-    case L'n':
-        out = 10;
-        return true;
-    case L'r':
-        out = 13;
-        return true;
-    case L't':
-        out = 9;
-        return true;
-    case L'v':
-        if (m_bNoVerticalTab)
-            break;
-        out = 11;
-        return true;
-    case L'u': {
-        int code = 0;
-        for (int i = 0; i < 4; ++i)
-        {
-            readNext();
-            const int h = hexValue(m_chRaw);
-            if (h < 0)
-            {
-                // Back to the character after the backslash, which is delivered as it stands.
-                addError(errBadUnicodeEscape);
-                backUp(static_cast<size_t>(i) + 2);
-                m_chRaw = L'\\';
-                out = L'\\';
-                return true;
-            }
-            code = code * 16 + h;
-        }
-        out = static_cast<wchar_t>(code);
-        return true;
-    }
-    default:
-        break;
-    }
-    backUp(1);
-    m_chRaw = L'\\';
-    return false;
-}
-
-zqJsonValue_C* zqJsonReader_C::readValue(int depth)
-{
-    m_bNoValue = false;
-    auto* value = new zqJsonValue_C;
-    advance(true, false, true);
-    switch (m_chCurrent)
-    {
-    case L'"':
-        readString(value);
-        break;
-    case L't':
-    case L'f':
-    case L'n':
-        readLiteral(value);
-        break;
-    case L'[':
-    case L'{':
-        if (depth >= kMaxDepth)
-        {
-            addError(errTooDeep);
-            m_bAborted = true;
-        }
-        else if (m_chCurrent == L'[')
-            readArray(value, depth + 1);
-        else
-            readObject(value, depth + 1);
-        break;
-    default:
-        if (m_chCurrent == L'-' || (m_chCurrent >= L'0' && m_chCurrent <= L'9'))
-            readNumber(value);
-        else
-        {
-            addError(errNoValue);
-            m_bNoValue = true;
-        }
-    }
-    return value;
-}
-
-void zqJsonReader_C::readString(zqJsonValue_C* value)
-{
-    std::wstring text;
-    for (;;)
-    {
-        advance(false, true, false);
-        if ((!m_bEscaped && m_chCurrent == L'"') || m_chCurrent == 0)
-            break;
-        text += m_chCurrent;
-    }
-    joinSurrogates(text);
-    value->setWString(std::move(text));
-    advance(true, true, true);
-}
-
-void zqJsonReader_C::readNumber(zqJsonValue_C* value)
-{
-    std::string text(1, static_cast<char>(m_chCurrent));
-    bool floating = false;
-    for (;;)
-    {
-        advance(false, true, false);
-        if (!isNumberChar(m_chCurrent))
-            break;
-        floating = floating || m_chCurrent == L'.' || m_chCurrent == L'e' || m_chCurrent == L'E';
-        text += static_cast<char>(m_chCurrent);
-    }
-    if (floating)
-    {
-        // from_chars reads '.' whatever the user's locale says.
-        double d = 0.0;
-        if (std::from_chars(text.data(), text.data() + text.size(), d).ec == std::errc::result_out_of_range)
-        {
-            // Beyond double range: infinity or zero with the sign, as the C library gives.
-            static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-            d = strtod_l(text.c_str(), nullptr, cLocale);
-        }
-        value->setDouble(d);
-    }
-    else
-        value->setInt64(std::strtoll(text.c_str(), nullptr, 10));
-    advance(true, false, true, true);
-}
-
-void zqJsonReader_C::readLiteral(zqJsonValue_C* value)
-{
-    const wchar_t* rest = m_chCurrent == L't' ? L"rue" : m_chCurrent == L'f' ? L"alse" : L"ull";
-    const int32_t code = m_chCurrent == L't' ? jsonTrue : m_chCurrent == L'f' ? jsonFalse : jsonNull;
-    for (const wchar_t* p = rest; *p; ++p)
-    {
-        advance(false, true, true);
-        if (m_chCurrent != *p)
-        {
-            addError(errBadLiteral);
-            return;
-        }
-    }
-    advance(true, false, true);
-    value->setLiteral(code);
-}
-
-void zqJsonReader_C::readArray(zqJsonValue_C* value, int depth)
-{
-    value->setArray();
-    do
-    {
-        if (m_bEndReached)
-        {
-            advance(true, false, true);
-            break;
-        }
-        zqJsonValue_C* element = readValue(depth);
-        if (m_bAborted)
-        {
-            // Keep what was read below; the too-deep value itself is of kind none.
-            if (element->getType() == jsonNone)
-                delete element;
-            else
-                value->append(element);
-            return;
-        }
-        if (element->getType() == jsonNone)
-        {
-            if (!m_bNoValue)
-                addError(errNoValue);
-            delete element;
-        }
-        else
-            value->append(element);
-    } while (m_chCurrent == L',');
-    if (m_chCurrent == L']')
-        advance(true, false, true);
-    else
-        addError(errArrayEnd);
-}
-
-void zqJsonReader_C::readObject(zqJsonValue_C* value, int depth)
-{
-    value->setObject();
-    while (!m_bEndReached)
-    {
-        advance(true, false, true);
-        if (m_chCurrent == L'}')
-            break;
-        std::wstring name = readName();
-        if (m_chCurrent != L':')
-        {
-            addError(errColonExpected);
-            return;
-        }
-        zqJsonValue_C* member = readValue(depth);
-        if (m_bAborted)
-        {
-            if (member->getType() == jsonNone ||
-                !value->getObject()->try_emplace(std::move(name), member).second)
-                delete member;
-            return;
-        }
-        if (!value->getObject()->try_emplace(std::move(name), member).second)
-        {
-            addError(errDuplicateName);
-            delete member;
-        }
-        if (m_chCurrent == L',')
-            continue;
-        if (m_chCurrent != L'}')
-            addError(errObjectEnd);
-        break;
-    }
-    advance(true, false, true);
-}
-
-std::wstring zqJsonReader_C::readName()
-{
-    std::wstring name;
-    const wchar_t quote = m_chCurrent;
-    if (quote == L'"' || quote == L'\'')
-    {
-        for (;;)
-        {
-            advance(false, true, false);
-            if (atEndMark())
-                break;
-            if (!m_bEscaped && m_chCurrent == quote)
-            {
-                advance(true, false, true);
-                break;
-            }
-            name += m_chCurrent;
-        }
-        joinSurrogates(name);
-        return name;
-    }
-    if (!m_bAllowUnquotedNames)
-        addError(errUnquotedName);
-    while (!atEndMark() && m_chCurrent != L':')
-    {
-        if (std::iswspace(static_cast<wint_t>(m_chCurrent)))
-        {
-            advance(true, false, true);
-            break;
-        }
-        name += m_chCurrent;
-        advance(false, true, false);
-    }
-    return name;
 }

@@ -56,37 +56,9 @@ public:
     void setNoVerticalTab(bool on) { m_bNoVerticalTab = on; }
 
 private:
-    void readNext();
-    void backUp(size_t count);
-    void advance(bool skipWhite, bool decodeEscapes, bool skipComments, bool keepRaw = false);
-    bool skipComment();
-    bool readEscape(wchar_t& out);
-    bool atEndMark() const { return m_nNext > m_nLength; }
-    void addError(int code);
+    template <class Source> friend class zqJsonParser_C;
 
-    zqJsonValue_C* readValue(int depth);
-    void readString(zqJsonValue_C* value);
-    void readNumber(zqJsonValue_C* value);
-    void readLiteral(zqJsonValue_C* value);
-    void readArray(zqJsonValue_C* value, int depth);
-    void readObject(zqJsonValue_C* value, int depth);
-    std::wstring readName();
-
-    // Source state.
-    const wchar_t* m_pStart = nullptr;
-    size_t m_nLength = 0;
-    size_t m_nNext = 0; // index of the character the next read delivers
-    int32_t m_nLine = 1;
-    int32_t m_nColumn = -1;
-    bool m_bEndReached = false;
-    wchar_t m_chPrev = 0;
-
-    bool m_bEscaped = false;
-    wchar_t m_chRaw = 0;
-    wchar_t m_chCurrent = 0;
     bool m_bAllowUnquotedNames = true;
     bool m_bNoVerticalTab = false;
-    bool m_bNoValue = false; // the value reader itself recorded "no value" for this element
-    bool m_bAborted = false;
     std::vector<Error_S> m_errors;
 };

@@ -2,10 +2,15 @@
 
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -19,6 +24,11 @@ inline uint32_t utf16Rank(wchar_t ch)
 } // namespace
 
 bool jsonKeyLess::operator()(const std::wstring& a, const std::wstring& b) const
+{
+    return (*this)(std::wstring_view(a), std::wstring_view(b));
+}
+
+bool jsonKeyLess::operator()(std::wstring_view a, std::wstring_view b) const
 {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i)
@@ -93,6 +103,242 @@ std::wstring jsonQuote(std::wstring_view text)
     return out;
 }
 
+struct zqJsonValue_C::Text_S
+{
+    size_t length;
+    wchar_t text[1]; // length characters and a terminating 0
+
+    static size_t bytesFor(size_t length) { return offsetof(Text_S, text) + (length + 1) * sizeof(wchar_t); }
+    void fill(std::wstring_view from)
+    {
+        length = from.size();
+        if (length)
+            std::memcpy(text, from.data(), length * sizeof(wchar_t));
+        text[length] = 0;
+    }
+    static Text_S* make(std::wstring_view from)
+    {
+        auto* t = static_cast<Text_S*>(::operator new(bytesFor(from.size())));
+        t->fill(from);
+        return t;
+    }
+    std::wstring_view view() const { return {text, length}; }
+};
+
+// Blocks taken a few at a time; nothing in them is freed before the whole. A thread keeps up to
+// kKeep freed blocks for its next tree: handed back to malloc, a big tree's blocks return to the
+// system and every page faults in again on the next read.
+struct zqJsonValue_C::Arena_S
+{
+    static constexpr size_t kBlock = 64 * 1024;
+    static constexpr size_t kKeep = 512;
+    std::vector<void*> blocks;
+    char* next = nullptr;
+    size_t left = 0;
+
+    static std::vector<void*>& spare()
+    {
+        static thread_local struct Spare
+        {
+            std::vector<void*> list;
+            ~Spare()
+            {
+                for (void* b : list)
+                    ::operator delete(b);
+            }
+        } s;
+        return s.list;
+    }
+
+    ~Arena_S()
+    {
+        std::vector<void*>& keep = spare();
+        for (void* b : blocks)
+        {
+            if (b && keep.size() < kKeep)
+                keep.push_back(b);
+            else
+                ::operator delete(b);
+        }
+    }
+    void* alloc(size_t bytes)
+    {
+        bytes = (bytes + 7) & ~size_t(7);
+        if (bytes > left)
+        {
+            if (bytes > kBlock / 4)
+            {
+                // A large text gets a block of its own, not kept for later.
+                void* b = ::operator new(bytes);
+                bigBlocks.push_back(b);
+                return b;
+            }
+            std::vector<void*>& keep = spare();
+            void* b;
+            if (!keep.empty())
+            {
+                b = keep.back();
+                keep.pop_back();
+            }
+            else
+                b = ::operator new(kBlock);
+            blocks.push_back(b);
+            next = static_cast<char*>(b);
+            left = kBlock;
+        }
+        void* p = next;
+        next += bytes;
+        left -= bytes;
+        return p;
+    }
+    struct Big
+    {
+        std::vector<void*> list;
+        ~Big()
+        {
+            for (void* b : list)
+                ::operator delete(b);
+        }
+        void push_back(void* b) { list.push_back(b); }
+    } bigBlocks;
+};
+
+zqJsonObject::~zqJsonObject()
+{
+    clear();
+}
+
+zqJsonObject::iterator zqJsonObject::find(std::wstring_view key)
+{
+    auto it = std::lower_bound(
+        m_members.begin(), m_members.end(), key,
+        [](const zqJsonMember_S& m, std::wstring_view k) { return jsonKeyLess()(m.first, k); });
+    return it != m_members.end() && std::wstring_view(it->first) == key ? it : m_members.end();
+}
+
+zqJsonObject::const_iterator zqJsonObject::find(std::wstring_view key) const
+{
+    return const_cast<zqJsonObject*>(this)->find(key);
+}
+
+zqJsonValue_C* const& zqJsonObject::at(std::wstring_view key) const
+{
+    const_iterator it = find(key);
+    if (it == end())
+        throw std::out_of_range("zqJsonObject::at");
+    return it->second;
+}
+
+std::pair<zqJsonObject::iterator, bool> zqJsonObject::try_emplace(std::wstring_view key, zqJsonValue_C* value)
+{
+    auto it = std::lower_bound(
+        m_members.begin(), m_members.end(), key,
+        [](const zqJsonMember_S& m, std::wstring_view k) { return jsonKeyLess()(m.first, k); });
+    if (it != m_members.end() && std::wstring_view(it->first) == key)
+        return {it, false};
+    auto* text = new wchar_t[key.size() + 1];
+    if (!key.empty())
+        std::memcpy(text, key.data(), key.size() * sizeof(wchar_t));
+    text[key.size()] = 0;
+    zqJsonMember_S member{zqJsonKey(std::wstring_view(text, key.size())), value};
+    member.first.m_bOwned = true;
+    return {m_members.insert(it, member), true};
+}
+
+zqJsonObject::iterator zqJsonObject::erase(iterator it)
+{
+    if (it->first.m_bOwned)
+        delete[] it->first.data();
+    return m_members.erase(it);
+}
+
+void zqJsonObject::clear()
+{
+    for (zqJsonMember_S& m : m_members)
+        if (m.first.m_bOwned)
+            delete[] m.first.data();
+    m_members.clear();
+}
+
+zqJsonTreeBuilder_C::zqJsonTreeBuilder_C() : m_pArena(new zqJsonValue_C::Arena_S) {}
+
+zqJsonTreeBuilder_C::~zqJsonTreeBuilder_C()
+{
+    delete m_pArena;
+}
+
+void* zqJsonTreeBuilder_C::alloc(size_t bytes)
+{
+    return m_pArena->alloc(bytes);
+}
+
+zqJsonValue_C* zqJsonTreeBuilder_C::newRoot()
+{
+    return new zqJsonValue_C;
+}
+
+void zqJsonTreeBuilder_C::finish(zqJsonValue_C* root)
+{
+    root->m_pArena = m_pArena;
+    m_pArena = nullptr;
+}
+
+zqJsonValue_C* zqJsonTreeBuilder_C::newValue()
+{
+    auto* v = new (alloc(sizeof(zqJsonValue_C))) zqJsonValue_C;
+    v->m_nFlags = zqJsonValue_C::flagInArena;
+    return v;
+}
+
+void zqJsonTreeBuilder_C::discard(zqJsonValue_C* value)
+{
+    if (value->m_nFlags & zqJsonValue_C::flagInArena)
+        value->~zqJsonValue_C();
+    else
+        delete value;
+}
+
+void zqJsonTreeBuilder_C::setString(zqJsonValue_C* value, std::wstring_view text)
+{
+    auto* t = static_cast<zqJsonValue_C::Text_S*>(alloc(zqJsonValue_C::Text_S::bytesFor(text.size())));
+    t->fill(text);
+    value->release();
+    value->m_nType = jsonString;
+    value->m_pString = t;
+    value->m_nFlags |= zqJsonValue_C::flagBorrowed;
+}
+
+zqJsonKey zqJsonTreeBuilder_C::copyKey(std::wstring_view text)
+{
+    auto* p = static_cast<wchar_t*>(alloc((text.size() + 1) * sizeof(wchar_t)));
+    if (!text.empty())
+        std::memcpy(p, text.data(), text.size() * sizeof(wchar_t));
+    p[text.size()] = 0;
+    return zqJsonKey(std::wstring_view(p, text.size()));
+}
+
+void zqJsonTreeBuilder_C::setArray(zqJsonValue_C* value, zqJsonValue_C* const* elements, size_t count)
+{
+    auto* a = new (alloc(sizeof(zqJsonArray))) zqJsonArray(elements, elements + count);
+    value->release();
+    value->m_nType = jsonArray;
+    value->m_pArray = a;
+    value->m_nFlags |= zqJsonValue_C::flagBorrowed;
+}
+
+void zqJsonTreeBuilder_C::setObject(zqJsonValue_C* value, zqJsonMember_S* members, size_t count)
+{
+    std::sort(members, members + count, [](const zqJsonMember_S& a, const zqJsonMember_S& b) {
+        return jsonKeyLess()(a.first, b.first);
+    });
+    auto* o = new (alloc(sizeof(zqJsonObject))) zqJsonObject;
+    o->m_members.assign(members, members + count);
+    value->release();
+    value->m_nType = jsonObject;
+    value->m_pObject = o;
+    value->m_nFlags |= zqJsonValue_C::flagBorrowed;
+}
+
 zqJsonValue_C::zqJsonValue_C(const wchar_t* text)
 {
     setString(text);
@@ -164,29 +410,47 @@ zqJsonValue_C::zqJsonValue_C(zqJsonType_E type)
 zqJsonValue_C::~zqJsonValue_C()
 {
     release();
+    delete m_pArena;
+}
+
+void zqJsonValue_C::destroyChild(zqJsonValue_C* child)
+{
+    if (child->m_nFlags & flagInArena)
+        child->~zqJsonValue_C();
+    else
+        delete child;
 }
 
 bool zqJsonValue_C::release()
 {
+    const bool borrowed = m_nFlags & flagBorrowed;
     switch (m_nType)
     {
     case jsonString:
     case jsonString2:
-        delete m_pString;
+        if (!borrowed)
+            ::operator delete(m_pString);
         break;
     case jsonArray:
         for (zqJsonValue_C* v : *m_pArray)
-            delete v;
-        delete m_pArray;
+            destroyChild(v);
+        if (borrowed)
+            m_pArray->~zqJsonArray();
+        else
+            delete m_pArray;
         break;
     case jsonObject:
         for (auto& [key, v] : *m_pObject)
-            delete v;
-        delete m_pObject;
+            destroyChild(v);
+        if (borrowed)
+            m_pObject->~zqJsonObject();
+        else
+            delete m_pObject;
         break;
     default:
         break;
     }
+    m_nFlags &= static_cast<uint8_t>(~flagBorrowed);
     m_nType = jsonNone;
     m_nValue = 0;
     return true;
@@ -194,12 +458,16 @@ bool zqJsonValue_C::release()
 
 bool zqJsonValue_C::setString(const wchar_t* text)
 {
-    return setWString(text ? std::wstring(text) : std::wstring());
+    Text_S* copy = Text_S::make(text ? std::wstring_view(text) : std::wstring_view());
+    release();
+    m_nType = jsonString;
+    m_pString = copy;
+    return true;
 }
 
 bool zqJsonValue_C::setWString(const std::wstring& text)
 {
-    auto* copy = new std::wstring(text); // before release: text may live inside this value
+    Text_S* copy = Text_S::make(text); // before release: text may live inside this value
     release();
     m_nType = jsonString;
     m_pString = copy;
@@ -208,11 +476,7 @@ bool zqJsonValue_C::setWString(const std::wstring& text)
 
 bool zqJsonValue_C::setWString(std::wstring&& text)
 {
-    auto* moved = new std::wstring(std::move(text));
-    release();
-    m_nType = jsonString;
-    m_pString = moved;
-    return true;
+    return setWString(static_cast<const std::wstring&>(text));
 }
 
 bool zqJsonValue_C::setStringA(const char* text)
@@ -382,7 +646,7 @@ bool zqJsonValue_C::removeMember(const wchar_t* key)
     auto it = m_pObject->find(key ? key : L"");
     if (it == m_pObject->end())
         return false;
-    delete it->second;
+    destroyChild(it->second);
     m_pObject->erase(it);
     return true;
 }
@@ -424,7 +688,7 @@ const zqJsonObject* zqJsonValue_C::getObject() const
 
 const wchar_t* zqJsonValue_C::getString() const
 {
-    return m_nType == jsonString ? m_pString->c_str() : nullptr;
+    return m_nType == jsonString ? m_pString->text : nullptr;
 }
 
 int64_t zqJsonValue_C::getInt64(int64_t defaultValue) const
@@ -474,8 +738,8 @@ bool zqJsonValue_C::assign(const zqJsonValue_C& other)
     {
     case jsonString:
     case jsonString2:
-        copy.setWString(*other.m_pString);
         copy.m_nType = other.m_nType;
+        copy.m_pString = Text_S::make(other.m_pString->view());
         break;
     case jsonLiteral:
         copy.setLiteral(other.m_nLiteral);
@@ -500,7 +764,7 @@ bool zqJsonValue_C::assign(const zqJsonValue_C& other)
         return false;
     }
     copy.m_bNewline = other.m_bNewline;
-    release();
+    release(); // the copy's content is on the heap: nothing of it is borrowed
     m_nType = copy.m_nType;
     m_nValue = copy.m_nValue; // the widest member carries every kind's content
     m_bNewline = copy.m_bNewline;
@@ -515,7 +779,8 @@ bool zqJsonValue_C::clear()
     {
     case jsonString:
     case jsonString2:
-        m_pString->clear();
+        m_pString->length = 0;
+        m_pString->text[0] = 0;
         return true;
     case jsonLiteral:
         m_nLiteral = jsonNull;
@@ -528,12 +793,12 @@ bool zqJsonValue_C::clear()
         return true;
     case jsonArray:
         for (zqJsonValue_C* v : *m_pArray)
-            delete v;
+            destroyChild(v);
         m_pArray->clear();
         return true;
     case jsonObject:
         for (auto& [key, v] : *m_pObject)
-            delete v;
+            destroyChild(v);
         m_pObject->clear();
         return true;
     default:
@@ -555,9 +820,9 @@ void zqJsonValue_C::appendText(std::wstring& out, bool quoteStrings) const
     case jsonString:
     case jsonString2:
         if (quoteStrings)
-            out += jsonQuote(*m_pString);
+            out += jsonQuote(m_pString->view());
         else
-            out += *m_pString;
+            out += m_pString->view();
         break;
     case jsonLiteral:
         if (m_nLiteral == jsonTrue)

@@ -3,7 +3,6 @@
 // their elements, so deleting a value frees its whole tree.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +34,73 @@ enum zqJsonLiteral_E : int32_t
 // same as in files written where wide characters are 16 bits.
 struct jsonKeyLess
 {
+    using is_transparent = void;
     bool operator()(const std::wstring& a, const std::wstring& b) const;
+    bool operator()(std::wstring_view a, std::wstring_view b) const;
 };
 
 using zqJsonArray = std::vector<zqJsonValue_C*>;
-using zqJsonObject = std::map<std::wstring, zqJsonValue_C*, jsonKeyLess>;
+
+// An object member's name. The text belongs to the object, or to the reader's arena for a tree
+// that was read.
+class zqJsonKey : public std::wstring_view
+{
+public:
+    zqJsonKey() = default;
+    explicit zqJsonKey(std::wstring_view text) : std::wstring_view(text) {}
+    operator std::wstring() const { return std::wstring(data(), size()); }
+
+private:
+    friend class zqJsonObject;
+    bool m_bOwned = false;
+};
+
+struct zqJsonMember_S
+{
+    zqJsonKey first;
+    zqJsonValue_C* second;
+};
+
+// The members of an object in one array, in ascending key order (jsonKeyLess), with the part of
+// a map's interface that callers use. The values belong to the object's value.
+class zqJsonObject
+{
+public:
+    using value_type = zqJsonMember_S;
+    using iterator = std::vector<zqJsonMember_S>::iterator;
+    using const_iterator = std::vector<zqJsonMember_S>::const_iterator;
+
+    zqJsonObject() = default;
+    ~zqJsonObject();
+    zqJsonObject(const zqJsonObject&) = delete;
+    zqJsonObject& operator=(const zqJsonObject&) = delete;
+
+    iterator begin() { return m_members.begin(); }
+    iterator end() { return m_members.end(); }
+    const_iterator begin() const { return m_members.begin(); }
+    const_iterator end() const { return m_members.end(); }
+    size_t size() const { return m_members.size(); }
+    bool empty() const { return m_members.empty(); }
+
+    iterator find(std::wstring_view key);
+    const_iterator find(std::wstring_view key) const;
+    size_t count(std::wstring_view key) const { return find(key) != end() ? 1 : 0; }
+    // The value under `key`; throws std::out_of_range when there is none.
+    zqJsonValue_C* const& at(std::wstring_view key) const;
+    // Adds a copy of the key with `value` unless the key is there; the iterator shows the member.
+    std::pair<iterator, bool> try_emplace(std::wstring_view key, zqJsonValue_C* value);
+    std::pair<iterator, bool> emplace(std::wstring_view key, zqJsonValue_C* value)
+    {
+        return try_emplace(key, value);
+    }
+    // Forgets the member; its value is the caller's to free.
+    iterator erase(iterator it);
+    void clear();
+
+private:
+    friend class zqJsonTreeBuilder_C;
+    std::vector<zqJsonMember_S> m_members;
+};
 
 // Narrow texts are taken as UTF-8 (plain ASCII stays byte for byte).
 std::wstring jsonWidenA(const char* text);
@@ -128,18 +189,56 @@ public:
     std::wstring toString(bool quoteStrings = false) const;
 
 private:
+    friend class zqJsonTreeBuilder_C;
+    struct Text_S; // a string's length and text, one block
+    struct Arena_S;
+    enum : uint8_t
+    {
+        flagInArena = 1,  // this value lives in a reader's arena: destroyed, never deleted
+        flagBorrowed = 2, // its string, array or object lives in that arena as well
+    };
+    void destroyChild(zqJsonValue_C* child);
     void appendText(std::wstring& out, bool quoteStrings) const;
     void writeArray(std::wstring& out, bool quoteStrings) const;
     void writeObject(std::wstring& out, bool quoteStrings) const;
 
     int32_t m_nType = jsonNone;
+    bool m_bNewline = false;
+    uint8_t m_nFlags = 0;
     union {
-        std::wstring* m_pString;
+        Text_S* m_pString;
         zqJsonArray* m_pArray;
         zqJsonObject* m_pObject;
         int32_t m_nLiteral;
         double m_dValue;
         int64_t m_nValue = 0;
     };
-    bool m_bNewline = false;
+    Arena_S* m_pArena = nullptr; // a tree that was read: its root owns the arena
+};
+
+// Builds a tree whose values, names and texts live in one arena that the root frees at once:
+// the reader's way to make a tree without an allocation per value.
+class zqJsonTreeBuilder_C
+{
+public:
+    zqJsonTreeBuilder_C();
+    ~zqJsonTreeBuilder_C();
+    zqJsonTreeBuilder_C(const zqJsonTreeBuilder_C&) = delete;
+    zqJsonTreeBuilder_C& operator=(const zqJsonTreeBuilder_C&) = delete;
+
+    // The root is an ordinary heap value; finish hands it the arena.
+    zqJsonValue_C* newRoot();
+    void finish(zqJsonValue_C* root);
+    zqJsonValue_C* newValue();
+    // A value that joined no tree (its memory stays in the arena until the root goes).
+    void discard(zqJsonValue_C* value);
+    void setString(zqJsonValue_C* value, std::wstring_view text);
+    zqJsonKey copyKey(std::wstring_view text);
+    void setArray(zqJsonValue_C* value, zqJsonValue_C* const* elements, size_t count);
+    // The members must have distinct keys; they are sorted here.
+    void setObject(zqJsonValue_C* value, zqJsonMember_S* members, size_t count);
+
+private:
+    void* alloc(size_t bytes);
+    zqJsonValue_C::Arena_S* m_pArena;
 };

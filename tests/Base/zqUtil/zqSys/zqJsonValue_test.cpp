@@ -303,6 +303,41 @@ TEST(zqJsonReader, NarrowSourcesAreUtf8)
     EXPECT_EQ(reader.errorCount(), 0);
 }
 
+// A tree that was read keeps its values in the reader's arena; every edit through the public
+// interface mixes heap values into it, and the whole still frees cleanly.
+TEST(zqJsonReader, ReadTreesTakeEditsLikeBuiltOnes)
+{
+    for (bool utf8 : {true, false})
+    {
+        const std::string text =
+            "{\"list\":[1,\"two\",{\"x\":3}],\"name\":\"old\",\"gone\":true,\"Caf\\u00e9\":null}";
+        zqJsonReader_C reader;
+        std::unique_ptr<zqJsonValue_C> v(
+            utf8 ? reader.parseStringA(text.c_str())
+                 : reader.parseText(std::wstring(text.begin(), text.end()).c_str(), text.size()));
+        ASSERT_EQ(reader.errorCount(), 0);
+        EXPECT_TRUE(v->removeMember(L"gone"));
+        v->member(L"name")->setString(L"a new, longer name than before");
+        v->member(L"added")->setInt(7);
+        zqJsonValue_C* list = v->member(L"list");
+        list->append(new zqJsonValue_C(L"heap"));
+        list->getArray()->front()->setObject();
+        list->getArray()->front()->addMember(L"k", new zqJsonValue_C(1.5));
+        zqJsonValue_C copy;
+        copy.assign(*list);
+        list->getArray()->at(2)->clear();
+        v->member(L"Caf\u00e9")->assign(copy);
+        EXPECT_EQ(v->toString(true), L" { \"Caf\u00e9\" :  [  { \"k\" : 1.5000000000000000 }  , \"two\" ,  { "
+                                     L"\"x\" : 3 }  , \"heap\" ]  , "
+                                     L"\"added\" : 7 , \"list\" :  [  { \"k\" : 1.5000000000000000 }  , "
+                                     L"\"two\" ,  {  }  , \"heap\" ]  , "
+                                     L"\"name\" : \"a new, longer name than before\" } ")
+            << utf8;
+        v->clear();
+        EXPECT_EQ(v->toString(), L" {  } ");
+    }
+}
+
 TEST(zqJsonReader, DeepNestingStopsWithAnError)
 {
     const std::wstring text = std::wstring(10000, L'[') + std::wstring(10000, L']');
