@@ -21,7 +21,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only the program: the tests are built by `make test`.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target lapmira
 	$(BUILD_DIR)/bin/lapmira
 
 # GUI tests need a display: every test runs under a private Xvfb server.

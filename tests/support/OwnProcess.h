@@ -4,6 +4,8 @@
 // program. The body's failures fail the test through the exit code and are shown as the
 // child's message.
 
+#include "support/TestEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,6 +35,7 @@ template <class Body> void inOwnProcess(Body body)
             reportFailuresToStderr();
             std::fflush(stdout);
             std::fflush(stderr);
+            tearDownTempHome(); // _Exit skips the exit handler that removes it
             std::_Exit(testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");

@@ -11,13 +11,15 @@ namespace testenv
 namespace
 {
 std::string g_home;
+// The process that made g_home: a forked child shares the variable but must leave the folder.
+pid_t g_owner = -1;
 
 void setVar(const char* name, const std::string& value)
 {
     std::filesystem::create_directories(value);
     setenv(name, value.c_str(), 1);
 }
-}
+} // namespace
 
 void setUpTempHome()
 {
@@ -28,6 +30,10 @@ void setUpTempHome()
     if (!mkdtemp(buf.data()))
         throw std::runtime_error("cannot create the temporary HOME");
     g_home = buf.data();
+    g_owner = getpid();
+    // exit() from anywhere (a failed start, the toolkit losing its display, a death test's
+    // child) removes the folder too; only an abort or a kill leaves it behind.
+    std::atexit(tearDownTempHome);
     setVar("HOME", g_home);
     setVar("XDG_CONFIG_HOME", g_home + "/.config");
     setVar("XDG_DATA_HOME", g_home + "/.local/share");
@@ -43,10 +49,11 @@ void setUpTempHome()
 
 void tearDownTempHome()
 {
-    if (g_home.empty() || std::getenv("LAPMIRA_KEEP_TEST_HOME"))
+    if (g_home.empty() || g_owner != getpid() || std::getenv("LAPMIRA_KEEP_TEST_HOME"))
         return;
     std::error_code ec;
     std::filesystem::remove_all(g_home, ec);
+    g_home.clear();
 }
 
 const std::string& tempHome()
@@ -63,4 +70,4 @@ std::string makeTempDir(const std::string& prefix)
         throw std::runtime_error("cannot create a temporary folder");
     return buf.data();
 }
-}
+} // namespace testenv

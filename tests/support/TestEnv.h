@@ -6,12 +6,14 @@
 
 namespace testenv
 {
-// Creates the temp HOME and points HOME, XDG_* and TMPDIR into it.
+// Creates the temp HOME and points HOME, XDG_* and TMPDIR into it. The folder is removed
+// again when the program exits through exit() or a return from main.
 void setUpTempHome();
-// Removes it again (at the end of the program).
+// Removes it at once (for exits that skip the exit handlers, such as _Exit); only the process
+// that made it removes it, and only once.
 void tearDownTempHome();
 const std::string& tempHome();
 
 // A fresh empty folder below the temp HOME.
 std::string makeTempDir(const std::string& prefix = "t");
-}
+} // namespace testenv

@@ -11,6 +11,7 @@
 #include "UnitSetting.h"
 
 #include "Platform/Utf.h"
+#include "support/BrakingLaps.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -50,34 +51,8 @@ protected:
     std::string m_workspace;
 };
 
-// A lap of the synthetic circuit: a straight at pace, a hard stop down to 20 m/s at 8 m/s^2,
-// back up at 4 m/s^2, and the rest at pace. Every lap is exactly one track length.
-void driveLap(synth::Motion& m, double length, double v)
-{
-    const double brake = (v * v - 400.0) / 16.0;
-    const double accel = (v * v - 400.0) / 8.0;
-    m.setSpeed(v).holdOver(700.0).accelOver(-8.0, brake).accelOver(4.0, accel);
-    m.holdOver(length - 700.0 - brake - accel);
-}
-
-struct CircuitRun
-{
-    synth::Motion motion{0.0, 40.0};
-    std::vector<GpsLogPoint_S> samples;
-};
-
-CircuitRun circuitRun(const synth::Track& track, const std::vector<double>& paces)
-{
-    CircuitRun run;
-    run.motion = synth::Motion(0.0, paces[0]);
-    for (double v : paces)
-    {
-        driveLap(run.motion, track.length(), v);
-    }
-    run.motion.holdOver(100.0);
-    run.samples = synth::sampleSession(track, run.motion, 25);
-    return run;
-}
+using testenv::BrakingRun;
+using testenv::driveBrakingLaps;
 
 struct Circuit
 {
@@ -116,9 +91,9 @@ SessList_S sessionRow(int raceType, const wchar_t* name)
 TEST_F(LapAnalysisDataTest, CircuitSessionWithTwoComparisons)
 {
     const Circuit c;
-    const CircuitRun a = circuitRun(c.track, {40.0, 41.0, 43.0, 38.0, 42.0});
-    const CircuitRun b = circuitRun(c.track, {39.0, 44.0});
-    const CircuitRun d = circuitRun(c.track, {41.0, 40.0, 42.0});
+    const BrakingRun a = driveBrakingLaps(c.track, {40.0, 41.0, 43.0, 38.0, 42.0});
+    const BrakingRun b = driveBrakingLaps(c.track, {39.0, 44.0});
+    const BrakingRun d = driveBrakingLaps(c.track, {41.0, 40.0, 42.0});
     const int idA = synth::addSession(sessionRow(0, L"Synthetic"), a.samples);
     const int idB = synth::addSession(sessionRow(0, L"Synthetic"), b.samples);
     const int idC = synth::addSession(sessionRow(0, L"Synthetic"), d.samples);
@@ -305,8 +280,8 @@ TEST_F(LapAnalysisDataTest, CircuitSessionWithTwoComparisons)
 TEST_F(LapAnalysisDataTest, SelectedLapOfAComparisonSessionAndUnits)
 {
     const Circuit c;
-    const CircuitRun a = circuitRun(c.track, {40.0, 41.0});
-    const CircuitRun b = circuitRun(c.track, {39.0, 44.0, 40.0});
+    const BrakingRun a = driveBrakingLaps(c.track, {40.0, 41.0});
+    const BrakingRun b = driveBrakingLaps(c.track, {39.0, 44.0, 40.0});
     const int idA = synth::addSession(sessionRow(0, L"Synthetic"), a.samples);
     const int idB = synth::addSession(sessionRow(0, L"Synthetic"), b.samples);
     const synth::RunResult ra = synth::analyseCircuit(idA, 0, c.gates, a.samples);

@@ -11,6 +11,7 @@
 #include "SessAnaDb.h"
 
 #include "Platform/Utf.h"
+#include "support/BrakingLaps.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -30,32 +31,8 @@ int64_t msOf(const WayPoint_S& p)
     return static_cast<int64_t>(p.time) * 1000 + p.ms;
 }
 
-void driveLap(synth::Motion& m, double length, double v)
-{
-    const double brake = (v * v - 400.0) / 16.0;
-    const double accel = (v * v - 400.0) / 8.0;
-    m.setSpeed(v).holdOver(700.0).accelOver(-8.0, brake).accelOver(4.0, accel);
-    m.holdOver(length - 700.0 - brake - accel);
-}
-
-struct DrivenRun
-{
-    synth::Motion motion{0.0, 40.0};
-    std::vector<GpsLogPoint_S> samples;
-};
-
-DrivenRun drive(const synth::Track& track, const std::vector<double>& paces)
-{
-    DrivenRun r;
-    r.motion = synth::Motion(0.0, paces[0]);
-    for (double v : paces)
-    {
-        driveLap(r.motion, track.length(), v);
-    }
-    r.motion.holdOver(100.0);
-    r.samples = synth::sampleSession(track, r.motion, 25);
-    return r;
-}
+using testenv::BrakingRun;
+using testenv::driveBrakingLaps;
 
 // Zones as [first, last] index pairs.
 std::vector<std::pair<int, int>> zonesOf(const uint8_t* flags, int n)
@@ -100,8 +77,8 @@ protected:
         {
             gates.push_back(track.gate(3, track.straightStart(k) + 100.0));
         }
-        a = drive(track, {40.0, 41.0, 43.0, 38.0, 42.0});
-        b = drive(track, {39.0, 44.0});
+        a = driveBrakingLaps(track, {40.0, 41.0, 43.0, 38.0, 42.0});
+        b = driveBrakingLaps(track, {39.0, 44.0});
         SessList_S row;
         row.nHz = 25;
         row.diffLat = kL1;
@@ -118,13 +95,13 @@ protected:
         synth::selectWithComparisons(idA, &rb, idB, nullptr, 0);
     }
     // Closed-form session time (s from the first sample) of arc x of a run.
-    static double at(const DrivenRun& r, double x) { return r.motion.timeAt(x); }
+    static double at(const BrakingRun& r, double x) { return r.motion.timeAt(x); }
     double lapStartArc(int lap) const { return 50.0 + (lap - 1) * track.length(); }
 
     std::string m_workspace;
     synth::Track track{300.0, 400.0, 60.0};
     std::vector<Beacon_S> gates;
-    DrivenRun a, b;
+    BrakingRun a, b;
     int idA = 0, idB = 0;
 };
 } // namespace
@@ -142,14 +119,14 @@ TEST_F(LapCompareDataTest, ThreeLapsFittedResampledWithChannelsAndBrakingZones)
     EXPECT_FALSE(model->isDistanceBased());
     EXPECT_EQ(1, model->getReferenceLap()); // lap 4 at 38 m/s is the longest
 
-    const DrivenRun* runs[3] = {&a, &a, &b};
+    const BrakingRun* runs[3] = {&a, &a, &b};
     const double offLat[3] = {kL1, kL1, kL2}, offLon[3] = {kO1, kO1, kO2};
     const double paces[3] = {41.0, 38.0, 39.0};
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
         const CompareLap_S* lap = model->getLap(i);
-        const DrivenRun& r = *runs[i];
+        const BrakingRun& r = *runs[i];
         ASSERT_GT(lap->pointCount, 100);
         const WayPoint_S* p = lap->points;
         const int n = lap->pointCount;
@@ -350,7 +327,7 @@ TEST_F(LapCompareDataTest, CursorsMarkersGatesAndPois)
 
 TEST_F(LapCompareDataTest, SmoothingRemovesSpeedJitterBeforeZonesAreFound)
 {
-    DrivenRun r = drive(track, {40.0, 42.0});
+    BrakingRun r = driveBrakingLaps(track, {40.0, 42.0});
     // A receiver's speed jitter on every sample: 1.2 km/h drops mark false zones unless smoothed.
     for (size_t k = 0; k < r.samples.size(); ++k)
     {

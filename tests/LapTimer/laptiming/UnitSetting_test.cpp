@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -156,8 +157,17 @@ TEST_P(UnitSettingTest, OneInstanceNewOnesMetric)
     EXPECT_EQ(fresh.m_nDistanceUnit, 0);
     EXPECT_EQ(fresh.m_nWeightUnit, 0);
     EXPECT_EQ(fresh.m_nHeightUnit, 0);
-    ASSERT_NE(getUnitSetting(), nullptr);
-    EXPECT_EQ(getUnitSetting(), getUnitSetting());
+
+    // What the options set through one caller, every later caller sees, on any thread.
+    CUnitSetting* setting = getUnitSetting();
+    ASSERT_NE(setting, nullptr);
+    const CUnitSetting saved = *setting;
+    setting->m_nDistanceUnit = CUnitSetting::DIST_NAUTICAL;
+    CString onWorker;
+    std::thread([&onWorker] { onWorker = getUnitSetting()->distanceUnitName(); }).join();
+    EXPECT_EQ(onWorker, L"NM");
+    EXPECT_EQ(getUnitSetting()->distanceUnitName(), L"NM");
+    *setting = saved;
 }
 
 LAPMIRA_INSTANTIATE_LOCALES(UnitSettingTest);

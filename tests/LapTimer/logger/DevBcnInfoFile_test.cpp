@@ -1,7 +1,7 @@
 #include "DevBcnInfoFile.h"
 
+#include "support/DeviceFileTest.h"
 #include "support/LeBytes.h"
-#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,10 @@ using testenv::LeBytes;
 
 namespace
 {
-class DevBcnInfoFileTest : public testing::Test
+class DevBcnInfoFileTest : public testenv::DeviceFileTest
 {
 protected:
-    std::string m_dir = testenv::makeTempDir("rally");
-
-    std::wstring write(const LeBytes& bytes)
-    {
-        const std::string path = m_dir + "/RALLY001.DAT";
-        bytes.writeTo(path);
-        return std::wstring(path.begin(), path.end());
-    }
+    DevBcnInfoFileTest() : DeviceFileTest("rally", "RALLY001.DAT") {}
 };
 
 // Both layouts filled in, so reading the wrong one shows.
@@ -106,13 +99,13 @@ TEST_F(DevBcnInfoFileTest, NamesAreBoundedAndStayInTheDeviceFolder)
 TEST_F(DevBcnInfoFileTest, MissingOrShortFiles)
 {
     CDevBcnInfoFile file;
-    EXPECT_FALSE(file.load(std::wstring(m_dir.begin(), m_dir.end()) + L"/none.DAT"));
+    EXPECT_FALSE(file.load(pathOf("none.DAT")));
     EXPECT_EQ(file.getVersion(), 0);
     EXPECT_EQ(file.getValue(), 0);
     EXPECT_TRUE(file.getName().IsEmpty());
 
     ASSERT_TRUE(file.load(write(rallyFile(84, "RB1.BIN", ""))));
-    EXPECT_FALSE(file.load(std::wstring(m_dir.begin(), m_dir.end()) + L"/none.DAT"));
+    EXPECT_FALSE(file.load(pathOf("none.DAT")));
     EXPECT_EQ(file.getVersion(), 1); // unchanged
     EXPECT_EQ(file.getName(), L"RB1.BIN");
 

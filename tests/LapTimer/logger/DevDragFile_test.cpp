@@ -1,7 +1,7 @@
 #include "DevDragFile.h"
 
+#include "support/DeviceFileTest.h"
 #include "support/LeBytes.h"
-#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,10 @@ using testenv::LeBytes;
 
 namespace
 {
-class DevDragFileTest : public testing::Test
+class DevDragFileTest : public testenv::DeviceFileTest
 {
 protected:
-    std::string m_dir = testenv::makeTempDir("drag");
-
-    std::wstring write(const LeBytes& bytes)
-    {
-        const std::string path = m_dir + "/DRAG0001.DAT";
-        bytes.writeTo(path);
-        return std::wstring(path.begin(), path.end());
-    }
+    DevDragFileTest() : DeviceFileTest("drag", "DRAG0001.DAT") {}
 };
 
 // Header announcing `count` records, followed by `present` bytes of records; every record
@@ -107,9 +100,9 @@ TEST_F(DevDragFileTest, ShortAndMissingFilesLeaveItEmpty)
     EXPECT_EQ(file.getRecordCount(), 0);
 
     ASSERT_TRUE(file.load(write(dragFile(1, CDevDragFile::kRecordSize))));
-    EXPECT_FALSE(file.load(std::wstring(m_dir.begin(), m_dir.end()) + L"/none.DAT"));
+    EXPECT_FALSE(file.load(pathOf("none.DAT")));
     EXPECT_EQ(file.getHeaderValue64(), 0);
     EXPECT_EQ(file.getRecordCount(), 0);
-    EXPECT_FALSE(file.load(std::wstring(m_dir.begin(), m_dir.end()))); // a folder
+    EXPECT_FALSE(file.load(pathOf(""))); // a folder
 }
 } // namespace

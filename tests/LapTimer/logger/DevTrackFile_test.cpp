@@ -1,7 +1,7 @@
 #include "DevTrackFile.h"
 
+#include "support/DeviceFileTest.h"
 #include "support/LeBytes.h"
-#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,10 @@ namespace
 {
 constexpr size_t kRec = CDevTrackFile::kRecordSize;
 
-class DevTrackFileTest : public testing::Test
+class DevTrackFileTest : public testenv::DeviceFileTest
 {
 protected:
-    std::string m_dir = testenv::makeTempDir("circuit");
-
-    std::wstring write(const LeBytes& bytes)
-    {
-        const std::string path = m_dir + "/CIR0001.DAT";
-        bytes.writeTo(path);
-        return std::wstring(path.begin(), path.end());
-    }
+    DevTrackFileTest() : DeviceFileTest("circuit", "CIR0001.DAT") {}
 };
 
 LeBytes header(int32_t groups, int32_t beacons, const std::string& name, int32_t width)
@@ -167,7 +160,7 @@ TEST_F(DevTrackFileTest, MissingFileLeavesItEmpty)
     appendBlock(b, 1, 1);
     CDevTrackFile file;
     ASSERT_TRUE(file.load(write(b)));
-    EXPECT_FALSE(file.load(std::wstring(m_dir.begin(), m_dir.end()) + L"/none.DAT"));
+    EXPECT_FALSE(file.load(pathOf("none.DAT")));
     EXPECT_EQ(file.getCount(), 0);
     EXPECT_STREQ(file.getHeaderData(), "");
     EXPECT_TRUE(file.getFirstBlock().records.empty());

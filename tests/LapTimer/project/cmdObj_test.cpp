@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -65,9 +66,16 @@ const CmdTableEntry_S CLapNoteCmdObj::s_table[5] = {
 };
 } // namespace
 
-TEST(cmdObj, RegistryIsOneJournal)
+TEST(cmdObj, ACommandRegisteredOnAWorkerDispatchesOnAnyThread)
 {
-    EXPECT_EQ(getCmdRegistry(), getCmdRegistry());
+    std::thread([] {
+        getCmdRegistry()->registerCommand(L"lapNoteFromWorker", [](zqJsonValue_C*) -> CmdResult* {
+            static CmdResult result;
+            return &result;
+        });
+    }).join();
+    zqJsonValue_C args(jsonObject);
+    EXPECT_TRUE(getCmdRegistry()->dispatch(L"lapNoteFromWorker", &args));
 }
 
 TEST(cmdObj, TableRegistersOnceAndRefusedEntriesLeaveTheRest)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -22,6 +25,30 @@ TEST(hxlLibTest, DataFolderIsMadeInTheDocumentsFolderOnFirstUse)
     EXPECT_EQ(getHxlLib().getDataFolder(), folder);
     EXPECT_EQ(std::filesystem::last_write_time(documents / "Lapmira"), made);
     EXPECT_NE(folder.Right(1), L"/");
-    EXPECT_EQ(&getHxlLib(), &getHxlLib());
+}
+
+TEST(hxlLibTest, ThreadsAskingAtOnceAllFindTheFolderMade)
+{
+    const std::filesystem::path documents = plat::documentsFolder();
+    std::filesystem::remove_all(documents);
+
+    constexpr int kThreads = 8;
+    std::vector<std::string> seen(kThreads);
+    std::vector<char> existed(kThreads, 0); // not vector<bool>: each thread writes its own element
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+    {
+        threads.emplace_back([&, i] {
+            seen[i] = plat::wideToUtf8(getHxlLib().getDataFolder().str());
+            existed[i] = std::filesystem::is_directory(seen[i]) ? 1 : 0;
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+    {
+        EXPECT_EQ(seen[i], (documents / "Lapmira").string()) << i;
+        EXPECT_TRUE(existed[i]) << i;
+    }
 }
 } // namespace

@@ -1,13 +1,17 @@
-// main() of test_ui: the temp HOME, then a bare wx application on a real display (Xvfb in
-// CI) that the tests create their windows under.
+// main() of test_ui: the temp HOME, a private X server (see PrivateDisplay.h), then a bare wx
+// application on it that the tests create their windows under.
 
 #include "support/TestEnv.h"
+#include "support/ui/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -26,24 +30,32 @@ bool onlyListing(int argc, char** argv)
     }
     return false;
 }
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
     testenv::setUpTempHome();
+    // Registered after the temp HOME's own handler, so it runs first: the server's files live
+    // in that HOME.
+    std::atexit(testenv::stopPrivateDisplay);
     testing::InitGoogleTest(&argc, argv);
     if (onlyListing(argc, argv))
         return RUN_ALL_TESTS();
 
+    std::string error;
+    if (!testenv::startPrivateDisplay(testenv::tempHome() + "/Xauthority", error))
+    {
+        std::fprintf(stderr, "test_ui: cannot start the X server: %s\n", error.c_str());
+        return 1;
+    }
     wxApp::SetInstance(new CTestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
     {
-        fprintf(stderr, "test_ui: cannot start wx (is there a display?)\n");
+        std::fprintf(stderr, "test_ui: cannot start wx on DISPLAY=%s\n", std::getenv("DISPLAY"));
         return 1;
     }
     int rc = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();
-    testenv::tearDownTempHome();
     return rc;
 }

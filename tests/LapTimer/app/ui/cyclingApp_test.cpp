@@ -1,15 +1,16 @@
 #include "MainFrame.h"
+#include "support/Poll.h"
 #include "support/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace
 {
 const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
+const char* const kTitle = "Kelvra - Lapmira Version 3.99.830";
 
 // The ids of the windows whose title is exactly `title` (xdotool prints one a line).
 std::string findWindow(const std::string& title)
@@ -17,19 +18,15 @@ std::string findWindow(const std::string& title)
     auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
     return r.exitCode == 0 ? r.output : std::string();
 }
-}
+} // namespace
 
 TEST(Program, OpensItsMainWindowAndEndsCleanlyWhenAskedTo)
 {
     int pid = testenv::startProcess({kProgram});
     ASSERT_GT(pid, 0);
-    std::string found;
-    for (int i = 0; i < 300 && found.empty(); ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        found = findWindow("Kelvra - Lapmira Version 3.99.830");
-    }
-    EXPECT_FALSE(found.empty()) << "no window with the program's title appeared";
+    const bool shown =
+        testenv::pollUntil([] { return !findWindow(kTitle).empty(); }, std::chrono::seconds(60));
+    EXPECT_TRUE(shown) << "no window with the program's title appeared";
     kill(pid, SIGTERM);
     EXPECT_EQ(testenv::waitProcess(pid, 15000), 0);
 }
@@ -44,6 +41,6 @@ TEST(Program, SaysSoAndFailsWithoutADisplay)
 TEST(MainFrame, CarriesTheProgramTitle)
 {
     auto* frame = new CMainFrame();
-    EXPECT_EQ(frame->GetTitle(), wxString(kMainWindowTitle));
+    EXPECT_EQ(frame->GetTitle(), wxString(kTitle));
     frame->Destroy();
 }
