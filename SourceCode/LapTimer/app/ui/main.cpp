@@ -2,6 +2,8 @@
 
 #include "cyclingApp.h"
 
+#include "Platform/Allocator.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +12,7 @@ wxIMPLEMENT_APP_NO_MAIN(CcyclingApp);
 
 int main(int argc, char** argv)
 {
+    plat::tuneAllocator();
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     if ((!x || !*x) && (!wl || !*wl))
