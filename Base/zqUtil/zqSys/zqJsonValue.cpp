@@ -3,6 +3,8 @@
 #include "Platform/Utf.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace
@@ -436,6 +438,13 @@ int64_t zqJsonValue_C::getInt64(int64_t defaultValue) const
             return 0;
         return defaultValue;
     case jsonDouble:
+        // Out of range (1e400 reads as infinity) the cast is undefined: clamp, and NaN is 0.
+        if (std::isnan(m_dValue))
+            return 0;
+        if (m_dValue >= 9223372036854775808.0)
+            return INT64_MAX;
+        if (m_dValue < -9223372036854775808.0)
+            return INT64_MIN;
         return static_cast<int64_t>(m_dValue);
     case jsonInt:
         return m_nValue;

@@ -2,6 +2,7 @@
 
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -16,6 +17,10 @@ DWORD lastZipResult = ZR_OK;
 namespace
 {
 constexpr size_t kCopyBufferSize = 16384;
+constexpr size_t kReadWindow = 8192;
+// The smallest central directory record: everything but the name, extra field and comment.
+constexpr uint64_t kMinCentralEntry = 46;
+constexpr ZPOS64_T kZip64Marker = 0xFFFFFFFFu;
 constexpr size_t kMaxNameBytes = 260;
 constexpr uint64_t kFileTime1970 = 116444736000000000ULL;
 
@@ -31,28 +36,78 @@ voidpf ZCALLBACK sourceOpen(voidpf opaque, const void*, int)
     return opaque;
 }
 
+// Reads up to size bytes at offset; fewer only at the end of the file or on an error.
+size_t readAt(UnzipSource_S* src, unsigned char* buf, size_t size, int64_t offset)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        ssize_t n =
+            ::pread(src->fd, buf + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            src->readError = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+uLong readHandle(UnzipSource_S* src, unsigned char* buf, uLong size)
+{
+    uLong done = 0;
+    while (done < size)
+    {
+        int slot = -1;
+        for (int i = 0; i < 2; i++)
+            if (src->filePos >= src->windowStart[i] &&
+                src->filePos < src->windowStart[i] + static_cast<int64_t>(src->windowLength[i]))
+                slot = i;
+        if (slot >= 0)
+        {
+            size_t at = static_cast<size_t>(src->filePos - src->windowStart[slot]);
+            size_t n = src->windowLength[slot] - at;
+            if (n > size - done)
+                n = size - done;
+            memcpy(buf + done, src->window[slot].data() + at, n);
+            done += static_cast<uLong>(n);
+            src->filePos += static_cast<int64_t>(n);
+            src->lastWindow = slot;
+            continue;
+        }
+        size_t want = size - done;
+        if (want >= kReadWindow)
+        {
+            // Item data comes in large requests: straight into the caller's buffer.
+            size_t n = readAt(src, buf + done, want, src->filePos);
+            done += static_cast<uLong>(n);
+            src->filePos += static_cast<int64_t>(n);
+            break;
+        }
+        slot = 1 - src->lastWindow;
+        if (src->window[slot].empty())
+            src->window[slot].resize(kReadWindow);
+        src->windowLength[slot] = 0;
+        size_t n = readAt(src, src->window[slot].data(), kReadWindow, src->filePos);
+        if (n == 0)
+            break;
+        src->windowStart[slot] = src->filePos;
+        src->windowLength[slot] = n;
+        src->lastWindow = slot;
+    }
+    return done;
+}
+
 uLong ZCALLBACK sourceRead(voidpf, voidpf stream, void* buf, uLong size)
 {
     auto* src = static_cast<UnzipSource_S*>(stream);
     if (src->isHandle)
-    {
-        uLong done = 0;
-        while (done < size)
-        {
-            ssize_t n = ::read(src->fd, static_cast<char*>(buf) + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-            {
-                src->readError = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            done += static_cast<uLong>(n);
-        }
-        return done;
-    }
+        return readHandle(src, static_cast<unsigned char*>(buf), size);
     size_t left = src->position < src->length ? src->length - src->position : 0;
     size_t n = size < left ? size : left;
     if (n > 0)
@@ -73,8 +128,7 @@ ZPOS64_T ZCALLBACK sourceTell(voidpf, voidpf stream)
     {
         if (!src->canSeek)
             return 0;
-        off_t pos = lseek(src->fd, 0, SEEK_CUR);
-        return pos < 0 ? 0 : static_cast<ZPOS64_T>(pos - src->startOffset);
+        return static_cast<ZPOS64_T>(src->filePos - src->startOffset);
     }
     return src->position;
 }
@@ -82,34 +136,24 @@ ZPOS64_T ZCALLBACK sourceTell(voidpf, voidpf stream)
 long ZCALLBACK sourceSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
     auto* src = static_cast<UnzipSource_S*>(stream);
-    if (src->isHandle)
-    {
-        if (!src->canSeek)
-            return 29;
-        off_t pos;
-        if (origin == ZLIB_FILEFUNC_SEEK_SET)
-            pos = lseek(src->fd, static_cast<off_t>(offset) + src->startOffset, SEEK_SET);
-        else if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-            pos = lseek(src->fd, static_cast<off_t>(offset), SEEK_CUR);
-        else if (origin == ZLIB_FILEFUNC_SEEK_END)
-            pos = lseek(src->fd, static_cast<off_t>(offset), SEEK_END);
-        else
-            return 19;
-        return pos < 0 ? -1 : 0;
-    }
+    if (src->isHandle && !src->canSeek)
+        return 29;
     int64_t base;
     if (origin == ZLIB_FILEFUNC_SEEK_SET)
-        base = 0;
+        base = src->isHandle ? src->startOffset : 0;
     else if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        base = static_cast<int64_t>(src->position);
+        base = src->isHandle ? src->filePos : static_cast<int64_t>(src->position);
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        base = static_cast<int64_t>(src->length);
+        base = src->isHandle ? src->fileSize : static_cast<int64_t>(src->length);
     else
         return 19;
     int64_t pos = base + static_cast<int64_t>(offset);
     if (pos < 0)
         return -1;
-    src->position = static_cast<size_t>(pos);
+    if (src->isHandle)
+        src->filePos = pos;
+    else
+        src->position = static_cast<size_t>(pos);
     return 0;
 }
 
@@ -125,6 +169,13 @@ int ZCALLBACK sourceClose(voidpf, voidpf stream)
 int ZCALLBACK sourceError(voidpf, voidpf stream)
 {
     return static_cast<UnzipSource_S*>(stream)->readError ? 1 : 0;
+}
+
+// The installed minizip 1.1 ignores the sizes in an item's ZIP64 extra field: they reach us as the
+// 32-bit marker, and the item cannot be read whole.
+bool hasZip64Sizes(const unz_file_info64& info)
+{
+    return info.compressed_size == kZip64Marker || info.uncompressed_size == kZip64Marker;
 }
 
 // ---- names, times, folders ----
@@ -319,6 +370,12 @@ DWORD zqUnzip_C::open(UnzipSource_S* source, const char* password)
     funcs.zclose_file = sourceClose;
     funcs.zerror_file = sourceError;
     funcs.opaque = source;
+    if (source->isHandle)
+    {
+        struct stat st;
+        source->fileSize = fstat(source->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+        source->filePos = source->startOffset;
+    }
     m_source = source;
     m_zip = unzOpen2_64("", &funcs);
     if (!m_zip)
@@ -334,7 +391,14 @@ DWORD zqUnzip_C::open(UnzipSource_S* source, const char* password)
         close();
         return ZR_CORRUPT;
     }
-    m_nCount = static_cast<int>(info.number_entry);
+    // The end record's count is only a claim: no more entries fit than the bytes from the central
+    // directory to the end of the archive can hold, whatever it says.
+    uint64_t length =
+        source->isHandle ? static_cast<uint64_t>(std::max<int64_t>(source->fileSize - source->startOffset, 0))
+                         : static_cast<uint64_t>(source->length);
+    uint64_t central = unzGetOffset64(zipOf(m_zip));
+    uint64_t fits = (length > central ? length - central : 0) / kMinCentralEntry;
+    m_nCount = static_cast<int>(std::min<uint64_t>(info.number_entry, fits));
     m_nCurrent = 0;
     return ZR_OK;
 }
@@ -435,25 +499,29 @@ DWORD zqUnzip_C::fetchCurrent(int index, ZipEntry_S* entry)
     char name[kMaxNameBytes + 1] = {};
     if (unzGetCurrentFileInfo64(zip, &info, name, kMaxNameBytes, nullptr, 0, nullptr, 0) != UNZ_OK)
         return ZR_CORRUPT;
+    bool zip64 = hasZip64Sizes(info);
 
     // The local extra field is where the full set of timestamps lives.
-    int rc = unzOpenCurrentFile2(zip, nullptr, nullptr, 1);
-    if (rc == UNZ_BADZIPFILE)
-        return ZR_CORRUPT;
-    if (rc != UNZ_OK)
-        return ZR_READ;
     std::vector<unsigned char> extra;
-    int extraLen = unzGetLocalExtrafield(zip, nullptr, 0);
-    if (extraLen > 0)
+    if (!zip64)
     {
-        extra.resize(static_cast<size_t>(extraLen));
-        if (unzGetLocalExtrafield(zip, extra.data(), static_cast<unsigned>(extraLen)) != extraLen)
-        {
-            unzCloseCurrentFile(zip);
+        int rc = unzOpenCurrentFile2(zip, nullptr, nullptr, 1);
+        if (rc == UNZ_BADZIPFILE)
+            return ZR_CORRUPT;
+        if (rc != UNZ_OK)
             return ZR_READ;
+        int extraLen = unzGetLocalExtrafield(zip, nullptr, 0);
+        if (extraLen > 0)
+        {
+            extra.resize(static_cast<size_t>(extraLen));
+            if (unzGetLocalExtrafield(zip, extra.data(), static_cast<unsigned>(extraLen)) != extraLen)
+            {
+                unzCloseCurrentFile(zip);
+                return ZR_READ;
+            }
         }
+        unzCloseCurrentFile(zip);
     }
-    unzCloseCurrentFile(zip);
 
     ZipEntry_S e;
     e.index = index;
@@ -478,8 +546,9 @@ DWORD zqUnzip_C::fetchCurrent(int index, ZipEntry_S* entry)
     e.attr = (dir ? FILE_ATTRIBUTE_DIRECTORY : 0) | (archive ? FILE_ATTRIBUTE_ARCHIVE : 0) |
              (hidden ? FILE_ATTRIBUTE_HIDDEN : 0) | (readOnly ? FILE_ATTRIBUTE_READONLY : 0) |
              (system ? FILE_ATTRIBUTE_SYSTEM : 0);
-    e.compressedSize = static_cast<long>(info.compressed_size);
-    e.uncompressedSize = static_cast<long>(info.uncompressed_size);
+    // A ZIP64 marker is no size: leave both unknown rather than report 4294967295.
+    e.compressedSize = zip64 ? 0 : static_cast<long>(info.compressed_size);
+    e.uncompressedSize = zip64 ? 0 : static_cast<long>(info.uncompressed_size);
 
     // The DOS stamp is local time.
     DWORD date = static_cast<DWORD>(info.dosDate >> 16), time = static_cast<DWORD>(info.dosDate & 0xFFFF);
@@ -493,13 +562,16 @@ DWORD zqUnzip_C::fetchCurrent(int index, ZipEntry_S* entry)
     t.tm_isdst = -1;
     e.mtime = e.atime = e.ctime = unixToFileTime(static_cast<int64_t>(mktime(&t)));
 
+    // Blocks of id, size and data; a block whose size runs past the field ends the walk.
     size_t pos = 0;
-    while (extra.size() - pos > 4)
+    while (pos + 4 <= extra.size())
     {
         unsigned id = extra[pos] | (extra[pos + 1] << 8);
         size_t size = extra[pos + 2] | (extra[pos + 3] << 8);
         size_t data = pos + 4;
-        size_t end = data + size < extra.size() ? data + size : extra.size();
+        size_t end = data + size;
+        if (end > extra.size())
+            break;
         if (id == 0x5455 && size > 0)
         {
             unsigned flags = extra[data];
@@ -523,10 +595,10 @@ DWORD zqUnzip_C::fetchCurrent(int index, ZipEntry_S* entry)
 
     m_cachedEntry = e;
     m_nCachedIndex = index;
-    m_bCachedUnsafe = unsafe;
+    m_cachedResult = unsafe ? ZR_UNSAFE : zip64 ? ZR_ZIP64 : ZR_OK;
     if (entry)
         *entry = e;
-    return unsafe ? ZR_UNSAFE : ZR_OK;
+    return m_cachedResult;
 }
 
 DWORD zqUnzip_C::prepareItem(int index, ZipEntry_S* entry)
@@ -540,7 +612,7 @@ DWORD zqUnzip_C::prepareItem(int index, ZipEntry_S* entry)
         if (entry)
             *entry = m_cachedEntry;
         DWORD rc = moveTo(index);
-        return rc != ZR_OK ? rc : (m_bCachedUnsafe ? ZR_UNSAFE : ZR_OK);
+        return rc != ZR_OK ? rc : m_cachedResult;
     }
     DWORD rc = moveTo(index);
     if (rc != ZR_OK)
@@ -597,6 +669,8 @@ DWORD zqUnzip_C::openForReading()
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zipOf(m_zip), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return ZR_CORRUPT;
+    if (hasZip64Sizes(info))
+        return ZR_ZIP64;
     bool encrypted = info.flag & 1;
     if (encrypted && (!m_bHasPassword || m_password.empty()))
         return ZR_PASSWORD;
@@ -872,6 +946,9 @@ int formatZipMessage(DWORD code, wchar_t* buffer, size_t size)
         break;
     case ZR_UNSAFE:
         text = L"Item path leads outside the target folder";
+        break;
+    case ZR_ZIP64:
+        text = L"Item stores its sizes as ZIP64, which this reader does not support";
         break;
     case ZR_PASSWORD:
         text = L"Correct password required";

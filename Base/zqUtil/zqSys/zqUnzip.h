@@ -24,6 +24,7 @@ enum : DWORD
     ZR_CORRUPT = 0x700,
     ZR_READ = 0x800,
     ZR_UNSAFE = 0x900, // the item's name would leave the target folder
+    ZR_ZIP64 = 0xA00,  // the item's sizes are only in a ZIP64 field, which minizip 1.1 ignores
     ZR_PASSWORD = 0x1000,
     ZR_ARGS = 0x10000,
     ZR_NOTMMAP = 0x20000,
@@ -67,7 +68,9 @@ struct ZipEntry_S
     long uncompressedSize = 0;
 };
 
-// The byte source minizip reads through.
+// The byte source minizip reads through. minizip asks for a few bytes at a time, alternating
+// between the central directory and the local headers, so a descriptor is read through two
+// windows, one for each.
 struct UnzipSource_S
 {
     bool isHandle = false; // false: memory
@@ -76,6 +79,12 @@ struct UnzipSource_S
     bool readError = false;
     int64_t startOffset = 0;
     bool closeHandle = false;
+    int64_t fileSize = 0; // of the descriptor, when the archive was opened
+    int64_t filePos = 0;  // offset in the descriptor of the next read
+    std::vector<unsigned char> window[2];
+    int64_t windowStart[2] = {0, 0};
+    size_t windowLength[2] = {0, 0};
+    int lastWindow = 0;
     const unsigned char* buffer = nullptr;
     size_t length = 0;
     size_t position = 0;
@@ -117,7 +126,7 @@ private:
     int m_nCurrent = 0; // minizip's current item
     int m_nCachedIndex = -1;
     ZipEntry_S m_cachedEntry;
-    bool m_bCachedUnsafe = false;
+    DWORD m_cachedResult = 0; // ZR_OK, ZR_UNSAFE or ZR_ZIP64
     bool m_bHasPassword = false;
     std::string m_password;
     std::vector<unsigned char> m_copyBuffer;

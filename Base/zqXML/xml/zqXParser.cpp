@@ -48,6 +48,16 @@ void appendEscaped(zqTextBuffer_C& out, const wchar_t* text)
         case L'"':
             out.append(L"&quot;");
             break;
+        // A reader normalises these to spaces inside an attribute value unless they are references.
+        case L'\t':
+            out.append(L"&#9;");
+            break;
+        case L'\n':
+            out.append(L"&#10;");
+            break;
+        case L'\r':
+            out.append(L"&#13;");
+            break;
         default:
             out.append(p, 1);
         }

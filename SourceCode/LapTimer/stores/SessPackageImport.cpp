@@ -435,18 +435,42 @@ bool unpackPackage(const CString& packagePath, const CString& folder)
     ZipEntry_S entry;
     getZipItem(zip, -1, &entry);
     const int count = entry.index;
+    int refused = 0;
+    CString firstRefused;
+    int corruptAt = -1;
     for (int index = 0; index < count; ++index)
     {
         const DWORD rc = getZipItem(zip, index, &entry);
         const CString name(entry.name);
+        // Past a corrupt entry the central directory cannot be trusted: nothing after it is read.
+        if (rc == ZR_CORRUPT)
+        {
+            corruptAt = index;
+            break;
+        }
         if (rc != ZR_OK || (entry.attr & FILE_ATTRIBUTE_DIRECTORY) || !isPackageEntryName(name))
         {
-            writeDebugLog(CString(L"importSessionPackage: refused entry ") + name + L"\r\n");
+            if (refused++ == 0)
+                firstRefused = name;
             continue;
         }
         unzipItem(zip, index, name);
     }
     closeUnzip(zip);
+    // One line per package, however many entries a hostile one holds.
+    if (refused > 0 || corruptAt >= 0)
+    {
+        CString line;
+        line.Format(L"importSessionPackage: refused %d of %d entries (first \"%s\")", refused, count,
+                    firstRefused.GetString());
+        if (corruptAt >= 0)
+        {
+            CString tail;
+            tail.Format(L", stopped at corrupt entry %d", corruptAt);
+            line += tail;
+        }
+        writeDebugLog(line + L"\r\n");
+    }
     return true;
 }
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "CatalogueFixture.h"
 #include "support/CommaDecimalLocale.h"
+#include "support/DebugLogCapture.h"
 #include "support/Files.h"
 #include "support/LeBytes.h"
 #include "support/Process.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -105,6 +107,27 @@ void writeRawZip(const std::string& path, const std::vector<std::pair<std::strin
         zipCloseFileInZip(zf);
     }
     zipClose(zf, nullptr);
+}
+
+// The archive with its end record replaced by ZIP64 end records that claim `claimed` entries,
+// as a hostile sender would write it; minizip takes the claim.
+std::string withClaimedCount(const std::string& zip, uint64_t claimed)
+{
+    const size_t end = zip.size() - 22; // an end record without comment
+    auto le32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(zip[at + i])) << (8 * i);
+        return v;
+    };
+    testenv::LeBytes tail;
+    tail.put<uint32_t>(0, 0x06064b50).put<uint64_t>(4, 44).put<uint16_t>(12, 45).put<uint16_t>(14, 45);
+    tail.put<uint64_t>(24, claimed).put<uint64_t>(32, claimed);
+    tail.put<uint64_t>(40, le32(end + 12)).put<uint64_t>(48, le32(end + 16));
+    tail.put<uint32_t>(56, 0x07064b50).put<uint64_t>(64, end).put<uint32_t>(72, 1);
+    tail.put<uint32_t>(76, 0x06054b50).put<uint16_t>(84, 0xFFFF).put<uint16_t>(86, 0xFFFF);
+    tail.put<uint32_t>(88, 0xFFFFFFFF).put<uint32_t>(92, 0xFFFFFFFF);
+    return zip.substr(0, end) + std::string(tail.bytes().begin(), tail.bytes().end());
 }
 
 // What makeTempWorkFolder leaves in the temporary folder: numbered folders and KML files.
@@ -728,6 +751,50 @@ TEST_F(SessPackageTest, HostilePackagesAreRefusedAndWriteNothingOutside)
     testenv::writeFile(m_out + "/junk.lqzx", "not a zip");
     std::vector<CString> none;
     EXPECT_FALSE(importSessionPackageFile(wide(m_out + "/junk.lqzx"), &none, &chooser));
+}
+
+// However many entries a package holds or claims, its refused ones make one debug-log line; an
+// end record claiming 2^31-1 entries once took days of "refused entry" lines.
+TEST_F(SessPackageTest, RefusedEntriesMakeOneLogLinePerPackage)
+{
+    const std::string summary = withBom(L"raceType\r\n1\r\ndesc\r\n");
+    const std::string hostile = m_out + "/hostile.lqzx";
+    writeRawZip(hostile, {{"../a.txt", "x"}, {"summary_0.txt", summary}, {"b.txt", "x"}, {"dir/", ""}});
+    const std::string claiming = m_out + "/claiming.lqzx";
+    writeRawZip(claiming, {{"summary_0.txt", summary}, {"notes.txt", "x"}});
+    testenv::writeFile(claiming, withClaimedCount(testenv::readAll(claiming), 0x7FFFFFFF));
+    struct Case
+    {
+        std::string path;
+        std::wstring line;
+    };
+    const std::vector<Case> cases = {
+        {hostile, L"importSessionPackage: refused 3 of 4 entries (first \"../a.txt\")\r\n"},
+        {claiming, L"importSessionPackage: refused 1 of "},
+    };
+    for (const Case& c : cases)
+    {
+        testenv::DebugLogCapture log;
+        FakeChooser chooser;
+        chooser.tickAll = false;
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<CString> ids;
+        EXPECT_TRUE(importSessionPackageFile(wide(c.path), &ids, &chooser)) << c.path;
+        // A guard against the hang, not a speed check.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.path;
+        EXPECT_TRUE(ids.empty());
+        const std::wstring text = log.text();
+        EXPECT_EQ(0u, text.find(c.line)) << u8(CString(text));
+        EXPECT_EQ(1, std::count(text.begin(), text.end(), L'\n')) << u8(CString(text));
+    }
+    // The claiming package stops at its first entry past the real ones.
+    testenv::DebugLogCapture log;
+    FakeChooser chooser;
+    chooser.tickAll = false;
+    std::vector<CString> ids;
+    importSessionPackageFile(wide(claiming), &ids, &chooser);
+    EXPECT_TRUE(log.endsWith(L"(first \"notes.txt\"), stopped at corrupt entry 2\r\n"))
+        << u8(CString(log.text()));
 }
 
 TEST_F(SessPackageTest, AnExistingTargetIsNotReplaced)

@@ -49,6 +49,33 @@ TEST(zqJsonValue, ConstructorsAndEmptyValuesOfEachKind)
     }
 }
 
+// Doubles beyond the 64-bit range clamp to its ends; the cast alone is undefined there.
+TEST(zqJsonValue, Int64OfADoubleOutOfRangeClamps)
+{
+    zqJsonReader_C reader;
+    std::unique_ptr<zqJsonValue_C> parsed(reader.parseStringA("[1e400, -1e400, 9.3e18, -9.3e18]"));
+    ASSERT_EQ(parsed->getArray()->size(), 4u);
+    const auto& a = *parsed->getArray();
+    EXPECT_EQ(a[0]->getInt64(), INT64_MAX);
+    EXPECT_EQ(a[1]->getInt64(), INT64_MIN);
+    EXPECT_EQ(a[2]->getInt64(), INT64_MAX);
+    EXPECT_EQ(a[3]->getInt64(), INT64_MIN);
+    struct Case
+    {
+        double value;
+        int64_t expected;
+    } cases[] = {
+        {9223372036854775808.0, INT64_MAX}, // 2^63, the first double above the range
+        {9223372036854774784.0, 9223372036854774784},
+        {-9223372036854775808.0, INT64_MIN},
+        {-1e300, INT64_MIN},
+        {std::nan(""), 0},
+        {-0.5, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zqJsonValue_C(c.value).getInt64(7), c.expected) << c.value;
+}
+
 TEST(zqJsonValue, ReadingConversionsFollowTheKind)
 {
     zqJsonValue_C v;

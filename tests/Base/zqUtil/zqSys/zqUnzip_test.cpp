@@ -4,9 +4,12 @@
 #include "support/TestEnv.h"
 
 #include "support/Files.h"
+#include "support/LeBytes.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
 
@@ -73,6 +76,27 @@ std::vector<std::string> listTree(const std::string& root)
         out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The archive with its end record replaced by ZIP64 end records that claim `claimed` entries;
+// minizip takes the claim as long as both counts in the record agree.
+std::string withClaimedCount(const std::string& zip, uint64_t claimed)
+{
+    const size_t end = zip.size() - 22; // an end record without comment
+    auto le32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1]) << 8 |
+                                     static_cast<uint8_t>(zip[at + 2]) << 16 |
+                                     static_cast<uint32_t>(static_cast<uint8_t>(zip[at + 3])) << 24);
+    };
+    const uint32_t centralSize = le32(end + 12), centralOffset = le32(end + 16);
+    testenv::LeBytes tail;
+    tail.put<uint32_t>(0, 0x06064b50).put<uint64_t>(4, 44).put<uint16_t>(12, 45).put<uint16_t>(14, 45);
+    tail.put<uint64_t>(24, claimed).put<uint64_t>(32, claimed);
+    tail.put<uint64_t>(40, centralSize).put<uint64_t>(48, centralOffset);
+    tail.put<uint32_t>(56, 0x07064b50).put<uint64_t>(64, end).put<uint32_t>(72, 1);
+    tail.put<uint32_t>(76, 0x06054b50).put<uint16_t>(84, 0xFFFF).put<uint16_t>(86, 0xFFFF);
+    tail.put<uint32_t>(88, 0xFFFFFFFF).put<uint32_t>(92, 0xFFFFFFFF).put<uint16_t>(96, 0);
+    return zip.substr(0, end) + std::string(tail.bytes().begin(), tail.bytes().end());
 }
 
 std::string patterned(size_t n)
@@ -379,4 +403,159 @@ TEST(Unzip, HostileArchivesAreRefusedWithoutTouchingAnythingOutside)
     for (auto& p : tree)
         EXPECT_EQ(0u, p.rfind("target", 0)) << p;
     EXPECT_EQ(cwdBefore, fs::current_path().string());
+}
+
+// Blocks of the local extra field whose stated size runs past its end: the walk stops there and
+// the item keeps its DOS time (the unchecked walk read past the field, far into the heap).
+TEST(Unzip, ExtraBlocksRunningPastTheFieldEndTheWalk)
+{
+    const std::string ut =
+        std::string("UT\x05\x00\x01", 5) + std::string("\x00\xf1\x53\x65", 4); // 1700000000
+    struct Case
+    {
+        const char* what;
+        std::string extra;
+        bool utTime;
+    };
+    const std::vector<Case> cases = {
+        {"block far past the end", std::string("\x01\x02\xf0\xff", 4) + "ab", false},
+        {"bare header past the end", std::string("\x01\x02\x08\x00", 4), false},
+        {"header cut short", std::string("\x01\x02\x08", 3), false},
+        {"time block cut short", std::string("UT\x05\x00\x01", 5), false},
+        {"sound block, then one past the end", std::string("\x0a\x00\x02\x00xy", 6) + "\x01\x02\xff\xff",
+         false},
+        {"sound block, then the time", std::string("\x0a\x00\x02\x00xy", 6) + ut, true},
+    };
+    std::string dir = testenv::makeTempDir("uzx");
+    for (const Case& c : cases)
+    {
+        std::string zip = dir + "/x.zip";
+        makeZip(zip, {{"a.txt", "alpha", c.extra}});
+        std::string bytes = readAll(zip);
+        for (bool fromMemory : {false, true})
+        {
+            ZipHandle_S* h = fromMemory ? openZipMemory(bytes.data(), bytes.size(), nullptr)
+                                        : openZip(w(zip).c_str(), nullptr);
+            ASSERT_NE(nullptr, h) << c.what;
+            ZipEntry_S e;
+            ASSERT_EQ(ZR_OK, getZipItem(h, 0, &e)) << c.what;
+            EXPECT_EQ(L"a.txt", std::wstring(e.name)) << c.what;
+            EXPECT_EQ(c.utTime, unixOf(e.mtime) == 1700000000) << c.what;
+            EXPECT_EQ(unixOf(e.atime), unixOf(e.ctime)) << c.what << ": no time from outside the field";
+            char buf[8] = {};
+            EXPECT_EQ(ZR_OK, unzipItemToMemory(h, 0, buf, sizeof buf)) << c.what;
+            EXPECT_STREQ("alpha", buf);
+            closeUnzip(h);
+        }
+    }
+}
+
+// An end record may claim any number of entries; no more are offered than the central directory
+// can hold, and the first entry past the real ones is corrupt at once.
+TEST(Unzip, ClaimedEntryCountIsHeldToTheCentralDirectory)
+{
+    std::string dir = testenv::makeTempDir("uzc");
+    std::string zip = dir + "/c.zip";
+    makeZip(zip, {{"one.txt", "1"}, {"two.txt", "22"}});
+    std::string claimed = withClaimedCount(readAll(zip), 0x7FFFFFFF);
+    writeFile(zip, claimed);
+    // minizip itself takes the claim.
+    unzFile raw = unzOpen64(zip.c_str());
+    ASSERT_NE(nullptr, raw);
+    unz_global_info64 info;
+    ASSERT_EQ(UNZ_OK, unzGetGlobalInfo64(raw, &info));
+    EXPECT_EQ(0x7FFFFFFFu, info.number_entry);
+    unzClose(raw);
+
+    ZipHandle_S* h = openZip(w(zip).c_str(), nullptr);
+    ASSERT_NE(nullptr, h);
+    ZipEntry_S e;
+    ASSERT_EQ(ZR_OK, getZipItem(h, -1, &e));
+    EXPECT_GE(e.index, 2);
+    EXPECT_LE(e.index, static_cast<int>(claimed.size() / 46));
+    ASSERT_EQ(ZR_OK, getZipItem(h, 1, &e));
+    EXPECT_EQ(L"two.txt", std::wstring(e.name));
+    EXPECT_EQ(ZR_CORRUPT, getZipItem(h, 2, &e));
+    ASSERT_EQ(ZR_OK, getZipItem(h, 0, &e)) << "the sound entries stay readable";
+    char buf[4] = {};
+    EXPECT_EQ(ZR_OK, unzipItemToMemory(h, 0, buf, sizeof buf));
+    EXPECT_STREQ("1", buf);
+    closeUnzip(h);
+}
+
+// Items whose sizes only ZIP64 holds (here from zip's forced ZIP64) are a clear error, with
+// neither the 32-bit marker as their size nor a file written for them.
+TEST(Unzip, Zip64SizedItemsAreAClearError)
+{
+    std::string dir = testenv::makeTempDir("uz64");
+    writeFile(dir + "/f.txt", "hello world\n");
+    auto made = testenv::runProcess({"zip", "-q", "-j", "-fz", dir + "/z.zip", dir + "/f.txt"});
+    ASSERT_EQ(0, made.exitCode) << made.output;
+    ZipHandle_S* h = openZip(w(dir + "/z.zip").c_str(), nullptr);
+    ASSERT_NE(nullptr, h);
+    ZipEntry_S e;
+    EXPECT_EQ(ZR_ZIP64, getZipItem(h, 0, &e));
+    EXPECT_EQ(ZR_ZIP64, lastZipResult);
+    EXPECT_EQ(L"f.txt", std::wstring(e.name));
+    EXPECT_EQ(0, e.uncompressedSize);
+    EXPECT_EQ(0, e.compressedSize);
+    int index = -1;
+    EXPECT_EQ(ZR_ZIP64, findZipItem(h, L"f.txt", false, &index, &e));
+    EXPECT_EQ(0, index);
+    char buf[32] = {};
+    EXPECT_EQ(ZR_ZIP64, unzipItemToMemory(h, 0, buf, sizeof buf));
+    ASSERT_EQ(ZR_OK, setUnzipBaseDir(h, w(dir + "/out").c_str()));
+    EXPECT_EQ(ZR_ZIP64, unzipItem(h, 0, L"f.txt"));
+    int out = open((dir + "/copy.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(ZR_ZIP64, unzipItemToHandle(h, 0, out));
+    close(out);
+    closeUnzip(h);
+    EXPECT_FALSE(fs::exists(dir + "/out/f.txt"));
+    EXPECT_EQ("", readAll(dir + "/copy.txt"));
+    wchar_t text[128];
+    formatZipMessage(ZR_ZIP64, text, 128);
+    EXPECT_EQ(L"Item stores its sizes as ZIP64, which this reader does not support", std::wstring(text));
+}
+
+// Many items of sizes around the read windows, listed and read out of order: a file, a descriptor
+// that starts part-way in and memory give the same bytes.
+TEST(Unzip, BufferedReadsMatchTheMemorySource)
+{
+    std::string dir = testenv::makeTempDir("uzb");
+    std::vector<Item> items;
+    for (int i = 0; i < 120; i++)
+    {
+        size_t size = static_cast<size_t>((i * 2741) % 21000);
+        items.push_back({"f" + std::to_string(i) + std::string(static_cast<size_t>(i % 7) * 9, 'n'),
+                         patterned(size + static_cast<size_t>(i)),
+                         std::string(static_cast<size_t>(i % 3) * 4, '\0'), i % 2 ? Z_DEFLATED : 0});
+    }
+    // Zero-filled extra blocks of id 0 and size 0 pad the local headers.
+    std::string zip = dir + "/b.zip";
+    makeZip(zip, items);
+    std::string bytes = readAll(zip);
+    writeFile(dir + "/padded.bin", std::string(5000, 'P') + bytes);
+    int fd = open((dir + "/padded.bin").c_str(), O_RDONLY);
+    ASSERT_EQ(5000, lseek(fd, 5000, SEEK_SET));
+    ZipHandle_S* sources[] = {openZip(w(zip).c_str(), nullptr), openZipHandle(fd, nullptr),
+                              openZipMemory(bytes.data(), bytes.size(), nullptr)};
+    std::vector<int> order;
+    for (int i = 0; i < 120; i++)
+        order.push_back((i * 37) % 120);
+    std::vector<char> buf(32000);
+    for (ZipHandle_S* h : sources)
+    {
+        ASSERT_NE(nullptr, h);
+        for (int i : order)
+        {
+            ZipEntry_S e;
+            ASSERT_EQ(ZR_OK, getZipItem(h, i, &e)) << i;
+            EXPECT_EQ(w(items[static_cast<size_t>(i)].name), std::wstring(e.name));
+            ASSERT_EQ(ZR_OK, unzipItemToMemory(h, i, buf.data(), buf.size())) << i;
+            EXPECT_EQ(items[static_cast<size_t>(i)].data,
+                      std::string(buf.data(), static_cast<size_t>(e.uncompressedSize)));
+        }
+        closeUnzip(h);
+    }
+    close(fd);
 }

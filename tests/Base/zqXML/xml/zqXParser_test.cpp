@@ -271,6 +271,28 @@ TEST(zqXParserTree, SavedTreeIsWellFormedAndReadsBackTheSame)
     EXPECT_FALSE(empty.saveToFile(wide(out).c_str()));
 }
 
+// Tab, line feed and carriage return in an attribute value survive a save: written raw they
+// read back as spaces.
+TEST(zqXParserTree, SavedAttributeKeepsTabsAndLineBreaks)
+{
+    zqXParser_C parser;
+    const std::string in = utf16leFile("ws.xml", L"<root a=\"x&#9;y&#10;z&#13;&#10;end\" b=\"plain\"/>");
+    ASSERT_TRUE(parser.parseFile(wide(in).c_str())) << parser.getLog().c_str();
+    ASSERT_STREQ(parser.getRoot()->attributeHead->value, L"x\ty\nz\r\nend");
+    const std::string out = testenv::makeTempDir("xparser") + "/ws_out.xml";
+    ASSERT_TRUE(parser.saveToFile(wide(out).c_str()));
+
+    zqXParser_C again;
+    ASSERT_TRUE(again.parseFile(wide(out).c_str())) << again.getLog().c_str();
+    EXPECT_STREQ(again.getRoot()->attributeHead->value, L"x\ty\nz\r\nend");
+    EXPECT_STREQ(again.getRoot()->attributeTail->value, L"plain");
+
+    // An independent reader sees the same characters.
+    const auto lint = testenv::runProcess({"xmllint", "--xpath", "string(/root/@a)", out});
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+    EXPECT_EQ(lint.output, "x\ty\nz\r\nend\n"); // xmllint ends its output with a line feed
+}
+
 TEST(zqXParserDeathTest, CallsWithoutAParserAreFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
