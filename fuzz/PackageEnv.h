@@ -22,7 +22,7 @@ namespace fuzz
 class PackageEnv
 {
 public:
-    static constexpr int kInputsPerInstallation = 200;
+    static constexpr int kInputsPerInstallation = 16;
 
     void next()
     {
