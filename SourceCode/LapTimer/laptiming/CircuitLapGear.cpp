@@ -10,9 +10,13 @@ namespace
 const char kUnit[] = "CircuitLapGear.cpp";
 const double kPi = 3.141592653589793;
 const double kDegreeFactor = 0.017453292519943295;
-const double kMoveSpeed = 2.5;      // km/h: the vehicle has started moving
-const double kCountSpeed = 1.0;     // km/h: below this a step adds no distance
-const double kFalseStartTime = 5.0; // s: a first lap this short without split gates is a false start
+const double kMoveSpeed = 2.5;  // km/h: the vehicle has started moving
+const double kCountSpeed = 1.0; // km/h: below this a step adds no distance
+// s: a first lap this short without split gates is a false start, and no lap is ever closed this
+// soon after it began. Position noise of a metre or two makes the trace cross a line forward, back
+// and forward again within a fraction of a second, most of all when the vehicle is slow there; the
+// later forward crossings are the same pass of the line, not a lap.
+const double kShortestLap = 5.0;
 // Two crossing points closer than this (degrees, about 0.1 mm) are the same place.
 const double kSamePoint = 1e-9;
 } // namespace
@@ -347,7 +351,7 @@ void CircuitLapGear::onInLap(const GpsLogPoint_S* sample)
     }
     const Crossing_S finishCrossing = finished ? overshoot(sample, -1, at) : Crossing_S{};
 
-    // Split gates before the finish line along this step belong to the lap that ends here.
+    // Split gates before the finish line along this step belong to the lap in progress.
     if (!m_splitGates.empty())
     {
         findSplitCrossings(sample);
@@ -362,10 +366,20 @@ void CircuitLapGear::onInLap(const GpsLogPoint_S* sample)
 
     const int splitCount = static_cast<int>(m_splitGates.size());
     if (m_nLapId < 1 &&
-        ((splitCount > 0 && m_nSectorCount == 0) || (splitCount == 0 && m_lap.lapTime < kFalseStartTime)))
+        ((splitCount > 0 && m_nSectorCount == 0) || (splitCount == 0 && m_lap.lapTime < kShortestLap)))
     {
-        m_nLapsBegun = 0;
-        toWaitStart();
+        restartAfterFalseStart(sample, finishCrossing);
+        return;
+    }
+
+    if (m_lap.lapTime - finishCrossing.time < kShortestLap)
+    {
+        // The same pass of the line once more: the lap goes on, and so do its split gates.
+        if (!m_splitGates.empty())
+        {
+            passSplitGates(sample, -1.0, finishCrossing.dist);
+        }
+        updatePrediction(sample);
         return;
     }
 
@@ -391,6 +405,24 @@ void CircuitLapGear::onInLap(const GpsLogPoint_S* sample)
     if (!m_splitGates.empty())
     {
         passSplitGates(sample, -1.0, finishCrossing.dist);
+    }
+}
+
+void CircuitLapGear::restartAfterFalseStart(const GpsLogPoint_S* sample, const Crossing_S& finishCrossing)
+{
+    // Nothing was reported for the false lap. The crossing that revealed it is the real start when
+    // the finish line is also the start line; a separate start gate must be crossed in this step.
+    m_nLapsBegun = 0;
+    double from[2] = {finishCrossing.at[0], finishCrossing.at[1]};
+    if (m_finishGate.beacon.type == 2 && !crossesLine(sample, m_startGate, from))
+    {
+        toWaitStart();
+        return;
+    }
+    startLap(sample, from);
+    if (!m_splitGates.empty())
+    {
+        passSplitGates(sample, -1.0, ecefDistance(sample->lat, sample->lon, from[0], from[1]));
     }
 }
 
@@ -446,7 +478,7 @@ void CircuitLapGear::passSplitGate(const GpsLogPoint_S* sample, const Crossing_S
 {
     if (m_nSectorCount > crossing.gate)
     {
-        return; // passed already in this lap
+        return; // passed already in this lap: a re-crossing (noise at the gate) keeps the first
     }
     while (m_nSectorCount < crossing.gate && m_nSectorCount < m_nSectorCapacity)
     {

@@ -3,6 +3,8 @@
 // watches each step between two samples for crossings of the track's gates and places every
 // crossing inside the step, so times do not depend on the log rate. Results leave only through
 // the callbacks of LapGear. While a lap runs it predicts the lap time against a reference lap.
+// A line crossed again within a few seconds of the lap's start is taken as the same pass of the
+// line (receiver noise makes a slow trace dither across it), never as a lap of its own.
 
 #include "GeoCalc.h"
 #include "LapGear.h"
@@ -64,6 +66,7 @@ private:
     void onWaitMove(const GpsLogPoint_S* sample);
     void onWaitStart(const GpsLogPoint_S* sample);
     void onInLap(const GpsLogPoint_S* sample);
+    void restartAfterFalseStart(const GpsLogPoint_S* sample, const Crossing_S& finishCrossing);
     void startLap(const GpsLogPoint_S* sample, const double at[2]);
     void setLapStart(int64_t index, const double at[2]);
     void foldSectorStats(const GpsLogPoint_S* sample);

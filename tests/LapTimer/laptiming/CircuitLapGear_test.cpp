@@ -2,6 +2,7 @@
 // times are known in closed form.
 
 #include "CircuitLapGear.h"
+#include "LapTimer/laptiming/NoisySession.h"
 #include "LapTimer/laptiming/SyntheticSession.h"
 
 #include <gtest/gtest.h>
@@ -515,17 +516,268 @@ TEST(CircuitLapGearTest, FalseStartIsDropped)
         SCOPED_TRACE(tc.what);
         const std::vector<GpsLogPoint_S> samples = synth::sampleSession(t, motion, 10);
         const Sink sink = run(tc.gates, samples);
-        // The crossing after the false start waits for the next pass of the line.
-        ASSERT_EQ(sink.laps.size(), 2u);
-        const double lineAgain = 6.0 + (t.length() - 5.0) / 40.0;
+        // The crossing that revealed the false start (at 5 s, on the sample of 5 s) opens lap 1.
+        ASSERT_EQ(sink.laps.size(), 3u);
         const double opened = timeOf(samples, sink.laps[0].start_wp);
-        EXPECT_GT(opened, lineAgain);
-        EXPECT_LE(opened, lineAgain + 0.1);
+        EXPECT_NEAR(opened, 5.0, 1e-6);
         EXPECT_EQ(sink.laps[0].id, 1);
-        EXPECT_NEAR(sink.laps[0].duration, t.length() / 40.0, 1e-3);
+        EXPECT_NEAR(sink.laps[0].duration, 1.0 + (t.length() - 5.0) / 40.0, 1e-3);
+        EXPECT_NEAR(sink.laps[1].duration, t.length() / 40.0, 1e-3);
         for (const SplitRecord_S& s : sink.sectors)
         {
             EXPECT_GE(s.lap_id, 1);
+        }
+    }
+}
+
+// Goes on at its pace up to 7.3 m before the line at arc length X, then passes it at walking pace:
+// over it, back over it and over it again within 2.6 s. Every crossing lies well inside a phase
+// of constant speed, so its time is exact at any of the rates below.
+Motion& forwardBackForward(Motion& m, double X)
+{
+    return m.holdOver(X - 7.3 - m.position())
+        .setSpeed(5.0)
+        .hold(2.0)
+        .setSpeed(-4.0)
+        .hold(1.5)
+        .setSpeed(6.0)
+        .hold(1.2);
+}
+
+// Arrives at 5 m/s, stops 1 m past the line, and rolls back and forth over it for 3 s.
+Motion& stopsAndRolls(Motion& m, double X)
+{
+    m.holdOver(X - 4.0 - m.position()).setSpeed(5.0).hold(1.0).setSpeed(0.0).hold(0.5);
+    for (int i = 0; i < 2; ++i)
+    {
+        m.setSpeed(-2.4).hold(0.75).setSpeed(2.4).hold(0.75);
+    }
+    return m;
+}
+
+// Laps at 40 m/s up to arc length `to`.
+Motion& lapOn(Motion& m, double to)
+{
+    return m.setSpeed(40.0).holdOver(to - m.position());
+}
+
+// A driver dithering at the line: the later forward crossings of the same pass are not laps.
+TEST(CircuitLapGearTest, JitterAtTheLineNeitherLosesNorAddsLaps)
+{
+    const Track& t = circuit();
+    const double L = t.length();
+    using Build = Motion (*)(double X, double L);
+    const struct
+    {
+        const char* what;
+        Build build; // around the line at arc length X
+        bool outLap; // the dithering happens on the out-lap (a free run cannot start that slowly)
+    } cases[] = {
+        {"out-lap, forward-back-forward",
+         [](double X, double L) {
+             Motion m(X - 7.3, 5.0);
+             forwardBackForward(m, X);
+             return lapOn(m, X + 3.5 * L);
+         },
+         true},
+        {"mid-session, forward-back-forward",
+         [](double X, double L) {
+             Motion m(0.0, 40.0);
+             forwardBackForward(m, X + 2.0 * L);
+             return lapOn(m, X + 4.5 * L);
+         },
+         false},
+        {"out-lap, stops on the line and rolls",
+         [](double X, double L) {
+             Motion m(X - 4.0, 5.0);
+             stopsAndRolls(m, X);
+             return lapOn(m, X + 3.5 * L);
+         },
+         true},
+        {"mid-session, stops on the line and rolls",
+         [](double X, double L) {
+             Motion m(0.0, 40.0);
+             stopsAndRolls(m, X + 2.0 * L);
+             return lapOn(m, X + 4.5 * L);
+         },
+         false},
+    };
+    enum class Gates
+    {
+        Line,
+        LineAndSplits,
+        SeparateStartAndFinish, // at the same place: each lap waits for the next pass of the start
+        FreeRun,
+    };
+    const Layout l = layout();
+    for (const auto& tc : cases)
+    {
+        for (Gates g : {Gates::Line, Gates::LineAndSplits, Gates::SeparateStartAndFinish, Gates::FreeRun})
+        {
+            if (g == Gates::FreeRun && tc.outLap)
+            {
+                continue;
+            }
+            for (int rate : {10, 20, 25})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << tc.what << ", gate set " << static_cast<int>(g) << ", " << rate << " Hz");
+                std::vector<Beacon_S> beacons;
+                double X = l.sf;
+                switch (g)
+                {
+                case Gates::Line:
+                    beacons = {t.gate(0, X)};
+                    break;
+                case Gates::LineAndSplits:
+                    beacons = gates(l);
+                    break;
+                case Gates::SeparateStartAndFinish:
+                    beacons = {t.gate(1, X), t.gate(2, X)};
+                    break;
+                case Gates::FreeRun:
+                    X = 40.0 / rate; // the free-run gate is laid at the second sample
+                    break;
+                }
+                const Motion motion = tc.build(X, L);
+                const std::vector<GpsLogPoint_S> samples = synth::sampleSession(t, motion, rate);
+
+                // Each pass of the line: its forward crossings in time order.
+                std::vector<std::vector<double>> passes;
+                for (int j = 0;; ++j)
+                {
+                    std::vector<double> c = motion.forwardCrossings(X + j * L);
+                    if (c.empty())
+                    {
+                        break;
+                    }
+                    passes.push_back(c);
+                }
+                ASSERT_GE(passes.size(), 4u);
+                // Lap 1 runs from the last crossing of the first pass; every later lap from the first
+                // crossing of its pass to the first of the next. A separate finish gate leaves the
+                // engine waiting for the next pass of the start gate.
+                std::vector<std::pair<double, double>> expected;
+                const size_t step = g == Gates::SeparateStartAndFinish ? 2 : 1;
+                for (size_t j = 0; j + 1 < passes.size(); j += step)
+                {
+                    expected.emplace_back(j == 0 ? passes[0].back() : passes[j].front(),
+                                          passes[j + 1].front());
+                }
+
+                const Sink sink = run(beacons, samples);
+                ASSERT_EQ(sink.laps.size(), expected.size());
+                for (size_t i = 0; i < expected.size(); ++i)
+                {
+                    const LapRecord_S& r = sink.laps[i];
+                    EXPECT_EQ(r.id, static_cast<int>(i + 1));
+                    EXPECT_EQ(r.bFailed, 0) << "lap " << i + 1;
+                    EXPECT_NEAR(r.duration, expected[i].second - expected[i].first, 1e-3) << "lap " << i + 1;
+                    const double opened = timeOf(samples, r.start_wp);
+                    // Sample times are session clock readings, good to about 1e-7 s.
+                    EXPECT_GE(opened, expected[i].first - 1e-6) << "lap " << i + 1;
+                    EXPECT_LT(opened, expected[i].first + 1.0 / rate) << "lap " << i + 1;
+                    const size_t sectors = g == Gates::LineAndSplits ? l.splits.size() + 1 : 1;
+                    const std::vector<SplitRecord_S> rows = sink.rowsOfLap(sink.sectors, r.id);
+                    ASSERT_EQ(rows.size(), sectors) << "lap " << i + 1;
+                    ASSERT_EQ(sink.rowsOfLap(sink.splits, r.id).size(), sectors) << "lap " << i + 1;
+                    for (size_t k = 0; k < sectors; ++k)
+                    {
+                        EXPECT_EQ(rows[k].id, static_cast<int>(k + 1));
+                        EXPECT_NE(rows[k].finish_wp, 0) << "no sector missed";
+                    }
+                }
+                const size_t perLap = g == Gates::LineAndSplits ? l.splits.size() + 1 : 1;
+                EXPECT_EQ(sink.sectors.size(), expected.size() * perLap) << "rows of no other lap";
+                EXPECT_EQ(sink.splits.size(), expected.size() * perLap);
+            }
+        }
+    }
+}
+
+// Laps driven at walking-to-cycling pace through a zone from 40 m before the line to 20 m past it,
+// where position noise re-crosses a line most often, and at 30 m/s elsewhere. The free-run start
+// speed (30 km/h) is just below the pace at the line, so a free run starts at the second sample.
+const double kLinePace = 8.4;
+Motion slowAtTheLine(int laps)
+{
+    const double L = circuit().length(), sf = layout().sf, top = 30.0, a = 3.0;
+    const double ramp = (top * top - kLinePace * kLinePace) / (2.0 * a);
+    Motion m(sf - 35.0, kLinePace);
+    m.holdOver(55.0);
+    for (int lap = 0; lap < laps; ++lap)
+    {
+        m.accelOver(a, ramp).holdOver(L - 60.0 - 2.0 * ramp).accelOver(-a, ramp).holdOver(60.0);
+    }
+    return m.accelOver(a, ramp).holdOver(300.0); // into a lap that never ends
+}
+
+TEST(CircuitLapGearTest, PositionNoiseNeitherLosesNorAddsLaps)
+{
+    const Track& t = circuit();
+    const Layout l = layout();
+    const double L = t.length();
+    const int laps = 4;
+    const Motion motion = slowAtTheLine(laps);
+    const struct
+    {
+        const char* what;
+        std::vector<Beacon_S> gates;
+        double start, finish; // arc lengths where lap 1 begins and ends
+        size_t sectorsPerLap;
+    } layouts[] = {
+        {"line and ten splits", gates(l), l.sf, l.sf + L, l.splits.size() + 1},
+        {"separate start and finish",
+         {t.gate(1, l.sf), t.gate(3, 300.0), t.gate(2, l.sf - 20.0)},
+         l.sf,
+         l.sf - 20.0 + L,
+         2},
+        {"free run", {}, 0.0, 0.0, 1},
+    };
+    for (int rate : {10, 20, 25})
+    {
+        const std::vector<GpsLogPoint_S> exact = synth::sampleSession(t, motion, rate);
+        for (const auto& lay : layouts)
+        {
+            double start = lay.start, finish = lay.finish;
+            if (lay.gates.empty())
+            {
+                start = motion.x(1.0 / rate); // the free-run gate lies where the second sample was
+                finish = start + L;
+            }
+            for (double noise : {0.3, 0.5, 1.0, 2.0})
+            {
+                // A crossing between two noisy samples is at most noise / pace off the true one.
+                const double tolerance = 3.0 * noise / kLinePace;
+                for (uint64_t seed = 1; seed <= 8; ++seed)
+                {
+                    SCOPED_TRACE(testing::Message()
+                                 << lay.what << ", " << rate << " Hz, " << noise << " m, seed " << seed);
+                    const Sink sink = run(lay.gates, synth::addPositionNoise(exact, noise, seed));
+                    ASSERT_EQ(sink.laps.size(), static_cast<size_t>(laps));
+                    for (int id = 1; id <= laps; ++id)
+                    {
+                        const LapRecord_S& r = sink.laps[id - 1];
+                        EXPECT_EQ(r.id, id);
+                        EXPECT_EQ(r.bFailed, 0) << "lap " << id;
+                        const double truth =
+                            motion.timeAt(finish + (id - 1) * L) - motion.timeAt(start + (id - 1) * L);
+                        EXPECT_NEAR(r.duration, truth, tolerance) << "lap " << id;
+                        const std::vector<SplitRecord_S> sectors = sink.rowsOfLap(sink.sectors, id);
+                        const std::vector<SplitRecord_S> splits = sink.rowsOfLap(sink.splits, id);
+                        ASSERT_EQ(sectors.size(), lay.sectorsPerLap) << "lap " << id;
+                        ASSERT_EQ(splits.size(), lay.sectorsPerLap) << "lap " << id;
+                        for (size_t k = 0; k < lay.sectorsPerLap; ++k)
+                        {
+                            EXPECT_EQ(sectors[k].id, static_cast<int>(k + 1));
+                            EXPECT_NE(sectors[k].finish_wp, 0) << "sector " << k + 1 << " of lap " << id;
+                            EXPECT_EQ(splits[k].id, static_cast<int>(k + 1));
+                        }
+                    }
+                    EXPECT_EQ(sink.sectors.size(), laps * lay.sectorsPerLap) << "rows of no other lap";
+                    EXPECT_EQ(sink.splits.size(), laps * lay.sectorsPerLap);
+                }
+            }
         }
     }
 }
@@ -659,4 +911,4 @@ TEST(CircuitLapGearTest, ErrorLinesGoToStandardOutput)
               "[CircuitLapGear.cpp:215][ERR] stateTransfer: state is wrong...\n");
     EXPECT_EQ(gear.getState(), 7);
 }
-}
+} // namespace

@@ -7,6 +7,7 @@
 #include "GeoCalc.h"
 #include "LapRecords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -139,6 +140,8 @@ public:
     }
 
     double end() const { return m_t; }
+    // Where the vehicle is at the end of the phases so far.
+    double position() const { return m_x; }
     double x(double t) const
     {
         const Phase& p = find(t);
@@ -168,6 +171,45 @@ public:
             return static_cast<double>(p.t0 + 2.0L * d / (p.v0 + root));
         }
         return -1.0;
+    }
+
+    // Every time the vehicle passes arc length X moving forward, in order (a vehicle that rolls
+    // back and forth passes the same place several times).
+    std::vector<double> forwardCrossings(double X) const
+    {
+        std::vector<double> out;
+        for (const Phase& p : m_phases)
+        {
+            const double d = X - p.x0;
+            double roots[2];
+            int n = 0;
+            if (p.a == 0.0)
+            {
+                if (p.v0 > 0.0)
+                {
+                    roots[n++] = d / p.v0;
+                }
+            }
+            else
+            {
+                const double disc = p.v0 * p.v0 + 2.0 * p.a * d;
+                if (disc >= 0.0)
+                {
+                    const double r = std::sqrt(disc);
+                    roots[n++] = (-p.v0 - r) / p.a;
+                    roots[n++] = (-p.v0 + r) / p.a;
+                }
+            }
+            std::sort(roots, roots + n);
+            for (int i = 0; i < n; ++i)
+            {
+                if (roots[i] >= 0.0 && roots[i] < p.dur && p.v0 + p.a * roots[i] > 0.0)
+                {
+                    out.push_back(p.t0 + roots[i]);
+                }
+            }
+        }
+        return out;
     }
 
 private:
