@@ -232,24 +232,3 @@ int CString::CompareNoCase(const wchar_t* other) const
 {
     return wcscasecmp(m_str.c_str(), other ? other : L"");
 }
-
-void CString::Format(const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    FormatV(format, args);
-    va_end(args);
-}
-
-void CString::FormatV(const wchar_t* format, va_list args)
-{
-    m_str = plat::formatWideV(format, args);
-}
-
-void CString::AppendFormat(const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    m_str += plat::formatWideV(format, args);
-    va_end(args);
-}

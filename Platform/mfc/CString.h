@@ -2,7 +2,8 @@
 // The wide string class the application code is written against, over std::wstring.
 // Only the members the program uses; more are added as code needs them.
 
-#include <cstdarg>
+#include "Platform/FormatW.h"
+
 #include <string>
 #include <string_view>
 
@@ -69,9 +70,17 @@ public:
     int Compare(const wchar_t* other) const;
     int CompareNoCase(const wchar_t* other) const;
 
-    void Format(const wchar_t* format, ...);
-    void FormatV(const wchar_t* format, va_list args);
-    void AppendFormat(const wchar_t* format, ...);
+    // printf-style, with the arguments checked against the format (see Platform/FormatW.h):
+    // a literal format that does not fit its arguments does not compile; pass a format known
+    // only at run time as plat::runtimeFormat(text).
+    template <typename... Args> void Format(plat::WideFormat<Args...> format, const Args&... args)
+    {
+        m_str = plat::formatWide<Args...>(format, args...);
+    }
+    template <typename... Args> void AppendFormat(plat::WideFormat<Args...> format, const Args&... args)
+    {
+        m_str += plat::formatWide<Args...>(format, args...);
+    }
 
     CString& operator=(const wchar_t* text)
     {
@@ -115,4 +124,10 @@ public:
 
 private:
     std::wstring m_str;
+};
+
+// A CString given for "%s" is printed as its text.
+template <> struct plat::fmt::WideTextArg<CString> : std::true_type
+{
+    static const wchar_t* get(const CString& s) { return s.GetString(); }
 };

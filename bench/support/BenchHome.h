@@ -2,6 +2,8 @@
 // A private HOME for one benchmark program: HOME, the XDG folders and the registry file inside a
 // fresh temporary folder, so a run never touches the user's files; removed when the object ends.
 
+#include "BenchFolder.h"
+
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
 #include "RegistrySetting.h"
@@ -13,45 +15,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 class CBenchHome
 {
 public:
-    explicit CBenchHome(const std::string& name, bool ownTmp = false)
+    explicit CBenchHome(const std::string& name, bool ownTmp = false) : m_folder(name)
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + "_XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        m_root = mkdtemp(buf.data()) ? buf.data() : "/tmp/" + name;
-        std::filesystem::create_directories(m_root + "/config");
-        setenv("HOME", m_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+        const std::string& root = m_folder.path();
+        std::filesystem::create_directories(root + "/config");
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         if (ownTmp)
         {
-            std::filesystem::create_directories(m_root + "/tmp");
-            setenv("TMPDIR", (m_root + "/tmp").c_str(), 1);
+            std::filesystem::create_directories(root + "/tmp");
+            setenv("TMPDIR", (root + "/tmp").c_str(), 1);
         }
-        plat::reg::setStoreFile(m_root + "/config/registry.db");
-    }
-    ~CBenchHome()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+        plat::reg::setStoreFile(root + "/config/registry.db");
     }
     CBenchHome(const CBenchHome&) = delete;
     CBenchHome& operator=(const CBenchHome&) = delete;
 
-    const std::string& root() const { return m_root; }
+    const std::string& root() const { return m_folder.path(); }
 
     // A workspace folder below the home, made the workspace option, with the session list store
     // moved onto it.
     std::string useWorkspace(const std::string& folder) const
     {
-        const std::string ws = m_root + "/" + folder;
+        const std::string ws = m_folder.file(folder);
         std::filesystem::create_directories(ws);
         CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(ws)));
         CSessListDb::getInstance()->initPath();
@@ -59,7 +50,7 @@ public:
     }
 
 private:
-    std::string m_root;
+    CBenchFolder m_folder; // removed with everything in it when the home ends
 };
 
 // The baseline of the session list benchmarks: every column of every row of `sql` stepped over

@@ -2,7 +2,6 @@
 
 #include "DebugLog.h"
 #include "RegistrySetting.h"
-#include "StoreStmt.h"
 #include "zqFileSys.h"
 
 #include "Platform/CodePage.h"
@@ -69,93 +68,96 @@ bool validTable(int table)
 std::string nameToUtf8(const char* name, size_t size)
 {
     const std::string raw(name, strnlen(name, size));
+    // Plain ASCII is the same in every ANSI code page and in UTF-8.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    {
+        return raw;
+    }
     std::wstring wide;
     codepage::toWide(raw, codepage::ansi, wide);
     return plat::wideToUtf8(wide);
 }
 
-void nameFromColumn(sqlite3_stmt* st, int column, char* out, size_t size)
+void nameFromColumn(const CSqliteStmt& st, int column, char* out, size_t size)
 {
     std::memset(out, 0, size);
-    const void* text = sqlite3_column_text16(st, column);
-    if (text == nullptr)
+    const std::u16string_view text = st.columnText16(column);
+    if (text.data() == nullptr)
     {
         return;
     }
-    const int bytes = sqlite3_column_bytes16(st, column);
-    const std::wstring wide = plat::utf16ToWide(
-        std::u16string_view(static_cast<const char16_t*>(text), static_cast<size_t>(bytes) / 2));
+    const std::wstring wide = plat::utf16ToWide(text);
     std::string narrow;
     codepage::fromWide(wide, codepage::ansi, '?', narrow);
     std::memcpy(out, narrow.data(), std::min(narrow.size(), size - 1));
 }
 
-void readLapRow(sqlite3_stmt* st, LapRecord_S* r)
+void readLapRow(const CSqliteStmt& st, LapRecord_S* r)
 {
     *r = LapRecord_S{};
-    r->id = sqlite3_column_int(st, 0);
+    r->id = st.columnInt(0);
     nameFromColumn(st, 1, r->name, sizeof r->name);
-    r->bFailed = sqlite3_column_int(st, 2);
-    r->start_wp = sqlite3_column_int64(st, 3);
-    r->start_inter_lat = sqlite3_column_double(st, 4);
-    r->start_inter_lon = sqlite3_column_double(st, 5);
-    r->finish_wp = sqlite3_column_int64(st, 6);
-    r->finish_inter_lat = sqlite3_column_double(st, 7);
-    r->finish_inter_lon = sqlite3_column_double(st, 8);
-    r->duration = sqlite3_column_double(st, 9);
-    r->distance = sqlite3_column_double(st, 10);
-    r->MaxSpd = sqlite3_column_double(st, 11);
-    r->MinSpd = sqlite3_column_double(st, 12);
-    r->AvgSpd = sqlite3_column_double(st, 13);
-    r->MaxG = sqlite3_column_double(st, 14);
-    r->MinG = sqlite3_column_double(st, 15);
-    r->AvgG = sqlite3_column_double(st, 16);
+    r->bFailed = st.columnInt(2);
+    r->start_wp = st.columnInt64(3);
+    r->start_inter_lat = st.columnDouble(4);
+    r->start_inter_lon = st.columnDouble(5);
+    r->finish_wp = st.columnInt64(6);
+    r->finish_inter_lat = st.columnDouble(7);
+    r->finish_inter_lon = st.columnDouble(8);
+    r->duration = st.columnDouble(9);
+    r->distance = st.columnDouble(10);
+    r->MaxSpd = st.columnDouble(11);
+    r->MinSpd = st.columnDouble(12);
+    r->AvgSpd = st.columnDouble(13);
+    r->MaxG = st.columnDouble(14);
+    r->MinG = st.columnDouble(15);
+    r->AvgG = st.columnDouble(16);
 }
 
-void readSplitRow(sqlite3_stmt* st, SplitRecord_S* r)
+void readSplitRow(const CSqliteStmt& st, SplitRecord_S* r)
 {
     *r = SplitRecord_S{};
-    r->id = sqlite3_column_int(st, 0);
-    r->lap_id = sqlite3_column_int(st, 1);
+    r->id = st.columnInt(0);
+    r->lap_id = st.columnInt(1);
     nameFromColumn(st, 2, r->name, sizeof r->name);
-    r->bFailed = sqlite3_column_int(st, 3);
-    r->start_wp = sqlite3_column_int64(st, 4);
-    r->start_inter_lat = sqlite3_column_double(st, 5);
-    r->start_inter_lon = sqlite3_column_double(st, 6);
-    r->finish_wp = sqlite3_column_int64(st, 7);
-    r->finish_inter_lat = sqlite3_column_double(st, 8);
-    r->finish_inter_lon = sqlite3_column_double(st, 9);
-    r->duration = sqlite3_column_double(st, 10);
-    r->distance = sqlite3_column_double(st, 11);
-    r->MaxSpd = sqlite3_column_double(st, 12);
-    r->MinSpd = sqlite3_column_double(st, 13);
-    r->AvgSpd = sqlite3_column_double(st, 14);
-    r->MaxG = sqlite3_column_double(st, 15);
-    r->MinG = sqlite3_column_double(st, 16);
-    r->AvgG = sqlite3_column_double(st, 17);
+    r->bFailed = st.columnInt(3);
+    r->start_wp = st.columnInt64(4);
+    r->start_inter_lat = st.columnDouble(5);
+    r->start_inter_lon = st.columnDouble(6);
+    r->finish_wp = st.columnInt64(7);
+    r->finish_inter_lat = st.columnDouble(8);
+    r->finish_inter_lon = st.columnDouble(9);
+    r->duration = st.columnDouble(10);
+    r->distance = st.columnDouble(11);
+    r->MaxSpd = st.columnDouble(12);
+    r->MinSpd = st.columnDouble(13);
+    r->AvgSpd = st.columnDouble(14);
+    r->MaxG = st.columnDouble(15);
+    r->MinG = st.columnDouble(16);
+    r->AvgG = st.columnDouble(17);
 }
 
-void readBeaconRow(sqlite3_stmt* st, Beacon_S* b)
+void readBeaconRow(const CSqliteStmt& st, Beacon_S* b)
 {
     *b = Beacon_S{};
     nameFromColumn(st, 0, b->name, sizeof b->name);
-    b->type = sqlite3_column_int(st, 1);
-    b->lat = sqlite3_column_double(st, 2);
-    b->lon = sqlite3_column_double(st, 3);
-    b->heading = sqlite3_column_double(st, 4);
-    b->width = sqlite3_column_int(st, 5);
-    b->color = sqlite3_column_int(st, 6);
+    b->type = st.columnInt(1);
+    b->lat = st.columnDouble(2);
+    b->lon = st.columnDouble(3);
+    b->heading = st.columnDouble(4);
+    b->width = st.columnInt(5);
+    b->color = st.columnInt(6);
 }
 
-void readConditionRow(sqlite3_stmt* st, DragCondition_S* c)
+void readConditionRow(const CSqliteStmt& st, DragCondition_S* c)
 {
     *c = DragCondition_S{};
     nameFromColumn(st, 0, c->name, sizeof c->name);
-    c->type = sqlite3_column_int(st, 1);
-    c->unit = sqlite3_column_int(st, 2);
-    c->v1 = sqlite3_column_double(st, 4);
-    c->v2 = sqlite3_column_double(st, 5);
-    c->v3 = sqlite3_column_double(st, 6);
+    c->type = st.columnInt(1);
+    c->unit = st.columnInt(2);
+    c->v1 = st.columnDouble(4);
+    c->v2 = st.columnDouble(5);
+    c->v3 = st.columnDouble(6);
 }
 
 std::string tableSql(const char* head, const char* table, const char* tail)
@@ -164,7 +166,6 @@ std::string tableSql(const char* head, const char* table, const char* tail)
 }
 } // namespace
 
-// A prepared statement of the open connection, finalised when it goes.
 CString CSessAnaDb::sessionsFolder()
 {
     std::wstring folder = CRegistrySetting::g_GetWorkspaceLocation().str();
@@ -180,7 +181,7 @@ CString CSessAnaDb::sessionsFolder()
 }
 
 CSessAnaDb::CSessAnaDb(int sessId, int variant)
-    : m_db(nullptr), m_bUsable(false), m_bInRun(false), m_bRunFailed(false), m_nDepth(0)
+    : m_bUsable(false), m_bInRun(false), m_bRunFailed(false), m_nDepth(0)
 {
     if (variant == sessId)
     {
@@ -204,7 +205,7 @@ CSessAnaDb::CSessAnaDb(int sessId, int variant)
 }
 
 CSessAnaDb::CSessAnaDb(const CString& path)
-    : m_db(nullptr), m_strPath(path), m_bUsable(false), m_bInRun(false), m_bRunFailed(false), m_nDepth(0)
+    : m_strPath(path), m_bUsable(false), m_bInRun(false), m_bRunFailed(false), m_nDepth(0)
 {
     createFile();
 }
@@ -231,32 +232,31 @@ void CSessAnaDb::createFile()
 
 bool CSessAnaDb::openDb()
 {
-    if (m_db == nullptr)
+    if (!m_db.isOpen())
     {
         // An empty path (no workspace) opens nothing: never a temporary or a stray file instead.
-        m_db = CStoreStmt::openFile(m_strPath);
+        m_db.open(std::wstring_view(m_strPath.str()));
     }
-    return m_db != nullptr;
+    return m_db.isOpen();
 }
 
 void CSessAnaDb::closeDb()
 {
-    if (m_db != nullptr)
-    {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
+    // A statement or transaction left open would keep the connection from closing.
+    dropRowStmts();
+    m_runTxn.reset();
+    m_db.close();
 }
 
 bool CSessAnaDb::execSql(const char* sql)
 {
-    return m_db != nullptr && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return m_db.exec(sql);
 }
 
 void CSessAnaDb::logFailure(const char* what)
 {
     const std::wstring message =
-        m_db != nullptr ? plat::utf8ToWide(sqlite3_errmsg(m_db)) : std::wstring(L"cannot open the file");
+        m_db.isOpen() ? plat::utf8ToWide(m_db.errorTextA()) : std::wstring(L"cannot open the file");
     writeDebugLog(plat::formatWide(L"CSessAnaDb::%s failed on %s: %s\r\n", plat::utf8ToWide(what).c_str(),
                                    m_strPath.GetString(), message.c_str())
                       .c_str());
@@ -264,40 +264,49 @@ void CSessAnaDb::logFailure(const char* what)
 
 bool CSessAnaDb::createTables()
 {
-    if (m_db == nullptr)
+    if (!m_db.isOpen())
     {
         return false;
     }
-    if (!execSql("BEGIN;"))
+    // An existing file (its first table there) is left as it was, without waiting for the write
+    // lock that an analysis run on another connection may hold for a long time.
+    auto hasTables = [this] {
+        CSqliteStmt probe(m_db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='beacon';");
+        return probe.step() == SQLITE_ROW && probe.columnInt(0) > 0;
+    };
+    if (hasTables())
+    {
+        return true;
+    }
+    CSqliteWriteTxn txn(m_db);
+    if (!txn.isActive())
     {
         logFailure("create");
         return false;
     }
     if (execSql(kCreateBatch))
     {
-        if (execSql("COMMIT;"))
+        if (txn.commit())
         {
             return true;
         }
         logFailure("create");
-        execSql("ROLLBACK;");
         return false;
     }
-    // An existing file stops the batch at its first table, and stays as it was. Anything else
-    // that stops it must not leave half a schema behind.
-    CStoreStmt probe(m_db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='beacon';");
-    const bool existing = probe.step() == SQLITE_ROW && sqlite3_column_int(probe.get(), 0) > 0;
+    // Another connection may have made the file meanwhile; anything else that stops the batch
+    // must not leave half a schema behind.
+    const bool existing = hasTables();
     if (!existing)
     {
         logFailure("create");
     }
-    execSql("ROLLBACK;");
+    txn.rollback();
     return existing;
 }
 
 bool CSessAnaDb::acquire()
 {
-    if (m_db == nullptr && !openDb())
+    if (!m_db.isOpen() && !openDb())
     {
         return false;
     }
@@ -328,7 +337,8 @@ bool CSessAnaDb::beginRun()
         logFailure("beginRun");
         return false;
     }
-    if (!execSql("BEGIN;"))
+    m_runTxn.emplace(m_db);
+    if (!m_runTxn->isActive())
     {
         logFailure("beginRun");
         closeDb();
@@ -349,17 +359,13 @@ bool CSessAnaDb::endRun(bool commit)
     bool committed = false;
     if (commit && !m_bRunFailed)
     {
-        committed = execSql("COMMIT;");
+        committed = m_runTxn && m_runTxn->commit();
         if (!committed)
         {
             logFailure("endRun");
         }
     }
-    if (!committed)
-    {
-        execSql("ROLLBACK;");
-    }
-    closeDb();
+    closeDb(); // rolls back what was not committed
     return committed;
 }
 
@@ -384,15 +390,19 @@ template <class Body> bool CSessAnaDb::write(const char* what, Body body)
         logFailure(what);
         return false;
     }
-    bool ok = execSql("BEGIN;") && body();
-    if (ok)
+    bool ok = false;
     {
-        ok = execSql("COMMIT;");
-    }
-    if (!ok)
-    {
-        logFailure(what);
-        execSql("ROLLBACK;");
+        CSqliteWriteTxn txn(m_db);
+        ok = txn.isActive() && body();
+        if (!ok)
+        {
+            logFailure(what); // before the rollback, while SQLite still says why
+        }
+        else if (!txn.commit())
+        {
+            ok = false;
+            logFailure(what);
+        }
     }
     release();
     return ok;
@@ -406,14 +416,14 @@ int CSessAnaDb::countOf(const char* sql, int bound, bool hasBound)
     }
     int count = 0;
     {
-        CStoreStmt st(m_db, sql);
+        CSqliteStmt st(m_db, sql);
         if (hasBound)
         {
             st.bindInt(1, bound);
         }
         if (st.step() == SQLITE_ROW)
         {
-            count = sqlite3_column_int(st.get(), 0);
+            count = st.columnInt(0);
         }
     }
     release();
@@ -428,10 +438,10 @@ double CSessAnaDb::sumOf(const char* sql)
     }
     double sum = 0.0;
     {
-        CStoreStmt st(m_db, sql);
+        CSqliteStmt st(m_db, sql);
         if (st.step() == SQLITE_ROW)
         {
-            sum = sqlite3_column_double(st.get(), 0); // NULL (no row) reads as 0
+            sum = st.columnDouble(0); // NULL (no row) reads as 0
         }
     }
     release();
@@ -440,7 +450,7 @@ double CSessAnaDb::sumOf(const char* sql)
 
 bool CSessAnaDb::runStatement(const char* sql, int bound1, bool hasBound1, int bound2, bool hasBound2)
 {
-    CStoreStmt st(m_db, sql);
+    CSqliteStmt st(m_db, sql);
     if (hasBound1)
     {
         st.bindInt(1, bound1);
@@ -453,7 +463,8 @@ bool CSessAnaDb::runStatement(const char* sql, int bound1, bool hasBound1, int b
 }
 
 template <class Record, class Bind>
-int CSessAnaDb::readRows(const char* sql, Record* out, int max, void (*readRow)(sqlite3_stmt*, Record*), Bind bind)
+int CSessAnaDb::readRows(const char* sql, Record* out, int max, void (*readRow)(const CSqliteStmt&, Record*),
+                         Bind bind)
 {
     if (out == nullptr || max <= 0 || !acquire())
     {
@@ -461,11 +472,11 @@ int CSessAnaDb::readRows(const char* sql, Record* out, int max, void (*readRow)(
     }
     int n = 0;
     {
-        CStoreStmt st(m_db, sql);
+        CSqliteStmt st(m_db, sql);
         bind(st);
         while (n < max && st.step() == SQLITE_ROW)
         {
-            readRow(st.get(), &out[n++]);
+            readRow(st, &out[n++]);
         }
     }
     release();
@@ -474,7 +485,7 @@ int CSessAnaDb::readRows(const char* sql, Record* out, int max, void (*readRow)(
 
 int CSessAnaDb::readLaps(const char* sql, LapRecord_S* out, int max, int bound, bool hasBound)
 {
-    return readRows(sql, out, max, readLapRow, [&](CStoreStmt& st) {
+    return readRows(sql, out, max, readLapRow, [&](CSqliteStmt& st) {
         if (hasBound)
         {
             st.bindInt(1, bound);
@@ -485,7 +496,7 @@ int CSessAnaDb::readLaps(const char* sql, LapRecord_S* out, int max, int bound, 
 int CSessAnaDb::readSplits(const char* sql, SplitRecord_S* out, int max, int bound1, bool hasBound1,
                            int bound2, bool hasBound2)
 {
-    return readRows(sql, out, max, readSplitRow, [&](CStoreStmt& st) {
+    return readRows(sql, out, max, readSplitRow, [&](CSqliteStmt& st) {
         if (hasBound1)
         {
             st.bindInt(1, bound1);
@@ -510,7 +521,7 @@ bool CSessAnaDb::writeInfo(const SessAnaInfo_S& info)
         {"LapGearVer", version},
     };
     return write("writeInfo", [&] {
-        CStoreStmt st(m_db, "INSERT INTO info (name, value) VALUES (?, ?);");
+        CSqliteStmt st(m_db, "INSERT INTO info (name, value) VALUES (?, ?);");
         for (const auto& row : rows)
         {
             st.bindTextA(1, row.first);
@@ -533,13 +544,11 @@ int CSessAnaDb::getLapGearVersion()
     }
     int version = 0;
     {
-        CStoreStmt st(m_db, "SELECT value FROM info WHERE name = 'LapGearVer';");
+        CSqliteStmt st(m_db, "SELECT value FROM info WHERE name = 'LapGearVer';");
         if (st.step() == SQLITE_ROW)
         {
-            const unsigned char* text = sqlite3_column_text(st.get(), 0);
-            version = text != nullptr
-                          ? static_cast<int>(std::strtol(reinterpret_cast<const char*>(text), nullptr, 10))
-                          : 0;
+            const std::string text(st.columnTextA(0));
+            version = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
         }
     }
     release();
@@ -548,18 +557,17 @@ int CSessAnaDb::getLapGearVersion()
 
 namespace
 {
-bool stepBeacon(sqlite3_stmt* raw, const Beacon_S& b)
+bool stepBeacon(CSqliteStmt& st, const Beacon_S& b)
 {
-    sqlite3_reset(raw);
-    const std::string name = nameToUtf8(b.name, sizeof b.name);
-    sqlite3_bind_text(raw, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(raw, 2, b.type);
-    sqlite3_bind_double(raw, 3, b.lat);
-    sqlite3_bind_double(raw, 4, b.lon);
-    sqlite3_bind_double(raw, 5, b.heading);
-    sqlite3_bind_int(raw, 6, b.width);
-    sqlite3_bind_int(raw, 7, b.color);
-    return sqlite3_step(raw) == SQLITE_DONE;
+    st.reset();
+    st.bindTextA(1, nameToUtf8(b.name, sizeof b.name));
+    st.bindInt(2, b.type);
+    st.bindDouble(3, b.lat);
+    st.bindDouble(4, b.lon);
+    st.bindDouble(5, b.heading);
+    st.bindInt(6, b.width);
+    st.bindInt(7, b.color);
+    return st.stepDone();
 }
 } // namespace
 
@@ -570,10 +578,10 @@ bool CSessAnaDb::insertBeacons(const Beacon_S* beacons, int n)
         return false;
     }
     return write("insertBeacons", [&] {
-        CStoreStmt st(m_db, kBeaconInsert);
+        CSqliteStmt st(m_db, kBeaconInsert);
         for (int i = 0; i < n; ++i)
         {
-            if (!st.ok() || !stepBeacon(st.get(), beacons[i]))
+            if (!st.ok() || !stepBeacon(st, beacons[i]))
             {
                 return false;
             }
@@ -585,8 +593,8 @@ bool CSessAnaDb::insertBeacons(const Beacon_S* beacons, int n)
 bool CSessAnaDb::insertBeacon(Beacon_S beacon)
 {
     return write("insertBeacon", [&] {
-        CStoreStmt st(m_db, kBeaconInsert);
-        return st.ok() && stepBeacon(st.get(), beacon);
+        CSqliteStmt st(m_db, kBeaconInsert);
+        return st.ok() && stepBeacon(st, beacon);
     });
 }
 
@@ -597,7 +605,7 @@ int CSessAnaDb::countBeacons()
 
 int CSessAnaDb::queryBeacons(Beacon_S* out, int max)
 {
-    return readRows("SELECT * FROM beacon;", out, max, readBeaconRow, [](CStoreStmt&) {});
+    return readRows("SELECT * FROM beacon;", out, max, readBeaconRow, [](CSqliteStmt&) {});
 }
 
 void CSessAnaDb::getBeaconAt(int index, Beacon_S* out)
@@ -630,8 +638,8 @@ bool CSessAnaDb::insertCondition(const DragCondition_S* c)
         return false;
     }
     return write("insertCondition", [&] {
-        CStoreStmt st(m_db, "INSERT INTO condition(name,type,unit,bOfficial,condi_1,condi_2,condi_3) "
-                           "VALUES(?,?,?,?,?,?,?);");
+        CSqliteStmt st(m_db, "INSERT INTO condition(name,type,unit,bOfficial,condi_1,condi_2,condi_3) "
+                             "VALUES(?,?,?,?,?,?,?);");
         st.bindTextA(1, nameToUtf8(c->name, sizeof c->name));
         st.bindInt(2, c->type);
         st.bindInt(3, c->unit);
@@ -650,7 +658,7 @@ int CSessAnaDb::countConditions()
 
 int CSessAnaDb::queryConditions(DragCondition_S* out, int max)
 {
-    return readRows("SELECT * FROM condition;", out, max, readConditionRow, [](CStoreStmt&) {});
+    return readRows("SELECT * FROM condition;", out, max, readConditionRow, [](CSqliteStmt&) {});
 }
 
 int CSessAnaDb::countLaps()
@@ -754,51 +762,133 @@ bool CSessAnaDb::applyMinLapTime(int seconds)
     });
 }
 
-bool CSessAnaDb::stepLap(const char* sql, const LapRecord_S& r)
+CSqliteStmt* CSessAnaDb::rowStmt(RowStmt_E kind, int table)
 {
-    CStoreStmt st(m_db, sql);
-    st.bindInt(1, r.id);
-    st.bindTextA(2, nameToUtf8(r.name, sizeof r.name));
-    st.bindInt(3, r.bFailed);
-    st.bindInt64(4, r.start_wp);
-    st.bindDouble(5, r.start_inter_lat);
-    st.bindDouble(6, r.start_inter_lon);
-    st.bindInt64(7, r.finish_wp);
-    st.bindDouble(8, r.finish_inter_lat);
-    st.bindDouble(9, r.finish_inter_lon);
-    st.bindDouble(10, r.duration);
-    st.bindDouble(11, r.distance);
-    st.bindDouble(12, r.MaxSpd);
-    st.bindDouble(13, r.MinSpd);
-    st.bindDouble(14, r.AvgSpd);
-    st.bindDouble(15, r.MaxG);
-    st.bindDouble(16, r.MinG);
-    st.bindDouble(17, r.AvgG);
-    return st.stepDone();
+    CSqliteStmt& slot = m_rowStmts[kind][table];
+    if (!slot.isPrepared())
+    {
+        std::string sql;
+        switch (kind)
+        {
+        case rowLapInsert:
+            sql = tableSql("INSERT INTO ", kLapTables[table], kLapInsert);
+            break;
+        case rowLapDelete:
+            sql = tableSql("DELETE FROM ", kLapTables[table], " WHERE id=?;");
+            break;
+        case rowSplitInsert:
+            sql = tableSql("INSERT INTO ", kSplitTables[table], kSplitInsert);
+            break;
+        case rowSplitDelete:
+            sql = tableSql("DELETE FROM ", kSplitTables[table], " WHERE lap_id=?;");
+            break;
+        case rowSectorInsert:
+            sql = tableSql("INSERT INTO ", kSectorTables[table], kSplitInsert);
+            break;
+        case rowSectorDelete:
+            sql = tableSql("DELETE FROM ", kSectorTables[table], " WHERE lap_id=?;");
+            break;
+        case rowTreeInsert:
+            sql = tableSql("INSERT INTO ", "christmasTreeSplit", kSplitInsert);
+            break;
+        case rowTreeDelete:
+            sql = "DELETE FROM christmasTreeSplit WHERE lap_id=?;";
+            break;
+        case kRowStmts:
+            return nullptr;
+        }
+        if (!slot.prepare(m_db.get(), sql.c_str()))
+        {
+            return nullptr;
+        }
+    }
+    return &slot;
 }
 
-bool CSessAnaDb::stepSplit(const char* sql, const SplitRecord_S& r)
+void CSessAnaDb::dropRowStmts()
 {
-    CStoreStmt st(m_db, sql);
-    st.bindInt(1, r.id);
-    st.bindInt(2, r.lap_id);
-    st.bindTextA(3, nameToUtf8(r.name, sizeof r.name));
-    st.bindInt(4, r.bFailed);
-    st.bindInt64(5, r.start_wp);
-    st.bindDouble(6, r.start_inter_lat);
-    st.bindDouble(7, r.start_inter_lon);
-    st.bindInt64(8, r.finish_wp);
-    st.bindDouble(9, r.finish_inter_lat);
-    st.bindDouble(10, r.finish_inter_lon);
-    st.bindDouble(11, r.duration);
-    st.bindDouble(12, r.distance);
-    st.bindDouble(13, r.MaxSpd);
-    st.bindDouble(14, r.MinSpd);
-    st.bindDouble(15, r.AvgSpd);
-    st.bindDouble(16, r.MaxG);
-    st.bindDouble(17, r.MinG);
-    st.bindDouble(18, r.AvgG);
-    return st.stepDone();
+    for (auto& byTable : m_rowStmts)
+    {
+        for (auto& st : byTable)
+        {
+            st.finalize();
+        }
+    }
+}
+
+namespace
+{
+// Steps a kept statement once and makes it ready for the next row at once, so it holds nothing
+// of the file between rows.
+bool stepOnce(CSqliteStmt& st)
+{
+    const bool done = st.stepDone();
+    st.reset();
+    return done;
+}
+} // namespace
+
+bool CSessAnaDb::stepDelete(CSqliteStmt* st, int id)
+{
+    if (st == nullptr)
+    {
+        return false;
+    }
+    st->bindInt(1, id);
+    return stepOnce(*st);
+}
+
+bool CSessAnaDb::stepLap(CSqliteStmt* st, const LapRecord_S& r)
+{
+    if (st == nullptr)
+    {
+        return false;
+    }
+    st->bindInt(1, r.id);
+    st->bindTextA(2, nameToUtf8(r.name, sizeof r.name));
+    st->bindInt(3, r.bFailed);
+    st->bindInt64(4, r.start_wp);
+    st->bindDouble(5, r.start_inter_lat);
+    st->bindDouble(6, r.start_inter_lon);
+    st->bindInt64(7, r.finish_wp);
+    st->bindDouble(8, r.finish_inter_lat);
+    st->bindDouble(9, r.finish_inter_lon);
+    st->bindDouble(10, r.duration);
+    st->bindDouble(11, r.distance);
+    st->bindDouble(12, r.MaxSpd);
+    st->bindDouble(13, r.MinSpd);
+    st->bindDouble(14, r.AvgSpd);
+    st->bindDouble(15, r.MaxG);
+    st->bindDouble(16, r.MinG);
+    st->bindDouble(17, r.AvgG);
+    return stepOnce(*st);
+}
+
+bool CSessAnaDb::stepSplit(CSqliteStmt* st, const SplitRecord_S& r)
+{
+    if (st == nullptr)
+    {
+        return false;
+    }
+    st->bindInt(1, r.id);
+    st->bindInt(2, r.lap_id);
+    st->bindTextA(3, nameToUtf8(r.name, sizeof r.name));
+    st->bindInt(4, r.bFailed);
+    st->bindInt64(5, r.start_wp);
+    st->bindDouble(6, r.start_inter_lat);
+    st->bindDouble(7, r.start_inter_lon);
+    st->bindInt64(8, r.finish_wp);
+    st->bindDouble(9, r.finish_inter_lat);
+    st->bindDouble(10, r.finish_inter_lon);
+    st->bindDouble(11, r.duration);
+    st->bindDouble(12, r.distance);
+    st->bindDouble(13, r.MaxSpd);
+    st->bindDouble(14, r.MinSpd);
+    st->bindDouble(15, r.AvgSpd);
+    st->bindDouble(16, r.MaxG);
+    st->bindDouble(17, r.MinG);
+    st->bindDouble(18, r.AvgG);
+    return stepOnce(*st);
 }
 
 bool CSessAnaDb::insertLap(LapRecord_S lap, int table)
@@ -807,11 +897,9 @@ bool CSessAnaDb::insertLap(LapRecord_S lap, int table)
     {
         return false;
     }
-    const char* name = kLapTables[table];
     // Reporting a lap again replaces its row; the delete and the insert stand or fall together.
     return write("insertLap", [&] {
-        return runStatement(tableSql("DELETE FROM ", name, " WHERE id=?;").c_str(), lap.id, true) &&
-               stepLap(tableSql("INSERT INTO ", name, kLapInsert).c_str(), lap);
+        return stepDelete(rowStmt(rowLapDelete, table), lap.id) && stepLap(rowStmt(rowLapInsert, table), lap);
     });
 }
 
@@ -821,9 +909,7 @@ bool CSessAnaDb::deleteLap(int id, int table)
     {
         return false;
     }
-    return write("deleteLap", [&] {
-        return runStatement(tableSql("DELETE FROM ", kLapTables[table], " WHERE id=?;").c_str(), id, true);
-    });
+    return write("deleteLap", [&] { return stepDelete(rowStmt(rowLapDelete, table), id); });
 }
 
 bool CSessAnaDb::insertSplit(SplitRecord_S split, int table)
@@ -832,9 +918,7 @@ bool CSessAnaDb::insertSplit(SplitRecord_S split, int table)
     {
         return false;
     }
-    return write("insertSplit", [&] {
-        return stepSplit(tableSql("INSERT INTO ", kSplitTables[table], kSplitInsert).c_str(), split);
-    });
+    return write("insertSplit", [&] { return stepSplit(rowStmt(rowSplitInsert, table), split); });
 }
 
 bool CSessAnaDb::deleteSplitsOfLap(int lapId, int table)
@@ -843,10 +927,7 @@ bool CSessAnaDb::deleteSplitsOfLap(int lapId, int table)
     {
         return false;
     }
-    return write("deleteSplitsOfLap", [&] {
-        return runStatement(tableSql("DELETE FROM ", kSplitTables[table], " WHERE lap_id=?;").c_str(), lapId,
-                            true);
-    });
+    return write("deleteSplitsOfLap", [&] { return stepDelete(rowStmt(rowSplitDelete, table), lapId); });
 }
 
 bool CSessAnaDb::insertSector(SplitRecord_S sector, int table)
@@ -855,9 +936,7 @@ bool CSessAnaDb::insertSector(SplitRecord_S sector, int table)
     {
         return false;
     }
-    return write("insertSector", [&] {
-        return stepSplit(tableSql("INSERT INTO ", kSectorTables[table], kSplitInsert).c_str(), sector);
-    });
+    return write("insertSector", [&] { return stepSplit(rowStmt(rowSectorInsert, table), sector); });
 }
 
 bool CSessAnaDb::deleteSectorsOfLap(int lapId, int table)
@@ -866,10 +945,7 @@ bool CSessAnaDb::deleteSectorsOfLap(int lapId, int table)
     {
         return false;
     }
-    return write("deleteSectorsOfLap", [&] {
-        return runStatement(tableSql("DELETE FROM ", kSectorTables[table], " WHERE lap_id=?;").c_str(), lapId,
-                            true);
-    });
+    return write("deleteSectorsOfLap", [&] { return stepDelete(rowStmt(rowSectorDelete, table), lapId); });
 }
 
 int CSessAnaDb::countSplitsOfLap(int lapId)
@@ -948,15 +1024,12 @@ bool CSessAnaDb::createChristmasTreeTable()
 
 bool CSessAnaDb::insertChristmasTreeSplit(SplitRecord_S split)
 {
-    return write("insertChristmasTreeSplit", [&] {
-        return stepSplit(tableSql("INSERT INTO ", "christmasTreeSplit", kSplitInsert).c_str(), split);
-    });
+    return write("insertChristmasTreeSplit", [&] { return stepSplit(rowStmt(rowTreeInsert, 0), split); });
 }
 
 bool CSessAnaDb::deleteChristmasTreeSplits(int lapId)
 {
-    return write("deleteChristmasTreeSplits",
-                 [&] { return runStatement("DELETE FROM christmasTreeSplit WHERE lap_id=?;", lapId, true); });
+    return write("deleteChristmasTreeSplits", [&] { return stepDelete(rowStmt(rowTreeDelete, 0), lapId); });
 }
 
 int CSessAnaDb::countChristmasTreeSplits()

@@ -15,9 +15,11 @@
 #include "SessAnaInfo.h"
 
 #include "Platform/mfc/CString.h"
+#include "Platform/sqlite/SqliteDb.h"
+#include "Platform/sqlite/SqliteStmt.h"
+#include "Platform/sqlite/SqliteWriteTxn.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include <optional>
 
 class CSessAnaDb
 {
@@ -108,6 +110,21 @@ public:
     int queryChristmasTreeSplits(SplitRecord_S* out, int max);
 
 private:
+    // The statements that write the engines' rows, one per kind and table (0..3; the tree table
+    // is 0). Prepared on first use on the open connection and kept until it closes, so a run
+    // prepares each once however many rows it writes.
+    enum RowStmt_E
+    {
+        rowLapInsert,
+        rowLapDelete,
+        rowSplitInsert,
+        rowSplitDelete,
+        rowSectorInsert,
+        rowSectorDelete,
+        rowTreeInsert,
+        rowTreeDelete,
+        kRowStmts
+    };
 
     // Opens for one operation (or takes the run's connection).
     bool acquire();
@@ -118,8 +135,12 @@ private:
     void logFailure(const char* what);
     void createFile();
 
-    bool stepLap(const char* sql, const LapRecord_S& lap);
-    bool stepSplit(const char* sql, const SplitRecord_S& split);
+    // Null when the statement does not compile (a table that does not exist); not kept then.
+    CSqliteStmt* rowStmt(RowStmt_E kind, int table);
+    void dropRowStmts();
+    bool stepLap(CSqliteStmt* st, const LapRecord_S& lap);
+    bool stepSplit(CSqliteStmt* st, const SplitRecord_S& split);
+    bool stepDelete(CSqliteStmt* st, int id);
     bool runStatement(const char* sql, int bound1, bool hasBound1, int bound2 = 0, bool hasBound2 = false);
     int countOf(const char* sql, int bound = 0, bool hasBound = false);
     int readLaps(const char* sql, LapRecord_S* out, int max, int bound = 0, bool hasBound = false);
@@ -128,9 +149,12 @@ private:
     double sumOf(const char* sql);
     // At most max rows of sql taken apart by readRow; bind sets the statement's parameters.
     template <class Record, class Bind>
-    int readRows(const char* sql, Record* out, int max, void (*readRow)(sqlite3_stmt*, Record*), Bind bind);
+    int readRows(const char* sql, Record* out, int max, void (*readRow)(const CSqliteStmt&, Record*),
+                 Bind bind);
 
-    sqlite3* m_db;
+    CSqliteDb m_db;
+    CSqliteStmt m_rowStmts[kRowStmts][4];
+    std::optional<CSqliteWriteTxn> m_runTxn;
     CString m_strPath;
     bool m_bUsable;
     bool m_bInRun;

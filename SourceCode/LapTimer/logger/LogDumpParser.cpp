@@ -1,8 +1,11 @@
 #include "LogDumpParser.h"
 
+#include "DebugLog.h"
 #include "MtkRecordDecode.h"
 #include "MtkSectorWalk.h"
 #include "Platform/mfc/File.h"
+
+#include <string>
 
 namespace
 {
@@ -14,7 +17,9 @@ public:
 
     int decode(const uint8_t* rec, int avail, uint32_t mask)
     {
-        return decodeMtkPoint(rec, avail, mask, mtkflash::SatCount::Byte, m_point);
+        if (mask != m_layout.mask)
+            m_layout.set(mask);
+        return decodeMtkPoint(rec, avail, m_layout, mtkflash::SatCount::Byte, m_point);
     }
 
     void keep() { m_list.addFiltered(m_point); }
@@ -28,6 +33,7 @@ public:
 private:
     CLogPointList& m_list;
     int m_nStartCount;
+    MtkLayout m_layout;
     LogPoint_S m_point;
 };
 
@@ -55,6 +61,17 @@ private:
     int m_nStartCount;
     MtkLogRecord_S m_record;
 };
+
+// A refused sector ends the dump, so a real dump that trips the rule must be traceable.
+template <typename Handler> bool walkOrLog(const uint8_t* sector, Handler& handler, uint64_t number)
+{
+    if (mtkflash::walkSector(sector, handler))
+        return true;
+    writeDebugLog((L"[CLogDumpParser::parseSector] sector " + std::to_wstring(number) +
+                   L" refused: its header does not end with BB BB BB BB\n")
+                      .c_str());
+    return false;
+}
 
 // Sectors one after another until all are done or one is rejected.
 template <typename List> int parseAll(CLogDumpParser& parser, List& list, uint64_t sectors)
@@ -96,6 +113,7 @@ bool CLogDumpParser::readSector()
         return false;
     try
     {
+        m_nSectorNumber = m_pFile->GetPosition() / mtkflash::kSectorSize;
         return m_pFile->Read(m_pSector.get(), mtkflash::kSectorSize) ==
                static_cast<UINT>(mtkflash::kSectorSize);
     }
@@ -115,7 +133,7 @@ bool CLogDumpParser::parseSector(CLogPointList& list)
     if (!readSector())
         return false;
     PointHandler handler(list);
-    return mtkflash::walkSector(m_pSector.get(), handler);
+    return walkOrLog(m_pSector.get(), handler, m_nSectorNumber);
 }
 
 int CLogDumpParser::parseDump(CMtkLogRecordList& list)
@@ -128,5 +146,5 @@ bool CLogDumpParser::parseSector(CMtkLogRecordList& list)
     if (!readSector())
         return false;
     RecordHandler handler(list);
-    return mtkflash::walkSector(m_pSector.get(), handler);
+    return walkOrLog(m_pSector.get(), handler, m_nSectorNumber);
 }

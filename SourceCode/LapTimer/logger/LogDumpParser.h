@@ -23,7 +23,7 @@ public:
 
     // Parses every whole sector from the start until one is rejected; the points the list gained.
     int parseDump(CLogPointList& list);
-    // Reads and parses the next sector; false on a short read or a wrong separator.
+    // Reads and parses the next sector; false on a short read or a wrong separator (logged).
     bool parseSector(CLogPointList& list);
 
     // The same walk into full records (differential data, dilutions, satellite lists, distance).
@@ -41,4 +41,5 @@ private:
     CFile* m_pFile;
     int m_nTag;
     std::unique_ptr<uint8_t[]> m_pSector;
+    uint64_t m_nSectorNumber = 0; // of the sector in the buffer, counted from the file's start
 };

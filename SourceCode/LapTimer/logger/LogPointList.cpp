@@ -1,7 +1,8 @@
 #include "LogPointList.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <new>
 
 namespace
 {
@@ -18,7 +19,11 @@ int64_t localMidnight2000()
 
 CLogPointList::CLogPointList(bool timeFilter) : m_bTimeFilter(timeFilter)
 {
-    m_pItems = new (std::nothrow) LogPoint_S[kGrowBy];
+    // Slots are plain bytes until a point is written to them, so memory the list never fills is
+    // never touched. The first one reads as an empty point (at() gives it for any bad index).
+    m_pItems = static_cast<LogPoint_S*>(std::malloc(sizeof(LogPoint_S) * kGrowBy));
+    if (m_pItems)
+        m_pItems[0].clear();
     m_nCapacity = m_pItems ? kGrowBy : 0;
     m_nWindowStart = localMidnight2000();
     m_nWindowEnd = timeFilter ? static_cast<int64_t>(std::time(nullptr)) + kFutureSlack : 0;
@@ -26,7 +31,7 @@ CLogPointList::CLogPointList(bool timeFilter) : m_bTimeFilter(timeFilter)
 
 CLogPointList::~CLogPointList()
 {
-    delete[] m_pItems;
+    std::free(m_pItems);
 }
 
 void CLogPointList::add(const LogPoint_S& point, bool mark1, bool mark2, bool flag)
@@ -48,21 +53,25 @@ void CLogPointList::addFiltered(const LogPoint_S& point)
         return;
     if (m_nCount >= m_nCapacity && !grow())
         return;
-    m_pItems[m_nCount++].assign(point);
+    std::memcpy(static_cast<void*>(m_pItems + m_nCount++), &point, sizeof(LogPoint_S));
 }
 
 bool CLogPointList::grow()
 {
-    if (m_nCapacity > INT32_MAX - kGrowBy)
+    // Doubling keeps the copies of a long download linear in its points.
+    const int capacity = m_nCapacity == 0              ? kGrowBy
+                         : m_nCapacity > INT32_MAX / 2 ? INT32_MAX
+                                                       : m_nCapacity * 2;
+    if (capacity <= m_nCapacity)
         return false;
-    LogPoint_S* items = new (std::nothrow) LogPoint_S[static_cast<size_t>(m_nCapacity) + kGrowBy];
+    auto* items =
+        static_cast<LogPoint_S*>(std::realloc(m_pItems, sizeof(LogPoint_S) * static_cast<size_t>(capacity)));
     if (!items)
         return false;
-    for (int i = 0; i < m_nCount; ++i)
-        items[i].assign(m_pItems[i]);
-    delete[] m_pItems;
+    if (!m_pItems)
+        items[0].clear();
     m_pItems = items;
-    m_nCapacity += kGrowBy;
+    m_nCapacity = capacity;
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The growable list of points parsed from a logger's flash, optionally filtering each point
 // added: a fix, a position on the globe, and a time after 2000-01-01 (local) and before ten
-// days after the list was built.
+// days after the list was built. Its room starts at kGrowBy points and doubles when full.
 
 #include "LogPoint.h"
 

@@ -19,7 +19,9 @@ public:
 
     bool addRecord(const uint8_t* rec, int len, uint32_t mask) override
     {
-        if (decodeMtkPoint(rec, len, mask, SatCount::Word32, m_point) < 0)
+        if (mask != m_layout.mask)
+            m_layout.set(mask);
+        if (decodeMtkPoint(rec, len, m_layout, SatCount::Word32, m_point) < 0)
             return false;
         const int before = m_list.getCount();
         m_list.add(m_point, (static_cast<int>(m_point.rcr) & 0x8) != 0, false, false);
@@ -36,6 +38,7 @@ public:
 private:
     CLogPointList& m_list;
     int m_nSectorStart = 0;
+    MtkLayout m_layout;
     LogPoint_S m_point;
 };
 
@@ -197,9 +200,22 @@ void CMtkChunkParser::process(MtkChunkSink_V& sink, bool sectorEnd)
             satellites = satelliteCount(p + m_mask.sidOffset, SatCount::Word32);
         }
         const int limit = m_mask.fixedLength + satellites * m_mask.satBlockLength;
-        uint8_t sum = 0;
         int star = -1;
-        for (int k = 0; k <= limit && k + 1 < avail; ++k)
+        // An intact record ends right after its fields. Its data may itself hold a '*' followed
+        // by the running checksum, so that place is tried before any search from its start.
+        const int fieldsEnd =
+            m_mask.fixedLength +
+            (satellites > 0 ? satellites * m_mask.satBlockLength - g_mtkFieldSize[LOG_BIT_SID] : 0);
+        if (fieldsEnd + 1 < avail && p[fieldsEnd] == '*')
+        {
+            uint8_t sum = 0;
+            for (int k = 0; k < fieldsEnd; ++k)
+                sum ^= p[k];
+            if (p[fieldsEnd + 1] == sum)
+                star = fieldsEnd;
+        }
+        uint8_t sum = 0;
+        for (int k = 0; star < 0 && k <= limit && k + 1 < avail; ++k)
         {
             if (p[k] == '*' && p[k + 1] == sum)
             {

@@ -1,7 +1,8 @@
 #pragma once
 // A flash-dump parser that reads the dump in pieces of at most 2048 bytes (never across a 64 KiB
-// sector boundary) and finds each record by its checksum: the first '*' followed by the XOR of
-// the bytes before it, within the longest record the current mask allows.
+// sector boundary) and finds each record by its checksum: a '*' followed by the XOR of the bytes
+// before it, right after the fields of the current layout, or failing that the first such pair
+// within the longest record the mask allows.
 
 #include "LogPointList.h"
 #include "MtkChunkSink.h"
@@ -25,7 +26,7 @@ public:
         uint32_t mask = 0;
         uint32_t unionMask = 0;
         bool sawHighBit = false; // a mask with bit 31 arrived
-        int fixedLength = 0;     // standard sizes without ele, azi and snr
+        int fixedLength = 0;     // standard sizes without ele, azi and snr (one sid field)
         int maxLength = 0;       // with 32 satellite blocks
         int satBlockLength = 0;
         int sidOffset = -1; // -1 without a sid field

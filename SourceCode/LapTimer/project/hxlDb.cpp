@@ -161,7 +161,12 @@ int hxlDb_C::layoutOf(int code)
 bool hxlDb_C::writeTableCounts(int code)
 {
     hxlTableDesc_S* d = m_pTables->getDesc(code);
-    return d && d->store && m_pTables->writeCounts(d->code, d->store->count(false), d->store->freeCount());
+    if (!d || !d->store)
+        return false;
+    // Every change runs in the one long transaction, so the counts only need to be right when it
+    // commits: one UPDATE of the summary row per table and commit, not one per record.
+    m_pTables->noteCounts(d->code, d->store->count(false), d->store->freeCount());
+    return true;
 }
 
 hxlObject_C* hxlDb_C::allocRecord(int code, bool* reused)
@@ -187,8 +192,7 @@ bool hxlDb_C::insertRecord(hxlObject_C* record)
     // An id the file already had rows for must be rewritten, never appended twice.
     if (record->m_nId <= d->objNo)
         return false;
-    return m_pTables->run(hxlInsertSql(layout, d->name),
-                          [&](hxlSqlite_C& s) { return hxlBindRecord(s, layout, record, false); });
+    return m_pTables->insertRow(*d, record);
 }
 
 bool hxlDb_C::updateRecord(hxlObject_C* record)
@@ -198,9 +202,7 @@ bool hxlDb_C::updateRecord(hxlObject_C* record)
     const int layout = layoutOf(record->m_nTable);
     if (!layout)
         return false;
-    hxlTableDesc_S* d = m_pTables->getDesc(record->m_nTable);
-    return m_pTables->run(hxlUpdateSql(layout, d->name),
-                          [&](hxlSqlite_C& s) { return hxlBindRecord(s, layout, record, true); });
+    return m_pTables->updateRow(*m_pTables->getDesc(record->m_nTable), record);
 }
 
 void hxlDb_C::deleteRecord(hxlObject_C* record, bool reuseFailed)

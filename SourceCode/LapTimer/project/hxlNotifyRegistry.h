@@ -2,8 +2,6 @@
 // The program's event bus: subscribers get every code broadcast by anyone else, at once, on
 // the broadcasting thread. Codes of the application registry are listed below.
 
-#include <atomic>
-#include <mutex>
 
 enum NotifyCode_E : unsigned
 {
@@ -55,25 +53,32 @@ public:
     hxlNotifyRegistry_C(const hxlNotifyRegistry_C&) = delete;
     hxlNotifyRegistry_C& operator=(const hxlNotifyRegistry_C&) = delete;
 
-    // Returns the subscriber's id (never 0 or negative); a free node is reused with its id.
+    // Returns the subscriber's id (never 0 or negative). A free node is reused with its id and
+    // place, but not while a callback of its former subscriber is still running.
     int subscribe(NotifyCallback callback, void* userData);
+    // Once this returns, the subscriber's callback is not called again, and no call of it is
+    // still running on another thread -- except a call this thread itself is inside (a callback
+    // that leaves during its own call), and a call whose thread is in turn waiting here for
+    // this thread (two callbacks unsubscribing each other); waiting then would never end.
     void unsubscribe(int id);
-    // Calls every subscriber whose id is not senderId, newest node first.
+    // Calls every subscriber whose id is not senderId, newest node first. Callbacks run with no
+    // lock held, so they may broadcast, subscribe and unsubscribe.
     void broadcast(int senderId, unsigned code, void* data);
 
 private:
     struct Node_S
     {
         int id = 0;
-        std::atomic<void*> userData{nullptr};
-        std::atomic<NotifyCallback> callback{nullptr};
-        Node_S* next = nullptr;  // fixed once the node is linked
+        unsigned generation = 0;  // bumped for each subscriber the node takes
+        void* userData = nullptr;
+        NotifyCallback callback = nullptr;
+        Node_S* next = nullptr;
     };
 
-    // Nodes are never freed, so a broadcast walking the list on another thread stays valid
-    // while subscribers come and go; the atomics keep that walk free of data races.
-    std::atomic<Node_S*> m_pHead{nullptr};
-    std::mutex m_subscribeMutex;
+    // Nodes are never freed, so a walk stays valid while subscribers come and go. Every field
+    // is guarded by one lock shared by all registries (a callback of one registry may leave
+    // another), which broadcast releases around each call.
+    Node_S* m_pHead = nullptr;
 };
 
 hxlNotifyRegistry_C& getAppNotifyRegistry();

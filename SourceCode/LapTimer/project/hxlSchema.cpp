@@ -17,6 +17,8 @@
 
 #include "zqStrPool.h"
 
+#include "Platform/sqlite/SqliteStmt.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -231,30 +233,30 @@ template <class T> T field(const hxlObject_C* record, size_t offset)
     return *reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(record) + offset);
 }
 
-bool bindColumn(hxlSqlite_C& sql, int index, const hxlColumn_S& col, const hxlObject_C* record)
+bool bindColumn(CSqliteStmt& st, int index, const hxlColumn_S& col, const hxlObject_C* record)
 {
     switch (col.kind)
     {
     case hxlColId:
-        return sql.bindInt(index, static_cast<int32_t>(record->m_nId));
+        return st.bindInt(index, static_cast<int32_t>(record->m_nId)).ok();
     case hxlColZero:
-        return sql.bindInt(index, record->m_nDeleted);
+        return st.bindInt(index, record->m_nDeleted).ok();
     case hxlColHdrFlag:
-        return sql.bindInt(index, record->m_nUserFlag);
+        return st.bindInt(index, record->m_nUserFlag).ok();
     case hxlColU8:
-        return sql.bindInt(index, field<uint8_t>(record, col.offset));
+        return st.bindInt(index, field<uint8_t>(record, col.offset)).ok();
     case hxlColU16:
-        return sql.bindInt(index, field<uint16_t>(record, col.offset));
+        return st.bindInt(index, field<uint16_t>(record, col.offset)).ok();
     case hxlColI32:
-        return sql.bindInt(index, field<int32_t>(record, col.offset));
+        return st.bindInt(index, field<int32_t>(record, col.offset)).ok();
     case hxlColDouble:
-        return sql.bindDouble(index, field<double>(record, col.offset));
+        return st.bindDouble(index, field<double>(record, col.offset)).ok();
     case hxlColPixel:
-        return sql.bindDouble(index, static_cast<double>(field<int32_t>(record, col.offset)));
+        return st.bindDouble(index, static_cast<double>(field<int32_t>(record, col.offset))).ok();
     case hxlColText: {
-        // An absent text stays unbound, so the column reads NULL.
+        // An absent text is NULL in the column.
         const wchar_t* text = field<const wchar_t*>(record, col.offset);
-        return !text || sql.bindText(index, text);
+        return (text ? st.bindText(index, std::wstring_view(text)) : st.bindNull(index)).ok();
     }
     }
     return false;
@@ -372,7 +374,7 @@ std::wstring hxlSummaryCreateSql()
            L" (fUserType INT, fDBType INT, fObjNo INT, fObjFreeNo INT, fTypeName VARCHAR(128));";
 }
 
-bool hxlBindRecord(hxlSqlite_C& sql, int layout, const hxlObject_C* record, bool forUpdate)
+bool hxlBindRecord(CSqliteStmt& stmt, int layout, const hxlObject_C* record, bool forUpdate)
 {
     int n = 0;
     const hxlColumn_S* cols = hxlLayoutColumns(layout, &n);
@@ -381,14 +383,14 @@ bool hxlBindRecord(hxlSqlite_C& sql, int layout, const hxlObject_C* record, bool
     if (!forUpdate)
     {
         for (int i = 0; i < n; ++i)
-            if (!bindColumn(sql, i + 1, cols[i], record))
+            if (!bindColumn(stmt, i + 1, cols[i], record))
                 return false;
         return true;
     }
     for (int i = 1; i < n; ++i)
-        if (!bindColumn(sql, i, cols[i], record))
+        if (!bindColumn(stmt, i, cols[i], record))
             return false;
-    return bindColumn(sql, n, cols[0], record);
+    return bindColumn(stmt, n, cols[0], record);
 }
 
 void hxlReadRecord(hxlSqlite_C& sql, int layout, hxlObject_C* record, zqStrPool_C& pool)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class CSqliteStmt;
 class hxlObject_C;
 class hxlSqlite_C;
 class zqStrPool_C;
@@ -54,8 +55,9 @@ std::wstring hxlInsertSql(int layout, const wchar_t* table);
 std::wstring hxlUpdateSql(int layout, const wchar_t* table);
 std::wstring hxlSummaryCreateSql();
 
-// Binds a prepared INSERT (forUpdate false: fID first) or UPDATE (fID last) of the layout.
-bool hxlBindRecord(hxlSqlite_C& sql, int layout, const hxlObject_C* record, bool forUpdate);
+// Binds every parameter of a prepared INSERT (forUpdate false: fID first) or UPDATE (fID last) of
+// the layout. An absent text binds NULL, so a statement kept from row to row carries nothing over.
+bool hxlBindRecord(CSqliteStmt& stmt, int layout, const hxlObject_C* record, bool forUpdate);
 // Copies the columns of the current row after fID and fZero into the record; texts interned.
 void hxlReadRecord(hxlSqlite_C& sql, int layout, hxlObject_C* record, zqStrPool_C& pool);
 // Clears every stored field but the id; the header stays.

@@ -1,13 +1,16 @@
 #pragma once
-// One SQLite connection of a project database with at most one statement at a time. The
-// statement moves prepare -> bind -> step -> read columns -> finalize; anything out of that
-// order fails without touching the statement.
+// One SQLite connection of a project database with at most one statement at a time, over the
+// program's SQLite layer (Platform/sqlite: the connection's lock wait and settings, checked
+// binds, the write transaction). The statement moves prepare -> bind -> step -> read columns ->
+// finalize; anything out of that order fails without touching the statement.
+
+#include "Platform/sqlite/SqliteDb.h"
+#include "Platform/sqlite/SqliteStmt.h"
+#include "Platform/sqlite/SqliteWriteTxn.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 class hxlSqlite_C
 {
@@ -25,15 +28,14 @@ public:
         stmtStepped = 2,
         stmtFinalized = 3,
     };
-    // A second connection waits this long for a lock instead of failing at once.
-    static constexpr int kBusyTimeoutMs = 5000;
 
     hxlSqlite_C() = default;
     ~hxlSqlite_C();
     hxlSqlite_C(const hxlSqlite_C&) = delete;
     hxlSqlite_C& operator=(const hxlSqlite_C&) = delete;
 
-    // isNew: the path named no existing file before SQLite created it.
+    // isNew: the path named no existing file before SQLite created it. A new file keeps its
+    // texts as UTF-16, as project files always have.
     bool open(const wchar_t* path, bool* isNew);
     bool close();
     bool prepare(const wchar_t* sql);
@@ -55,7 +57,11 @@ public:
     const void* columnBlob(int index, int* bytes);
 
     bool setSynchronous(bool full);
+    // begin: takes the write lock (waiting for another connection's like any statement);
+    // otherwise commits. A commit that fails rolls the transaction back.
     bool transaction(bool begin);
+    // Undoes the open transaction; false when there is none.
+    bool rollback();
     // prepare, step, finalize of a statement without parameters.
     bool exec(const wchar_t* sql);
     // Rows changed by the last finished write.
@@ -65,6 +71,8 @@ public:
     uint8_t getStmtState() const { return m_nStmtState; }
     bool isOpen() const { return m_nState == stateOpen; }
     const std::wstring& getPath() const { return m_strPath; }
+    // The connection, for statements kept beside the one this class steps.
+    const CSqliteDb& connection() const { return m_db; }
 
 private:
     bool canBind(int index) const;
@@ -73,7 +81,8 @@ private:
     uint8_t m_nState = stateClosed;
     uint8_t m_nStmtState = stmtNone;
     std::wstring m_strPath;
-    sqlite3* m_pDb = nullptr;
-    sqlite3_stmt* m_pStmt = nullptr;
+    CSqliteDb m_db;
+    CSqliteStmt m_stmt;
+    std::optional<CSqliteWriteTxn> m_txn;
     std::wstring m_strColumn;
 };

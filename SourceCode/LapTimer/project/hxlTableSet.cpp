@@ -20,7 +20,7 @@ bool hxlTableSet_C::beginTransaction()
     if (m_bInTransaction)
         return true;
     const bool ok = m_sql.transaction(true);
-    // Set even when BEGIN failed, so a broken connection is not asked again and again.
+    // Set even when the transaction could not start, so a broken connection is not asked again and again.
     m_bInTransaction = true;
     return ok;
 }
@@ -29,8 +29,9 @@ bool hxlTableSet_C::commitTransaction()
 {
     if (!m_bInTransaction)
         return true;
+    const bool counted = writePendingCounts();
     m_bInTransaction = false;
-    return m_sql.transaction(false);
+    return m_sql.transaction(false) && counted;
 }
 
 bool hxlTableSet_C::run(const std::wstring& sql, const std::function<bool(hxlSqlite_C&)>& bind)
@@ -58,6 +59,78 @@ bool hxlTableSet_C::writeCounts(uint8_t code, uint32_t objNo, uint32_t objFreeNo
                    return s.bindInt(1, static_cast<int32_t>(objNo)) &&
                           s.bindInt(2, static_cast<int32_t>(objFreeNo)) && s.bindInt(3, code);
                });
+}
+
+void hxlTableSet_C::noteCounts(uint8_t code, uint32_t objNo, uint32_t objFreeNo)
+{
+    hxlTableDesc_S* d = getDesc(code);
+    if (!d)
+        return;
+    beginTransaction();
+    d->countsPending = true;
+    d->pendingObjNo = objNo;
+    d->pendingFreeNo = objFreeNo;
+}
+
+bool hxlTableSet_C::writePendingCounts()
+{
+    bool ok = true;
+    for (hxlTableDesc_S& d : m_descs)
+    {
+        if (!d.countsPending)
+            continue;
+        d.countsPending = false;
+        if (!m_countsStmt.isPrepared())
+            m_countsStmt.prepare(m_sql.connection().get(),
+                                 std::wstring(L"UPDATE ") + kHxlSummaryTable +
+                                     L" SET fObjNo=?, fObjFreeNo=? WHERE fUserType=? ;");
+        m_countsStmt.bindInt(1, static_cast<int32_t>(d.pendingObjNo))
+            .bindInt(2, static_cast<int32_t>(d.pendingFreeNo))
+            .bindInt(3, d.code);
+        const bool written = m_countsStmt.stepDone();
+        m_countsStmt.reset();
+        if (!written)
+            m_countsStmt.clearBindings();
+        ok = written && ok;
+    }
+    return ok;
+}
+
+bool hxlTableSet_C::insertRow(const hxlTableDesc_S& desc, const hxlObject_C* record)
+{
+    return writeRow(desc, record, false);
+}
+
+bool hxlTableSet_C::updateRow(const hxlTableDesc_S& desc, const hxlObject_C* record)
+{
+    return writeRow(desc, record, true);
+}
+
+bool hxlTableSet_C::writeRow(const hxlTableDesc_S& desc, const hxlObject_C* record, bool update)
+{
+    const size_t index = static_cast<size_t>(&desc - m_descs.data());
+    if (index >= m_rowStmts.size() || !m_sql.isOpen())
+        return false;
+    beginTransaction();
+    CSqliteStmt& st = m_rowStmts[index][update ? 1 : 0];
+    if (!st.isPrepared())
+    {
+        const std::wstring sql =
+            update ? hxlUpdateSql(desc.layout, desc.name) : hxlInsertSql(desc.layout, desc.name);
+        if (sql.empty() || !st.prepare(m_sql.connection().get(), sql))
+            return false;
+    }
+    const bool ok = hxlBindRecord(st, desc.layout, record, update) && st.stepDone();
+    st.reset();
+    if (!ok)
+        st.clearBindings(); // a failed bind would fail every later row
+    return ok;
+}
+
+void hxlTableSet_C::dropRowStmts()
+{
+    m_rowStmts.clear();
+    m_countsStmt.finalize();
 }
 
 hxlTableDesc_S* hxlTableSet_C::getDesc(int code)
@@ -92,6 +165,8 @@ bool hxlTableSet_C::checkSchema(const hxlSchemaEntry_S* schema)
 bool hxlTableSet_C::buildDescriptors(const hxlSchemaEntry_S* schema, uint8_t handle, zqStrPool_C& pool)
 {
     m_descs.assign(static_cast<size_t>(m_nTableCount) + 1, hxlTableDesc_S{});
+    dropRowStmts();
+    m_rowStmts.resize(m_descs.size());
     m_descs[0].layout = kHxlDbVersion;
     m_stores.clear();
     for (int i = 0; i < m_nTableCount; ++i)
@@ -252,8 +327,10 @@ void hxlTableSet_C::close()
     if (m_sql.isOpen())
     {
         commitTransaction();
+        dropRowStmts();
         m_sql.close();
     }
+    dropRowStmts();
     m_bInTransaction = false;
     m_descs.clear();
     m_stores.clear();
@@ -263,7 +340,7 @@ void hxlTableSet_C::abandon()
 {
     if (m_sql.isOpen() && m_bInTransaction)
     {
-        m_sql.exec(L"ROLLBACK TRANSACTION;");
+        m_sql.rollback();
         m_bInTransaction = false;
     }
     close();

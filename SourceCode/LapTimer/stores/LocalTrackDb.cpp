@@ -644,7 +644,7 @@ CString CLocalTrackDb::nextName(bool simpleLap)
             number = leadingNumber(stmt.columnText(1).Mid(prefixLength));
     }
     CString name;
-    name.Format(simpleLap ? kSimpleLapFormat : kUserTrackFormat, number + 1);
+    name.Format(plat::runtimeFormat(simpleLap ? kSimpleLapFormat : kUserTrackFormat), number + 1);
     return name;
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/Files.h"
+#include "support/LockWaitProbe.h"
 #include "support/Process.h"
 #include "support/TestEnv.h"
 
@@ -344,13 +345,16 @@ TEST(SessAnaDbTest, WriteWaitsForAnotherWriter)
     sqlite3* other = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(narrow(path).c_str(), &other));
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr));
-    std::thread holder([other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
-    });
-    EXPECT_TRUE(db.insertLap(lap(1, 60.0), 0)); // waits for the other writer instead of failing
-    holder.join();
+    testenv::CLockWaitProbe probe;
+    bool inserted = false;
+    std::thread writer([&] { inserted = db.insertLap(lap(1, 60.0), 0); });
+    // The other writer lets go only once the store is waiting for it.
+    const bool waited = probe.waitUntilWaiting();
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    writer.join();
     sqlite3_close(other);
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(inserted); // waited for the other writer instead of failing
     EXPECT_EQ(1, db.countLaps());
 }
 

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -176,6 +180,131 @@ TEST_F(DataConverterTest, PositionsFromDegreesAndMinutes)
         conv.decodeRecord();
         EXPECT_NEAR(conv.decoded().lat, c.wantLat, 1e-12) << c.lat;
         EXPECT_NEAR(conv.decoded().lon, c.wantLon, 1e-12) << c.lon;
+    }
+}
+
+// The conversion written out with the library's trunc and plain division: the decoder must give
+// these very bits whatever shortcut it takes.
+struct PlainDecode
+{
+    double lat, lon, gx;
+};
+
+PlainDecode plainDecode(double lat, double lon, int16_t gx, double scale)
+{
+    const double latDeg = std::trunc(std::trunc(lat) / 100.0);
+    const double lonDeg = std::trunc(lon / 100.0);
+    return {latDeg + (lat - latDeg * 100.0) / 60.0, lonDeg + (lon - lonDeg * 100.0) / 60.0, gx / scale};
+}
+
+TEST_F(DataConverterTest, DecodingGivesThePlainConversionBitForBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -0.5,
+                                  99.0,
+                                  99.99999999999999,
+                                  100.0,
+                                  -100.0,
+                                  -99.99999999999999,
+                                  11799.999999999998,
+                                  -11799.999999999998,
+                                  17999.999999999996,
+                                  1e-310,
+                                  -1e-310,
+                                  1099511627775.9998,
+                                  1099511627776.0,
+                                  -1099511627776.5,
+                                  4503599627370495.5,
+                                  4503599627370496.0,
+                                  9.3e18,
+                                  -9.3e18,
+                                  1e300,
+                                  -1e300,
+                                  inf,
+                                  -inf,
+                                  nan};
+    // Values just below and above whole hundreds, where a quotient may round to the next whole.
+    std::mt19937_64 rng(22);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double hundreds = static_cast<double>(rng() % 200000) * 100.0;
+        const double near = std::nextafter(hundreds, 0.0);
+        const int steps = static_cast<int>(rng() % 64);
+        double v = near;
+        for (int k = 0; k < steps; ++k)
+            v = std::nextafter(v, 0.0);
+        values.push_back(i % 2 ? v : -v);
+        values.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 80) - 60) *
+                         (i % 3 ? 1.0 : -1.0));
+    }
+
+    for (int type : {0, 5})
+    {
+        CDataConverter conv(type);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            RecordSpec spec;
+            spec.lat = values[i];
+            spec.lon = values[values.size() - 1 - i];
+            spec.gx = static_cast<int16_t>(i * 7919);
+            std::memcpy(conv.inputBuffer(), record(spec).bytes().data(), 64);
+            conv.decodeRecord();
+            const PlainDecode want = plainDecode(spec.lat, spec.lon, spec.gx, conv.getGScale());
+            ASSERT_EQ(std::bit_cast<uint64_t>(conv.decoded().lat), std::bit_cast<uint64_t>(want.lat))
+                << spec.lat;
+            ASSERT_EQ(std::bit_cast<uint64_t>(conv.decoded().lon), std::bit_cast<uint64_t>(want.lon))
+                << spec.lon;
+            ASSERT_EQ(std::bit_cast<uint64_t>(conv.decoded().gx), std::bit_cast<uint64_t>(want.gx))
+                << spec.gx;
+        }
+    }
+}
+
+TEST_F(DataConverterTest, BlocksAndPercentsOfLargerFiles)
+{
+    // Several read blocks of 4096 records with dropped records and a trailing partial one; every
+    // percentage is the plain kept-against-all figure, through both the function and the template.
+    for (int records : {7, 199, 4096, 9001})
+    {
+        SCOPED_TRACE(records);
+        LeBytes file;
+        std::vector<int> wantTimes, wantPercents;
+        for (int i = 0; i < records; ++i)
+        {
+            RecordSpec spec;
+            spec.fix = i % 3 == 1 ? 0 : 2;
+            spec.time = 1000 + i;
+            file.append(record(spec));
+            if (spec.fix == 0)
+                continue;
+            wantTimes.push_back(spec.time);
+            const double percent = static_cast<double>(wantTimes.size()) / records * 100.0;
+            wantPercents.push_back(percent >= 100.0 ? 100 : static_cast<int>(percent));
+        }
+        LeBytes tail = withFix(2);
+        tail.resize(3);
+        file.append(tail);
+        wantTimes.push_back(0);
+        wantPercents.push_back(
+            std::min(100, static_cast<int>(static_cast<double>(wantTimes.size()) / records * 100.0)));
+        const std::wstring path = writeLog("big.BIN", file);
+
+        CDataConverter conv(0);
+        const Collected c = readAll(conv, path);
+        std::vector<int> times;
+        for (const BinLogSample_S& s : c.samples)
+            times.push_back(s.time);
+        EXPECT_EQ(times, wantTimes);
+        EXPECT_EQ(c.percents, wantPercents);
+        EXPECT_EQ(conv.decoded().time, 0); // the partial record was the last one read
+
+        std::vector<int> percents;
+        conv.readLogWith(path, [&percents](BinLogSample_S*, int percent) { percents.push_back(percent); });
+        EXPECT_EQ(percents, wantPercents);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "LogDumpParser.h"
 
+#include "MtkChunkParser.h"
 #include "MtkFlashFixture.h"
 #include "Platform/Utf.h"
 #include "Platform/mfc/File.h"
+#include "support/DebugLogCapture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +308,53 @@ TEST_F(LogDumpParserTest, FillsFullRecordsWithEveryField)
     EXPECT_EQ(list.at(1).gx, 12);
     EXPECT_EQ(list.at(2).valid, 1u); // full records keep the raw validity bits
     EXPECT_EQ(list.at(4).ms, 500);
+}
+
+TEST_F(LogDumpParserTest, SatelliteCountsAreInViewThenInUse)
+{
+    // The count field as a logger writes it: 12 satellites in view, 7 of them used in the fix.
+    constexpr uint32_t kLayout = F_UTC | F_VALID | F_NSAT | F_RCR;
+    testenv::LeBytes fields(10);
+    fields.put<uint32_t>(0, kT0).put<uint16_t>(4, 2).put<uint8_t>(6, 12).put<uint8_t>(7, 7).put<uint16_t>(8,
+                                                                                                          1);
+    Sector s(kLayout);
+    s.raw(fields.bytes()).raw({'*', Sector::xorOf(fields.bytes())});
+    const std::string path = testenv::makeTempDir("flash") + "/dump.bin";
+    dump({s}).writeTo(path);
+
+    CFile file(plat::utf8ToWide(path).c_str(), CFile::modeRead | CFile::typeBinary);
+    CMtkLogRecordList bySector, byChunk;
+    CLogDumpParser sectorParser(&file, -1);
+    ASSERT_EQ(sectorParser.parseDump(bySector), 1);
+    CMtkChunkParser chunkParser(&file);
+    ASSERT_EQ(chunkParser.parseDump(byChunk), 1);
+    for (CMtkLogRecordList* list : {&bySector, &byChunk})
+    {
+        const MtkLogRecord_S& r = list->at(0);
+        EXPECT_EQ(r.satsInView, 12);
+        EXPECT_EQ(r.satsUsed, 7);
+        EXPECT_EQ(r.satCountText(), " 7/12");
+        LogContent_S content;
+        content.nsat = 1;
+        EXPECT_NE(list->csvText(content, 0, false).find(", NSAT(USED/VIEW)\r\n1,  7/12\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(LogDumpParserTest, RefusedSectorIsNamedInTheDebugLog)
+{
+    testenv::DebugLogCapture log;
+    CLogPointList list(false);
+    EXPECT_EQ(parse(dump({firstSector(), secondSector(true), secondSector(false)}), list), 6);
+    EXPECT_NE(log.text().find(L"sector 2 refused"), std::wstring::npos) << log.text();
+    log.clear();
+    CMtkLogRecordList records;
+    const std::string path = testenv::makeTempDir("flash") + "/dump.bin";
+    dump({secondSector(false)}).writeTo(path);
+    CFile file(plat::utf8ToWide(path).c_str(), CFile::modeRead | CFile::typeBinary);
+    CLogDumpParser parser(&file, -1);
+    EXPECT_EQ(parser.parseDump(records), 0);
+    EXPECT_NE(log.text().find(L"sector 0 refused"), std::wstring::npos) << log.text();
 }
 
 TEST_F(LogDumpParserTest, FileNotOpenAddsNothing)

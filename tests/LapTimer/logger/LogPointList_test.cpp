@@ -94,6 +94,27 @@ TEST(LogPointListTest, UnfilteredListKeepsEverythingAndGrows)
     EXPECT_EQ(list.at(0).time, 0);
 }
 
+TEST(LogPointListTest, RoomDoublesAndKeepsEveryPoint)
+{
+    CLogPointList list(false);
+    EXPECT_EQ(list.at(0).time, 0); // an empty list reads as an empty point
+    EXPECT_EQ(list.at(0).name, nullptr);
+    constexpr int kPoints = 70000;
+    for (int i = 0; i < kPoints; ++i)
+    {
+        LogPoint_S p = goodPoint(1000 + i);
+        p.gx = static_cast<int16_t>(i % 30000);
+        list.addFiltered(p);
+    }
+    EXPECT_EQ(list.getCount(), kPoints);
+    EXPECT_EQ(list.getCapacity(), 131072); // 8192 doubled four times
+    for (int i = 0; i < kPoints; ++i)
+    {
+        ASSERT_EQ(list.at(i).time, 1000 + i);
+        ASSERT_EQ(list.at(i).gx, i % 30000);
+    }
+}
+
 TEST(LogPointListTest, MarksFlagsAndTexts)
 {
     CLogPointList list(false);

@@ -99,6 +99,39 @@ TEST(MtkChunkParserTest, FindsRecordsByChecksumAcrossPieces)
     EXPECT_EQ(records.at(kRun - 1).gy, 200);
 }
 
+TEST(MtkChunkParserTest, RecordHoldingStarAndItsRunningChecksumStaysWhole)
+{
+    // Bytes 0x65 '*' 0x65: a '*' at byte 1 followed by the XOR of byte 0.
+    constexpr uint32_t kTrapTime = 0x65652A65u;
+    Sector s(BASIC);
+    for (int i = 0; i < 6; ++i)
+        s.record(BASIC, basic(i == 2 ? kTrapTime : kT0 + i, 1));
+    s.entry(2, kSatLayout);
+    for (int i = 0; i < 4; ++i)
+    {
+        Rec sat;
+        sat.utc = i == 1 ? kTrapTime + 1 : kT0 + 10 + i;
+        sat.valid = 2;
+        sat.sats = {{5, 1, 40, 180, 35}, {9, 0, 12, 90, 20}};
+        sat.ms = static_cast<uint16_t>(100 * i);
+        s.record(kSatLayout, sat);
+    }
+    const std::vector<uint32_t> want = {kT0,     kT0 + 1,  kTrapTime,     kT0 + 3,  kT0 + 4,
+                                        kT0 + 5, kT0 + 10, kTrapTime + 1, kT0 + 12, kT0 + 13};
+
+    const std::string path = writeDump(dump({s}));
+    CFile file(plat::utf8ToWide(path).c_str(), CFile::modeRead | CFile::typeBinary);
+    CMtkChunkParser parser(&file);
+    CMtkLogRecordList records;
+    ASSERT_EQ(parser.parseDump(records), static_cast<int>(want.size()));
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(records.at(static_cast<int>(i)).utc, want[i]) << i;
+    EXPECT_EQ(records.at(7).satellites.size(), 2u);
+    EXPECT_EQ(records.at(7).ms, 100);
+    CLogPointList points(false);
+    EXPECT_EQ(parser.parseDump(points), static_cast<int>(want.size()));
+}
+
 TEST(MtkChunkParserTest, MaskStateLengths)
 {
     CMtkChunkParser::MaskState state;

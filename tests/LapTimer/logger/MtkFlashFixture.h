@@ -134,8 +134,8 @@ public:
             put(r.vdop);
         if (mask & F_NSAT)
         {
-            put(r.satsUsed);
             put(r.satsInView);
+            put(r.satsUsed);
         }
         if (mask & F_SID)
         {

@@ -1,13 +1,13 @@
 #include "hxlSqlite.h"
 
 #include "Platform/Utf.h"
+#include "support/LockWaitProbe.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -140,15 +140,22 @@ TEST_F(hxlSqliteTest, WaitsForAnotherConnectionsLockInsteadOfFailing)
     ASSERT_EQ(
         sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (9, 'x', 0);", nullptr, nullptr, nullptr),
         SQLITE_OK);
-    std::thread releaser([other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    testenv::CLockWaitProbe probe;
+    bool began = false, inserted = false, committed = false;
+    std::thread writer([&] {
+        began = db.transaction(true);
+        inserted = db.exec(L"INSERT INTO t VALUES (10, 'y', 0);");
+        committed = db.transaction(false);
     });
-    ASSERT_TRUE(db.transaction(true));
-    EXPECT_TRUE(db.exec(L"INSERT INTO t VALUES (10, 'y', 0);"));
-    EXPECT_TRUE(db.transaction(false));
-    releaser.join();
+    // The other connection lets go only once this one is waiting for its lock.
+    const bool waited = probe.waitUntilWaiting();
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    writer.join();
     sqlite3_close(other);
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(began);
+    EXPECT_TRUE(inserted);
+    EXPECT_TRUE(committed);
 
     ASSERT_TRUE(db.prepare(L"SELECT COUNT(*) FROM t;"));
     bool hasRow = false;
