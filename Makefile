@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR = $(CURDIR)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
@@ -34,6 +34,14 @@ bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAPMIRA_BUILD_BENCH=ON -DLAPMIRA_BUILD_TESTS=OFF
 	@cmake --build $(BUILD_DIR)-bench -j $(JOBS)
 	@for b in $(BUILD_DIR)-bench/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+# libFuzzer targets with the sanitizers in their own build folder, and their seed corpora
+# (build-fuzz/seeds/<target>); run one with fuzz/run.sh <target> [seconds]. Not part of `test`.
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD_DIR)-fuzz -G Ninja -DLAPMIRA_BUILD_FUZZ=ON -DLAPMIRA_BUILD_TESTS=OFF
+	@cmake --build $(BUILD_DIR)-fuzz --target fuzz_all -j $(JOBS)
+	@rm -rf $(BUILD_DIR)-fuzz/seeds && $(BUILD_DIR)-fuzz/bin/fuzz_seeds $(BUILD_DIR)-fuzz/seeds
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench

@@ -356,6 +356,15 @@ struct RuntimeFormat
 template <typename... Args> class FormatString
 {
 public:
+#if defined(__clang__) && __clang_major__ < 15
+    // Clang before 15 cannot run libstdc++'s std::wstring in a constant expression (the fuzz
+    // build uses clang 14): there a constant format is checked when printing, like a runtime one.
+    template <typename S>
+        requires std::is_convertible_v<const S&, const wchar_t*>
+    FormatString(const S& text) : m_text(text), m_checked(false)
+    {
+    }
+#else
     template <typename S>
         requires std::is_convertible_v<const S&, const wchar_t*>
     consteval FormatString(const S& text) : m_text(text), m_checked(true)
@@ -380,6 +389,7 @@ public:
             break;
         }
     }
+#endif
     FormatString(RuntimeFormat f) : m_text(f.text), m_checked(false) {}
 
     const wchar_t* text() const { return m_text; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Lapmira needs.
-# Only what is missing is installed, so running it again is cheap.
+# Only what is missing is installed, so running it again is cheap. With --fuzz it also installs
+# clang and its fuzzer runtime for the fuzz targets (`make fuzz`).
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,9 @@ packages=(
     xvfb xauth x11-utils xdotool fonts-dejavu-core
     gpsbabel libxml2-utils locales
 )
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

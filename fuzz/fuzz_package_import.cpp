@@ -1,0 +1,42 @@
+// The whole import of a session package file (.lqzx) into a fresh installation: unpacking into a
+// temporary folder, the checks on names and databases, the new sessions. Afterwards the temporary
+// folder must hold what it held before (the import removes its work folder, whatever happened).
+#include "PackageEnv.h"
+
+#include "SessPackageImport.h"
+
+#include "Platform/KnownFolders.h"
+
+#include <filesystem>
+#include <set>
+#include <vector>
+
+namespace
+{
+std::set<std::string> topLevel(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names.insert(e.path().filename().string());
+    return names;
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static fuzz::PackageEnv env;
+    env.next();
+    fuzz::Input in(data, size);
+    fuzz::TickAllChooser chooser;
+    chooser.raceType = in.byte() % 8;
+    const std::string package = fuzz::writeInput("package.lqzx", in.rest(), in.restSize());
+    const std::set<std::string> before = topLevel(plat::tempFolder());
+    std::vector<CString> ids;
+    importSessionPackageFile(CString(fuzz::wide(package)), &ids, &chooser);
+    if (topLevel(plat::tempFolder()) != before)
+        fuzz::fail("the import left something in the temporary folder");
+    if (ids.size() > static_cast<size_t>(fuzz::TickAllChooser::kMaxSessions))
+        fuzz::fail("more sessions than summaries");
+    return 0;
+}

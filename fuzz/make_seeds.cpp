@@ -1,0 +1,398 @@
+// Writes the seed corpus of every fuzz target below the folder given (one folder per target),
+// built with the tests' fixture builders and the program's own writers, so the seeds follow the
+// formats as the tests know them. Run by `make fuzz`.
+#include "FuzzSupport.h"
+#include "PackageEnv.h"
+
+#include "../tests/LapTimer/logger/MtkFlashFixture.h"
+#include "support/LeBytes.h"
+
+#include "FileTar.h"
+#include "SessDb.h"
+#include "SessList.h"
+#include "SessListDb.h"
+#include "SessPackageExport.h"
+#include "SessPackageFormat.h"
+#include "zqZipWriter.h"
+
+#include "Platform/Utf.h"
+
+#include <minizip/zip.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testenv::LeBytes;
+
+namespace
+{
+std::string g_root;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(g_root + "/" + target);
+    std::ofstream(g_root + "/" + target + "/" + name, std::ios::binary) << bytes;
+}
+
+std::string str(const LeBytes& b)
+{
+    return std::string(b.bytes().begin(), b.bytes().end());
+}
+
+std::string le32(uint32_t v)
+{
+    return str(LeBytes(4).put<uint32_t>(0, v));
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string utf16(const std::wstring& text)
+{
+    return "\xFF\xFE" + plat::wideToUtf16le(text);
+}
+
+LeBytes logRecord(int fix, double lat, double lon, int32_t time, float speed)
+{
+    LeBytes b(64);
+    b.put<uint8_t>(0, static_cast<uint8_t>(fix)).put<char>(1, 'A').put<int16_t>(2, 200);
+    b.put<double>(4, lat).put<double>(12, lon).put<int32_t>(20, time);
+    b.put<float>(24, speed).put<float>(28, 120.5f).put<float>(32, 90.0f);
+    b.put<int16_t>(36, 256).put<int16_t>(38, -128).put<int16_t>(40, 64).put<int16_t>(42, 45);
+    b.put<float>(44, 0.9f).put<float>(48, 1.2f);
+    b.put<uint8_t>(52, 12).put<uint8_t>(53, 7).put<uint8_t>(54, 1).put<uint8_t>(55, 80);
+    return b;
+}
+
+void binLog()
+{
+    for (int type : {0, 2, 5})
+    {
+        LeBytes log;
+        for (int i = 0; i < 4; ++i)
+            log.append(logRecord(i % 4, 2406.1234 + i * 0.001, 12106.5678, 1700000000 + i, 50.0f + i));
+        seed("bin_log", "type" + std::to_string(type), std::string(1, static_cast<char>(type)) + str(log));
+    }
+}
+
+void sessionHeaders()
+{
+    LeBytes drag(88);
+    drag.put<int8_t>(19, 3).put<int8_t>(20, 1).put<uint8_t>(21, 25);
+    drag.put<uint8_t>(50, 0).put<uint8_t>(51, 0).put<uint8_t>(52, 1).put<uint8_t>(53, 0);
+    for (int slot = 0; slot < 4; ++slot)
+        drag.put<int32_t>(56 + slot * 8, 10 * (slot + 1)).put<int32_t>(60 + slot * 8, -100 * (slot + 1));
+    seed("dev_session_header", "drag", str(drag));
+
+    LeBytes circuit(1164);
+    circuit.put<float>(136, 45.25f).put<float>(140, -7.5f).put<float>(144, 270.0f).put<uint8_t>(148, 0xAB);
+    circuit.putText(1024, "TRACKSOURCE").put<uint8_t>(1035, 1).put<int16_t>(1036, 45).put<uint8_t>(1038, 0x5A);
+    circuit.put<int32_t>(1064, 7).put<uint8_t>(1092, 10).putText(1096, "TRK0001.BCN").put<int32_t>(1160, 25);
+    seed("dev_session_header", "circuit", str(circuit));
+
+    LeBytes log(68);
+    log.put<float>(4, 1.5f).put<float>(8, 2.5f).put<float>(12, 3.5f).put<int32_t>(16, 15).put<int32_t>(20, 25);
+    log.put<int32_t>(24, 4).put<int32_t>(28, 5).put<int32_t>(32, 1).put<uint8_t>(43, 10);
+    seed("dev_session_header", "datalog", str(log));
+}
+
+LeBytes devBeaconFile(int gates, uint8_t openTrack)
+{
+    LeBytes b(136);
+    b.putText(0, "BEACONS").put<uint8_t>(132, openTrack);
+    for (int i = 0; i < gates; ++i)
+        b.put<float>(136 + 12 * i, 24.1f + 0.001f * i).put<float>(140 + 12 * i, 121.1f).put<float>(144 + 12 * i, 90.0f);
+    return b;
+}
+
+void storageFiles()
+{
+    LeBytes track(1140);
+    track.put<int32_t>(1056, 1).put<int32_t>(1064, 2).putText(1072, "TRK0001.BCN").put<int32_t>(1136, 30);
+    for (int block = 0; block < 3; ++block)
+        for (int r = 0; r < 3; ++r)
+            track.put<int32_t>(1140 + (block * 3 + r) * 36, block * 10 + r).put<float>(1144 + (block * 3 + r) * 36, 24.5f);
+    seed("dev_session_files", "track", std::string(1, 0) + str(track));
+
+    for (int size : {84, 88})
+    {
+        LeBytes info(static_cast<size_t>(size));
+        const size_t at = size == 84 ? 44 : 48;
+        info.put<int32_t>(size == 84 ? 40 : 44, 5).putText(at, "RALLY01.bcn");
+        seed("dev_session_files", "info" + std::to_string(size), std::string(1, 1) + str(info));
+    }
+
+    LeBytes drag(128);
+    drag.put<int32_t>(8, 2).put<int32_t>(56, 1).put<int32_t>(60, 0).put<int32_t>(64, 1320).put<int32_t>(68, 1);
+    drag.resize(128 + 2 * 1100).put<uint8_t>(128 + 1099, 0x5A).put<uint8_t>(128 + 2199, 0x5B);
+    seed("dev_session_files", "drag", std::string(1, 2) + str(drag));
+
+    seed("dev_session_files", "rally", std::string(1, 3) + le32(3) + le32(50) + str(devBeaconFile(3, 0)));
+}
+
+void dumps()
+{
+    using namespace mtkfixture;
+    const uint32_t sats = F_UTC | F_VALID | F_LAT | F_LON | F_NSAT | F_SID | F_ELE | F_AZI | F_SNR | F_RCR | F_MS;
+    Sector first(BASIC);
+    for (int i = 0; i < 6; ++i)
+    {
+        Rec r;
+        r.utc = 1700000000 + i;
+        r.valid = 2;
+        r.lat = 45.5 + i * 1e-4;
+        r.lon = 7.25;
+        r.speed = 50.0f;
+        r.rcr = i == 2 ? 0x8 : 0x1;
+        first.record(BASIC, r);
+    }
+    first.marker("NKVG-100+200 300", 16);
+    first.entry(2, sats);
+    Rec sat;
+    sat.utc = 1700000100;
+    sat.valid = 2;
+    sat.lat = 45.6;
+    sat.lon = 7.3;
+    sat.satsInView = 12;
+    sat.satsUsed = 7;
+    sat.sats = {{1, 1, 10, 20, 30}, {2, 0, 11, 21, 31}};
+    sat.rcr = 4;
+    sat.ms = 900;
+    first.record(sats, sat);
+    Sector second(BASIC);
+    Rec late;
+    late.utc = 1700000200;
+    late.valid = 2;
+    late.lat = 45.7;
+    late.lon = 7.4;
+    late.rcr = 1;
+    second.record(BASIC, late);
+
+    const std::string fields = le32(0xFFFFFFFE);
+    const std::string whole = str(dump({first, second}));
+    // The padded form holds the first sector up to its last written byte.
+    const std::vector<uint8_t>& sector = first.bytes();
+    size_t used = sector.size() - 4;
+    while (used > 0 && sector[used - 1] == 0xFF)
+        --used;
+    const std::string front(sector.begin(), sector.begin() + static_cast<std::ptrdiff_t>(used));
+    for (const char* target : {"log_dump", "mtk_chunk"})
+    {
+        seed(target, "two_sectors", fields + std::string(1, 0) + whole);
+        seed(target, "padded", fields + std::string(1, 1) + front);
+    }
+}
+
+void beacons()
+{
+    LeBytes b(180);
+    b.put<int32_t>(0, 7).putText(8, "header name").put<int32_t>(176, 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        const size_t at = 180 + 64 * static_cast<size_t>(i);
+        b.put<int32_t>(at, i == 0 ? 0 : 3).putText(at + 4, "gate").put<double>(at + 36, 24.1 + i * 0.001);
+        b.put<double>(at + 44, 121.1).put<float>(at + 52, 90.0f).put<int32_t>(at + 56, 15).put<int32_t>(at + 60, 0xFF00);
+    }
+    seed("bcnx", "three_gates", str(b));
+    seed("dev_bcn_file", "closed", le32(3) + le32(50) + str(devBeaconFile(3, 0)));
+    seed("dev_bcn_file", "open", le32(2) + le32(30) + str(devBeaconFile(2, 1)));
+}
+
+void json()
+{
+    seed("json", "document", std::string(1, 1) +
+                                 "{\"name\": \"Home Ring\", 'id': 12, n: -3.5e2, \"list\": [1, 2.5, true, false, null],\n"
+                                 " /* comment */ \"text\": \"a\\u00e9\\n\\t\\\"\", \"big\": 123456789012345 // end\n}");
+    seed("json", "array", std::string(1, 0) + "[{\"a\": [[], {}]}, \"\\v\", 1e-3, -0]");
+}
+
+// An archive with any names at all, as a hostile sender would make it (minizip's own writer).
+std::string rawZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    zipFile zf = zipOpen64(path.c_str(), 0);
+    if (!zf)
+        fuzz::fail("cannot create a zip seed");
+    for (const auto& [name, data] : entries)
+    {
+        zip_fileinfo fi{};
+        zipOpenNewFileInZip(zf, name.c_str(), &fi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
+        zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size()));
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+    return readFile(path);
+}
+
+void zips()
+{
+    const std::string dir = fuzz::scratch() + "/zipsrc";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/a.txt") << "the first file, stored";
+    std::ofstream(dir + "/b.txt") << std::string(300, 'b') << "compressed";
+    const std::string path = dir + "/z.zip";
+    zqZipWriter_C* zip = nullptr;
+    if (createZip(&zip, fuzz::wide(path).c_str()) != 0)
+        fuzz::fail("cannot create a zip seed");
+    zipAddFolder(zip, L"sub");
+    zipAddFile(zip, L"sub/a.txt", fuzz::wide(dir + "/a.txt").c_str());
+    zipAddFile(zip, L"b.txt", fuzz::wide(dir + "/b.txt").c_str());
+    closeZip(zip);
+    std::string bytes = readFile(path);
+    seed("unzip", "memory", std::string(1, 0) + bytes);
+    seed("unzip", "file", std::string(1, 1) + bytes);
+    // The first item marked encrypted in both headers, opened with a password.
+    bytes[6] |= 1;
+    const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+    if (central != std::string::npos)
+        bytes[central + 8] |= 1;
+    seed("unzip", "password", std::string(1, 2) + bytes);
+    seed("unzip", "names", std::string(1, 0) + rawZip(dir + "/names.zip", {{"../up.txt", "x"},
+                                                                             {"/abs.txt", "y"},
+                                                                             {"a/../../b.txt", "z"},
+                                                                             {"ok/fine.txt", "fine"}}));
+}
+
+void tar()
+{
+    const std::string base = fuzz::scratch() + "/tarsrc";
+    fs::create_directories(base + "/sub");
+    std::ofstream(base + "/sub/a.txt") << "abc";
+    std::ofstream(base + "/b.txt") << "second file";
+    CFileTar tar;
+    tar.setBaseFolder(fuzz::wide(base).c_str());
+    tar.setComment("session backup");
+    tar.addFolder(L"sub", "the folder");
+    tar.addFile(L"sub\\a.txt", "three bytes");
+    tar.addFile(L"b.txt", "");
+    const std::string archive = fuzz::scratch() + "/seed.tar";
+    if (tar.write(fuzz::wide(archive).c_str()) != 0)
+        fuzz::fail("cannot write the folder archive seed");
+    seed("file_tar", "folder_and_files", readFile(archive));
+}
+
+void texts()
+{
+    seed("text_files", "utf16", std::string(1, 0x10) + utf16(L"first line\r\nsecond \u00e9\r\n\U0001F3C1 flag\r\nlast"));
+    seed("text_files", "utf8", std::string(1, 0x21) + "\xEF\xBB\xBFline one\nline \xC3\xA9 two\r\n\nend");
+    seed("text_files", "narrow", std::string(1, 0x02) + "caf\xE9\r\nna\xEFve\n" + std::string(40, 'x'));
+}
+
+void xml()
+{
+    const std::wstring project = L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+                                 L"<obPROJECT name=\"Home\" language=\"en\" poi=\"1\"/>\r\n";
+    seed("xml", "project", std::string(1, 1) + utf16(project));
+    seed("xml", "every_form",
+         std::string(1, 2 | 4) +
+             "<?xml version=\"1.0\"?>\n<project name=\"n\" kind=\"a\">\n\t<item id=\"1\">text<note>x</note>"
+             "<a s=\"s\" f=\"1\" o=\"\" c=\"c\" p=\"p\" t=\"t\" n=\"5\"/></item>\n  <note/>\n</project>\n");
+    seed("xml", "kml", std::string(1, 0) +
+                           "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document><Placemark>"
+                           "<name>Gate \xC3\xA9</name><Point><coordinates>121.1,24.1,0</coordinates></Point>"
+                           "</Placemark></Document></kml>\n");
+}
+
+SessList_S circuitSession()
+{
+    SessList_S s;
+    s.raceType = RACE_SPRINT;
+    s.devModel = 2;
+    s.dragType = -1;
+    s.sName = L"Home Ring";
+    s.unit = 1;
+    s.timezone = 480;
+    s.centerLat = 24.15;
+    s.centerLon = 121.15;
+    s.startTime = 1700000000;
+    s.carWeight = 1250.5;
+    s.racerWeight = 72.25;
+    s.minValidLapTime = 30;
+    s.nHz = 25;
+    s.driver = L"Ann";
+    s.desc = L"Dry\r\nwarm";
+    return s;
+}
+
+void packages()
+{
+    const std::string gates = "0, 24.100000, 121.100000, 24.100100, 121.100100, 90.000000\r\n"
+                              "2, 24.200000, 121.200000, 24.200100, 121.200200, 180.000000\r\n";
+    SessList_S s = circuitSession();
+    const std::string summary = plat::wideToUtf8(makeSessionSummaryText(s, true, true, CString()).str());
+    Roadbook_S rows[2];
+    rows[0].name = L"Start";
+    rows[1].name = L"Split";
+    const std::string roadbook = plat::wideToUtf8(makeRoadbookText(rows, 2).str());
+    seed("package_texts", "circuit", std::string(1, 0) + utf16(plat::utf8ToWide(summary)) + "@@@@" + gates +
+                                         "@@@@" + utf16(plat::utf8ToWide(roadbook)));
+    SessList_S rally = s;
+    rally.raceType = RACE_RALLY;
+    seed("package_texts", "rally",
+         std::string(1, 6) + summary + "@@@@" + gates + "@@@@" +
+             plat::wideToUtf8(makeSessionSummaryText(rally, false, false, CString(L"Stage")).str()));
+
+    fuzz::PackageEnv env;
+    env.next();
+    const int id = CSessListDb::getInstance()->insertSession(s);
+    if (id < 1)
+        fuzz::fail("cannot add the package seed's session");
+    std::vector<WayPoint_S> points;
+    for (int i = 0; i < 20; ++i)
+    {
+        WayPoint_S p{};
+        p.id = i + 1;
+        p.rcr[0] = 'T';
+        p.time = 1700000000 + i / 25;
+        p.ms = (i % 25) * 40;
+        p.lat = 24.1 + i * 1e-5;
+        p.lon = 121.1 + i * 1e-5;
+        points.push_back(p);
+    }
+    CSessDb db(id, L"model");
+    db.insertWayPoints(points.data(), static_cast<int>(points.size()));
+    db.setBoundary(24.2, 24.0, 121.2, 121.0);
+    const std::string package = fuzz::scratch() + "/seed.lqzx";
+    std::vector<CString> ids{CString(fuzz::wide(std::to_string(id)))};
+    if (!exportSessionPackage(&ids, CString(fuzz::wide(package)), true, true))
+        fuzz::fail("cannot export the package seed");
+    seed("package_import", "circuit", std::string(1, 0) + readFile(package));
+    // The text parts alone, as small seeds for the name and summary checks.
+    seed("package_import", "texts",
+         std::string(1, 6) + rawZip(fuzz::scratch() + "/texts.lqzx", {{"summary_0.txt", utf16(plat::utf8ToWide(summary))},
+                                                                      {"bcn_0.bcn", gates},
+                                                                      {"roadbook_0.txt", roadbook},
+                                                                      {"sess_0.db", "not a database"},
+                                                                      {"../summary_1.txt", summary}}));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: fuzz_seeds <corpus root>\n");
+        return 2;
+    }
+    g_root = fs::absolute(argv[1]).string();
+    fuzz::home();
+    binLog();
+    sessionHeaders();
+    storageFiles();
+    dumps();
+    beacons();
+    json();
+    zips();
+    tar();
+    texts();
+    xml();
+    packages();
+    return 0;
+}
