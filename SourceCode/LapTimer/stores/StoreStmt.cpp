@@ -27,26 +27,6 @@ CSqliteDb CStoreStmt::openReadOnly(const CString& path, CString* error)
     return openWith(path, CSqliteDb::modeReadOnly, error);
 }
 
-sqlite3* CStoreStmt::openFile(const CString& path, CString* error)
-{
-    return open(path, error).release();
-}
-
-sqlite3* CStoreStmt::openFileReadOnly(const CString& path, CString* error)
-{
-    return openReadOnly(path, error).release();
-}
-
-bool CStoreStmt::closeFile(sqlite3* db, CString* error)
-{
-    CSqliteDb owned(db);
-    if (owned.close())
-        return true;
-    if (error)
-        *error = CString(owned.errorText());
-    return false;
-}
-
 bool CStoreStmt::exec(sqlite3* db, const char* sql)
 {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -58,16 +38,6 @@ CString CStoreStmt::errorText(sqlite3* db)
     if (!text)
         return CString();
     return CString(plat::utf16ToWide(static_cast<const char16_t*>(text)));
-}
-
-bool CStoreStmt::beginWrite(sqlite3* db)
-{
-    return CSqliteWriteTxn::begin(db);
-}
-
-bool CStoreStmt::finishWrite(sqlite3* db, bool ok)
-{
-    return CSqliteWriteTxn::end(db, ok);
 }
 
 bool CStoreStmt::createTable(sqlite3* db, const char* sql)

@@ -25,19 +25,10 @@ public:
     // The same for reading only: a missing file is not created.
     static CSqliteDb openReadOnly(const CString& path, CString* error = nullptr);
 
-    // The same as bare handles, for code that closes them with closeFile.
-    static sqlite3* openFile(const CString& path, CString* error = nullptr);
-    static sqlite3* openFileReadOnly(const CString& path, CString* error = nullptr);
-    // Closes the connection; false, with SQLite's error text, when it cannot.
-    static bool closeFile(sqlite3* db, CString* error = nullptr);
     // Runs statements that take no parameters; true when every one succeeded.
     static bool exec(sqlite3* db, const char* sql);
     static CString errorText(sqlite3* db);
 
-    // A write transaction spanning calls (see CSqliteWriteTxn::begin and end).
-    static bool beginWrite(sqlite3* db);
-    // Commits when ok, else rolls back; true only when the transaction was committed.
-    static bool finishWrite(sqlite3* db, bool ok);
     // Runs a CREATE TABLE statement in its own write transaction; a table that exists is no error.
     static bool createTable(sqlite3* db, const char* sql);
     // One write statement with its values inside its own write transaction, rolled back when it
