@@ -9,6 +9,7 @@
 #include "Platform/mfc/File.h"
 
 #include "../tests/support/LeBytes.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,11 +30,6 @@ constexpr int kSectorSize = 65536;
 constexpr uint32_t kMask = 0x0007F07F;
 constexpr uint32_t kTime0 = 1600000000;
 
-uint64_t bitsOf(double v)
-{
-    return std::bit_cast<uint64_t>(v);
-}
-
 uint64_t pointSum(int64_t time, int valid, int type, double lat, double lon, float height, float speed,
                   float heading, float rcr, int ms, int gx, int gy, int gz)
 {
@@ -48,18 +44,6 @@ uint64_t pointSum(const LogPoint_S& p)
 {
     return pointSum(p.time, p.valid, p.type, p.lat, p.lon, p.height, p.speed, p.heading, p.rcr, p.ms, p.gx,
                     p.gy, p.gz);
-}
-
-uint64_t wordSum(const uint8_t* p, size_t n)
-{
-    uint64_t sum = 0;
-    for (size_t i = 0; i + 8 <= n; i += 8)
-    {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        sum += w;
-    }
-    return sum;
 }
 
 struct Expected

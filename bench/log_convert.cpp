@@ -6,6 +6,7 @@
 #include "DataConverter.h"
 
 #include "../tests/support/LeBytes.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +27,6 @@ constexpr int kDeviceType = 5;
 
 using testenv::putLe;
 
-uint64_t bitsOf(double v)
-{
-    return std::bit_cast<uint64_t>(v);
-}
-
 // Order matters (the percentage and a shifted position give each field its own weight), cost
 // stays small next to the decoding measured.
 uint64_t sampleSum(const BinLogSample_S& s, int percent)
@@ -40,18 +36,6 @@ uint64_t sampleSum(const BinLogSample_S& s, int percent)
             std::rotl(bitsOf(s.altitude), 31) ^ std::rotl(bitsOf(s.heading), 37)) +
            (static_cast<uint64_t>(static_cast<uint32_t>(s.time)) << 20) + (static_cast<uint64_t>(s.ms) << 8) +
            static_cast<uint64_t>(s.fixStatus) + (static_cast<uint64_t>(percent) << 40);
-}
-
-uint64_t wordSum(const uint8_t* p, size_t n)
-{
-    uint64_t sum = 0;
-    for (size_t i = 0; i + 8 <= n; i += 8)
-    {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        sum += w;
-    }
-    return sum;
 }
 
 struct Expected

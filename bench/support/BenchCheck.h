@@ -5,10 +5,30 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+inline uint64_t bitsOf(double v)
+{
+    return std::bit_cast<uint64_t>(v);
+}
+
+// The plain read's check: the file's 64-bit words added up, so the baseline touches every byte
+// as the decoders do.
+inline uint64_t wordSum(const uint8_t* p, size_t n)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i + 8 <= n; i += 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        sum += w;
+    }
+    return sum;
+}
 
 struct BenchSum_S
 {
