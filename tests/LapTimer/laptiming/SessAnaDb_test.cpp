@@ -344,13 +344,15 @@ TEST(SessAnaDbTest, WriteWaitsForAnotherWriter)
     CSessAnaDb db(path);
     sqlite3* other = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(narrow(path).c_str(), &other));
+    // Its commit waits out the moment the waiting side holds a read lock while it retries.
+    sqlite3_busy_timeout(other, 5000);
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr));
     testenv::CLockWaitProbe probe;
     bool inserted = false;
     std::thread writer([&] { inserted = db.insertLap(lap(1, 60.0), 0); });
     // The other writer lets go only once the store is waiting for it.
     const bool waited = probe.waitUntilWaiting();
-    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr));
     writer.join();
     sqlite3_close(other);
     EXPECT_TRUE(waited);

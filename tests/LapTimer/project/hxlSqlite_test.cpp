@@ -137,6 +137,8 @@ TEST_F(hxlSqliteTest, WaitsForAnotherConnectionsLockInsteadOfFailing)
 {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(plat::wideToUtf8(path).c_str(), &other), SQLITE_OK);
+    // Its commit waits out the moment the waiting side holds a read lock while it retries.
+    sqlite3_busy_timeout(other, 5000);
     ASSERT_EQ(
         sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (9, 'x', 0);", nullptr, nullptr, nullptr),
         SQLITE_OK);
@@ -149,7 +151,7 @@ TEST_F(hxlSqliteTest, WaitsForAnotherConnectionsLockInsteadOfFailing)
     });
     // The other connection lets go only once this one is waiting for its lock.
     const bool waited = probe.waitUntilWaiting();
-    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr));
     writer.join();
     sqlite3_close(other);
     EXPECT_TRUE(waited);

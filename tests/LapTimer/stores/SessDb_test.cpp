@@ -248,6 +248,8 @@ TEST_F(SessDbTest, InsertWaitsForAnotherWriterInsteadOfFailing)
     CSessDb db(6, L"K-5200");
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(fileOf(6).c_str(), &other), SQLITE_OK);
+    // Its commit waits out the moment the waiting side holds a read lock while it retries.
+    sqlite3_busy_timeout(other, 5000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
     testenv::CLockWaitProbe probe;
     const std::vector<WayPoint_S> batch = points(1, 50);
@@ -255,7 +257,7 @@ TEST_F(SessDbTest, InsertWaitsForAnotherWriterInsteadOfFailing)
     std::thread inserter([&] { inserted = db.insertWayPoints(batch.data(), 50); });
     // The other writer lets go only once the insert is waiting for it.
     const bool waited = probe.waitUntilWaiting();
-    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr));
     inserter.join();
     sqlite3_close(other);
     EXPECT_TRUE(waited);

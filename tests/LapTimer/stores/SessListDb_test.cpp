@@ -48,7 +48,13 @@ const char* const kLegacyCreateSql =
 class RawDb
 {
 public:
-    explicit RawDb(const std::string& file) { sqlite3_open(file.c_str(), &m_db); }
+    // It waits for a lock as every program part does, so its own writes never lose a race that
+    // the test does not mean to run.
+    explicit RawDb(const std::string& file)
+    {
+        sqlite3_open(file.c_str(), &m_db);
+        sqlite3_busy_timeout(m_db, 5000);
+    }
     ~RawDb() { sqlite3_close(m_db); }
     void exec(const std::string& sql)
     {
