@@ -540,6 +540,55 @@ private:
         advance(true, true, true);
     }
 
+    // A plain decimal whose digits fit a double's mantissa and whose power of ten is exact
+    // (-?d+.d+ with an optional exponent): one rounding, so the same double as from_chars.
+    static bool exactDecimal(const char* q, const char* last, double& out)
+    {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const bool negative = *q == '-';
+        if (negative)
+            ++q;
+        uint64_t m = 0;
+        int digits = 0;
+        const char* intStart = q;
+        for (; q < last && *q >= '0' && *q <= '9'; ++q, ++digits)
+            m = m * 10 + static_cast<uint64_t>(*q - '0');
+        if (q == intStart)
+            return false;
+        int scale = 0;
+        if (q < last && *q == '.')
+        {
+            const char* fracStart = ++q;
+            for (; q < last && *q >= '0' && *q <= '9'; ++q, ++digits)
+                m = m * 10 + static_cast<uint64_t>(*q - '0');
+            if (q == fracStart)
+                return false;
+            scale = -static_cast<int>(q - fracStart);
+        }
+        if (q < last && (*q == 'e' || *q == 'E'))
+        {
+            ++q;
+            bool expNegative = false;
+            if (q < last && (*q == '+' || *q == '-'))
+                expNegative = *q++ == '-';
+            const char* expStart = q;
+            int e = 0;
+            for (; q < last && *q >= '0' && *q <= '9' && e < 1000; ++q)
+                e = e * 10 + (*q - '0');
+            if (q == expStart)
+                return false;
+            scale += expNegative ? -e : e;
+        }
+        if (q != last || digits > 15 || scale < -22 || scale > 22)
+            return false;
+        double d = static_cast<double>(m);
+        d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
+        out = negative ? -d : d;
+        return true;
+    }
+
     void readNumber(zqJsonValue_C* value)
     {
         m_number.assign(1, static_cast<char>(m_chCurrent));
@@ -949,6 +998,55 @@ private:
         }
     }
 
+    // A plain decimal whose digits fit a double's mantissa and whose power of ten is exact
+    // (-?d+.d+ with an optional exponent): one rounding, so the same double as from_chars.
+    static bool exactDecimal(const char* q, const char* last, double& out)
+    {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const bool negative = *q == '-';
+        if (negative)
+            ++q;
+        uint64_t m = 0;
+        int digits = 0;
+        const char* intStart = q;
+        for (; q < last && *q >= '0' && *q <= '9'; ++q, ++digits)
+            m = m * 10 + static_cast<uint64_t>(*q - '0');
+        if (q == intStart)
+            return false;
+        int scale = 0;
+        if (q < last && *q == '.')
+        {
+            const char* fracStart = ++q;
+            for (; q < last && *q >= '0' && *q <= '9'; ++q, ++digits)
+                m = m * 10 + static_cast<uint64_t>(*q - '0');
+            if (q == fracStart)
+                return false;
+            scale = -static_cast<int>(q - fracStart);
+        }
+        if (q < last && (*q == 'e' || *q == 'E'))
+        {
+            ++q;
+            bool expNegative = false;
+            if (q < last && (*q == '+' || *q == '-'))
+                expNegative = *q++ == '-';
+            const char* expStart = q;
+            int e = 0;
+            for (; q < last && *q >= '0' && *q <= '9' && e < 1000; ++q)
+                e = e * 10 + (*q - '0');
+            if (q == expStart)
+                return false;
+            scale += expNegative ? -e : e;
+        }
+        if (q != last || digits > 15 || scale < -22 || scale > 22)
+            return false;
+        double d = static_cast<double>(m);
+        d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
+        out = negative ? -d : d;
+        return true;
+    }
+
     void readNumber(zqJsonValue_C* value)
     {
         const unsigned char* start = m_p;
@@ -966,6 +1064,11 @@ private:
         if (floating)
         {
             double d = 0.0;
+            if (exactDecimal(first, last, d))
+            {
+                value->setDouble(d);
+                return;
+            }
             if (std::from_chars(first, last, d).ec == std::errc::result_out_of_range)
                 giveUp();
             value->setDouble(d);
