@@ -326,11 +326,16 @@ void zqJsonTreeBuilder_C::setArray(zqJsonValue_C* value, zqJsonValue_C* const* e
     value->m_nFlags |= zqJsonValue_C::flagBorrowed;
 }
 
-void zqJsonTreeBuilder_C::setObject(zqJsonValue_C* value, zqJsonMember_S* members, size_t count)
+void zqJsonTreeBuilder_C::setObject(zqJsonValue_C* value, zqJsonMember_S* members, size_t count, bool sorted)
 {
-    std::sort(members, members + count, [](const zqJsonMember_S& a, const zqJsonMember_S& b) {
-        return jsonKeyLess()(a.first, b.first);
-    });
+    if (!sorted)
+    {
+        const auto less = [](const zqJsonMember_S& a, const zqJsonMember_S& b) {
+            return jsonKeyLess()(a.first, b.first);
+        };
+        if (!std::is_sorted(members, members + count, less))
+            std::sort(members, members + count, less);
+    }
     auto* o = new (alloc(sizeof(zqJsonObject))) zqJsonObject;
     o->m_members.assign(members, members + count);
     value->release();
