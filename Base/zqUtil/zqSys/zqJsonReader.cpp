@@ -542,55 +542,6 @@ private:
         advance(true, true, true);
     }
 
-    // A plain decimal whose digits fit a double's mantissa and whose power of ten is exact
-    // (-?d+.d+ with an optional exponent): one rounding, so the same double as from_chars.
-    static bool exactDecimal(const char* q, const char* last, double& out)
-    {
-        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const bool negative = *q == '-';
-        if (negative)
-            ++q;
-        uint64_t m = 0;
-        int digits = 0;
-        const char* intStart = q;
-        for (; q < last && *q >= '0' && *q <= '9'; ++q, ++digits)
-            m = m * 10 + static_cast<uint64_t>(*q - '0');
-        if (q == intStart)
-            return false;
-        int scale = 0;
-        if (q < last && *q == '.')
-        {
-            const char* fracStart = ++q;
-            for (; q < last && *q >= '0' && *q <= '9'; ++q, ++digits)
-                m = m * 10 + static_cast<uint64_t>(*q - '0');
-            if (q == fracStart)
-                return false;
-            scale = -static_cast<int>(q - fracStart);
-        }
-        if (q < last && (*q == 'e' || *q == 'E'))
-        {
-            ++q;
-            bool expNegative = false;
-            if (q < last && (*q == '+' || *q == '-'))
-                expNegative = *q++ == '-';
-            const char* expStart = q;
-            int e = 0;
-            for (; q < last && *q >= '0' && *q <= '9' && e < 1000; ++q)
-                e = e * 10 + (*q - '0');
-            if (q == expStart)
-                return false;
-            scale += expNegative ? -e : e;
-        }
-        if (q != last || digits > 15 || scale < -22 || scale > 22)
-            return false;
-        double d = static_cast<double>(m);
-        d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
-        out = negative ? -d : d;
-        return true;
-    }
-
     void readNumber(zqJsonValue_C* value)
     {
         m_number.assign(1, static_cast<char>(m_chCurrent));
@@ -1000,57 +951,78 @@ private:
         }
     }
 
-    // A plain decimal whose digits fit a double's mantissa and whose power of ten is exact
-    // (-?d+.d+ with an optional exponent): one rounding, so the same double as from_chars.
-    static bool exactDecimal(const char* q, const char* last, double& out)
+    // A plain number (-?d+ with an optional .d+ and exponent) read in one pass: an integer of up
+    // to 18 digits exactly, a decimal whose digits fit a double's mantissa and whose power of ten
+    // is exact with one rounding, so the same double as from_chars. False for anything else.
+    bool readPlainNumber(zqJsonValue_C* value)
     {
         static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const unsigned char* q = m_p;
         const bool negative = *q == '-';
         if (negative)
             ++q;
         uint64_t m = 0;
-        int digits = 0;
-        const char* intStart = q;
-        for (; q < last && *q >= '0' && *q <= '9'; ++q, ++digits)
+        const unsigned char* const intStart = q;
+        for (; q < m_end && *q >= '0' && *q <= '9'; ++q)
             m = m * 10 + static_cast<uint64_t>(*q - '0');
-        if (q == intStart)
+        const ptrdiff_t intDigits = q - intStart;
+        if (intDigits == 0)
             return false;
-        int scale = 0;
-        if (q < last && *q == '.')
+        bool floating = false;
+        ptrdiff_t fracDigits = 0;
+        int exponent = 0;
+        if (q < m_end && *q == '.')
         {
-            const char* fracStart = ++q;
-            for (; q < last && *q >= '0' && *q <= '9'; ++q, ++digits)
+            floating = true;
+            const unsigned char* const fracStart = ++q;
+            for (; q < m_end && *q >= '0' && *q <= '9'; ++q)
                 m = m * 10 + static_cast<uint64_t>(*q - '0');
-            if (q == fracStart)
+            fracDigits = q - fracStart;
+            if (fracDigits == 0)
                 return false;
-            scale = -static_cast<int>(q - fracStart);
         }
-        if (q < last && (*q == 'e' || *q == 'E'))
+        if (q < m_end && (*q == 'e' || *q == 'E'))
         {
+            floating = true;
             ++q;
             bool expNegative = false;
-            if (q < last && (*q == '+' || *q == '-'))
+            if (q < m_end && (*q == '+' || *q == '-'))
                 expNegative = *q++ == '-';
-            const char* expStart = q;
-            int e = 0;
-            for (; q < last && *q >= '0' && *q <= '9' && e < 1000; ++q)
-                e = e * 10 + (*q - '0');
+            const unsigned char* const expStart = q;
+            for (; q < m_end && *q >= '0' && *q <= '9' && exponent < 1000; ++q)
+                exponent = exponent * 10 + (*q - '0');
             if (q == expStart)
                 return false;
-            scale += expNegative ? -e : e;
+            if (expNegative)
+                exponent = -exponent;
         }
-        if (q != last || digits > 15 || scale < -22 || scale > 22)
+        // More number characters or a backslash: the general reading below decides.
+        if (q < m_end && (isNumberUnit(*q) || *q == '\\'))
+            return false;
+        if (!floating)
+        {
+            if (intDigits > 18)
+                return false;
+            value->setInt64(negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m));
+            m_p = q;
+            return true;
+        }
+        const ptrdiff_t scale = exponent - fracDigits;
+        if (intDigits + fracDigits > 15 || scale < -22 || scale > 22)
             return false;
         double d = static_cast<double>(m);
         d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
-        out = negative ? -d : d;
+        value->setDouble(negative ? -d : d);
+        m_p = q;
         return true;
     }
 
     void readNumber(zqJsonValue_C* value)
     {
+        if (readPlainNumber(value))
+            return;
         const unsigned char* start = m_p;
         bool floating = false;
         while (m_p < m_end && isNumberUnit(*m_p))
@@ -1066,11 +1038,6 @@ private:
         if (floating)
         {
             double d = 0.0;
-            if (exactDecimal(first, last, d))
-            {
-                value->setDouble(d);
-                return;
-            }
             if (std::from_chars(first, last, d).ec == std::errc::result_out_of_range)
                 giveUp();
             value->setDouble(d);
