@@ -1,7 +1,9 @@
 #include "zqJsonReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <iterator>
 #include <locale.h>
@@ -949,8 +951,78 @@ private:
         }
     }
 
+    // A plain number (-?d+ with an optional .d+ and exponent) read in one pass: an integer of up
+    // to 18 digits exactly, a decimal whose digits fit a double's mantissa and whose power of ten
+    // is exact with one rounding, so the same double as from_chars. False for anything else.
+    bool readPlainNumber(zqJsonValue_C* value)
+    {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const unsigned char* q = m_p;
+        const bool negative = *q == '-';
+        if (negative)
+            ++q;
+        uint64_t m = 0;
+        const unsigned char* const intStart = q;
+        for (; q < m_end && *q >= '0' && *q <= '9'; ++q)
+            m = m * 10 + static_cast<uint64_t>(*q - '0');
+        const ptrdiff_t intDigits = q - intStart;
+        if (intDigits == 0)
+            return false;
+        bool floating = false;
+        ptrdiff_t fracDigits = 0;
+        int exponent = 0;
+        if (q < m_end && *q == '.')
+        {
+            floating = true;
+            const unsigned char* const fracStart = ++q;
+            for (; q < m_end && *q >= '0' && *q <= '9'; ++q)
+                m = m * 10 + static_cast<uint64_t>(*q - '0');
+            fracDigits = q - fracStart;
+            if (fracDigits == 0)
+                return false;
+        }
+        if (q < m_end && (*q == 'e' || *q == 'E'))
+        {
+            floating = true;
+            ++q;
+            bool expNegative = false;
+            if (q < m_end && (*q == '+' || *q == '-'))
+                expNegative = *q++ == '-';
+            const unsigned char* const expStart = q;
+            for (; q < m_end && *q >= '0' && *q <= '9' && exponent < 1000; ++q)
+                exponent = exponent * 10 + (*q - '0');
+            if (q == expStart)
+                return false;
+            if (expNegative)
+                exponent = -exponent;
+        }
+        // More number characters or a backslash: the general reading below decides.
+        if (q < m_end && (isNumberUnit(*q) || *q == '\\'))
+            return false;
+        if (!floating)
+        {
+            if (intDigits > 18)
+                return false;
+            value->setInt64(negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m));
+            m_p = q;
+            return true;
+        }
+        const ptrdiff_t scale = exponent - fracDigits;
+        if (intDigits + fracDigits > 15 || scale < -22 || scale > 22)
+            return false;
+        double d = static_cast<double>(m);
+        d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
+        value->setDouble(negative ? -d : d);
+        m_p = q;
+        return true;
+    }
+
     void readNumber(zqJsonValue_C* value)
     {
+        if (readPlainNumber(value))
+            return;
         const unsigned char* start = m_p;
         bool floating = false;
         while (m_p < m_end && isNumberUnit(*m_p))
@@ -1059,6 +1131,79 @@ private:
         m_elements.resize(base);
     }
 
+    // A member name. Plain ASCII names come from a small cache keyed by their bytes, so the
+    // names repeated in every object of a list are made once and compare by address.
+    zqJsonKey readName()
+    {
+        const unsigned char* const start = m_p + 1;
+        const unsigned char* q = start;
+        uint32_t hash = 2166136261u;
+        while (q < m_end && *q >= 0x20 && *q < 0x80 && *q != '"' && *q != '\\')
+        {
+            hash = (hash ^ *q) * 16777619u;
+            ++q;
+        }
+        if (q < m_end && *q == '"')
+        {
+            const size_t length = static_cast<size_t>(q - start);
+            Name_S& slot = m_names[(hash ^ (hash >> 15)) % kNames];
+            m_p = q + 1;
+            if (slot.source && slot.length == length && std::memcmp(slot.source, start, length) == 0)
+                return slot.key;
+            m_text.resize(length);
+            for (size_t i = 0; i < length; ++i)
+                m_text[i] = static_cast<wchar_t>(start[i]);
+            slot.key = m_build.copyKey(m_text);
+            slot.source = start;
+            slot.length = length;
+            return slot.key;
+        }
+        readText();
+        return m_build.copyKey(m_text);
+    }
+
+    // The members from `base` on put in key order. Objects of one list usually bring the same
+    // names in the same order: that order is worked out once and remembered by the names'
+    // addresses. Duplicate names meet once sorted; the full reader reports them.
+    void sortMembers(size_t base)
+    {
+        zqJsonMember_S* members = m_members.data() + base;
+        const size_t count = m_members.size() - base;
+        if (count < 2)
+            return;
+        uint64_t hash = count;
+        for (size_t i = 0; i < count; ++i)
+            hash = (hash ^ reinterpret_cast<uintptr_t>(members[i].first.data())) * 0x9E3779B97F4A7C15ull;
+        Shape_S& shape = m_shapes[(hash >> 40) % kShapes];
+        bool known = shape.names.size() == count;
+        for (size_t i = 0; known && i < count; ++i)
+            known = shape.names[i] == members[i].first.data();
+        if (!known)
+        {
+            shape.names.resize(count);
+            shape.order.resize(count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                shape.names[i] = members[i].first.data();
+                shape.order[i] = static_cast<uint32_t>(i);
+            }
+            std::sort(shape.order.begin(), shape.order.end(), [members](uint32_t a, uint32_t b) {
+                return jsonKeyLess()(members[a].first, members[b].first);
+            });
+            for (size_t i = 1; i < count; ++i)
+                if (std::wstring_view(members[shape.order[i - 1]].first) ==
+                    std::wstring_view(members[shape.order[i]].first))
+                {
+                    shape.names.clear();
+                    giveUp();
+                }
+        }
+        m_sorted.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            m_sorted[i] = members[shape.order[i]];
+        std::copy(m_sorted.begin(), m_sorted.end(), members);
+    }
+
     void readObject(zqJsonValue_C* value, int depth)
     {
         ++m_p;
@@ -1068,28 +1213,12 @@ private:
             ++m_p;
         else
         {
-            std::unique_ptr<std::unordered_set<std::wstring_view>> seen;
             for (;;)
             {
                 skipWhite();
                 if (m_p >= m_end || *m_p != '"')
                     giveUp();
-                readText();
-                const zqJsonKey key = m_build.copyKey(m_text);
-                const size_t count = m_members.size() - base;
-                if (!seen && count >= 32)
-                {
-                    seen = std::make_unique<std::unordered_set<std::wstring_view>>();
-                    for (size_t i = base; i < m_members.size(); ++i)
-                        seen->insert(m_members[i].first);
-                }
-                if (seen ? !seen->insert(key).second : [&] {
-                        for (size_t i = base; i < m_members.size(); ++i)
-                            if (std::wstring_view(m_members[i].first) == std::wstring_view(key))
-                                return true;
-                        return false;
-                    }())
-                    giveUp();
+                const zqJsonKey key = readName();
                 skipWhite();
                 if (m_p >= m_end || *m_p != ':')
                     giveUp();
@@ -1110,10 +1239,25 @@ private:
                 ++m_p;
                 break;
             }
+            sortMembers(base);
         }
-        m_build.setObject(value, m_members.data() + base, m_members.size() - base);
+        m_build.setObject(value, m_members.data() + base, m_members.size() - base, true);
         m_members.resize(base);
     }
+
+    struct Name_S
+    {
+        const unsigned char* source = nullptr;
+        size_t length = 0;
+        zqJsonKey key;
+    };
+    struct Shape_S
+    {
+        std::vector<const wchar_t*> names;
+        std::vector<uint32_t> order;
+    };
+    static constexpr size_t kNames = 256;
+    static constexpr size_t kShapes = 16;
 
     const unsigned char* m_p;
     const unsigned char* const m_end;
@@ -1122,6 +1266,9 @@ private:
     std::wstring m_text;
     std::vector<zqJsonValue_C*> m_elements;
     std::vector<zqJsonMember_S> m_members;
+    std::vector<zqJsonMember_S> m_sorted;
+    std::vector<Name_S> m_names = std::vector<Name_S>(kNames);
+    std::vector<Shape_S> m_shapes = std::vector<Shape_S>(kShapes);
 };
 } // namespace
 

@@ -125,41 +125,19 @@ struct zqJsonValue_C::Text_S
     std::wstring_view view() const { return {text, length}; }
 };
 
-// Blocks taken a few at a time; nothing in them is freed before the whole. A thread keeps up to
-// kKeep freed blocks for its next tree: handed back to malloc, a big tree's blocks return to the
-// system and every page faults in again on the next read.
+// Blocks taken a few at a time; nothing in them is freed before the whole. Freed blocks stay
+// in the heap for the next tree (plat::tuneAllocator), so they are handed straight back.
 struct zqJsonValue_C::Arena_S
 {
     static constexpr size_t kBlock = 64 * 1024;
-    static constexpr size_t kKeep = 512;
     std::vector<void*> blocks;
     char* next = nullptr;
     size_t left = 0;
 
-    static std::vector<void*>& spare()
-    {
-        static thread_local struct Spare
-        {
-            std::vector<void*> list;
-            ~Spare()
-            {
-                for (void* b : list)
-                    ::operator delete(b);
-            }
-        } s;
-        return s.list;
-    }
-
     ~Arena_S()
     {
-        std::vector<void*>& keep = spare();
         for (void* b : blocks)
-        {
-            if (b && keep.size() < kKeep)
-                keep.push_back(b);
-            else
-                ::operator delete(b);
-        }
+            ::operator delete(b);
     }
     void* alloc(size_t bytes)
     {
@@ -168,20 +146,12 @@ struct zqJsonValue_C::Arena_S
         {
             if (bytes > kBlock / 4)
             {
-                // A large text gets a block of its own, not kept for later.
+                // A large text gets a block of its own; the current one stays in use.
                 void* b = ::operator new(bytes);
-                bigBlocks.push_back(b);
+                blocks.push_back(b);
                 return b;
             }
-            std::vector<void*>& keep = spare();
-            void* b;
-            if (!keep.empty())
-            {
-                b = keep.back();
-                keep.pop_back();
-            }
-            else
-                b = ::operator new(kBlock);
+            void* b = ::operator new(kBlock);
             blocks.push_back(b);
             next = static_cast<char*>(b);
             left = kBlock;
@@ -191,16 +161,6 @@ struct zqJsonValue_C::Arena_S
         left -= bytes;
         return p;
     }
-    struct Big
-    {
-        std::vector<void*> list;
-        ~Big()
-        {
-            for (void* b : list)
-                ::operator delete(b);
-        }
-        void push_back(void* b) { list.push_back(b); }
-    } bigBlocks;
 };
 
 zqJsonObject::~zqJsonObject()
@@ -326,11 +286,16 @@ void zqJsonTreeBuilder_C::setArray(zqJsonValue_C* value, zqJsonValue_C* const* e
     value->m_nFlags |= zqJsonValue_C::flagBorrowed;
 }
 
-void zqJsonTreeBuilder_C::setObject(zqJsonValue_C* value, zqJsonMember_S* members, size_t count)
+void zqJsonTreeBuilder_C::setObject(zqJsonValue_C* value, zqJsonMember_S* members, size_t count, bool sorted)
 {
-    std::sort(members, members + count, [](const zqJsonMember_S& a, const zqJsonMember_S& b) {
-        return jsonKeyLess()(a.first, b.first);
-    });
+    if (!sorted)
+    {
+        const auto less = [](const zqJsonMember_S& a, const zqJsonMember_S& b) {
+            return jsonKeyLess()(a.first, b.first);
+        };
+        if (!std::is_sorted(members, members + count, less))
+            std::sort(members, members + count, less);
+    }
     auto* o = new (alloc(sizeof(zqJsonObject))) zqJsonObject;
     o->m_members.assign(members, members + count);
     value->release();

@@ -235,8 +235,8 @@ public:
     void setString(zqJsonValue_C* value, std::wstring_view text);
     zqJsonKey copyKey(std::wstring_view text);
     void setArray(zqJsonValue_C* value, zqJsonValue_C* const* elements, size_t count);
-    // The members must have distinct keys; they are sorted here.
-    void setObject(zqJsonValue_C* value, zqJsonMember_S* members, size_t count);
+    // The members must have distinct keys; they are sorted here unless `sorted` says they are.
+    void setObject(zqJsonValue_C* value, zqJsonMember_S* members, size_t count, bool sorted = false);
 
 private:
     void* alloc(size_t bytes);

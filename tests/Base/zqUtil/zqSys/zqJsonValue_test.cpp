@@ -380,3 +380,40 @@ TEST(zqJsonReader, StreamsAndDeepObjects)
     EXPECT_EQ(reader.errors()[0].code, zqJsonReader_C::errTooDeep);
     EXPECT_EQ(c->getType(), jsonObject);
 }
+
+// UTF-8 texts take a quicker route than wide ones; both must give the same tree and errors.
+TEST(zqJsonReader, Utf8AndWideReadsAgree)
+{
+    const char* texts[] = {
+        // Objects of one shape, the last with a duplicate name; names equal only once unescaped.
+        "[{\"b\":1,\"a\":2},{\"b\":3,\"a\":4},{\"b\":5,\"b\":6}]",
+        "[{\"a\":1,\"z\":2},{\"z\":3,\"a\":4},{\"a\":5,\"\\u0061\":6}]",
+        "{\"id\":1,\"\\u00e9\":2,\"\xc3\xa9t\xc3\xa9\":3,\"\\ud83c\\udfc1\":4,\"\xef\xbc\xa1\":5}",
+        // Numbers on both sides of the exact shortcut.
+        "[0,-0,-0.0,0.5,48.0123456,123456789012345,1234567890123456,123456789012345678,"
+        "1234567890123456789,0.1,1e22,1e23,1e-22,1e-23,123456789012345e7,1.5e+3,2E-3,01.5,"
+        "9007199254740993.0,1.,1e,1.2.3,--1,1e400,1e-400,4.9e-324]",
+    };
+    for (const char* text : texts)
+    {
+        zqJsonReader_C narrow;
+        zqJsonReader_C wide;
+        const std::wstring wideText = jsonWidenA(text);
+        std::unique_ptr<zqJsonValue_C> a(narrow.parseStringA(text));
+        std::unique_ptr<zqJsonValue_C> b(wide.parseText(wideText.data(), wideText.size()));
+        EXPECT_EQ(a->toString(true), b->toString(true)) << text;
+        EXPECT_EQ(narrow.errorText(), wide.errorText()) << text;
+        if (a->getArray() && b->getArray())
+        {
+            ASSERT_EQ(a->getArray()->size(), b->getArray()->size());
+            for (size_t i = 0; i < a->getArray()->size(); ++i)
+            {
+                const zqJsonValue_C* x = (*a->getArray())[i];
+                const zqJsonValue_C* y = (*b->getArray())[i];
+                EXPECT_EQ(x->getType(), y->getType()) << text << " #" << i;
+                EXPECT_EQ(std::signbit(x->getDouble()), std::signbit(y->getDouble())) << text << " #" << i;
+                EXPECT_EQ(x->getDouble(), y->getDouble()) << text << " #" << i;
+            }
+        }
+    }
+}
