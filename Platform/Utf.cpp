@@ -71,6 +71,52 @@ std::string wideToUtf8(std::wstring_view text)
     return out;
 }
 
+char32_t decodeUtf8At(const unsigned char* s, size_t n, size_t pos, size_t& units)
+{
+    const unsigned char b = s[pos];
+    units = 1;
+    if (b < 0x80)
+        return b;
+    int extra;
+    char32_t c;
+    char32_t minimum;
+    if ((b & 0xE0) == 0xC0)
+    {
+        extra = 1;
+        c = b & 0x1F;
+        minimum = 0x80;
+    }
+    else if ((b & 0xF0) == 0xE0)
+    {
+        extra = 2;
+        c = b & 0x0F;
+        minimum = 0x800;
+    }
+    else if ((b & 0xF8) == 0xF0)
+    {
+        extra = 3;
+        c = b & 0x07;
+        minimum = 0x10000;
+    }
+    else
+        return kReplacement;
+    size_t j = 1;
+    for (; j <= static_cast<size_t>(extra); ++j)
+    {
+        if (pos + j >= n || (s[pos + j] & 0xC0) != 0x80)
+            break;
+        c = (c << 6) | (s[pos + j] & 0x3F);
+    }
+    if (j <= static_cast<size_t>(extra))
+    {
+        // Truncated sequence: replace what was consumed, resync on the next byte.
+        units = j;
+        return kReplacement;
+    }
+    units = static_cast<size_t>(extra) + 1;
+    return (c < minimum || !isScalar(c)) ? kReplacement : c;
+}
+
 std::wstring utf8ToWide(std::string_view text)
 {
     std::wstring out;
@@ -87,51 +133,9 @@ std::wstring utf8ToWide(std::string_view text)
             ++i;
             continue;
         }
-        int extra;
-        char32_t c;
-        char32_t minimum;
-        if ((b & 0xE0) == 0xC0)
-        {
-            extra = 1;
-            c = b & 0x1F;
-            minimum = 0x80;
-        }
-        else if ((b & 0xF0) == 0xE0)
-        {
-            extra = 2;
-            c = b & 0x0F;
-            minimum = 0x800;
-        }
-        else if ((b & 0xF8) == 0xF0)
-        {
-            extra = 3;
-            c = b & 0x07;
-            minimum = 0x10000;
-        }
-        else
-        {
-            out += static_cast<wchar_t>(kReplacement);
-            ++i;
-            continue;
-        }
-        size_t j = 1;
-        for (; j <= static_cast<size_t>(extra); ++j)
-        {
-            if (i + j >= n || (s[i + j] & 0xC0) != 0x80)
-                break;
-            c = (c << 6) | (s[i + j] & 0x3F);
-        }
-        if (j <= static_cast<size_t>(extra))
-        {
-            // Truncated sequence: replace what was consumed, resync on the next byte.
-            out += static_cast<wchar_t>(kReplacement);
-            i += j;
-            continue;
-        }
-        if (c < minimum || !isScalar(c))
-            c = kReplacement;
-        out += static_cast<wchar_t>(c);
-        i += extra + 1;
+        size_t units = 1;
+        out += static_cast<wchar_t>(decodeUtf8At(s, n, i, units));
+        i += units;
     }
     return out;
 }

@@ -12,6 +12,9 @@ namespace plat
 {
 std::string wideToUtf8(std::wstring_view text);
 std::wstring utf8ToWide(std::string_view text);
+// One character of the UTF-8 text s[0..n) at pos (pos < n), as utf8ToWide reads it: its value, or
+// U+FFFD for a malformed sequence; `units` gets the bytes it took (at least one).
+char32_t decodeUtf8At(const unsigned char* s, size_t n, size_t pos, size_t& units);
 
 // UTF-16 as code units, and as little-endian bytes (what files and devices hold).
 std::u16string wideToUtf16(std::wstring_view text);

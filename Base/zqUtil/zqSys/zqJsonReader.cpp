@@ -1,5 +1,7 @@
 #include "zqJsonReader.h"
 
+#include "Platform/Utf.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -79,49 +81,7 @@ struct Utf8Source
     static bool isPlain(uint32_t u) { return u < 0x80; }
     wchar_t decode(size_t pos, size_t& units) const
     {
-        const unsigned char b = text[pos];
-        units = 1;
-        if (b < 0x80)
-            return static_cast<wchar_t>(b);
-        int extra;
-        char32_t c;
-        char32_t minimum;
-        if ((b & 0xE0) == 0xC0)
-        {
-            extra = 1;
-            c = b & 0x1F;
-            minimum = 0x80;
-        }
-        else if ((b & 0xF0) == 0xE0)
-        {
-            extra = 2;
-            c = b & 0x0F;
-            minimum = 0x800;
-        }
-        else if ((b & 0xF8) == 0xF0)
-        {
-            extra = 3;
-            c = b & 0x07;
-            minimum = 0x10000;
-        }
-        else
-            return static_cast<wchar_t>(0xFFFD);
-        size_t j = 1;
-        for (; j <= static_cast<size_t>(extra); ++j)
-        {
-            if (pos + j >= length || (text[pos + j] & 0xC0) != 0x80)
-                break;
-            c = (c << 6) | (text[pos + j] & 0x3F);
-        }
-        if (j <= static_cast<size_t>(extra))
-        {
-            units = j;
-            return static_cast<wchar_t>(0xFFFD);
-        }
-        units = static_cast<size_t>(extra) + 1;
-        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        return static_cast<wchar_t>(c);
+        return static_cast<wchar_t>(plat::decodeUtf8At(text, length, pos, units));
     }
 };
 
