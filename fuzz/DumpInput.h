@@ -5,7 +5,13 @@
 // decoding. Bits 1.. pick the record fields of the CSV form.
 #include "FuzzSupport.h"
 
+#include "LogPointList.h"
+#include "MtkLogRecordList.h"
+
+#include "Platform/mfc/File.h"
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace fuzz
@@ -28,5 +34,35 @@ inline std::string writeDump(Input& in, const std::string& name)
         std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>((s + 1) * kSectorSize - 4), 4, 0xBB);
     }
     return writeInput(name, bytes.data(), bytes.size());
+}
+
+// One input through a dump parser that `make(file)` builds (a std::unique_ptr), into points and
+// into full records; the records then go through the CSV form, the motion marking and the track
+// form.
+template <class Make> int parseDumpInput(const uint8_t* data, size_t size, Make make)
+{
+    Input in(data, size);
+    const uint32_t fields = in.u32();
+    const std::wstring path = wide(writeDump(in, "dump.bin"));
+
+    {
+        CFile file(path.c_str(), CFile::modeRead | CFile::typeBinary);
+        CLogPointList points(fields & 1);
+        const int added = make(&file)->parseDump(points);
+        if (added < 0 || added != points.getCount())
+            fail("point count differs from what the parser reports");
+    }
+    CFile file(path.c_str(), CFile::modeRead | CFile::typeBinary);
+    CMtkLogRecordList records;
+    const int added = make(&file)->parseDump(records);
+    if (added < 0 || added != records.getCount())
+        fail("record count differs from what the parser reports");
+    LogContent_S content;
+    content.fromMask(static_cast<int>(fields >> 1));
+    volatile size_t sink = records.csvText(content, static_cast<int>(fields >> 20) % 1441 - 720, fields & 2).size();
+    records.markMotion();
+    sink = sink + records.pipeText().size();
+    (void)sink;
+    return 0;
 }
 }
