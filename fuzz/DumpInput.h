@@ -59,10 +59,11 @@ template <class Make> int parseDumpInput(const uint8_t* data, size_t size, Make 
         fail("record count differs from what the parser reports");
     LogContent_S content;
     content.fromMask(static_cast<int>(fields >> 1));
-    volatile size_t sink = records.csvText(content, static_cast<int>(fields >> 20) % 1441 - 720, fields & 2).size();
+    volatile size_t sink =
+        records.csvText(content, static_cast<int>(fields >> 20) % 1441 - 720, fields & 2).size();
     records.markMotion();
     sink = sink + records.pipeText().size();
     (void)sink;
     return 0;
 }
-}
+} // namespace fuzz
