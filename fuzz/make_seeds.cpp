@@ -5,6 +5,7 @@
 #include "PackageEnv.h"
 
 #include "../tests/LapTimer/logger/MtkFlashFixture.h"
+#include "support/CircuitSessionRow.h"
 #include "support/LeBytes.h"
 
 #include "FileTar.h"
@@ -300,32 +301,11 @@ void xml()
                            "</Placemark></Document></kml>\n");
 }
 
-SessList_S circuitSession()
-{
-    SessList_S s;
-    s.raceType = RACE_SPRINT;
-    s.devModel = 2;
-    s.dragType = -1;
-    s.sName = L"Home Ring";
-    s.unit = 1;
-    s.timezone = 480;
-    s.centerLat = 24.15;
-    s.centerLon = 121.15;
-    s.startTime = 1700000000;
-    s.carWeight = 1250.5;
-    s.racerWeight = 72.25;
-    s.minValidLapTime = 30;
-    s.nHz = 25;
-    s.driver = L"Ann";
-    s.desc = L"Dry\r\nwarm";
-    return s;
-}
-
 void packages()
 {
     const std::string gates = "0, 24.100000, 121.100000, 24.100100, 121.100100, 90.000000\r\n"
                               "2, 24.200000, 121.200000, 24.200100, 121.200200, 180.000000\r\n";
-    SessList_S s = circuitSession();
+    SessList_S s = testenv::circuitSessionRow(L"Home Ring");
     const std::string summary = plat::wideToUtf8(makeSessionSummaryText(s, true, true, CString()).str());
     Roadbook_S rows[2];
     rows[0].name = L"Start";

@@ -11,6 +11,7 @@
 #include "hxlLib.h"
 
 #include "CatalogueFixture.h"
+#include "support/CircuitSessionRow.h"
 #include "support/CommaDecimalLocale.h"
 #include "support/DebugLogCapture.h"
 #include "support/Files.h"
@@ -277,26 +278,7 @@ protected:
         return id;
     }
 
-    static SessList_S circuit(const wchar_t* track)
-    {
-        SessList_S s;
-        s.raceType = RACE_SPRINT;
-        s.devModel = 2;
-        s.dragType = -1;
-        s.sName = track;
-        s.unit = 1;
-        s.timezone = 480;
-        s.centerLat = 24.15;
-        s.centerLon = 121.15;
-        s.startTime = 1700000000;
-        s.carWeight = 1250.5;
-        s.racerWeight = 72.25;
-        s.minValidLapTime = 30;
-        s.nHz = 25;
-        s.driver = L"Ann";
-        s.desc = L"Dry\r\nwarm";
-        return s;
-    }
+    static SessList_S circuit(const wchar_t* track) { return testenv::circuitSessionRow(track); }
 
     // A local track of this installation with its gate file.
     int addTrack(const wchar_t* name, const std::string& gates)
