@@ -1,0 +1,229 @@
+#include "DeviceLink.h"
+
+#include "DevClock.h"
+#include "DevModelTable.h"
+#include "Platform/serial/SerialPort.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace
+{
+constexpr int kProgressOpenPort = 105;
+const char* const kIdentifyQuery = "PNKV000,NKV";
+const char* const kIdentifyAnswer = "PNKV001";
+} // namespace
+
+CDeviceLink::CDeviceLink(int vendorType, int port, int baudRate)
+    : m_nVendorType(vendorType), m_nPort(port), m_nBaudRate(baudRate)
+{}
+
+CDeviceLink::~CDeviceLink()
+{
+    if (m_pPort)
+        close();
+    stopReader();
+}
+
+int CDeviceLink::open(DeviceProgress_S& progress)
+{
+    if (m_pPort)
+        close();
+    if (progress.callback)
+        progress.callback(progress.percent, progress.user, kProgressOpenPort, m_nPort);
+
+    int result = 0;
+    m_pPort = new CSerialPort;
+    try
+    {
+        m_pPort->open(m_nPort, static_cast<DWORD>(m_nBaudRate), NoParity, 8, OneStopBit, NoFlowControl,
+                      false);
+        if (m_pPort->isOpen())
+        {
+            COMMTIMEOUTS timeouts;
+            timeouts.ReadIntervalTimeout = 0;
+            timeouts.ReadTotalTimeoutMultiplier = 0;
+            timeouts.ReadTotalTimeoutConstant = 500;
+            timeouts.WriteTotalTimeoutMultiplier = 0;
+            timeouts.WriteTotalTimeoutConstant = 50;
+            m_pPort->setTimeouts(timeouts);
+            m_pPort->setup(8194, 1024);
+        }
+    }
+    catch (const CSerialException&)
+    {
+        m_pPort->close();
+    }
+    if (!m_pPort->isOpen())
+    {
+        delete m_pPort;
+        m_pPort = nullptr;
+        result = 1;
+    }
+    else
+    {
+        m_bStop.store(false, std::memory_order_release);
+        m_parser.reset();
+        m_parser.setPort(m_pPort);
+        m_nLastSentenceMs.store(0, std::memory_order_release);
+        m_answer.clear();
+        startReader();
+
+        // Whatever the logger says first shows that it is awake; the handshake follows anyway.
+        devClock_V& clock = getDevClock();
+        const int64_t start = clock.nowMs();
+        while (lastSentenceMs() == 0 && clock.nowMs() - start < kFirstSentenceWaitMs)
+            clock.sleepMs(kFirstSentencePollMs);
+
+        int model = -1;
+        if (handshake(model))
+            m_nModelId = model;
+        else
+        {
+            close();
+            result = 14;
+        }
+    }
+
+    progress.percent = progress.end;
+    if (progress.callback)
+        progress.callback(progress.percent, progress.user, kProgressOpenPort, m_nPort);
+    return result;
+}
+
+CSerialPort* CDeviceLink::detachPort()
+{
+    if (!m_pPort)
+        return nullptr;
+    stopReader();
+    m_parser.setPort(nullptr);
+    CSerialPort* port = m_pPort;
+    m_pPort = nullptr;
+    return port;
+}
+
+void CDeviceLink::close()
+{
+    stopReader();
+    m_bStop.store(false, std::memory_order_release);
+    m_parser.setPort(nullptr);
+    if (m_pPort)
+    {
+        m_pPort->close();
+        delete m_pPort;
+        m_pPort = nullptr;
+    }
+}
+
+const char* CDeviceLink::buildSentence(const char* body)
+{
+    return frameSentence(body, m_sendBuffer) < 0 ? nullptr : m_sendBuffer;
+}
+
+void CDeviceLink::send(const char* sentence)
+{
+    if (!sentence || !m_pPort)
+        return;
+    try
+    {
+        m_pPort->write(sentence, static_cast<DWORD>(std::strlen(sentence)));
+    }
+    catch (const CSerialException&)
+    {}
+}
+
+bool CDeviceLink::handshake(int& modelId)
+{
+    devClock_V& clock = getDevClock();
+    m_nHandshakeState.store(kHandshakeWaiting, std::memory_order_release);
+    const char* query = buildSentence(kIdentifyQuery);
+    bool answered = false;
+    for (int sends = 0; sends < kHandshakeSends && !answered; ++sends)
+    {
+        send(query);
+        const int64_t sentAt = clock.nowMs();
+        for (;;)
+        {
+            if (m_nHandshakeState.load(std::memory_order_acquire) == kHandshakeAnswered)
+            {
+                answered = true;
+                break;
+            }
+            if (clock.nowMs() - sentAt >= kResendAfterMs)
+                break;
+            clock.sleepMs(kHandshakePollMs);
+        }
+    }
+    // The reader fills the answer only while the state is "waiting", so from here on the
+    // answer is this thread's.
+    m_nHandshakeState.store(kHandshakeIdle, std::memory_order_release);
+    if (!answered || m_answer.size() != 2)
+        return false;
+    return matchModel(m_answer[1].c_str(), modelId);
+}
+
+bool CDeviceLink::matchModel(const char* modelText, int& modelId) const
+{
+    const DevModelEntry_S* table = devModelTable(m_nVendorType);
+    if (!table)
+        return false;
+    bool found = false;
+    // Later equal rows win: several names of one model share an id anyway.
+    for (const DevModelEntry_S* e = table + 1; e->id != -1; ++e)
+        if (strcasecmp(modelText, e->name) == 0)
+        {
+            modelId = e->id;
+            found = true;
+        }
+    if (!found && std::strncmp(modelText, table[0].name, std::strlen(table[0].name)) == 0)
+    {
+        modelId = table[0].id;
+        found = true;
+    }
+    return found;
+}
+
+void CDeviceLink::startReader()
+{
+    m_reader = std::thread(&CDeviceLink::thread_readSentences, this);
+}
+
+void CDeviceLink::stopReader()
+{
+    if (!m_reader.joinable())
+        return;
+    m_bStop.store(true, std::memory_order_release);
+    m_reader.join();
+}
+
+void CDeviceLink::thread_readSentences()
+{
+    devClock_V& clock = getDevClock();
+    while (!m_bStop.load(std::memory_order_acquire))
+    {
+        if (m_parser.parse() > 0)
+        {
+            onSentence(m_parser.fields());
+            continue;
+        }
+        clock.sleepMs(kReaderNapMs);
+    }
+}
+
+void CDeviceLink::onSentence(std::vector<zqAString_C>& fields)
+{
+    if (fields.empty())
+        return;
+    const int64_t now = getDevClock().nowMs();
+    // 0 means "nothing arrived yet".
+    m_nLastSentenceMs.store(now != 0 ? now : 1, std::memory_order_release);
+    if (m_nHandshakeState.load(std::memory_order_acquire) == kHandshakeWaiting &&
+        std::strncmp(fields[0].c_str(), kIdentifyAnswer, std::strlen(kIdentifyAnswer)) == 0)
+    {
+        m_answer.clear();
+        for (zqAString_C& f : fields)
+            m_answer.push_back(f);
+        fields.clear();
+        m_nHandshakeState.store(kHandshakeAnswered, std::memory_order_release);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A logger's speed-dependent logging rules, one per rule text such as "T5D0S0A0" or
+// "A1L10H60LT30MT15HT5", kept in the order they were added.
+
+#include <cstdint>
+
+struct LogRule_S
+{
+    // -1 when the rule does not give the value.
+    int timeSeconds;    // T
+    int speedKmh;       // S
+    int distanceMetres; // D
+    int lowSpeed;       // L, stored x10
+    int highSpeed;      // H, stored x10
+    int lowSpeedTime;   // LT
+    int midSpeedTime;   // MT
+    int highSpeedTime;  // HT
+    // 0 unless given as 1.
+    uint8_t flagA;
+    uint8_t flagB;
+    uint8_t flagV;
+    LogRule_S* next;
+};
+
+class CLogRuleList
+{
+public:
+    CLogRuleList() = default;
+    ~CLogRuleList();
+    CLogRuleList(const CLogRuleList& other);
+    CLogRuleList& operator=(const CLogRuleList& other);
+
+    void clear();
+    void add(int timeSeconds, int speedKmh, int distanceMetres, int lowSpeed, int highSpeed, int lowSpeedTime,
+             int midSpeedTime, int highSpeedTime, uint8_t flagA, uint8_t flagB, uint8_t flagV);
+    // Adds the rule the text gives; nothing for a null or empty text.
+    void parse(const char* text);
+    // A copy of the other list (its rulesRead flag and every rule, in order).
+    void assign(const CLogRuleList& other);
+
+    int count() const { return m_nCount; }
+    const LogRule_S* head() const { return m_pHead; }
+
+    // 1 once the rules were read from the logger.
+    uint8_t rulesRead = 0;
+    // Cleared with the list, never copied.
+    uint8_t spareFlag = 0;
+
+private:
+    int m_nCount = 0;
+    LogRule_S* m_pHead = nullptr;
+};

@@ -1,0 +1,150 @@
+#include "SentenceParser.h"
+
+#include "Platform/serial/SerialPort.h"
+
+namespace
+{
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+} // namespace
+
+void CSentenceParser::reset()
+{
+    m_eState = kIdle;
+    m_nFill = m_nPos = 0;
+    m_nFieldLength = 0;
+    m_fields.clear();
+    m_nSum = m_nGivenSum = 0;
+    m_bHasChecksum = false;
+}
+
+size_t CSentenceParser::readInput(char* buffer, size_t capacity)
+{
+    if (!m_pPort)
+        return 0;
+    try
+    {
+        DWORD waiting = m_pPort->bytesWaiting();
+        if (waiting == 0)
+            return 0;
+        if (waiting > capacity)
+            waiting = static_cast<DWORD>(capacity);
+        return m_pPort->read(buffer, waiting);
+    }
+    catch (const CSerialException&)
+    {
+        return 0;
+    }
+}
+
+void CSentenceParser::discard()
+{
+    m_fields.clear();
+    m_nFieldLength = 0;
+    m_eState = kIdle;
+}
+
+void CSentenceParser::endField()
+{
+    m_fields.emplace_back(m_field, 0, static_cast<int>(m_nFieldLength), true);
+    m_nFieldLength = 0;
+}
+
+int CSentenceParser::parse()
+{
+    if (m_eState == kComplete)
+        m_eState = kIdleAfterSentence;
+    bool readOnce = false;
+    for (;;)
+    {
+        if (m_nPos >= m_nFill)
+        {
+            if (readOnce)
+                return 0;
+            readOnce = true;
+            m_nPos = 0;
+            m_nFill = readInput(m_receive, kBufferSize);
+            if (m_nFill == 0)
+                return 0;
+        }
+        const char c = m_receive[m_nPos++];
+        const bool lineEnd = c == '\r' || c == '\n';
+        switch (m_eState)
+        {
+        case kIdle:
+        case kIdleAfterSentence:
+        case kComplete:
+        case kDiscard:
+            m_fields.clear();
+            if (c == '$')
+            {
+                m_eState = kBody;
+                m_nFieldLength = 0;
+                m_nSum = 0;
+                m_bHasChecksum = false;
+            }
+            else if (!lineEnd && m_eState == kIdleAfterSentence)
+                discard();
+            break;
+        case kBody:
+            if (c == ',')
+            {
+                m_nSum ^= static_cast<unsigned char>(c);
+                endField();
+            }
+            else if (c == '*')
+            {
+                endField();
+                m_eState = kChecksum1;
+            }
+            else if (lineEnd)
+                m_eState = kLineEnd;
+            else
+            {
+                m_nSum ^= static_cast<unsigned char>(c);
+                m_field[m_nFieldLength++] = c;
+            }
+            break;
+        case kChecksum1:
+            if (hexValue(c) < 0)
+                discard();
+            else
+            {
+                m_nGivenSum = static_cast<unsigned char>(hexValue(c) << 4);
+                m_eState = kChecksum2;
+            }
+            break;
+        case kChecksum2:
+            if (hexValue(c) < 0)
+                discard();
+            else
+            {
+                m_nGivenSum |= static_cast<unsigned char>(hexValue(c));
+                m_bHasChecksum = true;
+                m_eState = kLineEnd;
+            }
+            break;
+        case kLineEnd:
+            if (!lineEnd)
+                discard();
+            else if (m_bHasChecksum && m_nGivenSum != m_nSum)
+                discard(); // corrupted on the way: the sender's resend recovers
+            else
+            {
+                m_eState = kComplete;
+                return static_cast<int>(m_fields.size());
+            }
+            break;
+        }
+        if (m_nFieldLength > kBufferSize - 1)
+            discard();
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+// A simulated serial logger on a real pseudo-terminal pair. The code under test opens the
+// terminal end (path(), or the port number portNumber() registers for it) exactly as it
+// opens a USB-serial port; the simulator owns the other end and answers from a table.
+//
+// The reply table is the contract the device tests extend, one row per query form:
+//
+//     SimReply_S row;
+//     row.request = "PNKV000,NKV";          // a query whose body starts with this text...
+//     row.replies = {"PNKV001,NKV_671"};    // ...is answered with these bodies, each framed
+//                                           // as $body*XX CR LF with the right checksum
+//     sim.addReply(row);
+//
+// Rows are tried in the order they were added; the first whose request is a prefix of the
+// query's body answers it (put a longer, more specific request before a shorter one). A
+// query no row fits is only recorded. Each row may also misbehave, to test how its callers
+// recover:
+//   ignoreFirst      the first n matching queries get no answer (answers the n+1-th on)
+//   answerLimit      at most this many queries are answered (0: no limit); later ones go on
+//                    to the next row that fits, so "corrupt once, then right" is two rows
+//   delayMs          wait this long before answering
+//   corruptChecksum  send every reply with a wrong checksum
+//   splitBytes       write each reply in pieces of this many bytes, splitGapMs apart
+//   raw              send these bytes exactly (garbage, broken framing) instead of replies
+// Every query received is kept (queries(), queryCount()), with its checksum verdict.
+//
+// The simulator also sends unsolicited bytes (sendRaw, sendSentence) and, with
+// setChatter, a position-style sentence every so often, as idle loggers do.
+
+#include "DevClock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SimReply_S
+{
+    std::string request;
+    std::vector<std::string> replies;
+    int ignoreFirst = 0;
+    int answerLimit = 0;
+    int delayMs = 0;
+    bool corruptChecksum = false;
+    int splitBytes = 0;
+    int splitGapMs = 0;
+    std::string raw;
+};
+
+struct SimQuery_S
+{
+    std::string body;
+    bool checksumOk;
+};
+
+class CSimLogger
+{
+public:
+    CSimLogger();
+    ~CSimLogger();
+    CSimLogger(const CSimLogger&) = delete;
+    CSimLogger& operator=(const CSimLogger&) = delete;
+
+    // The terminal end the code under test opens.
+    const std::string& path() const { return m_path; }
+    // A port number for that path in the port registry (given on first use).
+    int portNumber();
+
+    void addReply(const SimReply_S& row);
+    // The usual identification row: answers the identification query with the model text.
+    void addIdentity(const std::string& modelText, int ignoreFirst = 0);
+    void clearReplies();
+
+    void sendRaw(const std::string& bytes);
+    void sendSentence(const std::string& body);
+    // A sentence (its body) sent every periodMs, 0 to stop.
+    void setChatter(const std::string& body, int periodMs);
+
+    std::vector<SimQuery_S> queries() const;
+    // How many queries began with the prefix.
+    int queryCount(const std::string& prefix) const;
+
+    // $body*XX CR LF.
+    static std::string frame(const std::string& body, bool corruptChecksum = false);
+
+private:
+    void thread_serve();
+    void onQuery(const std::string& body, bool checksumOk);
+    void writeAll(const std::string& bytes, int splitBytes, int splitGapMs);
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_path;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex;
+    struct Row
+    {
+        SimReply_S reply;
+        int seen = 0;
+        int answered = 0;
+    };
+    std::vector<Row> m_rows;
+    std::vector<SimQuery_S> m_queries;
+    std::string m_chatter;
+    int m_nChatterMs = 0;
+    std::mutex m_writeMutex;
+};
+
+// Protocol time that runs `factor` times faster than real time, for every wait of the logger
+// conversations (installed with setDevClock). Waits of seconds then take milliseconds while
+// the simulator still answers in real time.
+class CScaledDevClock : public devClock_V
+{
+public:
+    explicit CScaledDevClock(int factor) : m_nFactor(factor) {}
+    int64_t nowMs() override;
+    void sleepMs(int ms) override;
+
+private:
+    int m_nFactor;
+};
+
+// Installs a clock for the life of the object.
+class CDevClockScope
+{
+public:
+    explicit CDevClockScope(devClock_V* clock) { setDevClock(clock); }
+    ~CDevClockScope() { setDevClock(nullptr); }
+};
