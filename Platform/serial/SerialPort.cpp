@@ -234,7 +234,8 @@ DWORD CSerialPort::read(void* buffer, DWORD count)
     const COMMTIMEOUTS& t = m_timeouts;
     const bool atOnce = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
                         t.ReadTotalTimeoutConstant == 0;
-    const int64_t total = static_cast<int64_t>(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant;
+    const int64_t total =
+        static_cast<int64_t>(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant;
     const int64_t deadline = nowMs() + total;
     DWORD done = 0;
     bool hungUp = false;
