@@ -66,6 +66,11 @@ TEST_F(hxlWayPointTest, InsertKeepsTheChainAndTheLinesEnds)
     EXPECT_EQ(
         hxlInsertWayPoint(doc.get(), line, {5, 5}, {8.0, 91.0, 0}, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0),
         nullptr);
+    // Only points on the line's own map: the last one, on the image, ends the walk untaken.
+    utList_C list;
+    EXPECT_EQ(line->getWayPoints(list, true, -1), 5);
+    list.removeAll();
+    EXPECT_EQ(line->getWayPoints(list, false, -1), 6);
     // A point of another line is no place to insert after.
     hxlLine_C* other = hxlCreateLine(doc.get(), L"other", type, nullptr, nullptr);
     EXPECT_EQ(add(other, 8.0, 47.0, a), nullptr);
