@@ -6,6 +6,17 @@
 class hxlControlPoint_C : public hxlObject_C
 {
 public:
+    void setName(const wchar_t* name, bool save) { setPooledText(m_pName, name, save); }
+    void setParentId(uint32_t id, bool save) { setMember(m_nParentId, id, save); }
+    void setPixel(int32_t x, int32_t y, bool save)
+    {
+        saveIfChanged(setMember(m_nPosX, x, false) | setMember(m_nPosY, y, false), save);
+    }
+    void setPosition(double lon, double lat, bool save)
+    {
+        saveIfChanged(setMember(m_dLongitude, lon, false) | setMember(m_dLatitude, lat, false), save);
+    }
+
     const wchar_t* m_pName;
     uint32_t m_nParentId;
     int32_t m_nPosX;

@@ -677,8 +677,16 @@ struct hxlDb_C::Filter_S
     {
         if (!text)
             return;
-        cond += std::wstring(L"AND ") + col + L" LIKE ? ";
-        std::wstring pattern = std::wstring(L"%") + text + L"%";
+        // A % or _ the user typed is a plain character of the name, not a wildcard.
+        cond += std::wstring(L"AND ") + col + L" LIKE ? ESCAPE '\\' ";
+        std::wstring pattern = L"%";
+        for (const wchar_t* c = text; *c; ++c)
+        {
+            if (*c == L'%' || *c == L'_' || *c == L'\\')
+                pattern += L'\\';
+            pattern += *c;
+        }
+        pattern += L'%';
         binds.push_back([pattern](hxlSqlite_C& s, int i) { return s.bindText(i, pattern.c_str()); });
     }
     void intRange(const wchar_t* col, int32_t from, int32_t to)

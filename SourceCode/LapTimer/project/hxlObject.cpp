@@ -19,3 +19,11 @@ bool hxlObject_C::save()
     hxlDb_C* db = getDb();
     return db && db->updateRecord(this);
 }
+
+bool hxlObject_C::setPooledText(const wchar_t*& member, const wchar_t* text, bool save)
+{
+    hxlDb_C* db = getDb();
+    if (!db)
+        return false;
+    return setMember(member, db->internString(text), save);
+}

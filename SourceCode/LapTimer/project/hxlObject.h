@@ -53,7 +53,6 @@ public:
     // While the record is deleted this holds the next free id of its table.
     uint32_t m_nId;
 
-protected:
     // The setter convention: an equal value changes nothing; a new one is stored and, when
     // asked, written through at once.
     template <class T> bool setMember(T& member, T value, bool save)
@@ -64,5 +63,15 @@ protected:
         if (save)
             this->save();
         return true;
+    }
+    // Texts are interned in the record's database first, so an equal text is the same pointer
+    // and changes nothing. Without an open database nothing changes.
+    bool setPooledText(const wchar_t*& member, const wchar_t* text, bool save);
+    // For setters of several members at once: one write when any of them changed.
+    bool saveIfChanged(bool changed, bool save)
+    {
+        if (changed && save)
+            this->save();
+        return changed;
     }
 };

@@ -47,5 +47,8 @@ hxlPOI_C* hxlCreatePOI(hxlDoc_C* doc, const wchar_t* name, hxlType_C* type, cons
 {
     if (!doc || !doc->isOpen() || !name || !type)
         return nullptr;
-    return doc->getDb()->createPOI(HXL_POI, name, pixel, position, type, map, userFlag ? 0x80 : 0);
+    hxlPOI_C* poi = doc->getDb()->createPOI(HXL_POI, name, pixel, position, type, map, userFlag ? 0x80 : 0);
+    if (poi)
+        doc->markBoundsStale();
+    return poi;
 }

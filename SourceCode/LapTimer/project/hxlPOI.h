@@ -22,6 +22,13 @@ public:
     void setPosition(const zqGeoPoint_C& position);
     // Appends the live via points (id order) that refer to this point; their count.
     int listReferringViaPoints(utList_C& list) const;
+    void setName(const wchar_t* name, bool save) { setPooledText(m_pName, name, save); }
+    void setTypeId(uint32_t id, bool save) { setMember(m_nTypeId, id, save); }
+    void setMapId(uint32_t id, bool save) { setMember(m_nMapId, id, save); }
+    void setPixel(int32_t x, int32_t y, bool save)
+    {
+        saveIfChanged(setMember(m_nPosX, x, false) | setMember(m_nPosY, y, false), save);
+    }
 
     const wchar_t* m_pName;
     uint32_t m_nTypeId;

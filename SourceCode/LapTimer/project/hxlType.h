@@ -14,6 +14,11 @@ public:
     int getKind() const { return m_nUserFlag & 0x7F; }
     hxlType_C* getParentType() const;
     void setOrder(int32_t order, bool save) { setMember(m_nOrder, order, save); }
+    void setName(const wchar_t* name, bool save) { setPooledText(m_pName, name, save); }
+    void setIcon(const wchar_t* icon, bool save) { setPooledText(m_pIcon, icon, save); }
+    void setParentId(uint32_t id, bool save) { setMember(m_nParentId, id, save); }
+    void setFirstFieldId(uint32_t id, bool save) { setMember(m_nValId, id, save); }
+    void setStyleId(uint32_t id, bool save) { setMember(m_nVStyleId, id, save); }
 
     // kind 0 under a parent takes the parent's kind. The new type goes after `after` among its
     // siblings (renumbering those behind it), else at the end.

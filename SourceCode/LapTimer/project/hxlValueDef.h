@@ -14,6 +14,11 @@ class hxlValueDef_C : public hxlObject_C
 public:
     const wchar_t* getName() const { return m_pName; }
     int getKind() const { return m_nObjType; }
+    void setName(const wchar_t* name, bool save) { setPooledText(m_pName, name, save); }
+    void setParentId(uint32_t id, bool save) { setMember(m_nParentId, id, save); }
+    void setKind(uint8_t kind, bool save) { setMember(m_nObjType, kind, save); }
+    void setNextId(uint32_t id, bool save) { setMember(m_nNextId, id, save); }
+    void setPrevId(uint32_t id, bool save) { setMember(m_nPrevId, id, save); }
 
     // Appended after `after`, or after the last field of the type when none is given.
     static hxlValueDef_C* Create(hxlDoc_C* doc, const wchar_t* name, hxlType_C* type, int kind,
