@@ -8,39 +8,6 @@ namespace
 {
 int g_nScriptDepth = 0; // GUI thread only
 
-// wxWebView reports a failed script only as a log warning: this takes the message instead, so
-// no log window shows it and the caller gets the engine's own text.
-class CScriptLogCapture : public wxLog
-{
-public:
-    CScriptLogCapture() : m_pPrevious(wxLog::SetActiveTarget(this)) {}
-    ~CScriptLogCapture() override { wxLog::SetActiveTarget(m_pPrevious); }
-    CScriptLogCapture(const CScriptLogCapture&) = delete;
-    CScriptLogCapture& operator=(const CScriptLogCapture&) = delete;
-
-    const wxString& text() const { return m_text; }
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        if (!m_text.empty())
-            m_text += L"\n";
-        m_text += msg;
-    }
-
-private:
-    wxLog* m_pPrevious;
-    wxString m_text;
-};
-
-CString engineMessage(const wxString& logged)
-{
-    wxString text = logged;
-    wxString rest;
-    if (text.StartsWith(L"Error running JavaScript: ", &rest))
-        text = rest;
-    return CString(text.empty() ? std::wstring(L"The script could not run") : text.ToStdWstring());
-}
 } // namespace
 
 bool CWebPage::SetDocument(wxWebView* document)
@@ -69,17 +36,17 @@ bool CWebPage::runScript(wxWebView* view, const CString& script, CString& output
     }
     wxString out;
     bool ran;
-    wxString logged;
     {
-        CScriptLogCapture capture;
+        // The scripts built here catch what they throw; wxWebView would only log a failure of
+        // the engine itself, in a window of its own.
+        wxLogNull noLogWindow;
         ++g_nScriptDepth;
         ran = view->RunScript(script.GetString(), &out);
         --g_nScriptDepth;
-        logged = capture.text();
     }
     if (!ran)
     {
-        error = engineMessage(logged);
+        error = L"The browser could not run the script";
         return false;
     }
     output = CString(out.ToStdWstring());

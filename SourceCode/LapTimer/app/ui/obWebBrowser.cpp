@@ -14,8 +14,11 @@ constexpr wxWindowID kBrowserCtrlId = 10001;
 
 obWebBrowser::~obWebBrowser()
 {
-    if (m_pCtrl)
-        m_pCtrl->Destroy();
+    if (CIeWebCtrl* ctrl = control())
+    {
+        ctrl->detach();
+        ctrl->Destroy();
+    }
 }
 
 obWebBrowser::CIeWebCtrl* obWebBrowser::create(int engineKind, wxWindow* parent)

@@ -50,10 +50,20 @@ public:
     explicit CIeWebCtrl(obWebBrowser* owner) : m_pOwner(owner) {}
 
     void navigate(const CString& url) override { CIeWebBrowser::navigate(url); }
+    // The owner is going: the window may still see events until it is deleted.
+    void detach() { m_pOwner = nullptr; }
 
 protected:
-    void onNavigateComplete(const CString& url) override { m_pOwner->navigateCompleteHook(url); }
-    void onCommand(const CString& command) override { m_pOwner->commandHook(command); }
+    void onNavigateComplete(const CString& url) override
+    {
+        if (m_pOwner)
+            m_pOwner->navigateCompleteHook(url);
+    }
+    void onCommand(const CString& command) override
+    {
+        if (m_pOwner)
+            m_pOwner->commandHook(command);
+    }
 
 private:
     obWebBrowser* m_pOwner;

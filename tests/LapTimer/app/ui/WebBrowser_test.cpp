@@ -41,11 +41,19 @@ const wchar_t kPage[] =
 class CRecordingBrowser : public obWebBrowser
 {
 public:
-    void commandHook(const CString& command) override { commands.push_back(command); }
+    void commandHook(const CString& command) override
+    {
+        commands.push_back(command);
+        // The map page answers a command by calling into the page.
+        if (answerInPage)
+            answered = callJs(L"f", {L"answer to " + command});
+    }
     void navigateCompleteHook(const CString& url) override { loaded.push_back(url); }
 
     std::vector<CString> commands;
     std::vector<CString> loaded;
+    bool answerInPage = false;
+    bool answered = false;
 };
 
 class WebBrowserTest : public testing::Test
@@ -158,8 +166,11 @@ TEST_F(WebBrowserTest, ProgramPageSendsCommandsThroughAppDataOrItsUrl)
     ASSERT_TRUE(send(longCommand, L"cmd:go"));
     EXPECT_EQ(browser.commands.back().str(), longCommand.str());
     // Without appData text the URL is the command.
+    browser.answerInPage = true;
     ASSERT_TRUE(send(L"", L"cmd:zoom?level=3"));
     EXPECT_EQ(browser.commands.back().str(), L"cmd:zoom?level=3");
+    EXPECT_TRUE(browser.answered) << browser.lastJsError().str();
+    browser.answerInPage = false;
     // appData text that is no command: nothing.
     EXPECT_FALSE(send(L"notes: not a command", L"cmd:go"));
     EXPECT_EQ(browser.commands.size(), 2u);
@@ -168,7 +179,7 @@ TEST_F(WebBrowserTest, ProgramPageSendsCommandsThroughAppDataOrItsUrl)
     // Every "cmd" navigation was refused: the page and its state are still there.
     EXPECT_TRUE(ctrl->lastUrl().str().ends_with(L"/page.html"));
     EXPECT_TRUE(browser.callJs(L"f", {L"still here"}));
-    EXPECT_EQ(ask(L"callsJson"), L"[[\"still here\"]]");
+    EXPECT_EQ(ask(L"callsJson").str(), L"[[\"answer to cmd:zoom?level=3\"],[\"still here\"]]");
 
     // Other navigations go ahead untouched and carry nothing.
     CPageServer server(plat::wideToUtf8(kPage));
