@@ -180,9 +180,8 @@ TEST_F(PDlgThreadTest, WindowLingersAboutASecondAfterClose)
         dlg.setText(2, L"Done");
         dlg.close();
     });
-    pumpFor(400ms);
+    EXPECT_TRUE(pumpUntil([w] { return w->lineLabel(2)->GetLabel() == L"Done"; }, 3s));
     EXPECT_EQ(shownPDlg(), w);
-    EXPECT_EQ(w->lineLabel(2)->GetLabel(), L"Done");
     ASSERT_TRUE(pumpUntil([] { return shownPDlg() == nullptr; }, 5s));
     EXPECT_GE(std::chrono::steady_clock::now() - closedAt, 900ms);
 }
@@ -229,15 +228,20 @@ TEST_F(PDlgThreadTest, RunGivesTheWorksResultWithTheOtherWindowsDisabled)
     std::thread::id workedOn;
     const int result = dlg.run([&] {
         workedOn = std::this_thread::get_id();
-        std::this_thread::sleep_for(800ms);
-        std::atomic<bool> looked{false};
-        wxTheApp->CallAfter([&] {
-            frameEnabled = frame->IsEnabled();
-            dialogShown = shownPDlg() != nullptr;
-            looked = true;
-        });
-        while (!looked)
-            std::this_thread::sleep_for(5ms);
+        // Looks at the windows from the GUI thread until the progress window is up.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!dialogShown && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(50ms);
+            std::atomic<bool> looked{false};
+            wxTheApp->CallAfter([&] {
+                frameEnabled = frame->IsEnabled();
+                dialogShown = shownPDlg() != nullptr;
+                looked = true;
+            });
+            while (!looked)
+                std::this_thread::sleep_for(5ms);
+        }
         dlg.setPos(70);
         return 42;
     });
