@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,20 @@ bool pathExists(const std::string& path)
     {
     };
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The folders makeTempWorkFolder made in this run, as canonical paths.
+std::mutex g_workFoldersMutex;
+std::vector<std::filesystem::path> g_workFolders;
+
+void noteWorkFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
+    if (ec)
+        return;
+    std::lock_guard<std::mutex> lock(g_workFoldersMutex);
+    g_workFolders.push_back(std::move(canonical));
 }
 } // namespace
 
@@ -64,7 +80,10 @@ CString makeTempWorkFolder()
     {
         // mkdir fails on an existing name, so two callers never get the same folder.
         if (!pathExists(candidate) && ::mkdir(candidate.c_str(), 0700) == 0)
+        {
+            noteWorkFolder(candidate);
             break;
+        }
         if (pathExists(candidate) || errno == EEXIST)
         {
             candidate = temp + std::to_string(n);
@@ -75,6 +94,25 @@ CString makeTempWorkFolder()
     }
     ::unlink(unique.c_str());
     return CString(plat::utf8ToWide(candidate));
+}
+
+bool isInsideTempWorkFolder(const CString& path)
+{
+    // Canonical on both sides: neither ".." nor a link leads out of a folder and back in.
+    std::error_code ec;
+    const std::filesystem::path canonical =
+        std::filesystem::weakly_canonical(plat::wideToUtf8(path.str()), ec);
+    if (ec || path.IsEmpty())
+        return false;
+    std::lock_guard<std::mutex> lock(g_workFoldersMutex);
+    for (const std::filesystem::path& folder : g_workFolders)
+    {
+        auto [folderEnd, pathAt] =
+            std::mismatch(folder.begin(), folder.end(), canonical.begin(), canonical.end());
+        if (folderEnd == folder.end() && pathAt != canonical.end())
+            return true;
+    }
+    return false;
 }
 
 CString getDeviceModelName(int type)

@@ -15,6 +15,9 @@ class CLapGearMgr;
 // A new empty folder under the system's temporary folder (its subfolder 1, 2, ... whichever
 // is free first); the temporary folder itself when none can be made, empty when there is none.
 CString makeTempWorkFolder();
+// True when `path` names something inside a folder that makeTempWorkFolder made in this run
+// (never the temporary folder itself, which it hands back when it can make none).
+bool isInsideTempWorkFolder(const CString& path);
 
 // Model name of device type 0 to 6; empty for any other type.
 CString getDeviceModelName(int type);

@@ -1,0 +1,72 @@
+#include "obWebBrowser.h"
+
+#include "zqTextBuffer.h"
+#include "zqUniFile.h"
+
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/msgdlg.h>
+
+namespace
+{
+constexpr wxWindowID kBrowserCtrlId = 10001;
+}
+
+obWebBrowser::~obWebBrowser()
+{
+    if (CIeWebCtrl* ctrl = control())
+    {
+        ctrl->detach();
+        ctrl->Destroy();
+    }
+}
+
+obWebBrowser::CIeWebCtrl* obWebBrowser::create(int engineKind, wxWindow* parent)
+{
+    m_nEngineKind = engineKind;
+    auto* ctrl = new CIeWebCtrl(this);
+    if (!ctrl->Create(parent, kBrowserCtrlId, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE))
+    {
+        if (ctrl->GetHandle())
+            ctrl->Destroy();
+        else
+            delete ctrl;
+        return nullptr;
+    }
+    m_pCtrl = ctrl;
+    return ctrl;
+}
+
+bool obWebBrowser::callJs(const CString& function, const std::vector<CString>& args)
+{
+    return m_pCtrl && m_pCtrl->callJs(function, args);
+}
+
+void obWebBrowser::navigate(const CString& url)
+{
+    if (m_pCtrl)
+        m_pCtrl->navigate(url);
+}
+
+bool obWebBrowser::loadHtml(const CString& html, const CString& path)
+{
+    zqTextBuffer_C buffer;
+    buffer.append(html.GetString());
+    if (!buffer.saveToFile(path.GetString(), zqUniFile_C::encUtf8Bom))
+    {
+        wxMessageBox(wxString(L"Failed to write out the html file: ") + path.GetString(), L"Lapmira");
+        return false;
+    }
+    navigate(CString(wxFileSystem::FileNameToURL(wxFileName(path.GetString())).ToStdWstring()));
+    return true;
+}
+
+obWebBrowser::CIeWebCtrl* obWebBrowser::control() const
+{
+    return static_cast<CIeWebCtrl*>(m_pCtrl.get());
+}
+
+CString obWebBrowser::lastJsError() const
+{
+    return m_pCtrl ? m_pCtrl->page().GetLastError() : CString();
+}
