@@ -137,6 +137,17 @@ lapPage_V* CLapMainPage::pageBehaviour(int owner) const
     return dynamic_cast<lapPage_V*>(w);
 }
 
+bool CLapMainPage::stepReplayByKey(int keyCode)
+{
+    if (keyCode != WXK_LEFT && keyCode != WXK_RIGHT)
+        return false;
+    lapPage_V* charts = pageBehaviour(kPageCharts);
+    if (!charts || !charts->isReplayRunning())
+        return false;
+    charts->replayStep(keyCode == WXK_RIGHT);
+    return true;
+}
+
 void CLapMainPage::selectPage(int index)
 {
     if (m_pRightBook && page(index))

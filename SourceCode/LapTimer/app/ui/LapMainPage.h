@@ -30,6 +30,9 @@ public:
     virtual void preparePage() {}
     virtual void setTraceRotation(int heading, bool repaint) { (void)heading, (void)repaint; }
     virtual void setTraceCenter(double lat, double lon) { (void)lat, (void)lon; }
+    // Charts: the replay and its single steps (the arrow keys step it while it runs).
+    virtual bool isReplayRunning() const { return false; }
+    virtual void replayStep(bool forward) { (void)forward; }
 };
 
 // Where a panel goes.
@@ -62,7 +65,12 @@ public:
     void preparePage() override { ++m_nPrepareCalls; }
     void setTraceRotation(int heading, bool repaint) override;
     void setTraceCenter(double lat, double lon) override;
+    bool isReplayRunning() const override { return m_bReplayRunning; }
+    void replayStep(bool forward) override { forward ? ++m_nStepsForward : ++m_nStepsBack; }
 
+    bool m_bReplayRunning = false;
+    int m_nStepsForward = 0;
+    int m_nStepsBack = 0;
     int m_nSaveLayoutCalls = 0;
     int m_nPrepareCalls = 0;
     int m_nRotationCalls = 0;
@@ -90,6 +98,8 @@ public:
     wxWindow* treePanel() const { return m_pTreePanel; }
     wxWindow* page(int index) const;
     int shownPage() const;
+    // The arrow keys step a running chart replay; true when the key did that.
+    bool stepReplayByKey(int keyCode);
 
     // lapMainPageUi_V, GUI thread.
     void selectPage(int index) override;

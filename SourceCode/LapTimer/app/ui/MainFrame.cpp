@@ -125,6 +125,7 @@ bool CMainFrame::loadFrame()
     Bind(EVT_FRAME_MESSAGE, &CMainFrame::onFrameMessageEvent, this);
     Bind(wxEVT_TIMER, &CMainFrame::onTimerEvent, this);
     Bind(wxEVT_SET_FOCUS, &CMainFrame::onSetFocus, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::onCharHook, this);
     Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent&) { OnDropFiles(); });
 
     onCreateClient();
@@ -338,6 +339,13 @@ void CMainFrame::onFrameMessageEvent(wxThreadEvent& event)
 void CMainFrame::onTimerEvent(wxTimerEvent& event)
 {
     onTimer(event.GetId());
+}
+
+void CMainFrame::onCharHook(wxKeyEvent& event)
+{
+    // The key goes on to the focused control either way.
+    m_lapMainPage.stepReplayByKey(event.GetKeyCode());
+    event.Skip();
 }
 
 void CMainFrame::onSetFocus(wxFocusEvent& event)

@@ -129,6 +129,7 @@ private:
     void onFrameMessageEvent(wxThreadEvent& event);
     void onTimerEvent(wxTimerEvent& event);
     void onSetFocus(wxFocusEvent& event);
+    void onCharHook(wxKeyEvent& event);
     void onMenuItem(wxCommandEvent& event);
     void onCommandEvent(wxCommandEvent& event);
     void onUpdateCommand(wxUpdateUIEvent& event);

@@ -371,3 +371,24 @@ TEST_F(MainFrameTest, ResetPutsMenusKeysAndTheUserLabelBack)
     EXPECT_FALSE(m_pFrame->toolBar()->IsShown());
     EXPECT_TRUE(sendCommand(kCmdBeaconImport));
 }
+
+TEST_F(MainFrameTest, ArrowKeysStepTheChartReplayOnlyWhileItRuns)
+{
+    ASSERT_TRUE(createFrame());
+    CPlaceholderPanel* charts = placeholder(kPageCharts);
+    auto press = [this](int key) {
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = key;
+        event.SetEventObject(m_pFrame);
+        m_pFrame->ProcessWindowEvent(event);
+    };
+    press(WXK_RIGHT);
+    EXPECT_EQ(charts->m_nStepsForward, 0);
+    charts->m_bReplayRunning = true;
+    press(WXK_RIGHT);
+    press(WXK_LEFT);
+    press(WXK_LEFT);
+    press(WXK_UP);
+    EXPECT_EQ(charts->m_nStepsForward, 1);
+    EXPECT_EQ(charts->m_nStepsBack, 2);
+}
