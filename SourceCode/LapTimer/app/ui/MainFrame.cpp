@@ -1,15 +1,456 @@
 #include "MainFrame.h"
 
-#include "cyclingApp.h"
+#include "DebugLog.h"
+#include "FrameCommandTable.h"
+#include "LangString.h"
 
-const wchar_t* const kMainWindowTitle = L"Kelvra - Lapmira Version 3.99.830";
+#include "Platform/Utf.h"
 
-CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, kMainWindowTitle, wxDefaultPosition, wxSize(1280, 800))
+#include <wx/accel.h>
+#include <wx/choice.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/simplebook.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "LapmiraIcon.xpm"
+
+wxDEFINE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
+
+namespace
 {
-    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+const int kTopRowHeight = 40;
+const int kUserComboWidth = 200;
+
+void logStubCommand(const wchar_t* name)
+{
+    writeDebugLog(CString(L"[CMainFrame::") + name + L"] not available in this build\n");
 }
 
-void CMainFrame::OnClose(wxCloseEvent& event)
+long messageBoxStyle(unsigned style)
 {
+    long s = 0;
+    switch (style & 0xF)
+    {
+    case kMbOkCancel:
+        s = wxOK | wxCANCEL;
+        break;
+    case kMbYesNoCancel:
+        s = wxYES_NO | wxCANCEL;
+        break;
+    case kMbYesNo:
+        s = wxYES_NO;
+        break;
+    default:
+        s = wxOK;
+        break;
+    }
+    switch (style & 0xF0)
+    {
+    case kMbIconError:
+        s |= wxICON_ERROR;
+        break;
+    case kMbIconQuestion:
+        s |= wxICON_QUESTION;
+        break;
+    case kMbIconWarning:
+        s |= wxICON_WARNING;
+        break;
+    case kMbIconInformation:
+        s |= wxICON_INFORMATION;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+int answerOf(int wxAnswer)
+{
+    switch (wxAnswer)
+    {
+    case wxID_YES:
+        return kIdYes;
+    case wxID_NO:
+        return kIdNo;
+    case wxID_OK:
+        return kIdOk;
+    default:
+        return kIdCancel;
+    }
+}
+} // namespace
+
+#define LAPMIRA_DEFINE_STUB(name)                                                                            \
+    void CMainFrame::name()                                                                                  \
+    {                                                                                                        \
+        logStubCommand(L## #name);                                                                           \
+    }
+LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DEFINE_STUB)
+#undef LAPMIRA_DEFINE_STUB
+
+CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this) {}
+
+CMainFrame::~CMainFrame()
+{
+    // Workers test the flag before they ask the window anything; the core joins them.
+    g_bAppClosing = true;
+    for (auto& [id, timer] : m_timers)
+        timer->Stop();
+}
+
+bool CMainFrame::loadFrame()
+{
+    beginCreate();
+    if (!wxFrame::Create(nullptr, wxID_ANY, kMainWindowTitle, wxDefaultPosition, wxSize(1280, 800),
+                         wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN))
+    {
+        writeDebugLog(L"create CFrameWnd failed, return \n");
+        joinInitThread();
+        failCreation();
+        return false;
+    }
+    Bind(EVT_FRAME_MESSAGE, &CMainFrame::onFrameMessageEvent, this);
+    Bind(wxEVT_TIMER, &CMainFrame::onTimerEvent, this);
+    Bind(wxEVT_SET_FOCUS, &CMainFrame::onSetFocus, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::onCharHook, this);
+    Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent&) { OnDropFiles(); });
+
+    onCreateClient();
+    SetTitle(wxString(frameTitle().GetString()));
+    SetIcon(wxIcon(lapmira_icon_xpm));
+    writeDebugLog(L"[CMainFrame][OnCreate] Load App Icon\n");
+    bindCommands();
+    if (!createBars())
+    {
+        failCreation();
+        return false;
+    }
+    applyAccelerators();
+    writeDebugLog(L"[CMainFrame][OnCreate] UpdateDisplayTitle\n");
+    updateActiveUserLabel();
+    Layout();
+    writeDebugLog(L"[CMainFrame][OnCreate] RecalcLayout done\n");
+    finishCreate();
+    return true;
+}
+
+void CMainFrame::failCreation()
+{
+    // The caller drops its pointer; the frame goes once the event loop is idle again.
+    if (GetHandle())
+        Destroy();
+    else
+        wxTheApp->ScheduleForDestruction(this);
+}
+
+bool CMainFrame::onCreateClient()
+{
+    m_pSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxSP_LIVE_UPDATE | wxSP_3DSASH | wxCLIP_CHILDREN);
+    m_pSplitter->SetMinimumPaneSize(kTopRowHeight);
+    // The top row keeps its height whatever happens to the window.
+    m_pSplitter->SetSashGravity(0.0);
+    m_pTopContainer = new wxSimplebook(m_pSplitter, wxID_ANY);
+    m_pView = new wxPanel(m_pSplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                          wxTAB_TRAVERSAL | wxCLIP_CHILDREN, "View");
+    m_pView->SetSizer(new wxBoxSizer(wxVERTICAL));
+    m_pSplitter->SplitHorizontally(m_pTopContainer, m_pView, kTopRowHeight);
+
+    joinInitThread();
+
+    const LapPanelFactory_S* status = findLapPanel(kSlotStatusPanel);
+    wxWindow* statusPanel = status->create(m_pTopContainer, *this, *status);
+    if (statusPanel)
+    {
+        m_pTopContainer->AddPage(statusPanel, status->name, true);
+        m_lapMainPage.createPages(m_pView);
+        m_pView->Layout();
+    }
+    return true;
+}
+
+wxWindow* CMainFrame::topRow() const
+{
+    return m_pTopContainer;
+}
+
+bool CMainFrame::createBars()
+{
+    writeDebugLog(L"[CMainFrame][OnCreate] Register cmd manager\n");
+    setupMenuBar();
+    if (!GetMenuBar())
+    {
+        writeDebugLog(L"Failed to create menubar \n");
+        return false;
+    }
+    writeDebugLog(L"[CMainFrame][OnCreate] Create Menubar\n");
+
+    m_pToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_BOTTOM | wxTB_NOICONS | wxTB_TEXT, wxID_ANY);
+    if (!m_pToolBar)
+    {
+        writeDebugLog(L"Failed to create toolbar \n");
+        return false;
+    }
+    writeDebugLog(L"[CMainFrame][OnCreate] Create toolbar\n");
+    createToolbarCombos();
+    writeDebugLog(L"[CMainFrame][OnCreate] Active user control\n");
+    m_pToolBar->Hide();
+    return true;
+}
+
+void CMainFrame::createToolbarCombos()
+{
+    m_pToolBar->AddSeparator();
+    m_pUserLabel =
+        new wxStaticText(m_pToolBar, kCmdUserLabel, wxEmptyString, wxDefaultPosition, wxSize(75, 13));
+    m_pUserCombo = new wxChoice(m_pToolBar, kCmdUserCombo, wxDefaultPosition, wxSize(kUserComboWidth, -1));
+    m_pToolBar->AddControl(m_pUserLabel);
+    m_pToolBar->AddControl(m_pUserCombo);
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    m_pUserLabel->SetFont(font);
+    m_pUserCombo->SetFont(font);
+    m_pUserCombo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnUserSelChange(); });
+    m_pToolBar->Realize();
+}
+
+void CMainFrame::setupMenuBar()
+{
+    size_t popupCount = 0;
+    const wchar_t* const* titles = framePopupTitles(popupCount);
+    std::vector<wxMenu*> popups(popupCount);
+    for (wxMenu*& m : popups)
+        m = new wxMenu;
+    size_t count = 0;
+    const FrameCommand_S* commands = frameCommandTable(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const FrameCommand_S& c = commands[i];
+        if (c.text && c.popup >= 0 && static_cast<size_t>(c.popup) < popupCount)
+            popups[c.popup]->Append(frameMenuItemId(c.id), wxString(c.text));
+    }
+    auto* bar = new wxMenuBar;
+    for (size_t i = 0; i < popupCount; ++i)
+        bar->Append(popups[i], wxString(titles[i]));
+    // SetMenuBar deletes the previous bar.
+    SetMenuBar(bar);
+}
+
+void CMainFrame::applyAccelerators()
+{
+    size_t count = 0;
+    const FrameAccel_S* keys = frameAccelerators(count);
+    std::vector<wxAcceleratorEntry> entries;
+    for (size_t i = 0; i < count; ++i)
+        entries.emplace_back(keys[i].flags, keys[i].key, keys[i].id);
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+}
+
+void CMainFrame::bindCommands()
+{
+    size_t count = 0;
+    const FrameCommand_S* commands = frameCommandTable(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const FrameCommand_S& c = commands[i];
+        const int itemId = frameMenuItemId(c.id);
+        if (itemId != c.id)
+            Bind(wxEVT_MENU, &CMainFrame::onMenuItem, this, itemId);
+        if (c.enable)
+            Bind(wxEVT_UPDATE_UI, &CMainFrame::onUpdateCommand, this, itemId);
+        // A row without a handler is the application's: its event goes on to the wxApp.
+        if (c.handler)
+            Bind(wxEVT_MENU, &CMainFrame::onCommandEvent, this, c.id);
+    }
+}
+
+void CMainFrame::onMenuItem(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, frameProgramId(event.GetId()));
+    command.SetEventObject(this);
+    command.SetInt(event.GetInt());
+    ProcessWindowEvent(command);
+}
+
+void CMainFrame::onCommandEvent(wxCommandEvent& event)
+{
+    const FrameCommand_S* c = findFrameCommand(event.GetId());
+    if (c && c->handler)
+        (this->*(c->handler))();
+}
+
+void CMainFrame::onUpdateCommand(wxUpdateUIEvent& event)
+{
+    const FrameCommand_S* c = findFrameCommand(frameProgramId(event.GetId()));
+    if (c && c->enable)
+        event.Enable((this->*(c->enable))());
+}
+
+void CMainFrame::updateActiveUserLabel()
+{
+    CString text;
+    loadLangString(181, text);
+    if (m_pUserLabel)
+        m_pUserLabel->SetLabel(wxString(text.GetString()) + ":");
+}
+
+void CMainFrame::resetToolbarToDefault()
+{
+    setupMenuBar();
+    applyAccelerators();
+    if (m_pToolBar)
+    {
+        m_pToolBar->Realize();
+        m_pToolBar->Hide();
+    }
+    updateActiveUserLabel();
+    Layout();
+}
+
+void CMainFrame::OnAppExit()
+{
+    Close();
+}
+
+bool CMainFrame::isTimerRunning(int id) const
+{
+    auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second->IsRunning();
+}
+
+void CMainFrame::onFrameMessageEvent(wxThreadEvent& event)
+{
+    const auto params = event.GetPayload<FrameMessageParams_S>();
+    onFrameMessage(static_cast<unsigned>(event.GetInt()), params.wParam, params.lParam);
+}
+
+void CMainFrame::onTimerEvent(wxTimerEvent& event)
+{
+    onTimer(event.GetId());
+}
+
+void CMainFrame::onCharHook(wxKeyEvent& event)
+{
+    // The key goes on to the focused control either way.
+    m_lapMainPage.stepReplayByKey(event.GetKeyCode());
     event.Skip();
+}
+
+void CMainFrame::onSetFocus(wxFocusEvent& event)
+{
+    if (m_pView)
+        m_pView->SetFocus();
+    event.Skip();
+}
+
+void CMainFrame::enableFrame(bool enable)
+{
+    if (wxIsMainThread())
+        Enable(enable);
+    else
+        CallAfter([this, enable] { Enable(enable); });
+}
+
+int CMainFrame::messageBox(const CString& text, const CString& caption, unsigned style)
+{
+    const wxString message(text.GetString());
+    const wxString title(caption.GetString());
+    const long wxStyle = messageBoxStyle(style);
+    if (wxIsMainThread())
+    {
+        wxMessageDialog dlg(IsShown() ? this : nullptr, message, title, wxStyle);
+        return answerOf(dlg.ShowModal());
+    }
+    if (g_bAppClosing)
+        return kIdCancel;
+    // The worker waits for the GUI thread's answer; the window going away answers Cancel.
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> result = answer->get_future();
+    CallAfter([this, message, title, wxStyle, answer] {
+        wxMessageDialog dlg(IsShown() ? this : nullptr, message, title, wxStyle);
+        answer->set_value(answerOf(dlg.ShowModal()));
+    });
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    {
+        if (g_bAppClosing)
+            return kIdCancel;
+    }
+    return result.get();
+}
+
+void CMainFrame::postFrameMessage(unsigned message, intptr_t wParam, intptr_t lParam)
+{
+    auto* event = new wxThreadEvent(EVT_FRAME_MESSAGE);
+    event->SetInt(static_cast<int>(message));
+    event->SetPayload(FrameMessageParams_S{wParam, lParam});
+    wxQueueEvent(this, event);
+}
+
+void CMainFrame::refreshViews()
+{
+    if (!wxIsMainThread())
+    {
+        CallAfter([this] { refreshViews(); });
+        return;
+    }
+    Layout();
+    Refresh();
+}
+
+bool CMainFrame::openFileOrAddress(const CString& target)
+{
+    const OpenTargetKind_E kind = classifyOpenTarget(target);
+    if (kind == kOpenRefused)
+    {
+        writeDebugLog(L"[CMainFrame::openFileOrAddress] refused: " + target + L"\n");
+        return false;
+    }
+    const wxString t(target.GetString());
+    if (!wxIsMainThread())
+    {
+        CallAfter([t, kind] {
+            if (kind == kOpenWebAddress)
+                wxLaunchDefaultBrowser(t);
+            else
+                wxLaunchDefaultApplication(t);
+        });
+        return true;
+    }
+    return kind == kOpenWebAddress ? wxLaunchDefaultBrowser(t) : wxLaunchDefaultApplication(t);
+}
+
+bool CMainFrame::setTimer(int id, int milliseconds)
+{
+    if (!wxIsMainThread())
+    {
+        CallAfter([this, id, milliseconds] { setTimer(id, milliseconds); });
+        return true;
+    }
+    auto& timer = m_timers[id];
+    if (!timer)
+        timer = std::make_unique<wxTimer>(this, id);
+    return timer->Start(milliseconds);
+}
+
+void CMainFrame::killTimer(int id)
+{
+    if (!wxIsMainThread())
+    {
+        CallAfter([this, id] { killTimer(id); });
+        return;
+    }
+    if (auto it = m_timers.find(id); it != m_timers.end())
+        it->second->Stop();
 }

@@ -1,15 +1,145 @@
 #pragma once
-// The main window.
+// The main window: the frame core's state (it derives from CMainFrameCore, so every thread and
+// command reaches the fields by their program names on the frame) plus the wx window, its menu
+// bar, hidden tool bar, layout, timers and the command table's bindings. It also implements
+// frameUi_V for its core.
+//
+// Life: `new CMainFrame` opens the stores and subscribes (no window yet); the application hands
+// over its start-up decisions (m_nDbConvertState, m_nConvertStep); loadFrame() creates the
+// window. A false loadFrame ends start-up: the frame has then already scheduled its own
+// deletion, so the caller only drops its pointer.
 
+#include "LapMainPage.h"
+#include "MainFrameCore.h"
+
+#include <wx/event.h>
 #include <wx/frame.h>
 
-extern const wchar_t* const kMainWindowTitle;
+#include <map>
+#include <memory>
 
-class CMainFrame : public wxFrame
+class wxChoice;
+class wxPanel;
+class wxSimplebook;
+class wxSplitterWindow;
+class wxStaticText;
+class wxTimer;
+class wxToolBar;
+
+// A frame message (FrameMessage_E) as one event: the number in GetInt(), the two parameters in
+// the payload (FrameMessageParams_S).
+struct FrameMessageParams_S
+{
+    intptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
+
+// Commands whose work lands later: each is a named member that only writes a debug-log line.
+// The work that lands removes its name here and defines the member itself.
+#define LAPMIRA_FRAME_STUB_COMMANDS(X)                                                                       \
+    X(OnClearDeviceData)                                                                                     \
+    X(OnDownloadAgps)                                                                                        \
+    X(OnConfigGps)                                                                                           \
+    X(OnReset2700mZ)                                                                                         \
+    X(OnImportSessions)                                                                                      \
+    X(OnReadDeviceData)                                                                                      \
+    X(OnBeaconImport)                                                                                        \
+    X(OnBeaconExport)                                                                                        \
+    X(OnBeaconExportToDevice)                                                                                \
+    X(OnPmjUserTracks)                                                                                       \
+    X(OnDeleteAllBeacons)                                                                                    \
+    X(OnSetRefCoordinate)                                                                                    \
+    X(OnManageUserTracks)                                                                                    \
+    X(OnSetInnerOuterLanes)                                                                                  \
+    X(OnDeleteInnerOuterLanes)                                                                               \
+    X(OnRecoverOfficialBeacon)                                                                               \
+    X(OnScreenCapture)                                                                                       \
+    X(OnScreenCaptureInverse)                                                                                \
+    X(OnEditSession)                                                                                         \
+    X(OnViewInGoogleEarth)                                                                                   \
+    X(OnConfigDevice)                                                                                        \
+    X(OnWiFiDevice)                                                                                          \
+    X(OnOptions)                                                                                             \
+    X(OnExportSessions)                                                                                      \
+    X(OnLogin)                                                                                               \
+    X(OnLogout)                                                                                              \
+    X(OnDownloadAllSessions)                                                                                 \
+    X(OnGoWebSite)                                                                                           \
+    X(OnGoSocialPage)                                                                                        \
+    X(OnNews)                                                                                                \
+    X(OnTermsAndPrivacy)                                                                                     \
+    X(OnUpdateDeviceFirmware)                                                                                \
+    X(OnUpdateDeviceTracks)                                                                                  \
+    X(OnCheckUpdate)                                                                                         \
+    X(OnUpdateApplication)                                                                                   \
+    X(OnUpdateTrackMaps)                                                                                     \
+    X(OnHotKey)                                                                                              \
+    X(OnUserSelChange)                                                                                       \
+    X(OnDropFiles)
+
+class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
 public:
     CMainFrame();
+    ~CMainFrame() override;
+
+    bool loadFrame();
+
+    void resetToolbarToDefault();
+    void setupMenuBar();
+    void updateActiveUserLabel();
+
+    CLapMainPage& lapMainPage() { return m_lapMainPage; }
+    wxSplitterWindow* frameSplitter() const { return m_pSplitter; }
+    wxWindow* topRow() const;
+    wxWindow* view() const { return m_pView; }
+    wxToolBar* toolBar() const { return m_pToolBar; }
+    wxStaticText* userLabel() const { return m_pUserLabel; }
+    wxChoice* userCombo() const { return m_pUserCombo; }
+    bool isTimerRunning(int id) const;
+
+    // Commands of this frame's own.
+    void OnCmd1351() {}
+    void OnCmd1352() {}
+    void OnCmd32775() {}
+    void OnAppExit();
+
+#define LAPMIRA_DECLARE_STUB(name) void name();
+    LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DECLARE_STUB)
+#undef LAPMIRA_DECLARE_STUB
 
 private:
-    void OnClose(wxCloseEvent& event);
+    // frameUi_V
+    void enableFrame(bool enable) override;
+    int messageBox(const CString& text, const CString& caption, unsigned style) override;
+    void postFrameMessage(unsigned message, intptr_t wParam, intptr_t lParam) override;
+    void refreshViews() override;
+    bool openFileOrAddress(const CString& target) override;
+    bool setTimer(int id, int milliseconds) override;
+    void killTimer(int id) override;
+
+    bool onCreateClient();
+    bool createBars();
+    void createToolbarCombos();
+    void bindCommands();
+    void applyAccelerators();
+    void failCreation();
+
+    void onFrameMessageEvent(wxThreadEvent& event);
+    void onTimerEvent(wxTimerEvent& event);
+    void onSetFocus(wxFocusEvent& event);
+    void onCharHook(wxKeyEvent& event);
+    void onMenuItem(wxCommandEvent& event);
+    void onCommandEvent(wxCommandEvent& event);
+    void onUpdateCommand(wxUpdateUIEvent& event);
+
+    CLapMainPage m_lapMainPage;
+    wxSplitterWindow* m_pSplitter = nullptr;
+    wxSimplebook* m_pTopContainer = nullptr;
+    wxPanel* m_pView = nullptr;
+    wxToolBar* m_pToolBar = nullptr;
+    wxStaticText* m_pUserLabel = nullptr;
+    wxChoice* m_pUserCombo = nullptr;
+    std::map<int, std::unique_ptr<wxTimer>> m_timers;
 };

@@ -24,6 +24,8 @@ bool CcyclingApp::OnInit()
     m_signalTimer.Start(100);
 
     m_pMainFrame = new CMainFrame();
+    if (!m_pMainFrame->loadFrame())
+        return false;
     SetTopWindow(m_pMainFrame);
     m_pMainFrame->Show();
     return true;

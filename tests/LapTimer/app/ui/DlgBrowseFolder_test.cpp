@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dirctrl.h>
+#include <wx/treectrl.h>
 
 #include <filesystem>
 
@@ -55,4 +56,33 @@ TEST(DlgBrowseFolder, ChooserGivesTheFolderOnOkAndNothingOnCancel)
     answerChooser(wxID_OK);
     EXPECT_TRUE(browseForFolder(out, L"Select Folder:", nullptr, nullptr, initial));
     EXPECT_EQ(out, initial);
+}
+
+TEST(DlgBrowseFolder, ARootIsTheOnlyTopFolderAndNothingOutsideItIsSelected)
+{
+    const std::string base = testenv::makeTempDir("rooted");
+    std::filesystem::create_directories(base + "/root/inner");
+    std::filesystem::create_directories(base + "/outside");
+    const CString root(plat::utf8ToWide(base + "/root"));
+    const CString inner(plat::utf8ToWide(base + "/root/inner"));
+
+    CDlgBrowseFolder dlg(nullptr, L"Select Folder:", CString(), root);
+    wxTreeCtrl* tree = dlg.dirCtrl()->GetTreeCtrl();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId top = tree->GetFirstChild(dlg.dirCtrl()->GetRootId(), cookie);
+    ASSERT_TRUE(top.IsOk());
+    EXPECT_EQ(tree->GetItemText(top), "root");
+    EXPECT_FALSE(tree->GetNextSibling(top).IsOk()) << "only the root folder at the top";
+    EXPECT_EQ(dlg.selectedPath(), root);
+
+    dlg.selectPath(inner);
+    EXPECT_EQ(dlg.selectedPath(), inner);
+    dlg.selectPath(CString(plat::utf8ToWide(base + "/outside")));
+    EXPECT_EQ(dlg.selectedPath(), inner);
+    dlg.selectPath(CString(plat::utf8ToWide(base + "/root/../outside")));
+    EXPECT_EQ(dlg.selectedPath(), inner);
+
+    // An initial folder outside the root opens the chooser at the root.
+    CDlgBrowseFolder outside(nullptr, L"Select Folder:", CString(plat::utf8ToWide(base + "/outside")), root);
+    EXPECT_EQ(outside.selectedPath(), root);
 }

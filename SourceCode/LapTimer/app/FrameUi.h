@@ -1,0 +1,50 @@
+#pragma once
+// What the toolkit-free frame core may ask of the main window. The window implements it; tests
+// put a scripted fake in its place. Every member may be called from any thread: the window's
+// implementation does the work on the GUI thread (a worker's question waits for the answer).
+
+#include "Platform/mfc/CString.h"
+
+#include <cstdint>
+
+// Message-box styles and answers, with the program's values.
+enum FrameMessageBox_E : unsigned
+{
+    kMbOk = 0x0,
+    kMbOkCancel = 0x1,
+    kMbYesNoCancel = 0x3,
+    kMbYesNo = 0x4,
+    kMbIconError = 0x10,
+    kMbIconQuestion = 0x20,
+    kMbIconWarning = 0x30,
+    kMbIconInformation = 0x40,
+};
+
+enum FrameAnswer_E : int
+{
+    kIdOk = 1,
+    kIdCancel = 2,
+    kIdYes = 6,
+    kIdNo = 7,
+};
+
+class frameUi_V
+{
+public:
+    virtual ~frameUi_V() = default;
+
+    // Enables or disables the whole main window (long jobs keep it disabled while they run).
+    virtual void enableFrame(bool enable) = 0;
+    // Shows a message box and returns the button chosen (FrameAnswer_E).
+    virtual int messageBox(const CString& text, const CString& caption, unsigned style) = 0;
+    // Queues one of the frame messages (FrameCommands.h) for the GUI thread; never waits.
+    virtual void postFrameMessage(unsigned message, intptr_t wParam, intptr_t lParam) = 0;
+    // Repaints the frame and its pages.
+    virtual void refreshViews() = 0;
+    // Opens a local file with its default program, or an http(s) address in the browser;
+    // false when the target is refused or nothing could be started.
+    virtual bool openFileOrAddress(const CString& target) = 0;
+    // Starts (or restarts) frame timer `id` with the period; false when it cannot run.
+    virtual bool setTimer(int id, int milliseconds) = 0;
+    virtual void killTimer(int id) = 0;
+};

@@ -1,0 +1,324 @@
+#include "MainFrameCore.h"
+
+#include "ConditionDb.h"
+#include "DebugLog.h"
+#include "LangString.h"
+#include "LocalTrackDb.h"
+#include "NotifyData.h"
+#include "RegistrySetting.h"
+#include "SessListDb.h"
+#include "ShellHelpers.h"
+#include "SportProjMgr.h"
+#include "TrackMapDb.h"
+#include "hxlNotifyRegistry.h"
+
+#include "Platform/Utf.h"
+
+#include <sys/stat.h>
+
+#include <cwctype>
+
+#include <string>
+
+const wchar_t* const kMainWindowTitle = L"Kelvra - Lapmira Version 3.99.830";
+const wchar_t* const kAppVersionText = L"3.99.830";
+
+std::atomic<bool> g_bAppClosing{false};
+
+namespace
+{
+// Beacon files written before this version need converting on track assignment.
+const wchar_t* const kBeaconFormatVersion = L"3.99.000";
+const int kTimerPeriodMs = 500;
+
+// Placeholders until the workers' own code lands; each ends at once.
+void thread_check_network(CMainFrameCore*) {}
+void thread_init(CMainFrameCore*) {}
+void thread_db_convert(CMainFrameCore*) {}
+
+void logStub(const wchar_t* name)
+{
+    writeDebugLog(CString(L"[CMainFrame::") + name + L"] not available in this build\n");
+}
+} // namespace
+
+FrameWorkers_S defaultFrameWorkers()
+{
+    return FrameWorkers_S{thread_check_network, thread_init, thread_db_convert};
+}
+
+FrameWorkers_S& frameWorkers()
+{
+    static FrameWorkers_S workers = defaultFrameWorkers();
+    return workers;
+}
+
+bool decodePageNotice(unsigned code, const void* data, PageNotice_S& out)
+{
+    out = PageNotice_S{};
+    out.code = code;
+    switch (code)
+    {
+    case NOTIFY_TREE_NODE_SELECTED:
+        if (!data)
+            return false;
+        out.hasPage = true;
+        out.page = static_cast<const TreeSelection_S*>(data)->kind;
+        return true;
+    case NOTIFY_GOTO_MAP:
+    case NOTIFY_SHOW_PAGE:
+        if (data)
+        {
+            out.hasPage = true;
+            out.page = static_cast<const PageChoice_S*>(data)->page;
+        }
+        return true;
+    case NOTIFY_TRACK_ROTATION_CHANGED:
+        if (!data)
+            return false;
+        out.heading = static_cast<const TrackRotation_S*>(data)->heading;
+        out.fromUser = static_cast<const TrackRotation_S*>(data)->fromUser;
+        return true;
+    case NOTIFY_MAP_POINTER_MOVED:
+        if (!data)
+            return false;
+        out.lat = static_cast<const TracePosition_S*>(data)->lat;
+        out.lon = static_cast<const TracePosition_S*>(data)->lon;
+        return true;
+    default:
+        return false;
+    }
+}
+
+OpenTargetKind_E classifyOpenTarget(const CString& target)
+{
+    const std::wstring& t = target.str();
+    auto startsWithNoCase = [&t](const std::wstring& prefix) {
+        if (t.size() <= prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+        {
+            if (static_cast<wchar_t>(std::towlower(t[i])) != prefix[i])
+                return false;
+        }
+        return true;
+    };
+    if (startsWithNoCase(L"http://") || startsWithNoCase(L"https://"))
+        return kOpenWebAddress;
+    // Anything else must name a file that is there: no other scheme, nothing relative.
+    if (t.empty() || t[0] != L'/')
+        return kOpenRefused;
+    struct stat st
+    {
+    };
+    return ::stat(plat::wideToUtf8(t).c_str(), &st) == 0 ? kOpenLocalFile : kOpenRefused;
+}
+
+CMainFrameCore::CMainFrameCore(frameUi_V* ui) : m_pUi(ui), m_workers(frameWorkers())
+{
+    writeDebugLog(L"[CMainFrame::CMainFrame] init db ... track map (official)\n");
+    m_pTrackMapDb = &CTrackMapDb::getInstance();
+    writeDebugLog(L"[CMainFrame::CMainFrame] init db ... local track\n");
+    m_pLocalTrackDb = &CLocalTrackDb::getInstance();
+    writeDebugLog(L"[CMainFrame::CMainFrame] init db ... session list\n");
+    m_pSessListDb = CSessListDb::getInstance();
+    writeDebugLog(L"[CMainFrame::CMainFrame] init db ... drag condition\n\n");
+    m_pConditionDb = CConditionDb::getInstance();
+
+    m_nNotifyId = getAppNotifyRegistry().subscribe(&CMainFrameCore::onAppNotify, this);
+    m_nGridFontLevel = CRegistrySetting::g_GetGridFontLevel();
+}
+
+CMainFrameCore::~CMainFrameCore()
+{
+    g_bAppClosing = true;
+    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+    // Workers use the frame's fields: none may outlive them.
+    for (std::thread* t : {&m_initThread, &m_networkThread, &m_convertThread})
+    {
+        if (t->joinable())
+            t->join();
+    }
+}
+
+void CMainFrameCore::startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body)
+{
+    if (body)
+        slot = std::thread(body, this);
+}
+
+bool CMainFrameCore::isOldAppVersion(const CString& appVer)
+{
+    // Compared as text, as the versions have always been compared.
+    return appVer.str() < std::wstring(kBeaconFormatVersion);
+}
+
+CString CMainFrameCore::frameTitle()
+{
+    return CString(kMainWindowTitle) + L" (" + CRegistrySetting::g_GetWorkspaceLocation() + L")";
+}
+
+void CMainFrameCore::beginCreate()
+{
+    writeDebugLog(kAppVersionText);
+    writeDebugLog(L"\n\n[CMainFrame][OnCreate] +++++\n");
+    m_bOldAppVersion = isOldAppVersion(CRegistrySetting::g_GetAppVer());
+    startWorker(m_networkThread, m_workers.checkNetwork);
+    importMyBeaconTracks();
+    writeDebugLog(L"[CMainFrame][OnCreate] convert \"MyBeacon\" into local track db\n");
+    startWorker(m_initThread, m_workers.init);
+}
+
+void CMainFrameCore::joinInitThread()
+{
+    // The panels read the stores the init thread prepares.
+    if (m_initThread.joinable())
+        m_initThread.join();
+}
+
+void CMainFrameCore::finishCreate()
+{
+    if (m_nDbConvertState == 1)
+    {
+        m_pUi->enableFrame(false);
+        setMainProgressPos(0);
+        CString text;
+        loadLangString(962, text);
+        CSportProjMgr::getInstance()->setStatusText(text);
+        CSportProjMgr::getInstance()->showProgressBar();
+        m_nDbConvertState = 2;
+        startWorker(m_convertThread, m_workers.dbConvert);
+    }
+    const int state = m_nDbConvertState;
+    if (state == 2 || state == 5)
+    {
+        writeDebugLog(L"SetTimer: TIMER_DB_CONVERT\n");
+        if (!m_pUi->setTimer(kTimerDbConvert, kTimerPeriodMs))
+        {
+            m_pUi->messageBox(L"Error: SetTimer TIMER_DB_CONVERT failed...", L"Lapmira",
+                              kMbOk | kMbIconError);
+            return;
+        }
+    }
+    if (state == 0)
+    {
+        CRegistrySetting::g_SetAppVer(kAppVersionText);
+        writeDebugLog(L"[CMainFrame][OnCreate] SetTimer: TIMER_AUTO_UPDATE\n");
+        if (!m_pUi->setTimer(kTimerAutoUpdate, kTimerPeriodMs))
+        {
+            m_pUi->messageBox(L"Error: SetTimer TIMER_AUTO_UPDATE failed...", L"Lapmira",
+                              kMbOk | kMbIconError);
+            return;
+        }
+    }
+    writeDebugLog(L"[CMainFrame][OnCreate] -----\n\n");
+}
+
+void CMainFrameCore::onTimer(int id)
+{
+    switch (id)
+    {
+    case kTimerAutoUpdate:
+        onAutoUpdateTimer();
+        break;
+    case kTimerDbConvert:
+        onDbConvertTimer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrameCore::onFrameMessage(unsigned message, intptr_t wParam, intptr_t)
+{
+    switch (message)
+    {
+    case kMsgRefreshSessionGrid:
+        OnRefreshSessionGrid();
+        break;
+    case kMsgRefreshViews:
+        OnRefreshViews();
+        break;
+    case kMsgQuitRequest:
+        OnQuitRequest();
+        break;
+    case kMsgDownloadJobDone:
+        OnDownloadJobDone(wParam);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrameCore::applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V& page)
+{
+    const bool validPage = notice.hasPage && notice.page >= 0 && notice.page < kPageCount;
+    switch (notice.code)
+    {
+    case NOTIFY_TREE_NODE_SELECTED:
+        if (!validPage)
+            return;
+        m_nCurPage = notice.page;
+        page.selectPage(notice.page);
+        return;
+    case NOTIFY_GOTO_MAP:
+        if (validPage)
+            page.selectPage(notice.page);
+        return;
+    case NOTIFY_SHOW_PAGE:
+        if (!validPage)
+            return;
+        m_nCurPage = notice.page;
+        page.selectPage(notice.page);
+        if (notice.page >= kPageCharts)
+        {
+            page.saveRecordListLayout();
+            page.preparePage(notice.page);
+        }
+        return;
+    case NOTIFY_TRACK_ROTATION_CHANGED: {
+        const int cur = m_nCurPage;
+        page.setTraceRotation(-1, notice.heading, notice.fromUser);
+        page.setTraceRotation(kPageBeacon, notice.heading, cur == kPageBeacon);
+        page.setTraceRotation(kPageCharts, notice.heading, cur == kPageCharts);
+        return;
+    }
+    case NOTIFY_MAP_POINTER_MOVED:
+        if (m_nCurPage == kPageBeacon || m_nCurPage == kPageCharts)
+            page.setTraceCenter(m_nCurPage, notice.lat, notice.lon);
+        return;
+    default:
+        return;
+    }
+}
+
+int CMainFrameCore::onAppNotify(int, unsigned, void*, void*)
+{
+    // The frame's own notices (device state and the like) are handled by the frame's timers and
+    // messages work, which is not part of this build yet.
+    return 0;
+}
+
+void CMainFrameCore::importMyBeaconTracks() {}
+void CMainFrameCore::onAutoUpdateTimer() {}
+void CMainFrameCore::onDbConvertTimer() {}
+
+void CMainFrameCore::OnRefreshSessionGrid()
+{
+    logStub(L"OnRefreshSessionGrid");
+}
+
+void CMainFrameCore::OnRefreshViews()
+{
+    logStub(L"OnRefreshViews");
+}
+
+void CMainFrameCore::OnQuitRequest()
+{
+    logStub(L"OnQuitRequest");
+}
+
+void CMainFrameCore::OnDownloadJobDone(intptr_t)
+{
+    logStub(L"OnDownloadJobDone");
+}

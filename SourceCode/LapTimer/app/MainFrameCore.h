@@ -1,0 +1,230 @@
+#pragma once
+// The main frame's state and the work it does without touching a window: the store pointers,
+// the fields that workers write and timers poll, the beacon sets, the batch list, the page
+// choice of the lap main page, and the steps of window creation that decide what runs. The
+// window (CMainFrame) derives from this core; the core reaches the window only through
+// frameUi_V and lapMainPageUi_V.
+//
+// Threads: fields that a worker writes and another thread reads are atomic or behind a lock
+// (CSharedText, the batch mutex); the others belong to the GUI thread.
+
+#include "Beacon.h"
+#include "FrameCommands.h"
+#include "FrameUi.h"
+#include "GeoCalc.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CConditionDb;
+class CLocalTrackDb;
+class CMainFrameCore;
+class CSessListDb;
+class CTrackMapDb;
+
+// The window title; also the name the single-instance test uses.
+extern const wchar_t* const kMainWindowTitle;
+// The program's version as the AppVer option stores it.
+extern const wchar_t* const kAppVersionText;
+
+// Set when the main frame goes; worker loops and web-dependent commands stop on it.
+extern std::atomic<bool> g_bAppClosing;
+
+// A text one thread writes and another reads.
+class CSharedText
+{
+public:
+    CString get() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+    void set(const CString& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_text = text;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    CString m_text;
+};
+
+// The bodies of the threads the frame starts while it is created. A new frame takes the
+// process-wide set; tests replace a body before creating the frame.
+struct FrameWorkers_S
+{
+    std::function<void(CMainFrameCore*)> checkNetwork; // sets m_bNetworkAvailable, m_bNetworkChecked
+    std::function<void(CMainFrameCore*)> init;         // prepares the stores; joined before the panels exist
+    std::function<void(CMainFrameCore*)> dbConvert;    // the legacy data conversion
+};
+FrameWorkers_S& frameWorkers();
+// The set the program starts with.
+FrameWorkers_S defaultFrameWorkers();
+
+// One page notification (305, 306, 307, 319, 329) reduced to plain values, so it can be handed
+// from the broadcasting thread to the GUI thread without the broadcaster's record.
+struct PageNotice_S
+{
+    unsigned code = 0;
+    bool hasPage = false;
+    int page = 0;
+    int heading = 0;
+    bool fromUser = false;
+    double lat = 0;
+    double lon = 0;
+};
+// False for codes the lap main page does not handle.
+bool decodePageNotice(unsigned code, const void* data, PageNotice_S& out);
+
+// The lap main page as the notice handling drives it. Trace owners: -1 the session tree's
+// small map, kPageCharts, kPageBeacon.
+class lapMainPageUi_V
+{
+public:
+    virtual ~lapMainPageUi_V() = default;
+    virtual void selectPage(int index) = 0;
+    // The record list keeps its grid's sort order and column layout before another page shows.
+    virtual void saveRecordListLayout() = 0;
+    // The page's own preparation when shown by 307 (charts, analysis, beacon page).
+    virtual void preparePage(int index) = 0;
+    virtual void setTraceRotation(int owner, int heading, bool repaint) = 0;
+    virtual void setTraceCenter(int owner, double lat, double lon) = 0;
+};
+
+// What openFileOrAddress may open.
+enum OpenTargetKind_E
+{
+    kOpenRefused,
+    kOpenWebAddress, // http:// or https://
+    kOpenLocalFile,  // an absolute path to an existing file or folder
+};
+OpenTargetKind_E classifyOpenTarget(const CString& target);
+
+class CMainFrameCore
+{
+public:
+    // Opens the stores and subscribes the frame; `ui` is only stored here (the window may not
+    // exist yet).
+    explicit CMainFrameCore(frameUi_V* ui);
+    virtual ~CMainFrameCore();
+    CMainFrameCore(const CMainFrameCore&) = delete;
+    CMainFrameCore& operator=(const CMainFrameCore&) = delete;
+
+    // Window creation, toolkit-free parts in their order: before the window is made (AppVer,
+    // network probe, beacon import, init thread) ...
+    void beginCreate();
+    // ... while the client area is built: waits for the init thread ...
+    void joinInitThread();
+    // ... and once the window and its bars exist: conversion start and timers.
+    void finishCreate();
+
+    // "Kelvra - Lapmira Version 3.99.830 (<workspace>)".
+    static CString frameTitle();
+    // The stored AppVer is older than the version that changed the beacon files.
+    static bool isOldAppVersion(const CString& appVer);
+
+    void onTimer(int id);
+    void onFrameMessage(unsigned message, intptr_t wParam, intptr_t lParam);
+
+    // The lap main page's reaction to a page notice; GUI thread.
+    void applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V& page);
+
+    frameUi_V* ui() const { return m_pUi; }
+
+    // Frame operations of later work, named as the callers know them.
+    void importMyBeaconTracks();
+    void onAutoUpdateTimer();
+    void onDbConvertTimer();
+    void OnRefreshSessionGrid();
+    void OnRefreshViews();
+    void OnQuitRequest();
+    void OnDownloadJobDone(intptr_t job);
+
+    // Stores.
+    CTrackMapDb* m_pTrackMapDb = nullptr;
+    CLocalTrackDb* m_pLocalTrackDb = nullptr;
+    CSessListDb* m_pSessListDb = nullptr;
+    CConditionDb* m_pConditionDb = nullptr;
+    CGeoCalc m_geoCalc;
+
+    // Import.
+    std::atomic<int> m_nLastRaceType{0};
+    std::atomic<int> m_nLastSessionId{0};
+    CString m_strReadDriver;
+    CString m_strReadDesc;
+    std::atomic<int> m_nImportPhase{0}; // 0 idle, 1 reading logs, 2 analysing
+    std::atomic<int> m_nReadDeviceType{-1};
+    std::vector<CString> m_arrReadLogFiles;
+    std::vector<CString> m_arrReadDrivers;
+    std::vector<CString> m_arrReadDescs;
+    std::atomic<int> m_nProgressTotal{0};
+    std::atomic<int> m_nProgressIndex{0};
+
+    // Background jobs and views.
+    std::atomic<int> m_nJobProgress{0}; // percent; -1 when the job did not start
+    CString m_strKmlPath;
+    std::vector<CString> m_exportSessionIds;
+
+    // Legacy conversion and restart.
+    bool m_bOldAppVersion = false;
+    std::atomic<int> m_nDbConvertState{0}; // 0 to 5
+    std::atomic<int> m_nConvertStep{0};
+    std::atomic<bool> m_bRestart{false};
+
+    // Track catalogue and images.
+    std::atomic<bool> m_bManualTrackUpdate{false};
+    std::atomic<bool> m_bDownloadTrackImages{false};
+    std::atomic<int> m_nTrackImageState{0};
+    std::atomic<int> m_nTrackImageTotal{0};
+    std::atomic<int> m_nTrackImageDone{0};
+    // Filled before the download worker starts and read only by it.
+    std::vector<CString> m_trackImageUrls;
+    std::vector<CString> m_trackImageNames;
+
+    // Network.
+    std::atomic<bool> m_bNetworkChecked{false};
+    std::atomic<bool> m_bNetworkAvailable{false};
+
+    // Batch re-analysis: the id list and its count only under m_batchMutex.
+    std::atomic<bool> m_bBatchCalcPending{false};
+    CSharedText m_strBatchProgress;
+    std::mutex m_batchMutex;
+    std::vector<int> m_batchSessIds;
+    int m_nBatchSessCount = 0;
+
+    // Beacon sets: the current track's (GUI thread) and a batch's copy (its workers; empty
+    // while no batch runs).
+    std::vector<CString> m_arrTrackBeaconLines;
+    std::vector<Beacon_S> m_beacons;
+    std::vector<Beacon_S> m_batchBeacons;
+
+    // Attached device (notification 308 comes from the device watcher's thread).
+    std::atomic<int> m_nDeviceType{-1};
+    CSharedText m_strDeviceModel;
+    CSharedText m_strDeviceDrive;
+
+    int m_nGridFontLevel = 0;
+    int m_nNotifyId = 0;
+
+    // Right-hand page of the lap main page last shown by 305 or 307.
+    std::atomic<int> m_nCurPage{0};
+
+protected:
+    frameUi_V* m_pUi;
+
+private:
+    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
+    void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body);
+
+    FrameWorkers_S m_workers;
+    std::thread m_initThread;
+    std::thread m_networkThread;
+    std::thread m_convertThread;
+};

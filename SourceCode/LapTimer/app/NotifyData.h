@@ -1,0 +1,36 @@
+#pragma once
+// Data records carried by the application notifications that the lap main page and the frame
+// read. The broadcaster owns the record; a subscriber copies what it keeps.
+
+#include "Platform/mfc/CString.h"
+
+// 305: a node of the session tree was selected.
+struct TreeSelection_S
+{
+    int kind = 0;     // 0 session group, 1 device node; also the page to show
+    int listKind = 0; // what the session list shows
+    bool marked = false;
+    CString markName; // empty: any mark
+    int usedPercent = 0;
+    int trackFilter = 0; // map id of the track filter, 0 all
+};
+
+// 306 and 307: the page to show (306 may carry more after it).
+struct PageChoice_S
+{
+    int page = 0;
+};
+
+// 319: the trace's rotation changed.
+struct TrackRotation_S
+{
+    int heading = 0;       // degrees 0 to 360
+    bool fromUser = false; // the rotation bar moved
+};
+
+// 329: the pointer's position on a trace.
+struct TracePosition_S
+{
+    double lat = 0;
+    double lon = 0;
+};

@@ -1,0 +1,195 @@
+#include "LapMainPage.h"
+
+#include "MainFrame.h"
+#include "hxlNotifyRegistry.h"
+
+#include <wx/simplebook.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+
+#include <iterator>
+
+namespace
+{
+const int kTreeColumnWidth = 260;
+const int kMinColumnWidth = 10;
+
+wxWindow* createPlaceholder(wxWindow* parent, CMainFrame&, const LapPanelFactory_S& entry)
+{
+    return new CPlaceholderPanel(parent, entry);
+}
+
+// The panels of the lap main page. A panel's own work replaces its placeholder factory here.
+const LapPanelFactory_S kPanels[] = {
+    {kSlotStatusPanel, "LapMainControlWindow", wxColour(), createPlaceholder},
+    {kSlotTreePanel, "ControlWindow", wxColour(0, 0, 0), createPlaceholder},
+    {kPageRecordList, "Record Table", wxColour(217, 222, 231), createPlaceholder},
+    {kPageDevice, "User Setting", wxColour(255, 255, 255), createPlaceholder},
+    {kPageCharts, "CurveGraph", wxColour(), createPlaceholder},
+    {kPageAnalysis, "Analysis", wxColour(28, 28, 28), createPlaceholder},
+    {kPageBeacon, "Beacon", wxColour(28, 28, 28), createPlaceholder},
+};
+} // namespace
+
+const LapPanelFactory_S* lapMainPanelTable(size_t& count)
+{
+    count = std::size(kPanels);
+    return kPanels;
+}
+
+const LapPanelFactory_S* findLapPanel(int slot)
+{
+    for (const LapPanelFactory_S& p : kPanels)
+    {
+        if (p.slot == slot)
+            return &p;
+    }
+    return nullptr;
+}
+
+CPlaceholderPanel::CPlaceholderPanel(wxWindow* parent, const LapPanelFactory_S& entry)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, entry.name)
+{
+    if (entry.colour.IsOk())
+        SetBackgroundColour(entry.colour);
+    auto* text = new wxStaticText(this, wxID_ANY, entry.name);
+    if (entry.colour.IsOk() && entry.colour.GetLuminance() < 0.5)
+        text->SetForegroundColour(*wxWHITE);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->AddStretchSpacer();
+    sizer->Add(text, 0, wxALIGN_CENTER);
+    sizer->AddStretchSpacer();
+    SetSizer(sizer);
+}
+
+void CPlaceholderPanel::setTraceRotation(int heading, bool repaint)
+{
+    ++m_nRotationCalls;
+    m_nHeading = heading;
+    if (repaint)
+    {
+        ++m_nRepaints;
+        Refresh();
+    }
+}
+
+void CPlaceholderPanel::setTraceCenter(double lat, double lon)
+{
+    ++m_nCenterCalls;
+    m_dCenterLat = lat;
+    m_dCenterLon = lon;
+}
+
+CLapMainPage::CLapMainPage(CMainFrame& frame) : m_frame(frame)
+{
+    m_nNotifyId = getAppNotifyRegistry().subscribe(&CLapMainPage::onAppNotify, this);
+}
+
+CLapMainPage::~CLapMainPage()
+{
+    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+}
+
+bool CLapMainPage::createPages(wxWindow* parent)
+{
+    m_pSplitter = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxSP_LIVE_UPDATE | wxSP_3DSASH | wxCLIP_CHILDREN);
+    m_pSplitter->SetMinimumPaneSize(kMinColumnWidth);
+    // The tree keeps its width; the pages take what the window gains or loses.
+    m_pSplitter->SetSashGravity(0.0);
+    if (parent->GetSizer())
+        parent->GetSizer()->Add(m_pSplitter, 1, wxEXPAND);
+
+    const LapPanelFactory_S* tree = findLapPanel(kSlotTreePanel);
+    m_pTreePanel = tree->create(m_pSplitter, m_frame, *tree);
+    if (!m_pTreePanel)
+        return false;
+    m_pRightBook = new wxSimplebook(m_pSplitter, wxID_ANY);
+    m_pSplitter->SplitVertically(m_pTreePanel, m_pRightBook, kTreeColumnWidth);
+
+    for (int i = 0; i < kPageCount; ++i)
+    {
+        const LapPanelFactory_S* entry = findLapPanel(i);
+        wxWindow* w = entry->create(m_pRightBook, m_frame, *entry);
+        if (!w)
+            return false;
+        m_pages[i] = w;
+        m_pRightBook->AddPage(w, entry->name, i == 0);
+    }
+    // The session tree's first selection follows once the tree panel lands.
+    return true;
+}
+
+wxWindow* CLapMainPage::page(int index) const
+{
+    return index >= 0 && index < kPageCount ? m_pages[index] : nullptr;
+}
+
+int CLapMainPage::shownPage() const
+{
+    return m_pRightBook ? m_pRightBook->GetSelection() : -1;
+}
+
+lapPage_V* CLapMainPage::pageBehaviour(int owner) const
+{
+    wxWindow* w = owner == kSlotTreePanel ? m_pTreePanel : page(owner);
+    return dynamic_cast<lapPage_V*>(w);
+}
+
+bool CLapMainPage::stepReplayByKey(int keyCode)
+{
+    if (keyCode != WXK_LEFT && keyCode != WXK_RIGHT)
+        return false;
+    lapPage_V* charts = pageBehaviour(kPageCharts);
+    if (!charts || !charts->isReplayRunning())
+        return false;
+    charts->replayStep(keyCode == WXK_RIGHT);
+    return true;
+}
+
+void CLapMainPage::selectPage(int index)
+{
+    if (m_pRightBook && page(index))
+        m_pRightBook->ChangeSelection(index);
+}
+
+void CLapMainPage::saveRecordListLayout()
+{
+    if (lapPage_V* p = pageBehaviour(kPageRecordList))
+        p->saveGridLayout();
+}
+
+void CLapMainPage::preparePage(int index)
+{
+    if (lapPage_V* p = pageBehaviour(index))
+        p->preparePage();
+}
+
+void CLapMainPage::setTraceRotation(int owner, int heading, bool repaint)
+{
+    if (lapPage_V* p = pageBehaviour(owner))
+        p->setTraceRotation(heading, repaint);
+}
+
+void CLapMainPage::setTraceCenter(int owner, double lat, double lon)
+{
+    if (lapPage_V* p = pageBehaviour(owner))
+        p->setTraceCenter(lat, lon);
+}
+
+int CLapMainPage::onAppNotify(int senderId, unsigned code, void* data, void* user)
+{
+    auto* self = static_cast<CLapMainPage*>(user);
+    if (senderId == self->m_nNotifyId)
+        return 0;
+    PageNotice_S notice;
+    if (!decodePageNotice(code, data, notice))
+        return 0;
+    // Broadcasts come from any thread; the pages are windows.
+    if (wxIsMainThread())
+        self->m_frame.applyPageNotice(notice, *self);
+    else
+        self->m_frame.CallAfter([self, notice] { self->m_frame.applyPageNotice(notice, *self); });
+    return 0;
+}

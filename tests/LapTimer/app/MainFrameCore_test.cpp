@@ -1,0 +1,339 @@
+#include "MainFrameCore.h"
+
+#include "NotifyData.h"
+#include "RegistrySetting.h"
+#include "SessListDb.h"
+#include "TrackMapDb.h"
+#include "hxlNotifyRegistry.h"
+
+#include "Platform/Utf.h"
+#include "support/DebugLogCapture.h"
+#include "support/FakeFrameUi.h"
+#include "support/FrameStores.h"
+#include "support/Poll.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class MainFrameCoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string root = testenv::makeTempDir("core");
+        testenv::rerootFrameStores(root + "/ws", root + "/data");
+        frameWorkers() = defaultFrameWorkers();
+        g_bAppClosing = false;
+    }
+    void TearDown() override
+    {
+        frameWorkers() = defaultFrameWorkers();
+        g_bAppClosing = false;
+    }
+    testenv::FakeFrameUi m_ui;
+};
+
+// Records what the page handling asks of the lap main page.
+class RecordingPage : public lapMainPageUi_V
+{
+public:
+    void selectPage(int index) override { calls.push_back("select " + std::to_string(index)); }
+    void saveRecordListLayout() override { calls.push_back("save"); }
+    void preparePage(int index) override { calls.push_back("prepare " + std::to_string(index)); }
+    void setTraceRotation(int owner, int heading, bool repaint) override
+    {
+        calls.push_back("rotate " + std::to_string(owner) + " " + std::to_string(heading) +
+                        (repaint ? " repaint" : ""));
+    }
+    void setTraceCenter(int owner, double lat, double lon) override
+    {
+        calls.push_back("center " + std::to_string(owner) + " " + std::to_string(static_cast<int>(lat)) +
+                        " " + std::to_string(static_cast<int>(lon)));
+    }
+    std::vector<std::string> calls;
+};
+
+PageNotice_S notice(unsigned code, const void* data)
+{
+    PageNotice_S n;
+    EXPECT_TRUE(decodePageNotice(code, data, n)) << code;
+    return n;
+}
+} // namespace
+
+TEST_F(MainFrameCoreTest, ConstructionOpensTheStoresAndClearsTheDeviceFields)
+{
+    CRegistrySetting::g_SetGridFontLevel(2);
+    CMainFrameCore core(&m_ui);
+    EXPECT_EQ(core.m_pTrackMapDb, &CTrackMapDb::getInstance());
+    EXPECT_EQ(core.m_pSessListDb, CSessListDb::getInstance());
+    EXPECT_NE(core.m_pLocalTrackDb, nullptr);
+    EXPECT_NE(core.m_pConditionDb, nullptr);
+    EXPECT_EQ(core.m_nDeviceType, -1);
+    EXPECT_EQ(core.m_nReadDeviceType, -1);
+    EXPECT_EQ(core.m_nDbConvertState, 0);
+    EXPECT_EQ(core.m_nCurPage, 0);
+    EXPECT_EQ(core.m_nGridFontLevel, 2);
+    EXPECT_GT(core.m_nNotifyId, 0);
+}
+
+TEST_F(MainFrameCoreTest, AppVerBelowTheBeaconFormatVersionMarksAnOldVersion)
+{
+    const struct
+    {
+        const wchar_t* stored;
+        bool old;
+    } cases[] = {
+        {L"", true}, {L"3.98.999", true}, {L"10.0", true}, {L"3.99.000", false}, {L"3.99.830", false}};
+    for (const auto& c : cases)
+    {
+        CRegistrySetting::g_SetAppVer(c.stored);
+        CMainFrameCore core(&m_ui);
+        core.beginCreate();
+        core.joinInitThread();
+        EXPECT_EQ(core.m_bOldAppVersion, c.old) << plat::wideToUtf8(c.stored);
+    }
+}
+
+TEST_F(MainFrameCoreTest, WithoutConversionTheVersionIsStoredAndTheUpdateTimerRuns)
+{
+    CRegistrySetting::g_SetAppVer(L"3.98.000");
+    testenv::DebugLogCapture log;
+    CMainFrameCore core(&m_ui);
+    core.beginCreate();
+    core.joinInitThread();
+    core.finishCreate();
+    EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.99.830"));
+    EXPECT_EQ(m_ui.m_timers, (std::map<int, int>{{kTimerAutoUpdate, 500}}));
+    EXPECT_TRUE(m_ui.m_enableCalls.empty());
+    EXPECT_TRUE(log.endsWith(
+        L"[CMainFrame][OnCreate] SetTimer: TIMER_AUTO_UPDATE\n[CMainFrame][OnCreate] -----\n\n"));
+}
+
+TEST_F(MainFrameCoreTest, AFinishedConversionRunsOnlyItsTimerAndKeepsTheStoredVersion)
+{
+    CRegistrySetting::g_SetAppVer(L"3.98.000");
+    CMainFrameCore core(&m_ui);
+    core.m_nDbConvertState = 5;
+    core.beginCreate();
+    core.joinInitThread();
+    core.finishCreate();
+    EXPECT_EQ(m_ui.m_timers, (std::map<int, int>{{kTimerDbConvert, 500}}));
+    EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.98.000"));
+    EXPECT_EQ(core.m_nDbConvertState, 5);
+}
+
+TEST_F(MainFrameCoreTest, AConversionStartDisablesTheFrameAndRunsTheConversionThread)
+{
+    std::atomic<int> ran{0};
+    frameWorkers().dbConvert = [&ran](CMainFrameCore* core) { ran = core->m_nDbConvertState.load(); };
+    CRegistrySetting::g_SetAppVer(L"3.98.000");
+    {
+        CMainFrameCore core(&m_ui);
+        core.m_nDbConvertState = 1;
+        core.beginCreate();
+        core.joinInitThread();
+        core.finishCreate();
+        EXPECT_EQ(core.m_nDbConvertState, 2);
+        EXPECT_EQ(m_ui.m_enableCalls, std::vector<bool>{false});
+        EXPECT_EQ(m_ui.m_timers, (std::map<int, int>{{kTimerDbConvert, 500}}));
+    }
+    // The core joined the thread on its way out; it saw the state already moved on.
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.98.000"));
+}
+
+TEST_F(MainFrameCoreTest, ATimerThatCannotStartIsReportedAndCreationGoesOn)
+{
+    m_ui.m_failingTimers[kTimerAutoUpdate] = true;
+    CMainFrameCore core(&m_ui);
+    core.beginCreate();
+    core.joinInitThread();
+    core.finishCreate();
+    ASSERT_EQ(m_ui.m_boxes.size(), 1u);
+    EXPECT_EQ(m_ui.m_boxes[0].text, CString(L"Error: SetTimer TIMER_AUTO_UPDATE failed..."));
+    EXPECT_EQ(m_ui.m_boxes[0].caption, CString(L"Lapmira"));
+    EXPECT_TRUE(m_ui.m_timers.empty());
+}
+
+TEST_F(MainFrameCoreTest, TheInitThreadGetsTheFrameAndIsWaitedFor)
+{
+    std::atomic<bool> done{false};
+    CMainFrameCore* seen = nullptr;
+    frameWorkers().init = [&](CMainFrameCore* core) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        seen = core;
+        done = true;
+    };
+    CMainFrameCore core(&m_ui);
+    core.beginCreate();
+    core.joinInitThread();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(seen, &core);
+}
+
+TEST_F(MainFrameCoreTest, GoingAwaySetsTheClosingFlagAndWaitsForItsWorkers)
+{
+    std::atomic<bool> probeEnded{false};
+    frameWorkers().checkNetwork = [&probeEnded](CMainFrameCore* core) {
+        while (!g_bAppClosing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        core->m_bNetworkChecked = true; // the fields are still there
+        probeEnded = true;
+    };
+    {
+        CMainFrameCore core(&m_ui);
+        core.beginCreate();
+        core.joinInitThread();
+        EXPECT_FALSE(probeEnded);
+    }
+    EXPECT_TRUE(g_bAppClosing);
+    EXPECT_TRUE(probeEnded);
+}
+
+TEST_F(MainFrameCoreTest, TheTitleNamesTheWorkspace)
+{
+    CRegistrySetting::g_SetWorkspaceLocation(L"/home/u/Lapmira_Workspace");
+    EXPECT_EQ(CMainFrameCore::frameTitle(),
+              CString(L"Kelvra - Lapmira Version 3.99.830 (/home/u/Lapmira_Workspace)"));
+}
+
+TEST_F(MainFrameCoreTest, FrameMessagesReachTheirHandlers)
+{
+    const struct
+    {
+        unsigned message;
+        const wchar_t* line;
+    } cases[] = {{kMsgRefreshSessionGrid, L"[CMainFrame::OnRefreshSessionGrid]"},
+                 {kMsgRefreshViews, L"[CMainFrame::OnRefreshViews]"},
+                 {kMsgQuitRequest, L"[CMainFrame::OnQuitRequest]"},
+                 {kMsgDownloadJobDone, L"[CMainFrame::OnDownloadJobDone]"}};
+    CMainFrameCore core(&m_ui);
+    for (const auto& c : cases)
+    {
+        testenv::DebugLogCapture log;
+        core.onFrameMessage(c.message, 0, 0);
+        EXPECT_EQ(log.text().rfind(c.line, 0), 0u) << c.message << ": " << plat::wideToUtf8(log.text());
+    }
+}
+
+TEST_F(MainFrameCoreTest, PageNoticesSelectPagesAsTheirCodesSay)
+{
+    CMainFrameCore core(&m_ui);
+    RecordingPage page;
+    const TreeSelection_S device{1, 0, false, L"", 0, 0};
+    core.applyPageNotice(notice(NOTIFY_TREE_NODE_SELECTED, &device), page);
+    EXPECT_EQ(core.m_nCurPage, 1);
+
+    const PageChoice_S map{4};
+    core.applyPageNotice(notice(NOTIFY_GOTO_MAP, &map), page);
+    EXPECT_EQ(core.m_nCurPage, 1) << "306 keeps the current page";
+
+    const PageChoice_S analysis{3};
+    core.applyPageNotice(notice(NOTIFY_SHOW_PAGE, &analysis), page);
+    EXPECT_EQ(core.m_nCurPage, 3);
+
+    const PageChoice_S records{0};
+    core.applyPageNotice(notice(NOTIFY_SHOW_PAGE, &records), page);
+    EXPECT_EQ(core.m_nCurPage, 0);
+
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"select 1", "select 4", "select 3", "save", "prepare 3",
+                                                    "select 0"}));
+}
+
+TEST_F(MainFrameCoreTest, PageNoticesWithoutAUsablePageChangeNothing)
+{
+    CMainFrameCore core(&m_ui);
+    RecordingPage page;
+    core.m_nCurPage = 2;
+    PageNotice_S n;
+    EXPECT_TRUE(decodePageNotice(NOTIFY_SHOW_PAGE, nullptr, n));
+    core.applyPageNotice(n, page);
+    const PageChoice_S outside{7};
+    core.applyPageNotice(notice(NOTIFY_SHOW_PAGE, &outside), page);
+    const TreeSelection_S negative{-1, 0, false, L"", 0, 0};
+    core.applyPageNotice(notice(NOTIFY_TREE_NODE_SELECTED, &negative), page);
+    EXPECT_EQ(core.m_nCurPage, 2);
+    EXPECT_TRUE(page.calls.empty());
+
+    EXPECT_FALSE(decodePageNotice(NOTIFY_TREE_NODE_SELECTED, nullptr, n));
+    EXPECT_FALSE(decodePageNotice(NOTIFY_TRACK_ROTATION_CHANGED, nullptr, n));
+    EXPECT_FALSE(decodePageNotice(NOTIFY_MAP_POINTER_MOVED, nullptr, n));
+    EXPECT_FALSE(decodePageNotice(NOTIFY_DEVICE_STATE, &outside, n));
+}
+
+TEST_F(MainFrameCoreTest, RotationRepaintsOnlyTheTraceOfTheCurrentPage)
+{
+    const struct
+    {
+        int curPage;
+        bool fromUser;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {kPageBeacon, false, {"rotate -1 90", "rotate 4 90 repaint", "rotate 2 90"}},
+        {kPageCharts, true, {"rotate -1 90 repaint", "rotate 4 90", "rotate 2 90 repaint"}},
+        {kPageRecordList, false, {"rotate -1 90", "rotate 4 90", "rotate 2 90"}},
+    };
+    CMainFrameCore core(&m_ui);
+    for (const auto& c : cases)
+    {
+        RecordingPage page;
+        core.m_nCurPage = c.curPage;
+        const TrackRotation_S rotation{90, c.fromUser};
+        core.applyPageNotice(notice(NOTIFY_TRACK_ROTATION_CHANGED, &rotation), page);
+        EXPECT_EQ(page.calls, c.calls) << c.curPage;
+    }
+}
+
+TEST_F(MainFrameCoreTest, TracePositionMovesOnlyATraceThatIsShown)
+{
+    CMainFrameCore core(&m_ui);
+    const TracePosition_S at{48.0, 11.0};
+    for (int cur : {kPageRecordList, kPageDevice, kPageAnalysis})
+    {
+        RecordingPage page;
+        core.m_nCurPage = cur;
+        core.applyPageNotice(notice(NOTIFY_MAP_POINTER_MOVED, &at), page);
+        EXPECT_TRUE(page.calls.empty()) << cur;
+    }
+    for (int cur : {kPageCharts, kPageBeacon})
+    {
+        RecordingPage page;
+        core.m_nCurPage = cur;
+        core.applyPageNotice(notice(NOTIFY_MAP_POINTER_MOVED, &at), page);
+        EXPECT_EQ(page.calls, std::vector<std::string>{"center " + std::to_string(cur) + " 48 11"});
+    }
+}
+
+TEST(OpenTarget, OnlyWebAddressesAndExistingAbsolutePathsAreOpened)
+{
+    const std::string file = testenv::makeTempDir("open") + "/notes.txt";
+    std::ofstream(file) << "x";
+    const CString existing(plat::utf8ToWide(file));
+    const struct
+    {
+        CString target;
+        OpenTargetKind_E kind;
+    } cases[] = {
+        {L"https://example.org/manual", kOpenWebAddress},
+        {L"HTTP://example.org", kOpenWebAddress},
+        {L"http://", kOpenRefused},
+        {L"javascript:alert(1)", kOpenRefused},
+        {L"file:///etc/passwd", kOpenRefused},
+        {L"notes.txt", kOpenRefused},
+        {L"", kOpenRefused},
+        {existing, kOpenLocalFile},
+        {existing + L".missing", kOpenRefused},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(classifyOpenTarget(c.target), c.kind) << plat::wideToUtf8(c.target.str());
+}

@@ -1,0 +1,394 @@
+#include "MainFrame.h"
+
+#include "FrameCommandTable.h"
+#include "NotifyData.h"
+#include "RegistrySetting.h"
+#include "hxlNotifyRegistry.h"
+
+#include "Platform/Utf.h"
+#include "support/DebugLogCapture.h"
+#include "support/ui/FrameFixture.h"
+#include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+
+#include <gtest/gtest.h>
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/simplebook.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+using testenv::pumpFor;
+using testenv::pumpUntil;
+
+namespace
+{
+class MainFrameTest : public testenv::FrameFixture
+{
+protected:
+    CPlaceholderPanel* placeholder(int slot)
+    {
+        wxWindow* w =
+            slot == kSlotTreePanel ? m_pFrame->lapMainPage().treePanel() : m_pFrame->lapMainPage().page(slot);
+        return dynamic_cast<CPlaceholderPanel*>(w);
+    }
+
+    void broadcast(unsigned code, void* data) { getAppNotifyRegistry().broadcast(-1, code, data); }
+
+    bool sendCommand(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_pFrame);
+        return m_pFrame->ProcessWindowEvent(event);
+    }
+};
+
+const int kRemovedFromMenus[] = {kCmdDownloadAgps, kCmdClearDeviceData, kCmdReset2700mZ, kCmdCheckUpdate,
+                                 kCmdGoWebSite};
+} // namespace
+
+TEST_F(MainFrameTest, TitleNamesTheWorkspace)
+{
+    ASSERT_TRUE(createFrame());
+    EXPECT_EQ(m_pFrame->GetTitle(), wxString("Kelvra - Lapmira Version 3.99.830 (") + m_workspace + ")");
+}
+
+TEST_F(MainFrameTest, TopRowStaysFortyPixelsAndThePageFillsTheView)
+{
+    ASSERT_TRUE(createFrame());
+    CLapMainPage& page = m_pFrame->lapMainPage();
+    for (const wxSize size : {wxSize(1280, 800), wxSize(900, 600), wxSize(1500, 950), wxSize(700, 500)})
+    {
+        m_pFrame->SetSize(size);
+        pumpUntil([&] { return m_pFrame->GetSize() == size; }, std::chrono::seconds(2));
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(m_pFrame->topRow()->GetSize().GetHeight(), 40) << size.x << "x" << size.y;
+        EXPECT_EQ(page.splitter()->GetSize(), m_pFrame->view()->GetClientSize()) << size.x << "x" << size.y;
+        EXPECT_EQ(page.splitter()->GetSashPosition(), 260) << size.x << "x" << size.y;
+    }
+}
+
+TEST_F(MainFrameTest, PanelsComeFromTheTableWithTheirNames)
+{
+    ASSERT_TRUE(createFrame());
+    CLapMainPage& page = m_pFrame->lapMainPage();
+    ASSERT_EQ(page.rightBook()->GetPageCount(), static_cast<size_t>(kPageCount));
+    const char* names[] = {"Record Table", "User Setting", "CurveGraph", "Analysis", "Beacon"};
+    for (int i = 0; i < kPageCount; ++i)
+    {
+        EXPECT_EQ(page.page(i)->GetName(), names[i]);
+        EXPECT_EQ(page.rightBook()->GetPage(i), page.page(i));
+    }
+    EXPECT_EQ(page.treePanel()->GetName(), "ControlWindow");
+    EXPECT_NE(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame), nullptr);
+    EXPECT_EQ(page.shownPage(), 0);
+    EXPECT_EQ(page.page(kPageAnalysis)->GetBackgroundColour(), wxColour(28, 28, 28));
+}
+
+TEST_F(MainFrameTest, PageNoticesSwitchTheRightHandPages)
+{
+    ASSERT_TRUE(createFrame());
+    CLapMainPage& page = m_pFrame->lapMainPage();
+    for (int kind : {1, 0})
+    {
+        TreeSelection_S selection;
+        selection.kind = kind;
+        broadcast(NOTIFY_TREE_NODE_SELECTED, &selection);
+        EXPECT_EQ(page.shownPage(), kind);
+        EXPECT_EQ(m_pFrame->m_nCurPage, kind);
+    }
+    for (int k = 0; k < kPageCount; ++k)
+    {
+        PageChoice_S choice{k};
+        broadcast(NOTIFY_SHOW_PAGE, &choice);
+        EXPECT_EQ(page.shownPage(), k);
+        EXPECT_EQ(m_pFrame->m_nCurPage, k);
+    }
+    // The charts, analysis and beacon pages were prepared once each, the record list saved its
+    // layout before each of them.
+    EXPECT_EQ(placeholder(kPageRecordList)->m_nSaveLayoutCalls, 3);
+    for (int k : {kPageCharts, kPageAnalysis, kPageBeacon})
+        EXPECT_EQ(placeholder(k)->m_nPrepareCalls, 1) << k;
+    EXPECT_EQ(placeholder(kPageDevice)->m_nPrepareCalls, 0);
+
+    PageChoice_S map{kPageCharts};
+    broadcast(NOTIFY_GOTO_MAP, &map);
+    EXPECT_EQ(page.shownPage(), kPageCharts);
+    EXPECT_EQ(m_pFrame->m_nCurPage, kPageBeacon) << "306 keeps the current page";
+}
+
+TEST_F(MainFrameTest, APageNoticeFromAWorkerIsAppliedOnTheGuiThread)
+{
+    ASSERT_TRUE(createFrame());
+    std::thread worker([this] {
+        PageChoice_S choice{kPageAnalysis};
+        broadcast(NOTIFY_SHOW_PAGE, &choice);
+    });
+    worker.join();
+    EXPECT_TRUE(pumpUntil([this] { return m_pFrame->lapMainPage().shownPage() == kPageAnalysis; }));
+    EXPECT_EQ(m_pFrame->m_nCurPage, kPageAnalysis);
+}
+
+TEST_F(MainFrameTest, RotationRepaintsOnlyTheCurrentPagesTrace)
+{
+    ASSERT_TRUE(createFrame());
+    PageChoice_S beacon{kPageBeacon};
+    broadcast(NOTIFY_SHOW_PAGE, &beacon);
+    TrackRotation_S rotation{135, false};
+    broadcast(NOTIFY_TRACK_ROTATION_CHANGED, &rotation);
+    EXPECT_EQ(placeholder(kPageBeacon)->m_nRepaints, 1);
+    EXPECT_EQ(placeholder(kPageCharts)->m_nRepaints, 0);
+    EXPECT_EQ(placeholder(kSlotTreePanel)->m_nRepaints, 0);
+    for (int owner : {int(kSlotTreePanel), int(kPageCharts), int(kPageBeacon)})
+    {
+        EXPECT_EQ(placeholder(owner)->m_nRotationCalls, 1) << owner;
+        EXPECT_EQ(placeholder(owner)->m_nHeading, 135) << owner;
+    }
+
+    PageChoice_S records{kPageRecordList};
+    broadcast(NOTIFY_SHOW_PAGE, &records);
+    rotation.fromUser = true;
+    broadcast(NOTIFY_TRACK_ROTATION_CHANGED, &rotation);
+    EXPECT_EQ(placeholder(kPageBeacon)->m_nRepaints, 1);
+    EXPECT_EQ(placeholder(kPageCharts)->m_nRepaints, 0);
+    EXPECT_EQ(placeholder(kSlotTreePanel)->m_nRepaints, 1)
+        << "the tree's map repaints when the user turned it";
+}
+
+TEST_F(MainFrameTest, TracePositionOnTheRecordListDoesNothing)
+{
+    ASSERT_TRUE(createFrame());
+    TracePosition_S at{47.5, 8.25};
+    broadcast(NOTIFY_MAP_POINTER_MOVED, &at);
+    for (int owner : {kPageCharts, kPageBeacon})
+        EXPECT_EQ(placeholder(owner)->m_nCenterCalls, 0);
+    EXPECT_EQ(m_pFrame->lapMainPage().shownPage(), kPageRecordList);
+
+    PageChoice_S charts{kPageCharts};
+    broadcast(NOTIFY_SHOW_PAGE, &charts);
+    broadcast(NOTIFY_MAP_POINTER_MOVED, &at);
+    EXPECT_EQ(placeholder(kPageCharts)->m_nCenterCalls, 1);
+    EXPECT_EQ(placeholder(kPageCharts)->m_dCenterLat, 47.5);
+    EXPECT_EQ(placeholder(kPageBeacon)->m_nCenterCalls, 0);
+}
+
+TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
+{
+    ASSERT_TRUE(createFrame());
+    size_t count = 0;
+    const FrameCommand_S* commands = frameCommandTable(count);
+    std::set<int> ids;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const FrameCommand_S& c = commands[i];
+        EXPECT_TRUE(ids.insert(c.id).second) << "id twice in the table: " << c.id;
+        if (c.id == kCmdAppExit)
+            continue; // closes the frame: below
+        testenv::DebugLogCapture log;
+        const bool handled = sendCommand(c.id);
+        if (!c.handler)
+        {
+            EXPECT_FALSE(handled) << c.id << " belongs to the application";
+            continue;
+        }
+        EXPECT_TRUE(handled) << c.id;
+        const std::wstring name = c.handlerName;
+        if (name == L"OnCmd1351" || name == L"OnCmd1352" || name == L"OnCmd32775")
+            EXPECT_EQ(log.text(), L"") << c.id;
+        else
+            EXPECT_EQ(log.text(), L"[CMainFrame::" + name + L"] not available in this build\n") << c.id;
+    }
+    EXPECT_EQ(ids.size(), 43u);
+
+    {
+        testenv::DebugLogCapture log;
+        EXPECT_TRUE(sendCommand(frameMenuItemId(kCmdBeaconImport))) << "a menu item's own id";
+        EXPECT_EQ(log.text(), L"[CMainFrame::OnBeaconImport] not available in this build\n");
+    }
+
+    wxWindow* frame = m_pFrame;
+    sendCommand(kCmdAppExit);
+    EXPECT_TRUE(pumpUntil([frame] { return !wxTopLevelWindows.Find(frame); }));
+    m_pFrame = nullptr;
+}
+
+TEST_F(MainFrameTest, MenusOfferTheTableButNotTheWithdrawnCommands)
+{
+    ASSERT_TRUE(createFrame());
+    wxMenuBar* bar = m_pFrame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const wxString titles[] = {"&File", "&Beacon", "&Tools", "PMJ", "&Help", "Update"};
+    ASSERT_EQ(bar->GetMenuCount(), std::size(titles));
+    for (size_t i = 0; i < std::size(titles); ++i)
+        EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
+    for (int id : kRemovedFromMenus)
+        EXPECT_EQ(bar->FindItem(frameMenuItemId(id)), nullptr) << id;
+    for (int id : {kCmdNoOp32775, kCmdConfigGps})
+        EXPECT_EQ(bar->FindItem(frameMenuItemId(id)), nullptr) << id;
+    size_t count = 0;
+    const FrameCommand_S* commands = frameCommandTable(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (commands[i].text)
+        {
+            EXPECT_NE(bar->FindItem(frameMenuItemId(commands[i].id)), nullptr) << commands[i].id;
+        }
+    }
+    EXPECT_EQ(frameProgramId(bar->GetMenu(0)->FindItemByPosition(0)->GetId()), kCmdReadDeviceData);
+}
+
+TEST_F(MainFrameTest, HotKeysAreWindowAccelerators)
+{
+    ASSERT_TRUE(createFrame());
+    const wxAcceleratorTable* table = m_pFrame->GetAcceleratorTable();
+    ASSERT_TRUE(table && table->IsOk());
+    const struct
+    {
+        bool shift;
+        int key;
+        int id;
+    } keys[] = {{false, 'P', kCmdScreenCapture},
+                {true, 'P', kCmdScreenCaptureInverse},
+                {true, 'D', kCmdDebugDumpHotKey}};
+    for (const auto& k : keys)
+    {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = k.key;
+        event.m_controlDown = true;
+        event.m_shiftDown = k.shift;
+        EXPECT_EQ(table->GetCommand(event), k.id) << k.id;
+    }
+    wxKeyEvent plain(wxEVT_KEY_DOWN);
+    plain.m_keyCode = 'P';
+    EXPECT_EQ(table->GetCommand(plain), -1);
+}
+
+TEST_F(MainFrameTest, VersionAndTimersFollowTheConversionState)
+{
+    CRegistrySetting::g_SetAppVer(L"");
+    ASSERT_TRUE(createFrame());
+    EXPECT_TRUE(m_pFrame->m_bOldAppVersion);
+    EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.99.830"));
+    EXPECT_TRUE(m_pFrame->isTimerRunning(kTimerAutoUpdate));
+    EXPECT_FALSE(m_pFrame->isTimerRunning(kTimerDbConvert));
+    destroyFrame();
+
+    CRegistrySetting::g_SetAppVer(L"3.98.999");
+    ASSERT_TRUE(createFrame([](CMainFrame& f) { f.m_nDbConvertState = 5; }));
+    EXPECT_TRUE(m_pFrame->m_bOldAppVersion);
+    EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.98.999"));
+    EXPECT_TRUE(m_pFrame->isTimerRunning(kTimerDbConvert));
+    EXPECT_FALSE(m_pFrame->isTimerRunning(kTimerAutoUpdate));
+}
+
+TEST_F(MainFrameTest, TheClientAreaWaitsForTheInitThread)
+{
+    std::atomic<bool> initDone{false};
+    frameWorkers().init = [&initDone](CMainFrameCore*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        initDone = true;
+    };
+    bool doneWhenPagesExist = false;
+    ASSERT_TRUE(createFrame());
+    doneWhenPagesExist = initDone && m_pFrame->lapMainPage().page(kPageBeacon);
+    EXPECT_TRUE(doneWhenPagesExist);
+}
+
+TEST_F(MainFrameTest, FrameMessagesFromAWorkerAreHandledOnTheGuiThread)
+{
+    ASSERT_TRUE(createFrame());
+    testenv::DebugLogCapture log;
+    frameUi_V* ui = m_pFrame->ui();
+    std::thread worker([ui] {
+        ui->postFrameMessage(kMsgRefreshViews, 0, 0);
+        ui->postFrameMessage(kMsgQuitRequest, 0, 0);
+    });
+    worker.join();
+    EXPECT_TRUE(pumpUntil([&] { return log.text().find(L"OnQuitRequest") != std::wstring::npos; }));
+    EXPECT_EQ(log.text(), L"[CMainFrame::OnRefreshViews] not available in this build\n"
+                          L"[CMainFrame::OnQuitRequest] not available in this build\n");
+}
+
+TEST_F(MainFrameTest, MessageBoxesAnswerOnTheGuiThreadAlsoForAWorker)
+{
+    ASSERT_TRUE(createFrame());
+    frameUi_V* ui = m_pFrame->ui();
+    testenv::ModalScript script;
+    script.answer("Delete it?", wxID_YES).answer("Really?", wxID_NO).answer("Continue?", wxID_OK);
+    EXPECT_EQ(ui->messageBox(L"Delete it?", L"Lapmira", kMbYesNo | kMbIconQuestion), kIdYes);
+    EXPECT_EQ(ui->messageBox(L"Really?", L"Lapmira", kMbYesNoCancel), kIdNo);
+
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = ui->messageBox(L"Continue?", L"Lapmira", kMbOkCancel); });
+    EXPECT_TRUE(pumpUntil([&] { return answer != 0; }));
+    worker.join();
+    EXPECT_EQ(answer, kIdOk);
+    EXPECT_EQ(script.seen().back(), "Lapmira | Continue?");
+}
+
+TEST_F(MainFrameTest, OpeningRefusesAnythingButWebAddressesAndFiles)
+{
+    ASSERT_TRUE(createFrame());
+    testenv::DebugLogCapture log;
+    EXPECT_FALSE(m_pFrame->ui()->openFileOrAddress(L"javascript:alert(1)"));
+    EXPECT_FALSE(m_pFrame->ui()->openFileOrAddress(L"/no/such/file.pdf"));
+    EXPECT_NE(log.text().find(L"refused: javascript:alert(1)"), std::wstring::npos);
+}
+
+TEST_F(MainFrameTest, EnablingTheFrameFromAWorkerTakesEffectOnTheGuiThread)
+{
+    ASSERT_TRUE(createFrame());
+    frameUi_V* ui = m_pFrame->ui();
+    std::thread([ui] { ui->enableFrame(false); }).join();
+    EXPECT_TRUE(pumpUntil([this] { return !m_pFrame->IsEnabled(); }));
+    ui->enableFrame(true);
+    EXPECT_TRUE(m_pFrame->IsEnabled());
+}
+
+TEST_F(MainFrameTest, ResetPutsMenusKeysAndTheUserLabelBack)
+{
+    ASSERT_TRUE(createFrame());
+    EXPECT_EQ(m_pFrame->userLabel()->GetLabel(), "Active User:");
+    EXPECT_FALSE(m_pFrame->toolBar()->IsShown());
+    wxMenuBar* bar = m_pFrame->GetMenuBar();
+    delete bar->Remove(1);
+    bar->GetMenu(0)->Delete(frameMenuItemId(kCmdImportSessions));
+    m_pFrame->userLabel()->SetLabel("x");
+    m_pFrame->SetAcceleratorTable(wxNullAcceleratorTable);
+
+    m_pFrame->resetToolbarToDefault();
+    bar = m_pFrame->GetMenuBar();
+    EXPECT_EQ(bar->GetMenuCount(), 6u);
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Beacon");
+    EXPECT_NE(bar->FindItem(frameMenuItemId(kCmdImportSessions)), nullptr);
+    EXPECT_EQ(m_pFrame->userLabel()->GetLabel(), "Active User:");
+    EXPECT_TRUE(m_pFrame->GetAcceleratorTable()->IsOk());
+    EXPECT_FALSE(m_pFrame->toolBar()->IsShown());
+    EXPECT_TRUE(sendCommand(kCmdBeaconImport));
+}
+
+TEST_F(MainFrameTest, ArrowKeysStepTheChartReplayOnlyWhileItRuns)
+{
+    ASSERT_TRUE(createFrame());
+    CPlaceholderPanel* charts = placeholder(kPageCharts);
+    auto press = [this](int key) {
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = key;
+        event.SetEventObject(m_pFrame);
+        m_pFrame->ProcessWindowEvent(event);
+    };
+    press(WXK_RIGHT);
+    EXPECT_EQ(charts->m_nStepsForward, 0);
+    charts->m_bReplayRunning = true;
+    press(WXK_RIGHT);
+    press(WXK_LEFT);
+    press(WXK_LEFT);
+    press(WXK_UP);
+    EXPECT_EQ(charts->m_nStepsForward, 1);
+    EXPECT_EQ(charts->m_nStepsBack, 2);
+}

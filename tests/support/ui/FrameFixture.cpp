@@ -1,0 +1,58 @@
+#include "support/ui/FrameFixture.h"
+
+#include "support/FrameStores.h"
+#include "support/TestEnv.h"
+#include "support/ui/UiPump.h"
+
+#include <wx/app.h>
+#include <wx/window.h>
+
+#include <filesystem>
+
+namespace testenv
+{
+void FrameFixture::SetUp()
+{
+    const std::string root = makeTempDir("frame");
+    m_workspace = root + "/Lapmira_Workspace";
+    m_dataFolder = root + "/data";
+    rerootFrameStores(m_workspace, m_dataFolder);
+    frameWorkers() = defaultFrameWorkers();
+    // The flag is process-wide and the program has one frame: each test's frame starts afresh.
+    g_bAppClosing = false;
+}
+
+void FrameFixture::TearDown()
+{
+    destroyFrame();
+    frameWorkers() = defaultFrameWorkers();
+    g_bAppClosing = false;
+}
+
+CMainFrame* FrameFixture::createFrame(const std::function<void(CMainFrame&)>& handOver)
+{
+    auto* frame = new CMainFrame();
+    if (handOver)
+        handOver(*frame);
+    if (!frame->loadFrame())
+    {
+        ADD_FAILURE() << "the frame could not be created";
+        return nullptr;
+    }
+    m_pFrame = frame;
+    frame->Show();
+    pumpUntil([frame] { return frame->IsShownOnScreen(); });
+    pumpFor(std::chrono::milliseconds(50));
+    return frame;
+}
+
+void FrameFixture::destroyFrame()
+{
+    if (!m_pFrame)
+        return;
+    wxWindow* frame = m_pFrame;
+    m_pFrame = nullptr;
+    frame->Destroy();
+    pumpUntil([frame] { return !wxTopLevelWindows.Find(frame); });
+}
+} // namespace testenv

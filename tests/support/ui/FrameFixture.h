@@ -1,0 +1,32 @@
+#pragma once
+// The real main frame for GUI tests, on stores re-rooted in fresh folders of the test's temp
+// HOME: a workspace (the workspace option points at it) and a data folder for the track stores
+// and local_env.db. The thread bodies the frame starts are the program's defaults unless a
+// test replaces one (frameWorkers()) before createFrame.
+
+#include "MainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace testenv
+{
+class FrameFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the frame; `handOver` runs between construction and loadFrame (as the
+    // application's start-up hand-over does). The window is shown and laid out.
+    CMainFrame* createFrame(const std::function<void(CMainFrame&)>& handOver = {});
+    // Destroys the frame now and waits until it is gone.
+    void destroyFrame();
+
+    CMainFrame* m_pFrame = nullptr;
+    std::string m_workspace;
+    std::string m_dataFolder;
+};
+} // namespace testenv

@@ -1,0 +1,67 @@
+#include "support/ui/ModalScript.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+
+namespace testenv
+{
+wxString describeDialog(wxDialog* dialog)
+{
+    wxString text = dialog->GetTitle();
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+        text += " | " + box->GetMessage();
+    return text;
+}
+
+ModalScript::ModalScript()
+{
+    Register();
+}
+
+ModalScript::~ModalScript()
+{
+    Unregister();
+    for (const Step_S& s : m_steps)
+        ADD_FAILURE() << "expected modal dialog never came: " << s.expect.utf8_string();
+}
+
+ModalScript& ModalScript::answer(const wxString& expect, int answer)
+{
+    m_steps.push_back(Step_S{expect, answer, {}});
+    return *this;
+}
+
+ModalScript& ModalScript::interact(const wxString& expect, std::function<void(wxDialog&)> act)
+{
+    m_steps.push_back(Step_S{expect, wxID_NONE, std::move(act)});
+    return *this;
+}
+
+int ModalScript::Enter(wxDialog* dialog)
+{
+    const wxString what = describeDialog(dialog);
+    m_seen.push_back(what);
+    if (m_steps.empty())
+    {
+        ADD_FAILURE() << "unexpected modal dialog: " << what.utf8_string();
+        return wxID_CANCEL;
+    }
+    Step_S step = std::move(m_steps.front());
+    m_steps.pop_front();
+    if (!step.expect.empty() && !what.Contains(step.expect))
+    {
+        ADD_FAILURE() << "modal dialog \"" << what.utf8_string() << "\" where \"" << step.expect.utf8_string()
+                      << "\" was expected";
+        return wxID_CANCEL;
+    }
+    if (!step.act)
+        return step.answer;
+    // Runs from inside the dialog's own modal loop.
+    wxTheApp->CallAfter([dialog, act = std::move(step.act)] { act(*dialog); });
+    return wxID_NONE;
+}
+
+void ModalScript::Exit(wxDialog*) {}
+} // namespace testenv

@@ -1,0 +1,54 @@
+#pragma once
+// Answers the modal dialogs and message boxes a test brings up, in the order the test wrote
+// them down. Each step names a text the dialog must show (in its title or its message; empty
+// matches any) and either answers it without showing it or lets the test work the shown dialog.
+// A dialog with no step left, or one that does not match its step, fails the test and is
+// cancelled; steps still waiting when the script ends fail it too.
+
+#include <wx/modalhook.h>
+#include <wx/string.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+class wxDialog;
+
+namespace testenv
+{
+class ModalScript : public wxModalDialogHook
+{
+public:
+    ModalScript();
+    ~ModalScript() override;
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    // The next modal dialog ends with `answer` (wxID_OK, wxID_YES, ...) without being shown.
+    ModalScript& answer(const wxString& expect, int answer);
+    // The next modal dialog is shown; once its modal loop runs, `act` works it and must end it
+    // (EndModal).
+    ModalScript& interact(const wxString& expect, std::function<void(wxDialog&)> act);
+
+    size_t pending() const { return m_steps.size(); }
+    // "title | message" of every modal dialog met, in order.
+    const std::vector<wxString>& seen() const { return m_seen; }
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+
+private:
+    struct Step_S
+    {
+        wxString expect;
+        int answer;
+        std::function<void(wxDialog&)> act;
+    };
+    std::deque<Step_S> m_steps;
+    std::vector<wxString> m_seen;
+};
+
+// Title and, for a message box, its message.
+wxString describeDialog(wxDialog* dialog);
+} // namespace testenv

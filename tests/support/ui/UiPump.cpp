@@ -1,0 +1,49 @@
+#include "support/ui/UiPump.h"
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+
+#include <memory>
+#include <thread>
+
+namespace testenv
+{
+namespace
+{
+void dispatchOnce()
+{
+    // Outside a running loop (the test program has none) a temporary loop does the yielding.
+    std::unique_ptr<wxEventLoopBase> temporary;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop)
+    {
+        temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        loop = temporary.get();
+    }
+    wxEventLoopActivator activate(loop);
+    loop->YieldFor(wxEVT_CATEGORY_ALL);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+} // namespace
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;)
+    {
+        dispatchOnce();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void pumpFor(std::chrono::milliseconds span)
+{
+    pumpUntil([] { return false; }, span);
+}
+} // namespace testenv

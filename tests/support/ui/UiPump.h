@@ -1,0 +1,14 @@
+#pragma once
+// Lets the GUI thread work while a test waits: posted events, CallAfter calls, timers and
+// window-system events are dispatched until a condition holds or the bound passes.
+
+#include <chrono>
+#include <functional>
+
+namespace testenv
+{
+// True as soon as `done()` holds; false when it still does not after `limit`.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+// Dispatches for the given time (for checking that something does not happen).
+void pumpFor(std::chrono::milliseconds span);
+} // namespace testenv
