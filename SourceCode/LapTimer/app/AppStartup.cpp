@@ -234,7 +234,7 @@ void CAppStartup::prepareConversion(const CString& workspace)
     {
         continueFound = true;
         CStdioFileEx file;
-        if (file.Open(continuePath.GetString(), CFile::modeRead))
+        if (file.Open(continuePath.GetString(), CFile::modeRead | CFile::typeText))
         {
             CString line;
             if (file.ReadString(line))
