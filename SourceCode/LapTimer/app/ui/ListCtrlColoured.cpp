@@ -45,10 +45,7 @@ bool CListCtrlColoured::DeleteAllItems()
 void CListCtrlColoured::rowsChanged()
 {
     SetItemCount(static_cast<long>(m_rows.size()));
-    // The rows' area is a window of its own; a shorter list must be painted there whole, or the
-    // rows that went stay on the screen.
-    for (wxWindow* child : GetChildren())
-        child->Refresh();
+    // Every row after a change may have moved, and with it its colour.
     Refresh();
 }
 
