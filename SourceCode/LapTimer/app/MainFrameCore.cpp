@@ -1,5 +1,6 @@
 #include "MainFrameCore.h"
 
+#include "AppStartup.h"
 #include "ConditionDb.h"
 #include "DebugLog.h"
 #include "LangString.h"
@@ -20,7 +21,6 @@
 
 #include <string>
 
-const wchar_t* const kMainWindowTitle = L"Kelvra - Lapmira Version 3.99.830";
 const wchar_t* const kAppVersionText = L"3.99.830";
 
 std::atomic<bool> g_bAppClosing{false};
@@ -155,7 +155,7 @@ bool CMainFrameCore::isOldAppVersion(const CString& appVer)
 
 CString CMainFrameCore::frameTitle()
 {
-    return CString(kMainWindowTitle) + L" (" + CRegistrySetting::g_GetWorkspaceLocation() + L")";
+    return CString(kAppTitle) + L" (" + CRegistrySetting::g_GetWorkspaceLocation() + L")";
 }
 
 void CMainFrameCore::beginCreate()

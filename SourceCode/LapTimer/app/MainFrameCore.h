@@ -28,8 +28,6 @@ class CMainFrameCore;
 class CSessListDb;
 class CTrackMapDb;
 
-// The window title; also the name the single-instance test uses.
-extern const wchar_t* const kMainWindowTitle;
 // The program's version as the AppVer option stores it.
 extern const wchar_t* const kAppVersionText;
 

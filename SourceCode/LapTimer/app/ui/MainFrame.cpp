@@ -1,8 +1,10 @@
 #include "MainFrame.h"
 
+#include "AppStartup.h"
 #include "DebugLog.h"
 #include "FrameCommandTable.h"
 #include "LangString.h"
+#include "Restart.h"
 
 #include "Platform/Utf.h"
 
@@ -109,12 +111,15 @@ CMainFrame::~CMainFrame()
     g_bAppClosing = true;
     for (auto& [id, timer] : m_timers)
         timer->Stop();
+    // Shut-down, after the window is gone, starts the new instance.
+    if (m_bRestart)
+        setRestartRequested(true);
 }
 
 bool CMainFrame::loadFrame()
 {
     beginCreate();
-    if (!wxFrame::Create(nullptr, wxID_ANY, kMainWindowTitle, wxDefaultPosition, wxSize(1280, 800),
+    if (!wxFrame::Create(nullptr, wxID_ANY, kAppTitle, wxDefaultPosition, wxSize(1280, 800),
                          wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN))
     {
         writeDebugLog(L"create CFrameWnd failed, return \n");

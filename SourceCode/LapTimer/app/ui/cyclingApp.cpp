@@ -1,19 +1,46 @@
 #include "cyclingApp.h"
 
+#include "AboutBoxText.h"
+#include "DebugLog.h"
+#include "DlgAbout.h"
+#include "InitSplashScreenWnd.h"
+#include "LoadUnitSettings.h"
+#include "FrameCommands.h"
 #include "MainFrame.h"
+#include "Restart.h"
+#include "SingleInstance.h"
+#include "StartupWebClient.h"
+#include "hxlLib.h"
+
+#include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace
 {
 std::atomic<bool> g_stopRequested{false};
+int g_nStartupExitCode = 1;
 
 void onStopSignal(int)
 {
     g_stopRequested = true;
 }
+
+// The bound on the running instance's answer; it answers at once once it listens.
+constexpr int kInstanceAnswerMs = 5000;
+constexpr int kSplashBitmap = 722;
+} // namespace
+
+int startupExitCode()
+{
+    return g_nStartupExitCode;
 }
+
+CcyclingApp::CcyclingApp() = default;
+CcyclingApp::~CcyclingApp() = default;
 
 bool CcyclingApp::OnInit()
 {
@@ -21,28 +48,159 @@ bool CcyclingApp::OnInit()
     std::signal(SIGTERM, onStopSignal);
     std::signal(SIGINT, onStopSignal);
     m_signalTimer.Bind(wxEVT_TIMER, &CcyclingApp::onSignalPoll, this);
+    // The frame's table leaves these two rows to the application.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, kCmdAppAbout);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUsersManual(); }, kCmdUsersManual);
+
+    const bool ok = initInstance();
+    if (!ok)
+    {
+        // Shut-down steps that apply to a start that never reached the message loop.
+        closeRestartMutex();
+        if (m_pSingleInstance)
+            m_pSingleInstance->close();
+        m_bShutDown = true;
+        return false;
+    }
     m_signalTimer.Start(100);
+    return true;
+}
+
+bool CcyclingApp::initInstance()
+{
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i].utf8_string());
+    const CString cmdLine = joinCommandLine(args);
+
+    // The hand-over wait comes first: the ending instance may still hold its window and the
+    // single-instance lock, and it may have just changed the workspace option.
+    if (isRestartLaunch(cmdLine))
+        waitRestartMutex();
+    // Chosen before the data folder is made, so that "no documents folder" is seen as such.
+    const CString workspace = getDefaultWorkspace();
+
+    // Tested before the first log line: a start that hands over to the running instance must
+    // not empty that instance's debug log.
+    m_pSingleInstance = std::make_unique<CSingleInstance>(kAppTitle, workspace.str());
+    const CSingleInstance::Result instance = m_pSingleInstance->check(kInstanceAnswerMs);
+    if (instance == CSingleInstance::Result::kRaisedOther)
+    {
+        g_nStartupExitCode = 0;
+        return false;
+    }
+
+    // The debug log lives in the data folder; it must exist before the first line.
+    getHxlLib().getDataFolder();
+    writeDebugLog(L"\n[InitInstance] +++++\n\n");
+    if (instance == CSingleInstance::Result::kFirst &&
+        !m_pSingleInstance->listen([this] { CallAfter(&CcyclingApp::raiseMainWindow); }))
+        writeDebugLog(L"[InitInstance] single-instance socket ... [fail]\n");
+
+    auto* splash = new CInitSplashScreenWnd(nullptr, kSplashBitmap);
+    splash->setText(wxEmptyString);
+
+    m_startup.initCommandJournal(cmdLine);
+    m_startup.setupDisplayLanguage();
+    loadUnitSettings();
+    CAppStartup::prepareAppDataFolder();
+    const CString ws = CAppStartup::prepareWorkspace();
+    m_startup.prepareConversion(ws);
+
+    writeDebugLog(L"SetRegistryKey: Orbanet Tech - Racing: 1.0 ... [OK]\n\n");
+    if (startupWebClient_V* web = getStartupWebClient())
+        web->openUserInfoStore();
 
     m_pMainFrame = new CMainFrame();
+    // The frame's creation steps read the conversion hand-over, so it is set before the window.
+    const ConversionHandover_S handover = m_startup.handOverConversion();
+    m_handover = handover;
+    m_pMainFrame->m_nDbConvertState = handover.dbConvertState;
+    m_pMainFrame->m_nConvertStep = handover.convertStep;
     if (!m_pMainFrame->loadFrame())
+    {
+        // The frame has already scheduled its own deletion.
+        writeDebugLog(L"CMainFrame init failed\n");
+        m_pMainFrame = nullptr;
+        splash->DestroyWindow();
         return false;
+    }
     SetTopWindow(m_pMainFrame);
-    m_pMainFrame->Show();
+    splash->DestroyWindow();
+
+    if (m_startup.services().registerCommandTables)
+        m_startup.services().registerCommandTables();
+    writeDebugLog(L"[InitInstance] RegisterCmdTable\n");
+    writeDebugLog(L"[InitInstance] (1)\n");
+
+    writeDebugLog(L"[InitInstance] (2)\n");
+    m_pMainFrame->Maximize(true);
+    m_pMainFrame->Show(true);
+    m_pMainFrame->SetFocus();
+    writeDebugLog(L"[InitInstance] set max active frame ... [done]\n");
+    m_pMainFrame->DragAcceptFiles(true);
+    writeDebugLog(L"[InitInstance] set accept to drag file ... [done]\n");
+
+    writeDebugLog(L"\n[InitInstance] -----\n\n");
     return true;
 }
 
 int CcyclingApp::OnExit()
 {
     m_signalTimer.Stop();
-    return wxApp::OnExit();
+    const int rc = shutdownApp();
+    return rc;
+}
+
+int CcyclingApp::shutdownApp()
+{
+    if (m_bShutDown)
+        return 0;
+    m_bShutDown = true;
+    if (startupWebClient_V* web = getStartupWebClient())
+        web->postUsageReport();
+    if (isRestartRequested() && !restartApplication())
+        writeDebugLog(L"[DB CONVERSION] Restarting ... [fail]\n");
+    const int rc = wxApp::OnExit();
+    closeRestartMutex();
+    if (m_pSingleInstance)
+        m_pSingleInstance->close();
+    return rc;
+}
+
+void CcyclingApp::raiseMainWindow()
+{
+    // The top window rather than the frame pointer: it is cleared when the frame goes.
+    auto* top = dynamic_cast<wxTopLevelWindow*>(GetTopWindow());
+    if (!top || top->IsBeingDeleted())
+        return;
+    top->Iconize(false);
+    top->Show(true);
+    top->Raise();
+}
+
+void CcyclingApp::OnAppAbout()
+{
+    CDlgAbout dlg(m_pMainFrame);
+    dlg.ShowModal();
+}
+
+void CcyclingApp::OnUsersManual()
+{
+    const CString path = getUsersManualPath();
+    CString line;
+    line.Format(L"UsersManual Path at %s\r\n", path);
+    writeDebugLog(line);
+    if (!path.IsEmpty())
+        wxLaunchDefaultApplication(wxString(path.GetString()));
 }
 
 void CcyclingApp::onSignalPoll(wxTimerEvent&)
 {
     if (!g_stopRequested.exchange(false))
         return;
-    if (m_pMainFrame)
-        m_pMainFrame->Close(true);
+    if (wxWindow* top = GetTopWindow())
+        top->Close(true);
     else
         ExitMainLoop();
 }

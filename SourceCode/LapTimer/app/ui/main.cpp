@@ -17,8 +17,11 @@ int main(int argc, char** argv)
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     if ((!x || !*x) && (!wl || !*wl))
     {
-        std::fprintf(stderr, "Lapmira needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
+        std::fprintf(stderr,
+                     "Lapmira needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
         return 2;
     }
-    return wxEntry(argc, argv);
+    const int rc = wxEntry(argc, argv);
+    // A start that ended before the message loop (another instance took over, or a failure).
+    return rc == -1 ? startupExitCode() : rc;
 }

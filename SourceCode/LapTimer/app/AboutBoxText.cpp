@@ -1,0 +1,54 @@
+#include "AboutBoxText.h"
+
+#include "AppStartup.h"
+#include "DebugLog.h"
+#include "LangString.h"
+#include "Registry.h"
+#include "RegistrySetting.h"
+
+#include "Platform/Utf.h"
+
+#include <ctime>
+
+const wchar_t* const kBundleKey = L"Software\\Kelvra Applications\\Lapmira\\Bundle";
+
+AboutBoxText_S makeAboutBoxText(const char* buildDate, int64_t trackMapUpdate)
+{
+    AboutBoxText_S text;
+    loadLangString(157, text.caption);
+    loadLangString(90, text.okButton);
+    text.version = kAppTitle;
+    loadLangString(158, text.buildDate);
+    text.buildDate += CString(buildDate ? buildDate : "");
+
+    const time_t seconds = static_cast<time_t>(trackMapUpdate);
+    std::tm utc{};
+    char date[32] = "";
+    if (gmtime_r(&seconds, &utc))
+        std::strftime(date, sizeof date, "%Y/%m/%d %H:%M", &utc);
+    text.trackMap = CString(L"Trackmap: ") + CString(date);
+
+    CRegistry key(0);
+    if (key.open(kBundleKey, HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE | KEY_SET_VALUE))
+    {
+        text.logoFile = key[L"LogoFileName"].getString();
+        text.companyName = key[L"CompanyName"].getString();
+        text.companyUrl = key[L"CompanyURL"].getString();
+    }
+    return text;
+}
+
+CString getUsersManualPath()
+{
+    CRegistry key(0);
+    if (!key.open(kBundleKey, HKEY_CURRENT_USER, KEY_QUERY_VALUE | KEY_SET_VALUE))
+    {
+        writeDebugLog(L"_getUsersManualByLang : Open Registry Failed\r\n");
+        return CString();
+    }
+    const WORD language = CRegistrySetting::g_GetDisplayLanguage();
+    const wchar_t* value = language == 1028   ? L"SP_UsersManual_TC"
+                           : language == 1041 ? L"SP_UsersManual_Japanese"
+                                              : L"SP_UsersManual_EN";
+    return CString(key[value].getString());
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What the About box shows and where the user manual lies: both come from the installation's
+// branding key, which a plain installation does not have.
+
+#include "Platform/mfc/CString.h"
+
+#include <cstdint>
+
+extern const wchar_t* const kBundleKey;
+
+struct AboutBoxText_S
+{
+    CString caption;   // "About"
+    CString version;   // the program title with its version
+    CString buildDate; // "Build Date: " and the compiler's date
+    CString trackMap;  // "Trackmap: " and the catalogue's newest update, UTC
+    CString okButton;
+    // From the branding key; empty when it has none (the box then leaves them out).
+    CString logoFile;
+    CString companyName;
+    CString companyUrl;
+};
+
+// `buildDate` as the compiler writes it ("Jan  2 2024"); `trackMapUpdate` in seconds since 1970.
+AboutBoxText_S makeAboutBoxText(const char* buildDate, int64_t trackMapUpdate);
+
+// The manual of the display language from the current user's branding key; empty (and a log
+// line) when the key cannot be opened.
+CString getUsersManualPath();

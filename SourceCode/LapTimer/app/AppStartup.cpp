@@ -1,0 +1,308 @@
+#include "AppStartup.h"
+
+#include "CmdLineParser.h"
+#include "CmdRegistry.h"
+#include "DebugLog.h"
+#include "LangString.h"
+#include "RegistrySetting.h"
+#include "ShellFileOps.h"
+#include "ShellHelpers.h"
+#include "StdioFileEx.h"
+#include "zqSysInfo.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
+
+#include <unicode/uloc.h>
+
+#include <cstdlib>
+#include <cwctype>
+#include <filesystem>
+
+const wchar_t* const kAppTitle = L"Kelvra - Lapmira Version 3.99.830";
+
+namespace
+{
+const wchar_t* const kSessionsSub = L"/sessions/";
+const wchar_t* const kContinueFile = L"conversion_continue.txt";
+const wchar_t* const kDoneFile = L"conversion_done.txt";
+
+bool isFolder(const CString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(plat::wideToUtf8(path.str()), ec);
+}
+
+bool isFile(const CString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(plat::wideToUtf8(path.str()), ec);
+}
+
+bool removeFile(const CString& path)
+{
+    std::error_code ec;
+    return std::filesystem::remove(plat::wideToUtf8(path.str()), ec);
+}
+
+bool makeFolders(const CString& path)
+{
+    return plat::ensureFolder(plat::wideToUtf8(path.str()));
+}
+
+CString withTrailingSlash(CString path)
+{
+    if (path.IsEmpty() || path[path.GetLength() - 1] != L'/')
+        path += L"/";
+    return path;
+}
+
+// The leading decimal number of the text, as the C library reads one; 0 when there is none.
+int leadingNumber(const CString& text)
+{
+    return static_cast<int>(std::wcstol(text.GetString(), nullptr, 10));
+}
+
+bool isWinLanguageWithoutTranslation(WORD language)
+{
+    switch (language)
+    {
+    case 1029: // Czech
+    case 1042: // Korean
+    case 1043: // Dutch
+    case 1049: // Russian
+    case 1054: // Thai
+        return true;
+    default:
+        return false;
+    }
+}
+
+int defaultOpenProject(const CString& folder)
+{
+    // Until the sport project manager opens its store, a folder that exists counts as opened.
+    return isFolder(folder) ? 0 : 3;
+}
+} // namespace
+
+CString joinCommandLine(const std::vector<std::string>& args)
+{
+    std::wstring line;
+    for (const std::string& a : args)
+    {
+        std::wstring arg = plat::utf8ToWide(a);
+        if (arg.find(L' ') != std::wstring::npos && arg.find(L'"') == std::wstring::npos)
+        {
+            const size_t colon = arg.find(L':');
+            const bool isSwitch = !arg.empty() && (arg[0] == L'-' || arg[0] == L'/');
+            if (isSwitch && colon != std::wstring::npos && arg.find(L' ') > colon)
+                arg = arg.substr(0, colon + 1) + L"\"" + arg.substr(colon + 1) + L"\"";
+            else
+                arg = L"\"" + arg + L"\"";
+        }
+        if (!line.empty())
+            line += L' ';
+        line += arg;
+    }
+    return CString(line);
+}
+
+CString getDefaultWorkspace()
+{
+    CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    if (!workspace.IsEmpty())
+        return workspace;
+    CString base = CString(plat::utf8ToWide(plat::documentsFolder()));
+    if (base.IsEmpty() || !isFolder(base))
+        base = CString(plat::utf8ToWide(plat::homeFolder()));
+    workspace = withTrailingSlash(base) + L"Lapmira_Workspace";
+    CRegistrySetting::g_SetWorkspaceLocation(workspace);
+    return workspace;
+}
+
+CommandJournalPaths_S commandJournalPaths(const CString& workspace, const CString& cmdLine)
+{
+    const CString base = withTrailingSlash(workspace);
+    CommandJournalPaths_S paths{base + L"cmdLog.cmd", base + L"dump.log"};
+    const CCmdLineParser parser(cmdLine.GetString(), false);
+    parser.getValueInto(L"log", paths.journal);
+    parser.getValueInto(L"dump", paths.dump);
+    return paths;
+}
+
+WORD getUserDefaultUiLanguage()
+{
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    {
+        const char* v = std::getenv(name);
+        if (v && *v)
+        {
+            locale = v;
+            break;
+        }
+    }
+    // "de_DE.UTF-8@euro" -> "de_DE"
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    if (locale.empty() || locale == "C" || locale == "POSIX")
+        return kLangEnglishUS;
+    uint32_t id = uloc_getLCID(locale.c_str());
+    if (id < 0x400)
+    {
+        // A language without its country: the country it is most likely spoken in.
+        char full[ULOC_FULLNAME_CAPACITY];
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_addLikelySubtags(locale.c_str(), full, sizeof full, &status);
+        if (U_SUCCESS(status))
+        {
+            char lang[ULOC_LANG_CAPACITY];
+            char country[ULOC_COUNTRY_CAPACITY];
+            UErrorCode s1 = U_ZERO_ERROR;
+            UErrorCode s2 = U_ZERO_ERROR;
+            uloc_getLanguage(full, lang, sizeof lang, &s1);
+            uloc_getCountry(full, country, sizeof country, &s2);
+            if (U_SUCCESS(s1) && U_SUCCESS(s2))
+                id = uloc_getLCID((std::string(lang) + "_" + country).c_str());
+        }
+    }
+    return id >= 0x400 && id <= 0xFFFF ? static_cast<WORD>(id) : kLangEnglishUS;
+}
+
+WORD resolveDisplayLanguage(WORD stored, WORD userLanguage, bool& store)
+{
+    store = false;
+    if (stored == 0)
+    {
+        store = true;
+        return userLanguage;
+    }
+    if (isWinLanguageWithoutTranslation(stored))
+    {
+        store = true;
+        return kLangEnglishUS;
+    }
+    return stored;
+}
+
+CAppStartup::CAppStartup()
+{
+    m_services.openProject = defaultOpenProject;
+}
+
+void CAppStartup::initCommandJournal(const CString& cmdLine)
+{
+    const CommandJournalPaths_S paths = commandJournalPaths(getDefaultWorkspace(), cmdLine);
+    getCmdRegistry()->open(paths.journal.GetString(), paths.dump.GetString());
+}
+
+WORD CAppStartup::setupDisplayLanguage()
+{
+    bool store = false;
+    const WORD language =
+        resolveDisplayLanguage(CRegistrySetting::g_GetDisplayLanguage(), getUserDefaultUiLanguage(), store);
+    if (store)
+        CRegistrySetting::g_SetDisplayLanguage(language);
+    writeDebugLog(L"[SetupUiAdvancedOptions] Enable Custom Language\n");
+    setLangStringLanguage(language);
+    writeDebugLog(L"[SetupUiAdvancedOptions] Set used language to resource manager\n\n");
+    return language;
+}
+
+CString CAppStartup::prepareAppDataFolder()
+{
+    const CString folder = CString(plat::utf8ToWide(plat::localAppDataFolder() + "/Lapmira"));
+    makeFolders(folder);
+    return folder;
+}
+
+CString CAppStartup::prepareWorkspace()
+{
+    const CString workspace = getDefaultWorkspace();
+    if (!isFolder(workspace))
+        makeFolders(workspace + kSessionsSub);
+    return workspace;
+}
+
+void CAppStartup::prepareConversion(const CString& workspace)
+{
+    m_strSessionsFolder = workspace + kSessionsSub;
+    m_nConvertStep = 0;
+    const bool sessionsExisted = isFolder(m_strSessionsFolder);
+    bool continueFound = false;
+    const CString continuePath = m_strSessionsFolder + kContinueFile;
+    if (sessionsExisted && isFile(continuePath))
+    {
+        continueFound = true;
+        CStdioFileEx file;
+        if (file.Open(continuePath.GetString(), CFile::modeRead | CFile::typeText))
+        {
+            CString line;
+            if (file.ReadString(line))
+                m_nConvertStep = leadingNumber(line);
+            file.Close();
+        }
+        removeFile(continuePath);
+    }
+    if (!sessionsExisted || continueFound)
+    {
+        makeFolders(m_strSessionsFolder);
+        initPrjMgr(CString());
+    }
+}
+
+ConversionHandover_S CAppStartup::handOverConversion()
+{
+    ConversionHandover_S handover;
+    if (m_bPrjMgrOpened)
+    {
+        handover.convertStep = m_nConvertStep;
+        handover.dbConvertState = 1;
+        return handover;
+    }
+    const CString donePath = m_strSessionsFolder + kDoneFile;
+    if (!m_strSessionsFolder.IsEmpty() && isFile(donePath))
+    {
+        removeFile(donePath);
+        handover.dbConvertState = 5;
+    }
+    initPrjMgr(makeTempWorkFolder());
+    return handover;
+}
+
+void CAppStartup::initPrjMgr(const CString& folder)
+{
+    writeDebugLog(L"InitPrjMgr ... [Start]\n");
+    if (m_services.initProjectLibrary)
+    {
+        const zqSysInfo_C* info = getCmdRegistry()->sysInfo();
+        m_services.initProjectLibrary(info && info->programFolder() ? CString(info->programFolder())
+                                                                    : CString());
+    }
+    const CString projectFolder = folder.IsEmpty() ? getDefaultWorkspace() : folder;
+    m_strPrjMgrFolder = projectFolder;
+    const int rc = m_services.openProject ? m_services.openProject(projectFolder) : 0;
+    if (rc != 0)
+    {
+        CString line;
+        line.Format(L"Init ProjMgr Failed, error code = %d \n", rc);
+        writeDebugLog(line);
+    }
+    else
+    {
+        m_bPrjMgrOpened = true;
+    }
+    copyProgressBarScripts(projectFolder);
+    if (m_services.setDisplayTimeZone)
+        m_services.setDisplayTimeZone(CRegistrySetting::g_GetDispTimeZoneBias(),
+                                      CRegistrySetting::g_GetPresetDispTimeZone());
+    writeDebugLog(L"InitPrjMgr ... [Done]\n\n");
+}
+
+void CAppStartup::copyProgressBarScripts(const CString& folder)
+{
+    const zqSysInfo_C* info = getCmdRegistry()->sysInfo();
+    if (!info || !info->programFolder() || folder.IsEmpty())
+        return;
+    const CString source = withTrailingSlash(CString(info->programFolder())) + L"web/jsprogressbarhandler/*";
+    copyFolderShell(source.GetString(), withTrailingSlash(folder).GetString(), true);
+}

@@ -1,0 +1,218 @@
+#include "SingleInstance.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+const char kRequest[] = "raise\n";
+const char kAnswer[] = "ok\n";
+
+// Window titles hold whole paths: a hash keeps the lock and socket names short enough for a
+// file name and a socket address.
+std::string nameHash(const std::wstring& text)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : plat::wideToUtf8(text))
+    {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+bool peerIsSameUser(int fd)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+}
+
+bool fillAddress(const std::string& path, sockaddr_un& addr)
+{
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// Reads up to `size` bytes or until a line end, waiting at most timeoutMs in all.
+std::string readLine(int fd, size_t size, int timeoutMs)
+{
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (text.size() < size && (text.empty() || text.back() != '\n'))
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char c;
+        if (::read(fd, &c, 1) != 1)
+            break;
+        text += c;
+    }
+    return text;
+}
+} // namespace
+
+CSingleInstance::CSingleInstance(const std::wstring& title, const std::wstring& workspace)
+    : m_windowTitle(title + L" (" + workspace + L")"), m_pTitleLock(std::make_unique<CNamedLock>(title)),
+      m_pWindowLock(
+          std::make_unique<CNamedLock>(L"Lapmira-window-" + plat::utf8ToWide(nameHash(m_windowTitle))))
+{
+    const std::string dir = plat::runtimeFolder() + "/Lapmira-locks";
+    plat::ensureFolder(dir);
+    m_socketPath = dir + "/" + nameHash(m_windowTitle) + ".sock";
+}
+
+CSingleInstance::~CSingleInstance()
+{
+    close();
+}
+
+CSingleInstance::Result CSingleInstance::check(int answerTimeoutMs)
+{
+    m_bTitleWasTaken = !m_pTitleLock->tryLock();
+    if (m_pWindowLock->tryLock())
+        return Result::kFirst;
+    return askToRaise(answerTimeoutMs) ? Result::kRaisedOther : Result::kNoAnswer;
+}
+
+bool CSingleInstance::askToRaise(int timeoutMs) const
+{
+    sockaddr_un addr;
+    if (!fillAddress(m_socketPath, addr))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        // The holder may still be on its way to listening: try again until the bound.
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+        {
+            bool raised = false;
+            if (peerIsSameUser(fd) && ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) > 0)
+            {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                raised = readLine(fd, sizeof kAnswer, std::max<int>(static_cast<int>(left.count()), 100)) ==
+                         kAnswer;
+            }
+            ::close(fd);
+            return raised;
+        }
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ::usleep(50 * 1000);
+    }
+}
+
+bool CSingleInstance::listen(std::function<void()> onRaise)
+{
+    if (!m_pWindowLock->isHeld() || m_listenFd >= 0)
+        return false;
+    sockaddr_un addr;
+    if (!fillAddress(m_socketPath, addr))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // A socket file left by an instance that ended without tidying up; holding the window lock
+    // means nobody else answers on it.
+    ::unlink(m_socketPath.c_str());
+    const mode_t oldMask = ::umask(077);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::umask(oldMask);
+    if (!bound || ::listen(fd, 4) != 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    m_stopFd = ::eventfd(0, EFD_CLOEXEC);
+    if (m_stopFd < 0)
+    {
+        ::close(fd);
+        ::unlink(m_socketPath.c_str());
+        return false;
+    }
+    m_listenFd = fd;
+    m_onRaise = std::move(onRaise);
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+void CSingleInstance::serve()
+{
+    for (;;)
+    {
+        pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (p[1].revents)
+            return;
+        if (!(p[0].revents & POLLIN))
+            continue;
+        const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        if (peerIsSameUser(client) && readLine(client, sizeof kRequest, 1000) == kRequest)
+        {
+            if (m_onRaise)
+                m_onRaise();
+            ::send(client, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+        }
+        ::close(client);
+    }
+}
+
+void CSingleInstance::close()
+{
+    if (m_thread.joinable())
+    {
+        const uint64_t one = 1;
+        if (::write(m_stopFd, &one, sizeof one) < 0)
+        {
+            // The thread then ends with the process.
+        }
+        m_thread.join();
+    }
+    if (m_listenFd >= 0)
+    {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        ::unlink(m_socketPath.c_str());
+    }
+    if (m_stopFd >= 0)
+    {
+        ::close(m_stopFd);
+        m_stopFd = -1;
+    }
+    m_pWindowLock->unlock();
+    m_pTitleLock->unlock();
+}

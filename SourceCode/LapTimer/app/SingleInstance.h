@@ -1,0 +1,66 @@
+#pragma once
+// One running instance per workspace. The first instance takes the named lock on the program
+// title (held until shut-down) and every instance that goes on takes the lock on its window
+// title, the program title with its workspace, and answers on a local socket named after it.
+// A second start with the same workspace finds that lock taken, asks the holder over the socket
+// to bring its window back, and ends; a start with another workspace finds its own window lock
+// free and goes on.
+//
+// Every instance listens, not only the holder of the title lock: the title lock has one holder,
+// and once that instance ends, a later instance running on another workspace must still be
+// found.
+
+#include "Platform/NamedLock.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+class CSingleInstance
+{
+public:
+    enum class Result
+    {
+        // No instance runs on this workspace: start-up goes on, and this one now holds it.
+        kFirst,
+        // The running instance on this workspace answered and raises its window.
+        kRaisedOther,
+        // Another instance holds the workspace but did not answer in time: start-up goes on.
+        kNoAnswer,
+    };
+
+    CSingleInstance(const std::wstring& title, const std::wstring& workspace);
+    ~CSingleInstance();
+    CSingleInstance(const CSingleInstance&) = delete;
+    CSingleInstance& operator=(const CSingleInstance&) = delete;
+
+    // Waits at most answerTimeoutMs for a running instance on the workspace to answer.
+    Result check(int answerTimeoutMs);
+    // Whether another instance held the title lock when check ran.
+    bool titleWasTaken() const { return m_bTitleWasTaken; }
+
+    // Starts answering raise requests (only after check returned kFirst); onRaise runs on the
+    // listening thread for each request from a process of the same user. False when the socket
+    // cannot be made.
+    bool listen(std::function<void()> onRaise);
+    // Stops answering and lets both locks go.
+    void close();
+
+    const std::string& socketPath() const { return m_socketPath; }
+
+private:
+    bool askToRaise(int timeoutMs) const;
+    void serve();
+
+    std::wstring m_windowTitle;
+    std::unique_ptr<CNamedLock> m_pTitleLock;
+    std::unique_ptr<CNamedLock> m_pWindowLock;
+    bool m_bTitleWasTaken = false;
+    std::string m_socketPath;
+    int m_listenFd = -1;
+    int m_stopFd = -1;
+    std::thread m_thread;
+    std::function<void()> m_onRaise;
+};

@@ -1,0 +1,11 @@
+#include "WiFiSessListCtrl.h"
+
+wxColour CWiFiSessListCtrl::rowBackground(long row) const
+{
+    return row % 2 ? wxColour(250, 250, 250) : wxColour(220, 220, 220);
+}
+
+int CWiFiSessListCtrl::autoSizeExtra(int column) const
+{
+    return column == 0 ? 15 : 0;
+}
