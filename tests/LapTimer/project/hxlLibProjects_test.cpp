@@ -20,8 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -186,6 +190,47 @@ TEST_F(hxlLibProjects, OpeningTakesTheNextFreeWorkingNameAndClosingDeletesTheCop
     m_lib.getDoc()->getDb()->flush();
     m_lib.CloseActiveProject(false);
     EXPECT_TRUE(sqlrows::query(m_projects + "/N/obuser.poi", "SELECT fName FROM TypeD;").empty());
+}
+
+// Makes the file undeletable (or, with lock false, deletable again): through its folder's
+// permissions for an ordinary user, through the immutable flag for root, whom permissions do
+// not stop. False when the file system offers neither.
+bool lockFile(const std::string& file, bool lock)
+{
+    const std::string folder = fs::path(file).parent_path().string();
+    if (::geteuid() != 0)
+    {
+        std::error_code ec;
+        fs::permissions(folder, lock ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all,
+                        ec);
+        return !ec;
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+TEST_F(hxlLibProjects, AWorkingCopyThatCannotBeDeletedGivesFiveAndStays)
+{
+    int error = -1;
+    ASSERT_TRUE(m_lib.createProject(L"Stuck", &error));
+    const std::string file = m_active + "/Stuck/obuser.obx";
+    if (!lockFile(file, true))
+        GTEST_SKIP() << "no way to make a file undeletable here";
+    EXPECT_EQ(m_lib.CloseActiveProject(false), 5);
+    EXPECT_EQ(m_lib.getDoc(), nullptr);
+    EXPECT_TRUE(fs::exists(file));
+    ASSERT_TRUE(lockFile(file, false));
+    // The next start clears it.
+    hxlLib_C later;
+    later.init(wide(m_program));
+    EXPECT_TRUE(activeFolders().empty());
 }
 
 TEST_F(hxlLibProjects, OpeningAMissingProjectFailsWithFifteenAndLeavesNoCopy)
