@@ -251,3 +251,24 @@ TEST_F(TrackAssignmentTest, TwoThreadsAssigningAtOnceEachGetTheirOwnGates)
     EXPECT_EQ(wrong.load(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TrackAssignmentTest, AUserTracksBeaconFileCarriesItsLaneLines)
+{
+    // Two lanes after the gate, the second announcing more points than the file has.
+    writeMyBeacon("lanes", "*Lanes",
+                  bcnGate(0, 25.002) + "5, 2\r\n25.0, 121.0\r\n25.1, 121.1\r\n5, 9\r\n25.2, 121.2\r\n");
+    SessList_S s;
+    s.sName = L"*Lanes";
+    const BeaconSet_S set = assign(addSession(s, m_path));
+    EXPECT_EQ(set.count, 1);
+    CTrackBoundaryDb* lanes = CTrackBoundaryDb::getInstance();
+    EXPECT_EQ(lanes->countLane1Points(L"*Lanes"), 2);
+    EXPECT_EQ(lanes->countLane2Points(L"*Lanes"), 1);
+    BoundaryPoint_S p[2];
+    ASSERT_EQ(lanes->queryLane1Points(L"*Lanes", p, 2), 2);
+    EXPECT_DOUBLE_EQ(p[1].lat, 25.1);
+    EXPECT_DOUBLE_EQ(p[1].lon, 121.1);
+}
+} // namespace
