@@ -1,0 +1,24 @@
+#pragma once
+// The frame's fields that a device import reads and writes, gathered so the import can run on
+// its own thread while the frame's timer polls the progress.
+
+#include "LogDownloader.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <atomic>
+
+struct ImportContext
+{
+    // Log files read in phase 1 (every file counts, imported, duplicate or empty); polled by the
+    // frame's timer on the GUI thread.
+    std::atomic<int> progressIndex{0};
+    // Driver name and description typed for a receiver import; they apply to every session of
+    // the download.
+    CString readDriver;
+    CString readDesc;
+    // The receiver's link; null when there is none (the receiver import then fails).
+    logDownloader_V* downloader = nullptr;
+    // Where download progress goes (the shared progress bar and status text); may be empty.
+    LogDownloadProgress_F downloadProgress;
+};

@@ -1,0 +1,294 @@
+#include "TrackAssignment.h"
+
+#include "BeaconLines.h"
+#include "LocalTrackDb.h"
+#include "SessListDb.h"
+#include "SessPackageFormat.h"
+#include "TrackBoundaryDb.h"
+#include "TrackMapDb.h"
+
+#include "Platform/Utf.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+CTrackAssignment::CTrackAssignment(CTrackBeaconFiles& files, CCurrentBeaconSet& current)
+    : m_files(files), m_current(current)
+{}
+
+void CTrackAssignment::reloadViews(bool refresh)
+{
+    if (refresh && m_pViews)
+        m_pViews->reloadSessionViews();
+}
+
+void CTrackAssignment::parseBeaconLines(BeaconSet_S* set)
+{
+    set->count = static_cast<int>(set->lines.size());
+    set->beacons = beaconsFromLines(set->lines);
+}
+
+BeaconSet_S CTrackAssignment::assignTrackToSession(const SessList_S* session, LocalTrack_S* track,
+                                                   bool refresh)
+{
+    if (!session || !track)
+        return m_current.get();
+    std::lock_guard<std::mutex> operation(m_current.operationLock());
+    BeaconSet_S set;
+    if (session->raceType == RACE_DRAG || session->raceType == RACE_DATALOG)
+    {
+        m_current.set(set);
+        return set;
+    }
+    if (session->raceType == RACE_RALLY)
+        loadRallyBeacons(session, refresh, &set);
+    else
+        loadTrackBeacons(session, refresh, &set);
+
+    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    LocalTrack_S named;
+    if (session->mapId > 0 && tracks.queryTrackByMapId(session->mapId, track))
+    {
+        // The gates came with the source search.
+    }
+    else if (tracks.queryTrackByName(session->sName, &named) && tracks.isBcnsFileCurrent(named.id))
+    {
+        set.lines.clear();
+        readTextLines(m_files.bcnsPathOf(named.id), &set.lines);
+        parseBeaconLines(&set);
+    }
+    else
+    {
+        CString txt;
+        CString officialName;
+        TrackMap_S official;
+        if (findMyBeaconEntry(session->sName, &txt, &officialName) && !officialName.IsEmpty() &&
+            !CTrackMapDb::getInstance().queryTrackMapByName(officialName, &official, true))
+            official = TrackMap_S();
+        SessList_S renamed = *session;
+        makeUserTrackFromBeacons(&renamed, &official, &set);
+        parseBeaconLines(&set);
+    }
+    m_current.set(set);
+    return set;
+}
+
+bool CTrackAssignment::findMyBeaconEntry(const CString& name, CString* txtPath, CString* officialName) const
+{
+    for (const CString& txt : listFolderFiles(m_files.myBeaconFolder(), L".txt"))
+    {
+        std::vector<CString> lines;
+        if (!readTextLines(txt, &lines) || lines.size() < 2 || lines[0] != L"name" || lines[1] != name)
+            continue;
+        *txtPath = txt;
+        if (lines.size() >= 3)
+            *officialName =
+                lines[2] == L"trackMapName" ? (lines.size() >= 4 ? lines[3] : CString()) : lines[2];
+        else
+            officialName->Empty();
+        return true;
+    }
+    return false;
+}
+
+void CTrackAssignment::loadTrackBeacons(const SessList_S* session, bool refresh, BeaconSet_S* set)
+{
+    if (!session || !set)
+        return;
+    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    if (session->mapId > 0)
+    {
+        LocalTrack_S track;
+        if (!tracks.queryTrackByMapId(session->mapId, &track))
+            return;
+        CString path;
+        m_files.prepareTrackBcnsFile(&track, &path);
+        if (m_bOldAppVersion)
+            m_files.readTrackBeaconFile(session, &track, path);
+        set->lines.clear();
+        readTextLines(path, &set->lines);
+        parseBeaconLines(set);
+        reloadViews(refresh);
+        return;
+    }
+
+    CString source;
+    if (session->sName.IsEmpty() && m_nDbConvertState == 2)
+    {
+        const CString folder = m_files.myBeaconFolder();
+        source = folder + L"/MyBeacon.bcn";
+        std::error_code ec;
+        const std::string file = plat::wideToUtf8(source.str());
+        if (!std::filesystem::exists(file, ec))
+        {
+            std::filesystem::create_directories(plat::wideToUtf8(folder.str()), ec);
+            std::ofstream{file, std::ios::binary};
+        }
+    }
+    else if (!session->sName.IsEmpty() && session->sName[0] == L'*')
+    {
+        LocalTrack_S track;
+        const bool found = tracks.queryTrackByName(session->sName, &track);
+        if (found && tracks.isBcnsFileCurrent(track.id))
+        {
+            reloadViews(refresh);
+            return;
+        }
+        CString txt;
+        CString officialName;
+        if (!findMyBeaconEntry(session->sName, &txt, &officialName))
+            return;
+        // The track in the older form is made again from its MyBeacon gates; without them it is
+        // kept, since nothing could replace it.
+        if (found)
+            tracks.deleteTrack(track.id);
+        source = txt.Left(txt.GetLength() - 4) + L".bcn";
+    }
+    else
+    {
+        return;
+    }
+    if (source.Find(L"bcn", 1) > 0)
+        readTextBcnSource(session, source, refresh, set);
+}
+
+void CTrackAssignment::readTextBcnSource(const SessList_S* session, const CString& path, bool refresh,
+                                         BeaconSet_S* set)
+{
+    std::vector<CString> lines;
+    if (!readTextLines(path, &lines))
+        return;
+    set->clear();
+    const bool userTrack = !session->sName.IsEmpty() && session->sName[0] == L'*';
+    const size_t n = lines.size();
+    auto readPolyline = [&](size_t* at, int count, int lapId) {
+        std::vector<BoundaryPoint_S> points;
+        for (int k = 0; k < count && *at < n; ++k, ++*at)
+        {
+            GateLine_S p;
+            CString values = L"0, " + lines[*at];
+            parseGateLine(values, &p);
+            points.push_back({p.lat1, p.lon1});
+        }
+        if (!points.empty())
+            CTrackBoundaryDb::getInstance()->insertBoundaryPoints(session->sName, lapId, points.data(),
+                                                                  static_cast<int>(points.size()));
+    };
+    for (size_t i = 0; i < n;)
+    {
+        int type = 0;
+        int count = 0;
+        if (!parseBcnHeader(lines[i++], &type, &count))
+            continue;
+        if (type == 5)
+        {
+            if (!userTrack)
+                break;
+            CTrackBoundaryDb::getInstance()->deleteBoundaryOfTrack(session->sName);
+            readPolyline(&i, count, 1);
+            int second = 0;
+            if (i < n && parseBcnHeader(lines[i++], &type, &second))
+                readPolyline(&i, second, 2);
+        }
+        else if (type == 6)
+        {
+            ++i;
+        }
+        else if (i < n)
+        {
+            CString line;
+            line.Format(L"%d, %s", type, lines[i++]);
+            set->lines.push_back(line);
+        }
+    }
+    reloadViews(refresh);
+}
+
+void CTrackAssignment::loadRallyBeacons(const SessList_S* session, bool refresh, BeaconSet_S* set)
+{
+    if (!session || !set || session->raceType != RACE_RALLY)
+        return;
+    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    LocalTrack_S track;
+    if (!(tracks.queryTrackByName(session->sName, &track) && tracks.isBcnsFileCurrent(track.id)))
+    {
+        set->clear();
+        std::vector<CString> lines;
+        CString path;
+        path.Format(L"%s/RallyBeacon/%s.bcn", m_files.getDataFolder(), session->sName);
+        if (isPlainFileName(session->sName) && readTextLines(path, &lines))
+        {
+            for (size_t i = 0; i < lines.size();)
+            {
+                int type = 0;
+                int count = 0;
+                if (!parseBcnHeader(lines[i++], &type, &count) || type == 5 || type == 6 || i >= lines.size())
+                    continue;
+                CString line;
+                line.Format(L"%d, %s", type, lines[i++]);
+                set->lines.push_back(line);
+            }
+        }
+    }
+    if (refresh && m_pViews)
+        m_pViews->reloadBeaconViews();
+}
+
+void CTrackAssignment::makeUserTrackFromBeacons(SessList_S* session, const TrackMap_S* officialTrack,
+                                                BeaconSet_S* set)
+{
+    if (!session || !set || session->id <= 0 || set->lines.empty())
+        return;
+    const std::vector<WayPoint_S> points = CTrackBeaconFiles::readSessionPoints(session->id);
+    if (points.empty())
+        return;
+    const int n = static_cast<int>(points.size());
+    CrossedGates_S crossed = crossGates(set->lines, points.data(), n);
+    orderBeaconLines(&crossed.lines, points.data(), n);
+    set->lines = crossed.lines;
+    set->count = static_cast<int>(set->lines.size());
+
+    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    LocalTrack_S track;
+    const int found = m_files.findTrackByBcnsContent(&set->lines, session->sName);
+    if (found > 0)
+    {
+        tracks.queryTrackById(found, &track);
+    }
+    else
+    {
+        const bool official = officialTrack && officialTrack->mapId > 0;
+        track.mapId = official ? officialTrack->mapId : 0;
+        track.trackType = TRACK_USER;
+        track.status = 1;
+        track.type = crossed.closed ? L"CT" : L"OT";
+        track.timezone = 0;
+        track.lat1 = crossed.centreLat;
+        track.lon1 = crossed.centreLon;
+        track.trackHeading = 0;
+        track.updateDate = static_cast<int32_t>(std::time(nullptr));
+        track.maxBoundaryLat = official ? officialTrack->maxLat : crossed.bounds.maxLat;
+        track.minBoundaryLat = official ? officialTrack->minLat : crossed.bounds.minLat;
+        track.maxBoundaryLon = official ? officialTrack->maxLon : crossed.bounds.maxLon;
+        track.minBoundaryLon = official ? officialTrack->minLon : crossed.bounds.minLon;
+        int id = 0;
+        if (session->sName.IsEmpty() && m_nDbConvertState == 2)
+        {
+            id = tracks.addTrackWithNextName(&track, false);
+        }
+        else
+        {
+            track.fName = session->sName;
+            id = tracks.addTrack(&track);
+        }
+        if (id < 1)
+            return;
+        std::error_code ec;
+        std::filesystem::create_directories(plat::wideToUtf8(m_files.bcnsFolder().str()), ec);
+        writeGateFile(m_files.bcnsPathOf(id), set->lines);
+    }
+    session->sName = track.fName;
+    CSessListDb::getInstance()->updateSession(session);
+}

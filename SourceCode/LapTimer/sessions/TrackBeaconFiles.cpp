@@ -1,0 +1,324 @@
+#include "TrackBeaconFiles.h"
+
+#include "BeaconFiles.h"
+#include "BeaconLines.h"
+#include "GeoCalc.h"
+#include "LocalTrackDb.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "SessPackageFormat.h"
+#include "TrackMapDb.h"
+#include "zqFileSys.h"
+
+#include "Platform/Utf.h"
+
+#include <algorithm>
+#include <ctime>
+#include <cwchar>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+bool exists(const CString& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(plat::wideToUtf8(path.str()), ec);
+}
+
+// The number a gate file's name starts with: the local track id it belongs to.
+int leadingId(const CString& path)
+{
+    const int slash = path.ReverseFind(L'/');
+    const CString name = path.Mid(slash + 1);
+    return static_cast<int>(std::wcstol(name.GetString(), nullptr, 10));
+}
+} // namespace
+
+CTrackBeaconFiles::CTrackBeaconFiles(const CString& dataFolder) : m_strDataFolder(dataFolder) {}
+
+CString CTrackBeaconFiles::bcnsFolder() const
+{
+    return m_strDataFolder + L"/maps/bcns";
+}
+
+CString CTrackBeaconFiles::bcnsPathOf(int trackId) const
+{
+    CString path;
+    path.Format(L"%s/%d.bcns", bcnsFolder(), trackId);
+    return path;
+}
+
+CString CTrackBeaconFiles::myBeaconFolder() const
+{
+    return m_strDataFolder + L"/TrackMap/MyBeacon";
+}
+
+bool CTrackBeaconFiles::ensureBcnsFolder() const
+{
+    const CString folder = bcnsFolder();
+    std::error_code ec;
+    if (std::filesystem::is_directory(plat::wideToUtf8(folder.str()), ec))
+        return true;
+    std::filesystem::create_directories(plat::wideToUtf8(folder.str()), ec);
+    return !ec;
+}
+
+std::vector<WayPoint_S> CTrackBeaconFiles::readSessionPoints(int sessId)
+{
+    std::vector<WayPoint_S> points;
+    if (sessId < 1)
+        return points;
+    CSessDb db(sessId, CString());
+    const int n = db.countWayPoints();
+    if (n < 1)
+        return points;
+    points.resize(static_cast<size_t>(n));
+    points.resize(static_cast<size_t>(std::max(0, db.queryAllWayPoints(points.data(), n))));
+    return points;
+}
+
+void CTrackBeaconFiles::prepareTrackBcnsFile(const LocalTrack_S* track, CString* bcnsPath)
+{
+    if (!track || !bcnsPath)
+        return;
+    ensureBcnsFolder();
+    *bcnsPath = bcnsPathOf(track->id);
+    if (exists(*bcnsPath) || !isPlainFileName(track->sName))
+        return;
+    CString bcnx;
+    bcnx.Format(L"%s/maps/bcnx/%s_%d.bcnx", m_strDataFolder, track->sName, track->mapId);
+    if (exists(bcnx))
+        convertBcnToBcns(bcnx, *bcnsPath);
+}
+
+void CTrackBeaconFiles::readTrackBeaconFile(const SessList_S* session, LocalTrack_S* track,
+                                            const CString& bcnsPath)
+{
+    if (!session || !track || !isPlainFileName(session->sName))
+        return;
+    CString source;
+    source.Format(L"%s/TrackMap/%s/%s.bcn", m_strDataFolder, session->sName, session->sName);
+    std::vector<CString> fileLines;
+    if (!readTextLines(source, &fileLines))
+        return;
+    std::vector<CString> gates;
+    for (size_t i = 0; i + 1 < fileLines.size(); i += 2)
+    {
+        CString line;
+        line.Format(L"%d,%s", static_cast<int>(std::wcstol(fileLines[i].GetString(), nullptr, 10)),
+                    fileLines[i + 1]);
+        gates.push_back(line);
+    }
+    const std::vector<WayPoint_S> points = readSessionPoints(session->id);
+    if (points.empty())
+        return;
+    const int n = static_cast<int>(points.size());
+    CrossedGates_S crossed = crossGates(gates, points.data(), n);
+    orderBeaconLines(&crossed.lines, points.data(), n);
+    writeGateFile(bcnsPath, crossed.lines);
+    track->type = crossed.closed ? L"CT" : L"OT";
+    track->lat1 = crossed.centreLat;
+    track->lon1 = crossed.centreLon;
+    CLocalTrackDb::getInstance().updateTrackGeometry(track);
+}
+
+void CTrackBeaconFiles::saveTrackBeacons(const SessList_S* session, bool reorder,
+                                         CCurrentBeaconSet* beaconSet)
+{
+    if (!session || !beaconSet)
+        return;
+    std::lock_guard<std::mutex> operation(beaconSet->operationLock());
+    ensureBcnsFolder();
+    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    LocalTrack_S track;
+    const bool found = session->mapId > 0 ? tracks.queryTrackByMapId(session->mapId, &track)
+                                          : tracks.queryTrackByName(session->sName, &track);
+    if (!found || track.id < 1)
+        return;
+    const CString path = bcnsPathOf(track.id);
+    if (!exists(path))
+        return;
+    BeaconSet_S set = beaconSet->get();
+    if (reorder)
+    {
+        const std::vector<WayPoint_S> points = readSessionPoints(session->id);
+        if (points.empty())
+            return;
+        orderBeaconLines(&set.lines, points.data(), static_cast<int>(points.size()));
+        set.count = static_cast<int>(set.lines.size());
+        set.beacons = beaconsFromLines(set.lines);
+        beaconSet->set(set);
+    }
+    if (!writeGateFile(path, set.lines))
+        return;
+    const bool userTrack = track.mapId <= 0;
+    GateBounds_S bounds;
+    for (size_t i = 0; i < set.lines.size(); ++i)
+    {
+        GateLine_S gate;
+        parseGateLine(set.lines[i], &gate);
+        if (i == 0)
+        {
+            track.type = gate.type == 0 ? L"CT" : gate.type == 1 ? L"OT" : L"";
+            track.lat1 = (gate.lat1 + gate.lat2) / 2;
+            track.lon1 = (gate.lon1 + gate.lon2) / 2;
+        }
+        if (userTrack)
+        {
+            bounds.take(gate.lat1, gate.lon1);
+            bounds.take(gate.lat2, gate.lon2);
+        }
+    }
+    if (userTrack)
+    {
+        track.maxBoundaryLat = bounds.maxLat;
+        track.minBoundaryLat = bounds.minLat;
+        track.maxBoundaryLon = bounds.maxLon;
+        track.minBoundaryLon = bounds.minLon;
+    }
+    tracks.updateTrackGeometry(&track);
+}
+
+void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon, float heading, int width)
+{
+    CSessListDb* sessions = CSessListDb::getInstance();
+    if (!sessions || sessId < 1)
+        return;
+    double ends[4];
+    gateEndPointsSphere(lat, lon, heading, width, ends);
+    const CString line = formatGateLine(0, ends[0], ends[1], ends[2], ends[3], heading);
+
+    SessList_S session;
+    sessions->querySessionById(sessId, &session);
+    if (session.id != sessId)
+        return;
+    LocalTrack_S track;
+    track.mapId = 0;
+    track.trackType = TRACK_USER;
+    track.status = 1;
+    track.type = L"CT";
+    track.timezone = 0;
+    track.lat1 = lat;
+    track.lon1 = lon;
+    track.trackHeading = 0;
+    track.updateDate = static_cast<int32_t>(std::time(nullptr));
+    track.maxBoundaryLat = std::max(ends[0], ends[2]);
+    track.minBoundaryLat = std::min(ends[0], ends[2]);
+    track.maxBoundaryLon = std::max(ends[1], ends[3]);
+    track.minBoundaryLon = std::min(ends[1], ends[3]);
+    // The name and the row under one hold of the store, so two sessions never get one name.
+    const int id = CLocalTrackDb::getInstance().addTrackWithNextName(&track, true);
+    if (id < 1)
+        return;
+    ensureBcnsFolder();
+    // The single-gate file has always ended its one line with LF alone.
+    writeGateFile(bcnsPathOf(id), {line}, L"\n");
+    session.sName = track.fName;
+    sessions->updateSession(&session);
+}
+
+void CTrackBeaconFiles::importMyBeaconTracks()
+{
+    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    for (const CString& txt : listFolderFiles(myBeaconFolder(), L".txt"))
+    {
+        std::vector<CString> desc;
+        if (!readTextLines(txt, &desc) || desc.size() < 2 || desc[0] != L"name")
+            continue;
+        const CString name = desc[1];
+        if (tracks.existsUserTrackName(name))
+            continue;
+        const CString officialName = desc.size() >= 4 && desc[2] == L"trackMapName" ? desc[3] : CString();
+
+        std::vector<CString> bcn;
+        if (!readTextLines(txt.Left(txt.GetLength() - 4) + L".bcn", &bcn))
+            continue;
+        std::vector<CString> gates;
+        CString type;
+        double centreLat = 0;
+        double centreLon = 0;
+        GateBounds_S bounds;
+        for (size_t i = 0; i < bcn.size(); ++i)
+        {
+            int gateType = 0;
+            int count = 0;
+            if (!parseBcnHeader(bcn[i], &gateType, &count) || gateType < 0 || gateType > 3 ||
+                i + 1 >= bcn.size())
+                continue;
+            GateLine_S gate;
+            gate.type = gateType;
+            CString values;
+            values.Format(L"%d, %s", gateType, bcn[++i]);
+            if (parseGateLine(values, &gate) < 5)
+                continue;
+            gates.push_back(formatGateLine5(gateType, gate.lat1, gate.lon1, gate.lat2, gate.lon2));
+            if (gateType == 0 || gateType == 1)
+            {
+                type = gateType == 0 ? L"CT" : L"OT";
+                centreLat = (gate.lat1 + gate.lat2) / 2;
+                centreLon = (gate.lon1 + gate.lon2) / 2;
+            }
+            bounds.take(gate.lat1, gate.lon1);
+            bounds.take(gate.lat2, gate.lon2);
+        }
+        if (gates.empty())
+            continue;
+
+        LocalTrack_S track;
+        TrackMap_S official;
+        if (!officialName.IsEmpty() &&
+            CTrackMapDb::getInstance().queryTrackMapByName(officialName, &official, true))
+        {
+            track.mapId = official.mapId;
+            track.maxBoundaryLat = official.maxLat;
+            track.minBoundaryLat = official.minLat;
+            track.maxBoundaryLon = official.maxLon;
+            track.minBoundaryLon = official.minLon;
+        }
+        else
+        {
+            track.mapId = 0;
+            track.maxBoundaryLat = bounds.maxLat;
+            track.minBoundaryLat = bounds.minLat;
+            track.maxBoundaryLon = bounds.maxLon;
+            track.minBoundaryLon = bounds.minLon;
+        }
+        track.fName = name;
+        track.trackType = TRACK_USER;
+        track.status = 1;
+        track.type = type;
+        track.lat1 = centreLat;
+        track.lon1 = centreLon;
+        track.updateDate = static_cast<int32_t>(std::time(nullptr));
+        const int id = tracks.addTrack(&track);
+        if (id < 1)
+            continue;
+        ensureBcnsFolder();
+        writeGateFile(bcnsPathOf(id), gates);
+    }
+}
+
+int CTrackBeaconFiles::findTrackByBcnsContent(const std::vector<CString>* lines, const CString& name)
+{
+    if (!lines || lines->empty())
+        return 0;
+    std::vector<CString> files = listFolderFiles(bcnsFolder(), L".bcns");
+    std::stable_sort(files.begin(), files.end(),
+                     [](const CString& a, const CString& b) { return leadingId(a) < leadingId(b); });
+    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    std::vector<CString> content;
+    for (const CString& file : files)
+    {
+        content.clear();
+        if (!readTextLines(file, &content) || content != *lines)
+            continue;
+        const int id = leadingId(file);
+        LocalTrack_S track;
+        if (id < 1 || !tracks.queryTrackById(id, &track))
+            continue;
+        if (name.IsEmpty() || name == track.fName)
+            return id;
+    }
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The track gate files: each local track keeps its gates in <data>/maps/bcns/<id>.bcns, one
+// line per gate with its two end points and crossing heading. These operations turn the older
+// sources of gates into that form (the catalogue's .bcnx, the older per-track .bcn, a centre
+// with heading and width, the user's MyBeacon files), save the current gates back to a track,
+// and find a track by the content of its gate file.
+//
+// The files are UTF-16LE with a byte-order mark, CR LF after every line, created anew on every
+// write, numbers with ten decimals in the C locale. Readers take either encoding.
+
+#include "CurrentBeaconSet.h"
+#include "LocalTrack.h"
+#include "SessList.h"
+#include "WayPoint.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <vector>
+
+class CTrackBeaconFiles
+{
+public:
+    // `dataFolder` is the program's data folder, without a trailing separator.
+    explicit CTrackBeaconFiles(const CString& dataFolder);
+
+    const CString& getDataFolder() const { return m_strDataFolder; }
+    // <data>/maps/bcns, and the gate file of one track in it.
+    CString bcnsFolder() const;
+    CString bcnsPathOf(int trackId) const;
+    // <data>/TrackMap/MyBeacon.
+    CString myBeaconFolder() const;
+
+    // The .bcns path of the track; when that file is missing and the track's catalogue gate file
+    // exists, the .bcns is written from it first.
+    void prepareTrackBcnsFile(const LocalTrack_S* track, CString* bcnsPath);
+    // Rebuilds the track's .bcns from the older per-track .bcn (pairs of lines: the type, then
+    // the two end points) and the session's path, and stores the track's type and centre.
+    void readTrackBeaconFile(const SessList_S* session, LocalTrack_S* track, const CString& bcnsPath);
+    // Writes the current gates to the .bcns of the session's track (optionally in driving order
+    // first, which also reorders the set) and stores the track's type, centre and, for a user
+    // track, its box. Runs under the set's operation lock.
+    void saveTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet);
+    // A user track "Simple Lap [n]" with one start/finish gate across (lat, lon) at right angles
+    // to heading, width metres long; the session is renamed to it.
+    void makeGateBcnsFromCentre(int sessId, float lat, float lon, float heading, int width);
+    // Adds the MyBeacon tracks that have no user track of their name yet.
+    void importMyBeaconTracks();
+    // The id of a local track whose .bcns holds exactly these lines (and, when name is not
+    // empty, whose fName is name); 0 when none.
+    int findTrackByBcnsContent(const std::vector<CString>* lines, const CString& name);
+
+    // Every point of the session, in id order; empty when there are none.
+    static std::vector<WayPoint_S> readSessionPoints(int sessId);
+
+private:
+    bool ensureBcnsFolder() const;
+
+    CString m_strDataFolder;
+};
