@@ -4,6 +4,7 @@
 #include "Platform/Utf.h"
 
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +45,52 @@ void appendIntTo(char* buf, size_t& n, int64_t value, int width)
     n += static_cast<size_t>(res.ptr - digits);
 }
 
+// Fixed notation by integer arithmetic where that is exact: the scaled value's rounding is
+// decided unless its fraction lies within the product's rounding error of one half, and those
+// few values (and very large ones) go through std::to_chars. The digits are the ones printf
+// gives.
+size_t formatFixedFast(char* buf, double value, int decimals)
+{
+    static const double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    static const uint64_t kScaleInt[] = {1ull,      10ull,      100ull,      1000ull,      10000ull,      100000ull,
+                                         1000000ull, 10000000ull, 100000000ull, 1000000000ull, 10000000000ull};
+    if (decimals < 0 || decimals > 10 || !std::isfinite(value))
+        return 0;
+    const double a = std::fabs(value) * kScale[decimals];
+    if (!(a < 1e15))
+        return 0;
+    const double whole = std::floor(a);
+    const double frac = a - whole;
+    if (std::fabs(frac - 0.5) <= a * 1e-15 + 1e-9)
+        return 0;
+    const uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+    size_t len = 0;
+    if (std::signbit(value))
+        buf[len++] = '-';
+    const uint64_t intPart = n / kScaleInt[decimals];
+    uint64_t fracPart = n % kScaleInt[decimals];
+    auto res = std::to_chars(buf + len, buf + len + 24, intPart);
+    len = static_cast<size_t>(res.ptr - buf);
+    if (decimals > 0)
+    {
+        buf[len++] = '.';
+        for (int i = decimals - 1; i >= 0; --i)
+        {
+            buf[len + static_cast<size_t>(i)] = static_cast<char>('0' + fracPart % 10);
+            fracPart /= 10;
+        }
+        len += static_cast<size_t>(decimals);
+    }
+    return len;
+}
+
 size_t formatFixed(char* buf, size_t size, double value, int decimals)
 {
+    if (size >= 64)
+    {
+        if (const size_t n = formatFixedFast(buf, value, decimals))
+            return n;
+    }
     auto res = std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals);
     if (res.ec != std::errc())
     {

@@ -5,6 +5,7 @@
 
 #include "ExportSessionCsv.h"
 #include "ExportSessionVbo.h"
+#include "ExportTextFile.h"
 #include "GpxWriter.h"
 #include "KmlWriter.h"
 #include "NmeaWriter.h"
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -336,5 +339,38 @@ TEST_F(SessionWritersTest, AReplacedFileKeepsNoTemporaryAndGetsAPlainMode)
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+} // namespace
+
+namespace
+{
+// The number texts of every file against printf in the C locale, over values that hit the
+// rounding boundaries (halves at every decimal) and ordinary ones.
+TEST(ExportNumbers, FixedNotationMatchesPrintf)
+{
+    std::vector<double> values = {0.0,    -0.0,  0.5,      1.5,     2.5,      -2.5,  0.125, 0.0625,
+                                  1e-7,   -1e-7, 123.4567, 9.99996, 59.99999, 1e15,  1e16,  -1e300,
+                                  3090.0, 0.1,   0.7,      2.675,   1.005,    151.25};
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i)
+    {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const double unit = static_cast<double>(x >> 11) / 9007199254740992.0;
+        values.push_back((unit - 0.5) * (i % 3 == 0 ? 400.0 : i % 3 == 1 ? 1e6 : 2.0));
+        values.push_back(std::round(unit * 1e6) / 1e6 + 0.0000005); // near a tie at six decimals
+    }
+    for (double v : values)
+    {
+        for (int d : {0, 2, 3, 4, 6, 10})
+        {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, "%.*f", d, v);
+            std::string got;
+            appendFixed(got, v, d);
+            ASSERT_EQ(got, expected) << v << " with " << d;
+        }
+    }
 }
 } // namespace
