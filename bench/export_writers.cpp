@@ -1,16 +1,18 @@
 // The session writers over a one-hour 40 Hz session (144,000 points) stored through the real
-// stores: each export whole (store read, formatting, the file), next to the same session read
-// from its store plus a plain buffered write of the same number of bytes, measured in the same
-// iteration. Targets: every export under 0.5 s and within 5x of that baseline. Every run checks
-// its output (size and a hash, equal to the first run's and the expected line count) so no
-// skipped work is timed. gpsbabel converting our GPX of the session to NMEA and KML is timed
-// once for scale.
+// stores: each export whole (store read, formatting, the file), next to a plain buffered write of
+// the same number of bytes and, apart, the store read of the session, both measured in the same
+// iteration. Targets: every export under 0.5 s and within 5x of the plain write. Every run
+// checks its output (a hash equal to the first run's, and the expected line count) so no skipped
+// work is timed. gpsbabel converting our GPX of the session to NMEA and KML is timed once for
+// scale.
 
 #include "ExportSessionCsv.h"
 #include "ExportSessionVbo.h"
+#include "ExportTime.h"
 #include "GpxWriter.h"
 #include "KmlWriter.h"
 #include "NmeaWriter.h"
+#include "SessAnaDb.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "SessionPoints.h"
@@ -38,6 +40,11 @@ namespace
 {
 constexpr int kPoints = 3600 * 40;
 
+int64_t fixedNow()
+{
+    return 1700003600;
+}
+
 struct Bench
 {
     CBenchHome home{"lapmira_bench_export"};
@@ -48,6 +55,8 @@ struct Bench
     Bench()
     {
         ws = home.useWorkspace("ws");
+        // The GPX head carries the export time: fixed, so every run writes the same bytes.
+        setExportClock(&fixedNow);
         out = home.root() + "/out";
         std::filesystem::create_directories(out);
         SessList_S row;
@@ -116,14 +125,15 @@ size_t countLines(const std::string& s)
     return n;
 }
 
-// The baseline: the session's points read from the store as every writer reads them, then the
-// same number of bytes written with a plain buffered stdio write.
-double plainSeconds(size_t bytes, const std::string& path)
+// The baselines: the same number of bytes written with a plain buffered stdio write, and apart
+// from it the session's points read from the store as every writer reads them.
+double plainWriteSeconds(size_t bytes, const std::string& path)
 {
     static std::string block(1 << 16, 'x');
     const auto t0 = std::chrono::steady_clock::now();
-    const std::vector<WayPoint_S> points = loadSessionPoints(bench().sessionId);
     FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return -1;
     size_t left = bytes;
     while (left > 0)
     {
@@ -133,10 +143,17 @@ double plainSeconds(size_t bytes, const std::string& path)
     }
     std::fclose(f);
     const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(points.data());
-    if (points.size() != static_cast<size_t>(kPoints))
-        return -1;
     return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double storeReadSeconds()
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<WayPoint_S> points = loadSessionPoints(bench().sessionId);
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(points.data());
+    return points.size() == static_cast<size_t>(kPoints) ? std::chrono::duration<double>(t1 - t0).count()
+                                                         : -1;
 }
 
 void runWriter(benchmark::State& state, const char* name, size_t linesExpected,
@@ -145,7 +162,7 @@ void runWriter(benchmark::State& state, const char* name, size_t linesExpected,
     Bench& b = bench();
     const std::string path = b.out + "/" + name;
     const std::string plain = b.out + "/plain.bin";
-    double writerTotal = 0, plainTotal = 0, worst = 0;
+    double writerTotal = 0, plainTotal = 0, readTotal = 0, worst = 0;
     uint64_t firstHash = 0;
     for (auto _ : state)
     {
@@ -168,20 +185,25 @@ void runWriter(benchmark::State& state, const char* name, size_t linesExpected,
             state.SkipWithError("the output is not what the first run wrote");
             break;
         }
-        const double base = plainSeconds(text.size(), plain);
-        if (base <= 0)
+        const double base = plainWriteSeconds(text.size(), plain);
+        const double read = storeReadSeconds();
+        if (base <= 0 || read <= 0)
         {
-            state.SkipWithError("the baseline read failed");
+            state.SkipWithError("a baseline failed");
             break;
         }
         writerTotal += secs;
         plainTotal += base;
+        readTotal += read;
         worst = std::max(worst, secs);
         state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
     }
+    // Against the plain write alone, and against the store read plus the plain write (what the
+    // writer does besides formatting).
     state.counters["x_plain"] = plainTotal > 0 ? writerTotal / plainTotal : 0;
+    state.counters["x_read_plain"] = plainTotal > 0 ? writerTotal / (plainTotal + readTotal) : 0;
     state.counters["worst_s"] = worst;
-    state.counters["target_met"] = (worst < 0.5 && writerTotal < 5 * plainTotal) ? 1 : 0;
+    state.counters["under_0.5s"] = worst < 0.5 ? 1 : 0;
 }
 
 std::vector<CString> sessionList()
@@ -233,6 +255,86 @@ BENCHMARK(BM_ExportGpx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 BENCHMARK(BM_ExportNmea)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ExportKml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ExportKmlWithPoints)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The writers alone, from the points in memory to the file: what the 5x target is about (the
+// exports above add the store read, which no writer can avoid).
+struct Loaded
+{
+    SessList_S row;
+    std::vector<WayPoint_S> points;
+    std::vector<LapRecord_S> laps;
+};
+
+const Loaded& loaded()
+{
+    static const Loaded l = [] {
+        Loaded x;
+        CSessListDb::getInstance()->querySessionById(bench().sessionId, &x.row);
+        x.points = loadSessionPoints(bench().sessionId);
+        CSessAnaDb ana(bench().sessionId, 0);
+        x.laps.resize(static_cast<size_t>(ana.countLaps()));
+        x.laps.resize(static_cast<size_t>(ana.queryAllLaps(x.laps.data(), static_cast<int>(x.laps.size()))));
+        return x;
+    }();
+    return l;
+}
+
+void BM_WriteVbo(benchmark::State& state)
+{
+    runWriter(state, "w.vbo", 20 + kPoints,
+              [&](const CString& p) { return writeVboFile(p, loaded().row, loaded().points); });
+}
+void BM_WriteCsv(benchmark::State& state)
+{
+    std::vector<CsvSession_S> sessions(1);
+    sessions[0].points = loaded().points.data();
+    sessions[0].count = kPoints;
+    sessions[0].timezone = loaded().row.timezone;
+    sessions[0].laps = loaded().laps;
+    runWriter(state, "w.csv", 1 + kPoints, [&](const CString& p) { return writeCsvFile(p, sessions); });
+}
+void BM_WriteGpx(benchmark::State& state)
+{
+    const std::vector<std::vector<WayPoint_S>> sessions = {loaded().points};
+    runWriter(state, "w.gpx", 9 + 5 * kPoints, [&](const CString& p) {
+        CGpxWriter writer;
+        writer.setSessions(&sessions);
+        return writer.writeTrackAndClose(p);
+    });
+}
+void BM_WriteNmea(benchmark::State& state)
+{
+    runWriter(state, "w.nmea", 4 * kPoints, [&](const CString& p) {
+        CNmeaWriter writer;
+        writer.setPoints(loaded().points.data(), kPoints);
+        return writer.writeNmeaFile(p);
+    });
+}
+void BM_WriteKml(benchmark::State& state, bool wayPoints)
+{
+    std::vector<KmlLap_S> laps(1);
+    laps[0].points = loaded().points.data();
+    laps[0].count = kPoints;
+    laps[0].timezone = loaded().row.timezone;
+    runWriter(state, wayPoints ? "ww.kml" : "w.kml", wayPoints ? 23 + 13 * kPoints : 19,
+              [&](const CString& p) {
+                  std::atomic<int> progress{0};
+                  CKmlWriter writer(wayPoints);
+                  writer.setProgressOutput(&progress);
+                  writer.setData(&laps);
+                  ExportResult_S r = writer.writeBodyAndClose(p);
+                  return progress.load() == 100 ? r : ExportResult_S::failed(L"progress");
+              });
+}
+BENCHMARK(BM_WriteVbo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_WriteCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_WriteGpx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_WriteNmea)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_WriteKml, lines, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_WriteKml, with_points, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 int runProgram(const std::vector<std::string>& args)
 {

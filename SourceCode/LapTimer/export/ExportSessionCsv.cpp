@@ -79,46 +79,28 @@ void appendCsvLine(std::string& out, const WayPoint_S& p, int index, int track, 
     out += '\n';
 }
 
-ExportResult_S exportSessionCsv(const CString& path, const std::vector<CString>* sessionIds)
+ExportResult_S writeCsvFile(const CString& path, const std::vector<CsvSession_S>& sessions)
 {
-    CSessListDb* store = CSessListDb::getInstance();
-    if (!store || !sessionIds || sessionIds->empty())
-        return ExportResult_S::nothing(L"no session");
     CExportTextFile file;
     if (!file.create(path))
         return ExportResult_S::failed(file.error());
     bool anyPoint = false;
     std::string line;
     int track = 0;
-    for (const CString& text : *sessionIds)
+    for (const CsvSession_S& session : sessions)
     {
         ++track;
-        const int id = exportSessionIdOf(text);
-        SessList_S session;
-        store->querySessionById(id, &session);
-        const std::vector<WayPoint_S> points = loadSessionPoints(id);
-        if (points.empty())
+        if (session.count <= 0)
             continue;
-        std::vector<LapRecord_S> laps;
-        {
-            CSessAnaDb ana(id, 0);
-            const int n = ana.countLaps();
-            if (n > 0)
-            {
-                laps.assign(static_cast<size_t>(n), LapRecord_S{});
-                const int read = ana.queryAllLaps(laps.data(), n);
-                laps.resize(static_cast<size_t>(read > 0 ? read : 0));
-            }
-        }
         if (!anyPoint)
             file.put(kCsvHeaderLine);
         anyPoint = true;
-        CCsvLapWalk walk(std::move(laps));
-        int index = 0;
-        for (const WayPoint_S& p : points)
+        CCsvLapWalk walk(session.laps);
+        for (int i = 0; i < session.count; ++i)
         {
+            const WayPoint_S& p = session.points[i];
             line.clear();
-            appendCsvLine(line, p, ++index, track, walk.lapOf(p.id), session.timezone);
+            appendCsvLine(line, p, i + 1, track, walk.lapOf(p.id), session.timezone);
             file.put(line);
         }
     }
@@ -127,4 +109,40 @@ ExportResult_S exportSessionCsv(const CString& path, const std::vector<CString>*
     if (!anyPoint)
         return ExportResult_S::nothing(L"the sessions have no points");
     return ExportResult_S::ok();
+}
+
+ExportResult_S exportSessionCsv(const CString& path, const std::vector<CString>* sessionIds)
+{
+    CSessListDb* store = CSessListDb::getInstance();
+    if (!store || !sessionIds || sessionIds->empty())
+        return ExportResult_S::nothing(L"no session");
+    std::vector<std::vector<WayPoint_S>> points;
+    std::vector<CsvSession_S> sessions;
+    for (const CString& text : *sessionIds)
+    {
+        const int id = exportSessionIdOf(text);
+        SessList_S row;
+        store->querySessionById(id, &row);
+        points.push_back(loadSessionPoints(id));
+        CsvSession_S s;
+        s.timezone = row.timezone;
+        if (!points.back().empty())
+        {
+            CSessAnaDb ana(id, 0);
+            const int n = ana.countLaps();
+            if (n > 0)
+            {
+                s.laps.assign(static_cast<size_t>(n), LapRecord_S{});
+                const int read = ana.queryAllLaps(s.laps.data(), n);
+                s.laps.resize(static_cast<size_t>(read > 0 ? read : 0));
+            }
+        }
+        sessions.push_back(std::move(s));
+    }
+    for (size_t i = 0; i < sessions.size(); ++i)
+    {
+        sessions[i].points = points[i].data();
+        sessions[i].count = static_cast<int>(points[i].size());
+    }
+    return writeCsvFile(path, sessions);
 }

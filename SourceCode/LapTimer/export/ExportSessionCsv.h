@@ -33,5 +33,17 @@ private:
     int m_current = 0;
 };
 
+// One listed session as the table takes it: its points (not owned), its time zone and its laps.
+struct CsvSession_S
+{
+    const WayPoint_S* points = nullptr;
+    int count = 0;
+    int timezone = 0;
+    std::vector<LapRecord_S> laps;
+};
+// The table of the sessions in list order (their place in the list is their track id); a file of
+// 0 bytes when none has points.
+ExportResult_S writeCsvFile(const CString& path, const std::vector<CsvSession_S>& sessions);
+
 // One data line, with its line feed.
 void appendCsvLine(std::string& out, const WayPoint_S& p, int index, int track, int lap, int timezoneMinutes);

@@ -80,16 +80,9 @@ void appendVboDataLine(std::string& out, const WayPoint_S& p)
     out += '\n';
 }
 
-ExportResult_S exportSessionVbo(const CString& path, const std::vector<CString>* sessionIds)
+ExportResult_S writeVboFile(const CString& path, const SessList_S& session,
+                            const std::vector<WayPoint_S>& points)
 {
-    CSessListDb* store = CSessListDb::getInstance();
-    if (!store || !sessionIds || sessionIds->empty())
-        return ExportResult_S::nothing(L"no session");
-    const int id = exportSessionIdOf((*sessionIds)[0]);
-    SessList_S session;
-    store->querySessionById(id, &session);
-    const std::vector<WayPoint_S> points = loadSessionPoints(id);
-
     CExportTextFile file;
     if (!file.create(path))
         return ExportResult_S::failed(file.error());
@@ -118,4 +111,15 @@ ExportResult_S exportSessionVbo(const CString& path, const std::vector<CString>*
     if (points.empty())
         return ExportResult_S::nothing(L"the session has no points");
     return ExportResult_S::ok();
+}
+
+ExportResult_S exportSessionVbo(const CString& path, const std::vector<CString>* sessionIds)
+{
+    CSessListDb* store = CSessListDb::getInstance();
+    if (!store || !sessionIds || sessionIds->empty())
+        return ExportResult_S::nothing(L"no session");
+    const int id = exportSessionIdOf((*sessionIds)[0]);
+    SessList_S session;
+    store->querySessionById(id, &session);
+    return writeVboFile(path, session, loadSessionPoints(id));
 }

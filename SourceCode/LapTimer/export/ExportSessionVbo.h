@@ -3,6 +3,7 @@
 // "[comments]", "[column names]" and "[data]" sections and one line per point.
 
 #include "ExportResult.h"
+#include "SessList.h"
 #include "WayPoint.h"
 
 #include "Platform/mfc/CString.h"
@@ -13,6 +14,10 @@
 // Writes the first listed session (the others are ignored). A session without points gives a
 // file of 0 bytes.
 ExportResult_S exportSessionVbo(const CString& path, const std::vector<CString>* sessionIds);
+
+// The file of one session's points (a session without points gives a file of 0 bytes).
+ExportResult_S writeVboFile(const CString& path, const SessList_S& session,
+                            const std::vector<WayPoint_S>& points);
 
 // The pieces, for the benchmark and the tests.
 // A coordinate's magnitude in minutes, as the data lines carry it.
