@@ -93,6 +93,13 @@ void CExportWizard::onPageChanging(wxWizardEvent& event)
 void CExportWizard::onPageChanged(wxWizardEvent& event)
 {
     event.Skip();
+    // The buttons in the display language: Next on the way, Finish on the last page.
+    if (wxWindow* next = FindWindow(wxID_FORWARD))
+        next->SetLabel(text(event.GetPage() == m_pFinish ? 865 : 866));
+    if (wxWindow* back = FindWindow(wxID_BACKWARD))
+        back->SetLabel(text(867));
+    if (wxWindow* cancel = FindWindow(wxID_CANCEL))
+        cancel->SetLabel(text(868));
     if (event.GetPage() == m_pSession)
     {
         m_pSession->activate();

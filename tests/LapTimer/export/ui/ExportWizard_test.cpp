@@ -92,6 +92,7 @@ protected:
                 ASSERT_TRUE(press(x, wxID_FORWARD));
                 ASSERT_EQ(x.GetCurrentPage(), x.sessionPage());
                 EXPECT_FALSE(x.FindWindow(wxID_BACKWARD)->IsEnabled());
+                EXPECT_EQ(x.FindWindow(wxID_FORWARD)->GetLabel(), wxString(L"Next(&N)"));
                 if (onSessions)
                     onSessions(x);
                 ASSERT_TRUE(press(x, wxID_FORWARD));
@@ -99,6 +100,7 @@ protected:
                 {
                     EXPECT_EQ(x.GetCurrentPage(), x.finishPage());
                     EXPECT_FALSE(x.finishPage()->viewCheckBox()->IsShown());
+                    EXPECT_EQ(x.FindWindow(wxID_FORWARD)->GetLabel(), wxString(L"Finish"));
                     EXPECT_TRUE(press(x, wxID_FORWARD));
                 }
             });
