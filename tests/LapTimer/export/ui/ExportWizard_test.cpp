@@ -310,6 +310,12 @@ TEST_F(ExportWizardTest, GridListsTheCurrentGroupWithTypeAndFieldName)
     const int noCondition = addSession(miles, {});
     const int speedRun = addSession(sessionRow(RACE_DRAG, L"0-100 km/h", 1), {});
     const int log = addSession(sessionRow(RACE_DATALOG, L"x"), {});
+    std::filesystem::create_directories(m_workspace + "/RallyBeacon");
+    testenv::writeFile(m_workspace + "/RallyBeacon/rb7.txt", "roadbook_name\r\nCoast Stage\r\n");
+    testenv::writeFile(m_workspace + "/RallyBeacon/..txt", "roadbook_name\nnot this\n");
+    const int roadbook = addSession(sessionRow(RACE_RALLY, L"rb7"), {});
+    const int unnamed = addSession(sessionRow(RACE_RALLY, L"rb8"), {});
+    const int odd = addSession(sessionRow(RACE_RALLY, L"."), {});
 
     struct Expect
     {
@@ -327,6 +333,10 @@ TEST_F(ExportWizardTest, GridListsTheCurrentGroupWithTypeAndFieldName)
           {std::to_string(noCondition), "Drag Racing", "0 mph - 200 m"},
           {std::to_string(speedRun), "Drag Racing", "0-100 km/h"}}},
         {log, {{std::to_string(log), "Data Log", "--"}}},
+        {roadbook,
+         {{std::to_string(roadbook), "Roadbook", "Coast Stage"},
+          {std::to_string(unnamed), "Roadbook", "rb8"},
+          {std::to_string(odd), "Roadbook", "."}}},
     };
     for (const Expect& e : cases)
     {
