@@ -55,6 +55,12 @@ public:
     // 0 the session, 1 comparison 1, 2 comparison 2, -1 none of them.
     int currentSessionIndex() const;
 
+    // The session record and the comparison summaries the model was built with (each may be
+    // null).
+    const SessList_S* getSession() const { return m_pSession; }
+    const CompareSessInfo_S* getCompareInfo1() const { return m_pComp1; }
+    const CompareSessInfo_S* getCompareInfo2() const { return m_pComp2; }
+
     int getUnit() const { return m_nUnit; }
     const CString& getSpeedUnitText() const { return m_strSpeedUnit; }
     const CString& getDistanceUnitText() const { return m_strDistUnit; }
@@ -67,6 +73,13 @@ public:
     const LapRecord_S* getCompareLaps2() const { return dataOf(m_sess[2].laps); }
     // Lap counts as read from each analysis file.
     int getLapCount(int sessionIndex) const;
+    // Split rows read for a session (its sector rows are as many); laps x splits per lap when
+    // every lap has all of them.
+    int getSplitRowCount(int sessionIndex) const
+    {
+        return sessionIndex >= 0 && sessionIndex < 3 ? static_cast<int>(m_sess[sessionIndex].splits.size())
+                                                     : 0;
+    }
     const LapRecord_S* getAllLaps(int* count) const;
     const SplitRecord_S* getSectors() const { return dataOf(m_sess[0].sectors); }
     const SplitRecord_S* getCompareSectors1() const { return dataOf(m_sess[1].sectors); }

@@ -111,10 +111,9 @@ bool CcyclingApp::initInstance()
     writeDebugLog(L"SetRegistryKey: Orbanet Tech - Racing: 1.0 ... [OK]\n\n");
     if (startupWebClient_V* web = getStartupWebClient())
         web->openUserInfoStore();
-=======
+
     // The project store cuts older projects' pictures into tiles through the toolkit's images.
     installWxImageCodec();
->>>>>>> projlib
 
     m_pMainFrame = new CMainFrame();
     // The frame's creation steps read the conversion hand-over, so it is set before the window.

@@ -1,0 +1,257 @@
+#include "ExportTextFile.h"
+
+#include "Platform/CodePage.h"
+#include "Platform/Utf.h"
+
+#include <cerrno>
+#include <cmath>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// The process's file-creation mask, read without changing it (umask() would race with other
+// threads that create files).
+mode_t currentUmask()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+void appendIntTo(char* buf, size_t& n, int64_t value, int width)
+{
+    char digits[24];
+    const bool negative = value < 0;
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    auto res = std::to_chars(digits, digits + sizeof digits, magnitude);
+    const int len = static_cast<int>(res.ptr - digits) + (negative ? 1 : 0);
+    if (negative)
+        buf[n++] = '-';
+    for (int i = len; i < width; ++i)
+        buf[n++] = '0';
+    std::memcpy(buf + n, digits, static_cast<size_t>(res.ptr - digits));
+    n += static_cast<size_t>(res.ptr - digits);
+}
+
+// Fixed notation by integer arithmetic where that is exact: the scaled value's rounding is
+// decided unless its fraction lies within the product's rounding error of one half, and those
+// few values (and very large ones) go through std::to_chars. The digits are the ones printf
+// gives.
+size_t formatFixedFast(char* buf, double value, int decimals)
+{
+    static const double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    static const uint64_t kScaleInt[] = {1ull,      10ull,      100ull,      1000ull,      10000ull,      100000ull,
+                                         1000000ull, 10000000ull, 100000000ull, 1000000000ull, 10000000000ull};
+    if (decimals < 0 || decimals > 10 || !std::isfinite(value))
+        return 0;
+    const double a = std::fabs(value) * kScale[decimals];
+    if (!(a < 1e15))
+        return 0;
+    const double whole = std::floor(a);
+    const double frac = a - whole;
+    if (std::fabs(frac - 0.5) <= a * 1e-15 + 1e-9)
+        return 0;
+    const uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+    size_t len = 0;
+    if (std::signbit(value))
+        buf[len++] = '-';
+    const uint64_t intPart = n / kScaleInt[decimals];
+    uint64_t fracPart = n % kScaleInt[decimals];
+    auto res = std::to_chars(buf + len, buf + len + 24, intPart);
+    len = static_cast<size_t>(res.ptr - buf);
+    if (decimals > 0)
+    {
+        buf[len++] = '.';
+        for (int i = decimals - 1; i >= 0; --i)
+        {
+            buf[len + static_cast<size_t>(i)] = static_cast<char>('0' + fracPart % 10);
+            fracPart /= 10;
+        }
+        len += static_cast<size_t>(decimals);
+    }
+    return len;
+}
+
+size_t formatFixed(char* buf, size_t size, double value, int decimals)
+{
+    if (size >= 64)
+    {
+        if (const size_t n = formatFixedFast(buf, value, decimals))
+            return n;
+    }
+    auto res = std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc())
+    {
+        // Beyond any coordinate or speed a session holds; written the short way instead.
+        res = std::to_chars(buf, buf + size, value);
+    }
+    return static_cast<size_t>(res.ptr - buf);
+}
+} // namespace
+
+void appendInt(std::string& out, int64_t value, int width)
+{
+    char buf[64];
+    size_t n = 0;
+    appendIntTo(buf, n, value, width < 40 ? width : 40);
+    out.append(buf, n);
+}
+
+void appendFixed(std::string& out, double value, int decimals)
+{
+    char buf[400];
+    out.append(buf, formatFixed(buf, sizeof buf, value, decimals));
+}
+
+void appendFixedW(CString& out, double value, int decimals)
+{
+    std::string s;
+    appendFixed(s, value, decimals);
+    for (char c : s)
+        out += static_cast<wchar_t>(c);
+}
+
+void appendIntW(CString& out, int64_t value, int width)
+{
+    std::string s;
+    appendInt(s, value, width);
+    for (char c : s)
+        out += static_cast<wchar_t>(c);
+}
+
+CExportTextFile::~CExportTextFile()
+{
+    discard();
+}
+
+bool CExportTextFile::create(const CString& path)
+{
+    discard();
+    m_bFailed = false;
+    m_strError.Empty();
+    m_buf.clear();
+    m_buf.reserve(kFlushAt + 4096);
+    m_targetPath = plat::wideToUtf8(path.str());
+    if (m_targetPath.empty())
+    {
+        m_bFailed = true;
+        m_strError = L"no file name";
+        return false;
+    }
+    std::string pattern = m_targetPath + ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+    {
+        fail("cannot create the file", errno);
+        return false;
+    }
+    // mkstemp makes the file private; the export gets the mode a plain create would give it.
+    fchmod(fd, 0666 & ~currentUmask());
+    m_fd = fd;
+    m_tempPath = pattern;
+    return true;
+}
+
+void CExportTextFile::putInt(int64_t value, int width)
+{
+    char buf[64];
+    size_t n = 0;
+    appendIntTo(buf, n, value, width < 40 ? width : 40);
+    put(std::string_view(buf, n));
+}
+
+void CExportTextFile::putFixed(double value, int decimals)
+{
+    char buf[400];
+    put(std::string_view(buf, formatFixed(buf, sizeof buf, value, decimals)));
+}
+
+void CExportTextFile::putAnsi(const CString& text)
+{
+    std::string narrow;
+    codepage::fromWide(text.str(), codepage::ansi, '#', narrow);
+    put(narrow);
+}
+
+void CExportTextFile::flush()
+{
+    if (m_fd < 0 || m_bFailed)
+    {
+        m_buf.clear();
+        return;
+    }
+    const char* p = m_buf.data();
+    size_t left = m_buf.size();
+    while (left > 0)
+    {
+        const ssize_t n = ::write(m_fd, p, left);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            fail("cannot write the file", errno);
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    m_buf.clear();
+}
+
+bool CExportTextFile::commit()
+{
+    if (m_fd < 0)
+    {
+        if (!m_bFailed)
+            m_strError = L"the file was not created";
+        return false;
+    }
+    flush();
+    if (::close(m_fd) != 0 && !m_bFailed)
+        fail("cannot write the file", errno);
+    m_fd = -1;
+    if (!m_bFailed && std::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0)
+        fail("cannot replace the file", errno);
+    if (m_bFailed)
+    {
+        discard();
+        return false;
+    }
+    m_tempPath.clear();
+    return true;
+}
+
+void CExportTextFile::fail(const char* what, int err)
+{
+    if (m_bFailed)
+        return;
+    m_bFailed = true;
+    m_strError = CString(plat::utf8ToWide(m_targetPath + ": " + what + " (" + std::strerror(err) + ")"));
+}
+
+void CExportTextFile::discard()
+{
+    if (m_fd >= 0)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty())
+    {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+    m_buf.clear();
+}

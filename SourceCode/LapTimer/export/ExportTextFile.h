@@ -1,0 +1,69 @@
+#pragma once
+// The narrow text file every session writer writes: the bytes go to a temporary file beside
+// the target and replace the target only when all of them were written, so a failed or
+// abandoned export never leaves a partial file. Numbers are formatted with std::to_chars, which
+// knows no locale, so a '.' is the decimal point whatever the user's locale.
+
+#include "Platform/mfc/CString.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CExportTextFile
+{
+public:
+    CExportTextFile() = default;
+    // An uncommitted temporary file is removed.
+    ~CExportTextFile();
+    CExportTextFile(const CExportTextFile&) = delete;
+    CExportTextFile& operator=(const CExportTextFile&) = delete;
+
+    // Makes the temporary file in the target's folder; false (with error()) when it cannot.
+    bool create(const CString& path);
+
+    void put(std::string_view text)
+    {
+        m_buf.append(text);
+        if (m_buf.size() >= kFlushAt)
+            flush();
+    }
+    void put(char c)
+    {
+        m_buf.push_back(c);
+        if (m_buf.size() >= kFlushAt)
+            flush();
+    }
+    // Decimal integer, zero-padded to `width` digits (a minus sign counts toward the width, as
+    // printf's "%05d" counts it).
+    void putInt(int64_t value, int width = 0);
+    // Fixed notation with `decimals` digits after the point, rounded as printf's "%.*f".
+    void putFixed(double value, int decimals);
+    // Wide text in the ANSI code page (Windows-1252); a character it cannot hold becomes '#'.
+    void putAnsi(const CString& text);
+
+    // Writes what is buffered, closes and renames the temporary file onto the target; false
+    // (with error()) when any write, the close or the rename failed, and the temporary file is
+    // removed then.
+    bool commit();
+    const CString& error() const { return m_strError; }
+
+private:
+    static constexpr size_t kFlushAt = 1 << 20;
+    void flush();
+    void fail(const char* what, int err);
+    void discard();
+
+    std::string m_buf;
+    std::string m_tempPath;
+    std::string m_targetPath;
+    int m_fd = -1;
+    bool m_bFailed = false;
+    CString m_strError;
+};
+
+// The same number forms for texts built in memory.
+void appendInt(std::string& out, int64_t value, int width = 0);
+void appendFixed(std::string& out, double value, int decimals);
+void appendFixedW(CString& out, double value, int decimals);
+void appendIntW(CString& out, int64_t value, int width = 0);

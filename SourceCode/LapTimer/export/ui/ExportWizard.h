@@ -1,0 +1,69 @@
+#pragma once
+// The export wizard: the file type on the first page, the sessions on the second, and the
+// export itself the moment the last page becomes active, which then shows how it went. The
+// main frame opens it with the sessions selected in the record list (runExportWizard).
+
+#include "ExportResult.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <wx/wizard.h>
+
+#include <functional>
+#include <vector>
+
+class CExportWizardWelcomeDlg;
+class CWizardSelTrack;
+class CExportWizardFinishDlg;
+
+class CExportWizard : public wxWizard
+{
+public:
+    CExportWizard(wxWindow* parent, const wxString& caption);
+    CExportWizard(wxWindow* parent, int captionId);
+
+    // The sessions to tick (decimal ids; not owned, must outlive the run; null: none). Call once
+    // before run().
+    void setExportData(const std::vector<CString>* ids);
+    // Runs the wizard modally; true when it ended with Finish.
+    bool run();
+
+    // Performs the chosen export; run when the last page becomes active.
+    void runExport();
+    // Opens the exported file when its format offers that and the user asked for it.
+    void openExportedFile();
+
+    const CString& exportPath() const { return m_strExportPath; }
+    // What the last export did (EXPORT_NOTHING before one ran or when it was cancelled).
+    const ExportResult_S& lastResult() const { return m_lastResult; }
+    CExportWizardWelcomeDlg* welcomePage() const { return m_pWelcome; }
+    CWizardSelTrack* sessionPage() const { return m_pSession; }
+    CExportWizardFinishDlg* finishPage() const { return m_pFinish; }
+
+    // What the wizard asks of the user; tests replace them. The save path: empty for cancel.
+    std::function<wxString(wxWindow* parent, const wxString& filter, const wxString& extension)>
+        m_fnChooseSavePath;
+    std::function<void(wxWindow* parent, const wxString& text)> m_fnShowMessage;
+    // The KML lap choice: false for cancel; states are read back on OK.
+    std::function<bool(wxWindow* parent, const std::vector<wxString>& lines, std::vector<bool>& states)>
+        m_fnChooseLaps;
+
+private:
+    void build();
+    void onPageChanging(wxWizardEvent& event);
+    void onPageChanged(wxWizardEvent& event);
+    void onFinished(wxWizardEvent& event);
+    void endWizard(int code);
+    bool chooseKmlLapsInto(std::vector<CString>& ids, std::vector<CString>& laps);
+
+    CExportWizardWelcomeDlg* m_pWelcome = nullptr;
+    CWizardSelTrack* m_pSession = nullptr;
+    CExportWizardFinishDlg* m_pFinish = nullptr;
+    CString m_strExportPath;
+    ExportResult_S m_lastResult;
+    bool m_bExported = false;
+};
+
+// The main frame's entry: the wizard over the given selected sessions, run modally. Returns
+// whether it ended with Finish (the frame does not need it).
+bool runExportWizard(wxWindow* parent, const std::vector<CString>& selectedSessionIds);
