@@ -34,7 +34,8 @@ public:
     // Outline (pen width 0: none) and fill (fillAlpha 0: none) of a circle.
     virtual void circle(int cx, int cy, int r, const CanvasPen_S& pen, COLORREF fill, int fillAlpha) = 0;
     // Text with its top-left corner at (x, y); opaque draws the background box first.
-    virtual void text(const CString& s, int x, int y, COLORREF colour, bool opaque = false, COLORREF bg = 0) = 0;
+    virtual void text(const CString& s, int x, int y, COLORREF colour, bool opaque = false,
+                      COLORREF bg = 0) = 0;
     virtual void textExtent(const CString& s, int* w, int* h) = 0;
     // Later drawing stays inside the rectangle until resetClip.
     virtual void clip(int x, int y, int w, int h) = 0;

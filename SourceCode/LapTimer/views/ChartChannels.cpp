@@ -4,23 +4,28 @@
 
 namespace
 {
-const std::vector<int64_t> kSpeedSteps{1000, 2000, 3000, 4000, 5000, 10000, 15000,
+const std::vector<int64_t> kSpeedSteps{1000,  2000,  3000,  4000,  5000,   10000, 15000,
                                        20000, 25000, 30000, 50000, 100000, 200000};
-const std::vector<int64_t> kAltSteps{5,   10,  20,  25,  30,   40,   50,   100,  200,   250,   300,   350,  500,
-                                     600, 700, 800, 900, 1000, 1500, 2000, 2500, 5000, 10000, 20000, 50000};
-const std::vector<int64_t> kDistSteps{1,    2,    5,    10,    15,    20,    25,     30,     50,     100,    200,    500,
-                                      1000, 2000, 2500, 5000, 10000, 15000, 20000, 50000, 100000, 200000, 500000, 1000000};
+const std::vector<int64_t> kAltSteps{5,    10,   20,   25,   30,    40,    50,   100, 200,
+                                     250,  300,  350,  500,  600,   700,   800,  900, 1000,
+                                     1500, 2000, 2500, 5000, 10000, 20000, 50000};
+const std::vector<int64_t> kDistSteps{1,     2,     5,     10,    15,     20,     25,     30,
+                                      50,    100,   200,   500,   1000,   2000,   2500,   5000,
+                                      10000, 15000, 20000, 50000, 100000, 200000, 500000, 1000000};
 const std::vector<int64_t> kTimeSteps{1000,   5000,   10000,   20000,   30000,    60000,   120000,
                                       300000, 600000, 3600000, 7200000, 10800000, 18000000};
-const std::vector<int64_t> kSmallSteps{1, 2, 3, 4, 5, 10, 20, 30, 50, 100, 200, 300, 500, 1000, 2000, 5000, 10000};
-const std::vector<int64_t> kTimeDiffSteps{100, 500, 1000, 2000, 5000, 10000, 20000, 30000, 60000, 120000, 300000};
+const std::vector<int64_t> kSmallSteps{1,   2,   3,   4,   5,    10,   20,   30,   50,
+                                       100, 200, 300, 500, 1000, 2000, 5000, 10000};
+const std::vector<int64_t> kTimeDiffSteps{100,   500,   1000,  2000,   5000,  10000,
+                                          20000, 30000, 60000, 120000, 300000};
 
-const std::vector<int64_t> kTimeTicks{1000,   2000,   3000,    5000,    10000,   20000,   30000,    60000,   120000,
-                                      300000, 600000, 1200000, 1800000, 3600000, 7200000, 21600000, 43200000};
+const std::vector<int64_t> kTimeTicks{1000,    2000,    3000,    5000,     10000,   20000,
+                                      30000,   60000,   120000,  300000,   600000,  1200000,
+                                      1800000, 3600000, 7200000, 21600000, 43200000};
 const std::vector<int64_t> kDistTicks{
-    10,      20,      50,      100,     200,     300,     500,      1000,     1500,     2000,     2500,
-    3000,    4000,    5000,    10000,   20000,   30000,   40000,    50000,    100000,   200000,   500000,
-    1000000, 2000000, 5000000, 10000000, 20000000, 25000000, 50000000, 100000000};
+    10,     20,     50,      100,     200,     300,      500,      1000,     1500,     2000,
+    2500,   3000,   4000,    5000,    10000,   20000,    30000,    40000,    50000,    100000,
+    200000, 500000, 1000000, 2000000, 5000000, 10000000, 20000000, 25000000, 50000000, 100000000};
 
 const wchar_t* unitLabel(int channel, int64_t unit)
 {
@@ -28,8 +33,7 @@ const wchar_t* unitLabel(int channel, int64_t unit)
     switch (channel)
     {
     case CHANNEL_SPEED:
-    case CHANNEL_SPEED_DIFF:
-    {
+    case CHANNEL_SPEED_DIFF: {
         static const wchar_t* t[] = {L"km/h", L"mph", L"knot"};
         return t[u];
     }
@@ -57,14 +61,28 @@ CString CChartChannels::title(int channel, int64_t unit)
     const wchar_t* name = nullptr;
     switch (channel)
     {
-    case CHANNEL_SPEED: name = L"Spd."; break;
-    case CHANNEL_ALTITUDE: name = L"Alt."; break;
-    case CHANNEL_DISTANCE: name = L"Dist."; break;
-    case CHANNEL_TIME: return L"Time";
-    case CHANNEL_ACCEL: name = L"Acc."; break;
-    case CHANNEL_SPEED_DIFF: name = L"Spd. Diff"; break;
-    case CHANNEL_TIME_DIFF: name = L"Time Diff"; break;
-    default: return L"undefined!!";
+    case CHANNEL_SPEED:
+        name = L"Spd.";
+        break;
+    case CHANNEL_ALTITUDE:
+        name = L"Alt.";
+        break;
+    case CHANNEL_DISTANCE:
+        name = L"Dist.";
+        break;
+    case CHANNEL_TIME:
+        return L"Time";
+    case CHANNEL_ACCEL:
+        name = L"Acc.";
+        break;
+    case CHANNEL_SPEED_DIFF:
+        name = L"Spd. Diff";
+        break;
+    case CHANNEL_TIME_DIFF:
+        name = L"Time Diff";
+        break;
+    default:
+        return L"undefined!!";
     }
     CString t;
     t.Format(L"%s (%s)", name, unitLabel(channel, unit));
@@ -82,12 +100,18 @@ const std::vector<int64_t>& CChartChannels::candidates(int channel)
 {
     switch (channel)
     {
-    case CHANNEL_SPEED: return kSpeedSteps;
-    case CHANNEL_ALTITUDE: return kAltSteps;
-    case CHANNEL_DISTANCE: return kDistSteps;
-    case CHANNEL_TIME: return kTimeSteps;
-    case CHANNEL_TIME_DIFF: return kTimeDiffSteps;
-    default: return kSmallSteps; // acceleration, speed difference and any unknown id
+    case CHANNEL_SPEED:
+        return kSpeedSteps;
+    case CHANNEL_ALTITUDE:
+        return kAltSteps;
+    case CHANNEL_DISTANCE:
+        return kDistSteps;
+    case CHANNEL_TIME:
+        return kTimeSteps;
+    case CHANNEL_TIME_DIFF:
+        return kTimeDiffSteps;
+    default:
+        return kSmallSteps; // acceleration, speed difference and any unknown id
     }
 }
 

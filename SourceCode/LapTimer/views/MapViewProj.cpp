@@ -97,7 +97,8 @@ void CMapViewProj::pixelToGeo(int x, int y, double* lon, double* lat, bool unrot
         *lat = m_dOriginLat - y * m_dLatStep[m_nZoom];
 }
 
-int CMapViewProj::fitZoom(double minLon, double maxLon, double minLat, double maxLat, int width, int height) const
+int CMapViewProj::fitZoom(double minLon, double maxLon, double minLat, double maxLat, int width,
+                          int height) const
 {
     for (int zoom = kZoomSteps - 1; zoom >= 0; --zoom)
     {

@@ -56,7 +56,8 @@ void CMapZoomProj::pixelToGeo(int x, int y, double* lon, double* lat) const
         *lat = m_dOriginLat - y * m_dLatStep[m_nZoom];
 }
 
-int CMapZoomProj::fitZoom(double minLon, double maxLon, double minLat, double maxLat, int width, int height) const
+int CMapZoomProj::fitZoom(double minLon, double maxLon, double minLat, double maxLat, int width,
+                          int height) const
 {
     for (int zoom = kZoomSteps - 1; zoom >= 0; --zoom)
     {

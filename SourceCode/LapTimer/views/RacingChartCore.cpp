@@ -37,6 +37,7 @@ CRacingChartCore::CRacingChartCore(int64_t unit) : m_nUnit(unit)
 void CRacingChartCore::setLaps(const ChartLap_S* laps, int count, int refLap, bool drag)
 {
     m_nLaps = std::clamp(count, 0, kMaxLaps);
+    m_pModel = nullptr;
     for (int i = 0; i < kMaxLaps; ++i)
     {
         m_laps[i] = i < m_nLaps && laps ? laps[i] : ChartLap_S{};
@@ -71,6 +72,7 @@ void CRacingChartCore::loadFromModel(const CLapCompareData* model)
         }
     }
     setLaps(laps, n, model ? model->getReferenceLap() : 0, model && model->isDrag());
+    m_pModel = model;
 
     // Gate crossings from the analysis of each lap's session: split k ends where the lap's
     // elapsed time equals its duration.
@@ -101,8 +103,8 @@ void CRacingChartCore::loadFromModel(const CLapCompareData* model)
         for (int k = 0; k < ns; ++k)
         {
             const int64_t t = std::llround(splits[static_cast<size_t>(k)].duration * 1000);
-            COLORREF colour = typeColour(beacons[static_cast<size_t>((k + 1) % std::max(1, ns)) %
-                                                 beacons.size()].type);
+            COLORREF colour =
+                typeColour(beacons[static_cast<size_t>((k + 1) % std::max(1, ns)) % beacons.size()].type);
             if (k == ns - 1 && beacons[0].type == 1)
                 colour = typeColour(beacons.back().type);
             for (int p = 0; p < l.count; ++p)
@@ -126,6 +128,43 @@ void CRacingChartCore::reloadPois(const CLapCompareData* model)
             m_laps[i].pois = model->getPois(i, &m_laps[i].poiCount);
     }
     updateMarks();
+}
+
+void CRacingChartCore::setReplay(int state, double seconds)
+{
+    m_nReplayState = state;
+    m_dReplayPos = seconds;
+    if (state == 0)
+    {
+        for (int& i : m_nReplayIndex)
+            i = 0;
+        m_nViewStart = 0;
+        m_nScrollPos = 0;
+        m_bViewChanged = true;
+    }
+}
+
+void CRacingChartCore::setGateTimes(const double* times, int count)
+{
+    for (double& t : m_dGateTime)
+        t = 0;
+    for (int i = 0; times && i < count && i < kMaxLaps; ++i)
+        m_dGateTime[i] = times[i];
+}
+
+int CRacingChartCore::moveReplayIndex(int lap, int64_t timeMs) const
+{
+    int cursor = m_nReplayIndex[lap];
+    if (m_pModel && m_pModel->getChannels(lap) == m_laps[lap].points)
+        return m_pModel->findPointIndex(lap, m_nReplayState, timeMs, &cursor);
+    // Laps not from the model: forward or back to the time.
+    const ChartLap_S& l = m_laps[lap];
+    cursor = std::clamp(cursor, 0, std::max(0, l.count - 1));
+    while (cursor + 1 < l.count && l.points[cursor].time < timeMs)
+        ++cursor;
+    while (cursor > 0 && l.points[cursor].time > timeMs && m_nReplayState == 4)
+        --cursor;
+    return cursor;
 }
 
 void CRacingChartCore::setCrossings(int lap, std::vector<ChartCrossing_S> crossings)
@@ -323,7 +362,8 @@ double CRacingChartCore::timeAtDistance(int lap, double d) const
     if (exact)
         return static_cast<double>(p[i].time);
     const double t0 = static_cast<double>(p[i - 1].time);
-    return t0 + (static_cast<double>(p[i].time) - t0) * (d - p[i - 1].distance) / (p[i].distance - p[i - 1].distance);
+    return t0 + (static_cast<double>(p[i].time) - t0) * (d - p[i - 1].distance) /
+                    (p[i].distance - p[i - 1].distance);
 }
 
 int CRacingChartCore::channelValue(int index, int lap, int channel) const
@@ -336,34 +376,30 @@ int CRacingChartCore::channelValue(int index, int lap, int channel) const
     const WayPoint_S& wp = *cp.point;
     switch (channel)
     {
-    case CHANNEL_SPEED:
-    {
+    case CHANNEL_SPEED: {
         const int v = static_cast<int>(100 * speedInUnit(wp.speed, m_nUnit) + 0.5);
         return v < 0 ? 0 : v;
     }
-    case CHANNEL_ALTITUDE:
-    {
+    case CHANNEL_ALTITUDE: {
         double alt = static_cast<int>(wp.altitude);
         if (alt < -500)
             alt = 0;
         if (m_nUnit != 0)
-            alt = static_cast<int>(CUnitSetting().metresToDisplayHeight(alt));
+            alt = static_cast<int>(CUnitSetting::metresToFeet(alt));
         return static_cast<int>(alt);
     }
     case CHANNEL_DISTANCE:
         return static_cast<int>(cp.distance);
     case CHANNEL_TIME:
         return static_cast<int>(cp.time);
-    case CHANNEL_ACCEL:
-    {
+    case CHANNEL_ACCEL: {
         if (index == 0 || !m_laps[lap].points[index - 1].point)
             return 0;
         const WayPoint_S& prev = *m_laps[lap].points[index - 1].point;
         const double dt = static_cast<double>(msOf(wp) - msOf(prev)) / 1000.0;
         return dt > 0 ? static_cast<int>((wp.speed - prev.speed) / 3.6 / dt * 100 + 0.5) : 0;
     }
-    case CHANNEL_SPEED_DIFF:
-    {
+    case CHANNEL_SPEED_DIFF: {
         if (lap == 0 || m_nLaps < 2)
             return 0;
         const double e = std::max(0.0, wp.speed);
@@ -374,10 +410,10 @@ int CRacingChartCore::channelValue(int index, int lap, int channel) const
             const ChartLap_S& l0 = m_laps[0];
             g = l0.count > 0 && l0.points[l0.count - 1].point ? l0.points[l0.count - 1].point->speed : 0;
         }
-        return static_cast<int>(std::nearbyint(speedInUnit(e, m_nUnit)) - std::nearbyint(speedInUnit(g, m_nUnit)));
+        return static_cast<int>(std::nearbyint(speedInUnit(e, m_nUnit)) -
+                                std::nearbyint(speedInUnit(g, m_nUnit)));
     }
-    case CHANNEL_TIME_DIFF:
-    {
+    case CHANNEL_TIME_DIFF: {
         if (lap == 0 || m_nLaps < 2 || m_bTimeBased)
             return 0;
         const ChartLap_S& l0 = m_laps[0];
@@ -443,7 +479,8 @@ void CRacingChartCore::computeValues()
 void CRacingChartCore::updateLabels()
 {
     for (int r = 0; r < kMaxRows; ++r)
-        m_labels[r] = r < m_nRows ? CChartChannels::labels(m_nChannel[r], m_scale[r]) : std::vector<CString>{};
+        m_labels[r] =
+            r < m_nRows ? CChartChannels::labels(m_nChannel[r], m_scale[r]) : std::vector<CString>{};
 }
 
 void CRacingChartCore::computePixels()
@@ -460,8 +497,9 @@ void CRacingChartCore::computePixels()
             const int64_t span = std::max<int64_t>(1, m_scale[r].step * m_scale[r].count);
             px.resize(static_cast<size_t>(m_laps[l].count));
             for (int i = 0; i < m_laps[l].count; ++i)
-                px[static_cast<size_t>(i)] = ChartPixel_S{positionOf(l, i) * w / m_nViewLength,
-                                                          (rowValue(r, l, i) - m_scale[r].base) * h / span, i};
+                px[static_cast<size_t>(i)] =
+                    ChartPixel_S{positionOf(l, i) * w / m_nViewLength,
+                                 (rowValue(r, l, i) - m_scale[r].base) * h / span, i};
         }
 }
 
@@ -671,15 +709,30 @@ bool CRacingChartCore::scrollBy(int code, int pos)
     int p = m_nScrollPos;
     switch (code)
     {
-    case SCROLL_LINE_LEFT: p -= 10; break;
-    case SCROLL_LINE_RIGHT: p += 10; break;
-    case SCROLL_PAGE_LEFT: p -= 100; break;
-    case SCROLL_PAGE_RIGHT: p += 100; break;
+    case SCROLL_LINE_LEFT:
+        p -= 10;
+        break;
+    case SCROLL_LINE_RIGHT:
+        p += 10;
+        break;
+    case SCROLL_PAGE_LEFT:
+        p -= 100;
+        break;
+    case SCROLL_PAGE_RIGHT:
+        p += 100;
+        break;
     case SCROLL_THUMB_POSITION:
-    case SCROLL_THUMB_TRACK: p = pos; break;
-    case SCROLL_LEFT: p = 0; break;
-    case SCROLL_RIGHT: p = 999; break;
-    default: return false;
+    case SCROLL_THUMB_TRACK:
+        p = pos;
+        break;
+    case SCROLL_LEFT:
+        p = 0;
+        break;
+    case SCROLL_RIGHT:
+        p = 999;
+        break;
+    default:
+        return false;
     }
     p = std::clamp(p, 0, std::max(0, 1000 - scrollPage()));
     m_nScrollPos = p;

@@ -14,6 +14,7 @@
 #include "LapCompareData.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CLapCompareData;
@@ -126,6 +127,15 @@ public:
     bool zoomInEnabled() const { return m_bZoomIn; }
     bool zoomOutEnabled() const { return m_bZoomOut; }
 
+    // Replay: state (0 stopped, 1 playing, 2 paused, 3..6 moved) and seconds from each lap's gate.
+    void setReplay(int state, double seconds);
+    void setGateTimes(const double* times, int count);
+    int replayState() const { return m_nReplayState; }
+    int replayIndex(int lap) const { return lap >= 0 && lap < kMaxLaps ? m_nReplayIndex[lap] : 0; }
+    const ChartRect_S& replayBox() const { return m_rcReplayBox; }
+    // Called with (seconds, 0) for each standing-start point the replay skips on a distance axis.
+    std::function<void(double, int)> onReplaySkip;
+
     // Hover: searches at a mouse position; returns whether the hover changed.
     bool findHover(int x, int y);
     // A cursor from another view; false when the point is out of range or outside the view.
@@ -177,6 +187,8 @@ private:
     void updateMarks();
     void drawValueBoxes(ChartCanvas_V& c, int row, int cursorX, int lapOfValue, int index);
     void drawHoverCursor(ChartCanvas_V& c);
+    void drawReplayCursor(ChartCanvas_V& c);
+    int moveReplayIndex(int lap, int64_t timeMs) const;
     CString xReadout(int lap, int index) const;
 
     int64_t m_nUnit;
@@ -209,6 +221,12 @@ private:
     int m_nClientW = 0;
     int m_nClientH = 0;
     ChartRect_S m_rcPlot;
+    const CLapCompareData* m_pModel = nullptr;
+    int m_nReplayState = 0;
+    double m_dReplayPos = 0;
+    double m_dGateTime[kMaxLaps] = {};
+    int m_nReplayIndex[kMaxLaps] = {};
+    ChartRect_S m_rcReplayBox;
     int m_nHoverLap = -1;
     int m_nHoverPoint = -1;
     std::vector<int64_t> m_rowValue[kMaxRows][kMaxLaps];

@@ -66,7 +66,8 @@ void CRacingChartCore::paint(ChartCanvas_V& c)
                 if (m_bTimeBased)
                     label = formatElapsedMs(static_cast<int>(v), false, 0);
                 else
-                    label.Format(L"%.0f", m_nUnit == 1 ? static_cast<double>(v) * kFeet : static_cast<double>(v));
+                    label.Format(L"%.0f",
+                                 m_nUnit == 1 ? static_cast<double>(v) * kFeet : static_cast<double>(v));
             }
             if (!label.IsEmpty())
             {
@@ -80,7 +81,8 @@ void CRacingChartCore::paint(ChartCanvas_V& c)
     for (int r = 0; r < m_nRows; ++r)
     {
         const int bottom = rowBottom(r);
-        c.text(CChartChannels::title(m_nChannel[r], m_nUnit), rc.left - 45, bottom - rowH - 5, kLabel, true, kBlack);
+        c.text(CChartChannels::title(m_nChannel[r], m_nUnit), rc.left - 45, bottom - rowH - 5, kLabel, true,
+               kBlack);
         const int n = std::min(10, std::max(1, m_scale[r].count));
         for (int k = 0; k < n && k < static_cast<int>(m_labels[r].size()); ++k)
         {
@@ -107,10 +109,12 @@ void CRacingChartCore::paint(ChartCanvas_V& c)
             {
                 const std::vector<CanvasPoint_S>& s = m_screen[r][l];
                 if (!(s.front().x == rc.left && s.back().x == rc.left))
-                    c.polyline(s.data(), static_cast<int>(s.size()), CanvasPen_S{m_lapColour[l], m_nPenWidth[l]});
+                    c.polyline(s.data(), static_cast<int>(s.size()),
+                               CanvasPen_S{m_lapColour[l], m_nPenWidth[l]});
                 const ChartLap_S& lap = m_laps[l];
                 const int n = static_cast<int>(m_pixels[r][l].size());
-                if (lap.markA < 0 || lap.markB < 0 || lap.markA == lap.markB || lap.markA >= n || lap.markB >= n)
+                if (lap.markA < 0 || lap.markB < 0 || lap.markA == lap.markB || lap.markA >= n ||
+                    lap.markB >= n)
                     continue;
                 auto xOf = [&](int i) {
                     return static_cast<int>(std::clamp<int64_t>(
@@ -137,8 +141,50 @@ void CRacingChartCore::paint(ChartCanvas_V& c)
                     c.roundRect(m.x - 4, m.y - 4, 8, 8, 2, m.poiColour, m.poiColour);
             }
 
+    if (m_nViewLength > 0 && m_nReplayState != 0)
+        drawReplayCursor(c);
     if (m_nViewLength > 0)
         drawHoverCursor(c);
+}
+
+void CRacingChartCore::drawReplayCursor(ChartCanvas_V& c)
+{
+    const int ref = m_nRefLap;
+    if (m_nLaps <= 0 || m_laps[ref].count <= 0)
+        return;
+    for (int l = 0; l < m_nLaps; ++l)
+    {
+        if (m_laps[l].count <= 0)
+            continue;
+        const int64_t t = std::llround((m_dGateTime[l] + m_dReplayPos) * 1000);
+        int idx = moveReplayIndex(l, t);
+        // On a distance axis the standing start has no length: the replay moves past it.
+        while (!m_bTimeBased && idx + 1 < m_laps[l].count && m_laps[l].points[idx].point &&
+               m_laps[l].points[idx].point->speed < 2.0)
+        {
+            ++idx;
+            if (onReplaySkip)
+                onReplaySkip(static_cast<double>(m_laps[l].points[idx].time) / 1000, 0);
+        }
+        m_nReplayIndex[l] = idx;
+    }
+    const int idx = m_nReplayIndex[ref];
+    if (m_pixels[0][ref].empty() || static_cast<size_t>(idx) >= m_pixels[0][ref].size())
+        return;
+    const int x =
+        static_cast<int>(m_pixels[0][ref][static_cast<size_t>(idx)].x + m_rcPlot.left - startPixel());
+    for (int r = 0; r < m_nRows; ++r)
+        drawValueBoxes(c, r, x, ref, idx);
+    const CString text = xReadout(ref, idx);
+    int tw = 0, th = 0;
+    c.textExtent(text, &tw, &th);
+    const int tx = x + tw / 2 < m_rcPlot.right ? x - tw / 2 : x - tw;
+    const COLORREF yellow = canvasRgb(255, 255, 0);
+    c.text(text, tx, m_rcPlot.bottom + 3, kBlack, true, yellow);
+    m_rcReplayBox = ChartRect_S{tx, m_rcPlot.bottom + 3, tx + tw, m_rcPlot.bottom + 3 + th};
+    c.line(x, m_rcPlot.top, x, m_rcPlot.bottom, CanvasPen_S{yellow});
+    // Drawn at its position: a moving replay waits for the panel's next step.
+    m_nReplayState = 2;
 }
 
 CString CRacingChartCore::xReadout(int lap, int index) const
@@ -165,7 +211,8 @@ void CRacingChartCore::drawValueBoxes(ChartCanvas_V& c, int row, int cursorX, in
     const int64_t x = positionOf(lapOfValue, index);
     for (int l = 0; l < m_nLaps; ++l)
         entries.push_back({l, l == lapOfValue ? rowValue(row, l, index) : valueAt(l, row, x)});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.value > b.value; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.value > b.value; });
     const int ch = m_nChannel[row];
     const int top = rowBottom(row) - rowHeight();
     int line = 0;
@@ -174,12 +221,16 @@ void CRacingChartCore::drawValueBoxes(ChartCanvas_V& c, int row, int cursorX, in
         CString t;
         switch (ch)
         {
-        case CHANNEL_SPEED: t.Format(L"%.1f", static_cast<double>(e.value) / 100); break;
+        case CHANNEL_SPEED:
+            t.Format(L"%.1f", static_cast<double>(e.value) / 100);
+            break;
         case CHANNEL_DISTANCE:
             t.Format(L" %d ", static_cast<int>(m_nUnit == 1 ? static_cast<double>(e.value) * kFeet
                                                             : static_cast<double>(e.value)));
             break;
-        case CHANNEL_TIME: t = L" " + formatElapsedMs(static_cast<int>(e.value), true, 3) + L" "; break;
+        case CHANNEL_TIME:
+            t = L" " + formatElapsedMs(static_cast<int>(e.value), true, 3) + L" ";
+            break;
         case CHANNEL_SPEED_DIFF:
             if (e.lap == 0)
                 continue;
@@ -190,8 +241,7 @@ void CRacingChartCore::drawValueBoxes(ChartCanvas_V& c, int row, int cursorX, in
                 continue;
             t.Format(L"%s%.3f", e.value >= 0 ? L"+" : L"", static_cast<double>(e.value) / 1000);
             break;
-        default:
-        {
+        default: {
             const int sc = CChartChannels::scale(ch);
             if (sc == 1)
                 t.Format(L"%d", static_cast<int>(e.value));
