@@ -272,6 +272,15 @@ void CRegistrySetting::g_SetGridFontLevel(int value)
     writeInt(L"GridFontLevel", value);
 }
 
+CString CRegistrySetting::g_GetTerrainTileAddress()
+{
+    return readText(L"TerrainTileAddress");
+}
+void CRegistrySetting::g_SetTerrainTileAddress(const CString& value)
+{
+    writeText(L"TerrainTileAddress", value);
+}
+
 // Units and time
 
 int CRegistrySetting::g_GetDistanceUnit()

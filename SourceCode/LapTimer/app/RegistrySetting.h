@@ -43,6 +43,9 @@ public:
     static void g_SetUseChinaGoogleMap(bool value);
     static int g_GetGridFontLevel();
     static void g_SetGridFontLevel(int value);
+    // Base address (http or https) of the elevation tile service; empty: no terrain heights.
+    static CString g_GetTerrainTileAddress();
+    static void g_SetTerrainTileAddress(const CString& value);
 
     // Units and time
     static int g_GetDistanceUnit();

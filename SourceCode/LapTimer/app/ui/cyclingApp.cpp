@@ -1,6 +1,7 @@
 #include "cyclingApp.h"
 
 #include "MainFrame.h"
+#include "hxlImageCodecWx.h"
 
 #include <atomic>
 #include <csignal>
@@ -22,6 +23,8 @@ bool CcyclingApp::OnInit()
     std::signal(SIGINT, onStopSignal);
     m_signalTimer.Bind(wxEVT_TIMER, &CcyclingApp::onSignalPoll, this);
     m_signalTimer.Start(100);
+    // The project store cuts older projects' pictures into tiles through the toolkit's images.
+    installWxImageCodec();
 
     m_pMainFrame = new CMainFrame();
     SetTopWindow(m_pMainFrame);

@@ -1,0 +1,33 @@
+#pragma once
+// What the project store needs of an image library: load a picture, save a part of it or all
+// of it as JPEG, and resample it. The GUI installs the toolkit's implementation at start-up;
+// without one no picture is tiled.
+
+#include "Platform/mfc/CString.h"
+
+#include <memory>
+
+class hxlPicture_V
+{
+public:
+    virtual ~hxlPicture_V() = default;
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+    // The rectangle (x, y, width, height), which lies inside the picture, as a JPEG file.
+    virtual bool saveRectAsJpeg(int x, int y, int width, int height, const CString& path) = 0;
+    virtual bool saveAsJpeg(const CString& path) = 0;
+    virtual bool resample(int width, int height) = 0;
+};
+
+class hxlImageCodec_V
+{
+public:
+    virtual ~hxlImageCodec_V() = default;
+    // formatId: imageFormatFromExtension of the file's extension. Null when the picture cannot
+    // be read.
+    virtual std::unique_ptr<hxlPicture_V> load(const CString& path, int formatId) = 0;
+};
+
+// The codec the core uses (not owned; null for none).
+void setImageCodec(hxlImageCodec_V* codec);
+hxlImageCodec_V* getImageCodec();
