@@ -19,13 +19,13 @@ struct FakeBar : progressBar_V
     void setPos(int p) override { pos = p; }
     void show(bool v) override { visible = v; }
 };
-} // namespace
+}
 
 TEST(SportProjMgrStatus, DoesNothingBeforeTheWindowsAreSetAndMovesAHiddenBar)
 {
     CSportProjMgr* mgr = CSportProjMgr::getInstance();
     ASSERT_EQ(mgr, CSportProjMgr::getInstance());
-    mgr->setProgress(10, L"early"); // no windows yet: no effect, no failure
+    mgr->setProgress(10, L"early");  // no windows yet: no effect, no failure
     mgr->showProgressBar();
 
     FakeLabel label;
