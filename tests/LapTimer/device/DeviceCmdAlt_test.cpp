@@ -129,9 +129,11 @@ TEST_F(DeviceCmdTest, AltWriteSendsOnlyItsSettings)
     want.logSeconds = 3; // no criteria on this logger
     sim().clearQueries();
     ASSERT_EQ(c.writeDeviceConfigAlt(want, progress), 0);
+    // After its own read, which ends with the record count.
     const std::vector<std::string> all = sim().written();
-    ASSERT_EQ(all.size(), 5u + 2u);
-    EXPECT_EQ(joined({all[5], all[6]}), joined({"PNKV760,1,T-1D-1S-1A0V0", "PNKV002,1, "}));
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all.at(all.size() - 3), "PNKV182,2,10");
+    EXPECT_EQ(joined({all[all.size() - 2], all.back()}), joined({"PNKV760,1,T-1D-1S-1A0V0", "PNKV002,1, "}));
 }
 
 TEST_F(DeviceCmdTest, MemoryChunksTakeOnlyExpectedAddressAndLength)

@@ -28,10 +28,14 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-// The bodies the logger received after the first n.
-std::vector<std::string> after(const std::vector<std::string>& all, size_t n)
+// The bodies the logger received after the last one equal to mark.
+std::vector<std::string> afterLast(const std::vector<std::string>& all, const std::string& mark)
 {
-    return std::vector<std::string>(all.begin() + static_cast<long>(std::min(n, all.size())), all.end());
+    size_t from = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == mark)
+            from = i + 1;
+    return std::vector<std::string>(all.begin() + static_cast<long>(from), all.end());
 }
 } // namespace
 
@@ -331,14 +335,10 @@ TEST_F(DeviceCmdTest, WriteSendsExactlyTheExpectedSentences)
         DeviceProgress_S progress;
         ASSERT_EQ(c.readDeviceConfig(want, progress), 0) << tc.what;
         tc.change(want);
-        // The write's own read asks the same questions again first.
-        sim().clearQueries();
-        CDeviceInfo again;
-        c.readDeviceConfig(again, progress);
-        const size_t readLength = sim().written().size();
         sim().clearQueries();
         EXPECT_EQ(c.writeDeviceConfig(want, progress), 0) << tc.what;
-        EXPECT_EQ(joined(after(sim().written(), readLength)), joined(tc.wire)) << tc.what;
+        // The write's own read comes first and ends with the record method.
+        EXPECT_EQ(joined(afterLast(sim().written(), "PMTK182,2,6")), joined(tc.wire)) << tc.what;
     }
 }
 
