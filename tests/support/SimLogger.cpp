@@ -30,6 +30,149 @@ int hexDigit(char c)
         return c - 'a' + 10;
     return -1;
 }
+// clang-format off
+const std::vector<SimCatalogueRow_S> kCatalogue = {
+    // proprietary
+    {"PNKV000,MODE",        nullptr,         2, "PNKV001,MODE,${switch}"},
+    {"PNKV000,K2700MZ",     nullptr,         2, "PNKV001,K2700MZ,${sec},${dis},${spd},0,0,0"},
+    {"PNKV002,2",           nullptr,         2, "PNKV002,0,${name}"},
+    {"PNKV002,1,",          "*,name",        0, "PNKV002,3"},
+    {"PNKV003,0",           nullptr,         2, "PNKV003,0,${vib}"},
+    {"PNKV003,2,",          "vib",           3, "PNKV003,2,${vib}"},
+    {"PNKV004,0",           nullptr,         2, "PNKV004,0,${buzzer}"},
+    {"PNKV004,2,",          "buzzer",        3, "PNKV004,2,${buzzer}"},
+    {"PNKV005,1",           nullptr,         2, "PNKV005,1,${opt5}"},
+    {"PNKV005,2,",          "opt5",          3, "PNKV005,2,${opt5}"},
+    {"PNKV011,1",           nullptr,         2, "PNKV011,1,${sdl},0,0,0,${low},${high}"},
+    {"PNKV011,2,",          "sdl",           3, "PNKV011,2"},
+    {"PNKV011,3,",          "low,high",      4, "PNKV011,3"},
+    {"PNKV012,",            "*,dated",       0, "PNKV012,1"},
+    {"PNKV013,",            "*,weekly",      0, "PNKV013,1"},
+    {"PNKV014",             nullptr,         1, "PNKV014,${dated}"},
+    {"PNKV015",             nullptr,         1, "PNKV015,${weekly}"},
+    {"PNKV020,0",           nullptr,         2, "PNKV020,0,${alarmspeed},${alarmsec}"},
+    {"PNKV020,1,",          "alarmspeed,alarmsec", 4, "PNKV020,1"},
+    {"PNKV182,SEC,",        "sec",           3, "PNKV182,SEC,3"},
+    {"PNKV182,DIS,",        "dis",           3, "PNKV182,DIS,3"},
+    {"PNKV182,SPD,",        "spd",           3, "PNKV182,SPD,3"},
+    {"PNKV182,LOG,1,",      "logging",       4, "PNKV182,LOG,3"},
+    {"PNKV182,10,4",        nullptr,         3, "PNKV182,10,3"},
+    {"PNKV760,0",           nullptr,         2, "PNKV760,0,${rules}"},
+    {"PNKV760,1",           "*,rules",       0, "PNKV760,1,3"},
+    {"PNKV770,0,7",         nullptr,         3, "PNKV770,0,7,${fivehz770}"},
+    {"PNKV770,7,",          "fivehz770",     3, "PNKV770,7,3"},
+    {"PNKV770,0,11",        nullptr,         3, "PNKV770,0,11,${opt770}"},
+    {"PNKV770,11,",         "opt770",        3, "PNKV770,11,3"},
+    {"PNKV821,0",           nullptr,         2, "PNKV821,0,${highrate}"},
+    {"PNKV821,2,",          "highrate",      3, "PNKV821,2,3"},
+    {"PNKV999",             nullptr,         1, "PNKV999,3"},
+    // K2800B family
+    {"PNKVK2800B,0",        nullptr,         2, "PNKVK2800B,0,${k1},${k2},${k3},${v0},${n0},${v1},${n1},${v2},${n2},${v3},${n3}"},
+    {"PNKVK2800B,1,",       "k1",            3, "PNKVK2800B,1,3"},
+    {"PNKVK2800B,2,",       "k2",            3, "PNKVK2800B,2,3"},
+    {"PNKVK2800B,3,",       "k3",            3, "PNKVK2800B,3,3"},
+    {"PNKVK2800B,4,",       "v0,n0",         4, "PNKVK2800B,4,${v0},${n0}"},
+    {"PNKVK2800B,5,",       "v1,n1",         4, "PNKVK2800B,5,${v1},${n1}"},
+    {"PNKVK2800B,6,",       "v2,n2",         4, "PNKVK2800B,6,${v2},${n2}"},
+    {"PNKVK2800B,7,",       "v3,n3",         4, "PNKVK2800B,7,${v3},${n3}"},
+    {"PNKVK2800B,8,0",      nullptr,         3, "PNKVK2800B,8,0,${bz},${bzx}"},
+    {"PNKVK2800B,8,1,",     "bz,bzx",        5, "PNKVK2800B,8,3"},
+    {"PNKVK2800B,9",        nullptr,         2, "PNKVK2800B,9,3"},
+    // receiver
+    {"PMTK182,1,2,",        "mask",          4, "PMTK001,182,1,3"},
+    {"PMTK182,1,3,",        "t",             4, "PMTK001,182,1,3"},
+    {"PMTK182,1,4,",        "d",             4, "PMTK001,182,1,3"},
+    {"PMTK182,1,5,",        "s",             4, "PMTK001,182,1,3"},
+    {"PMTK182,1,6,",        "method",        4, "PMTK001,182,1,3"},
+    {"PMTK182,2,2",         nullptr,         3, "PMTK182,3,2,${mask}"},
+    {"PMTK182,2,3",         nullptr,         3, "PMTK182,3,3,${t}"},
+    {"PMTK182,2,4",         nullptr,         3, "PMTK182,3,4,${d}"},
+    {"PMTK182,2,5",         nullptr,         3, "PMTK182,3,5,${s}"},
+    {"PMTK182,2,6",         nullptr,         3, "PMTK182,3,6,${method}"},
+    {"PMTK182,2,8",         nullptr,         3, "PMTK182,3,8,${used}"},
+    {"PMTK182,2,10",        nullptr,         3, "PMTK182,3,10,${count}"},
+    {"PMTK182,2,9",         nullptr,         3, "PMTK182,3,9,${flashid}"},
+    {"PMTK182,6,1",         nullptr,         3, "PMTK001,182,6,3"},
+    {"PMTK182,9",           nullptr,         2, "PMTK001,182,9,3"},
+    {"PMTK182,14,",         "baud",          3, nullptr},
+    {"PMTK300,",            "fix",           6, "PMTK001,300,3"},
+    {"PMTK400",             nullptr,         1, "PMTK500,${fix},0,0,0,0"},
+    {"PMTK605",             nullptr,         1, "PMTK705,${firmware}"},
+    {"PMTK607",             nullptr,         1, "PMTK707,${agps}"},
+    {"PMTK127",             nullptr,         1, "PMTK001,127,3"},
+    {"PMTK101",             nullptr,         1, nullptr},
+    {"PMTK103",             nullptr,         1, nullptr},
+    // second dialect
+    {"PNKV182,2,9",         nullptr,         3, "PNKV182,3,9,${flashid}"},
+    {"PNKV182,2,8",         nullptr,         3, "PNKV182,3,8,${used}"},
+    {"PNKV182,2,10",        nullptr,         3, "PNKV182,3,10,${count}"},
+    {"PNKV182,6,1",         nullptr,         3, "PNKV001,182,3"},
+};
+// clang-format on
+
+const std::map<std::string, std::string> kDefaultSettings = {
+    {"switch", "0"},
+    {"sec", "10"},
+    {"dis", "0"},
+    {"spd", "0"},
+    {"name", "Logger"},
+    {"vib", "0"},
+    {"buzzer", "0"},
+    {"opt5", "0"},
+    {"sdl", "0"},
+    {"low", "10"},
+    {"high", "60"},
+    {"dated", "0"},
+    {"weekly", "0"},
+    {"alarmspeed", "0"},
+    {"alarmsec", "0"},
+    {"logging", "1"},
+    {"rules", ""},
+    {"fivehz770", "0"},
+    {"opt770", "0"},
+    {"highrate", "0"},
+    {"k1", "0"},
+    {"k2", "0"},
+    {"k3", "0"},
+    {"v0", "0"},
+    {"n0", "0"},
+    {"v1", "0"},
+    {"n1", "0"},
+    {"v2", "0"},
+    {"n2", "0"},
+    {"v3", "0"},
+    {"n3", "0"},
+    {"bz", "0"},
+    {"bzx", "0"},
+    {"mask", "2003F"},
+    {"t", "10"},
+    {"d", "0"},
+    {"s", "0"},
+    {"method", "1"},
+    {"used", "10000"},
+    {"count", "20"},
+    {"flashid", "C22016"},
+    {"fix", "1000"},
+    {"firmware", "AXN_1.0,0001"},
+    {"agps", "28,1400,0,1401,0"},
+    {"baud", "115200"},
+};
+
+std::vector<std::string> splitComma(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text)
+        if (c == ',')
+        {
+            parts.push_back(part);
+            part.clear();
+        }
+        else
+            part += c;
+    parts.push_back(part);
+    return parts;
+}
 } // namespace
 
 CSimLogger::CSimLogger()
@@ -97,6 +240,93 @@ void CSimLogger::setChatter(const std::string& body, int periodMs)
     m_nChatterMs = periodMs;
 }
 
+void CSimLogger::enableCatalogue()
+{
+    std::lock_guard lock(m_mutex);
+    m_bCatalogue = true;
+    m_settings = kDefaultSettings;
+}
+
+void CSimLogger::setSetting(const std::string& key, const std::string& value)
+{
+    std::lock_guard lock(m_mutex);
+    m_settings[key] = value;
+}
+
+std::string CSimLogger::setting(const std::string& key) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_settings.find(key);
+    return it == m_settings.end() ? std::string() : it->second;
+}
+
+const std::vector<SimCatalogueRow_S>& CSimLogger::catalogue()
+{
+    return kCatalogue;
+}
+
+std::vector<std::string> CSimLogger::written() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> bodies;
+    for (const SimQuery_S& q : m_queries)
+        bodies.push_back(q.body);
+    return bodies;
+}
+
+void CSimLogger::clearQueries()
+{
+    std::lock_guard lock(m_mutex);
+    m_queries.clear();
+}
+
+bool CSimLogger::catalogueReply(const std::string& body, std::string& reply)
+{
+    // Called with m_mutex held.
+    const size_t fieldCount = splitComma(body).size();
+    for (const SimCatalogueRow_S& row : kCatalogue)
+    {
+        const std::string request = row.request;
+        const bool prefix = request.back() == ',' || row.store;
+        if (prefix ? body.rfind(request, 0) != 0 : body != request)
+            continue;
+        if (row.queryFields > 0 && fieldCount != static_cast<size_t>(row.queryFields))
+            return false;
+        if (row.store)
+        {
+            std::string rest = body.substr(request.size());
+            if (!rest.empty() && rest[0] == ',')
+                rest.erase(0, 1);
+            const std::vector<std::string> keys = splitComma(row.store);
+            if (keys[0] == "*")
+                m_settings[keys[1]] = rest;
+            else
+            {
+                const std::vector<std::string> values = splitComma(rest);
+                for (size_t i = 0; i < keys.size() && i < values.size(); ++i)
+                    m_settings[keys[i]] = values[i];
+            }
+        }
+        if (!row.reply)
+            return false;
+        reply.clear();
+        const std::string tmpl = row.reply;
+        for (size_t i = 0; i < tmpl.size(); ++i)
+        {
+            if (tmpl.compare(i, 2, "${") == 0)
+            {
+                const size_t end = tmpl.find('}', i);
+                reply += m_settings[tmpl.substr(i + 2, end - i - 2)];
+                i = end;
+            }
+            else
+                reply += tmpl[i];
+        }
+        return true;
+    }
+    return false;
+}
+
 std::vector<SimQuery_S> CSimLogger::queries() const
 {
     std::lock_guard lock(m_mutex);
@@ -161,6 +391,7 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
     {
         std::lock_guard lock(m_mutex);
         m_queries.push_back({body, checksumOk});
+        bool rowFit = false;
         for (Row& row : m_rows)
         {
             if (body.rfind(row.reply.request, 0) != 0)
@@ -168,13 +399,23 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
             // A row that has given all its answers passes the query on to the next one.
             if (row.reply.answerLimit > 0 && row.answered >= row.reply.answerLimit)
                 continue;
+            rowFit = true;
             if (++row.seen > row.reply.ignoreFirst)
             {
                 ++row.answered;
                 reply = row.reply;
                 answer = true;
+                // A row without replies of its own lets the catalogue answer.
+                if (reply.replies.empty() && reply.raw.empty())
+                    rowFit = answer = false;
             }
             break;
+        }
+        std::string fromCatalogue;
+        if (!rowFit && !answer && m_bCatalogue && catalogueReply(body, fromCatalogue))
+        {
+            reply.replies = {fromCatalogue};
+            answer = true;
         }
     }
     if (!answer)

@@ -22,7 +22,15 @@
 //   corruptChecksum  send every reply with a wrong checksum
 //   splitBytes       write each reply in pieces of this many bytes, splitGapMs apart
 //   raw              send these bytes exactly (garbage, broken framing) instead of replies
+// A row with neither replies nor raw bytes lets the catalogue answer (with ignoreFirst: the
+// catalogue answers from the n+1-th query on).
 // Every query received is kept (queries(), queryCount()), with its checksum verdict.
+//
+// With enableCatalogue() the simulator also speaks the loggers' whole command catalogue (the
+// table in SimLogger.cpp, tried after the rows added by hand): a query of a read command is
+// answered with the logger's current setting, a query of a write command stores its values
+// and is acknowledged, and a query with the wrong number of fields gets no answer. The
+// settings start at plain defaults and can be set and read by key (setSetting, setting).
 //
 // The simulator also sends unsolicited bytes (sendRaw, sendSentence) and, with
 // setChatter, a position-style sentence every so often, as idle loggers do.
@@ -31,6 +39,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +56,20 @@ struct SimReply_S
     int splitBytes = 0;
     int splitGapMs = 0;
     std::string raw;
+};
+
+// One query form of the catalogue.
+struct SimCatalogueRow_S
+{
+    // The exact body, or a prefix ending in ',' after which the query carries values.
+    const char* request;
+    // Setting keys (comma separated) the values after a prefix are stored under, in order;
+    // "*" stores the whole rest under the following key (texts with commas). Null: none.
+    const char* store;
+    // The number of fields the query must have (0: any).
+    int queryFields;
+    // The reply body; ${key} stands for a setting. Null: nothing is answered.
+    const char* reply;
 };
 
 struct SimQuery_S
@@ -78,7 +101,16 @@ public:
     // A sentence (its body) sent every periodMs, 0 to stop.
     void setChatter(const std::string& body, int periodMs);
 
+    void enableCatalogue();
+    void setSetting(const std::string& key, const std::string& value);
+    std::string setting(const std::string& key) const;
+    static const std::vector<SimCatalogueRow_S>& catalogue();
+
     std::vector<SimQuery_S> queries() const;
+    // The bodies received, in order (the log of what was written to the logger).
+    std::vector<std::string> written() const;
+    void clearQueries();
+
     // How many queries began with the prefix.
     int queryCount(const std::string& prefix) const;
 
@@ -89,6 +121,8 @@ private:
     void thread_serve();
     void onQuery(const std::string& body, bool checksumOk);
     void writeAll(const std::string& bytes, int splitBytes, int splitGapMs);
+    // The catalogue's answer to the query; false when no row fits.
+    bool catalogueReply(const std::string& body, std::string& reply);
 
     int m_master = -1;
     int m_slave = -1;
@@ -105,6 +139,8 @@ private:
     };
     std::vector<Row> m_rows;
     std::vector<SimQuery_S> m_queries;
+    bool m_bCatalogue = false;
+    std::map<std::string, std::string> m_settings;
     std::string m_chatter;
     int m_nChatterMs = 0;
     std::mutex m_writeMutex;

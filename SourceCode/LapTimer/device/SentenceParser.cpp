@@ -123,7 +123,7 @@ int CSentenceParser::parse()
             }
             break;
         case kChecksum2:
-            if (hexValue(c) < 0)
+            if (hexValue(c) < 0 || (m_bUpperLowDigit && c >= 'a' && c <= 'f'))
                 discard();
             else
             {

@@ -37,6 +37,8 @@ public:
     CSentenceParser& operator=(const CSentenceParser&) = delete;
 
     void setPort(CSerialPort* port) { m_pPort = port; }
+    // Refuses a lower-case second checksum digit (the command engine's loggers never send one).
+    void setUpperCaseLowDigit(bool on) { m_bUpperLowDigit = on; }
     // Back to idle with nothing buffered.
     void reset();
 
@@ -68,4 +70,5 @@ private:
     unsigned char m_nSum = 0;
     unsigned char m_nGivenSum = 0;
     bool m_bHasChecksum = false;
+    bool m_bUpperLowDigit = false;
 };

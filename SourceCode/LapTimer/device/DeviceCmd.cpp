@@ -1,0 +1,488 @@
+#include "DeviceCmd.h"
+
+#include "DevClock.h"
+#include "DevModelTable.h"
+#include "Platform/serial/SerialPort.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool formFits(const ReplyForm_S& form, const std::vector<zqAString_C>& fields)
+{
+    if (!form.name || std::strcmp(fields[0].c_str(), form.name) != 0)
+        return false;
+    const int n = static_cast<int>(fields.size());
+    if (form.minFields > 0 && n < form.minFields)
+        return false;
+    if (form.maxFields > 0 && n > form.maxFields)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (form.fields[i] && (i + 1 >= n || std::strcmp(fields[i + 1].c_str(), form.fields[i]) != 0))
+            return false;
+    return true;
+}
+
+// Data replies of a memory read: standard 2048 bytes, second dialect 128 bytes per sentence.
+constexpr int kDataHexStandard = 4096;
+constexpr int kDataHexAlt = 256;
+} // namespace
+
+CDeviceCmd::CDeviceCmd(int vendorType, int portNumber, int baudRate)
+    : m_nVendorType(vendorType), m_nPortNumber(portNumber), m_nBaudRate(baudRate)
+{
+    // A received checksum must carry an upper-case low digit, as the loggers write it.
+    m_parser.setUpperCaseLowDigit(true);
+}
+
+CDeviceCmd::~CDeviceCmd()
+{
+    release();
+}
+
+int CDeviceCmd::attach(CSerialPort* port, int modelId)
+{
+    return attachDialect(port, modelId, false);
+}
+
+int CDeviceCmd::attachAlt(CSerialPort* port, int modelId)
+{
+    return attachDialect(port, modelId, true);
+}
+
+int CDeviceCmd::attachDialect(CSerialPort* port, int modelId, bool alt)
+{
+    if (!port || !port->isOpen() || modelId < 0)
+        return kNoPort;
+    if (m_pPort)
+        detach();
+    m_pPort = port;
+    m_nModelId = modelId;
+    m_bAlt = alt;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ePending = kIdle;
+        m_pPendingRow = nullptr;
+        m_bMemoryRead = false;
+        m_nChunkStart = m_nChunkLast = m_nNextAddress = 0;
+        m_replyShared.clear();
+        m_chunkShared.clear();
+    }
+    m_reply.clear();
+    m_nLastReplyTime.store(0, std::memory_order_release);
+    m_parser.reset();
+    m_parser.setPort(m_pPort);
+    startReader();
+    return kOk;
+}
+
+void CDeviceCmd::detach()
+{
+    stopReader();
+    m_parser.setPort(nullptr);
+    if (m_pPort)
+    {
+        try
+        {
+            m_pPort->close();
+        }
+        catch (const CSerialException&)
+        {}
+        delete m_pPort;
+        m_pPort = nullptr;
+    }
+}
+
+void CDeviceCmd::release()
+{
+    if (m_pPort)
+        detach();
+    stopReader();
+    std::lock_guard lock(m_mutex);
+    m_replyShared.clear();
+    m_chunkShared.clear();
+    m_reply.clear();
+}
+
+const DevModelEntry_S* CDeviceCmd::modelEntry() const
+{
+    return findModelEntry(m_nVendorType, m_nModelId);
+}
+
+int CDeviceCmd::setPortBaud(int baudRate)
+{
+    if (!m_pPort)
+        return kNoPort;
+    stopReader();
+    try
+    {
+        SerialState_S state;
+        m_pPort->getState(state);
+        state.baudRate = static_cast<DWORD>(baudRate);
+        if (baudRate == 921600)
+        {
+            state.fOutxCtsFlow = true;
+            state.fRtsControl = RTS_CONTROL_HANDSHAKE;
+            state.fOutxDsrFlow = false;
+            state.fDsrSensitivity = false;
+            state.fDtrControl = DTR_CONTROL_DISABLE;
+            state.fOutX = state.fInX = false;
+            state.xonLim = state.xoffLim = 0;
+            state.xonChar = state.xoffChar = 0;
+        }
+        else
+        {
+            state.fOutX = state.fInX = true;
+            state.fOutxCtsFlow = false;
+            state.fOutxDsrFlow = false;
+            state.fDsrSensitivity = false;
+            state.fDtrControl = DTR_CONTROL_DISABLE;
+            state.fRtsControl = RTS_CONTROL_DISABLE;
+            state.xonLim = 32768;
+            state.xoffLim = 8192;
+            state.xonChar = 0x11;
+            state.xoffChar = 0x13;
+        }
+        m_pPort->setState(state);
+        COMMTIMEOUTS timeouts;
+        timeouts.ReadIntervalTimeout = 0;
+        timeouts.ReadTotalTimeoutMultiplier = 0;
+        timeouts.ReadTotalTimeoutConstant = 500;
+        timeouts.WriteTotalTimeoutMultiplier = 0;
+        timeouts.WriteTotalTimeoutConstant = 50;
+        m_pPort->setTimeouts(timeouts);
+        m_pPort->setup(8194, 1024);
+    }
+    catch (const CSerialException&)
+    {
+        return kNoPort;
+    }
+    m_parser.reset();
+    startReader();
+    return kOk;
+}
+
+const char* CDeviceCmd::buildSentence(const char* body)
+{
+    return frameSentence(body, m_sentence) < 0 ? nullptr : m_sentence;
+}
+
+void CDeviceCmd::sendSentence(const char* sentence)
+{
+    if (!sentence || !m_pPort)
+        return;
+    const size_t n = std::strlen(sentence);
+    try
+    {
+        if (m_bHighSpeed && n > static_cast<size_t>(kHighSpeedPiece))
+        {
+            // The logger's receive buffer is small at the raised rates.
+            for (size_t done = 0; done < n; done += kHighSpeedPiece)
+            {
+                const size_t piece = std::min(n - done, static_cast<size_t>(kHighSpeedPiece));
+                writePort(sentence + done, piece);
+                getDevClock().sleepMs(kHighSpeedPieceGapMs);
+            }
+        }
+        else
+            writePort(sentence, n);
+    }
+    catch (const CSerialException&)
+    {}
+}
+
+void CDeviceCmd::writePort(const char* bytes, size_t count)
+{
+    m_pPort->write(bytes, static_cast<DWORD>(count));
+}
+
+int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int64_t)>& tick)
+{
+    if (!m_pPort)
+        return kNoPort;
+    // The two dialects' log commands are not mixed on one attachment.
+    const bool altOnly = id >= CmdId::AltFlashIdRead;
+    const bool standardOnly = id >= CmdId::SetLogFormat && id <= CmdId::SetBaud;
+    if ((altOnly && !m_bAlt) || (standardOnly && m_bAlt))
+        return kNoReply;
+    const CmdRow_S& row = cmdRow(id);
+    const char* sentence = buildSentence(body);
+    if (!sentence)
+        return kNoReply;
+    if (!row.replies[0].name)
+    {
+        sendSentence(sentence);
+        if (row.pauseMs > 0)
+            getDevClock().sleepMs(row.pauseMs);
+        return kOk;
+    }
+
+    {
+        std::lock_guard lock(m_mutex);
+        m_pPendingRow = &row;
+        m_ePending = kWaiting;
+    }
+    devClock_V& clock = getDevClock();
+    sendSentence(sentence);
+    const int64_t first = clock.nowMs();
+    int64_t sentAt = first;
+    int resends = row.resends;
+    PendingState outcome = kWaiting;
+    for (;;)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            outcome = m_ePending;
+        }
+        if (outcome != kWaiting)
+            break;
+        const int64_t now = clock.nowMs();
+        if (now - sentAt > row.waitMs)
+        {
+            if (resends-- <= 0)
+                break;
+            sendSentence(sentence);
+            sentAt = clock.nowMs();
+        }
+        clock.sleepMs(row.pollMs);
+        if (tick)
+            tick(clock.nowMs() - first);
+    }
+
+    {
+        std::lock_guard lock(m_mutex);
+        outcome = m_ePending;
+        if (outcome == kDone || outcome == kDoneIncomplete)
+        {
+            m_reply.swap(m_replyShared);
+            m_replyShared.clear();
+        }
+        else
+            m_reply.clear();
+        m_ePending = kIdle;
+        m_pPendingRow = nullptr;
+    }
+    if (outcome == kDoneIncomplete)
+        return kIncomplete;
+    if (outcome != kDone)
+        return kNoReply;
+    const int n = static_cast<int>(m_reply.size());
+    if ((row.needMin > 0 && n < row.needMin) || (row.needMax > 0 && n > row.needMax))
+        return kNoReply;
+    return kOk;
+}
+
+zqAString_C CDeviceCmd::replyJoined() const
+{
+    zqAString_C text;
+    for (size_t i = 1; i < m_reply.size(); ++i)
+    {
+        if (i > 1)
+            text.appendChar(',');
+        text.append(m_reply[i]);
+    }
+    return text;
+}
+
+int CDeviceCmd::intField(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_reply.size()))
+        return 0;
+    return m_reply[index].toInt();
+}
+
+int CDeviceCmd::requestMemory(unsigned address, unsigned size)
+{
+    return memoryRequest(CmdId::MemoryRead, address, size);
+}
+
+int CDeviceCmd::requestMemoryAlt(unsigned address, unsigned size)
+{
+    return memoryRequest(CmdId::AltMemoryRead, address, size);
+}
+
+int CDeviceCmd::memoryRequest(CmdId id, unsigned address, unsigned size)
+{
+    if (size == 0)
+        return kOk;
+    {
+        std::lock_guard lock(m_mutex);
+        m_bMemoryRead = true;
+        m_nChunkStart = m_nNextAddress = address;
+        m_nChunkLast = address + size - 1;
+        m_chunkShared.clear();
+    }
+    char body[64];
+    std::snprintf(body, sizeof body, cmdRow(id).format, address, size);
+    const int result = request(id, body);
+    std::lock_guard lock(m_mutex);
+    m_bMemoryRead = false;
+    m_chunk.swap(m_chunkShared);
+    m_chunkShared.clear();
+    return result;
+}
+
+// ---- reader ----
+
+void CDeviceCmd::startReader()
+{
+    if (m_reader.joinable() || !m_pPort)
+        return;
+    m_bStopReader.store(false, std::memory_order_release);
+    m_reader = std::thread(&CDeviceCmd::thread_read, this);
+}
+
+void CDeviceCmd::stopReader()
+{
+    if (!m_reader.joinable())
+        return;
+    m_bStopReader.store(true, std::memory_order_release);
+    m_reader.join();
+    m_bStopReader.store(false, std::memory_order_release);
+}
+
+void CDeviceCmd::thread_read()
+{
+    devClock_V& clock = getDevClock();
+    while (!m_bStopReader.load(std::memory_order_acquire))
+    {
+        parseReply();
+        clock.sleepMs(kReaderNapMs);
+    }
+}
+
+int CDeviceCmd::scanSentence()
+{
+    return m_parser.parse();
+}
+
+void CDeviceCmd::parseReply()
+{
+    if (m_bStopReader.load(std::memory_order_acquire) || !m_pPort)
+        return;
+    for (;;)
+    {
+        const int n = scanSentence();
+        if (n <= 0)
+            break;
+        m_bInputSeen.store(true, std::memory_order_release);
+        const int64_t now = getDevClock().nowMs();
+        m_nLastReplyTime.store(now != 0 ? now : 1, std::memory_order_release);
+        match(m_parser.fields());
+    }
+}
+
+void CDeviceCmd::match(std::vector<zqAString_C>& fields)
+{
+    if (fields.empty())
+        return;
+    const char* name = fields[0].c_str();
+    // Only the sentence families the loggers answer in reach the matchers.
+    const bool k2800 = std::strncmp(name, "PNKVK2800B", 10) == 0;
+    if (k2800 ? fields.size() < 2 : std::strncmp(name, "PNKV", 4) != 0 && std::strncmp(name, "PMTK", 4) != 0)
+        return;
+
+    std::lock_guard lock(m_mutex);
+    if (m_ePending != kWaiting || !m_pPendingRow)
+        return;
+    if (m_bMemoryRead && matchData(fields))
+        return;
+    for (const ReplyForm_S& form : m_pPendingRow->replies)
+        if (formFits(form, fields))
+        {
+            if (m_bMemoryRead && m_nNextAddress <= m_nChunkLast)
+                m_ePending = kDoneIncomplete; // acknowledged before the tail came
+            else
+                m_ePending = kDone;
+            m_replyShared.swap(fields);
+            fields.clear();
+            return;
+        }
+}
+
+bool CDeviceCmd::matchData(std::vector<zqAString_C>& fields)
+{
+    const char* name = fields[0].c_str();
+    const bool proprietary = std::strcmp(name, "PNKV182") == 0;
+    if (!proprietary && std::strcmp(name, "PMTK182") != 0)
+        return false;
+    if (fields.size() < 2 || std::strcmp(fields[1].c_str(), "8") != 0)
+        return false;
+    // A data reply: taken only for the address expected next and with the exact length;
+    // anything else leaves the read waiting (the resend asks again).
+    if (proprietary && !m_bAlt)
+        return true;
+    if (fields.size() != 4)
+        return true;
+    const int expectedHex = proprietary ? kDataHexAlt : kDataHexStandard;
+    if (fields[3].length() != expectedHex)
+        return true;
+    if (static_cast<unsigned>(hexToInt(fields[2].c_str())) != m_nNextAddress || fields[2].length() == 0)
+        return true;
+    uint8_t bytes[kDataHexStandard / 2];
+    const int used = hexToBytes(fields[3].c_str(), bytes, static_cast<int>(sizeof bytes));
+    // Every character must be a hex digit: hexToBytes would read a stray one as 0.
+    for (int i = 0; i < used; ++i)
+        if (hexDigit(fields[3].c_str()[i]) < 0)
+            return true;
+    m_chunkShared.insert(m_chunkShared.end(), bytes, bytes + used / 2);
+    m_nNextAddress += static_cast<unsigned>(used / 2);
+    if (proprietary && m_nNextAddress > m_nChunkLast)
+    {
+        // The second dialect's chunk needs no acknowledgement once complete.
+        m_ePending = kDone;
+        m_replyShared.swap(fields);
+        fields.clear();
+    }
+    return true;
+}
+
+// ---- helpers ----
+
+int CDeviceCmd::hexToInt(const char* text)
+{
+    int value = 0;
+    if (!text)
+        return 0;
+    for (const char* p = text; *p; ++p)
+    {
+        const int d = hexDigit(*p);
+        value = static_cast<int>(static_cast<unsigned>(value) * 16u + static_cast<unsigned>(d < 0 ? 0 : d));
+    }
+    return value;
+}
+
+int CDeviceCmd::hexToBytes(const char* text, uint8_t* out, int capacity)
+{
+    if (!text || !out)
+        return 0;
+    int used = 0;
+    int count = 0;
+    while (text[used] && text[used + 1] && count < capacity)
+    {
+        const int hi = hexDigit(text[used]);
+        const int lo = hexDigit(text[used + 1]);
+        out[count++] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
+        used += 2;
+    }
+    return used;
+}
+
+void CDeviceCmd::reportProgress(DeviceProgress_S& p, int code)
+{
+    if (p.callback)
+        p.callback(p.percent, p.user, code);
+}

@@ -1,0 +1,268 @@
+#pragma once
+// The command object of the serial loggers that speak the standard command set (and, attached
+// with attachAlt, of the one model that speaks the second dialect). A device operation hands
+// it the open port of the link, runs commands and releases it.
+//
+// Every command is one request/reply exchange: the requester publishes what reply it waits
+// for, sends the sentence and polls; the reader thread cuts the port's bytes into sentences
+// and completes the request when a sentence fits. The two threads share the request, the
+// reply fields and the memory-read state under one mutex; the requester never reads the
+// reply before the reader has marked the request done, and a reply for a request that was
+// given up finds nothing waiting and is dropped.
+//
+// Every wait goes through the device clock (DevClock.h); some commands wait up to 100 s, so
+// callers run them on a worker thread with progress, never on the GUI thread.
+
+#include "DeviceCmdCatalogue.h"
+#include "DeviceProgress.h"
+#include "SentenceFrame.h"
+#include "SentenceParser.h"
+#include "zqAString.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CSerialPort;
+class CDeviceInfo;
+class CLogRuleList;
+struct AgpsWindow_S;
+struct DevModelEntry_S;
+
+class CDeviceCmd
+{
+public:
+    static constexpr unsigned kFlash4MiB = 4194304;
+    static constexpr unsigned kFlash8MiB = 8388608;
+    static constexpr int kReaderNapMs = 50;
+    static constexpr int kHighSpeedPiece = 6;
+    static constexpr int kHighSpeedPieceGapMs = 100;
+    // One memory read asks for 32 KiB.
+    static constexpr unsigned kChunkSize = 32768;
+
+    // Results of every command.
+    enum Result
+    {
+        kOk = 0,
+        kNoPort = 1,
+        kNoReply = 2,
+        kIncomplete = 3, // memory read acknowledged before all its bytes arrived
+        kCancelled = 12,
+    };
+
+    CDeviceCmd(int vendorType, int portNumber, int baudRate);
+    virtual ~CDeviceCmd();
+    CDeviceCmd(const CDeviceCmd&) = delete;
+    CDeviceCmd& operator=(const CDeviceCmd&) = delete;
+
+    // Takes the open port (owned from here on) and starts the reader. 1 when the port is null
+    // or closed or the model id negative (the port is then not taken).
+    int attach(CSerialPort* port, int modelId);
+    // The same for the second dialect's logger.
+    int attachAlt(CSerialPort* port, int modelId);
+    // Stops the reader, closes and deletes the port.
+    void detach();
+    void release();
+    bool attached() const { return m_pPort != nullptr; }
+    bool altDialect() const { return m_bAlt; }
+
+    // Re-tunes the host side of the port (921600 with RTS/CTS, every other rate XON/XOFF) and
+    // restarts the reader; 1 when the port refused (the reader then stays stopped).
+    int setPortBaud(int baudRate);
+
+    int vendorType() const { return m_nVendorType; }
+    int portNumber() const { return m_nPortNumber; }
+    int baudRate() const { return m_nBaudRate; }
+    int modelId() const { return m_nModelId; }
+    unsigned flashSize() const { return m_nFlashSize; }
+    // Sentences go out in 6-byte pieces while a download runs at a raised rate.
+    void setHighSpeed(bool on) { m_bHighSpeed = on; }
+    bool highSpeed() const { return m_bHighSpeed; }
+    bool inputSeen() const { return m_bInputSeen.load(std::memory_order_acquire); }
+    int64_t lastReplyTime() const { return m_nLastReplyTime.load(std::memory_order_acquire); }
+    const DevModelEntry_S* modelEntry() const;
+
+    // Frames the body into the sentence buffer; null when it is too long to frame.
+    const char* buildSentence(const char* body);
+    void sendSentence(const char* sentence);
+
+    // One request/reply exchange for a catalogue row: 0 when a fitting reply came (its fields
+    // then in reply()), 2 when none came in time, 1 without port. tick, when given, is called
+    // after every poll with the milliseconds since the first send.
+    int request(CmdId id, const char* body, const std::function<void(int64_t)>& tick = {});
+    // The fields of the last reply a request took (field 0 the sentence name).
+    const std::vector<zqAString_C>& reply() const { return m_reply; }
+    // Fields 1 onward joined by ",".
+    zqAString_C replyJoined() const;
+
+    // ---- catalogue: one method per command ----
+    int queryFlashSize();
+    int eraseLogMemory(DeviceProgress_S& progress);
+    int restoreDefaults(DeviceProgress_S& progress);
+    int setLogging(int resume);
+    int queryLogFormat(int& mask);
+    int setLogFormat(int mask);
+    // Tenths, or kDefaultInterval for the logger's default.
+    static constexpr int kDefaultInterval = 99999;
+    int setTimeInterval(int tenths);
+    int setDistanceInterval(int tenths);
+    int setSpeedInterval(int tenths);
+    int setLogBySeconds(int tenths);
+    int setLogByDistance(int tenths);
+    int setLogBySpeed(int tenths);
+    int queryTimeInterval(int& tenths);
+    int queryDistanceInterval(int& tenths);
+    int querySpeedInterval(int& tenths);
+    int setRecordMethod(int overwrite);
+    int queryRecordMethod(int& method);
+    int queryMemoryUsed(int& bytes);
+    int queryRecordCount(int& count);
+    int queryFlashId(zqAString_C& id);
+    int queryFixInterval(int& ms);
+    int setFixInterval(int ms);
+    int queryFirmware(zqAString_C& text);
+    int queryAgpsStatus(AgpsWindow_S& window);
+    int clearAgps();
+    void hotRestart();
+    void coldRestart();
+    int querySwitchMode(int& mode);
+    int queryIntervalsProprietary(int& timeTenths, int& distanceTenths, int& speedTenths);
+    int queryDeviceName(zqAString_C& name);
+    int setDeviceName(const char* name);
+    int queryVibration(int& on);
+    int setVibration(int on);
+    int queryBuzzer(int& on);
+    int setBuzzer(int on);
+    int queryOption5(int& on);
+    int setOption5(int on);
+    int querySpeedDependentLog(int& on, int& lowKmh, int& highKmh);
+    int setSpeedDependentLog(int value);
+    int setSpeedThresholds(int lowKmh, int highKmh);
+    int writeDatedSchedules(const char* entries);
+    int writeWeeklySchedules(const char* entries);
+    int queryDatedSchedules(zqAString_C& text);
+    int queryWeeklySchedules(zqAString_C& text);
+    int querySpeedAlarm(int& speedKmh, int& seconds);
+    int setSpeedAlarm(int speedKmh, int seconds);
+    int eraseProprietary();
+    int queryLogRules(std::vector<zqAString_C>& rules);
+    int writeLogRules(const CLogRuleList& rules, int capB, int capV);
+    int queryFiveHz770(int& on);
+    int setFiveHz770(int on);
+    int queryOption770(int& on);
+    int setOption770(int on);
+    int queryHighRateSwitch(int& on);
+    int setHighRateSwitch(int on);
+    int resetProprietarySettings();
+    struct K2800BSettings_S
+    {
+        int flags[3] = {0, 0, 0};
+        double values[4] = {0, 0, 0, 0};
+        int counts[4] = {0, 0, 0, 0};
+    };
+    int queryK2800BSettings(K2800BSettings_S& out);
+    int setK2800BFlag(int which, int value);
+    int setK2800BPair(int which, double value, int count);
+    int queryK2800BBuzzer(int& buzzer, int& extra);
+    int setK2800BBuzzer(int buzzer, int extra);
+    int restoreK2800BDefaults();
+    // No reply awaited; the logger answers at the new rate after the pause.
+    void setDeviceBaud(int baudRate);
+
+    // The body of the rules sentence (without '$').
+    static zqAString_C logRulesBody(const CLogRuleList& rules, int capB, int capV, bool alt);
+    // 8 MiB or 4 MiB from a flash identifier, per dialect (see the definition).
+    static unsigned flashSizeFromId(const char* id, bool alt);
+
+    // ---- settings ----
+    int readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress);
+    int writeDeviceConfig(CDeviceInfo& want, DeviceProgress_S& progress);
+
+    // ---- memory read (the download builds on this) ----
+    // Asks for size bytes from address and collects the data replies into chunk(): 0 when
+    // all arrived, 3 when the logger acknowledged early, 2 without reply.
+    int requestMemory(unsigned address, unsigned size);
+    const std::vector<uint8_t>& chunk() const { return m_chunk; }
+
+    // ---- second dialect ----
+    int readDeviceConfigAlt(CDeviceInfo& info, DeviceProgress_S& progress);
+    int writeDeviceConfigAlt(CDeviceInfo& want, DeviceProgress_S& progress);
+    int eraseLogMemoryAlt(DeviceProgress_S& progress);
+    int writeLogRulesAlt(const CLogRuleList& rules, int capB, int capV);
+    int setSpeedAlarmAlt(int speedKmh, int seconds);
+    int queryAgpsStatusAlt(AgpsWindow_S& window);
+    int queryFlashSizeAlt();
+    int queryMemoryUsedAlt(int& bytes);
+    int queryRecordCountAlt(int& count);
+    int resetAlt();
+    int requestMemoryAlt(unsigned address, unsigned size);
+
+    // Helpers.
+    // Hex digits of either case; any other character counts as 0.
+    static int hexToInt(const char* text);
+    // Pairs of hex digits into out (room for capacity bytes); an odd last digit is ignored.
+    // Gives the number of hex characters used.
+    static int hexToBytes(const char* text, uint8_t* out, int capacity);
+
+    // The reader's steps, public for tests that drive the scanner by hand.
+    void parseReply();
+    int scanSentence();
+
+protected:
+    // Every byte to the logger goes through here (one call per piece).
+    virtual void writePort(const char* bytes, size_t count);
+
+private:
+    int attachDialect(CSerialPort* port, int modelId, bool alt);
+    void startReader();
+    void stopReader();
+    void thread_read();
+    void match(std::vector<zqAString_C>& fields);
+    bool matchData(std::vector<zqAString_C>& fields);
+    int memoryRequest(CmdId id, unsigned address, unsigned size);
+    void readMemoryState(CDeviceInfo& info, int& result);
+    int writeSpeedAlarm(const CDeviceInfo& want, const CDeviceInfo& cur, bool alt);
+    int writeCriteria(CDeviceInfo& want, const CDeviceInfo& cur, bool mz);
+    int intField(int index) const;
+    void reportProgress(DeviceProgress_S& p, int code);
+
+    int m_nVendorType;
+    int m_nPortNumber;
+    int m_nBaudRate;
+    CSerialPort* m_pPort = nullptr;
+    int m_nModelId = -1;
+    unsigned m_nFlashSize = kFlash4MiB;
+    bool m_bHighSpeed = false;
+    bool m_bAlt = false;
+    std::atomic<bool> m_bInputSeen{false};
+    std::atomic<bool> m_bStopReader{false};
+    std::atomic<int64_t> m_nLastReplyTime{0};
+    CSentenceParser m_parser;
+    std::thread m_reader;
+    char m_sentence[kSentenceBufferSize] = {};
+
+    // Shared with the reader, under m_mutex.
+    std::mutex m_mutex;
+    enum PendingState
+    {
+        kIdle = 0,
+        kWaiting = 1,
+        kDone = 2,
+        kDoneIncomplete = 3,
+    };
+    PendingState m_ePending = kIdle;
+    const CmdRow_S* m_pPendingRow = nullptr;
+    std::vector<zqAString_C> m_replyShared;
+    bool m_bMemoryRead = false;
+    unsigned m_nChunkStart = 0;
+    unsigned m_nChunkLast = 0;
+    unsigned m_nNextAddress = 0;
+    std::vector<uint8_t> m_chunkShared;
+
+    // The requester's copies, taken when a request completed.
+    std::vector<zqAString_C> m_reply;
+    std::vector<uint8_t> m_chunk;
+};
