@@ -26,7 +26,7 @@ TEST(ReportPageFiles, OnePrivateFolderPerRunWithUtf16Pages)
 
     removeReportPageFolder();
     EXPECT_FALSE(std::filesystem::exists(dir));
-    EXPECT_NE(folder, reportPageFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(plat::wideToUtf8(reportPageFolder().str())));
 
     testenv::DebugLogCapture log;
     EXPECT_FALSE(writeReportPageFile(folder + L"/gone/p.htm", L"x", L"[CLapInfoWeb::UpdateContent] Write analysis Html ... [fail]\n"));
