@@ -208,11 +208,9 @@ TEST_F(LapInfoWebTest, OnlyThePageFileWrittenLastMaySendCommands)
         EXPECT_TRUE(l.codes.empty()) << url.str();
     }
 
-    // Back on the page, its own command goes through; "CMD" is no command.
-    ASSERT_TRUE(web->UpdateContent(cur, model.get()));
-    ASSERT_TRUE(waitFor(web->pageFile()));
-    run(L"window.location = 'CMD:ShowIgnoreLap:';");
-    EXPECT_TRUE(l.codes.empty());
+    // Back on the page, its own command goes through. (The engine lower-cases a URL's scheme
+    // before the program sees it, so "CMD:" cannot be told from "cmd:" here; the exact match
+    // is checked on the page object.)
     ASSERT_TRUE(web->UpdateContent(cur, model.get()));
     ASSERT_TRUE(waitFor(web->pageFile()));
     run(L"ShowIgnoreLap();");
