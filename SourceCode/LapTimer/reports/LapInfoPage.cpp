@@ -407,12 +407,14 @@ CString CLapInfoPage::buildLapTable()
         {
             const double v = s.value * speedFactor;
             const CString text = fmtSpeed(v) + signedDiff2(diffRounded2(v, s.refValue * speedFactor));
-            out += valueCell(cls, markBestWorst(text, equalRounded2(s.value, s.best), equalRounded2(s.value, s.worst)));
+            out += valueCell(
+                cls, markBestWorst(text, equalRounded2(s.value, s.best), equalRounded2(s.value, s.worst)));
         }
         const double dist = shownDistance(lap.distance);
         const CString distText = fmt02(dist) + signedDiff2(diffRounded2(dist, shownDistance(ref.distance)));
-        out += valueCell(cls, markBestWorst(distText, equalRounded2(lap.distance * 1000.0, e.minDistance * 1000.0),
-                                            equalRounded2(lap.distance * 1000.0, e.maxDistance * 1000.0)));
+        out += valueCell(cls,
+                         markBestWorst(distText, equalRounded2(lap.distance * 1000.0, e.minDistance * 1000.0),
+                                       equalRounded2(lap.distance * 1000.0, e.maxDistance * 1000.0)));
         out += L"</TR>\n";
     }
 
@@ -493,7 +495,9 @@ CString CLapInfoPage::buildPointTable(int kind)
 
     const double speedFactor = m_nUnit != 0 ? kMphPerKmh : 1.0;
     const SplitRecord_S* refRows = kind == 0 ? m_pRefSectors : m_pRefSplits;
-    const double* extremes = kind == 0 ? m_pSectorExtremes : kind == 1 ? m_pSplitExtremes : m_pSplitSpeedExtremes;
+    const double* extremes = kind == 0   ? m_pSectorExtremes
+                             : kind == 1 ? m_pSplitExtremes
+                                         : m_pSplitSpeedExtremes;
     for (const ComparedLap_S& c : comparedLaps())
     {
         const LapRecord_S& lap = *c.lap;
@@ -559,7 +563,8 @@ CString CLapInfoPage::buildPointTable(int kind)
         out += L"<TR>\n<TD class='data_theory' noWrap><u>" + lang(749) + L"</u></TD>\n";
         out += valueCell(L"data_theory", formatLapTime(m_dRollingTime), true);
         for (int k = 0; k < n; ++k)
-            out += valueCell(L"data_theory", formatLapTime(m_pRollingSectors ? m_pRollingSectors[k] : 0.0), true);
+            out += valueCell(L"data_theory", formatLapTime(m_pRollingSectors ? m_pRollingSectors[k] : 0.0),
+                             true);
         out += L"</TR>\n";
     }
     out += kTableClosing;
@@ -572,7 +577,8 @@ bool CLapInfoPage::handleJsCommand(const CString& url)
     if (tokens.empty() || tokens[0] != L"cmd")
         return false;
     // The first command that knows its name runs; an unknown one is dropped.
-    onCmdGoToMap(tokens) || onCmdSetRefLap(tokens) || onCmdSetMinLapTime(tokens) || onCmdShowIgnoreLap(tokens);
+    onCmdGoToMap(tokens) || onCmdSetRefLap(tokens) || onCmdSetMinLapTime(tokens) ||
+        onCmdShowIgnoreLap(tokens);
     return true;
 }
 

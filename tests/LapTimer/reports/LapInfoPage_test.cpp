@@ -102,8 +102,10 @@ TEST_F(LapInfoPageTest, GoldenPagesOfSmallSessions)
     // Only comparison 2, whose rider's name needs escaping.
     const int c = reportfix::addRow(L"Ring", L"Me", 2, 1);
     const int other = reportfix::addRow(L"Ring", L"Ann <\"A&B\">", 2, 2);
-    reportfix::writeLaps(c, 0, {{{30.0, 61.0}, 120.0, 50.0, 90.0, 1.5}, {{31.0, 62.5}, 118.0, 49.0, 88.0, 1.5}});
-    reportfix::writeLaps(c, other, {{{29.0, 60.2}, 121.0, 51.0, 91.0, 1.5}, {{32.0, 64.0}, 117.0, 48.0, 87.0, 1.5}});
+    reportfix::writeLaps(c, 0,
+                         {{{30.0, 61.0}, 120.0, 50.0, 90.0, 1.5}, {{31.0, 62.5}, 118.0, 49.0, 88.0, 1.5}});
+    reportfix::writeLaps(c, other,
+                         {{{29.0, 60.2}, 121.0, 51.0, 91.0, 1.5}, {{32.0, 64.0}, 117.0, 48.0, 87.0, 1.5}});
     reportfix::setComps(c, 0, other);
     cur = reportfix::select(c, {{other, 2, 1}});
     expectGolden("comp2_only.htm", render(cur));
@@ -114,21 +116,24 @@ TEST_F(LapInfoPageTest, HeaderEscapesStoredTextsAndOffersTheLapTimeRange)
     const int a = reportfix::addRow(L"Track <1> & \"2\"", L"Me", 3, 2);
     const int other = reportfix::addRow(L"Ring", L"Ann <\"A&B\">", 2, 1);
     reportfix::writeLaps(a, 0, reportfix::threeLaps());
-    reportfix::writeLaps(a, other, {{{30.0, 76.0}, 120.0, 50.0, 90.0, 1.5}, {{31.0, 78.5}, 118.0, 49.0, 88.0, 1.5}});
+    reportfix::writeLaps(a, other,
+                         {{{30.0, 76.0}, 120.0, 50.0, 90.0, 1.5}, {{31.0, 78.5}, 118.0, 49.0, 88.0, 1.5}});
     reportfix::setComps(a, other, 0);
     SessList_S* cur = reportfix::select(a, {{other, 2, 1}});
     render(cur, other, 2);
     const CString header = page.buildHeader();
 
     EXPECT_TRUE(header.str().starts_with(L"<h1>Track &lt;1&gt; &amp; &quot;2&quot;</h1>")) << header.str();
-    EXPECT_TRUE(contains(header, L"<span color='white'>C1: Ann &lt;&quot;A&amp;B&quot;&gt; -- ")) << header.str();
+    EXPECT_TRUE(contains(header, L"<span color='white'>C1: Ann &lt;&quot;A&amp;B&quot;&gt; -- "))
+        << header.str();
     EXPECT_FALSE(contains(header, L"<\"A&B\">"));
     EXPECT_TRUE(contains(header, L"href=\"javascript:OnClick=SetRefLap()\">C1: Lap 2</a><br>"));
     // 73.4 s to 95 s (78.5 s in the comparison) offer 70 to 180 seconds, the stored 75 chosen.
     EXPECT_TRUE(contains(header, L"<select id='min_lap_time' onChange='javascript:SetMinLapTime();'><br>"
                                  L"<option value=\"70\">70</option><br>"));
     EXPECT_TRUE(contains(header, L"<option value=\"75\" selected>75</option><br>"));
-    EXPECT_TRUE(contains(header, L"<option value=\"180\">180</option><br></select><span color='white'>seconds</span>"));
+    EXPECT_TRUE(contains(
+        header, L"<option value=\"180\">180</option><br></select><span color='white'>seconds</span>"));
     EXPECT_FALSE(contains(header, L"value=\"181\""));
 
     // A stored minimum below 10 shows as 10, in the row in memory only.
@@ -151,13 +156,16 @@ TEST_F(LapInfoPageTest, LapTableDifferencesMarksAndAverage)
     EXPECT_TRUE(contains(table, L"150.00 (-5.50)"));
     EXPECT_TRUE(contains(table, L"2000.00 (-10.00)"));
     // The reference row shows no difference and is the selected one, marked best.
-    EXPECT_TRUE(contains(table, L"<TD class='data_selected' noWrap><p align='left'><font color='#BFFA47'>01:13.400</font>"));
+    EXPECT_TRUE(contains(
+        table, L"<TD class='data_selected' noWrap><p align='left'><font color='#BFFA47'>01:13.400</font>"));
     EXPECT_TRUE(contains(table, L"<font color='#BFFA47'>155.50</font>"));
     // The ignored lap is labelled so and greyed, and its slower values are not the worst.
-    EXPECT_TRUE(contains(table, L"<TD class='data_ignored' noWrap><a href=\"javascript:OnClick=goToMap('0','3')\">Lap 3 (Ignored)</a>"));
+    EXPECT_TRUE(contains(table, L"<TD class='data_ignored' noWrap><a "
+                                L"href=\"javascript:OnClick=goToMap('0','3')\">Lap 3 (Ignored)</a>"));
     EXPECT_TRUE(contains(table, L"<p align='left'>01:35.000 (+21.600)</p>"));
     // Averages over the two valid laps.
-    EXPECT_TRUE(contains(table, L"<TD class='data_avg' noWrap>avg.</TD>\n<TD class='data_avg' noWrap><p align='left'>01:16.950</p></TD>\n"
+    EXPECT_TRUE(contains(table, L"<TD class='data_avg' noWrap>avg.</TD>\n<TD class='data_avg' noWrap><p "
+                                L"align='left'>01:16.950</p></TD>\n"
                                 L"<TD class='data_avg' noWrap><p align='left'>152.75</p></TD>\n"));
     EXPECT_TRUE(contains(table, L"<p align='left'>2005.00</p></TD>\n</TR>\n"));
 
@@ -174,7 +182,8 @@ TEST_F(LapInfoPageTest, LapTableDifferencesMarksAndAverage)
 TEST_F(LapInfoPageTest, OneValidLapIsBestInsideWorstAndNoValidLapHasNoAverage)
 {
     const int a = reportfix::addRow(L"Ring", L"Me", 2, 1);
-    std::vector<Lap> laps = {{{40.0, 80.0}, 150.0, 60.0, 100.0, 2.0}, {{41.0, 82.0}, 151.0, 61.0, 101.0, 2.0, true}};
+    std::vector<Lap> laps = {{{40.0, 80.0}, 150.0, 60.0, 100.0, 2.0},
+                             {{41.0, 82.0}, 151.0, 61.0, 101.0, 2.0, true}};
     reportfix::writeLaps(a, 0, laps);
     SessList_S* cur = reportfix::select(a);
     render(cur);
@@ -201,7 +210,8 @@ TEST_F(LapInfoPageTest, SectorTableWithOneSectorAndARollingLapOverTheLine)
     SessList_S* cur = reportfix::select(a);
     render(cur);
     CString sectors = page.buildSectorTable();
-    EXPECT_TRUE(contains(sectors, L"<TH class=data_header noWrap id=Sector1>S-F (Diff)</TH>\n</TR></THEAD>\n"));
+    EXPECT_TRUE(
+        contains(sectors, L"<TH class=data_header noWrap id=Sector1>S-F (Diff)</TH>\n</TR></THEAD>\n"));
     EXPECT_FALSE(contains(sectors, L"id=Sector2"));
 
     // N = 3: the best run of three sectors is lap 3's last two and lap 4's first.
@@ -214,8 +224,9 @@ TEST_F(LapInfoPageTest, SectorTableWithOneSectorAndARollingLapOverTheLine)
     cur = reportfix::select(b);
     render(cur);
     sectors = page.buildSectorTable();
-    EXPECT_TRUE(contains(sectors, L"id=Sector1>S-1 (Diff)</TH>\n<TH class=data_header noWrap id=Sector2>1-2 (Diff)"
-                                  L"</TH>\n<TH class=data_header noWrap id=Sector3>2-F (Diff)</TH>"));
+    EXPECT_TRUE(contains(sectors,
+                         L"id=Sector1>S-1 (Diff)</TH>\n<TH class=data_header noWrap id=Sector2>1-2 (Diff)"
+                         L"</TH>\n<TH class=data_header noWrap id=Sector3>2-F (Diff)</TH>"));
     // 17.5 + 18 + 18 = 53.5; shown by sector index, underlined.
     EXPECT_TRUE(contains(sectors, L"<TD class='data_theory' noWrap><u>Best Rolling Time</u></TD>\n"
                                   L"<TD class='data_theory' noWrap><p align='left'><u>53.500</u></p></TD>\n"
@@ -250,8 +261,9 @@ TEST_F(LapInfoPageTest, SplitAndPointSpeedTablesShowMissingValuesAsDashes)
     SessList_S* cur = reportfix::select(a);
     render(cur);
     const CString splits = page.buildSplitTable();
-    EXPECT_TRUE(contains(splits, L"id=Sector1>S-1 (Diff)</TH>\n<TH class=data_header noWrap id=Sector2>S-2 (Diff)"
-                                 L"</TH>\n<TH class=data_header noWrap id=Sector3>S-F (Diff)</TH>\n</TR></THEAD>\n"));
+    EXPECT_TRUE(contains(splits,
+                         L"id=Sector1>S-1 (Diff)</TH>\n<TH class=data_header noWrap id=Sector2>S-2 (Diff)"
+                         L"</TH>\n<TH class=data_header noWrap id=Sector3>S-F (Diff)</TH>\n</TR></THEAD>\n"));
     EXPECT_TRUE(contains(splits, L"<p align='left'>----</p>"));
     EXPECT_TRUE(contains(splits, L"<font color='#F62C16'>01:02.000 (+02.000)</font>"));
 
@@ -277,7 +289,9 @@ TEST_F(LapInfoPageTest, StyleScriptAndZoom)
     const CString text = p.buildPage();
     expectGolden("lap_info_script.js", lapInfoScript(p.zoom()));
     EXPECT_TRUE(contains(text, L"\t\tdocument.body.style.zoom = \"120%\";\n"));
-    EXPECT_TRUE(contains(text, L"<body link=\"#ffffff\"alink=\"#ffff00 \"vlink=\"#dcdcdc\" onload=\"updateZoomLvl()\">\n</body>"));
+    EXPECT_TRUE(contains(
+        text,
+        L"<body link=\"#ffffff\"alink=\"#ffff00 \"vlink=\"#dcdcdc\" onload=\"updateZoomLvl()\">\n</body>"));
     EXPECT_TRUE(p.zoomIn());
     EXPECT_FALSE(p.zoomIn());
     EXPECT_EQ(130, p.zoom());
@@ -294,8 +308,9 @@ TEST_F(LapInfoPageTest, SessionWithoutLapsShowsTheMessageOnly)
     const int a = reportfix::addRow(L"Ring", L"Me", 0, 0);
     SessList_S* cur = reportfix::select(a);
     const CString text = render(cur);
-    EXPECT_TRUE(contains(text, L"<SPAN style=\"FONT-WEIGHT: bold\">This activity does not have any lap information."
-                               L"</SPAN> \n</body>"));
+    EXPECT_TRUE(contains(text,
+                         L"<SPAN style=\"FONT-WEIGHT: bold\">This activity does not have any lap information."
+                         L"</SPAN> \n</body>"));
     EXPECT_FALSE(contains(text, L"<H3>"));
 }
 
@@ -349,7 +364,8 @@ TEST_F(LapInfoPageTest, MinimumLapTimeRewritesEveryAnalysisAndTheRow)
     const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
     const int c1 = reportfix::addRow(L"Ring", L"Ann", 2, 1);
     const int c2 = reportfix::addRow(L"Ring", L"Bob", 2, 1);
-    const std::vector<Lap> laps = {{{20.0, 34.0}, 150, 60, 100, 2.0}, {{20.0, 40.0}, 160, 60, 100, 2.0},
+    const std::vector<Lap> laps = {{{20.0, 34.0}, 150, 60, 100, 2.0},
+                                   {{20.0, 40.0}, 160, 60, 100, 2.0},
                                    {{20.0, 36.0}, 155, 60, 100, 2.0}};
     reportfix::writeLaps(a, 0, laps);
     reportfix::writeLaps(a, c1, laps);

@@ -55,7 +55,8 @@ inline void writeLaps(int sessId, int variant, const std::vector<Lap>& laps)
     }
 }
 
-inline int addRow(const wchar_t* track, const wchar_t* user, int laps, int bestLap, int comp1 = 0, int comp2 = 0)
+inline int addRow(const wchar_t* track, const wchar_t* user, int laps, int bestLap, int comp1 = 0,
+                  int comp2 = 0)
 {
     SessList_S row;
     row.raceType = RACE_SPRINT;

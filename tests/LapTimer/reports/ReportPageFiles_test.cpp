@@ -22,15 +22,18 @@ TEST(ReportPageFiles, OnePrivateFolderPerRunWithUtf16Pages)
 
     const CString path = folder + L"/p.htm";
     ASSERT_TRUE(writeReportPageFile(path, L"<p>Z\u00fcrich</p>", L"unused\n"));
-    EXPECT_EQ(std::string("\xFF\xFE<\0p\0>\0Z\0\xFC\0", 12), testenv::readAll(plat::wideToUtf8(path.str())).substr(0, 12));
+    EXPECT_EQ(std::string("\xFF\xFE<\0p\0>\0Z\0\xFC\0", 12),
+              testenv::readAll(plat::wideToUtf8(path.str())).substr(0, 12));
 
     removeReportPageFolder();
     EXPECT_FALSE(std::filesystem::exists(dir));
     EXPECT_TRUE(std::filesystem::is_directory(plat::wideToUtf8(reportPageFolder().str())));
 
     testenv::DebugLogCapture log;
-    EXPECT_FALSE(writeReportPageFile(folder + L"/gone/p.htm", L"x", L"[CLapInfoWeb::UpdateContent] Write analysis Html ... [fail]\n"));
-    EXPECT_NE(log.text().find(L"[CLapInfoWeb::UpdateContent] Write analysis Html ... [fail]\n"), std::wstring::npos);
+    EXPECT_FALSE(writeReportPageFile(folder + L"/gone/p.htm", L"x",
+                                     L"[CLapInfoWeb::UpdateContent] Write analysis Html ... [fail]\n"));
+    EXPECT_NE(log.text().find(L"[CLapInfoWeb::UpdateContent] Write analysis Html ... [fail]\n"),
+              std::wstring::npos);
 }
 
 TEST(ReportPageFiles, NamesCycleThroughFive)
@@ -50,7 +53,7 @@ TEST(WeightInput, FilterKeepsDigitsAndOnePoint)
     {
         const wchar_t* typed;
         const wchar_t* kept;
-    } cases[] = {{L"12a", L"12"}, {L".5", L"0.5"}, {L".", L"0."}, {L"1.2.", L"1.2"}, {L"1.2", L"1.2"},
+    } cases[] = {{L"12a", L"12"}, {L".5", L"0.5"}, {L".", L"0."},    {L"1.2.", L"1.2"}, {L"1.2", L"1.2"},
                  {L"", L""},      {L"a", L""},     {L"1a2", L"1a2"}, {L"12-", L"12"}};
     for (const auto& c : cases)
         EXPECT_EQ(CString(c.kept), filterWeightText(c.typed)) << c.typed;

@@ -52,12 +52,15 @@ CDlgSetWeight::CDlgSetWeight(double carWeight, double racerWeight, wxWindow* par
     SetSizerAndFit(top);
 
     m_pCar->Bind(wxEVT_TEXT, &CDlgSetWeight::onCarWeightChanged, this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (applyOk())
-            EndModal(wxID_OK);
-        else
-            wxBell();
-    }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            if (applyOk())
+                EndModal(wxID_OK);
+            else
+                wxBell();
+        },
+        wxID_OK);
 }
 
 bool CDlgSetWeight::applyOk()

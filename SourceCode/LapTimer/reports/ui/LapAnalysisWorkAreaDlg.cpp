@@ -49,8 +49,10 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
     m_pBtnComparison = new wxButton(this, IDC_BTN_COMPARISON, wxString());
     m_pBtnMinLapTime = new wxButton(this, IDC_BTN_MIN_LAP_TIME, wxString());
     m_pBtnExport = new wxButton(this, IDC_BTN_EXPORT, wxString());
-    auto* zoomIn = new wxBitmapButton(this, IDC_BTN_ZOOM_IN, wxArtProvider::GetBitmap(wxART_PLUS, wxART_BUTTON));
-    auto* zoomOut = new wxBitmapButton(this, IDC_BTN_ZOOM_OUT, wxArtProvider::GetBitmap(wxART_MINUS, wxART_BUTTON));
+    auto* zoomIn =
+        new wxBitmapButton(this, IDC_BTN_ZOOM_IN, wxArtProvider::GetBitmap(wxART_PLUS, wxART_BUTTON));
+    auto* zoomOut =
+        new wxBitmapButton(this, IDC_BTN_ZOOM_OUT, wxArtProvider::GetBitmap(wxART_MINUS, wxART_BUTTON));
     m_pBtnComparison->Hide();
     m_pBtnMinLapTime->Hide();
 
@@ -67,10 +69,14 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
     top->Add(bar, 0, wxEXPAND | wxTOP | wxBOTTOM, 4);
     SetSizer(top);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { exportLapInfo(); }, IDC_BTN_EXPORT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { this->zoomIn(); }, IDC_BTN_ZOOM_IN);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { this->zoomOut(); }, IDC_BTN_ZOOM_OUT);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { setHideIgnored(e.IsChecked()); }, IDC_CHK_HIDE_IGNORED);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { exportLapInfo(); }, IDC_BTN_EXPORT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { this->zoomIn(); }, IDC_BTN_ZOOM_IN);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { this->zoomOut(); }, IDC_BTN_ZOOM_OUT);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent& e) { setHideIgnored(e.IsChecked()); }, IDC_CHK_HIDE_IGNORED);
 
     chooseExportKind = [this] {
         wxMenu menu;
@@ -80,7 +86,8 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
         return chosen == wxID_NONE ? static_cast<int>(EXPORT_NONE) : chosen;
     };
     chooseExportPath = [this](bool html) {
-        wxFileDialog dlg(this, wxString(), wxString(), wxString(), html ? L"Html(*.htm)|*.htm" : L"CSV(*.csv)|*.csv",
+        wxFileDialog dlg(this, wxString(), wxString(), wxString(),
+                         html ? L"Html(*.htm)|*.htm" : L"CSV(*.csv)|*.csv",
                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dlg.ShowModal() != wxID_OK)
             return CString();
@@ -229,8 +236,9 @@ void CLapAnalysisWorkAreaDlg::exportLapInfo()
     else if (m_pLapInfo)
     {
         // Not opened when it could not be written: the user would see an old file or none.
-        written = writeReportPageFile(path, m_pLapInfo->exportHtml(),
-                                       L"[CLapAnalysisWorkAreaDlg::OnBnClickedBtnExportLapInfo] Open file ... [fail]\n");
+        written = writeReportPageFile(
+            path, m_pLapInfo->exportHtml(),
+            L"[CLapAnalysisWorkAreaDlg::OnBnClickedBtnExportLapInfo] Open file ... [fail]\n");
         if (!written && reportExportFailure)
             reportExportFailure(path);
     }

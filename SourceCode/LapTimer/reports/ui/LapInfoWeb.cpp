@@ -46,7 +46,8 @@ bool CLapInfoWeb::UpdateContent(SessList_S* session, CLapAnalysisData* analysis)
     m_page.takeOver(session, analysis);
     const CString text = m_page.buildPage();
     const CString folder = reportPageFolder();
-    const CString path = folder.IsEmpty() ? CString() : folder + L"/" + s_counter.nextName(L"LapInfoTempFile%d.htm");
+    const CString path =
+        folder.IsEmpty() ? CString() : folder + L"/" + s_counter.nextName(L"LapInfoTempFile%d.htm");
     if (!writeReportPageFile(path, text, L"[CLapInfoWeb::UpdateContent] Write analysis Html ... [fail]\n"))
         return false;
     m_strPageFile = path;

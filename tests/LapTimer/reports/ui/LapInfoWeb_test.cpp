@@ -63,7 +63,10 @@ public:
         m_server.stop();
         m_thread.join();
     }
-    CString url() const { return CString(plat::utf8ToWide("http://127.0.0.1:" + std::to_string(m_nPort) + "/page.html")); }
+    CString url() const
+    {
+        return CString(plat::utf8ToWide("http://127.0.0.1:" + std::to_string(m_nPort) + "/page.html"));
+    }
 
 private:
     httplib::Server m_server;
@@ -142,7 +145,8 @@ TEST_F(LapInfoWebTest, PageLinksReachTheProgramThroughTheRegistry)
     model = std::make_unique<CLapAnalysisData>(cur, 0, 0);
     ASSERT_TRUE(web->UpdateContent(cur, model.get()));
     const CString page = web->pageFile();
-    EXPECT_TRUE(page.str().ends_with(L"/LapInfoTempFile0.htm") || page.str().find(L"/LapInfoTempFile") != std::wstring::npos);
+    EXPECT_TRUE(page.str().ends_with(L"/LapInfoTempFile0.htm") ||
+                page.str().find(L"/LapInfoTempFile") != std::wstring::npos);
     ASSERT_TRUE(waitFor(page));
     // The stored name shows as text, not as markup.
     EXPECT_EQ(CString(L"Track <1> & \"2\""), eval(L"document.querySelector('h1').textContent"));
@@ -202,7 +206,13 @@ TEST_F(LapInfoWebTest, OnlyThePageFileWrittenLastMaySendCommands)
         ASSERT_TRUE(web->UpdateContent(cur, model.get()));
         ASSERT_TRUE(waitFor(web->pageFile()));
         web->navigate(url);
-        ASSERT_TRUE(pumpUntil([&] { return web->lastUrl().Left(4) == url.Left(4) && filePathOfUrl(web->lastUrl()) != web->pageFile(); }, 30s)) << url.str();
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                return web->lastUrl().Left(4) == url.Left(4) &&
+                       filePathOfUrl(web->lastUrl()) != web->pageFile();
+            },
+            30s))
+            << url.str();
         run(L"window.location = 'cmd:ShowIgnoreLap:';");
         run(L"window.location = 'cmd:goToMap:0:,:1';");
         EXPECT_TRUE(l.codes.empty()) << url.str();
