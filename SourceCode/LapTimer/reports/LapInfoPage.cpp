@@ -1,0 +1,684 @@
+#include "LapInfoPage.h"
+
+#include "BestLapInfo.h"
+#include "LangString.h"
+#include "LapAnalysisData.h"
+#include "LapTimeFormat.h"
+#include "LapTimeRange.h"
+#include "LocaleScopeC.h"
+#include "RegistrySetting.h"
+#include "ReportHtml.h"
+#include "SessAnaDb.h"
+#include "SessListDb.h"
+#include "TrackMapDb.h"
+#include "UnitSetting.h"
+#include "hxlNotifyRegistry.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cwchar>
+
+namespace
+{
+const double kMphPerKmh = 0.621371192;
+const double kFeetPerMetre = 3.2808399;
+const wchar_t kBestMark[] = L"- BEST";
+const wchar_t kNoValue[] = L"----";
+
+CString lang(int id)
+{
+    CString s;
+    loadLangString(id, s);
+    return s;
+}
+
+CString fmtSpeed(double v)
+{
+    CString s;
+    s.Format(L"%.2f", v);
+    return s;
+}
+
+CString fmt02(double v)
+{
+    CString s;
+    s.Format(L"%.02f", v);
+    return s;
+}
+
+// " (+1.00)", " (-1.00)" or nothing for an equal value.
+CString signedDiff2(double d)
+{
+    if (d > 0)
+        return L" (+" + fmt02(d) + L")";
+    if (d < 0)
+        return L" (" + fmt02(d) + L")";
+    return CString();
+}
+
+CString valueCell(const CString& cls, const CString& text, bool underline = false)
+{
+    if (underline)
+        return L"<TD class='" + cls + L"' noWrap><p align='left'><u>" + text + L"</u></p></TD>\n";
+    return L"<TD class='" + cls + L"' noWrap><p align='left'>" + text + L"</p></TD>\n";
+}
+
+const wchar_t kTableClosing[] = L"</TABLE>\n</TD>\n</TR>\n</TABLE>\n<BR /> \n";
+} // namespace
+
+std::vector<CString> splitCommandTokens(const CString& url)
+{
+    std::vector<CString> tokens;
+    const std::wstring& s = url.str();
+    size_t pos = 0;
+    while (pos < s.size())
+    {
+        const size_t start = s.find_first_not_of(L':', pos);
+        if (start == std::wstring::npos)
+            break;
+        size_t end = s.find(L':', start);
+        if (end == std::wstring::npos)
+            end = s.size();
+        tokens.emplace_back(s.substr(start, end - start));
+        pos = end;
+    }
+    return tokens;
+}
+
+void CLapInfoPage::takeOver(SessList_S* session, CLapAnalysisData* analysis)
+{
+    m_pSession = session;
+    m_pAnalysis = analysis;
+    m_nUnit = getUnitSetting()->m_nDistanceUnit == 0 ? 0 : 1;
+    m_strSpeedUnit = m_nUnit == 0 ? L"km/h" : L"mph";
+    m_strDistUnit = m_nUnit == 0 ? L"m" : L"ft";
+    if (analysis == nullptr)
+        return;
+    m_pComp1Info = nullptr;
+    m_pComp2Info = nullptr;
+    if (CSessListDb* list = CSessListDb::getInstance())
+        list->getCompareInfos(&m_pComp1Info, &m_pComp2Info);
+    m_pRefLap = analysis->getSelectedLap(&m_nRefSessId, &m_nRefLapId, &m_nSplitCount);
+    m_pLaps[0] = analysis->getLaps();
+    m_pLaps[1] = analysis->getCompareLaps1();
+    m_pLaps[2] = analysis->getCompareLaps2();
+    m_pSectors[0] = analysis->getSectors();
+    m_pSectors[1] = analysis->getCompareSectors1();
+    m_pSectors[2] = analysis->getCompareSectors2();
+    m_pSplits[0] = analysis->getSplits();
+    m_pSplits[1] = analysis->getCompareSplits1();
+    m_pSplits[2] = analysis->getCompareSplits2();
+    for (int s = 0; s < 3; ++s)
+    {
+        m_nLapCounts[s] = analysis->getLapCount(s);
+        m_nSplitRows[s] = analysis->getSplitRowCount(s);
+    }
+    m_pBestSectors = analysis->getTheoreticalBest(&m_dTheoryTime);
+    m_pRollingSectors = analysis->getRollingBest(&m_dRollingTime);
+    m_pRefSectors = analysis->getSelectedLapSectors();
+    m_pRefSplits = analysis->getSelectedLapSplits();
+    m_pLapExtremes = &analysis->getLapExtremes();
+    m_pSectorExtremes = analysis->getSectorDurationRanges();
+    m_pSplitExtremes = analysis->getSplitDurationRanges();
+    m_pSplitSpeedExtremes = analysis->getSplitSpeedRanges();
+}
+
+CString CLapInfoPage::buildPage()
+{
+    CString body;
+    if (m_pSession != nullptr)
+    {
+        if (m_pSession->laps > 0 && m_pAnalysis != nullptr)
+        {
+            body = buildHeader();
+            body += buildLapTable();
+            body += buildSectorTable();
+            body += buildSplitTable();
+            body += buildPointSpeedTable();
+        }
+        else
+            body = L"<SPAN style=\"FONT-WEIGHT: bold\">" + lang(611) + L"</SPAN> \n";
+    }
+    return reportPageHtml(lapInfoCss(), lapInfoScript(m_nZoom), body);
+}
+
+CString CLapInfoPage::exportHtml()
+{
+    const bool hide = m_bHideIgnored;
+    m_bHideIgnored = false;
+    CString text = buildPage();
+    m_bHideIgnored = hide;
+    return text;
+}
+
+bool CLapInfoPage::zoomIn()
+{
+    if (m_nZoom + kZoomStep > kZoomMax)
+        return false;
+    m_nZoom += kZoomStep;
+    return true;
+}
+
+bool CLapInfoPage::zoomOut()
+{
+    if (m_nZoom - kZoomStep < kZoomMin)
+        return false;
+    m_nZoom -= kZoomStep;
+    return true;
+}
+
+int CLapInfoPage::sessionIdOfSlot(int slot) const
+{
+    if (slot == 0)
+        return m_pSession ? m_pSession->id : 0;
+    const CompareSessInfo_S* info = slot == 1 ? m_pComp1Info : m_pComp2Info;
+    return info ? info->sessId : 0;
+}
+
+int CLapInfoPage::bestLapOfSlot(int slot) const
+{
+    if (slot == 0)
+        return m_pSession ? m_pSession->bestLapNo : 0;
+    const CompareSessInfo_S* info = slot == 1 ? m_pComp1Info : m_pComp2Info;
+    return info ? info->bestLapNo : 0;
+}
+
+std::vector<CLapInfoPage::ComparedLap_S> CLapInfoPage::comparedLaps() const
+{
+    std::vector<ComparedLap_S> out;
+    const CompareSessInfo_S* infos[3] = {nullptr, m_pComp1Info, m_pComp2Info};
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        if ((slot > 0 && infos[slot] == nullptr) || m_pLaps[slot] == nullptr)
+            continue;
+        int count = m_nLapCounts[slot];
+        // The session's rows never exceed its own lap count.
+        if (slot == 0 && m_pSession != nullptr && m_pSession->laps < count)
+            count = m_pSession->laps;
+        for (int i = 0; i < count; ++i)
+            out.push_back({slot, i, &m_pLaps[slot][i]});
+    }
+    return out;
+}
+
+CString CLapInfoPage::rowLabel(const ComparedLap_S& c) const
+{
+    // The best-lap test goes first: an ignored best lap is still labelled best.
+    const int n = c.lap->id;
+    const bool best = n == bestLapOfSlot(c.slot);
+    const bool ignored = c.lap->bFailed == 1;
+    CString label;
+    switch (c.slot)
+    {
+    case 0:
+        if (best)
+            label.Format(L"Lap %d %s", n, kBestMark);
+        else if (ignored)
+            label.Format(L"Lap %d (%s)", n, lang(964));
+        else
+            label.Format(L"Lap %d", n);
+        break;
+    case 1:
+        if (best)
+            label.Format(L"C1: Lap %d %s", n, kBestMark);
+        else if (ignored)
+            label.Format(L"C1: Lap %d (%s)", n, lang(964));
+        else
+            label.Format(L"C1: Lap %d", n);
+        break;
+    default:
+        if (best)
+            label.Format(L"C2 : Lap %d %s", n, kBestMark);
+        else if (ignored)
+            label.Format(L"C2 : Lap %d (%s)", n, lang(964));
+        else
+            label.Format(L"C2 : Lap %d", n);
+        break;
+    }
+    return label;
+}
+
+bool CLapInfoPage::isReference(const ComparedLap_S& c) const
+{
+    return sessionIdOfSlot(c.slot) == m_nRefSessId && c.lap->id == m_nRefLapId;
+}
+
+const SplitRecord_S* CLapInfoPage::rowOf(const ComparedLap_S& c, int k, bool sectors) const
+{
+    const SplitRecord_S* rows = sectors ? m_pSectors[c.slot] : m_pSplits[c.slot];
+    const long long at = static_cast<long long>(c.index) * m_nSplitCount + k;
+    if (rows == nullptr || k < 0 || k >= m_nSplitCount || at >= m_nSplitRows[c.slot])
+        return nullptr;
+    return &rows[at];
+}
+
+CString CLapInfoPage::tableOpening(const CString& title) const
+{
+    return L"<H3>" + title +
+           L"</H3>\n<TABLE style=\"MARGIN-BOTTOM: 30px\" >\n<TR vAlign=top>\n<TD>\n<TABLE class=data_table "
+           L">\n<THEAD>\n<TR class=data_row>\n<TH class=data_header noWrap id=LapHeader></TH>\n"
+           L"<TH class=data_header noWrap id=TimeHeader>" +
+           lang(190) + L" (" + lang(608) + L")" + L"</TH>\n";
+}
+
+CString CLapInfoPage::lapTimeCell(const ComparedLap_S& c, const CString& valueClass) const
+{
+    const double refDuration = m_pRefLap ? m_pRefLap->duration : 0.0;
+    CString text = formatLapTime(c.lap->duration);
+    const double d = diffRounded3(c.lap->duration, refDuration);
+    if (d != 0)
+        text += L" (" + formatLapTimeDiff(d) + L")";
+    const bool best = m_pLapExtremes && equalRounded3(c.lap->duration, m_pLapExtremes->minDuration);
+    const bool worst = m_pLapExtremes && equalRounded3(c.lap->duration, m_pLapExtremes->maxDuration);
+    return valueCell(valueClass, markBestWorst(text, best, worst));
+}
+
+namespace
+{
+// The label cell: a link that shows the lap on the map.
+CString labelCell(const CString& cls, int slot, int lapId, const CString& label)
+{
+    CString cell;
+    cell.Format(L"<TD class='%s' noWrap><a href=\"javascript:OnClick=goToMap('%d','%d')\">%s</a></TD>\n", cls,
+                slot, lapId, label);
+    return cell;
+}
+} // namespace
+
+CString CLapInfoPage::buildHeader()
+{
+    if (m_pSession == nullptr)
+        return CString();
+    LocaleScopeC cLocale;
+    SessList_S& row = *m_pSession;
+    CString out;
+
+    CString name = row.sName;
+    if (row.mapId >= 1)
+    {
+        CTrackMapDb& maps = CTrackMapDb::getInstance();
+        TrackMap_S track;
+        if (maps.queryTrackMapById(row.mapId, &track, false))
+            name = maps.getTrackDisplayName(row.mapId, CRegistrySetting::g_GetDisplayLanguage());
+    }
+    out += L"<h1>" + htmlEscape(name) + L"</h1>";
+
+    if (row.comp1 > 0 || row.comp2 > 0)
+    {
+        CSessListDb* list = CSessListDb::getInstance();
+        const int comps[2] = {row.comp1, row.comp2};
+        for (int c = 0; c < 2; ++c)
+        {
+            if (comps[c] <= 0)
+                continue;
+            SessList_S other;
+            if (list)
+                list->querySessionById(comps[c], &other);
+            CString line;
+            if (c == 0)
+                line.Format(L"C1: %s -- %s", htmlEscape(other.userName), htmlEscape(other.startDateTime));
+            else
+                line.Format(L"C2: %s -- %s", htmlEscape(other.userName), htmlEscape(other.startDateTime));
+            out += L"<span color='white'>" + line + L"</span><br>";
+        }
+        out += L"<br>";
+    }
+
+    CString refLabel;
+    if (m_nRefSessId == row.id)
+        refLabel.Format(L"Lap %d", m_nRefLapId);
+    else
+        refLabel.Format(L"C%s: Lap %d", m_nRefSessId == row.comp1 ? L"1" : L"2", m_nRefLapId);
+    out += L"<span color='white'>" + lang(801) +
+           L": </span>&nbsp;&nbsp;<a style=\"text-decoration: none; color: #ffc20e; font-weight: bold\" "
+           L"href=\"javascript:OnClick=SetRefLap()\">" +
+           refLabel + L"</a><br>";
+
+    if (row.minValidLapTime < 10)
+        row.minValidLapTime = 10;
+    out += L"<span color='white'>" + lang(1012) +
+           L": </span>&nbsp;&nbsp;<select id='min_lap_time' onChange='javascript:SetMinLapTime();'><br>";
+    const int first = getFastestLapSeconds(&row);
+    const int last = getSlowestLapSeconds(&row);
+    for (int s = first; s <= last; ++s)
+    {
+        CString option;
+        option.Format(L"<option value=\"%d\"%s>%d</option><br>", s,
+                      s == row.minValidLapTime ? L" selected" : L"", s);
+        out += option;
+    }
+    out += L"</select><span color='white'>" + lang(369) + L"</span>";
+    return out;
+}
+
+CString CLapInfoPage::buildLapTable()
+{
+    if (m_pSession == nullptr || m_pSession->laps < 1 || m_pLaps[0] == nullptr)
+        return CString();
+    LocaleScopeC cLocale;
+    const CString diff = lang(608);
+    CString out = tableOpening(lang(610));
+    out += L"<TH class=data_header noWrap id=MaxSpeedHeader>" + lang(298) + L" (" + diff + L") (" +
+           m_strSpeedUnit + L")</TH>\n";
+    out += L"<TH class=data_header noWrap id=MinSpeedHeader>" + lang(609) + L" (" + diff + L") (" +
+           m_strSpeedUnit + L")</TH>\n";
+    out += L"<TH class=data_header noWrap id=AvgSpeedHeader>" + lang(297) + L" (" + diff + L") (" +
+           m_strSpeedUnit + L")</TH>\n";
+    out += L"<TH class=data_header noWrap id=DistanceHeader>" + lang(191) + L" (" + diff + L") (" +
+           m_strDistUnit + L")</TH></TR>\n</THEAD>\n";
+
+    const double speedFactor = m_nUnit != 0 ? kMphPerKmh : 1.0;
+    const double distFactor = m_nUnit != 0 ? kFeetPerMetre : 1.0;
+    auto shownDistance = [&](double km) { return km < 0 ? 0.0 : km * 1000.0 * distFactor; };
+    const LapRecord_S ref = m_pRefLap ? *m_pRefLap : LapRecord_S{};
+    const LapExtremes_S e = m_pLapExtremes ? *m_pLapExtremes : LapExtremes_S{};
+
+    double sums[5] = {};
+    int valid = 0;
+    for (const ComparedLap_S& c : comparedLaps())
+    {
+        const LapRecord_S& lap = *c.lap;
+        if (lap.bFailed == 0)
+        {
+            const double v[5] = {lap.duration, lap.MaxSpd, lap.MinSpd, lap.AvgSpd, lap.distance};
+            for (int j = 0; j < 5; ++j)
+                sums[j] += v[j] < 0 ? 0.0 : v[j];
+            ++valid;
+        }
+        if (lap.bFailed != 0 && m_bHideIgnored)
+            continue;
+        CString labelClass = L"data_track";
+        CString cls = L"data";
+        if (isReference(c))
+            labelClass = cls = L"data_selected";
+        else if (lap.bFailed == 1)
+            labelClass = cls = L"data_ignored";
+        out += L"<TR>\n" + labelCell(labelClass, c.slot, lap.id, rowLabel(c));
+        out += lapTimeCell(c, cls);
+
+        struct SpeedCell
+        {
+            double value, refValue, best, worst;
+        };
+        const SpeedCell speeds[3] = {{lap.MaxSpd, ref.MaxSpd, e.maxMaxSpd, e.minMaxSpd},
+                                     {lap.MinSpd, ref.MinSpd, e.maxMinSpd, e.minMinSpd},
+                                     {lap.AvgSpd, ref.AvgSpd, e.maxAvgSpd, e.minAvgSpd}};
+        for (const SpeedCell& s : speeds)
+        {
+            const double v = s.value * speedFactor;
+            const CString text = fmtSpeed(v) + signedDiff2(diffRounded2(v, s.refValue * speedFactor));
+            out += valueCell(
+                cls, markBestWorst(text, equalRounded2(s.value, s.best), equalRounded2(s.value, s.worst)));
+        }
+        const double dist = shownDistance(lap.distance);
+        const CString distText = fmt02(dist) + signedDiff2(diffRounded2(dist, shownDistance(ref.distance)));
+        out += valueCell(cls,
+                         markBestWorst(distText, equalRounded2(lap.distance * 1000.0, e.minDistance * 1000.0),
+                                       equalRounded2(lap.distance * 1000.0, e.maxDistance * 1000.0)));
+        out += L"</TR>\n";
+    }
+
+    out += L"<TR>\n<TD class='data_avg' noWrap>" + lang(199) + L"</TD>\n";
+    if (valid > 0)
+    {
+        out += valueCell(L"data_avg", formatLapTime(sums[0] / valid));
+        for (int j = 1; j <= 3; ++j)
+            out += valueCell(L"data_avg", fmtSpeed(sums[j] / valid * speedFactor));
+        out += valueCell(L"data_avg", fmt02(sums[4] / valid * 1000.0 * distFactor));
+    }
+    else
+    {
+        // No valid lap: there is nothing to average.
+        for (int j = 0; j < 5; ++j)
+            out += valueCell(L"data_avg", kNoValue);
+    }
+    out += L"</TR>\n";
+    out += kTableClosing;
+    return out;
+}
+
+CString CLapInfoPage::buildSectorTable()
+{
+    return buildPointTable(0);
+}
+
+CString CLapInfoPage::buildSplitTable()
+{
+    return buildPointTable(1);
+}
+
+CString CLapInfoPage::buildPointSpeedTable()
+{
+    return buildPointTable(2);
+}
+
+CString CLapInfoPage::buildPointTable(int kind)
+{
+    if (m_pSession == nullptr || m_pSession->laps < 1 || m_pLaps[0] == nullptr)
+        return CString();
+    LocaleScopeC cLocale;
+    const int n = m_nSplitCount;
+    const CString diff = lang(608);
+    static const int titles[3] = {612, 613, 614};
+    CString out = tableOpening(lang(titles[kind]));
+    for (int k = 1; k <= n; ++k)
+    {
+        CString label;
+        if (kind == 0)
+        {
+            if (k == 1)
+                label.Format(L"S-%s (%s)", n == 1 ? L"F" : L"1", diff);
+            else if (k < n)
+                label.Format(L"%d-%d (%s)", k - 1, k, diff);
+            else
+                label.Format(L"%d-F (%s)", n - 1, diff);
+        }
+        else if (kind == 1)
+        {
+            if (k < n)
+                label.Format(L"S-%d (%s)", k, diff);
+            else
+                label.Format(L"S-F (%s)", diff);
+        }
+        else
+        {
+            if (k < n)
+                label.Format(L"%d (%s) (%s)", k, diff, m_strSpeedUnit);
+            else
+                label.Format(L"F (%s) (%s)\n", diff, m_strSpeedUnit);
+        }
+        CString cell;
+        cell.Format(L"<TH class=data_header noWrap id=Sector%d>%s</TH>\n", k, label);
+        out += cell;
+    }
+    out += L"</TR></THEAD>\n";
+
+    const double speedFactor = m_nUnit != 0 ? kMphPerKmh : 1.0;
+    const SplitRecord_S* refRows = kind == 0 ? m_pRefSectors : m_pRefSplits;
+    const double* extremes = kind == 0   ? m_pSectorExtremes
+                             : kind == 1 ? m_pSplitExtremes
+                                         : m_pSplitSpeedExtremes;
+    for (const ComparedLap_S& c : comparedLaps())
+    {
+        const LapRecord_S& lap = *c.lap;
+        if (lap.bFailed != 0 && m_bHideIgnored)
+            continue;
+        CString labelClass = L"data_track";
+        CString cls = L"data";
+        if (isReference(c))
+            labelClass = cls = L"data_selected";
+        else if (lap.bFailed == 1)
+            labelClass = cls = L"data_ignored";
+        out += L"<TR>\n" + labelCell(labelClass, c.slot, lap.id, rowLabel(c));
+        out += lapTimeCell(c, cls);
+        for (int k = 0; k < n; ++k)
+        {
+            const SplitRecord_S* row = rowOf(c, k, kind == 0);
+            const SplitRecord_S empty{};
+            const SplitRecord_S& r = row ? *row : empty;
+            const SplitRecord_S& refRow = refRows ? refRows[k] : empty;
+            const double best = extremes ? extremes[2 * k] : 0.0;
+            const double worst = extremes ? extremes[2 * k + 1] : 0.0;
+            CString text;
+            bool underline = false;
+            if (kind == 2)
+            {
+                const double v = r.MaxSpd * speedFactor;
+                if (v <= 0)
+                    text = kNoValue;
+                else
+                    text = fmt02(v) + signedDiff2(diffRounded2(v, refRow.MaxSpd * speedFactor));
+                text = markBestWorst(text, equalRounded2(r.MaxSpd, best), equalRounded2(r.MaxSpd, worst));
+            }
+            else
+            {
+                if (r.duration == 0)
+                    text = kNoValue;
+                else
+                {
+                    text = formatLapTime(r.duration);
+                    const double d = diffRounded3(r.duration, refRow.duration);
+                    if (std::fabs(d) >= 0.001)
+                        text += L" (" + formatLapTimeDiff(d) + L")";
+                }
+                text = markBestWorst(text, equalRounded3(r.duration, best), equalRounded3(r.duration, worst));
+                if (kind == 0 && m_pRollingSectors != nullptr)
+                {
+                    for (int j = 0; j < n && !underline; ++j)
+                        underline = r.duration == m_pRollingSectors[j];
+                }
+            }
+            out += valueCell(cls, text, underline);
+        }
+        out += L"</TR>\n";
+    }
+
+    if (kind == 0 && m_pSession->comp1 == 0 && m_pSession->comp2 == 0)
+    {
+        out += L"<TR>\n<TD class='data_theory' noWrap>" + lang(742) + L"</TD>\n";
+        out += valueCell(L"data_theory", formatLapTime(m_dTheoryTime));
+        for (int k = 0; k < n; ++k)
+            out += valueCell(L"data_theory", formatLapTime(m_pBestSectors ? m_pBestSectors[k] : 0.0));
+        out += L"</TR>\n";
+        out += L"<TR>\n<TD class='data_theory' noWrap><u>" + lang(749) + L"</u></TD>\n";
+        out += valueCell(L"data_theory", formatLapTime(m_dRollingTime), true);
+        for (int k = 0; k < n; ++k)
+            out += valueCell(L"data_theory", formatLapTime(m_pRollingSectors ? m_pRollingSectors[k] : 0.0),
+                             true);
+        out += L"</TR>\n";
+    }
+    out += kTableClosing;
+    return out;
+}
+
+bool CLapInfoPage::handleJsCommand(const CString& url)
+{
+    const std::vector<CString> tokens = splitCommandTokens(url);
+    if (tokens.empty() || tokens[0] != L"cmd")
+        return false;
+    // The first command that knows its name runs; an unknown one is dropped.
+    onCmdGoToMap(tokens) || onCmdSetRefLap(tokens) || onCmdSetMinLapTime(tokens) ||
+        onCmdShowIgnoreLap(tokens);
+    return true;
+}
+
+namespace
+{
+int tokenInt(const CString& token)
+{
+    // The leading digits, as far as they go; 0 without any.
+    const std::wstring& s = token.str();
+    size_t i = s.find_first_not_of(L" \t");
+    if (i == std::wstring::npos)
+        return 0;
+    long long v = 0;
+    for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9' && v < INT32_MAX; ++i)
+        v = v * 10 + (s[i] - L'0');
+    return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
+}
+} // namespace
+
+bool CLapInfoPage::onCmdGoToMap(const std::vector<CString>& tokens)
+{
+    if (tokens.size() != 5 || tokens[1] != L"goToMap")
+        return false;
+    int32_t data[3] = {2, tokenInt(tokens[2]), tokenInt(tokens[4])};
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_GOTO_MAP, data);
+    if (hooks.selectMapButton)
+        hooks.selectMapButton();
+    return true;
+}
+
+bool CLapInfoPage::onCmdSetRefLap(const std::vector<CString>& tokens)
+{
+    if (tokens.size() != 2 || tokens[1] != L"SetRefLap")
+        return false;
+    int sessId = m_nRefSessId;
+    int lapId = m_nRefLapId;
+    if (hooks.chooseReferenceLap && hooks.chooseReferenceLap(m_pSession, sessId, lapId))
+    {
+        int32_t data[2] = {sessId, lapId};
+        getAppNotifyRegistry().broadcast(-1, NOTIFY_REFERENCE_LAP_SET, data);
+    }
+    return true;
+}
+
+bool CLapInfoPage::onCmdSetMinLapTime(const std::vector<CString>& tokens)
+{
+    if (tokens.size() != 3 || tokens[1] != L"SetMinLapTime")
+        return false;
+    if (m_pSession == nullptr)
+        return true;
+    const int seconds = tokenInt(tokens[2]);
+    SessList_S* row = m_pSession;
+    const int ids[3] = {0, row->comp1, row->comp2};
+    for (int s = 0; s < 3; ++s)
+    {
+        if (s == 0 || ids[s] > 0)
+        {
+            CSessAnaDb store(row->id, ids[s]);
+            store.applyMinLapTime(seconds);
+        }
+    }
+    CSessListDb* list = CSessListDb::getInstance();
+    if (list != nullptr)
+    {
+        list->updateMinValidLapTime(seconds, 0);
+        auto bestOf = [&](int variant) {
+            CSessAnaDb store(row->id, variant);
+            LapRecord_S fastest{};
+            LapRecord_S fastestSpeed{};
+            store.queryFastestLap(&fastest, false);
+            store.queryMaxSpeedLap(&fastestSpeed, false);
+            BestLapInfo_S info;
+            info.maxSpdLapNo = fastestSpeed.id;
+            info.maxSpd = fastestSpeed.MaxSpd;
+            info.bestLapNo = fastest.id;
+            info.bestLapTime = fastest.duration;
+            return info;
+        };
+        list->updateBestLap(row->id, bestOf(0));
+        CompareSessInfo_S* infos[2] = {nullptr, nullptr};
+        list->getCompareInfos(&infos[0], &infos[1]);
+        for (CompareSessInfo_S* info : infos)
+        {
+            if (info == nullptr || info->sessId <= 0)
+                continue;
+            const BestLapInfo_S b = bestOf(info->sessId);
+            info->bestLapTime = b.bestLapTime;
+            info->bestLapNo = b.bestLapNo;
+            info->maxSpd = b.maxSpd;
+            info->maxSpdLapNo = b.maxSpdLapNo;
+        }
+    }
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_LAP_VALIDITY_CHANGED, nullptr);
+    return true;
+}
+
+bool CLapInfoPage::onCmdShowIgnoreLap(const std::vector<CString>& tokens)
+{
+    if (tokens.size() != 2 || tokens[1] != L"ShowIgnoreLap")
+        return false;
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_SHOW_IGNORED_LAPS, nullptr);
+    return true;
+}

@@ -1,0 +1,96 @@
+#include "ReportPageFiles.h"
+
+#include "DebugLog.h"
+#include "ShellHelpers.h"
+
+#include "Platform/Utf.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace
+{
+std::filesystem::path fsPath(const CString& path)
+{
+    return std::filesystem::path(plat::wideToUtf8(path.str()));
+}
+
+// Owns the folder for the run; its destructor runs at exit.
+class CPageFolder
+{
+public:
+    ~CPageFolder() { remove(); }
+
+    CString get()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_path.IsEmpty())
+        {
+            const CString made = makeTempWorkFolder();
+            // Only a folder made for us: never the temporary folder itself, which comes back
+            // when no new folder can be made, and which must not be removed at exit.
+            if (!made.IsEmpty() && isInsideTempWorkFolder(made + L"/page.htm"))
+                m_path = made;
+        }
+        return m_path;
+    }
+
+    void remove()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_path.IsEmpty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(fsPath(m_path), ec);
+        m_path.Empty();
+    }
+
+private:
+    std::mutex m_mutex;
+    CString m_path;
+};
+
+CPageFolder& pageFolder()
+{
+    static CPageFolder folder;
+    return folder;
+}
+} // namespace
+
+CString reportPageFolder()
+{
+    return pageFolder().get();
+}
+
+void removeReportPageFolder()
+{
+    pageFolder().remove();
+}
+
+bool writeReportPageFile(const CString& path, const CString& text, const wchar_t* failLogLine)
+{
+    bool ok = false;
+    if (!path.IsEmpty())
+    {
+        std::ofstream out(fsPath(path), std::ios::binary | std::ios::trunc);
+        if (out)
+        {
+            const std::string bytes = "\xFF\xFE" + plat::wideToUtf16le(text.str());
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            ok = static_cast<bool>(out);
+        }
+    }
+    if (!ok)
+        writeDebugLog(failLogLine);
+    return ok;
+}
+
+CString CPageFileCounter::nextName(const wchar_t* pattern)
+{
+    CString name;
+    name.Format(plat::runtimeFormat(pattern), m_nNext);
+    m_nNext = (m_nNext + 1) % 5;
+    return name;
+}

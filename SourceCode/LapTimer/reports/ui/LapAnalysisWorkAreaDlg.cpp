@@ -1,0 +1,267 @@
+#include "LapAnalysisWorkAreaDlg.h"
+
+#include "LangString.h"
+#include "LapInfoWeb.h"
+#include "ReportPageFiles.h"
+#include "SessAnaDb.h"
+#include "SessListDb.h"
+#include "hxlNotifyRegistry.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+namespace
+{
+wxString lang(int id)
+{
+    CString s;
+    loadLangString(id, s);
+    return wxString(s.GetString());
+}
+} // namespace
+
+CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY)
+{
+    m_pTabs = new wxNotebook(this, IDC_TABS);
+    m_pLapInfo = new CLapInfoWeb;
+    if (!m_pLapInfo->Create(m_pTabs, IDC_REPORT))
+    {
+        delete m_pLapInfo;
+        m_pLapInfo = nullptr;
+    }
+    if (m_pLapInfo)
+        m_pTabs->AddPage(m_pLapInfo, L"Lap Info");
+    else
+        m_pTabs->AddPage(new wxPanel(m_pTabs), L"Lap Info");
+    // The drag report keeps its tab; its tables come with the drag page.
+    m_pDragAnalysis = new wxPanel(m_pTabs, IDC_REPORT);
+    m_pTabs->AddPage(m_pDragAnalysis, L"Drag Analysis");
+
+    m_pChkHideIgnored = new wxCheckBox(this, IDC_CHK_HIDE_IGNORED, wxString());
+    m_pBtnComparison = new wxButton(this, IDC_BTN_COMPARISON, wxString());
+    m_pBtnMinLapTime = new wxButton(this, IDC_BTN_MIN_LAP_TIME, wxString());
+    m_pBtnExport = new wxButton(this, IDC_BTN_EXPORT, wxString());
+    auto* zoomIn =
+        new wxBitmapButton(this, IDC_BTN_ZOOM_IN, wxArtProvider::GetBitmap(wxART_PLUS, wxART_BUTTON));
+    auto* zoomOut =
+        new wxBitmapButton(this, IDC_BTN_ZOOM_OUT, wxArtProvider::GetBitmap(wxART_MINUS, wxART_BUTTON));
+    m_pBtnComparison->Hide();
+    m_pBtnMinLapTime->Hide();
+
+    auto* bar = new wxBoxSizer(wxHORIZONTAL);
+    bar->Add(m_pChkHideIgnored, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+    bar->AddStretchSpacer();
+    bar->Add(m_pBtnMinLapTime, 0, wxLEFT, 4);
+    bar->Add(m_pBtnComparison, 0, wxLEFT, 4);
+    bar->Add(m_pBtnExport, 0, wxLEFT, 4);
+    bar->Add(zoomIn, 0, wxLEFT, 4);
+    bar->Add(zoomOut, 0, wxLEFT | wxRIGHT, 4);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_pTabs, 1, wxEXPAND);
+    top->Add(bar, 0, wxEXPAND | wxTOP | wxBOTTOM, 4);
+    SetSizer(top);
+
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { exportLapInfo(); }, IDC_BTN_EXPORT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { this->zoomIn(); }, IDC_BTN_ZOOM_IN);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { this->zoomOut(); }, IDC_BTN_ZOOM_OUT);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent& e) { setHideIgnored(e.IsChecked()); }, IDC_CHK_HIDE_IGNORED);
+
+    chooseExportKind = [this] {
+        wxMenu menu;
+        menu.Append(EXPORT_CSV, lang(755));
+        menu.Append(EXPORT_HTML, lang(753));
+        const int chosen = GetPopupMenuSelectionFromUser(menu, m_pBtnExport->GetPosition());
+        return chosen == wxID_NONE ? static_cast<int>(EXPORT_NONE) : chosen;
+    };
+    chooseExportPath = [this](bool html) {
+        wxFileDialog dlg(this, wxString(), wxString(), wxString(),
+                         html ? L"Html(*.htm)|*.htm" : L"CSV(*.csv)|*.csv",
+                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dlg.ShowModal() != wxID_OK)
+            return CString();
+        wxString path = dlg.GetPath();
+        const wxString ext = html ? L".htm" : L".csv";
+        if (!path.Lower().EndsWith(ext))
+            path += ext;
+        return CString(path.ToStdWstring());
+    };
+    openFile = [](const CString& path) { wxLaunchDefaultApplication(path.GetString()); };
+    reportExportFailure = [this](const CString& path) {
+        wxMessageBox(wxString(path.GetString()), L"Lapmira", wxOK | wxICON_ERROR, this);
+    };
+
+    m_hNotify = getAppNotifyRegistry().subscribe(&CLapAnalysisWorkAreaDlg::onAppNotify, this);
+    updateTexts();
+}
+
+CLapAnalysisWorkAreaDlg::~CLapAnalysisWorkAreaDlg()
+{
+    getAppNotifyRegistry().unsubscribe(m_hNotify);
+    // The page only borrows the model.
+    if (m_pLapInfo)
+        m_pLapInfo->page().takeOver(nullptr, nullptr);
+    m_pAnalysis.reset();
+}
+
+int CLapAnalysisWorkAreaDlg::currentTab() const
+{
+    return m_pTabs->GetSelection();
+}
+
+void CLapAnalysisWorkAreaDlg::selectTab()
+{
+    m_pTabs->SetSelection(isDrag() ? 1 : 0);
+}
+
+void CLapAnalysisWorkAreaDlg::render()
+{
+    if (!m_pAnalysis || isDrag() || !m_pLapInfo)
+        return;
+    m_pLapInfo->UpdateContent(m_pSession, m_pAnalysis.get());
+}
+
+void CLapAnalysisWorkAreaDlg::refreshAnalysis(bool rebuild)
+{
+    selectTab();
+    if (rebuild)
+    {
+        if (m_pLapInfo)
+            m_pLapInfo->page().takeOver(m_pSession, nullptr);
+        m_pAnalysis.reset();
+        int refSess = m_nRefSessId;
+        int refLap = m_nRefLapId;
+        if (refSess == 0 || refLap == 0)
+            refSess = refLap = 0;
+        else if (refSess > 0 && refLap > 0 && m_pSession != nullptr)
+        {
+            // An ignored reference lap is not used; its ids stay for when it counts again.
+            CSessAnaDb store(m_pSession->id, refSess);
+            LapRecord_S lap{};
+            store.queryLapById(refLap, &lap);
+            if (lap.bFailed == 1)
+                refSess = refLap = 0;
+        }
+        m_pAnalysis = std::make_unique<CLapAnalysisData>(m_pSession, refSess, refLap);
+    }
+    render();
+}
+
+void CLapAnalysisWorkAreaDlg::setReferenceLap(int refSessId, int refLapId)
+{
+    m_nRefSessId = refSessId;
+    m_nRefLapId = refLapId;
+    refreshAnalysis(true);
+}
+
+void CLapAnalysisWorkAreaDlg::updateTexts()
+{
+    m_pBtnComparison->SetLabel(lang(635));
+    m_pBtnExport->SetLabel(lang(638));
+    m_pChkHideIgnored->SetLabel(lang(996));
+    const int minLap = m_pSession ? std::max(10, static_cast<int>(m_pSession->minValidLapTime)) : 10;
+    m_pBtnMinLapTime->SetLabel(wxString::Format(L"%s %d %s", lang(1012), minLap, lang(369)));
+    Layout();
+    refreshAnalysis(false);
+}
+
+int CLapAnalysisWorkAreaDlg::onAppNotify(int sender, unsigned code, void* data, void* userData)
+{
+    auto* self = static_cast<CLapAnalysisWorkAreaDlg*>(userData);
+    if (sender == self->m_hNotify)
+        return 0;
+    switch (code)
+    {
+    case NOTIFY_SESSION_SELECTED:
+        if (CSessListDb* list = CSessListDb::getInstance())
+            self->m_pSession = list->getCurSession();
+        self->m_nRefSessId = 0;
+        self->m_nRefLapId = 0;
+        break;
+    case NOTIFY_LANGUAGE_CHANGED:
+        self->updateTexts();
+        break;
+    case NOTIFY_LAP_VALIDITY_CHANGED:
+    case NOTIFY_OPTIONS_APPLIED:
+    case NOTIFY_USER_TRACKS_CHANGED:
+    case NOTIFY_COMPARE_SESSIONS_CHOSEN:
+        self->refreshAnalysis(true);
+        break;
+    case NOTIFY_REFERENCE_LAP_SET:
+        if (data != nullptr)
+        {
+            const int32_t* ids = static_cast<const int32_t*>(data);
+            self->selectTab();
+            if (self->m_pLapInfo)
+                self->m_pLapInfo->page().takeOver(self->m_pSession, nullptr);
+            self->m_pAnalysis.reset();
+            self->m_nRefSessId = ids[0];
+            self->m_nRefLapId = ids[1];
+            self->m_pAnalysis = std::make_unique<CLapAnalysisData>(self->m_pSession, ids[0], ids[1]);
+            self->render();
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CLapAnalysisWorkAreaDlg::exportLapInfo()
+{
+    const int kind = chooseExportKind ? chooseExportKind() : EXPORT_NONE;
+    if (m_pSession == nullptr || (kind != EXPORT_CSV && kind != EXPORT_HTML))
+        return;
+    const CString path = chooseExportPath ? chooseExportPath(kind == EXPORT_HTML) : CString();
+    if (path.IsEmpty())
+        return;
+    bool written = false;
+    if (kind == EXPORT_CSV)
+    {
+        if (!m_pAnalysis || !exportLapAnalysisText)
+            return;
+        written = exportLapAnalysisText(*m_pAnalysis, path);
+    }
+    else if (m_pLapInfo)
+    {
+        // Not opened when it could not be written: the user would see an old file or none.
+        written = writeReportPageFile(
+            path, m_pLapInfo->exportHtml(),
+            L"[CLapAnalysisWorkAreaDlg::OnBnClickedBtnExportLapInfo] Open file ... [fail]\n");
+        if (!written && reportExportFailure)
+            reportExportFailure(path);
+    }
+    if (written && openFile)
+        openFile(path);
+}
+
+void CLapAnalysisWorkAreaDlg::zoomIn()
+{
+    if (!isDrag() && m_pLapInfo)
+        m_pLapInfo->zoomIn();
+}
+
+void CLapAnalysisWorkAreaDlg::zoomOut()
+{
+    if (!isDrag() && m_pLapInfo)
+        m_pLapInfo->zoomOut();
+}
+
+void CLapAnalysisWorkAreaDlg::setHideIgnored(bool hide)
+{
+    m_pChkHideIgnored->SetValue(hide);
+    if (m_pLapInfo)
+        m_pLapInfo->page().m_bHideIgnored = hide;
+    render();
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The analysis page of the lap main page: the report of the current session in a tab of its
+// own ("Lap Info"; "Drag Analysis" for drag sessions), rebuilt when the registry says that
+// something it shows has changed. It owns the session's lap-analysis model and the reference
+// lap the model compares against. A self-contained panel: the frame creates it as a page and
+// calls refreshAnalysis(true) when the page is shown.
+
+#include "LapAnalysisData.h"
+#include "SessList.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <wx/panel.h>
+
+#include <functional>
+#include <memory>
+
+class CLapInfoWeb;
+class wxButton;
+class wxCheckBox;
+class wxNotebook;
+
+class CLapAnalysisWorkAreaDlg : public wxPanel
+{
+public:
+    enum
+    {
+        IDC_BTN_COMPARISON = 1266,
+        IDC_CHK_HIDE_IGNORED = 1653,
+        IDC_BTN_MIN_LAP_TIME = 1265,
+        IDC_BTN_EXPORT = 1267,
+        IDC_BTN_ZOOM_IN = 1646,
+        IDC_BTN_ZOOM_OUT = 1647,
+        IDC_TABS = 1354,
+        IDC_REPORT = 1070,
+    };
+    enum ExportKind_E
+    {
+        EXPORT_NONE = 0,
+        EXPORT_CSV = 1,
+        EXPORT_HTML = 2,
+    };
+
+    explicit CLapAnalysisWorkAreaDlg(wxWindow* parent);
+    ~CLapAnalysisWorkAreaDlg() override;
+
+    void refreshAnalysis(bool rebuild);
+    void setReferenceLap(int refSessId, int refLapId);
+    void updateTexts();
+
+    // The lap-analysis text export (comma-separated, code-page text); true when written.
+    std::function<bool(const CLapAnalysisData& model, const CString& path)> exportLapAnalysisText;
+    // The export popup: which export, EXPORT_NONE when dismissed.
+    std::function<int()> chooseExportKind;
+    // The file to export to; empty when the dialog was cancelled.
+    std::function<CString(bool html)> chooseExportPath;
+    // Opens an exported file in the program that shows it.
+    std::function<void(const CString& path)> openFile;
+    // An export file that could not be written; nothing is opened then.
+    std::function<void(const CString& path)> reportExportFailure;
+
+    void exportLapInfo();
+    void zoomIn();
+    void zoomOut();
+    void setHideIgnored(bool hide);
+
+    int currentTab() const;
+    CLapInfoWeb* lapInfoPage() const { return m_pLapInfo; }
+    CLapAnalysisData* analysis() const { return m_pAnalysis.get(); }
+    SessList_S* session() const { return m_pSession; }
+    int refSessId() const { return m_nRefSessId; }
+    int refLapId() const { return m_nRefLapId; }
+
+private:
+    static int onAppNotify(int sender, unsigned code, void* data, void* userData);
+    void selectTab();
+    void render();
+    bool isDrag() const { return m_pSession != nullptr && m_pSession->raceType == RACE_DRAG; }
+
+    wxNotebook* m_pTabs = nullptr;
+    CLapInfoWeb* m_pLapInfo = nullptr;
+    wxWindow* m_pDragAnalysis = nullptr;
+    wxButton* m_pBtnComparison = nullptr;
+    wxButton* m_pBtnMinLapTime = nullptr;
+    wxButton* m_pBtnExport = nullptr;
+    wxCheckBox* m_pChkHideIgnored = nullptr;
+    SessList_S* m_pSession = nullptr;
+    std::unique_ptr<CLapAnalysisData> m_pAnalysis;
+    int m_nRefSessId = 0;
+    int m_nRefLapId = 0;
+    int m_hNotify = 0;
+};

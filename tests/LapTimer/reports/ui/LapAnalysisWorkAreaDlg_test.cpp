@@ -1,0 +1,193 @@
+// The analysis work area and the weight dialog as real windows.
+
+#include "DlgSetWeight.h"
+#include "LapAnalysisWorkAreaDlg.h"
+#include "LapInfoWeb.h"
+
+#include "LapTimer/app/ui/PDlgPump.h"
+#include "LapTimer/reports/ReportFixture.h"
+#include "hxlNotifyRegistry.h"
+
+#include "support/Files.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+class WorkAreaTest : public reportfix::Workspace
+{
+protected:
+    void SetUp() override
+    {
+        reportfix::Workspace::SetUp();
+        m_pFrame = new wxFrame(nullptr, wxID_ANY, L"work area", wxDefaultPosition, wxSize(900, 700));
+        area = new CLapAnalysisWorkAreaDlg(m_pFrame);
+        m_pFrame->Show();
+        area->openFile = [this](const CString& path) { opened.push_back(path); };
+    }
+    void TearDown() override
+    {
+        m_pFrame->Destroy();
+        pdlgtest::pumpFor(50ms);
+        reportfix::Workspace::TearDown();
+    }
+    void selectSession(int id)
+    {
+        reportfix::select(id);
+        getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, nullptr);
+    }
+    int selectedLap()
+    {
+        int sess = 0, lap = 0;
+        area->analysis()->getSelectedLap(&sess, &lap, nullptr);
+        return lap;
+    }
+
+    CLapAnalysisWorkAreaDlg* area = nullptr;
+    std::vector<CString> opened;
+
+private:
+    wxFrame* m_pFrame = nullptr;
+};
+} // namespace
+
+TEST_F(WorkAreaTest, TabFollowsTheRaceType)
+{
+    const int drag = reportfix::addRow(L"400 m", L"Me", 0, 0);
+    SessList_S row;
+    CSessListDb::getInstance()->querySessionById(drag, &row);
+    row.raceType = RACE_DRAG;
+    ASSERT_TRUE(CSessListDb::getInstance()->updateSession(&row));
+    selectSession(drag);
+    area->refreshAnalysis(true);
+    EXPECT_EQ(1, area->currentTab());
+
+    const int circuit = reportfix::addRow(L"Ring", L"Me", 3, 2);
+    reportfix::writeLaps(circuit, 0, reportfix::threeLaps());
+    selectSession(circuit);
+    area->refreshAnalysis(true);
+    EXPECT_EQ(0, area->currentTab());
+}
+
+TEST_F(WorkAreaTest, IgnoredReferenceLapReturnsWhenValidAgain)
+{
+    const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
+    std::vector<reportfix::Lap> laps = reportfix::threeLaps();
+    laps[2].ignored = false;
+    reportfix::writeLaps(a, 0, laps);
+    selectSession(a);
+    area->setReferenceLap(a, 3);
+    EXPECT_EQ(3, selectedLap());
+
+    CSessAnaDb store(a, 0);
+    ASSERT_TRUE(store.setLapFailed(3, true));
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_LAP_VALIDITY_CHANGED, nullptr);
+    EXPECT_EQ(2, selectedLap()); // the best lap stands in
+    EXPECT_EQ(3, area->refLapId());
+    ASSERT_TRUE(store.setLapFailed(3, false));
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_LAP_VALIDITY_CHANGED, nullptr);
+    EXPECT_EQ(3, selectedLap());
+
+    // 334 installs its lap without the test; a new session clears the reference.
+    ASSERT_TRUE(store.setLapFailed(1, true));
+    int32_t ref[2] = {a, 1};
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_REFERENCE_LAP_SET, ref);
+    EXPECT_EQ(1, selectedLap());
+    selectSession(a);
+    EXPECT_EQ(0, area->refLapId());
+}
+
+TEST_F(WorkAreaTest, ZoomStaysWithinItsRangeAndExportsWriteTheirFiles)
+{
+    const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
+    reportfix::writeLaps(a, 0, reportfix::threeLaps());
+    selectSession(a);
+    area->refreshAnalysis(true);
+    CLapInfoWeb* web = area->lapInfoPage();
+    ASSERT_TRUE(web);
+    for (int i = 0; i < 4; ++i)
+        area->zoomIn();
+    EXPECT_EQ(130, web->page().zoom());
+    for (int i = 0; i < 7; ++i)
+        area->zoomOut();
+    EXPECT_EQ(70, web->page().zoom());
+
+    // HTML: the page with its ignored laps, UTF-16LE with a byte-order mark, then opened.
+    area->setHideIgnored(true);
+    const std::string dir = testenv::makeTempDir("export");
+    const CString htm = CString(plat::utf8ToWide(dir + "/lap.htm"));
+    area->chooseExportKind = [] { return static_cast<int>(CLapAnalysisWorkAreaDlg::EXPORT_HTML); };
+    area->chooseExportPath = [&](bool html) {
+        EXPECT_TRUE(html);
+        return htm;
+    };
+    area->exportLapInfo();
+    const std::string bytes = testenv::readAll(plat::wideToUtf8(htm.str()));
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ("\xFF\xFE", bytes.substr(0, 2));
+    const std::wstring text = plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
+    EXPECT_EQ(web->exportHtml().str(), text);
+    EXPECT_NE(std::wstring::npos, text.find(L"Lap 3 (Ignored)"));
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ(htm, opened[0]);
+
+    // A file that cannot be written is reported and not opened.
+    std::vector<CString> failed;
+    area->reportExportFailure = [&](const CString& path) { failed.push_back(path); };
+    area->chooseExportPath = [&](bool) { return CString(plat::utf8ToWide(dir + "/missing/lap.htm")); };
+    area->exportLapInfo();
+    EXPECT_EQ(1u, failed.size());
+    EXPECT_EQ(1u, opened.size());
+
+    // CSV goes through the text export with the area's model.
+    const CString csv = CString(plat::utf8ToWide(dir + "/lap.csv"));
+    area->chooseExportKind = [] { return static_cast<int>(CLapAnalysisWorkAreaDlg::EXPORT_CSV); };
+    area->chooseExportPath = [&](bool html) {
+        EXPECT_FALSE(html);
+        return csv;
+    };
+    const CLapAnalysisData* exported = nullptr;
+    area->exportLapAnalysisText = [&](const CLapAnalysisData& m, const CString& path) {
+        exported = &m;
+        return path == csv;
+    };
+    area->exportLapInfo();
+    EXPECT_EQ(area->analysis(), exported);
+    ASSERT_EQ(2u, opened.size());
+    EXPECT_EQ(csv, opened[1]);
+    // A dismissed popup does nothing.
+    area->chooseExportKind = [] { return static_cast<int>(CLapAnalysisWorkAreaDlg::EXPORT_NONE); };
+    area->exportLapInfo();
+    EXPECT_EQ(2u, opened.size());
+}
+
+TEST(DlgSetWeight, CarFieldFilterAndOk)
+{
+    CDlgSetWeight dlg(0.0, 0.0, nullptr);
+    EXPECT_EQ(wxString(L"0.00"), dlg.carField()->GetValue());
+    EXPECT_EQ(wxString(L"0.00"), dlg.racerField()->GetValue());
+    const struct
+    {
+        const wchar_t* typed;
+        const wchar_t* kept;
+    } cases[] = {{L"12a", L"12"}, {L".5", L"0.5"}, {L"1.2.", L"1.2"}};
+    for (const auto& c : cases)
+    {
+        dlg.carField()->SetValue(c.typed);
+        EXPECT_EQ(wxString(c.kept), dlg.carField()->GetValue()) << c.typed;
+        EXPECT_EQ(dlg.carField()->GetLastPosition(), dlg.carField()->GetInsertionPoint());
+    }
+    dlg.carField()->SetValue(L"");
+    dlg.racerField()->SetValue(L"72.5");
+    EXPECT_TRUE(dlg.applyOk());
+    EXPECT_EQ(0.0, dlg.m_dCarWeight);
+    EXPECT_EQ(72.5, dlg.m_dRacerWeight);
+    dlg.racerField()->SetValue(L"-1");
+    EXPECT_FALSE(dlg.applyOk());
+    EXPECT_EQ(72.5, dlg.m_dRacerWeight);
+}
