@@ -10,6 +10,9 @@
 
 struct ImportContext
 {
+    // 0 no import running, 1 reading logs, 2 analysing; set by the import thread only (a
+    // re-analysis, a batch worker's too, leaves it alone).
+    std::atomic<int> importPhase{0};
     // Log files read in phase 1 (every file counts, imported, duplicate or empty); polled by the
     // frame's timer on the GUI thread.
     std::atomic<int> progressIndex{0};

@@ -219,10 +219,22 @@ void CSessDb::getBoundaryCorners(double nw[2], double se[2])
 
 bool CSessDb::insertWayPoints(const WayPoint_S* points, int count)
 {
+    return writeWayPoints(points, count, false);
+}
+
+bool CSessDb::replaceAllWayPoints(const WayPoint_S* points, int count)
+{
+    return writeWayPoints(points, count, true);
+}
+
+bool CSessDb::writeWayPoints(const WayPoint_S* points, int count, bool replace)
+{
     if (!points || count <= 0 || !openDb())
         return false;
     CSqliteWriteTxn txn(m_db);
     bool ok = txn.isActive();
+    if (ok && replace)
+        ok = m_db.exec("Delete FROM WayPoints;");
     {
         CStoreStmt stmt(m_db, kInsertSql);
         ok = ok && stmt.ok();
@@ -251,7 +263,7 @@ bool CSessDb::insertWayPoints(const WayPoint_S* points, int count)
     if (ok)
         ok = txn.commit();
     if (!ok)
-        failWrite(txn, L"insertWayPoints");
+        failWrite(txn, replace ? L"replaceAllWayPoints" : L"insertWayPoints");
     closeDb();
     return ok;
 }

@@ -39,6 +39,8 @@ public:
 
     // Points. A bulk write is all or nothing: when any row fails the file keeps what it had.
     bool insertWayPoints(const WayPoint_S* points, int count);
+    // Deletes every point and inserts these in the same transaction: on failure the old ones stay.
+    bool replaceAllWayPoints(const WayPoint_S* points, int count);
     bool updateHeadings(const WayPoint_S* points, int count);
     bool deleteAllWayPoints();
     int countWayPoints();
@@ -66,6 +68,7 @@ private:
     void closeDb();
     void createTables(const CString& model);
     int countOf(const char* sql);
+    bool writeWayPoints(const WayPoint_S* points, int count, bool replace);
     bool queryOneWayPoint(const char* sql, WayPoint_S* out);
     // Rolls back the open transaction and notes the failure in the debug log.
     void failWrite(CSqliteWriteTxn& txn, const wchar_t* operation);

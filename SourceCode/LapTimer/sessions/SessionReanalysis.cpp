@@ -1,0 +1,414 @@
+#include "SessionReanalysis.h"
+
+#include "BeaconFiles.h"
+#include "ConditionDb.h"
+#include "GeoCalc.h"
+#include "LapGearMgr.h"
+#include "LocalTrackDb.h"
+#include "RegistrySetting.h"
+#include "SessAnaDb.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "SessPackageFormat.h"
+#include "ShellHelpers.h"
+#include "StorePath.h"
+#include "TrackAssignment.h"
+#include "TrackMapDb.h"
+#include "zqGeoMath.h"
+
+#include "Platform/CodePage.h"
+#include "Platform/Utf.h"
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace
+{
+std::string narrow(const CString& text)
+{
+    return plat::wideToUtf8(text.str());
+}
+
+bool fileExists(const CString& path)
+{
+    std::error_code ec;
+    return !path.IsEmpty() && std::filesystem::exists(narrow(path), ec);
+}
+
+void removeFile(const CString& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(narrow(path), ec);
+}
+
+// Every point of the session; false when the array could not be had.
+bool readPoints(int sessId, std::vector<WayPoint_S>* points)
+{
+    CSessDb db(sessId, L"");
+    const int n = db.countWayPoints();
+    try
+    {
+        points->resize(static_cast<size_t>(n > 0 ? n : 0));
+    }
+    catch (const std::bad_alloc&)
+    {
+        points->clear();
+        return false;
+    }
+    if (n > 0)
+        points->resize(static_cast<size_t>(db.queryAllWayPoints(points->data(), n)));
+    return true;
+}
+
+// The drag conditions an analysis file holds, at most as many as one analysis runs.
+std::vector<DragCondition_S> readConditions(CSessAnaDb& db)
+{
+    std::vector<DragCondition_S> out(CLapGearMgr::kMaxDragConditions);
+    const int n = db.queryConditions(out.data(), CLapGearMgr::kMaxDragConditions);
+    out.resize(static_cast<size_t>(n > 0 ? n : 0));
+    return out;
+}
+
+CString conditionName(const DragCondition_S& c)
+{
+    std::wstring wide;
+    codepage::toWide(std::string_view(c.name, strnlen(c.name, sizeof c.name)), codepage::ansi, wide);
+    return CString(wide);
+}
+
+CString uploadCopyPath(int sessId)
+{
+    CString name;
+    name.Format(L"upload_sana_%d.db", sessId);
+    return joinPath(workspaceSessionsFolder(), name.GetString());
+}
+} // namespace
+
+CSessionReanalysis::CSessionReanalysis(CTrackAssignment& assignment, CTrackBeaconFiles& files)
+    : m_assignment(assignment), m_files(files)
+{}
+
+void CSessionReanalysis::setGuiPoster(std::function<void(std::function<void()>)> post)
+{
+    std::lock_guard<std::mutex> hold(m_posterLock);
+    m_poster = std::move(post);
+    m_guiThread = std::this_thread::get_id();
+}
+
+void CSessionReanalysis::onGuiThread(std::function<void()> task)
+{
+    std::function<void(std::function<void()>)> post;
+    {
+        std::lock_guard<std::mutex> hold(m_posterLock);
+        if (m_poster && std::this_thread::get_id() != m_guiThread)
+            post = m_poster;
+    }
+    if (post)
+        post(std::move(task));
+    else
+        task();
+}
+
+void CSessionReanalysis::feedPoints(CLapGearMgr& mgr, const WayPoint_S* points, int count, double diffLat,
+                                    double diffLon)
+{
+    GpsLogPoint_S sample{};
+    EcefPoint_S previous{};
+    for (int i = 0; i < count; ++i)
+    {
+        const WayPoint_S& p = points[i];
+        sample.index = p.id;
+        sample.lat = p.lat + diffLat;
+        sample.lon = p.lon + diffLon;
+        sample.altitude = p.altitude;
+        sample.heading = p.heading;
+        sample.speed = p.speed;
+        sample.gx = p.Gx;
+        sample.gy = p.Gy;
+        sample.gz = p.Gz;
+        sample.time = p.time + p.ms / 1000.0;
+        const EcefPoint_S here = ecefPoint(sample.lat, sample.lon);
+        sample.dist = i == 0 ? 0.0 : ecefChordKm(previous, here);
+        previous = here;
+        mgr.feed(&sample);
+    }
+}
+
+bool CSessionReanalysis::repairMilliseconds(std::vector<WayPoint_S>* points)
+{
+    if (!points)
+        return false;
+    auto stamp = [points](size_t i) {
+        const WayPoint_S& p = (*points)[i];
+        return static_cast<long long>(p.time) * 1000 + p.ms;
+    };
+    const size_t n = points->size();
+    for (size_t i = 1; i < n; ++i)
+    {
+        if (stamp(i) >= stamp(i - 1))
+            continue;
+        // The time the point should have had, extrapolated from the two before it.
+        const long long c = i == 1 ? 100 : 2 * stamp(i - 1) - stamp(i - 2) - stamp(i);
+        for (size_t j = i; j < n; ++j)
+        {
+            WayPoint_S& p = (*points)[j];
+            const long long total = p.ms + c;
+            long long carry = total / 1000;
+            long long ms = total % 1000;
+            if (ms < 0)
+            {
+                ms += 1000;
+                --carry;
+            }
+            p.ms = static_cast<int32_t>(ms);
+            p.time = static_cast<int32_t>(p.time + carry);
+        }
+        return true;
+    }
+    return false;
+}
+
+void CSessionReanalysis::repairHeadings(int sessId)
+{
+    if (sessId <= 0)
+        return;
+    CSessDb db(sessId, L"");
+    const int count = db.countWayPoints();
+    const int zero = db.countZeroHeadings();
+    if (zero <= 0 || count / zero >= 10)
+        return;
+    std::vector<WayPoint_S> points;
+    if (!readPoints(sessId, &points) || points.size() < 2)
+        return; // a lone point has no neighbour to take a bearing from: it keeps its heading
+    const size_t n = points.size();
+    for (size_t i = 0; i + 1 < n; ++i)
+        points[i].heading = bearingDeg(points[i].lon, points[i].lat, points[i + 1].lon, points[i + 1].lat);
+    points[n - 1].heading =
+        bearingDeg(points[n - 2].lon, points[n - 2].lat, points[n - 1].lon, points[n - 1].lat);
+    db.updateHeadings(points.data(), static_cast<int>(n));
+}
+
+void CSessionReanalysis::reCalculateSession(int sessId, bool batch)
+{
+    CSessListDb* sessions = CSessListDb::getInstance();
+    if (!sessions || !CConditionDb::getInstance() || sessId <= 0)
+        return;
+    SessList_S row;
+    sessions->querySessionById(sessId, &row);
+    if (row.id != sessId)
+        return;
+    if (row.raceType == RACE_DATALOG)
+    {
+        sessions->changeRaceType(RACE_DATALOG, sessId);
+        return;
+    }
+    const bool drag = row.raceType == RACE_DRAG;
+
+    // A batch session whose track is gone keeps its analysis and summary: nothing could
+    // replace them.
+    LocalTrack_S track;
+    CBatchBeaconSet::Beacons batchBeacons;
+    if (batch && !drag)
+    {
+        CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+        const bool found = row.mapId > 0 ? tracks.queryTrackByMapId(row.mapId, &track)
+                                         : tracks.queryTrackByName(row.sName, &track);
+        batchBeacons = m_batchBeacons.get();
+        if (!found || !batchBeacons)
+            return;
+    }
+
+    repairHeadings(sessId);
+
+    std::vector<WayPoint_S> points;
+    if (readPoints(sessId, &points))
+    {
+        if (repairMilliseconds(&points))
+            CSessDb(sessId, L"").replaceAllWayPoints(points.data(), static_cast<int>(points.size()));
+
+        std::vector<DragCondition_S> conditions;
+        const CString anaPath = sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), sessId);
+        if (fileExists(anaPath))
+        {
+            if (drag)
+            {
+                CSessAnaDb old(sessId, 0);
+                conditions = readConditions(old);
+            }
+            removeFile(anaPath);
+        }
+
+        CLapGearMgr mgr(sessId, row.raceType, 0);
+        if (drag)
+        {
+            if (!row.sName.IsEmpty())
+            {
+                CConditionDb* store = CConditionDb::getInstance();
+                for (const DragCondition_S& c : conditions)
+                {
+                    const CString name = conditionName(c);
+                    if (!store->existsConditionName(name))
+                        store->addConditionByName(name);
+                }
+                mgr.setupDrag(conditions.data(), static_cast<int>(conditions.size()), row.devModel);
+            }
+        }
+        else if (batch)
+        {
+            mgr.setupCircuit(&track, batchBeacons->data(), static_cast<int>(batchBeacons->size()),
+                             row.minValidLapTime);
+        }
+        else
+        {
+            const BeaconSet_S set = m_assignment.assignTrackToSession(&row, &track, false);
+            mgr.setupCircuit(&track, set.beacons.data(), static_cast<int>(set.beacons.size()),
+                             row.minValidLapTime);
+        }
+        feedPoints(mgr, points.data(), static_cast<int>(points.size()), row.diffLat, row.diffLon);
+        mgr.finish();
+
+        SessSummary_S summary;
+        summary.duration = mgr.getTotalDuration();
+        summary.distance = mgr.getTotalDistance();
+        summary.maxSpdLapNo = mgr.getMaxSpeedLap(&summary.maxSpd);
+        summary.laps = mgr.getLapCount();
+        summary.bestLapNo = mgr.getBestLap(&summary.bestLapTime);
+        summary.centerLat = row.centerLat;
+        summary.centerLon = row.centerLon;
+        sessions->updateSessionSummary(sessId, summary);
+    }
+
+    onGuiThread([this, sessId]() {
+        CSessListDb* store = CSessListDb::getInstance();
+        const SessList_S* current = store ? store->getCurSession() : nullptr;
+        if (current && current->id == sessId)
+            rebuildCompareInfos(current);
+    });
+}
+
+void CSessionReanalysis::rebuildCompareInfos(const SessList_S* session)
+{
+    CSessListDb* sessions = CSessListDb::getInstance();
+    if (!sessions || !session)
+        return;
+    const SessList_S* current = sessions->getCurSession();
+    if (!current || current->id != session->id)
+        return;
+    // The record may be the store's own current one, which the analyses below read.
+    const SessList_S main = *session;
+    sessions->clearCompareInfos();
+    for (int compId : {main.comp1, main.comp2})
+    {
+        if (compId <= 0)
+            continue;
+        SessList_S comp;
+        sessions->querySessionById(compId, &comp);
+        if (comp.id == compId)
+            analyseCompareSession(isCircuitSession(&main), &main, &comp);
+    }
+}
+
+void CSessionReanalysis::analyseCompareSession(bool circuit, const SessList_S* session,
+                                               const SessList_S* compSession)
+{
+    CSessListDb* sessions = CSessListDb::getInstance();
+    if (!sessions || !session || !compSession)
+        return;
+    std::vector<WayPoint_S> points;
+    if (!readPoints(compSession->id, &points) || points.empty())
+        return;
+    removeFile(sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), session->id, compSession->id));
+    CLapGearMgr mgr(session->id, session->raceType, compSession->id);
+    if (circuit)
+    {
+        LocalTrack_S track;
+        const BeaconSet_S set = m_assignment.assignTrackToSession(session, &track, false);
+        mgr.setupCircuit(&track, set.beacons.data(), static_cast<int>(set.beacons.size()),
+                         session->minValidLapTime);
+    }
+    else
+    {
+        CSessAnaDb own(session->id, 0);
+        const std::vector<DragCondition_S> conditions = readConditions(own);
+        if (conditions.empty())
+            return;
+        mgr.setupDrag(conditions.data(), static_cast<int>(conditions.size()), session->devModel);
+    }
+    feedPoints(mgr, points.data(), static_cast<int>(points.size()), compSession->diffLat, compSession->diffLon);
+    mgr.finish();
+
+    CompareSessInfo_S info;
+    info.sessId = compSession->id;
+    info.duration = mgr.getTotalDuration();
+    info.distance = mgr.getTotalDistance();
+    info.maxSpdLapNo = mgr.getMaxSpeedLap(&info.maxSpd);
+    info.laps = mgr.getLapCount();
+    info.bestLapNo = mgr.getBestLap(&info.bestLapTime);
+    info.carWeight = compSession->carWeight;
+    info.racerWeight = compSession->racerWeight;
+    sessions->setCompareInfo(session, &info);
+}
+
+void CSessionReanalysis::prepareUploadAnalysis(SessList_S* session)
+{
+    if (!session || !CSessListDb::getInstance())
+        return;
+    const CString upload = uploadCopyPath(session->id);
+    if (!isCircuitSession(session))
+    {
+        std::error_code ec;
+        std::filesystem::copy_file(narrow(sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), session->id)),
+                                   narrow(upload), std::filesystem::copy_options::overwrite_existing, ec);
+        return;
+    }
+    LocalTrack_S track;
+    if (session->mapId <= 0 || !CLocalTrackDb::getInstance().queryTrackByMapId(session->mapId, &track))
+        return;
+    std::vector<WayPoint_S> points;
+    if (!readPoints(session->id, &points) || points.empty())
+        return;
+    removeFile(upload);
+    CLapGearMgr mgr(upload, session->raceType);
+    // The catalogue's own gates: an upload never carries the user's edits.
+    CString name;
+    name.Format(L"%s_%d.bcnx", track.sName, track.mapId);
+    const CString bcnx = m_files.getDataFolder() + L"/maps/bcnx/" + name;
+    if (!isPlainFileName(name) || !fileExists(bcnx))
+    {
+        mgr.finish();
+        return;
+    }
+    Beacon_S beacons[kMaxBeacons] = {};
+    const int n = readBcnFile(bcnx, beacons);
+    mgr.setupCircuit(&track, beacons, n, session->minValidLapTime);
+    feedPoints(mgr, points.data(), static_cast<int>(points.size()), session->diffLat, session->diffLon);
+    mgr.finish();
+    session->duration = mgr.getTotalDuration();
+    session->distance = mgr.getTotalDistance();
+    session->maxSpdLapNo = mgr.getMaxSpeedLap(&session->maxSpd);
+    session->laps = mgr.getLapCount();
+    session->bestLapNo = mgr.getBestLap(&session->bestLapTime);
+}
+
+void CSessionReanalysis::collectSplits(const Beacon_S* beacons, int beaconCount, int sessId,
+                                       const WayPoint_S* points, int pointCount, std::vector<SplitRecord_S>* out)
+{
+    CSessListDb* sessions = CSessListDb::getInstance();
+    if (!sessions || !beacons || beaconCount <= 0 || sessId <= 0 || !points || pointCount <= 0 || !out)
+        return;
+    SessList_S row;
+    sessions->querySessionById(sessId, &row);
+    std::vector<SplitRecord_S>& collected = getCollectedSplits();
+    collected.clear();
+    out->clear();
+    {
+        CLapGearMgr mgr;
+        mgr.init(collectSplitCallback);
+        mgr.setupCircuitNoDb(beacons, beaconCount);
+        feedPoints(mgr, points, pointCount, row.diffLat, row.diffLon);
+        mgr.finish();
+    }
+    out->insert(out->end(), collected.begin(), collected.end());
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Analysing a stored session again from its points: the point store repaired where the logger
+// left gaps (missing headings, a millisecond counter that ran backwards), a fresh analysis file
+// written by the lap engines against the session's track or drag conditions, and the lap
+// summary of its row rewritten. Also the comparison analyses of the current session, the upload
+// copy of an analysis and the split collection the charts use.
+//
+// Runs on whichever thread calls it. The comparison summaries belong to the GUI thread: a
+// re-analysis of the current session on another thread hands their rebuild to the GUI thread
+// through the poster the GUI installs.
+
+#include "Beacon.h"
+#include "LapRecords.h"
+#include "SessList.h"
+#include "WayPoint.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CLapGearMgr;
+class CTrackAssignment;
+class CTrackBeaconFiles;
+
+// What a batch hands each session id to.
+class sessionReanalysis_V
+{
+public:
+    virtual ~sessionReanalysis_V() = default;
+    virtual void reCalculateSession(int sessId, bool batch) = 0;
+};
+
+// The gates every session of a batch is analysed against, copied once per batch; empty while
+// no batch runs.
+class CBatchBeaconSet
+{
+public:
+    using Beacons = std::shared_ptr<const std::vector<Beacon_S>>;
+    Beacons get() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_beacons;
+    }
+    void set(Beacons beacons)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_beacons = std::move(beacons);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    Beacons m_beacons;
+};
+
+class CSessionReanalysis : public sessionReanalysis_V
+{
+public:
+    CSessionReanalysis(CTrackAssignment& assignment, CTrackBeaconFiles& files);
+
+    // Installed by the GUI on its own thread: hands a task to the GUI thread. Without one every
+    // task runs at once on the calling thread.
+    void setGuiPoster(std::function<void(std::function<void()>)> post);
+    CBatchBeaconSet& batchBeacons() { return m_batchBeacons; }
+
+    // batch: from a batch worker, which analyses against the batch's gates and leaves a session
+    // whose track no longer exists as it was.
+    void reCalculateSession(int sessId, bool batch) override;
+    // Gives every point the bearing to the next one when about one in ten has no heading.
+    void repairHeadings(int sessId);
+    // Shifts every point from the first backward step in time on by the step it should have
+    // made; only that first step is mended. True when anything changed.
+    static bool repairMilliseconds(std::vector<WayPoint_S>* points);
+    // The comparison session timed on session's gates or conditions into sana_<id>_<comp>.db,
+    // its summary kept in the comparison slot. GUI thread.
+    void analyseCompareSession(bool circuit, const SessList_S* session, const SessList_S* compSession);
+    // Both comparison summaries anew when session is the current one. GUI thread.
+    void rebuildCompareInfos(const SessList_S* session);
+    // Writes upload_sana_<id>.db and puts its lap figures into the record.
+    void prepareUploadAnalysis(SessList_S* session);
+    // The splits of the first lap the beacons give over these points. GUI thread, one call at a
+    // time (the engine reports into the program-wide split list).
+    void collectSplits(const Beacon_S* beacons, int beaconCount, int sessId, const WayPoint_S* points,
+                       int pointCount, std::vector<SplitRecord_S>* out);
+
+    // Feeds the points to the engines in order, each shifted by the session's track offset.
+    static void feedPoints(CLapGearMgr& mgr, const WayPoint_S* points, int count, double diffLat,
+                           double diffLon);
+
+private:
+    void onGuiThread(std::function<void()> task);
+
+    CTrackAssignment& m_assignment;
+    CTrackBeaconFiles& m_files;
+    CBatchBeaconSet m_batchBeacons;
+    std::mutex m_posterLock;
+    std::function<void(std::function<void()>)> m_poster;
+    std::thread::id m_guiThread;
+};
