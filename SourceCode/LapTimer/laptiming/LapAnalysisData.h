@@ -84,12 +84,6 @@ public:
     const SplitRecord_S* getSectors() const { return dataOf(m_sess[0].sectors); }
     const SplitRecord_S* getCompareSectors1() const { return dataOf(m_sess[1].sectors); }
     const SplitRecord_S* getCompareSectors2() const { return dataOf(m_sess[2].sectors); }
-    // Split (and sector) rows held for a session: at most its laps x splits per lap, fewer when
-    // the file lacks rows.
-    int getSplitRowCount(int sessionIndex) const
-    {
-        return sessionIndex >= 0 && sessionIndex < 3 ? static_cast<int>(m_sess[sessionIndex].splits.size()) : 0;
-    }
     const SplitRecord_S* getSplits() const { return dataOf(m_sess[0].splits); }
     const SplitRecord_S* getCompareSplits1() const { return dataOf(m_sess[1].splits); }
     const SplitRecord_S* getCompareSplits2() const { return dataOf(m_sess[2].splits); }
