@@ -3,6 +3,7 @@
 // it and answers message boxes from a queue (Cancel when the queue is empty).
 
 #include "FrameUi.h"
+#include "ScreenCaptureFile.h"
 
 #include <deque>
 #include <map>
@@ -72,7 +73,71 @@ public:
         m_timers.erase(id);
     }
 
+    void closeFrame() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nCloses;
+    }
+    void reloadRecordList() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nRecordListReloads;
+    }
+    void reloadAllPages() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nPageReloads;
+    }
+    void showNewsIcon() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nNewsIcons;
+    }
+    void updateUserLabel() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nUserLabels;
+    }
+    void runExportWizard(const std::vector<CString>& sessionIds) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wizardRuns.push_back(sessionIds);
+    }
+    void runDbConvertRestartDialog() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nRestartDialogs;
+    }
+    bool capturePage(CapturedImage_S& out) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_capture.width <= 0)
+            return false;
+        out = m_capture;
+        return true;
+    }
+
+    // Thread-safe snapshots for tests polling a worker.
+    size_t boxCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_boxes.size();
+    }
+    int userLabels()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nUserLabels;
+    }
+
     std::mutex m_mutex;
+    int m_nCloses = 0;
+    int m_nRecordListReloads = 0;
+    int m_nPageReloads = 0;
+    int m_nNewsIcons = 0;
+    int m_nUserLabels = 0;
+    int m_nRestartDialogs = 0;
+    std::vector<std::vector<CString>> m_wizardRuns;
+    CapturedImage_S m_capture; // width 0: capturing fails
     std::vector<bool> m_enableCalls;
     std::deque<int> m_answers;
     std::vector<Box_S> m_boxes;

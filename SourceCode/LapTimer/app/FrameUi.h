@@ -6,6 +6,9 @@
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
+#include <vector>
+
+struct CapturedImage_S;
 
 // Message-box styles and answers, with the program's values.
 enum FrameMessageBox_E : unsigned
@@ -47,4 +50,20 @@ public:
     // Starts (or restarts) frame timer `id` with the period; false when it cannot run.
     virtual bool setTimer(int id, int milliseconds) = 0;
     virtual void killTimer(int id) = 0;
+
+    // Closes the main window as the user would (the program then ends).
+    virtual void closeFrame() = 0;
+    // The lap main page's panels: the record list reloads its rows (1124); every page reloads
+    // the current session after a catalogue update (1125).
+    virtual void reloadRecordList() = 0;
+    virtual void reloadAllPages() = 0;
+    // The status panel: its news icon, and the user's name or the login text.
+    virtual void showNewsIcon() = 0;
+    virtual void updateUserLabel() = 0;
+    // The export wizard over these sessions (decimal ids), modal.
+    virtual void runExportWizard(const std::vector<CString>& sessionIds) = 0;
+    // The restart countdown after a conversion pass, modal.
+    virtual void runDbConvertRestartDialog() = 0;
+    // The client area of the shown page of the lap main page; false when nothing was captured.
+    virtual bool capturePage(CapturedImage_S& out) = 0;
 };

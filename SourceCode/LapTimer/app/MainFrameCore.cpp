@@ -11,6 +11,7 @@
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
 #include "TrackMapDb.h"
+#include "WebService.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
@@ -31,20 +32,26 @@ namespace
 const wchar_t* const kBeaconFormatVersion = L"3.99.000";
 const int kTimerPeriodMs = 500;
 
+// The network probe: timer 2 waits for it before the login and update work.
+void thread_check_network(CMainFrameCore* frame)
+{
+    webService_V* web = frame->services().webService;
+    frame->m_bNetworkAvailable = web && !g_bAppClosing && web->checkNetwork();
+    frame->m_bNetworkChecked = true;
+}
+
 // Placeholders until the workers' own code lands; each ends at once.
-void thread_check_network(CMainFrameCore*) {}
 void thread_init(CMainFrameCore*) {}
 void thread_db_convert(CMainFrameCore*) {}
-
-void logStub(const wchar_t* name)
-{
-    writeDebugLog(CString(L"[CMainFrame::") + name + L"] not available in this build\n");
-}
 } // namespace
 
 FrameWorkers_S defaultFrameWorkers()
 {
-    return FrameWorkers_S{thread_check_network, thread_init, thread_db_convert};
+    FrameWorkers_S workers;
+    workers.checkNetwork = thread_check_network;
+    workers.init = thread_init;
+    workers.dbConvert = thread_db_convert;
+    return workers;
 }
 
 FrameWorkers_S& frameWorkers()
@@ -114,7 +121,8 @@ OpenTargetKind_E classifyOpenTarget(const CString& target)
     return ::stat(plat::wideToUtf8(t).c_str(), &st) == 0 ? kOpenLocalFile : kOpenRefused;
 }
 
-CMainFrameCore::CMainFrameCore(frameUi_V* ui) : m_pUi(ui), m_workers(frameWorkers())
+CMainFrameCore::CMainFrameCore(frameUi_V* ui)
+    : m_pUi(ui), m_workers(frameWorkers()), m_services(frameServices())
 {
     writeDebugLog(L"[CMainFrame::CMainFrame] init db ... track map (official)\n");
     m_pTrackMapDb = &CTrackMapDb::getInstance();
@@ -131,9 +139,9 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui) : m_pUi(ui), m_workers(frameWorker
 
 CMainFrameCore::~CMainFrameCore()
 {
-    g_bAppClosing = true;
     getAppNotifyRegistry().unsubscribe(m_nNotifyId);
     // Workers use the frame's fields: none may outlive them.
+    stopWorkers();
     for (std::thread* t : {&m_initThread, &m_networkThread, &m_convertThread})
     {
         if (t->joinable())
@@ -218,11 +226,20 @@ void CMainFrameCore::onTimer(int id)
 {
     switch (id)
     {
+    case kTimerImport:
+        onImportTimer();
+        break;
     case kTimerAutoUpdate:
         onAutoUpdateTimer();
         break;
+    case kTimerTrackImages:
+        onTrackImageTimer();
+        break;
     case kTimerDbConvert:
         onDbConvertTimer();
+        break;
+    case kTimerBatch:
+        onBatchTimer();
         break;
     default:
         break;
@@ -292,33 +309,34 @@ void CMainFrameCore::applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V
     }
 }
 
-int CMainFrameCore::onAppNotify(int, unsigned, void*, void*)
+int CMainFrameCore::onAppNotify(int senderId, unsigned code, void* data, void* user)
 {
-    // The frame's own notices (device state and the like) are handled by the frame's timers and
-    // messages work, which is not part of this build yet.
+    static_cast<CMainFrameCore*>(user)->onNotify(senderId, code, data);
     return 0;
 }
 
 void CMainFrameCore::importMyBeaconTracks() {}
-void CMainFrameCore::onAutoUpdateTimer() {}
-void CMainFrameCore::onDbConvertTimer() {}
+void CMainFrameCore::repairHeadings(int) {}
+void CMainFrameCore::assignTrackToSession(SessList_S*, LocalTrack_S*, bool) {}
+void CMainFrameCore::reCalculateAndRefresh(int) {}
 
 void CMainFrameCore::OnRefreshSessionGrid()
 {
-    logStub(L"OnRefreshSessionGrid");
+    m_pUi->reloadRecordList();
 }
 
 void CMainFrameCore::OnRefreshViews()
 {
-    logStub(L"OnRefreshViews");
+    m_pUi->reloadAllPages();
 }
 
 void CMainFrameCore::OnQuitRequest()
 {
-    logStub(L"OnQuitRequest");
+    m_pUi->closeFrame();
 }
 
-void CMainFrameCore::OnDownloadJobDone(intptr_t)
+void CMainFrameCore::OnDownloadJobDone(intptr_t job)
 {
-    logStub(L"OnDownloadJobDone");
+    // The update subsystem reads the job's outcome itself; here the frame only frees it.
+    delete reinterpret_cast<CFrameJob*>(job);
 }

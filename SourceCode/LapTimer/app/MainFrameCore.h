@@ -10,12 +10,14 @@
 
 #include "Beacon.h"
 #include "FrameCommands.h"
+#include "FrameServices.h"
 #include "FrameUi.h"
 #include "GeoCalc.h"
 
 #include "Platform/mfc/CString.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -27,12 +29,20 @@ class CLocalTrackDb;
 class CMainFrameCore;
 class CSessListDb;
 class CTrackMapDb;
+struct LocalTrack_S;
+struct SessList_S;
 
 // The program's version as the AppVer option stores it.
 extern const wchar_t* const kAppVersionText;
 
 // Set when the main frame goes; worker loops and web-dependent commands stop on it.
 extern std::atomic<bool> g_bAppClosing;
+// True until the first tick of timer 2 has asked for the news count.
+extern std::atomic<bool> g_bNewsCheckPending;
+
+// The location text the news count is asked for, from a locale name such as "de_DE.UTF-8":
+// "DE", "JP", "TW", "Other", or empty when the name carries no territory.
+CString newsLocationOfLocale(const char* localeName);
 
 // A text one thread writes and another reads.
 class CSharedText
@@ -61,6 +71,9 @@ struct FrameWorkers_S
     std::function<void(CMainFrameCore*)> checkNetwork; // sets m_bNetworkAvailable, m_bNetworkChecked
     std::function<void(CMainFrameCore*)> init;         // prepares the stores; joined before the panels exist
     std::function<void(CMainFrameCore*)> dbConvert;    // the legacy data conversion
+    // Started later by the timers; empty until the online updates land.
+    std::function<void(CMainFrameCore*)> downloadWiFiModelUpdates; // timer 2
+    std::function<void(CMainFrameCore*)> downloadMapImages;        // timer 3: counts m_nTrackImageDone
 };
 FrameWorkers_S& frameWorkers();
 // The set the program starts with.
@@ -130,6 +143,53 @@ public:
 
     void onTimer(int id);
     void onFrameMessage(unsigned message, intptr_t wParam, intptr_t lParam);
+    // Timer ticks (FrameTimers.cpp), GUI thread.
+    void onImportTimer();
+    void onAutoUpdateTimer();
+    void onTrackImageTimer();
+    void onDbConvertTimer();
+    void onBatchTimer();
+
+    // Starts a pending batch re-analysis and timer 5.
+    void startSessionBatchCalc();
+    // Null keeps the list as it is.
+    void setExportSessionIds(const std::vector<CString>* ids);
+    // Starts a pending batch, then runs the export wizard over the export ids and empties them.
+    void openExportWizard();
+    // Probes the network again when there is a web client; false while closing.
+    bool isNetworkAvailable();
+    int queryNewsCount();
+    // Tells the views that a configured device is attached (308) and shows its node (305).
+    void notifyDeviceConfigured(int deviceType, int usedPercent, const CString& driveRoot);
+
+    // Workers the frame starts (FrameWorkers.cpp). Every one is joined by stopWorkers().
+    // The login-status loop, from timer 2 until the frame closes.
+    void checkUserLoginStatus();
+    // Waits 500 ms, captures the shown page of the lap main page into the workspace and opens
+    // the file; the inverse variant complements its colours first.
+    void startScreenCapture(bool inverse);
+    void screenCapture(bool inverse);
+    // Writes the current session as KML for the desktop viewer, reporting into
+    // m_nKmlProgress (reset to 0 before the worker starts).
+    void startViewInGoogleEarth();
+    // Waits for the Google Earth worker and returns the KML path it wrote (empty when none).
+    CString finishViewInGoogleEarth();
+    // Sets g_bAppClosing, wakes the login loop's sleep and joins every worker. Called by the
+    // window before it goes, and by the core's destructor.
+    void stopWorkers();
+
+    // The attached device, all three fields read under one lock.
+    struct DeviceFields_S
+    {
+        int type = -1;
+        CString model;
+        CString drive;
+    };
+    DeviceFields_S deviceFields() const;
+    // What 308 sets; callable from the device watcher's thread.
+    void applyDeviceState(const struct DeviceStateInfo_S& info);
+
+    const FrameServices_S& services() const { return m_services; }
 
     // The lap main page's reaction to a page notice; GUI thread.
     void applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V& page);
@@ -138,12 +198,15 @@ public:
 
     // Frame operations of later work, named as the callers know them.
     void importMyBeaconTracks();
-    void onAutoUpdateTimer();
-    void onDbConvertTimer();
     void OnRefreshSessionGrid();
     void OnRefreshViews();
     void OnQuitRequest();
     void OnDownloadJobDone(intptr_t job);
+    // Session work of the re-analysis and track assignment, reached from notifications 301 and
+    // 332; their subsystem defines them.
+    virtual void repairHeadings(int sessId);
+    virtual void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh);
+    virtual void reCalculateAndRefresh(int sessId);
 
     // Stores.
     CTrackMapDb* m_pTrackMapDb = nullptr;
@@ -167,7 +230,9 @@ public:
 
     // Background jobs and views.
     std::atomic<int> m_nJobProgress{0}; // percent; -1 when the job did not start
-    CString m_strKmlPath;
+    // The Google Earth worker's own progress (the batch writes m_nJobProgress) and its file.
+    std::atomic<int> m_nKmlProgress{0};
+    CSharedText m_strKmlPath;
     std::vector<CString> m_exportSessionIds;
 
     // Legacy conversion and restart.
@@ -203,7 +268,8 @@ public:
     std::vector<Beacon_S> m_beacons;
     std::vector<Beacon_S> m_batchBeacons;
 
-    // Attached device (notification 308 comes from the device watcher's thread).
+    // Attached device (notification 308 comes from the device watcher's thread); 308 writes the
+    // three together under m_deviceMutex.
     std::atomic<int> m_nDeviceType{-1};
     CSharedText m_strDeviceModel;
     CSharedText m_strDeviceDrive;
@@ -217,12 +283,27 @@ public:
 protected:
     frameUi_V* m_pUi;
 
-private:
     static int onAppNotify(int senderId, unsigned code, void* data, void* user);
+    void onNotify(int senderId, unsigned code, void* data);
+
+private:
     void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body);
+    // A worker joined by stopWorkers().
+    void startJob(std::function<void()> body);
+    // Sleeps up to `ms`; false when the frame closes meanwhile.
+    bool sleepUnlessClosing(int ms);
+    void logOutStoredUser(webService_V& web);
 
     FrameWorkers_S m_workers;
+    FrameServices_S m_services;
     std::thread m_initThread;
     std::thread m_networkThread;
     std::thread m_convertThread;
+    std::thread m_kmlThread;
+    std::mutex m_jobMutex;
+    std::vector<std::thread> m_jobThreads;
+    std::mutex m_closeMutex;
+    std::condition_variable m_closeCv;
+    std::atomic<bool> m_bStopping{false};
+    mutable std::mutex m_deviceMutex;
 };

@@ -34,3 +34,29 @@ struct TracePosition_S
     double lat = 0;
     double lon = 0;
 };
+
+struct SessList_S;
+
+// 301: a session was selected (or none).
+struct SessionSelection_S
+{
+    int reserved = 0;
+    SessList_S* session = nullptr;
+};
+
+// 308: a device was attached or removed.
+struct DeviceStateInfo_S
+{
+    int devModel = -1; // device type, -1 none
+    CString modelName;
+    CString drivePath; // drive root, empty for a serial device
+    int usedPercent = 0;
+    bool attached = false;
+};
+
+// 332 as the frame reads it: re-analyse one session, perhaps as part of a batch.
+struct ReanalyseRequest_S
+{
+    int sessId = 0;
+    bool batch = false;
+};

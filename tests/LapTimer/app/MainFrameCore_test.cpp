@@ -207,25 +207,6 @@ TEST_F(MainFrameCoreTest, TheTitleNamesTheWorkspace)
               CString(L"Kelvra - Lapmira Version 3.99.830 (/home/u/Lapmira_Workspace)"));
 }
 
-TEST_F(MainFrameCoreTest, FrameMessagesReachTheirHandlers)
-{
-    const struct
-    {
-        unsigned message;
-        const wchar_t* line;
-    } cases[] = {{kMsgRefreshSessionGrid, L"[CMainFrame::OnRefreshSessionGrid]"},
-                 {kMsgRefreshViews, L"[CMainFrame::OnRefreshViews]"},
-                 {kMsgQuitRequest, L"[CMainFrame::OnQuitRequest]"},
-                 {kMsgDownloadJobDone, L"[CMainFrame::OnDownloadJobDone]"}};
-    CMainFrameCore core(&m_ui);
-    for (const auto& c : cases)
-    {
-        testenv::DebugLogCapture log;
-        core.onFrameMessage(c.message, 0, 0);
-        EXPECT_EQ(log.text().rfind(c.line, 0), 0u) << c.message << ": " << plat::wideToUtf8(log.text());
-    }
-}
-
 TEST_F(MainFrameCoreTest, PageNoticesSelectPagesAsTheirCodesSay)
 {
     CMainFrameCore core(&m_ui);

@@ -18,6 +18,7 @@ void FrameFixture::SetUp()
     m_dataFolder = root + "/data";
     rerootFrameStores(m_workspace, m_dataFolder);
     frameWorkers() = defaultFrameWorkers();
+    frameServices() = defaultFrameServices();
     // The flag is process-wide and the program has one frame: each test's frame starts afresh.
     g_bAppClosing = false;
 }
@@ -26,6 +27,7 @@ void FrameFixture::TearDown()
 {
     destroyFrame();
     frameWorkers() = defaultFrameWorkers();
+    frameServices() = defaultFrameServices();
     g_bAppClosing = false;
 }
 

@@ -148,6 +148,22 @@ bool CLapMainPage::stepReplayByKey(int keyCode)
     return true;
 }
 
+void CLapMainPage::reloadRecordList()
+{
+    if (lapPage_V* p = pageBehaviour(kPageRecordList))
+        p->reloadRecords();
+}
+
+void CLapMainPage::reloadAllPages()
+{
+    reloadRecordList();
+    for (int owner : {int(kPageAnalysis), int(kPageCharts), int(kPageBeacon), int(kSlotTreePanel)})
+    {
+        if (lapPage_V* p = pageBehaviour(owner))
+            p->reloadCurrentSession();
+    }
+}
+
 void CLapMainPage::selectPage(int index)
 {
     if (m_pRightBook && page(index))

@@ -33,6 +33,13 @@ public:
     // Charts: the replay and its single steps (the arrow keys step it while it runs).
     virtual bool isReplayRunning() const { return false; }
     virtual void replayStep(bool forward) { (void)forward; }
+    // Record list: reload its rows (frame message 1124).
+    virtual void reloadRecords() {}
+    // Every page reloads the current session its own way after a catalogue update (1125).
+    virtual void reloadCurrentSession() {}
+    // Status panel: the news icon, and the user's name or the login text.
+    virtual void showNewsIcon() {}
+    virtual void updateUserLabel() {}
 };
 
 // Where a panel goes.
@@ -67,12 +74,20 @@ public:
     void setTraceCenter(double lat, double lon) override;
     bool isReplayRunning() const override { return m_bReplayRunning; }
     void replayStep(bool forward) override { forward ? ++m_nStepsForward : ++m_nStepsBack; }
+    void reloadRecords() override { ++m_nReloadRecords; }
+    void reloadCurrentSession() override { ++m_nReloadSession; }
+    void showNewsIcon() override { ++m_nNewsIcon; }
+    void updateUserLabel() override { ++m_nUserLabel; }
 
     bool m_bReplayRunning = false;
     int m_nStepsForward = 0;
     int m_nStepsBack = 0;
     int m_nSaveLayoutCalls = 0;
     int m_nPrepareCalls = 0;
+    int m_nReloadRecords = 0;
+    int m_nReloadSession = 0;
+    int m_nNewsIcon = 0;
+    int m_nUserLabel = 0;
     int m_nRotationCalls = 0;
     int m_nRepaints = 0;
     int m_nHeading = 0;
@@ -100,6 +115,9 @@ public:
     int shownPage() const;
     // The arrow keys step a running chart replay; true when the key did that.
     bool stepReplayByKey(int keyCode);
+    // Frame messages 1124 and 1125.
+    void reloadRecordList();
+    void reloadAllPages();
 
     // lapMainPageUi_V, GUI thread.
     void selectPage(int index) override;

@@ -2,14 +2,21 @@
 
 #include "AppStartup.h"
 #include "DebugLog.h"
+#include "ExportWizard.h"
 #include "FrameCommandTable.h"
 #include "LangString.h"
 #include "Restart.h"
+#include "ScreenCaptureFile.h"
+#include "WebService.h"
 
 #include "Platform/Utf.h"
 
 #include <wx/accel.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -107,8 +114,8 @@ CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this) {}
 
 CMainFrame::~CMainFrame()
 {
-    // Workers test the flag before they ask the window anything; the core joins them.
-    g_bAppClosing = true;
+    // Workers test the flag before they ask the window anything; none may outlive the window.
+    stopWorkers();
     for (auto& [id, timer] : m_timers)
         timer->Stop();
     // Shut-down, after the window is gone, starts the new instance.
@@ -458,4 +465,143 @@ void CMainFrame::killTimer(int id)
     }
     if (auto it = m_timers.find(id); it != m_timers.end())
         it->second->Stop();
+}
+
+void CMainFrame::OnScreenCapture()
+{
+    startScreenCapture(false);
+}
+
+void CMainFrame::OnScreenCaptureInverse()
+{
+    startScreenCapture(true);
+}
+
+void CMainFrame::OnHotKey()
+{
+    // Ctrl+P and Ctrl+Shift+P reach their capture commands through the accelerator table; this
+    // is Ctrl+Shift+D.
+    if (webService_V* web = services().webService)
+        web->runDevOptionDialog();
+}
+
+void CMainFrame::closeFrame()
+{
+    // Posted, so the handler that asked returns first.
+    CallAfter([this] { Close(); });
+}
+
+void CMainFrame::reloadRecordList()
+{
+    if (!wxIsMainThread())
+    {
+        CallAfter([this] { reloadRecordList(); });
+        return;
+    }
+    m_lapMainPage.reloadRecordList();
+}
+
+void CMainFrame::reloadAllPages()
+{
+    if (!wxIsMainThread())
+    {
+        CallAfter([this] { reloadAllPages(); });
+        return;
+    }
+    m_lapMainPage.reloadAllPages();
+}
+
+lapPage_V* CMainFrame::statusPanel() const
+{
+    if (!m_pTopContainer || m_pTopContainer->GetPageCount() == 0)
+        return nullptr;
+    return dynamic_cast<lapPage_V*>(m_pTopContainer->GetPage(0));
+}
+
+void CMainFrame::showNewsIcon()
+{
+    if (!wxIsMainThread())
+    {
+        CallAfter([this] { showNewsIcon(); });
+        return;
+    }
+    if (lapPage_V* status = statusPanel())
+        status->showNewsIcon();
+}
+
+void CMainFrame::updateUserLabel()
+{
+    if (!wxIsMainThread())
+    {
+        CallAfter([this] { updateUserLabel(); });
+        return;
+    }
+    if (lapPage_V* status = statusPanel())
+        status->updateUserLabel();
+}
+
+void CMainFrame::runExportWizard(const std::vector<CString>& sessionIds)
+{
+    if (!wxIsMainThread())
+    {
+        CallAfter([this, sessionIds] { runExportWizard(sessionIds); });
+        return;
+    }
+    ::runExportWizard(this, sessionIds);
+}
+
+void CMainFrame::runDbConvertRestartDialog()
+{
+    logStubCommand(L"runDbConvertRestartDialog");
+}
+
+bool CMainFrame::capturePageNow(CapturedImage_S& out)
+{
+    wxWindow* page = m_lapMainPage.page(m_lapMainPage.shownPage());
+    if (!page || !page->IsShownOnScreen())
+        return false;
+    wxBusyCursor wait;
+    page->Update();
+    const wxSize size = page->GetClientSize();
+    if (size.x <= 0 || size.y <= 0)
+        return false;
+    wxBitmap bitmap(size);
+    {
+        // What the screen shows of the page's client area, as a copy of its window would.
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        const wxPoint origin = page->ClientToScreen(wxPoint(0, 0));
+        if (!memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y))
+            return false;
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    if (!image.IsOk())
+        return false;
+    out.width = image.GetWidth();
+    out.height = image.GetHeight();
+    const unsigned char* data = image.GetData();
+    out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * 3);
+    return true;
+}
+
+bool CMainFrame::capturePage(CapturedImage_S& out)
+{
+    if (wxIsMainThread())
+        return capturePageNow(out);
+    if (g_bAppClosing)
+        return false;
+    // The worker waits for the GUI thread's copy; the window going away answers false.
+    auto done = std::make_shared<std::promise<bool>>();
+    auto image = std::make_shared<CapturedImage_S>();
+    std::future<bool> result = done->get_future();
+    CallAfter([this, done, image] { done->set_value(capturePageNow(*image)); });
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    {
+        if (g_bAppClosing)
+            return false;
+    }
+    if (!result.get())
+        return false;
+    out = std::move(*image);
+    return true;
 }

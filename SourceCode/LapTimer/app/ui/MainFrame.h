@@ -54,8 +54,6 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
     X(OnSetInnerOuterLanes)                                                                                  \
     X(OnDeleteInnerOuterLanes)                                                                               \
     X(OnRecoverOfficialBeacon)                                                                               \
-    X(OnScreenCapture)                                                                                       \
-    X(OnScreenCaptureInverse)                                                                                \
     X(OnEditSession)                                                                                         \
     X(OnViewInGoogleEarth)                                                                                   \
     X(OnConfigDevice)                                                                                        \
@@ -74,7 +72,6 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
     X(OnCheckUpdate)                                                                                         \
     X(OnUpdateApplication)                                                                                   \
     X(OnUpdateTrackMaps)                                                                                     \
-    X(OnHotKey)                                                                                              \
     X(OnUserSelChange)                                                                                       \
     X(OnDropFiles)
 
@@ -104,6 +101,10 @@ public:
     void OnCmd1352() {}
     void OnCmd32775() {}
     void OnAppExit();
+    // Ctrl+P, Ctrl+Shift+P and the menu: the capture worker; Ctrl+Shift+D: the developer options.
+    void OnScreenCapture();
+    void OnScreenCaptureInverse();
+    void OnHotKey();
 
 #define LAPMIRA_DECLARE_STUB(name) void name();
     LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DECLARE_STUB)
@@ -118,6 +119,16 @@ private:
     bool openFileOrAddress(const CString& target) override;
     bool setTimer(int id, int milliseconds) override;
     void killTimer(int id) override;
+    void closeFrame() override;
+    void reloadRecordList() override;
+    void reloadAllPages() override;
+    void showNewsIcon() override;
+    void updateUserLabel() override;
+    void runExportWizard(const std::vector<CString>& sessionIds) override;
+    void runDbConvertRestartDialog() override;
+    bool capturePage(CapturedImage_S& out) override;
+    bool capturePageNow(CapturedImage_S& out);
+    lapPage_V* statusPanel() const;
 
     bool onCreateClient();
     bool createBars();

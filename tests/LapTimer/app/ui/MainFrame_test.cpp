@@ -189,6 +189,9 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         EXPECT_TRUE(ids.insert(c.id).second) << "id twice in the table: " << c.id;
         if (c.id == kCmdAppExit)
             continue; // closes the frame: below
+        const std::wstring handlerName = c.handlerName ? c.handlerName : L"";
+        if (handlerName == L"OnScreenCapture" || handlerName == L"OnScreenCaptureInverse")
+            continue; // start a capture: FrameTimers_test
         testenv::DebugLogCapture log;
         const bool handled = sendCommand(c.id);
         if (!c.handler)
@@ -198,7 +201,7 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         }
         EXPECT_TRUE(handled) << c.id;
         const std::wstring name = c.handlerName;
-        if (name == L"OnCmd1351" || name == L"OnCmd1352" || name == L"OnCmd32775")
+        if (name == L"OnCmd1351" || name == L"OnCmd1352" || name == L"OnCmd32775" || name == L"OnHotKey")
             EXPECT_EQ(log.text(), L"") << c.id;
         else
             EXPECT_EQ(log.text(), L"[CMainFrame::" + name + L"] not available in this build\n") << c.id;
@@ -302,16 +305,25 @@ TEST_F(MainFrameTest, TheClientAreaWaitsForTheInitThread)
 TEST_F(MainFrameTest, FrameMessagesFromAWorkerAreHandledOnTheGuiThread)
 {
     ASSERT_TRUE(createFrame());
-    testenv::DebugLogCapture log;
     frameUi_V* ui = m_pFrame->ui();
     std::thread worker([ui] {
+        ui->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
         ui->postFrameMessage(kMsgRefreshViews, 0, 0);
-        ui->postFrameMessage(kMsgQuitRequest, 0, 0);
     });
     worker.join();
-    EXPECT_TRUE(pumpUntil([&] { return log.text().find(L"OnQuitRequest") != std::wstring::npos; }));
-    EXPECT_EQ(log.text(), L"[CMainFrame::OnRefreshViews] not available in this build\n"
-                          L"[CMainFrame::OnQuitRequest] not available in this build\n");
+    EXPECT_TRUE(pumpUntil([&] { return placeholder(kPageBeacon)->m_nReloadSession == 1; }));
+    // 1124 reloads the record list; 1125 reloads it again and every other page's session.
+    EXPECT_EQ(placeholder(kPageRecordList)->m_nReloadRecords, 2);
+    EXPECT_EQ(placeholder(kPageRecordList)->m_nReloadSession, 0);
+    for (int slot : {int(kPageCharts), int(kPageAnalysis), int(kPageBeacon), int(kSlotTreePanel)})
+        EXPECT_EQ(placeholder(slot)->m_nReloadSession, 1) << slot;
+    EXPECT_EQ(placeholder(kPageDevice)->m_nReloadSession, 0);
+
+    wxWindow* frame = m_pFrame;
+    std::thread quitter([ui] { ui->postFrameMessage(kMsgQuitRequest, 0, 0); });
+    quitter.join();
+    EXPECT_TRUE(pumpUntil([frame] { return !wxTopLevelWindows.Find(frame); }));
+    m_pFrame = nullptr;
 }
 
 TEST_F(MainFrameTest, MessageBoxesAnswerOnTheGuiThreadAlsoForAWorker)

@@ -1,0 +1,49 @@
+#pragma once
+// The services of other subsystems that the frame's timers, messages and workers call, installed
+// at start-up and replaced by fakes in tests. Each one is absent until its subsystem installs it
+// (a null pointer or an empty function): the frame then skips the work it would have asked for.
+// A new frame takes the process-wide set when it is constructed.
+
+#include "Platform/mfc/CString.h"
+
+#include <atomic>
+#include <ctime>
+#include <functional>
+
+class CMainFrameCore;
+class webService_V;
+
+// The batch re-analysis: its controller thread and the gate set that tells whether a batch runs.
+class batchController_V
+{
+public:
+    virtual ~batchController_V() = default;
+    // Starts the controller thread for the frame's pending batch.
+    virtual void startBatch(CMainFrameCore& frame) = 0;
+    // True while a batch's gate copy exists (the controller clears it when the batch ends).
+    virtual bool isBatchRunning() = 0;
+};
+
+// A job that a worker hands to the frame with message 32868; the frame owns it from then on.
+class CFrameJob
+{
+public:
+    virtual ~CFrameJob() = default;
+};
+
+struct FrameServices_S
+{
+    webService_V* webService = nullptr; // null: no web client
+    batchController_V* batch = nullptr;
+    // The automatic update check, without owner window (its progress window stays hidden).
+    std::function<void()> startUpdateCheck;
+    // Writes session `id` as KML for the desktop viewer; progress 0..100, -1 when nothing was
+    // written; returns the file's path (empty on failure).
+    std::function<CString(int id, std::atomic<int>* progress)> writeSessionKml;
+    // UTC seconds, for the capture file names.
+    std::function<std::time_t()> clock;
+};
+FrameServices_S& frameServices();
+// The set the program starts with: the KML writer and the system clock; no web client, no
+// batch controller, no update check.
+FrameServices_S defaultFrameServices();

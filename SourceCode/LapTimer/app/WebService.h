@@ -1,0 +1,53 @@
+#pragma once
+// What the frame asks of the web-service client: the network probe, the access token, the
+// account, the news count, the session levels and the login state, and the client's two modal
+// dialogs. The client installs itself at start-up; until it does (and in a build without it)
+// there is no web client, and every frame operation that needs one does nothing.
+//
+// Threads: the network and token calls may come from any thread (the login-status loop runs on
+// its own); the dialogs are run on the GUI thread only.
+
+#include "SessList.h"
+
+#include "Platform/mfc/CString.h"
+
+// The stored account as the frame uses it.
+struct WebUser_S
+{
+    int uid = 0;
+    CString token; // the access token; never logged
+    CString name;
+};
+
+class webService_V
+{
+public:
+    virtual ~webService_V() = default;
+
+    // A request with a 5-second time-out.
+    virtual bool checkNetwork() = 0;
+    virtual bool checkToken() = 0;
+    // Stores the fresh token in the user store.
+    virtual bool renewToken() = 0;
+    // Refreshes the stored account.
+    virtual void getUserInfo() = 0;
+    // True when the service changed the local row.
+    virtual bool syncSessionLevel(SessList_S& session) = 0;
+    // Number of news items for the location text ("DE", "JP", "TW", "Other" or empty).
+    virtual int queryNewsCount(const CString& location) = 0;
+
+    // 1 logged in, 0 logged out.
+    virtual int loginState() = 0;
+    virtual void setLoginState(int state) = 0;
+    // The client's feature switches.
+    virtual bool trackImagesEnabled() = 0; // TRACK_PNG
+    virtual bool userLoginEnabled() = 0;   // USER_LOGIN
+
+    // The user store: the last stored user (an empty record when none) and saving it.
+    virtual WebUser_S getLastUser() = 0;
+    virtual void saveUser(const WebUser_S& user) = 0;
+
+    // GUI thread, modal, without parent.
+    virtual void runLoginDialog() = 0;
+    virtual void runDevOptionDialog() = 0;
+};

@@ -1,0 +1,485 @@
+#include "MainFrameCore.h"
+
+#include "DesktopOpen.h"
+#include "LangString.h"
+#include "NotifyData.h"
+#include "RegistrySetting.h"
+#include "ScreenCaptureFile.h"
+#include "SessListDb.h"
+#include "hxlNotifyRegistry.h"
+
+#include "Platform/Utf.h"
+#include "support/CircuitSessionRow.h"
+#include "support/DebugLogCapture.h"
+#include "support/FakeFrameUi.h"
+#include "support/FakeWebService.h"
+#include "support/FrameStores.h"
+#include "support/Poll.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class FrameWorkersTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string root = testenv::makeTempDir("workers");
+        m_workspace = root + "/ws";
+        testenv::rerootFrameStores(m_workspace, root + "/data");
+        frameWorkers() = defaultFrameWorkers();
+        frameServices() = defaultFrameServices();
+        g_bAppClosing = false;
+        setDesktopOpener([this](const CString& path) {
+            std::lock_guard<std::mutex> lock(m_openedMutex);
+            m_opened.push_back(plat::wideToUtf8(path.str()));
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        setDesktopOpener(nullptr);
+        frameWorkers() = defaultFrameWorkers();
+        frameServices() = defaultFrameServices();
+        g_bAppClosing = false;
+    }
+    std::vector<std::string> opened()
+    {
+        std::lock_guard<std::mutex> lock(m_openedMutex);
+        return m_opened;
+    }
+
+    std::string m_workspace;
+    testenv::FakeFrameUi m_ui;
+    std::mutex m_openedMutex;
+    std::vector<std::string> m_opened;
+};
+
+// What the views receive of the frame's broadcasts.
+class DeviceNoticeLog
+{
+public:
+    DeviceNoticeLog() { m_id = getAppNotifyRegistry().subscribe(&DeviceNoticeLog::onNotify, this); }
+    ~DeviceNoticeLog() { getAppNotifyRegistry().unsubscribe(m_id); }
+    std::vector<unsigned> codes;
+    std::vector<int> senders;
+    DeviceStateInfo_S device;
+    TreeSelection_S selection;
+
+private:
+    static int onNotify(int sender, unsigned code, void* data, void* user)
+    {
+        auto* self = static_cast<DeviceNoticeLog*>(user);
+        self->codes.push_back(code);
+        self->senders.push_back(sender);
+        if (code == NOTIFY_DEVICE_STATE)
+            self->device = *static_cast<DeviceStateInfo_S*>(data);
+        if (code == NOTIFY_TREE_NODE_SELECTED)
+            self->selection = *static_cast<TreeSelection_S*>(data);
+        return 0;
+    }
+    int m_id = 0;
+};
+
+std::vector<uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+CapturedImage_S testImage(int width, int height)
+{
+    CapturedImage_S image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            image.rgb.push_back(static_cast<uint8_t>(x * 40));
+            image.rgb.push_back(static_cast<uint8_t>(y * 60));
+            image.rgb.push_back(static_cast<uint8_t>(200 + x));
+        }
+    }
+    return image;
+}
+
+// 2024-03-05 08:07:09 UTC.
+const std::time_t kCaptureTime = 1709626029;
+} // namespace
+
+TEST_F(FrameWorkersTest, DeviceStateTakesAttachedValuesAndEmptiesOnRemoval)
+{
+    const struct
+    {
+        DeviceStateInfo_S info;
+        int type;
+        const wchar_t* model;
+        const wchar_t* drive;
+    } cases[] = {
+        {{3, L"HB-7500RR", L"/media/u/LAP", 40, true}, 3, L"HB-7500RR", L"/media/u/LAP"},
+        {{-1, L"ghost", L"/media/u/X", 0, true}, -1, L"", L"/media/u/X"},
+        {{0, L"WN-K2700MZ", L"", 10, true}, 0, L"WN-K2700MZ", L""},
+        {{3, L"HB-7500RR", L"/media/u/LAP", 40, false}, -1, L"", L""},
+    };
+    CMainFrameCore core(&m_ui);
+    for (const auto& c : cases)
+    {
+        DeviceStateInfo_S info = c.info;
+        // From the device watcher's thread, as in the program.
+        std::thread watcher([&info] { getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_STATE, &info); });
+        watcher.join();
+        const CMainFrameCore::DeviceFields_S d = core.deviceFields();
+        EXPECT_EQ(d.type, c.type) << plat::wideToUtf8(c.info.modelName.str());
+        EXPECT_EQ(d.model, CString(c.model));
+        EXPECT_EQ(d.drive, CString(c.drive));
+        EXPECT_EQ(core.m_nDeviceType, c.type);
+    }
+}
+
+TEST_F(FrameWorkersTest, ReanalyseNoticeKeepsAPendingBatch)
+{
+    struct Core : CMainFrameCore
+    {
+        using CMainFrameCore::CMainFrameCore;
+        void reCalculateAndRefresh(int sessId) override { ids.push_back(sessId); }
+        std::vector<int> ids;
+    } core(&m_ui);
+    ReanalyseRequest_S first{5, true};
+    ReanalyseRequest_S second{6, false};
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_BEACONS_MOVED, &first);
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_BEACONS_MOVED, &second);
+    EXPECT_EQ(core.ids, (std::vector<int>{5, 6}));
+    EXPECT_TRUE(core.m_bBatchCalcPending);
+    // The frame's own broadcasts are not its business.
+    getAppNotifyRegistry().broadcast(core.m_nNotifyId, NOTIFY_BEACONS_MOVED, &second);
+    EXPECT_EQ(core.ids.size(), 2u);
+}
+
+TEST_F(FrameWorkersTest, SessionSelectionRepairsHeadingsThenAssignsTheTrack)
+{
+    struct Core : CMainFrameCore
+    {
+        using CMainFrameCore::CMainFrameCore;
+        void repairHeadings(int sessId) override { calls.push_back("repair " + std::to_string(sessId)); }
+        void assignTrackToSession(SessList_S* s, LocalTrack_S* track, bool refresh) override
+        {
+            calls.push_back("assign " + std::to_string(s->id) + (track && refresh ? " refresh" : ""));
+        }
+        std::vector<std::string> calls;
+    } core(&m_ui);
+    SessList_S session;
+    session.id = 9;
+    SessionSelection_S none;
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, &none);
+    SessionSelection_S some{0, &session};
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, &some);
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"repair 9", "assign 9 refresh"}));
+}
+
+TEST_F(FrameWorkersTest, DeviceConfiguredSendsTheDeviceThenItsNode)
+{
+    CMainFrameCore core(&m_ui);
+    DeviceNoticeLog log;
+    core.notifyDeviceConfigured(4, 37, L"/media/u/LAP");
+    ASSERT_EQ(log.codes, (std::vector<unsigned>{308, 305}));
+    EXPECT_EQ(log.senders, (std::vector<int>{core.m_nNotifyId, -1}));
+    EXPECT_EQ(log.device.devModel, 4);
+    EXPECT_EQ(log.device.modelName, CString());
+    EXPECT_EQ(log.device.drivePath, CString(L"/media/u/LAP"));
+    EXPECT_EQ(log.device.usedPercent, 37);
+    EXPECT_TRUE(log.device.attached);
+    EXPECT_EQ(log.selection.kind, 1);
+    EXPECT_EQ(log.selection.listKind, 0);
+    EXPECT_FALSE(log.selection.marked);
+    EXPECT_EQ(log.selection.markName, CString());
+    EXPECT_EQ(log.selection.usedPercent, 37);
+    EXPECT_EQ(log.selection.trackFilter, 0);
+    // The frame did not hear its own 308.
+    EXPECT_EQ(core.m_nDeviceType, -1);
+}
+
+TEST_F(FrameWorkersTest, NetworkQuestionProbesOnlyWithAClientAndNotWhileClosing)
+{
+    testenv::FakeWebService web;
+    {
+        CMainFrameCore core(&m_ui);
+        core.m_bNetworkAvailable = true;
+        EXPECT_TRUE(core.isNetworkAvailable()); // no client: the last probe's answer
+    }
+    g_bAppClosing = false;
+    frameServices().webService = &web;
+    CMainFrameCore core(&m_ui);
+    web.m_bNetwork = false;
+    core.m_bNetworkAvailable = true;
+    EXPECT_FALSE(core.isNetworkAvailable());
+    EXPECT_FALSE(core.m_bNetworkAvailable);
+    web.m_bNetwork = true;
+    EXPECT_TRUE(core.isNetworkAvailable());
+    g_bAppClosing = true;
+    const int probes = web.m_nNetworkChecks;
+    EXPECT_FALSE(core.isNetworkAvailable());
+    EXPECT_EQ(web.m_nNetworkChecks, probes);
+}
+
+TEST_F(FrameWorkersTest, NewsLocationComesFromTheLocalesTerritory)
+{
+    const struct
+    {
+        const char* locale;
+        const wchar_t* location;
+    } cases[] = {{"de_DE.UTF-8", L"DE"},
+                 {"ja_JP.UTF-8", L"JP"},
+                 {"zh_TW.UTF-8", L"TW"},
+                 {"de_AT", L"Other"},
+                 {"en_US.UTF-8@euro", L"Other"},
+                 {"C", L""},
+                 {"POSIX", L""},
+                 {nullptr, L""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(newsLocationOfLocale(c.locale), CString(c.location)) << (c.locale ? c.locale : "null");
+}
+
+TEST_F(FrameWorkersTest, LoginLoopLogsOutAnExpiredTokenOnceAndEndsAtClose)
+{
+    testenv::FakeWebService web;
+    web.m_nLoginState = 1;
+    web.m_bTokenValid = false;
+    WebUser_S user;
+    user.uid = 7;
+    user.token = L"secret-token";
+    web.setUser(user);
+    frameServices().webService = &web;
+    testenv::DebugLogCapture log;
+    CMainFrameCore core(&m_ui);
+    log.clear(); // the stores' opening lines
+    std::thread loop([&core] { core.checkUserLoginStatus(); });
+    ASSERT_TRUE(testenv::pollUntil([&] { return m_ui.boxCount() == 1; }, std::chrono::seconds(5)));
+    // The loop now sleeps; closing wakes it at once.
+    const auto start = std::chrono::steady_clock::now();
+    core.stopWorkers();
+    loop.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    EXPECT_EQ(web.m_nLoginState, 0);
+    EXPECT_EQ(web.user().token, CString());
+    EXPECT_EQ(web.user().uid, 7);
+    EXPECT_EQ(m_ui.userLabels(), 1);
+    ASSERT_EQ(m_ui.m_boxes.size(), 1u);
+    CString notice;
+    loadLangString(1013, notice);
+    EXPECT_FALSE(notice.IsEmpty());
+    EXPECT_EQ(m_ui.m_boxes[0].text, notice);
+    EXPECT_EQ(m_ui.m_boxes[0].caption, CString(L"Lapmira"));
+    EXPECT_EQ(log.text(), L"\n[checkUserLoginStatus] Check token ... [expired]\n"
+                          L"[checkUserLoginStatus] Logout ... [done]\n");
+    EXPECT_EQ(log.text().find(L"secret-token"), std::wstring::npos);
+}
+
+TEST_F(FrameWorkersTest, LoginLoopOfflineLogsOutAndOnlineSyncsTheUsersSessions)
+{
+    CSessListDb* db = CSessListDb::getInstance();
+    std::vector<int> ids;
+    for (int i = 0; i < 3; ++i)
+    {
+        SessList_S row = testenv::circuitSessionRow(L"Track");
+        row.uid = 7;
+        ids.push_back(db->insertSession(row));
+    }
+    SessList_S other = testenv::circuitSessionRow(L"Track");
+    other.uid = 8;
+    db->insertSession(other);
+
+    testenv::FakeWebService web;
+    web.m_nLoginState = 1;
+    WebUser_S user;
+    user.uid = 7;
+    user.token = L"t";
+    web.setUser(user);
+    web.m_nChangedSessionId = ids[1];
+    frameServices().webService = &web;
+    {
+        CMainFrameCore core(&m_ui);
+        std::thread loop([&core] { core.checkUserLoginStatus(); });
+        ASSERT_TRUE(testenv::pollUntil([&] { return web.m_nSyncs == 3; }, std::chrono::seconds(5)));
+        core.stopWorkers();
+        loop.join();
+        std::lock_guard<std::mutex> lock(m_ui.m_mutex);
+        ASSERT_EQ(m_ui.m_messages.size(), 1u);
+        EXPECT_EQ(m_ui.m_messages[0].message, unsigned(kMsgRefreshSessionGrid));
+        EXPECT_TRUE(m_ui.m_boxes.empty());
+        EXPECT_EQ(web.m_nLoginState, 1);
+    }
+
+    g_bAppClosing = false;
+    web.m_bNetwork = false;
+    testenv::FakeFrameUi ui;
+    testenv::DebugLogCapture log;
+    CMainFrameCore core(&ui);
+    log.clear();
+    std::thread loop([&core] { core.checkUserLoginStatus(); });
+    ASSERT_TRUE(testenv::pollUntil([&] { return ui.boxCount() == 1; }, std::chrono::seconds(5)));
+    core.stopWorkers();
+    loop.join();
+    CString offline;
+    loadLangString(1039, offline);
+    EXPECT_EQ(ui.m_boxes[0].text, offline);
+    EXPECT_EQ(web.m_nLoginState, 0);
+    EXPECT_EQ(web.user().token, CString());
+    EXPECT_FALSE(core.m_bNetworkAvailable);
+    EXPECT_EQ(log.text(), L"\n[checkUserLoginStatus] No network\n");
+}
+
+TEST_F(FrameWorkersTest, LoginLoopWithoutWebClientEndsAtOnce)
+{
+    CMainFrameCore core(&m_ui);
+    core.checkUserLoginStatus();
+    EXPECT_TRUE(m_ui.m_boxes.empty());
+}
+
+TEST_F(FrameWorkersTest, GoogleEarthWorkerReportsIntoItsOwnField)
+{
+    std::atomic<int> writtenId{0};
+    frameServices().writeSessionKml = [&writtenId](int id, std::atomic<int>* progress) {
+        writtenId = id;
+        progress->store(100);
+        return CString(L"/tmp/x/t.kml");
+    };
+    CSessListDb* db = CSessListDb::getInstance();
+    SessList_S row = testenv::circuitSessionRow(L"Track");
+    const int id = db->insertSession(row);
+    CMainFrameCore core(&m_ui);
+    core.m_nJobProgress = 55; // a batch's; untouched
+
+    db->setCurSession(0);
+    core.m_nKmlProgress = 100; // from an earlier run: reset before the worker starts
+    core.startViewInGoogleEarth();
+    EXPECT_EQ(core.finishViewInGoogleEarth(), CString());
+    EXPECT_EQ(core.m_nKmlProgress, -1);
+    EXPECT_EQ(writtenId, 0);
+
+    db->setCurSession(id);
+    core.startViewInGoogleEarth();
+    EXPECT_EQ(core.finishViewInGoogleEarth(), CString(L"/tmp/x/t.kml"));
+    EXPECT_EQ(core.m_nKmlProgress, 100);
+    EXPECT_EQ(writtenId, id);
+    EXPECT_EQ(core.m_nJobProgress, 55);
+    db->setCurSession(0);
+}
+
+TEST_F(FrameWorkersTest, GoogleEarthWorkerWritesARealKmlFile)
+{
+    CSessListDb* db = CSessListDb::getInstance();
+    SessList_S row = testenv::circuitSessionRow(L"Track");
+    const int id = db->insertSession(row);
+    db->setCurSession(id);
+    CMainFrameCore core(&m_ui);
+    core.startViewInGoogleEarth();
+    const CString path = core.finishViewInGoogleEarth();
+    // A session without points writes nothing, which the field says.
+    if (path.IsEmpty())
+    {
+        EXPECT_EQ(core.m_nKmlProgress, -1);
+    }
+    else
+    {
+        EXPECT_EQ(core.m_nKmlProgress, 100);
+        EXPECT_TRUE(std::filesystem::is_regular_file(plat::wideToUtf8(path.str())));
+    }
+    db->setCurSession(0);
+}
+
+TEST_F(FrameWorkersTest, CaptureNamesTheFileAfterTheUtcDigitsAndNeverOverwrites)
+{
+    EXPECT_EQ(captureFileName(L"/ws", kCaptureTime), CString(L"/ws/202435879.bmp"));
+    EXPECT_EQ(captureFileName(L"/ws/", 0), CString(L"/ws/197011000.bmp"));
+    // Unpadded digits collide: 2024-01-11 and 2024-11-01 at the same time of day.
+    EXPECT_EQ(captureFileName(L"/ws", 1704931200), captureFileName(L"/ws", 1730419200));
+
+    frameServices().clock = [] { return kCaptureTime; };
+    m_ui.m_capture = testImage(5, 3);
+    CMainFrameCore core(&m_ui);
+    core.screenCapture(false);
+    core.screenCapture(false);
+    const std::string first = m_workspace + "/202435879.bmp";
+    const std::string second = m_workspace + "/202435879_2.bmp";
+    EXPECT_EQ(opened(), (std::vector<std::string>{first, second}));
+    const std::vector<uint8_t> a = readBytes(first);
+    EXPECT_EQ(a, readBytes(second));
+    ASSERT_GE(a.size(), 54u);
+    EXPECT_EQ(a[0], 'B');
+    EXPECT_EQ(a[1], 'M');
+    EXPECT_EQ(le32(a, 2), a.size());
+    EXPECT_EQ(le32(a, 10), 54u);
+    EXPECT_EQ(le32(a, 18), 5u);
+    EXPECT_EQ(le32(a, 22), 3u);
+    EXPECT_EQ(a[28], 24);
+    // Rows of 5 pixels take 15 bytes padded to 16, from the bottom; pixels are blue, green, red.
+    EXPECT_EQ(a.size(), 54u + 16 * 3);
+    const size_t topRowLastPixel = 54 + 2 * 16 + 4 * 3;
+    EXPECT_EQ(a[topRowLastPixel], 204);
+    EXPECT_EQ(a[topRowLastPixel + 1], 0);
+    EXPECT_EQ(a[topRowLastPixel + 2], 160);
+}
+
+TEST_F(FrameWorkersTest, InverseCaptureComplementsEveryColourByte)
+{
+    frameServices().clock = [] { return kCaptureTime; };
+    m_ui.m_capture = testImage(5, 3);
+    CMainFrameCore core(&m_ui);
+    core.screenCapture(false);
+    core.screenCapture(true);
+    const std::vector<uint8_t> plain = readBytes(m_workspace + "/202435879.bmp");
+    const std::vector<uint8_t> inverse = readBytes(m_workspace + "/202435879_2.bmp");
+    ASSERT_EQ(plain.size(), inverse.size());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 54, inverse.begin()));
+    for (size_t row = 0; row < 3; ++row)
+    {
+        for (size_t i = 0; i < 16; ++i)
+        {
+            const size_t at = 54 + row * 16 + i;
+            const uint8_t expected = i < 15 ? static_cast<uint8_t>(255 - plain[at]) : 0;
+            EXPECT_EQ(inverse[at], expected) << at;
+        }
+    }
+    EXPECT_FALSE(invertBmpFile(L"/no/such.bmp"));
+}
+
+TEST_F(FrameWorkersTest, FailedCaptureSaysSoAndStillAsksToOpen)
+{
+    frameServices().clock = [] { return kCaptureTime; };
+    CRegistrySetting::g_SetWorkspaceLocation(L"/no/such/folder");
+    m_ui.m_capture = testImage(2, 2);
+    CMainFrameCore core(&m_ui);
+    core.screenCapture(false);
+    ASSERT_EQ(m_ui.m_boxes.size(), 1u);
+    EXPECT_EQ(m_ui.m_boxes[0].text, CString(L"Unable to write to file: \n/no/such/folder/202435879.bmp"));
+    EXPECT_EQ(opened(), std::vector<std::string>{"/no/such/folder/202435879.bmp"});
+}
+
+TEST_F(FrameWorkersTest, CaptureWorkerStartedAtCloseEndsWithoutCapturing)
+{
+    m_ui.m_capture = testImage(2, 2);
+    {
+        CMainFrameCore core(&m_ui);
+        core.startScreenCapture(false);
+        core.stopWorkers(); // wakes its 500 ms wait
+    }
+    EXPECT_TRUE(opened().empty());
+    EXPECT_TRUE(m_ui.m_boxes.empty());
+}

@@ -1,0 +1,127 @@
+#include "MainFrame.h"
+
+#include "DesktopOpen.h"
+#include "FrameCommandTable.h"
+#include "ScreenCaptureFile.h"
+
+#include "Platform/Utf.h"
+#include "support/FakeWebService.h"
+#include "support/ui/FrameFixture.h"
+#include "support/ui/UiPump.h"
+
+#include <gtest/gtest.h>
+#include <wx/simplebook.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+using testenv::pumpUntil;
+
+namespace
+{
+// 2024-03-05 08:07:09 UTC.
+const std::time_t kCaptureTime = 1709626029;
+
+class FrameCaptureTest : public testenv::FrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        frameServices().clock = [] { return kCaptureTime; };
+        setDesktopOpener([this](const CString& path) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_opened.push_back(plat::wideToUtf8(path.str()));
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        setDesktopOpener(nullptr);
+    }
+    size_t openedCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_opened.size();
+    }
+    bool sendCommand(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_pFrame);
+        return m_pFrame->ProcessWindowEvent(event);
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::string> m_opened;
+};
+
+std::vector<uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+} // namespace
+
+TEST_F(FrameCaptureTest, CapturesTheShownPageIntoTheWorkspaceAndInverts)
+{
+    ASSERT_TRUE(createFrame());
+    m_pFrame->lapMainPage().selectPage(kPageAnalysis); // a dark page of one colour
+    m_pFrame->Raise();
+    testenv::pumpFor(std::chrono::milliseconds(100));
+    const wxSize size = m_pFrame->lapMainPage().page(kPageAnalysis)->GetClientSize();
+
+    ASSERT_TRUE(sendCommand(kCmdScreenCapture));
+    ASSERT_TRUE(pumpUntil([&] { return openedCount() == 1; }));
+    ASSERT_TRUE(sendCommand(kCmdScreenCaptureInverse));
+    ASSERT_TRUE(pumpUntil([&] { return openedCount() == 2; }));
+    const std::string plainPath = m_workspace + "/202435879.bmp";
+    const std::string inversePath = m_workspace + "/202435879_2.bmp";
+    EXPECT_EQ(m_opened, (std::vector<std::string>{plainPath, inversePath}));
+
+    const std::vector<uint8_t> plain = readBytes(plainPath);
+    const std::vector<uint8_t> inverse = readBytes(inversePath);
+    ASSERT_GE(plain.size(), 54u);
+    EXPECT_EQ(plain[0], 'B');
+    EXPECT_EQ(plain[1], 'M');
+    EXPECT_EQ(le32(plain, 2), plain.size());
+    EXPECT_EQ(static_cast<int>(le32(plain, 18)), size.x);
+    EXPECT_EQ(static_cast<int>(le32(plain, 22)), size.y);
+    ASSERT_EQ(plain.size(), inverse.size());
+    // The corner of the analysis page is its colour, 28 in each channel; inverted 227.
+    const size_t offset = le32(plain, 10);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(plain[offset + i], 28) << i;
+        EXPECT_EQ(inverse[offset + i], 227) << i;
+    }
+    const size_t row = (static_cast<size_t>(size.x) * 3 + 3) / 4 * 4;
+    size_t mismatches = 0;
+    for (int y = 0; y < size.y; ++y)
+    {
+        for (int i = 0; i < size.x * 3; ++i)
+        {
+            const size_t at = offset + y * row + i;
+            if (inverse[at] != 255 - plain[at])
+                ++mismatches;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST_F(FrameCaptureTest, DeveloperOptionsKeyRunsTheClientsDialog)
+{
+    testenv::FakeWebService web;
+    frameServices().webService = &web;
+    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(sendCommand(kCmdDebugDumpHotKey));
+    EXPECT_EQ(web.m_nDevOptionDialogs, 1);
+    destroyFrame();
+}
