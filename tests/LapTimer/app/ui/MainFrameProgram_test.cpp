@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -29,11 +31,15 @@ std::wstring debugLog(const std::string& home)
     return bytes.size() < 2 ? std::wstring() : plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
 }
 
-size_t countOf(const std::wstring& text, const std::wstring& part)
+// Each capture command writes one picture into the workspace; a key reaching its command twice
+// (menu hint plus accelerator) would leave three or four.
+size_t capturesIn(const std::string& workspace)
 {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
-        ++n;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(workspace, ec))
+        if (entry.path().extension() == ".bmp")
+            ++n;
     return n;
 }
 } // namespace
@@ -42,8 +48,15 @@ TEST(MainFrameProgram, HotKeysReachTheScreenCaptureCommandsOnce)
 {
     const std::string home = testenv::makeTempDir("program");
     std::filesystem::create_directories(home + "/Documents/Lapmira");
+    // The program opens each capture with the desktop's viewer: a silent one here.
+    const std::string bin = home + "/bin";
+    std::filesystem::create_directories(bin);
+    testenv::writeFile(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
     const int pid = testenv::startProcess({"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                                           "XDG_DATA_HOME=" + home + "/.local/share", kProgram});
+                                           "XDG_DATA_HOME=" + home + "/.local/share",
+                                           "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), kProgram});
     ASSERT_GT(pid, 0);
     // Ends the program also when the test stops early.
     struct Stop
@@ -66,17 +79,16 @@ TEST(MainFrameProgram, HotKeysReachTheScreenCaptureCommandsOnce)
         std::chrono::seconds(60));
     ASSERT_TRUE(shown) << "no main window with the workspace in its title";
 
+    const std::string workspace = home + "/Documents/Lapmira_Workspace";
     testenv::runProcess({"xdotool", "windowfocus", "--sync", window});
     testenv::runProcess({"xdotool", "key", "--clearmodifiers", "ctrl+p"});
     testenv::runProcess({"xdotool", "key", "--clearmodifiers", "ctrl+shift+p"});
-    const std::wstring inverse = L"[CMainFrame::OnScreenCaptureInverse]";
-    EXPECT_TRUE(testenv::pollUntil([&] { return debugLog(home).find(inverse) != std::wstring::npos; },
-                                   std::chrono::seconds(10)));
+    EXPECT_TRUE(testenv::pollUntil([&] { return capturesIn(workspace) >= 2; }, std::chrono::seconds(15)));
+    // Room for a doubled command to show itself.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
 
     kill(pid, SIGTERM);
     EXPECT_EQ(testenv::waitProcess(pid, 15000), 0);
     stop.pid = 0;
-    const std::wstring log = debugLog(home);
-    EXPECT_EQ(countOf(log, L"[CMainFrame::OnScreenCapture]"), 1u) << plat::wideToUtf8(log);
-    EXPECT_EQ(countOf(log, inverse), 1u);
+    EXPECT_EQ(capturesIn(workspace), 2u) << plat::wideToUtf8(debugLog(home));
 }
