@@ -45,6 +45,9 @@ void CRacingChartCore::setLaps(const ChartLap_S* laps, int count, int refLap, bo
     }
     m_nRefLap = refLap >= 0 && refLap < m_nLaps ? refLap : 0;
     m_bDrag = drag;
+    m_dragLabel = CString();
+    m_bDraggingReplay = false;
+    m_bFollowReplay = false;
     clearHover();
     resetRange();
 }
@@ -73,6 +76,8 @@ void CRacingChartCore::loadFromModel(const CLapCompareData* model)
     }
     setLaps(laps, n, model ? model->getReferenceLap() : 0, model && model->isDrag());
     m_pModel = model;
+    if (m_bDrag)
+        m_dragLabel = dragDistanceLabel(&model->getCondition());
 
     // Gate crossings from the analysis of each lap's session: split k ends where the lap's
     // elapsed time equals its duration.
@@ -173,6 +178,52 @@ void CRacingChartCore::setCrossings(int lap, std::vector<ChartCrossing_S> crossi
         return;
     m_crossings[lap] = std::move(crossings);
     m_bViewChanged = true;
+}
+
+void CRacingChartCore::setAnalysisGates(const Beacon_S* gates, int count, const int* pointIdx,
+                                        const std::vector<SplitRecord_S>* splitLists)
+{
+    m_gates.clear();
+    m_gatePointIdx.clear();
+    m_pGateSplits = nullptr;
+    m_bHasGates = gates && count > 0 && pointIdx && splitLists;
+    if (m_bHasGates)
+    {
+        const int n = std::min(count, 200);
+        m_gates.assign(gates, gates + n);
+        m_gatePointIdx.assign(pointIdx, pointIdx + n);
+        m_pGateSplits = splitLists;
+    }
+    m_bViewChanged = true;
+}
+
+void CRacingChartCore::gateCrossings(int lap, std::vector<ChartCrossing_S>& out) const
+{
+    out.clear();
+    const ChartLap_S& l = m_laps[lap];
+    if (l.count <= 0 || m_gates.empty())
+        return;
+    auto typeColour = [](int type) { return g_beaconTypeColors[type >= 0 && type < 4 ? type : 0]; };
+    const int first = m_gates[0].type;
+    if (!m_bDrag)
+        out.push_back({0, typeColour(first)});
+    // Each split record ends at the next gate; the lap's points are searched onwards from the
+    // previous crossing, so two gates never share one point out of order.
+    const std::vector<SplitRecord_S>& splits = m_pGateSplits[lap];
+    const size_t ng = m_gates.size();
+    int from = 0;
+    for (size_t k = 0; k < splits.size(); ++k)
+    {
+        const int64_t t = std::llround(splits[k].duration * 1000);
+        for (int p = from; p < l.count; ++p)
+            if (std::llabs(l.points[p].time - t) <= 1)
+            {
+                out.push_back({p, typeColour(m_gates[(k + 1) % ng].type)});
+                from = p;
+                break;
+            }
+    }
+    out.push_back({l.count - 1, typeColour(first == 1 ? 2 : first)});
 }
 
 void CRacingChartCore::setChannels(const std::vector<int>& ids)
@@ -572,7 +623,10 @@ void CRacingChartCore::updateMarks()
                     break;
                 }
         }
-        for (const ChartCrossing_S& c : m_crossings[l])
+        std::vector<ChartCrossing_S> fromGates;
+        if (m_bHasGates && l < m_nLaps)
+            gateCrossings(l, fromGates);
+        for (const ChartCrossing_S& c : m_bHasGates ? fromGates : m_crossings[l])
             if (c.index >= 0 && static_cast<size_t>(c.index) < n)
             {
                 uint8_t& k = m_markKind[l][static_cast<size_t>(c.index)];
@@ -664,6 +718,24 @@ bool CRacingChartCore::zoomIn()
     const int64_t smallest = m_bTimeBased ? 5000 : 50;
     if (m_nViewLength <= smallest)
         return false;
+    // A running replay stays in the middle of the closer view.
+    if (m_nReplayState > 0)
+    {
+        const int startPx = startPixel();
+        for (int l = 0; l < m_nLaps; ++l)
+        {
+            const std::vector<ChartPixel_S>& px = m_pixels[0][l];
+            const int idx = m_nReplayIndex[l];
+            if (idx < 0 || static_cast<size_t>(idx) >= px.size())
+                continue;
+            const int64_t x = px[static_cast<size_t>(idx)].x + m_rcPlot.left - startPx;
+            if (x > m_rcPlot.left && x < m_rcPlot.right)
+            {
+                m_nViewStart = std::max<int64_t>(0, positionOf(l, idx) - m_nViewLength / 4);
+                break;
+            }
+        }
+    }
     m_nViewLength /= 2;
     if (m_nViewLength <= smallest)
     {
@@ -793,4 +865,131 @@ bool CRacingChartCore::hoverFromOther(int lap, int point)
 void CRacingChartCore::clearHover()
 {
     m_nHoverLap = m_nHoverPoint = -1;
+}
+
+int CRacingChartCore::longestLap() const
+{
+    int best = -1;
+    double longest = 0;
+    for (int l = 0; l < m_nLaps; ++l)
+    {
+        if (m_laps[l].count <= 0)
+            continue;
+        const double v = m_bTimeBased ? m_laps[l].lap.duration : m_laps[l].lap.distance;
+        if (best < 0 || v > longest)
+        {
+            best = l;
+            longest = v;
+        }
+    }
+    return best;
+}
+
+int64_t CRacingChartCore::replayPosOf(int lap, int index) const
+{
+    const ChannelPoint_S& p = m_laps[lap].points[index];
+    return m_bTimeBased ? p.time : std::llround(p.distance);
+}
+
+bool CRacingChartCore::followReplay()
+{
+    if (!m_bFollowReplay)
+        return false;
+    m_bFollowReplay = false;
+    const int l = longestLap();
+    if (l < 0)
+        return false;
+    const int idx = moveReplayIndex(l, std::llround((m_dGateTime[l] + m_dReplayPos) * 1000));
+    if (idx < 0 || idx >= m_laps[l].count || idx == m_nReplayIndex[l])
+        return false;
+    m_bViewChanged = true;
+    const int64_t p = replayPosOf(l, idx);
+    if (p > m_nViewStart + m_nViewLength)
+        m_nViewStart = p - m_nViewLength;
+    else if (p < m_nViewStart)
+        m_nViewStart = std::max<int64_t>(0, p);
+    m_nScrollPos = scrollPosition();
+    return true;
+}
+
+bool CRacingChartCore::autoScrollReplay()
+{
+    if (m_nReplayState != 1)
+        return false;
+    const int l = longestLap();
+    if (l < 0)
+        return false;
+    const ChartLap_S& lap = m_laps[l];
+    const int from = std::clamp(m_nReplayIndex[l], 0, lap.count - 1);
+    const int64_t t = std::llround((m_dGateTime[l] + m_dReplayPos) * 1000);
+    int idx = from;
+    while (idx < lap.count && lap.points[idx].time < t)
+        ++idx;
+    if (idx >= lap.count || idx == from)
+        return false;
+    m_bViewChanged = true;
+    const int64_t p = replayPosOf(l, idx);
+    const int64_t h = m_nViewLength / 2;
+    if (p > m_nViewStart + h)
+    {
+        m_nViewStart += p - replayPosOf(l, from);
+        if (p > m_nViewStart)
+            m_nViewStart = p - h;
+    }
+    else
+        m_nViewStart = p <= h ? 0 : p - h;
+    m_nScrollPos = scrollPosition();
+    return true;
+}
+
+bool CRacingChartCore::hitReplayBox(int x, int y) const
+{
+    const ChartRect_S& b = m_rcReplayBox;
+    return b.width() > 0 && x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+}
+
+bool CRacingChartCore::beginReplayDrag(int x, int y)
+{
+    m_bDraggingReplay = hitReplayBox(x, y);
+    return m_bDraggingReplay;
+}
+
+bool CRacingChartCore::dragReplay(int x, int prevX, double* seconds)
+{
+    const int w = m_rcPlot.width();
+    if (!m_bDraggingReplay || w <= 0 || m_nViewLength <= 0 || m_nLaps <= 0)
+        return false;
+    if (m_bTimeBased)
+    {
+        const double p =
+            static_cast<double>(x - prevX) * (static_cast<double>(m_nViewLength) / 1000) / w + m_dReplayPos;
+        if (p * 1000 < static_cast<double>(m_nViewStart) ||
+            p * 1000 > static_cast<double>(m_nViewStart + m_nViewLength))
+            return false;
+        m_dReplayPos = p;
+        *seconds = p;
+        return true;
+    }
+    if (x == prevX)
+        return false;
+    const int ref = m_nRefLap;
+    const ChartLap_S& l = m_laps[ref];
+    if (l.count <= 0)
+        return false;
+    const int from = std::clamp(m_nReplayIndex[ref], 0, l.count - 1);
+    const double d = static_cast<double>(m_nViewLength) * (x - prevX) / w + l.points[from].distance;
+    if (d < static_cast<double>(m_nViewStart) || d > static_cast<double>(m_nViewStart + m_nViewLength))
+        return false;
+    int i = from;
+    if (x > prevX)
+        while (i < l.count && l.points[i].distance <= d)
+            ++i;
+    else
+        while (i >= 0 && l.points[i].distance >= d)
+            --i;
+    if (i < 0 || i >= l.count)
+        return false;
+    m_dReplayPos = static_cast<double>(l.points[i].time) / 1000 - m_dGateTime[ref];
+    *seconds = m_dReplayPos;
+    return true;
 }

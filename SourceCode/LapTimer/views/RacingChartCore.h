@@ -9,6 +9,7 @@
 // Recomputations run lazily in the chain data -> size -> view at the next prepare(), so a
 // repaint without a change only draws.
 
+#include "Beacon.h"
 #include "ChartCanvas.h"
 #include "ChartChannels.h"
 #include "LapCompareData.h"
@@ -92,6 +93,17 @@ public:
     // Labels and marks again from the model, after the labels changed.
     void reloadPois(const CLapCompareData* model);
     void setCrossings(int lap, std::vector<ChartCrossing_S> crossings);
+    // Gates the panel placed for an analysis mode, with each lap's split records through them
+    // (splitLists: one list per lap, kept by reference); they take the place of the session's
+    // own gates in the marks. Anything missing or no gates clears them.
+    void setAnalysisGates(const Beacon_S* gates, int count, const int* pointIdx,
+                          const std::vector<SplitRecord_S>* splitLists);
+    bool hasAnalysisGates() const { return m_bHasGates; }
+    int analysisGateCount() const { return static_cast<int>(m_gates.size()); }
+    // The distance a drag run ends at (" 1320 ft "), shown in the read-outs at a run's last
+    // point; empty outside drag races.
+    void setDragLabel(const CString& label) { m_dragLabel = label; }
+    const CString& dragLabel() const { return m_dragLabel; }
     // Channel ids top row first; an empty list or one of only zeros gives one speed row.
     void setChannels(const std::vector<int>& ids);
     static std::vector<int> channelIds(const std::vector<CString>& texts);
@@ -131,10 +143,25 @@ public:
     void setReplay(int state, double seconds);
     void setGateTimes(const double* times, int count);
     int replayState() const { return m_nReplayState; }
+    double replayPos() const { return m_dReplayPos; }
     int replayIndex(int lap) const { return lap >= 0 && lap < kMaxLaps ? m_nReplayIndex[lap] : 0; }
     const ChartRect_S& replayBox() const { return m_rcReplayBox; }
     // Called with (seconds, 0) for each standing-start point the replay skips on a distance axis.
     std::function<void(double, int)> onReplaySkip;
+    // Keeping the replay in view at paint (both run before the recomputations): followReplay
+    // brings a replay that was drawn outside the plot back once it moves, autoScrollReplay keeps
+    // a playing replay in the middle of a zoomed view. Each returns whether the view moved.
+    bool followReplay();
+    bool autoScrollReplay();
+    bool followPending() const { return m_bFollowReplay; }
+    // Dragging the replay read-out box along the axis.
+    bool hitReplayBox(int x, int y) const;
+    bool beginReplayDrag(int x, int y);
+    // The mouse moved from prevX to x while dragging: the new replay position in seconds, when
+    // it stays inside the view.
+    bool dragReplay(int x, int prevX, double* seconds);
+    void endReplayDrag() { m_bDraggingReplay = false; }
+    bool draggingReplay() const { return m_bDraggingReplay; }
 
     // Hover: searches at a mouse position; returns whether the hover changed.
     bool findHover(int x, int y);
@@ -185,11 +212,18 @@ private:
     void computePixels();
     void computeVisible();
     void updateMarks();
-    void drawValueBoxes(ChartCanvas_V& c, int row, int cursorX, int lapOfValue, int index);
+    void drawValueBoxes(ChartCanvas_V& c, int row, int cursorX, int lapOfValue, int index,
+                        const CString& dragLabel);
     void drawHoverCursor(ChartCanvas_V& c);
     void drawReplayCursor(ChartCanvas_V& c);
     int moveReplayIndex(int lap, int64_t timeMs) const;
     CString xReadout(int lap, int index) const;
+    // The drag label at a lap's last point, empty elsewhere.
+    CString dragLabelAt(int lap, int index) const;
+    int longestLap() const;
+    // Position along the axis for scrolling: time, or the distance rounded.
+    int64_t replayPosOf(int lap, int index) const;
+    void gateCrossings(int lap, std::vector<ChartCrossing_S>& out) const;
 
     int64_t m_nUnit;
     int m_nRows = 1;
@@ -227,6 +261,13 @@ private:
     double m_dGateTime[kMaxLaps] = {};
     int m_nReplayIndex[kMaxLaps] = {};
     ChartRect_S m_rcReplayBox;
+    bool m_bDraggingReplay = false;
+    bool m_bFollowReplay = false;
+    CString m_dragLabel;
+    bool m_bHasGates = false;
+    std::vector<Beacon_S> m_gates;
+    std::vector<int> m_gatePointIdx;
+    const std::vector<SplitRecord_S>* m_pGateSplits = nullptr;
     int m_nHoverLap = -1;
     int m_nHoverPoint = -1;
     std::vector<int64_t> m_rowValue[kMaxRows][kMaxLaps];

@@ -1,5 +1,5 @@
 // The curve chart's drawing, back to front: rows with their grid, x ticks, y labels, curves
-// with the band between the lap's two marks, gate and label marks, the hover cursor.
+// with the band between the lap's two marks, gate and label marks, the replay and hover cursors.
 
 #include "RacingChartCore.h"
 
@@ -20,6 +20,11 @@ constexpr double kFeet = 3.2808399;
 
 void CRacingChartCore::paint(ChartCanvas_V& c)
 {
+    if (m_nViewLength > 0 && m_nViewLength < m_nTotalRange)
+    {
+        followReplay();
+        autoScrollReplay();
+    }
     prepare();
     const ChartRect_S& rc = m_rcPlot;
     const int rowH = rowHeight();
@@ -141,9 +146,11 @@ void CRacingChartCore::paint(ChartCanvas_V& c)
                     c.roundRect(m.x - 4, m.y - 4, 8, 8, 2, m.poiColour, m.poiColour);
             }
 
+    // The box can be dragged only where it was last drawn.
+    m_rcReplayBox = ChartRect_S{};
     if (m_nViewLength > 0 && m_nReplayState != 0)
         drawReplayCursor(c);
-    if (m_nViewLength > 0)
+    if (m_nViewLength > 0 && !m_bDraggingReplay)
         drawHoverCursor(c);
 }
 
@@ -173,8 +180,9 @@ void CRacingChartCore::drawReplayCursor(ChartCanvas_V& c)
         return;
     const int x =
         static_cast<int>(m_pixels[0][ref][static_cast<size_t>(idx)].x + m_rcPlot.left - startPixel());
+    const CString label = dragLabelAt(ref, idx);
     for (int r = 0; r < m_nRows; ++r)
-        drawValueBoxes(c, r, x, ref, idx);
+        drawValueBoxes(c, r, x, ref, idx, label);
     const CString text = xReadout(ref, idx);
     int tw = 0, th = 0;
     c.textExtent(text, &tw, &th);
@@ -183,6 +191,8 @@ void CRacingChartCore::drawReplayCursor(ChartCanvas_V& c)
     c.text(text, tx, m_rcPlot.bottom + 3, kBlack, true, yellow);
     m_rcReplayBox = ChartRect_S{tx, m_rcPlot.bottom + 3, tx + tw, m_rcPlot.bottom + 3 + th};
     c.line(x, m_rcPlot.top, x, m_rcPlot.bottom, CanvasPen_S{yellow});
+    if (x <= m_rcPlot.left || x >= m_rcPlot.right)
+        m_bFollowReplay = true;
     // Drawn at its position: a moving replay waits for the panel's next step.
     m_nReplayState = 2;
 }
@@ -191,8 +201,11 @@ CString CRacingChartCore::xReadout(int lap, int index) const
 {
     const ChannelPoint_S& p = m_laps[lap].points[index];
     CString t;
+    const CString label = dragLabelAt(lap, index);
     if (m_bTimeBased)
         t = L" " + formatElapsedMs(static_cast<int>(p.time), true, 3) + L" ";
+    else if (!label.IsEmpty())
+        t = label;
     else if (m_nUnit == 1)
         t.Format(L" %d %s ", static_cast<int>(p.distance * kFeet), L"ft");
     else
@@ -200,7 +213,13 @@ CString CRacingChartCore::xReadout(int lap, int index) const
     return t;
 }
 
-void CRacingChartCore::drawValueBoxes(ChartCanvas_V& c, int row, int cursorX, int lapOfValue, int index)
+CString CRacingChartCore::dragLabelAt(int lap, int index) const
+{
+    return m_bDrag && index == m_laps[lap].count - 1 ? m_dragLabel : CString();
+}
+
+void CRacingChartCore::drawValueBoxes(ChartCanvas_V& c, int row, int cursorX, int lapOfValue, int index,
+                                      const CString& dragLabel)
 {
     struct Entry
     {
@@ -225,8 +244,11 @@ void CRacingChartCore::drawValueBoxes(ChartCanvas_V& c, int row, int cursorX, in
             t.Format(L"%.1f", static_cast<double>(e.value) / 100);
             break;
         case CHANNEL_DISTANCE:
-            t.Format(L" %d ", static_cast<int>(m_nUnit == 1 ? static_cast<double>(e.value) * kFeet
-                                                            : static_cast<double>(e.value)));
+            if (!dragLabel.IsEmpty())
+                t = dragLabel;
+            else
+                t.Format(L" %d ", static_cast<int>(m_nUnit == 1 ? static_cast<double>(e.value) * kFeet
+                                                                : static_cast<double>(e.value)));
             break;
         case CHANNEL_TIME:
             t = L" " + formatElapsedMs(static_cast<int>(e.value), true, 3) + L" ";
@@ -265,12 +287,13 @@ void CRacingChartCore::drawHoverCursor(ChartCanvas_V& c)
         return;
     const int startPx = startPixel();
     int cursorX = -1;
+    const CString label = dragLabelAt(l, t);
     for (int r = 0; r < m_nRows; ++r)
     {
         if (static_cast<size_t>(t) >= m_pixels[r][l].size())
             continue;
         cursorX = static_cast<int>(m_pixels[r][l][static_cast<size_t>(t)].x + m_rcPlot.left - startPx);
-        drawValueBoxes(c, r, cursorX, l, t);
+        drawValueBoxes(c, r, cursorX, l, t, label);
     }
     if (cursorX < 0)
         return;

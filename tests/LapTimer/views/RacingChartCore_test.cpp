@@ -293,3 +293,257 @@ TEST(RacingChartCore, ReplayCursorAndStandingStart)
     ASSERT_EQ(25u, skipped.size());
     EXPECT_DOUBLE_EQ(1.0, skipped.back());
 }
+
+namespace
+{
+// The gate marks of one row and lap as (point's x, colour) of its crossings.
+std::vector<std::pair<int, COLORREF>> gateMarks(const CRacingChartCore& core, int lap)
+{
+    std::vector<std::pair<int, COLORREF>> out;
+    for (const ChartMark_S& m : core.marks(0, lap))
+        if (m.kind & 1)
+            out.push_back({m.x, m.gateColour});
+    return out;
+}
+
+SplitRecord_S splitAt(double seconds)
+{
+    SplitRecord_S s{};
+    s.duration = seconds;
+    return s;
+}
+} // namespace
+
+TEST(RacingChartCore, AnalysisGatesTakeThePlaceOfTheSessionGates)
+{
+    const Lap a = makeLap(30.0, [](int) { return 90.0; });
+    const Lap b = makeLap(32.0, [](int) { return 85.0; });
+    Chart c({&a, &b});
+    c.core.setCrossings(0, {{0, g_beaconTypeColors[0]}, {100, g_beaconTypeColors[3]}});
+    const int64_t len = c.core.viewLength();
+    auto xOf = [&](int index) { return 50 + static_cast<int>(index * 40 * 600 / len); };
+
+    Beacon_S gates[3] = {};
+    gates[0].type = 0;
+    gates[1].type = 3;
+    gates[2].type = 3;
+    const int idx[3] = {0, 250, 500};
+    // Lap 0: 10 s, 20.0009 s (within a millisecond of point 500), the lap's end at 30 s; a record
+    // between two points (10.02 s) marks nothing. Lap 1 has no records: its first and last point.
+    std::vector<SplitRecord_S> lists[3] = {{splitAt(10.0), splitAt(10.02), splitAt(20.0009), splitAt(30.0)}};
+    c.core.setAnalysisGates(gates, 3, idx, lists);
+    c.core.prepare();
+    EXPECT_TRUE(c.core.hasAnalysisGates());
+    const COLORREF red = g_beaconTypeColors[0], yellow = g_beaconTypeColors[3];
+    // Record k ends at gate k + 1, counted round, whether it matched a point or not; the last
+    // point is a start/finish crossing as well.
+    EXPECT_EQ((std::vector<std::pair<int, COLORREF>>{
+                  {xOf(0), red}, {xOf(250), yellow}, {xOf(500), g_beaconTypeColors[0]}, {xOf(750), red}}),
+              gateMarks(c.core, 0));
+    EXPECT_EQ((std::vector<std::pair<int, COLORREF>>{{xOf(0), red}, {xOf(800), red}}), gateMarks(c.core, 1));
+
+    // A start gate first: the lap's last point is a finish.
+    gates[0].type = 1;
+    c.core.setAnalysisGates(gates, 3, idx, lists);
+    c.core.prepare();
+    const auto startFirst = gateMarks(c.core, 1);
+    ASSERT_EQ(2u, startFirst.size());
+    EXPECT_EQ(g_beaconTypeColors[1], startFirst[0].second);
+    EXPECT_EQ(g_beaconTypeColors[2], startFirst[1].second);
+
+    // Without all four arguments the session's own gates come back.
+    c.core.setAnalysisGates(gates, 3, nullptr, lists);
+    c.core.prepare();
+    EXPECT_FALSE(c.core.hasAnalysisGates());
+    EXPECT_EQ((std::vector<std::pair<int, COLORREF>>{{xOf(0), red}, {xOf(100), yellow}}),
+              gateMarks(c.core, 0));
+    c.core.setAnalysisGates(gates, 0, idx, lists);
+    EXPECT_FALSE(c.core.hasAnalysisGates());
+}
+
+TEST(RacingChartCore, ZoomInKeepsARunningReplayInTheMiddle)
+{
+    const Lap a = makeLap(95.0, [](int) { return 100.0; });
+    Chart c({&a});
+    c.core.setReplay(1, 40.0);
+    CRecordingCanvas rec;
+    c.core.paint(rec);
+    ASSERT_EQ(1000, c.core.replayIndex(0));
+    ASSERT_TRUE(c.core.zoomIn());
+    EXPECT_EQ(40000 - 105000 / 4, c.core.viewStart());
+    EXPECT_EQ(105000 / 2, c.core.viewLength());
+
+    // Near the lap's start the view cannot begin before 0.
+    Chart early({&a});
+    early.core.setReplay(1, 5.0);
+    early.core.paint(rec);
+    ASSERT_TRUE(early.core.zoomIn());
+    EXPECT_EQ(0, early.core.viewStart());
+
+    // Stopped: the view keeps its start.
+    Chart stopped({&a});
+    stopped.core.setView(20000, 40000);
+    stopped.core.paint(rec);
+    ASSERT_TRUE(stopped.core.zoomIn());
+    EXPECT_EQ(20000, stopped.core.viewStart());
+    EXPECT_EQ(20000, stopped.core.viewLength());
+}
+
+TEST(RacingChartCore, PlayingReplayScrollsTheZoomedView)
+{
+    const Lap a = makeLap(95.0, [](int) { return 100.0; });
+    Chart c({&a});
+    CRecordingCanvas rec;
+    // The whole lap in view: nothing scrolls.
+    c.core.setReplay(1, 50.0);
+    c.core.paint(rec);
+    EXPECT_EQ(0, c.core.viewStart());
+
+    c.core.setReplay(0, 0);
+    c.core.setView(0, 20000);
+    c.core.setReplay(1, 5.0);
+    c.core.paint(rec);
+    EXPECT_EQ(0, c.core.viewStart()); // left of the middle near the start
+    EXPECT_EQ(125, c.core.replayIndex(0));
+    // Past the middle: the replay point moves to the middle of the view.
+    c.core.setReplay(1, 15.0);
+    c.core.paint(rec);
+    EXPECT_EQ(5000, c.core.viewStart());
+    EXPECT_EQ(5000 * 1000 / c.core.totalRange(), c.core.scrollPosition());
+    c.core.setReplay(1, 15.4);
+    c.core.paint(rec);
+    EXPECT_EQ(5400, c.core.viewStart());
+    // Paused at the same point: the view stays.
+    c.core.setReplay(1, 15.4);
+    c.core.paint(rec);
+    EXPECT_EQ(5400, c.core.viewStart());
+    EXPECT_FALSE(c.core.followPending());
+}
+
+TEST(RacingChartCore, ReplayDrawnOutsideTheViewIsFollowedOnceItMoves)
+{
+    const Lap a = makeLap(95.0, [](int) { return 100.0; });
+    Chart c({&a});
+    CRecordingCanvas rec;
+    c.core.setView(0, 20000);
+    // Moved on the chart (not playing): drawn beyond the view, followed at the next move.
+    c.core.setReplay(3, 50.0);
+    c.core.paint(rec);
+    EXPECT_EQ(0, c.core.viewStart());
+    EXPECT_TRUE(c.core.followPending());
+    c.core.setReplay(3, 50.4);
+    c.core.paint(rec);
+    EXPECT_EQ(50400 - 20000, c.core.viewStart()); // the point at the view's end
+    EXPECT_EQ(30400 * 1000 / c.core.totalRange(), c.core.scrollPosition());
+    EXPECT_TRUE(c.core.followPending()); // drawn on the plot's right edge
+    // Moved back before the view: the view starts at the point.
+    c.core.setReplay(4, 10.0);
+    c.core.paint(rec);
+    EXPECT_EQ(10000, c.core.viewStart());
+    EXPECT_TRUE(c.core.followPending()); // drawn on the plot's left edge
+}
+
+TEST(RacingChartCore, DraggingTheReplayBox)
+{
+    const Lap a = makeLap(30.0, [](int) { return 90.0; }); // 1 m every 40 ms
+    Chart t({&a});
+    CRecordingCanvas rec;
+    t.core.setReplay(2, 10.0);
+    t.core.paint(rec);
+    const ChartRect_S box = t.core.replayBox();
+    ASSERT_GT(box.width(), 0);
+    const int bx = (box.left + box.right) / 2, by = (box.top + box.bottom) / 2;
+    EXPECT_FALSE(t.core.beginReplayDrag(bx, box.top - 20));
+    ASSERT_TRUE(t.core.beginReplayDrag(bx, by));
+    double s = 0;
+    // Time axis: 60 pixels of a 600-pixel plot showing 35 s.
+    const double len = static_cast<double>(t.core.viewLength());
+    ASSERT_TRUE(t.core.dragReplay(bx + 60, bx, &s));
+    EXPECT_DOUBLE_EQ(10.0 + 60 * (len / 1000) / 600, s);
+    EXPECT_DOUBLE_EQ(s, t.core.replayPos());
+    // Beyond the visible part of the axis the replay stays.
+    EXPECT_FALSE(t.core.dragReplay(bx + 2000, bx + 60, &s));
+    EXPECT_FALSE(t.core.dragReplay(bx - 2000, bx + 60, &s));
+    EXPECT_DOUBLE_EQ(10.0 + 60 * (len / 1000) / 600, t.core.replayPos());
+    // While dragging no hover cursor is drawn.
+    t.core.hoverFromOther(0, 100);
+    CRecordingCanvas dragging;
+    t.core.paint(dragging);
+    for (const auto& op : dragging.ops)
+        EXPECT_FALSE(op.kind == CRecordingCanvas::TEXT && op.opaque && op.colour2 == canvasRgb(255, 69, 44));
+    t.core.endReplayDrag();
+    EXPECT_FALSE(t.core.dragReplay(bx + 60, bx, &s));
+    // Stopped, the box is gone.
+    t.core.setReplay(0, 0);
+    t.core.paint(rec);
+    EXPECT_FALSE(t.core.hitReplayBox(bx, by));
+
+    // Distance axis: 850 m on 600 pixels, replay at 250 m, gate 0.5 s into the lap.
+    Chart d({&a}, false);
+    const double gate[1] = {0.5};
+    d.core.setGateTimes(gate, 1);
+    d.core.setReplay(1, 9.5);
+    d.core.paint(rec);
+    ASSERT_EQ(850, d.core.viewLength());
+    ASSERT_EQ(250, d.core.replayIndex(0));
+    const ChartRect_S dbox = d.core.replayBox();
+    ASSERT_TRUE(d.core.beginReplayDrag(dbox.left + 1, dbox.top + 1));
+    // 30 pixels right: past 292.5 m, the first point beyond it is 293 m at 11.72 s.
+    ASSERT_TRUE(d.core.dragReplay(130, 100, &s));
+    EXPECT_NEAR(11.72 - 0.5, s, 1e-9);
+    // 30 pixels left (from the replay index's point at 250 m): 207.5 m, point 207 at 8.28 s.
+    ASSERT_TRUE(d.core.dragReplay(100, 130, &s));
+    EXPECT_NEAR(8.28 - 0.5, s, 1e-9);
+    EXPECT_FALSE(d.core.dragReplay(100, 100, &s));  // no move
+    EXPECT_FALSE(d.core.dragReplay(1000, 100, &s)); // 1525 m: beyond the view
+}
+
+TEST(RacingChartCore, DragLabelAtTheRunsLastPoint)
+{
+    const Lap a = makeLap(15.0, [](int i) { return 20.0 + i * 0.3; });
+    ChartLap_S v = a.view();
+    CRacingChartCore core(1);
+    core.setTimeBased(false);
+    core.setClientSize(700, 400);
+    core.setChannels({CHANNEL_DISTANCE});
+    core.setLaps(&v, 1, 0, true);
+    core.setDragLabel(L" 1320 ft ");
+    core.prepare();
+    const int last = v.count - 1;
+    auto readOuts = [&](int index, bool replay) {
+        std::vector<CString> texts;
+        core.setReplay(0, 0);
+        if (replay)
+        {
+            core.clearHover();
+            core.setReplay(3, static_cast<double>(a.ch[size_t(index)].time) / 1000);
+        }
+        else
+            EXPECT_TRUE(core.hoverFromOther(0, index));
+        CRecordingCanvas rec;
+        core.paint(rec);
+        for (const auto& op : rec.ops)
+            if (op.kind == CRecordingCanvas::TEXT)
+                texts.push_back(op.text);
+        return texts;
+    };
+    for (bool replay : {false, true})
+    {
+        SCOPED_TRACE(replay);
+        // The last point: the x read-out and the distance row's value show the run's distance.
+        std::vector<CString> end = readOuts(last, replay);
+        EXPECT_EQ(2, std::count(end.begin(), end.end(), CString(L" 1320 ft ")));
+        // Elsewhere the distance in feet.
+        const int mid = 200;
+        const int feet = static_cast<int>(a.ch[size_t(mid)].distance * 3.2808399);
+        CString text;
+        text.Format(L" %d ft ", feet);
+        std::vector<CString> midTexts = readOuts(mid, replay);
+        EXPECT_EQ(0, std::count(midTexts.begin(), midTexts.end(), CString(L" 1320 ft ")));
+        EXPECT_EQ(1, std::count(midTexts.begin(), midTexts.end(), text));
+    }
+    // Not a drag race: no label.
+    core.setLaps(&v, 1, 0, false);
+    core.prepare();
+    EXPECT_TRUE(core.dragLabel().IsEmpty());
+}

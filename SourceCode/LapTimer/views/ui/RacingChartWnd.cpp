@@ -32,6 +32,8 @@ CRacingChartWnd::CRacingChartWnd(wxWindow* parent, int64_t unit, wxWindowID id)
     Bind(wxEVT_SIZE, &CRacingChartWnd::onSize, this);
     Bind(wxEVT_MOTION, &CRacingChartWnd::onMotion, this);
     Bind(wxEVT_LEFT_DOWN, &CRacingChartWnd::onLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CRacingChartWnd::onLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CRacingChartWnd::onCaptureLost, this);
     Bind(wxEVT_LEAVE_WINDOW, &CRacingChartWnd::onLeave, this);
     Bind(wxEVT_BUTTON, &CRacingChartWnd::onButton, this);
     m_core.onReplaySkip = [this](double seconds, int byUser) {
@@ -96,6 +98,13 @@ void CRacingChartWnd::setSplitTimes(const double* times, int count)
         m_core.setGateTimes(times, count);
 }
 
+void CRacingChartWnd::setAnalysisGates(const Beacon_S* gates, int count, const int* pointIdx,
+                                       const std::vector<SplitRecord_S>* splitLists)
+{
+    m_core.setAnalysisGates(gates, count, pointIdx, splitLists);
+    Refresh(false);
+}
+
 void CRacingChartWnd::scrollBy(int code, int pos)
 {
     if (m_core.scrollBy(code, pos))
@@ -135,10 +144,26 @@ void CRacingChartWnd::zoomOut()
     }
 }
 
-void CRacingChartWnd::clearCursor()
+void CRacingChartWnd::endReplayDrag()
 {
+    m_core.endReplayDrag();
     if (HasCapture())
         ReleaseMouse();
+}
+
+void CRacingChartWnd::updateCursor(const wxPoint& p)
+{
+    if (m_core.draggingReplay())
+        SetCursor(wxCursor(wxCURSOR_SIZEWE));
+    else if (m_core.hitReplayBox(p.x, p.y))
+        SetCursor(wxCursor(wxCURSOR_HAND));
+    else
+        SetCursor(wxNullCursor);
+}
+
+void CRacingChartWnd::clearCursor()
+{
+    endReplayDrag();
     SetCursor(wxNullCursor);
     m_core.clearHover();
     Refresh(false);
@@ -185,8 +210,7 @@ int CRacingChartWnd::racingChartNotify(int senderId, unsigned code, void* data, 
         const int32_t* v = static_cast<const int32_t*>(data);
         if (v[0] < 0 || v[1] < 0)
         {
-            if (self->HasCapture())
-                self->ReleaseMouse();
+            self->endReplayDrag();
             core.clearHover();
             self->Refresh(false);
             self->Update();
@@ -233,7 +257,14 @@ void CRacingChartWnd::paintTo(ChartCanvas_V& canvas)
 {
     const wxSize sz = GetClientSize();
     m_core.setClientSize(sz.x, sz.y);
+    const int64_t start = m_core.viewStart();
+    const bool replay = m_core.replayState() != 0;
     m_core.paint(canvas);
+    // Following the replay may have scrolled the view.
+    if (m_core.viewStart() != start)
+        updateScrollBar();
+    if (replay)
+        updateCursor(m_ptLastMouse);
     m_bFrameReady = true;
 }
 
@@ -270,7 +301,13 @@ void CRacingChartWnd::onMotion(wxMouseEvent& e)
         SetCursor(wxCursor(wxCURSOR_HAND));
         return;
     }
-    SetCursor(wxNullCursor);
+    if (m_core.draggingReplay())
+    {
+        double seconds = 0;
+        if (m_core.dragReplay(p.x, m_ptLastMouse.x, &seconds) && m_pfnPosChanged)
+            m_pfnPosChanged(m_pPosUser, seconds, 1);
+    }
+    updateCursor(p);
     m_ptLastMouse = p;
     m_core.findHover(p.x, p.y);
     broadcastCursor();
@@ -289,7 +326,38 @@ void CRacingChartWnd::onLeftDown(wxMouseEvent& e)
     const wxPoint p = e.GetPosition();
     if (hitConfigButton(p) || hitZoomButton(p) >= 0)
         return;
+    if (m_core.beginReplayDrag(p.x, p.y))
+    {
+        m_ptLastMouse = p;
+        updateCursor(p);
+        if (!HasCapture())
+            CaptureMouse();
+        return;
+    }
     showPointMenu();
+}
+
+void CRacingChartWnd::onLeftUp(wxMouseEvent& e)
+{
+    const wxPoint p = e.GetPosition();
+    // A drag released over a button only ends (the mouse is captured until then).
+    if (m_core.draggingReplay())
+    {
+        endReplayDrag();
+        updateCursor(p);
+    }
+    // Clicks the panel forwards to the chart never reach the buttons themselves.
+    else if (hitConfigButton(p))
+        openSettings();
+    else if (hitZoomButton(p) == 0)
+        zoomIn();
+    else if (hitZoomButton(p) == 1)
+        zoomOut();
+}
+
+void CRacingChartWnd::onCaptureLost(wxMouseCaptureLostEvent&)
+{
+    m_core.endReplayDrag();
 }
 
 void CRacingChartWnd::onButton(wxCommandEvent& e)

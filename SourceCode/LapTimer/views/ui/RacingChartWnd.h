@@ -51,6 +51,10 @@ public:
     void resetRange();
     void setReplayState(int state, double seconds);
     void setSplitTimes(const double* times, int count);
+    // The gates of the panel's analysis mode and each lap's split records through them (one
+    // list per lap, kept by reference); null or no gates goes back to the session's gates.
+    void setAnalysisGates(const Beacon_S* gates, int count, const int* pointIdx,
+                          const std::vector<SplitRecord_S>* splitLists);
     void scrollBy(int code, int pos);
     void clearCursor();
     void updateScrollBar();
@@ -93,6 +97,11 @@ private:
     void onSize(wxSizeEvent& e);
     void onMotion(wxMouseEvent& e);
     void onLeftDown(wxMouseEvent& e);
+    void onLeftUp(wxMouseEvent& e);
+    void onCaptureLost(wxMouseCaptureLostEvent& e);
+    void endReplayDrag();
+    // Resize while dragging the replay box, the hand over it, else the arrow.
+    void updateCursor(const wxPoint& p);
     void onLeave(wxMouseEvent& e);
     void onButton(wxCommandEvent& e);
 

@@ -12,6 +12,7 @@
 
 #include "Beacon.h"
 #include "LapTimer/laptiming/AnalysedSession.h"
+#include "LapTimer/laptiming/DragSession.h"
 #include "LapTimer/laptiming/SyntheticSession.h"
 #include "LapTimer/views/ui/ModalAnswer.h"
 #include "Platform/Utf.h"
@@ -21,7 +22,9 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/scrolbar.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -65,10 +68,11 @@ void pump()
     }
 }
 
-// Repaints the window for real and waits (at most 5 s) until a paint has run.
-bool paintNow(CRacingChartWnd* w)
+// Sets the replay (which clears the frame-ready flag), repaints the window for real and waits
+// (at most 5 s) until a paint has run.
+bool paintNow(CRacingChartWnd* w, int replayState = 0, double replayPos = 0)
 {
-    w->setReplayState(0, 0); // clears the frame-ready flag
+    w->setReplayState(replayState, replayPos);
     for (int i = 0; i < 100 && !w->frameReady(); ++i)
     {
         w->Refresh();
@@ -309,4 +313,222 @@ TEST_F(RacingChartWndTest, LabelsLandInThePointFileAndAnnounceThemselves)
     std::filesystem::rename(aside, file);
     EXPECT_TRUE(pois().empty());
     EXPECT_EQ(3u, labels.got.size());
+}
+
+namespace
+{
+// The panel's answer to the chart's position-changed callback: the panes are told the new
+// position as moved forward (3) or back (4).
+struct PanelStandIn
+{
+    static void moved(void* user, double seconds, int byUser)
+    {
+        auto* self = static_cast<PanelStandIn*>(user);
+        self->got.push_back({seconds, byUser});
+        self->chart->setReplayState(seconds < self->chart->core().replayPos() ? 4 : 3, seconds);
+    }
+    CRacingChartWnd* chart = nullptr;
+    std::vector<std::pair<double, int>> got;
+};
+
+bool hoverReadOutDrawn(CRacingChartWnd* chart)
+{
+    CRecordingCanvas rec;
+    chart->paintTo(rec);
+    for (const auto& op : rec.ops)
+        if (op.kind == CRecordingCanvas::TEXT && op.opaque && op.colour2 == canvasRgb(255, 69, 44))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F(RacingChartWndTest, DraggingTheReplayBoxMovesTheReplayInsideTheView)
+{
+    PanelStandIn panel;
+    panel.chart = chart;
+    chart->m_pPosUser = &panel;
+    chart->m_pfnPosChanged = &PanelStandIn::moved;
+    ASSERT_TRUE(paintNow(chart, 1, 10.0));
+    const CRacingChartCore& core = chart->core();
+    const ChartRect_S box = core.replayBox();
+    ASSERT_GT(box.width(), 0);
+    const int bx = (box.left + box.right) / 2, by = (box.top + box.bottom) / 2;
+
+    mouse(chart, wxEVT_MOTION, bx, by);
+    mouse(chart, wxEVT_LEFT_DOWN, bx, by);
+    ASSERT_TRUE(core.draggingReplay());
+    // 60 pixels right, along the plot where the hover search finds points.
+    const int y = core.plot().top + 5;
+    const double len = static_cast<double>(core.viewLength());
+    mouse(chart, wxEVT_MOTION, bx + 60, y);
+    ASSERT_EQ(1u, panel.got.size());
+    EXPECT_DOUBLE_EQ(10.0 + 60 * (len / 1000) / 600, panel.got[0].first);
+    EXPECT_EQ(1, panel.got[0].second);
+    // The hover is found but its read-out is not drawn while dragging.
+    EXPECT_GE(core.hoverPoint(), 0);
+    EXPECT_FALSE(hoverReadOutDrawn(chart));
+    // Back by 30 pixels.
+    mouse(chart, wxEVT_MOTION, bx + 30, y);
+    ASSERT_EQ(2u, panel.got.size());
+    EXPECT_DOUBLE_EQ(panel.got[0].first - 30 * (len / 1000) / 600, panel.got[1].first);
+    // Beyond the visible part of the axis the replay stays where it was.
+    mouse(chart, wxEVT_MOTION, bx + 5000, y);
+    EXPECT_EQ(2u, panel.got.size());
+    EXPECT_DOUBLE_EQ(panel.got[1].first, core.replayPos());
+
+    mouse(chart, wxEVT_LEFT_UP, bx + 30, y);
+    EXPECT_FALSE(core.draggingReplay());
+    EXPECT_FALSE(chart->HasCapture());
+    mouse(chart, wxEVT_MOTION, bx + 90, y);
+    EXPECT_EQ(2u, panel.got.size());
+    EXPECT_TRUE(hoverReadOutDrawn(chart));
+
+    // Leaving the chart ends a drag as well.
+    ASSERT_TRUE(paintNow(chart, 1, 20.0));
+    const ChartRect_S box2 = core.replayBox();
+    mouse(chart, wxEVT_LEFT_DOWN, box2.left + 2, box2.top + 2);
+    ASSERT_TRUE(core.draggingReplay());
+    chart->clearCursor();
+    EXPECT_FALSE(core.draggingReplay());
+
+    // Released over the zoom-in button a drag only ends; a click forwarded there zooms.
+    const wxRect zoom = chart->zoomInButton()->GetRect();
+    const int64_t before = core.viewLength();
+    mouse(chart, wxEVT_LEFT_DOWN, box2.left + 2, box2.top + 2);
+    ASSERT_TRUE(core.draggingReplay());
+    mouse(chart, wxEVT_LEFT_UP, zoom.x + 10, zoom.y + 10);
+    EXPECT_FALSE(core.draggingReplay());
+    EXPECT_EQ(before, core.viewLength());
+    mouse(chart, wxEVT_LEFT_UP, zoom.x + 10, zoom.y + 10);
+    EXPECT_EQ(before / 2, core.viewLength());
+}
+
+TEST_F(RacingChartWndTest, ZoomAndReplayMoveTheScrollBar)
+{
+    auto* bar = new wxScrollBar(frame, wxID_ANY, wxPoint(0, 380), wxSize(700, 16));
+    chart->m_pScrollBar = bar;
+    const CRacingChartCore& core = chart->core();
+    const int64_t total = core.totalRange();
+
+    // Zoom in on a running replay at 40 s: the replay point is the middle of the closer view.
+    ASSERT_TRUE(paintNow(chart, 1, 40.0));
+    const int ref = core.refLap();
+    const ChannelPoint_S* ch = getLapCompareData()->getChannels(ref);
+    const int64_t at40 = ch[core.replayIndex(ref)].time;
+    EXPECT_EQ(40000, at40);
+    click(chart->zoomInButton());
+    EXPECT_EQ(total / 2, core.viewLength());
+    EXPECT_EQ(at40 - total / 4, core.viewStart());
+    EXPECT_EQ(static_cast<int>(core.viewStart() * 1000 / total), bar->GetThumbPosition());
+
+    // Playing on to 70 s: the paint scrolls the view and the bar with the replay.
+    ASSERT_TRUE(paintNow(chart, 1, 70.0));
+    const int64_t at70 = ch[core.replayIndex(ref)].time;
+    EXPECT_EQ(70000, at70);
+    EXPECT_EQ(at70 - core.viewLength() / 2, core.viewStart());
+    EXPECT_EQ(static_cast<int>(core.viewStart() * 1000 / total), bar->GetThumbPosition());
+
+    // Stopping goes back to the start; scrolling to the right end with a page of 250 gives 750.
+    ASSERT_TRUE(paintNow(chart, 0, 0));
+    EXPECT_EQ(0, core.viewStart());
+    EXPECT_EQ(0, bar->GetThumbPosition());
+    chart->core().setView(0, (total + 3) / 4);
+    chart->updateScrollBar();
+    ASSERT_EQ(250, bar->GetThumbSize());
+    chart->scrollBy(CRacingChartCore::SCROLL_RIGHT, 0);
+    EXPECT_EQ(750, bar->GetThumbPosition());
+    EXPECT_EQ(750 * total / 1000, core.viewStart());
+}
+
+TEST_F(RacingChartWndTest, AnalysisGatesAreMarkedOnTheCurves)
+{
+    const CRacingChartCore& core = chart->core();
+    auto yellowLines = [&] {
+        CRecordingCanvas rec;
+        chart->paintTo(rec);
+        std::vector<int> xs;
+        for (const auto& op : rec.ops)
+            if (op.kind == CRecordingCanvas::LINE && op.width == 2 && op.colour == g_beaconTypeColors[3])
+                xs.push_back(op.coords[0]);
+        return xs;
+    };
+    EXPECT_TRUE(yellowLines().empty()); // the session has one start/finish gate
+
+    // A split gate the panel placed, crossed by lap 0 at its point 500 and lap 1 at 600.
+    Beacon_S gates[2] = {};
+    gates[0].type = 0;
+    gates[1].type = 3;
+    const int idx[2] = {0, 500};
+    const CLapCompareData* model = getLapCompareData();
+    std::vector<SplitRecord_S> lists[3];
+    const int crossing[2] = {500, 600};
+    for (int l = 0; l < 2; ++l)
+    {
+        SplitRecord_S s{};
+        s.duration = static_cast<double>(model->getChannels(l)[crossing[l]].time) / 1000;
+        lists[l].push_back(s);
+    }
+    chart->setAnalysisGates(gates, 2, idx, lists);
+    ASSERT_TRUE(paintNow(chart));
+    std::vector<int> xs = yellowLines();
+    ASSERT_EQ(4u, xs.size()); // both laps on both rows
+    std::sort(xs.begin(), xs.end());
+    for (int l = 0; l < 2; ++l)
+    {
+        const int x = core.screen(0, l)[static_cast<size_t>(crossing[l] - core.firstVisible(0, l))].x;
+        EXPECT_EQ(2, std::count(xs.begin(), xs.end(), x)) << l;
+    }
+
+    chart->setAnalysisGates(nullptr, 0, nullptr, nullptr);
+    ASSERT_TRUE(paintNow(chart));
+    EXPECT_TRUE(yellowLines().empty());
+}
+
+TEST_F(RacingChartWndTest, DragRunShowsItsDistanceAtItsLastPoint)
+{
+    synth::Motion m(0.0, 0.0);
+    m.hold(2.0).accel(4.0, 15.0).hold(1.0).accel(-6.0, 10.0).hold(3.0);
+    const std::vector<GpsLogPoint_S> samples = synth::sampleSession(synth::dragStrip(), m, 25);
+    SessList_S row;
+    row.raceType = 4;
+    row.nHz = 25;
+    const int id = synth::addSession(row, samples);
+    const synth::RunResult r =
+        synth::analyseDrag(id, 0, {synth::condition(3, 0, 0, 0, 0, "1/4 mile (1320 ft)")}, samples);
+    ASSERT_EQ(1, r.laps);
+    synth::setLapSummary(id, r);
+    CSessListDb::getInstance()->setCurSession(id);
+    CRegistrySetting::g_SetChartTimeBased(true, false);
+    std::vector<CString> ids{L"1", L"3"};
+    CRegistrySetting::g_SetChartType(true, &ids);
+    const int lapId = 1;
+    getLapCompareData()->loadLaps(1, &id, &lapId, nullptr, 0);
+    ASSERT_TRUE(getLapCompareData()->isDrag());
+    chart->loadCompareLaps();
+    ASSERT_TRUE(paintNow(chart));
+    const CRacingChartCore& core = chart->core();
+    ASSERT_FALSE(core.timeBased());
+    ASSERT_EQ(CHANNEL_DISTANCE, core.channel(0));
+
+    auto texts = [&](int point) {
+        int32_t at[2] = {0, point};
+        getAppNotifyRegistry().broadcast(-1, NOTIFY_CHART_CURSOR, at);
+        EXPECT_EQ(point, core.hoverPoint());
+        CRecordingCanvas rec;
+        chart->paintTo(rec);
+        std::vector<CString> out;
+        for (const auto& op : rec.ops)
+            if (op.kind == CRecordingCanvas::TEXT)
+                out.push_back(op.text);
+        return out;
+    };
+    const int last = core.lap(0).count - 1;
+    // The x read-out and the distance row's value box.
+    std::vector<CString> end = texts(last);
+    EXPECT_EQ(2, std::count(end.begin(), end.end(), CString(L" 1320 ft ")));
+    std::vector<CString> before = texts(last - 10);
+    EXPECT_EQ(0, std::count(before.begin(), before.end(), CString(L" 1320 ft ")));
+    CString metres;
+    metres.Format(L" %d m ", static_cast<int>(core.lap(0).points[last - 10].distance));
+    EXPECT_EQ(1, std::count(before.begin(), before.end(), metres));
 }
