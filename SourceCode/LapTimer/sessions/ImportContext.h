@@ -7,9 +7,22 @@
 #include "Platform/mfc/CString.h"
 
 #include <atomic>
+#include <vector>
 
 struct ImportContext
 {
+    // What the import runs on, set before the import thread starts (the read command or the
+    // WiFi entry) and only read while it runs.
+    std::atomic<int> readDeviceType{-1};
+    std::atomic<int> lastRaceType{0};
+    // Parallel lists: entry i of each belongs to one log file.
+    std::vector<CString> readLogFiles;
+    std::vector<CString> readDrivers;
+    std::vector<CString> readDescs;
+    // Root folder of the storage the logs were read from, copied when the import started (the
+    // device may go or change meanwhile); empty for logs that came over WiFi, which then have
+    // no device files to read.
+    CString readDeviceRoot;
     // 0 no import running, 1 reading logs, 2 analysing; set by the import thread only (a
     // re-analysis, a batch worker's too, leaves it alone).
     std::atomic<int> importPhase{0};

@@ -10,9 +10,24 @@
 #include "Platform/Utf.h"
 
 #include <ctime>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+namespace
+{
+// A rally file's kind line: its first number, alone as the import writes it or followed by a
+// count as other writers add; a line with a decimal point is a gate line.
+bool parseRallyKind(const CString& line, int* kind)
+{
+    int value = 0;
+    if (line.Find(L'.') >= 0 || std::swscanf(line.GetString(), L"%d", &value) != 1)
+        return false;
+    *kind = value;
+    return true;
+}
+} // namespace
 
 CTrackAssignment::CTrackAssignment(CTrackBeaconFiles& files, CCurrentBeaconSet& current)
     : m_files(files), m_current(current)
@@ -223,8 +238,7 @@ void CTrackAssignment::loadRallyBeacons(const SessList_S* session, bool refresh,
             for (size_t i = 0; i < lines.size();)
             {
                 int type = 0;
-                int count = 0;
-                if (!parseBcnHeader(lines[i++], &type, &count) || type == 5 || type == 6 || i >= lines.size())
+                if (!parseRallyKind(lines[i++], &type) || type == 5 || type == 6 || i >= lines.size())
                     continue;
                 CString line;
                 line.Format(L"%d, %s", type, lines[i++]);

@@ -1,0 +1,89 @@
+#include "DeviceFileLookup.h"
+
+#include "SessPackageFormat.h"
+
+#include "Platform/Utf.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The entries of `folder` named `name` without case, an exact match first.
+std::vector<fs::path> findEntries(const fs::path& folder, const CString& name)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    const fs::path exact = folder / plat::wideToUtf8(name.str());
+    if (fs::exists(exact, ec))
+        found.push_back(exact);
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return found;
+    for (const fs::directory_entry& entry : it)
+    {
+        const CString entryName(plat::utf8ToWide(entry.path().filename().string()));
+        if (entry.path() != exact && entryName.CompareNoCase(name.GetString()) == 0)
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+// The first regular file that parts[index..] name below `folder`. On a copy of the storage on
+// a file system that tells case apart, "BEACON" and "beacon" may both exist: each is tried.
+fs::path findBelow(const fs::path& folder, const std::vector<CString>& parts, size_t index)
+{
+    for (const fs::path& entry : findEntries(folder, parts[index]))
+    {
+        std::error_code ec;
+        if (index + 1 == parts.size())
+        {
+            if (fs::is_regular_file(entry, ec))
+                return entry;
+            continue;
+        }
+        const fs::path found = findBelow(entry, parts, index + 1);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+bool isWithin(const fs::path& file, const fs::path& root)
+{
+    std::error_code ec;
+    const fs::path realRoot = fs::canonical(root, ec);
+    if (ec)
+        return false;
+    const fs::path realFile = fs::canonical(file, ec);
+    if (ec)
+        return false;
+    auto r = realRoot.begin();
+    auto f = realFile.begin();
+    for (; r != realRoot.end(); ++r, ++f)
+    {
+        if (f == realFile.end() || *r != *f)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+CString findDeviceFile(const CString& root, const std::vector<CString>& parts)
+{
+    if (root.IsEmpty() || parts.empty())
+        return CString();
+    const fs::path rootPath(plat::wideToUtf8(root.str()));
+    for (const CString& part : parts)
+    {
+        if (!isPlainFileName(part))
+            return CString();
+    }
+    const fs::path found = findBelow(rootPath, parts, 0);
+    if (found.empty() || !isWithin(found, rootPath))
+        return CString();
+    return CString(plat::utf8ToWide(found.string()));
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Files on a lap timer's storage, named by what the device wrote into its session files. The
+// storage is FAT, where names match whatever their case; here each part of the name is looked
+// up without case, so "BEACON/USER/TRK1.BIN" also finds ".../user/trk1.bin".
+
+#include "Platform/mfc/CString.h"
+
+#include <vector>
+
+// The existing regular file root/parts[0]/parts[1]/..., each part matched without case (an
+// exact match first); empty when the root is empty, a part is not a plain name (empty, a
+// separator, "..", a control character), nothing matches, or the file found lies outside the
+// root once links are followed.
+CString findDeviceFile(const CString& root, const std::vector<CString>& parts);
