@@ -406,6 +406,16 @@ void CRacingTraceCore::prepareLapPoints()
             TraceSlot_S& s = m_slot[i];
             s.records = i < CLapCompareData::kMaxLaps && s.count > 0 ? model->getChannels(i) : nullptr;
             s.recordCount = s.records ? s.count : 0;
+            s.bearings.assign(static_cast<size_t>(s.recordCount), 0.0);
+            const WayPoint_S* prev = nullptr;
+            for (int k = 0; k < s.recordCount; ++k)
+            {
+                const WayPoint_S* wp = s.records[k].point;
+                if (wp && prev)
+                    s.bearings[static_cast<size_t>(k)] = bearingDeg(prev->lon, prev->lat, wp->lon, wp->lat);
+                if (wp)
+                    prev = wp;
+            }
         }
         model->getBounds(&box[0], &box[1], &box[2], &box[3]);
     }
@@ -414,7 +424,7 @@ void CRacingTraceCore::prepareLapPoints()
         for (int i = 0; i < m_nSlotCount; ++i)
         {
             TraceSlot_S& s = m_slot[i];
-            prepareOwnPoints(s.points, s.count, s.sessId, &s.ownRecords, box);
+            prepareOwnPoints(s.points, s.count, s.sessId, &s.ownRecords, box, &s.bearings);
             s.records = s.ownRecords.empty() ? nullptr : s.ownRecords.data();
             s.recordCount = static_cast<int>(s.ownRecords.size());
         }
@@ -443,13 +453,12 @@ void CRacingTraceCore::projectLapPoints()
     {
         TraceSlot_S& s = m_slot[i];
         s.pixels.resize(static_cast<size_t>(s.recordCount));
-        const WayPoint_S* prev = nullptr;
         for (int k = 0; k < s.recordCount; ++k)
         {
             const WayPoint_S* wp = s.records[k].point;
             TracePixel_S& px = s.pixels[static_cast<size_t>(k)];
             px.index = k;
-            px.bearing = 0;
+            px.bearing = k < static_cast<int>(s.bearings.size()) ? s.bearings[static_cast<size_t>(k)] : 0;
             if (!wp)
             {
                 px.x = px.y = 0;
@@ -459,9 +468,6 @@ void CRacingTraceCore::projectLapPoints()
             m_proj.geoToPixel(wp->lon + s.offsetLon, wp->lat + s.offsetLat, &x, &y);
             px.x = x;
             px.y = y;
-            if (prev)
-                px.bearing = bearingDeg(prev->lon, prev->lat, wp->lon, wp->lat);
-            prev = wp;
         }
     }
     m_gates.clear();

@@ -111,6 +111,7 @@ struct TraceSlot_S
     std::vector<ChannelPoint_S> ownRecords;
     const ChannelPoint_S* records = nullptr;
     int recordCount = 0;
+    std::vector<double> bearings; // from the point before, raw positions; view-independent
     std::vector<TracePixel_S> pixels;
     std::vector<CanvasPoint_S> screen;
     const uint8_t* brake = nullptr;

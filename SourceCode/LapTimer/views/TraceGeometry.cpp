@@ -16,14 +16,15 @@ int64_t stampMs(const WayPoint_S& p)
 }
 } // namespace
 
-double traceGForce(const WayPoint_S& p, const WayPoint_S& k, const WayPoint_S& n)
+namespace
+{
+double gForceOf(const WayPoint_S& p, const WayPoint_S& k, const WayPoint_S& n, double thetaIn,
+                double thetaOut)
 {
     const int64_t dt = stampMs(k) - stampMs(p);
     // Two points with one time stamp (or a clock step back) carry no acceleration.
     if (dt <= 0)
         return 0;
-    const double thetaIn = bearingDeg(p.lon, p.lat, k.lon, k.lat);
-    const double thetaOut = bearingDeg(k.lon, k.lat, n.lon, n.lat);
     const double dTheta = thetaOut - thetaIn;
     const double a = (p.speed + k.speed) / 2 * 1000 / 3600;
     const double b = (k.speed + n.speed) / 2 * 1000 / 3600;
@@ -31,13 +32,26 @@ double traceGForce(const WayPoint_S& p, const WayPoint_S& k, const WayPoint_S& n
     const double dv = sq > 0 ? std::sqrt(sq) : 0;
     return dv / (static_cast<double>(dt) / 1000) / 9.80665;
 }
+} // namespace
+
+double traceGForce(const WayPoint_S& p, const WayPoint_S& k, const WayPoint_S& n)
+{
+    return gForceOf(p, k, n, bearingDeg(p.lon, p.lat, k.lon, k.lat), bearingDeg(k.lon, k.lat, n.lon, n.lat));
+}
 
 void prepareOwnPoints(const WayPoint_S* points, int count, int sessId, std::vector<ChannelPoint_S>* out,
-                      double box[4])
+                      double box[4], std::vector<double>* bearings)
 {
     out->assign(static_cast<size_t>(count > 0 ? count : 0), ChannelPoint_S{});
+    std::vector<double> local;
+    std::vector<double>& b = bearings ? *bearings : local;
+    b.assign(static_cast<size_t>(count > 0 ? count : 0), 0.0);
     if (!points || count <= 0)
         return;
+    // Each bearing serves twice: into a point and out of the one before it.
+    for (int k = 1; k < count; ++k)
+        b[static_cast<size_t>(k)] =
+            bearingDeg(points[k - 1].lon, points[k - 1].lat, points[k].lon, points[k].lat);
     const WayPoint_S& first = points[0];
     for (int k = 0; k < count; ++k)
     {
@@ -60,7 +74,8 @@ void prepareOwnPoints(const WayPoint_S* points, int count, int sessId, std::vect
         else if (k == count - 1)
             c.accel = (*out)[static_cast<size_t>(k - 1)].accel;
         else
-            c.accel = traceGForce(points[k - 1], pt, points[k + 1]);
+            c.accel = gForceOf(points[k - 1], pt, points[k + 1], b[static_cast<size_t>(k)],
+                               b[static_cast<size_t>(k + 1)]);
     }
 }
 

@@ -17,9 +17,10 @@
 double traceGForce(const WayPoint_S& p, const WayPoint_S& k, const WayPoint_S& n);
 
 // One record per point of an owned slot; box grows by every position (min lat, max lat,
-// min lon, max lon).
+// min lon, max lon). bearings, when given, gets each point's bearing from the one before (0
+// for the first).
 void prepareOwnPoints(const WayPoint_S* points, int count, int sessId, std::vector<ChannelPoint_S>* out,
-                      double box[4]);
+                      double box[4], std::vector<double>* bearings = nullptr);
 
 // A pointer that moved more than 3 pixels from the press in x or y makes a drag.
 inline bool traceIsDrag(int pressX, int pressY, int x, int y)
