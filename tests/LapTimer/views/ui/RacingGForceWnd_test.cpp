@@ -3,10 +3,12 @@
 // replay information, and its toggle kept in the options.
 
 #include "RacingGForceWnd.h"
+#include "RacingTraceWnd.h"
 
 #include "LapCompareData.h"
 #include "RegistrySetting.h"
 #include "TraceRecordingCanvas.h"
+#include "hxlNotifyRegistry.h"
 
 #include "LapTimer/laptiming/AnalysedSession.h"
 #include "LapTimer/laptiming/SyntheticSession.h"
@@ -168,4 +170,52 @@ TEST_F(RacingGForceWndTest, ToggleClickWritesTheOptionAndADoubleClickLeavesIt)
     mouse(plot, wxEVT_LEFT_UP, x, y);
     EXPECT_FALSE(CRegistrySetting::g_GetShowGDistribution());
     EXPECT_FALSE(plot->core().showDist());
+}
+
+TEST_F(RacingGForceWndTest, TheTraceReplayFeedsThePlot)
+{
+    auto* trace = new CRacingTraceWnd(frame, 0);
+    trace->SetSize(0, 0, 400, 300);
+    trace->core().setReplayInfo(&info);
+    for (int i = 0; i < 2; ++i)
+        trace->core().setLapColor(i, i == 0 ? kGreen : kBlue);
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, nullptr);
+    trace->core().loadCompareLaps(true);
+    CTraceRecordingCanvas idle;
+    trace->paintTo(idle);
+
+    trace->core().setReplayState(1, 20.0);
+    plot->setReplayState(1, 20.0);
+    CTraceRecordingCanvas c;
+    trace->paintTo(c);
+    EXPECT_EQ(2, trace->core().m_nReplayMode); // held until the next tick
+    const int idx = trace->core().slot(0).replayIndex;
+    ASSERT_GT(idx, 0);
+    const ChannelPoint_S* lap0 = getLapCompareData()->getChannels(0);
+    EXPECT_DOUBLE_EQ(lap0[idx].accel, info.lap[0].gForce);
+    EXPECT_NE(0.0, info.lap[1].lat);
+    // The replay texts with their speed bars, one per lap, right-aligned.
+    int texts = 0, bars = 0;
+    for (const CTraceRecordingCanvas::Op_S& o : c.ops)
+    {
+        texts += o.kind == Rec::TEXT && o.text.Find(L"km/h") >= 0;
+        bars += o.kind == Rec::FILL && o.coords[3] == 10 && o.coords[0] + o.coords[2] == 400;
+    }
+    EXPECT_EQ(2, texts);
+    EXPECT_EQ(2, bars);
+
+    info.lap[0].gForce = 0.26;
+    const CTraceRecordingCanvas g = record();
+    bool shown = false;
+    for (const CTraceRecordingCanvas::Op_S& o : g.ops)
+        shown = shown || (o.kind == Rec::TEXT && o.text == L"0.3 G  ");
+    EXPECT_TRUE(shown);
+
+    // A narrow trace draws its markers but no texts or bars.
+    trace->SetSize(0, 0, 300, 300);
+    trace->core().setReplayState(1, 21.0);
+    CTraceRecordingCanvas narrow;
+    trace->paintTo(narrow);
+    for (const CTraceRecordingCanvas::Op_S& o : narrow.ops)
+        EXPECT_FALSE(o.kind == Rec::TEXT && o.text.Find(L"km/h") >= 0);
 }
