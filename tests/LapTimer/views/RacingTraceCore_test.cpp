@@ -1,6 +1,7 @@
 // The map trace core without a window: the fit rule, the cut range, labels beyond 256 points,
 // the drawing with no slots, and the chart cursor it follows.
 
+#include "ChartChannels.h"
 #include "TraceFixture.h"
 #include "TraceRecordingCanvas.h"
 
@@ -141,4 +142,54 @@ TEST(RacingTraceCore, FollowsTheChartCursorUnlessTheMovingMapReplays)
     data[1] = 20;
     getAppNotifyRegistry().broadcast(-1, NOTIFY_CHART_CURSOR, data);
     EXPECT_EQ(12, core.m_nCursorPoint);
+}
+
+TEST(RacingTraceCore, ChartCursorAndHoverBoxTexts)
+{
+    TrackSession ts;
+    CRacingTraceCore core(0);
+    core.setClientSize(600, 400);
+    core.onAppNotify(NOTIFY_SESSION_SELECTED, nullptr);
+    core.setSessions(CSessListDb::getInstance()->getCurSession(), 1);
+    core.m_bFollowChartCursor = true;
+    core.m_nCursorLap = 0;
+    core.m_nCursorPoint = 12;
+    CTraceRecordingCanvas c;
+    core.paint(c);
+    const ChannelPoint_S& p = core.slot(0).records[12];
+    std::vector<CString> texts;
+    int arrows = 0;
+    for (const CTraceRecordingCanvas::Op_S& o : c.ops)
+    {
+        if (o.kind == CRecordingCanvas::TEXT && o.coords[0] == 3)
+            texts.push_back(o.text);
+        arrows += o.kind == CTraceRecordingCanvas::POLYGON && o.alpha == 255;
+    }
+    ASSERT_EQ(4u, texts.size());
+    CString speed;
+    speed.Format(L"%.1f km/h", p.point->speed);
+    EXPECT_EQ(speed, texts[0]);
+    CString dist;
+    dist.Format(L"%d m", static_cast<int>(p.distance));
+    EXPECT_EQ(dist, texts[2]);
+    EXPECT_EQ(formatElapsedMs(static_cast<int>(p.time), true, 3), texts[3]);
+    EXPECT_EQ(1, arrows);
+
+    // The hover box of the start/finish legend, in feet for imperial units.
+    core.m_bFollowChartCursor = false;
+    core.m_bStartFinishLegend = true;
+    core.m_nUnit = 1;
+    const CanvasPoint_S at = core.slot(0).screen[12];
+    core.mouseMove(at.x, at.y);
+    ASSERT_TRUE(core.hovered());
+    CTraceRecordingCanvas h;
+    core.paint(h);
+    bool feet = false, mph = false;
+    for (const CTraceRecordingCanvas::Op_S& o : h.ops)
+    {
+        feet = feet || (o.kind == CRecordingCanvas::TEXT && o.opaque && o.text.Find(L" ft") > 0);
+        mph = mph || (o.kind == CRecordingCanvas::TEXT && o.opaque && o.text.Find(L" mph") > 0);
+    }
+    EXPECT_TRUE(feet);
+    EXPECT_TRUE(mph);
 }
