@@ -1,0 +1,159 @@
+#include "RacingTraceWnd.h"
+
+#include "LangString.h"
+
+#include <wx/button.h>
+#include <wx/dcbuffer.h>
+#include <wx/menu.h>
+
+namespace
+{
+const wchar_t* const kButtonCaption[CRacingTraceCore::BTN_COUNT] = {L"\uFF0B", L"\uFF0D", L"<>", L"><",
+                                                                    L"\u21BB"};
+} // namespace
+
+CRacingTraceWnd::CRacingTraceWnd(wxWindow* parent, int unit, wxWindowID id)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), m_core(unit)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_core.setHost(this);
+    m_core.setImageLoader(&m_loader);
+    Bind(wxEVT_PAINT, &CRacingTraceWnd::onPaint, this);
+    Bind(wxEVT_SIZE, &CRacingTraceWnd::onSize, this);
+    Bind(wxEVT_LEFT_DOWN, &CRacingTraceWnd::onLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CRacingTraceWnd::onLeftUp, this);
+    Bind(wxEVT_MOTION, &CRacingTraceWnd::onMotion, this);
+    Bind(wxEVT_LEFT_DCLICK, &CRacingTraceWnd::onDoubleClick, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CRacingTraceWnd::onCaptureLost, this);
+    Bind(wxEVT_BUTTON, &CRacingTraceWnd::onButton, this);
+}
+
+CRacingTraceWnd::~CRacingTraceWnd()
+{
+    m_core.setHost(nullptr);
+}
+
+void CRacingTraceWnd::invalidate(bool erase)
+{
+    Refresh(erase);
+}
+
+int CRacingTraceWnd::chooseMenu(const std::vector<TraceMenuItem_S>& items, int x, int y)
+{
+    if (m_menuChooser)
+        return m_menuChooser(items, x, y);
+    wxMenu menu;
+    for (const TraceMenuItem_S& item : items)
+    {
+        if (item.id == 0)
+        {
+            menu.AppendSeparator();
+            continue;
+        }
+        CString text = item.text;
+        if (item.stringId > 0)
+            loadLangString(item.stringId, text);
+        menu.Append(item.id, wxString(text.GetString()));
+        menu.Enable(item.id, item.enabled);
+    }
+    const int chosen = GetPopupMenuSelectionFromUser(menu, wxPoint(x, y));
+    return chosen == wxID_NONE ? 0 : chosen;
+}
+
+void CRacingTraceWnd::defer(std::function<void()> fn)
+{
+    CallAfter([fn]() { fn(); });
+}
+
+void CRacingTraceWnd::buttonsChanged()
+{
+    for (int b = 0; b < CRacingTraceCore::BTN_COUNT; ++b)
+    {
+        const TraceButton_S& state = m_core.button(b);
+        if (!state.exists)
+            continue;
+        if (!m_pButtons[b])
+            m_pButtons[b] = new wxButton(this, CRacingTraceCore::kButtonIds[b], wxString(kButtonCaption[b]),
+                                         wxPoint(state.x, state.y), wxSize(state.w, state.h), wxBU_EXACTFIT);
+        m_pButtons[b]->SetSize(state.x, state.y, state.w, state.h);
+        m_pButtons[b]->Show(state.visible);
+        m_pButtons[b]->Enable(state.enabled);
+    }
+}
+
+void CRacingTraceWnd::paintTo(TraceCanvas_V& canvas)
+{
+    const wxSize sz = GetClientSize();
+    m_core.setClientSize(sz.x, sz.y);
+    m_core.paint(canvas);
+    ++m_nPaints;
+}
+
+void CRacingTraceWnd::onPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    wxGraphicsContext* gc = wxGraphicsContext::Create(dc);
+    if (!gc)
+        return;
+    {
+        CTraceGcCanvas canvas(gc);
+        paintTo(canvas);
+    }
+    delete gc;
+}
+
+void CRacingTraceWnd::onSize(wxSizeEvent& e)
+{
+    const wxSize sz = GetClientSize();
+    m_core.setClientSize(sz.x, sz.y);
+    Refresh(false);
+    e.Skip();
+}
+
+void CRacingTraceWnd::onLeftDown(wxMouseEvent& e)
+{
+    e.Skip();
+    m_core.mouseDown(e.GetX(), e.GetY());
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void CRacingTraceWnd::onLeftUp(wxMouseEvent& e)
+{
+    e.Skip();
+    if (HasCapture())
+        ReleaseMouse();
+    m_core.mouseUp(e.GetX(), e.GetY());
+}
+
+void CRacingTraceWnd::onMotion(wxMouseEvent& e)
+{
+    const bool hand = m_core.mouseMove(e.GetX(), e.GetY());
+    SetCursor(hand ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+    e.Skip();
+}
+
+void CRacingTraceWnd::onDoubleClick(wxMouseEvent& e)
+{
+    m_core.doubleClick(e.GetX(), e.GetY());
+    e.Skip();
+}
+
+void CRacingTraceWnd::onCaptureLost(wxMouseCaptureLostEvent&)
+{
+    // The press ends without a release: nothing is clicked or dropped.
+    m_core.m_bPressed = false;
+}
+
+void CRacingTraceWnd::onButton(wxCommandEvent& e)
+{
+    for (int b = 0; b < CRacingTraceCore::BTN_COUNT; ++b)
+    {
+        if (e.GetId() == CRacingTraceCore::kButtonIds[b])
+        {
+            m_core.buttonClicked(b);
+            return;
+        }
+    }
+    e.Skip();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The map trace window shared by the chart panel, the lap timer panel, the beacon editor, the
+// cut-session dialog and the track selection: recorded positions on black seen from above with
+// the track's gates, reference beacons, lanes, labels, the track picture and the overlays for
+// the chart cursor, the replay and the mouse. Everything but the window lives in
+// views/RacingTraceCore; owners configure it through core() and the window repaints.
+
+#include "RacingTraceCore.h"
+#include "TraceGcCanvas.h"
+
+#include <wx/window.h>
+
+#include <functional>
+#include <vector>
+
+class wxButton;
+
+class CRacingTraceWnd : public wxWindow, private traceHost_V
+{
+public:
+    CRacingTraceWnd(wxWindow* parent, int unit, wxWindowID id = wxID_ANY);
+    ~CRacingTraceWnd() override;
+
+    CRacingTraceCore& core() { return m_core; }
+    // Paints what the screen would show onto any canvas.
+    void paintTo(TraceCanvas_V& canvas);
+    // The control of a core button (CRacingTraceCore::Button_E); null until it exists.
+    wxButton* button(int b) const { return m_pButtons[b]; }
+    int paintCount() const { return m_nPaints; }
+
+    // Chooses from a pop-up menu; the default shows it at the position. Tests replace it.
+    std::function<int(const std::vector<TraceMenuItem_S>& items, int x, int y)> m_menuChooser;
+
+private:
+    void invalidate(bool erase) override;
+    int chooseMenu(const std::vector<TraceMenuItem_S>& items, int x, int y) override;
+    void defer(std::function<void()> fn) override;
+    void buttonsChanged() override;
+
+    void onPaint(wxPaintEvent& e);
+    void onSize(wxSizeEvent& e);
+    void onLeftDown(wxMouseEvent& e);
+    void onLeftUp(wxMouseEvent& e);
+    void onMotion(wxMouseEvent& e);
+    void onDoubleClick(wxMouseEvent& e);
+    void onCaptureLost(wxMouseCaptureLostEvent& e);
+    void onButton(wxCommandEvent& e);
+
+    CRacingTraceCore m_core;
+    CTraceImageLoaderWx m_loader;
+    wxButton* m_pButtons[CRacingTraceCore::BTN_COUNT] = {};
+    int m_nPaints = 0;
+};

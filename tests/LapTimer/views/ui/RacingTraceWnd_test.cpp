@@ -1,0 +1,392 @@
+// The map trace window under Xvfb on real stores: the fit after a selection, its zoom buttons,
+// the visible area it announces and the frame another trace drags, its layers through the
+// recording canvas, the track picture of the catalogue, and the toggles kept in the options.
+
+#include "RacingTraceWnd.h"
+
+#include "RegistrySetting.h"
+#include "TraceRecordingCanvas.h"
+#include "TrackMapDb.h"
+
+#include "LapTimer/stores/CatalogueFixture.h"
+#include "LapTimer/views/TraceFixture.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using tracetest::TrackSession;
+
+namespace
+{
+const COLORREF kGreen = canvasRgb(131, 247, 69);
+using Rec = CRecordingCanvas;
+
+void pump()
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void mouse(wxWindow* w, wxEventType type, int x, int y)
+{
+    wxMouseEvent e(type);
+    e.SetPosition(wxPoint(x, y));
+    e.SetEventObject(w);
+    w->ProcessWindowEvent(e);
+}
+
+void press(wxButton* b)
+{
+    wxCommandEvent e(wxEVT_BUTTON, b->GetId());
+    e.SetEventObject(b);
+    b->ProcessWindowEvent(e);
+}
+
+struct AreaListener
+{
+    AreaListener() { id = getAppNotifyRegistry().subscribe(&AreaListener::cb, this); }
+    ~AreaListener() { getAppNotifyRegistry().unsubscribe(id); }
+    static int cb(int sender, unsigned code, void* data, void* user)
+    {
+        auto* self = static_cast<AreaListener*>(user);
+        const double* v = static_cast<const double*>(data);
+        if (code == NOTIFY_MAP_AREA_CHANGED)
+            self->areas.push_back({sender, {v[0], v[1], v[2], v[3]}});
+        else if (code == NOTIFY_MAP_POINTER_MOVED)
+            self->moves.push_back({sender, {v[0], v[1], 0, 0}});
+        if (self->onArea && code == NOTIFY_MAP_AREA_CHANGED)
+            self->onArea(v);
+        if (self->onMove && code == NOTIFY_MAP_POINTER_MOVED)
+            self->onMove(v);
+        return 0;
+    }
+    int id = 0;
+    std::vector<std::pair<int, std::vector<double>>> areas;
+    std::vector<std::pair<int, std::vector<double>>> moves;
+    std::function<void(const double*)> onArea;
+    std::function<void(const double*)> onMove;
+};
+
+class RacingTraceWndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ts = std::make_unique<TrackSession>();
+        frame = new wxFrame(nullptr, wxID_ANY, "trace");
+        frame->SetClientSize(600, 400);
+        trace = new CRacingTraceWnd(frame, 0);
+        trace->SetSize(0, 0, 600, 400);
+        frame->Show();
+        pump();
+        trace->core().setLapColor(0, kGreen);
+        getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, nullptr);
+        trace->core().setSessions(CSessListDb::getInstance()->getCurSession(), 1);
+        trace->core().setBeaconArray(&ts->lines);
+        trace->Refresh();
+        trace->Update();
+        pump();
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        pump();
+        ts.reset();
+    }
+    CTraceRecordingCanvas record()
+    {
+        CTraceRecordingCanvas c;
+        trace->paintTo(c);
+        return c;
+    }
+
+    std::unique_ptr<TrackSession> ts;
+    wxFrame* frame = nullptr;
+    CRacingTraceWnd* trace = nullptr;
+};
+} // namespace
+
+TEST_F(RacingTraceWndTest, SelectionForcesARefit)
+{
+    record();
+    CMapViewProj& proj = trace->core().m_proj;
+    const int fitted = proj.m_nZoom;
+    const double lon = proj.m_dCenterLon;
+    EXPECT_GT(fitted, 0);
+    trace->core().setCenter(proj.m_dCenterLat + 0.0005, lon + 0.0005);
+    if (fitted < 50)
+        trace->core().zoomIn();
+    else
+        trace->core().zoomOut();
+    record();
+    EXPECT_NE(fitted, proj.m_nZoom);
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, nullptr);
+    record();
+    EXPECT_EQ(fitted, proj.m_nZoom);
+    EXPECT_NEAR(lon, proj.m_dCenterLon, 1e-12);
+}
+
+TEST_F(RacingTraceWndTest, ZoomButtonsStayBetween30And50)
+{
+    trace->core().setDisplayOptions(0, 0x0101);
+    record();
+    wxButton* in = trace->button(CRacingTraceCore::BTN_ZOOM_IN);
+    wxButton* out = trace->button(CRacingTraceCore::BTN_ZOOM_OUT);
+    ASSERT_TRUE(in && out);
+    EXPECT_EQ(8884, in->GetId());
+    EXPECT_EQ(wxPoint(580, 360), in->GetPosition());
+    EXPECT_EQ(wxPoint(580, 380), out->GetPosition());
+    CMapViewProj& proj = trace->core().m_proj;
+    proj.m_nZoom = 49;
+    press(in);
+    EXPECT_EQ(50, proj.m_nZoom);
+    EXPECT_FALSE(in->IsEnabled());
+    EXPECT_TRUE(out->IsEnabled());
+    trace->core().zoomIn();
+    EXPECT_EQ(50, proj.m_nZoom);
+    proj.m_nZoom = 31;
+    press(out);
+    EXPECT_EQ(30, proj.m_nZoom);
+    EXPECT_FALSE(out->IsEnabled());
+    EXPECT_TRUE(in->IsEnabled());
+    trace->core().zoomOut();
+    EXPECT_EQ(30, proj.m_nZoom);
+}
+
+TEST_F(RacingTraceWndTest, VisibleAreaOnlyWithinTheWorld)
+{
+    record();
+    AreaListener l;
+    trace->core().updateVisibleArea();
+    ASSERT_EQ(1u, l.areas.size());
+    EXPECT_EQ(trace->core().notifyId(), l.areas[0].first);
+    double lat, lon;
+    trace->core().m_proj.pixelToGeo(0, 0, &lon, &lat, true);
+    EXPECT_DOUBLE_EQ(lat, l.areas[0].second[0]);
+    EXPECT_DOUBLE_EQ(lon, l.areas[0].second[1]);
+    trace->core().m_proj.pixelToGeo(600, 400, &lon, &lat, true);
+    EXPECT_DOUBLE_EQ(lat, l.areas[0].second[2]);
+    EXPECT_DOUBLE_EQ(lon, l.areas[0].second[3]);
+    // A view reaching past 180 degrees of longitude is not announced.
+    trace->core().m_proj.setView(179.999, 48.0, 10, 600, 400);
+    trace->core().updateVisibleArea();
+    EXPECT_EQ(1u, l.areas.size());
+}
+
+TEST_F(RacingTraceWndTest, TwoTracesShareTheVisibleAreaAndItsFrame)
+{
+    auto* small = new CRacingTraceWnd(frame, 0);
+    small->SetSize(0, 0, 300, 200);
+    small->core().m_bFrameMode = true;
+    small->core().setSessions(CSessListDb::getInstance()->getCurSession(), 1);
+    record();
+    CTraceRecordingCanvas sc;
+    small->paintTo(sc);
+    // As the owners do: the lap timer panel frames the chart's area, the chart follows the frame.
+    AreaListener l;
+    l.onArea = [&](const double* v) { small->core().fitBounds(v[0], v[1], v[2], v[3]); };
+    l.onMove = [&](const double* v) { trace->core().setCenter(v[0], v[1]); };
+    trace->core().zoomIn();
+    trace->core().zoomIn();
+    ASSERT_FALSE(l.areas.empty());
+    const int* f = small->core().frameRect();
+    ASSERT_GT(f[2] - f[0], 0);
+    ASSERT_LT(f[2] - f[0], 300);
+    CTraceRecordingCanvas framed;
+    small->paintTo(framed);
+    EXPECT_EQ(canvasRgb(255, 255, 0), framed.ops.back().colour);
+    EXPECT_EQ(Rec::POLYLINE, framed.ops.back().kind);
+
+    const int cx = (f[0] + f[2]) / 2, cy = (f[1] + f[3]) / 2;
+    mouse(small, wxEVT_LEFT_DOWN, cx, cy);
+    mouse(small, wxEVT_MOTION, cx + 20, cy + 10);
+    mouse(small, wxEVT_LEFT_UP, cx + 20, cy + 10);
+    ASSERT_EQ(1u, l.moves.size());
+    EXPECT_EQ(-1, l.moves[0].first);
+    double lat, lon;
+    small->core().m_proj.pixelToGeo((f[0] + f[2]) / 2, (f[1] + f[3]) / 2, &lon, &lat, true);
+    EXPECT_DOUBLE_EQ(lat, l.moves[0].second[0]);
+    EXPECT_DOUBLE_EQ(lat, trace->core().m_proj.m_dCenterLat);
+    EXPECT_DOUBLE_EQ(lon, trace->core().m_proj.m_dCenterLon);
+}
+
+TEST_F(RacingTraceWndTest, LayersGateColoursAndTheOffsetLine)
+{
+    SessList_S* cur = CSessListDb::getInstance()->getCurSession();
+    cur->diffLat = 0.00001;
+    cur->diffLon = -0.00002;
+    ts->lines.push_back(ts->gateLine(3, 300.0));
+    ts->lines.push_back(L"5, 48.0, 11.0, 48.001, 11.001, 0.0");
+    CRegistrySetting::g_SetShowTrackMap(true);
+    trace->core().setDisplayOptions(0x01010101, 0x0000);
+    trace->core().setBeaconArray(&ts->lines);
+    const CTraceRecordingCanvas c = record();
+    ASSERT_GT(c.ops.size(), 2u);
+    EXPECT_EQ(CTraceRecordingCanvas::FONT, c.ops[0].kind);
+    EXPECT_EQ(Rec::FILL, c.ops[1].kind);
+    EXPECT_EQ((std::vector<int>{0, 0, 600, 400}), c.ops[1].coords);
+    auto find = [&](auto pred) {
+        for (size_t i = 0; i < c.ops.size(); ++i)
+            if (pred(c.ops[i]))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int toggle = find([](const CTraceRecordingCanvas::Op_S& o) {
+        return o.kind == Rec::TEXT && o.text == L" Map    \u221a ";
+    });
+    const int offset = find([](const CTraceRecordingCanvas::Op_S& o) {
+        return o.kind == Rec::TEXT && o.text == L"(+0.0000100000 , -0.0000200000)";
+    });
+    const int trail = find(
+        [](const CTraceRecordingCanvas::Op_S& o) { return o.kind == Rec::POLYLINE && o.colour == kGreen; });
+    const int sf = find([](const CTraceRecordingCanvas::Op_S& o) {
+        return o.kind == Rec::LINE && o.colour == canvasRgb(255, 0, 0) && o.width == 2;
+    });
+    const int split = find([](const CTraceRecordingCanvas::Op_S& o) {
+        return o.kind == Rec::LINE && o.colour == canvasRgb(255, 255, 0);
+    });
+    const int splitLabel =
+        find([](const CTraceRecordingCanvas::Op_S& o) { return o.kind == Rec::TEXT && o.text == L"1"; });
+    const int sfLabel =
+        find([](const CTraceRecordingCanvas::Op_S& o) { return o.kind == Rec::TEXT && o.text == L"SF"; });
+    ASSERT_GE(toggle, 0);
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(canvasRgb(255, 0, 0), c.ops[static_cast<size_t>(offset)].colour);
+    EXPECT_EQ(400 - 2 * 14 - 10, c.ops[static_cast<size_t>(offset)].coords[1]);
+    ASSERT_GE(trail, 0);
+    ASSERT_GE(sf, 0);
+    ASSERT_GE(split, 0);
+    EXPECT_EQ(1, c.ops[static_cast<size_t>(split)].width);
+    EXPECT_GE(sfLabel, 0);
+    EXPECT_GE(splitLabel, 0);
+    EXPECT_LT(toggle, offset);
+    EXPECT_LT(offset, trail);
+    EXPECT_LT(trail, sf);
+    EXPECT_LT(sf, split);
+    EXPECT_EQ(2u, trace->core().gates().size()); // the type-5 line makes no gate
+    // Every gate with a heading has its arrow head.
+    int heads = 0;
+    for (const CTraceRecordingCanvas::Op_S& o : c.ops)
+        heads += o.kind == CTraceRecordingCanvas::POLYGON;
+    EXPECT_EQ(2, heads);
+}
+
+TEST_F(RacingTraceWndTest, TrackPictureFromTheDataFolder)
+{
+    double la0, lo0, h, la1, lo1;
+    ts->track.pose(0, la0, lo0, h);
+    ts->track.pose(300, la1, lo1, h);
+    testcat::Row row{7,   0,      1,
+                     1,   "Ring", "{\"EN\":\"Ring\"}",
+                     la0, lo0,    {la0 - 0.001, lo0 - 0.001, la0 + 0.002, lo0 + 0.004},
+                     "",  1};
+    testcat::Row bad = row;
+    bad.mapId = 8;
+    bad.sName = "../Ring";
+    testcat::writeCatalogue(ts->dataFolder, {row, bad});
+    CTrackMapDb::getInstance().rootAt(CString(plat::utf8ToWide(ts->dataFolder)));
+    std::filesystem::create_directories(ts->dataFolder + "/maps/png");
+    wxImage picture(16, 8);
+    wxImage::AddHandler(new wxPNGHandler);
+    ASSERT_TRUE(
+        picture.SaveFile(wxString::FromUTF8(ts->dataFolder + "/maps/png/Ring_7.png"), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(ts->dataFolder + "/maps/Ring_8.png"), wxBITMAP_TYPE_PNG));
+
+    trace->core().setTrackMapId(7);
+    CTraceRecordingCanvas c = record();
+    int images = 0;
+    for (const CTraceRecordingCanvas::Op_S& o : c.ops)
+    {
+        if (o.kind != CTraceRecordingCanvas::IMAGE)
+            continue;
+        ++images;
+        EXPECT_EQ(CString(plat::utf8ToWide(ts->dataFolder + "/maps/png/Ring_7.png")), o.text);
+        int x0, y0, x1, y1;
+        trace->core().m_proj.geoToPixel(lo0 - 0.001, la0 + 0.002, &x0, &y0);
+        trace->core().m_proj.geoToPixel(lo0 + 0.004, la0 - 0.001, &x1, &y1);
+        EXPECT_EQ((std::vector<int>{x0, y0, x1 - x0, y1 - y0}), o.coords);
+    }
+    EXPECT_EQ(1, images);
+    EXPECT_EQ(CTraceRecordingCanvas::IMAGE, c.ops[2].kind); // right on the black background
+
+    // A short name that would leave the picture folder is not used.
+    trace->core().setTrackMapId(8);
+    trace->core().m_bImagePlaced = false;
+    c = record();
+    for (const CTraceRecordingCanvas::Op_S& o : c.ops)
+        EXPECT_NE(CTraceRecordingCanvas::IMAGE, o.kind);
+}
+
+TEST_F(RacingTraceWndTest, TogglesPersistAndADoubleClickLeavesThemAsTheyWere)
+{
+    CRegistrySetting::g_SetShowTrackMap(true);
+    CRegistrySetting::g_SetShowBrakeLine(false);
+    trace->core().setDisplayOptions(0x01010101, 0);
+    record();
+    const int* map = trace->core().toggleRect(CRacingTraceCore::TOGGLE_MAP);
+    ASSERT_GT(map[2], map[0]);
+    const int mx = (map[0] + map[2]) / 2, my = (map[1] + map[3]) / 2;
+    mouse(trace, wxEVT_LEFT_DOWN, mx, my);
+    mouse(trace, wxEVT_LEFT_UP, mx, my);
+    EXPECT_FALSE(CRegistrySetting::g_GetShowTrackMap());
+    EXPECT_FALSE(trace->core().m_bShowTrackMap);
+    // A double click as the toolkit delivers it: press, release, press, double click, release.
+    mouse(trace, wxEVT_LEFT_DOWN, mx, my);
+    mouse(trace, wxEVT_LEFT_UP, mx, my);
+    mouse(trace, wxEVT_LEFT_DOWN, mx, my);
+    mouse(trace, wxEVT_LEFT_DCLICK, mx, my);
+    mouse(trace, wxEVT_LEFT_UP, mx, my);
+    EXPECT_FALSE(CRegistrySetting::g_GetShowTrackMap());
+    EXPECT_FALSE(trace->core().m_bShowTrackMap);
+    CTraceRecordingCanvas c = record();
+    bool off = false;
+    for (const CTraceRecordingCanvas::Op_S& o : c.ops)
+        off = off || o.text == L" Map    -- ";
+    EXPECT_TRUE(off);
+
+    const int* brake = trace->core().toggleRect(CRacingTraceCore::TOGGLE_BRAKE);
+    ASSERT_GT(brake[1], map[3]);
+    mouse(trace, wxEVT_LEFT_DOWN, brake[0] + 2, brake[1] + 2);
+    mouse(trace, wxEVT_LEFT_UP, brake[0] + 2, brake[1] + 2);
+    EXPECT_TRUE(CRegistrySetting::g_GetShowBrakeLine());
+}
+
+TEST_F(RacingTraceWndTest, HoverSendsTheChartCursorAndAClickOpensThePointMenu)
+{
+    record();
+    const TraceSlot_S& s = trace->core().slot(0);
+    ASSERT_GT(s.screen.size(), 10u);
+    const CanvasPoint_S p = s.screen[10];
+    std::vector<std::vector<TraceMenuItem_S>> menus;
+    trace->m_menuChooser = [&](const std::vector<TraceMenuItem_S>& items, int, int) {
+        menus.push_back(items);
+        return 1; // red
+    };
+    mouse(trace, wxEVT_MOTION, p.x, p.y);
+    EXPECT_EQ(0, trace->core().m_nCursorLap);
+    ASSERT_TRUE(trace->core().hovered());
+    mouse(trace, wxEVT_LEFT_DOWN, p.x, p.y);
+    mouse(trace, wxEVT_LEFT_UP, p.x + 3, p.y); // 3 pixels: still a click
+    ASSERT_EQ(1u, menus.size());
+    EXPECT_EQ(807, menus[0][0].stringId);
+    CSessDb store(ts->sessId, CString());
+    EXPECT_EQ(1, store.countPois());
+    EXPECT_EQ(1u, trace->core().slot(0).markers.size());
+    EXPECT_EQ(canvasRgb(255, 0, 0), trace->core().slot(0).markers[0].colour);
+
+    // A drag of 4 pixels pans and opens no menu.
+    mouse(trace, wxEVT_LEFT_DOWN, p.x, p.y);
+    mouse(trace, wxEVT_MOTION, p.x + 4, p.y);
+    mouse(trace, wxEVT_LEFT_UP, p.x + 4, p.y);
+    EXPECT_EQ(1u, menus.size());
+}
