@@ -115,6 +115,16 @@ public:
     SplitRecord_S* const* getDragSplits2() const { return m_sess[2].drag.splits(); }
     // Drag runs read per condition row r (how many runs of each session).
     int getDragRunCount(int sessionIndex, int r) const;
+    // Split rows read per condition row r (its sector rows are as many).
+    int getDragSplitRowCount(int sessionIndex, int r) const
+    {
+        if (sessionIndex < 0 || sessionIndex > 2 || r < 0 ||
+            static_cast<size_t>(r) >= m_sess[sessionIndex].drag.splitRows.size())
+        {
+            return 0;
+        }
+        return static_cast<int>(m_sess[sessionIndex].drag.splitRows[static_cast<size_t>(r)].size());
+    }
     const TreePoint_S* getChristmasTreePoints(int* count) const;
     const TreePoint_S* getSelectedChristmasTreePoints() const { return m_pSelTree; }
 

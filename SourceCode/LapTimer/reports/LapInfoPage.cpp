@@ -629,8 +629,23 @@ bool CLapInfoPage::onCmdSetMinLapTime(const std::vector<CString>& tokens)
         return false;
     if (m_pSession == nullptr)
         return true;
-    const int seconds = tokenInt(tokens[2]);
-    SessList_S* row = m_pSession;
+    applyMinLapTime(m_pSession, tokenInt(tokens[2]));
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_LAP_VALIDITY_CHANGED, nullptr);
+    return true;
+}
+
+bool CLapInfoPage::onCmdShowIgnoreLap(const std::vector<CString>& tokens)
+{
+    if (tokens.size() != 2 || tokens[1] != L"ShowIgnoreLap")
+        return false;
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_SHOW_IGNORED_LAPS, nullptr);
+    return true;
+}
+
+void applyMinLapTime(SessList_S* row, int seconds)
+{
+    if (row == nullptr)
+        return;
     const int ids[3] = {0, row->comp1, row->comp2};
     for (int s = 0; s < 3; ++s)
     {
@@ -671,14 +686,4 @@ bool CLapInfoPage::onCmdSetMinLapTime(const std::vector<CString>& tokens)
             info->maxSpdLapNo = b.maxSpdLapNo;
         }
     }
-    getAppNotifyRegistry().broadcast(-1, NOTIFY_LAP_VALIDITY_CHANGED, nullptr);
-    return true;
-}
-
-bool CLapInfoPage::onCmdShowIgnoreLap(const std::vector<CString>& tokens)
-{
-    if (tokens.size() != 2 || tokens[1] != L"ShowIgnoreLap")
-        return false;
-    getAppNotifyRegistry().broadcast(-1, NOTIFY_SHOW_IGNORED_LAPS, nullptr);
-    return true;
 }

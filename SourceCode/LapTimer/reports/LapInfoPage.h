@@ -119,5 +119,10 @@ private:
     const double* m_pSplitSpeedExtremes = nullptr;
 };
 
+// Marks the laps shorter than `seconds` as ignored in the session's analysis and in its
+// comparison analyses, stores the minimum in the row and refreshes the best-lap summaries of
+// the session and the comparison summaries. Sends nothing.
+void applyMinLapTime(SessList_S* row, int seconds);
+
 // The tokens of a page URL split at ':', runs of ':' counting as one separator.
 std::vector<CString> splitCommandTokens(const CString& url);

@@ -1,8 +1,13 @@
 #include "LapAnalysisWorkAreaDlg.h"
 
+#include "CompareSessionChoice.h"
+#include "DragAnalysisWeb.h"
 #include "LangString.h"
+#include "LapInfoPage.h"
 #include "LapInfoWeb.h"
+#include "LapTimeRange.h"
 #include "ReportPageFiles.h"
+#include "SelectTrackDlg.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
 #include "hxlNotifyRegistry.h"
@@ -41,9 +46,16 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
         m_pTabs->AddPage(m_pLapInfo, L"Lap Info");
     else
         m_pTabs->AddPage(new wxPanel(m_pTabs), L"Lap Info");
-    // The drag report keeps its tab; its tables come with the drag page.
-    m_pDragAnalysis = new wxPanel(m_pTabs, IDC_REPORT);
-    m_pTabs->AddPage(m_pDragAnalysis, L"Drag Analysis");
+    m_pDragAnalysis = new CDragAnalysisWeb;
+    if (!m_pDragAnalysis->Create(m_pTabs, IDC_REPORT))
+    {
+        delete m_pDragAnalysis;
+        m_pDragAnalysis = nullptr;
+    }
+    if (m_pDragAnalysis)
+        m_pTabs->AddPage(m_pDragAnalysis, L"Drag Analysis");
+    else
+        m_pTabs->AddPage(new wxPanel(m_pTabs), L"Drag Analysis");
 
     m_pChkHideIgnored = new wxCheckBox(this, IDC_CHK_HIDE_IGNORED, wxString());
     m_pBtnComparison = new wxButton(this, IDC_BTN_COMPARISON, wxString());
@@ -76,6 +88,10 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { this->zoomOut(); }, IDC_BTN_ZOOM_OUT);
     Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { chooseAndApplyMinLapTime(); }, IDC_BTN_MIN_LAP_TIME);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { selectCompareSessions(); }, IDC_BTN_COMPARISON);
+    Bind(
         wxEVT_CHECKBOX, [this](wxCommandEvent& e) { setHideIgnored(e.IsChecked()); }, IDC_CHK_HIDE_IGNORED);
 
     chooseExportKind = [this] {
@@ -97,6 +113,23 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
             path += ext;
         return CString(path.ToStdWstring());
     };
+    chooseMinLapTime = [this](int first, int last) {
+        wxMenu menu;
+        for (int s = first; s <= last; ++s)
+            menu.Append(s, wxString::Format(L"%d", s));
+        const wxPoint at = m_pBtnMinLapTime->GetPosition() - wxPoint(1, 1);
+        const int chosen = GetPopupMenuSelectionFromUser(menu, at);
+        return chosen == wxID_NONE ? 0 : chosen;
+    };
+    chooseCompareSessions = [this](const std::vector<SessList_S>& candidates, int& comp1, int& comp2) {
+        CSelectTrackDlg dlg(candidates.data(), static_cast<int>(candidates.size()), false, this);
+        dlg.m_nPromptId = 627;
+        dlg.setCheckedSessions(comp1, comp2);
+        if (dlg.ShowModal() != wxID_OK)
+            return false;
+        dlg.getCheckedSessions(&comp1, &comp2);
+        return true;
+    };
     openFile = [](const CString& path) { wxLaunchDefaultApplication(path.GetString()); };
     reportExportFailure = [this](const CString& path) {
         wxMessageBox(wxString(path.GetString()), L"Lapmira", wxOK | wxICON_ERROR, this);
@@ -112,6 +145,8 @@ CLapAnalysisWorkAreaDlg::~CLapAnalysisWorkAreaDlg()
     // The page only borrows the model.
     if (m_pLapInfo)
         m_pLapInfo->page().takeOver(nullptr, nullptr);
+    if (m_pDragAnalysis)
+        m_pDragAnalysis->page().takeOver(nullptr, nullptr);
     m_pAnalysis.reset();
 }
 
@@ -127,9 +162,25 @@ void CLapAnalysisWorkAreaDlg::selectTab()
 
 void CLapAnalysisWorkAreaDlg::render()
 {
-    if (!m_pAnalysis || isDrag() || !m_pLapInfo)
+    if (!m_pAnalysis)
         return;
-    m_pLapInfo->UpdateContent(m_pSession, m_pAnalysis.get());
+    if (isDrag())
+    {
+        if (m_pDragAnalysis)
+            m_pDragAnalysis->UpdateContent(m_pSession, m_pAnalysis.get());
+    }
+    else if (m_pLapInfo)
+        m_pLapInfo->UpdateContent(m_pSession, m_pAnalysis.get());
+}
+
+void CLapAnalysisWorkAreaDlg::forgetModel()
+{
+    // The pages only borrow the model: they let go of it before it is deleted.
+    if (m_pLapInfo)
+        m_pLapInfo->page().takeOver(m_pSession, nullptr);
+    if (m_pDragAnalysis)
+        m_pDragAnalysis->page().takeOver(m_pSession, nullptr);
+    m_pAnalysis.reset();
 }
 
 void CLapAnalysisWorkAreaDlg::refreshAnalysis(bool rebuild)
@@ -137,9 +188,7 @@ void CLapAnalysisWorkAreaDlg::refreshAnalysis(bool rebuild)
     selectTab();
     if (rebuild)
     {
-        if (m_pLapInfo)
-            m_pLapInfo->page().takeOver(m_pSession, nullptr);
-        m_pAnalysis.reset();
+        forgetModel();
         int refSess = m_nRefSessId;
         int refLap = m_nRefLapId;
         if (refSess == 0 || refLap == 0)
@@ -203,9 +252,7 @@ int CLapAnalysisWorkAreaDlg::onAppNotify(int sender, unsigned code, void* data, 
         {
             const int32_t* ids = static_cast<const int32_t*>(data);
             self->selectTab();
-            if (self->m_pLapInfo)
-                self->m_pLapInfo->page().takeOver(self->m_pSession, nullptr);
-            self->m_pAnalysis.reset();
+            self->forgetModel();
             self->m_nRefSessId = ids[0];
             self->m_nRefLapId = ids[1];
             self->m_pAnalysis = std::make_unique<CLapAnalysisData>(self->m_pSession, ids[0], ids[1]);
@@ -233,11 +280,11 @@ void CLapAnalysisWorkAreaDlg::exportLapInfo()
             return;
         written = exportLapAnalysisText(*m_pAnalysis, path);
     }
-    else if (m_pLapInfo)
+    else if (isDrag() ? m_pDragAnalysis != nullptr : m_pLapInfo != nullptr)
     {
         // Not opened when it could not be written: the user would see an old file or none.
         written = writeReportPageFile(
-            path, m_pLapInfo->exportHtml(),
+            path, isDrag() ? m_pDragAnalysis->exportHtml() : m_pLapInfo->exportHtml(),
             L"[CLapAnalysisWorkAreaDlg::OnBnClickedBtnExportLapInfo] Open file ... [fail]\n");
         if (!written && reportExportFailure)
             reportExportFailure(path);
@@ -248,14 +295,39 @@ void CLapAnalysisWorkAreaDlg::exportLapInfo()
 
 void CLapAnalysisWorkAreaDlg::zoomIn()
 {
-    if (!isDrag() && m_pLapInfo)
+    if (isDrag())
+    {
+        if (m_pDragAnalysis)
+            m_pDragAnalysis->zoomIn();
+    }
+    else if (m_pLapInfo)
         m_pLapInfo->zoomIn();
 }
 
 void CLapAnalysisWorkAreaDlg::zoomOut()
 {
-    if (!isDrag() && m_pLapInfo)
+    if (isDrag())
+    {
+        if (m_pDragAnalysis)
+            m_pDragAnalysis->zoomOut();
+    }
+    else if (m_pLapInfo)
         m_pLapInfo->zoomOut();
+}
+
+void CLapAnalysisWorkAreaDlg::chooseAndApplyMinLapTime()
+{
+    if (m_pSession == nullptr || !chooseMinLapTime)
+        return;
+    const int seconds = chooseMinLapTime(getFastestLapSeconds(m_pSession), getSlowestLapSeconds(m_pSession));
+    if (seconds < 10 || seconds > 180)
+        return;
+    {
+        wxBusyCursor wait;
+        applyMinLapTime(m_pSession, seconds);
+    }
+    updateTexts();
+    refreshAnalysis(true);
 }
 
 void CLapAnalysisWorkAreaDlg::setHideIgnored(bool hide)
@@ -263,5 +335,25 @@ void CLapAnalysisWorkAreaDlg::setHideIgnored(bool hide)
     m_pChkHideIgnored->SetValue(hide);
     if (m_pLapInfo)
         m_pLapInfo->page().m_bHideIgnored = hide;
+    if (m_pDragAnalysis)
+        m_pDragAnalysis->page().m_bHideIgnored = hide;
     render();
+}
+
+void CLapAnalysisWorkAreaDlg::selectCompareSessions()
+{
+    CompareChoiceHooks_S hooks;
+    hooks.message = [this](int textId, bool information) {
+        wxMessageBox(lang(textId), L"Lapmira", wxOK | (information ? wxICON_INFORMATION : 0), this);
+    };
+    hooks.chooseSessions = chooseCompareSessions;
+    hooks.rebuildCompareInfos = rebuildCompareInfos;
+    std::unique_ptr<wxBusyCursor> wait;
+    hooks.busy = [&wait](bool busy) {
+        if (busy)
+            wait = std::make_unique<wxBusyCursor>();
+        else
+            wait.reset();
+    };
+    ::selectCompareSessions(m_pSession, hooks, m_hNotify);
 }

@@ -14,7 +14,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class CDragAnalysisWeb;
 class CLapInfoWeb;
 class wxButton;
 class wxCheckBox;
@@ -59,13 +61,29 @@ public:
     // An export file that could not be written; nothing is opened then.
     std::function<void(const CString& path)> reportExportFailure;
 
+    // The minimum lap time menu: the whole second chosen, 0 when dismissed.
+    std::function<int(int first, int last)> chooseMinLapTime;
+
+    // Re-analyses the chosen comparisons on the session's gates (the frame installs it).
+    std::function<void(const SessList_S& session)> rebuildCompareInfos;
+    // The session selection dialog of the comparison choice; true on OK with the ticked ids.
+    std::function<bool(const std::vector<SessList_S>& candidates, int& comp1, int& comp2)>
+        chooseCompareSessions;
+
     void exportLapInfo();
+    // The comparison button: the sessions to compare with the current one.
+    void selectCompareSessions();
+    // The minimum-lap-time button: applies the chosen time to the session and its comparisons.
+    void chooseAndApplyMinLapTime();
     void zoomIn();
     void zoomOut();
     void setHideIgnored(bool hide);
 
     int currentTab() const;
     CLapInfoWeb* lapInfoPage() const { return m_pLapInfo; }
+    CDragAnalysisWeb* dragAnalysisPage() const { return m_pDragAnalysis; }
+    // Sets the session row without a selection (the top bar's comparison choice).
+    void setSession(SessList_S* session) { m_pSession = session; }
     CLapAnalysisData* analysis() const { return m_pAnalysis.get(); }
     SessList_S* session() const { return m_pSession; }
     int refSessId() const { return m_nRefSessId; }
@@ -74,12 +92,13 @@ public:
 private:
     static int onAppNotify(int sender, unsigned code, void* data, void* userData);
     void selectTab();
+    void forgetModel();
     void render();
     bool isDrag() const { return m_pSession != nullptr && m_pSession->raceType == RACE_DRAG; }
 
     wxNotebook* m_pTabs = nullptr;
     CLapInfoWeb* m_pLapInfo = nullptr;
-    wxWindow* m_pDragAnalysis = nullptr;
+    CDragAnalysisWeb* m_pDragAnalysis = nullptr;
     wxButton* m_pBtnComparison = nullptr;
     wxButton* m_pBtnMinLapTime = nullptr;
     wxButton* m_pBtnExport = nullptr;
