@@ -22,6 +22,7 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
@@ -118,6 +119,8 @@ CDlgLapTimerControl::CDlgLapTimerControl(wxWindow* parent, browserFrame_V& frame
 
 CDlgLapTimerControl::~CDlgLapTimerControl()
 {
+    if (m_pEditor && m_pEditor->IsModal())
+        m_pEditor->EndModal(wxID_CANCEL);
     m_rotationTimer.Stop();
     getAppNotifyRegistry().unsubscribe(m_nNotifyId);
 }
@@ -353,8 +356,14 @@ void CDlgLapTimerControl::rightClickItem(const wxTreeItemId& item)
 
 void CDlgLapTimerControl::openCategoryEditor()
 {
-    CDlgNodeNameEditor editor(this);
-    if (editor.ShowModal() != wxID_OK)
+    // Without a parent and watched: the main window may close (and take this panel with it)
+    // while the editor waits; the panel then ends the editor, which goes by itself.
+    wxWeakRef<CDlgLapTimerControl> self(this);
+    auto* editor = new CDlgNodeNameEditor(nullptr);
+    m_pEditor = editor;
+    const int answer = editor->ShowModal();
+    editor->Destroy();
+    if (!self || answer != wxID_OK)
         return;
     rebuildAll();
     updateCurrentSessionNode();
@@ -579,8 +588,9 @@ void CDlgLapTimerControl::onNotify(unsigned code, int intData, const TreeSelecti
         break;
     case NOTIFY_OFFICIAL_DATA_CHANGED: {
         CString line;
+        // Asked from the event loop, not from inside the broadcaster's own handler (a timer).
         if (readCategoryNameLine(line) && line == kCategoryNamesUnset)
-            openCategoryEditor();
+            CallAfter([this] { openCategoryEditor(); });
         break;
     }
     case NOTIFY_USER_TRACKS_CHANGED:

@@ -14,9 +14,11 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
+#include <wx/weakref.h>
 
 #include <vector>
 
@@ -129,6 +131,7 @@ private:
     wxSlider* m_pRotation = nullptr;
     wxBitmapButton* m_pRotateButton = nullptr;
     wxTimer m_rotationTimer;
+    wxWeakRef<wxDialog> m_pEditor; // the category name editor while it is open
 
     SessionTreeCounts_S m_counts;
     wxTreeItemId m_root;

@@ -19,6 +19,7 @@
 #include <wx/menu.h>
 #include <wx/renderer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <map>
@@ -348,6 +349,8 @@ CRecordListGrid::CRecordListGrid(wxWindow* parent, wxWindowID id, browserFrame_V
 
 CRecordListGrid::~CRecordListGrid()
 {
+    if (m_pChooser && m_pChooser->IsModal())
+        m_pChooser->EndModal(wxID_CANCEL);
     saveColumnWidths(true);
     saveSortState(true);
     getAppNotifyRegistry().unsubscribe(m_nNotifyId);
@@ -840,8 +843,14 @@ void CRecordListGrid::runColumnChooser()
 {
     saveColumnWidths(true);
     const int group = currentLayoutGroup();
-    CColumnConfig dlg(m_nListKind, m_layouts[group].order, m_layouts[group].widths, this);
-    if (dlg.ShowModal() != wxID_OK)
+    // Without a parent and watched: the main window may close while the chooser waits; the grid
+    // then ends the chooser, which goes by itself.
+    wxWeakRef<CRecordListGrid> self(this);
+    auto* dlg = new CColumnConfig(m_nListKind, m_layouts[group].order, m_layouts[group].widths, nullptr);
+    m_pChooser = dlg;
+    const int answer = dlg->ShowModal();
+    dlg->Destroy();
+    if (!self || answer != wxID_OK)
         return;
     m_layouts[group].order = CGridLayouts::storedOrder(group);
     m_layouts[group].widths = CGridLayouts::storedWidths(group);

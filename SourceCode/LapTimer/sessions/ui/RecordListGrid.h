@@ -15,7 +15,9 @@
 
 #include "SessList.h"
 
+#include <wx/dialog.h>
 #include <wx/grid.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <map>
@@ -118,4 +120,5 @@ private:
     int m_nDistanceUnit = 0;
     int m_nNotifyId = 0;
     int m_nRebuilds = 0;
+    wxWeakRef<wxDialog> m_pChooser; // the column chooser while it is open
 };
