@@ -1,5 +1,9 @@
 #include "LapMainPage.h"
 
+#include "BrowserFrame.h"
+#include "DlgLapTimerControl.h"
+#include "DlgRecordList.h"
+#include "DlgStatusBar.h"
 #include "MainFrame.h"
 #include "hxlNotifyRegistry.h"
 
@@ -20,11 +24,24 @@ wxWindow* createPlaceholder(wxWindow* parent, CMainFrame&, const LapPanelFactory
     return new CPlaceholderPanel(parent, entry);
 }
 
+// The session browser's panels, each with its own view of the frame (deleted with the panel).
+template <class Panel>
+wxWindow* createBrowserPanel(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
+{
+    installWebBrowserServices();
+    auto* adapter = new CBrowserFrame(frame);
+    auto* panel = new Panel(parent, *adapter, entry.name);
+    panel->SetClientObject(adapter);
+    if (entry.colour.IsOk())
+        panel->SetBackgroundColour(entry.colour);
+    return panel;
+}
+
 // The panels of the lap main page. A panel's own work replaces its placeholder factory here.
 const LapPanelFactory_S kPanels[] = {
-    {kSlotStatusPanel, "LapMainControlWindow", wxColour(), createPlaceholder},
-    {kSlotTreePanel, "ControlWindow", wxColour(0, 0, 0), createPlaceholder},
-    {kPageRecordList, "Record Table", wxColour(217, 222, 231), createPlaceholder},
+    {kSlotStatusPanel, "LapMainControlWindow", wxColour(), createBrowserPanel<CDlgStatusBar>},
+    {kSlotTreePanel, "ControlWindow", wxColour(0, 0, 0), createBrowserPanel<CDlgLapTimerControl>},
+    {kPageRecordList, "Record Table", wxColour(217, 222, 231), createBrowserPanel<CDlgRecordList>},
     {kPageDevice, "User Setting", wxColour(255, 255, 255), createPlaceholder},
     {kPageCharts, "CurveGraph", wxColour(), createPlaceholder},
     {kPageAnalysis, "Analysis", wxColour(28, 28, 28), createPlaceholder},
@@ -38,14 +55,41 @@ const LapPanelFactory_S* lapMainPanelTable(size_t& count)
     return kPanels;
 }
 
+namespace
+{
+// A test's replacements, by slot (-2 .. kPageCount - 1).
+LapPanelFactory_S g_overrides[kPageCount + 2];
+bool g_overridden[kPageCount + 2];
+} // namespace
+
 const LapPanelFactory_S* findLapPanel(int slot)
 {
+    if (slot >= kSlotStatusPanel && slot < kPageCount && g_overridden[slot + 2])
+        return &g_overrides[slot + 2];
     for (const LapPanelFactory_S& p : kPanels)
     {
         if (p.slot == slot)
             return &p;
     }
     return nullptr;
+}
+
+void overrideLapPanel(int slot, wxWindow* (*create)(wxWindow*, CMainFrame&, const LapPanelFactory_S&))
+{
+    if (slot < kSlotStatusPanel || slot >= kPageCount)
+        return;
+    g_overridden[slot + 2] = false;
+    if (!create)
+        return;
+    const LapPanelFactory_S* table = findLapPanel(slot);
+    g_overrides[slot + 2] = *table;
+    g_overrides[slot + 2].create = create;
+    g_overridden[slot + 2] = true;
+}
+
+wxWindow* createPlaceholderPanel(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
+{
+    return createPlaceholder(parent, frame, entry);
 }
 
 CPlaceholderPanel::CPlaceholderPanel(wxWindow* parent, const LapPanelFactory_S& entry)
@@ -117,7 +161,9 @@ bool CLapMainPage::createPages(wxWindow* parent)
         m_pages[i] = w;
         m_pRightBook->AddPage(w, entry->name, i == 0);
     }
-    // The session tree's first selection follows once the tree panel lands.
+    // The session tree's first selection, now that every page can follow it.
+    if (lapPage_V* tree = pageBehaviour(kSlotTreePanel))
+        tree->selectInitialGroup();
     return true;
 }
 

@@ -40,6 +40,8 @@ public:
     // Status panel: the news icon, and the user's name or the login text.
     virtual void showNewsIcon() {}
     virtual void updateUserLabel() {}
+    // Session tree: the first group selection, once every page exists.
+    virtual void selectInitialGroup() {}
 };
 
 // Where a panel goes.
@@ -59,7 +61,12 @@ struct LapPanelFactory_S
 };
 // Top-row panel, tree panel, then the pages in index order.
 const LapPanelFactory_S* lapMainPanelTable(size_t& count);
+// The slot's entry: the table's, or the one a test put in its place.
 const LapPanelFactory_S* findLapPanel(int slot);
+// Tests put another window (a placeholder) in a slot; null gives the slot back to the table.
+void overrideLapPanel(int slot, wxWindow* (*create)(wxWindow*, CMainFrame&, const LapPanelFactory_S&));
+// The factory of the named placeholder.
+wxWindow* createPlaceholderPanel(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry);
 
 // The stand-in for a panel whose window lands later: shows its name and notes what it is asked
 // to do, so the routing can be checked.

@@ -31,6 +31,21 @@ namespace
 class MainFrameTest : public testenv::FrameFixture
 {
 protected:
+    // The routing is checked on named placeholders in every slot; the browser's own panels have
+    // tests of their own.
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, createPlaceholderPanel);
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, nullptr);
+    }
+
     CPlaceholderPanel* placeholder(int slot)
     {
         wxWindow* w =

@@ -1,0 +1,144 @@
+#include "BrowserFrame.h"
+
+#include "CurrentBeaconSet.h"
+#include "FrameCommands.h"
+#include "MainFrame.h"
+#include "SessionReanalysis.h"
+#include "TrackAssignment.h"
+#include "TrackBeaconFiles.h"
+#include "WebService.h"
+#include "hxlLib.h"
+
+#include <algorithm>
+#include <mutex>
+
+CBrowserFrame::CBrowserFrame(CMainFrame& frame) : m_frame(frame) {}
+
+CBrowserFrame::~CBrowserFrame() = default;
+
+CSessionReanalysis& CBrowserFrame::reanalysis()
+{
+    if (!m_reanalysis)
+    {
+        m_files = std::make_unique<CTrackBeaconFiles>(getHxlLib().getDataFolder());
+        m_current = std::make_unique<CCurrentBeaconSet>();
+        m_assignment = std::make_unique<CTrackAssignment>(*m_files, *m_current);
+        m_reanalysis = std::make_unique<CSessionReanalysis>(*m_assignment, *m_files);
+    }
+    return *m_reanalysis;
+}
+
+void CBrowserFrame::startSessionBatchCalc()
+{
+    m_frame.startSessionBatchCalc();
+}
+
+bool CBrowserFrame::isSessionQueued(int sessId)
+{
+    std::lock_guard<std::mutex> hold(m_frame.m_batchMutex);
+    return std::find(m_frame.m_batchSessIds.begin(), m_frame.m_batchSessIds.end(), sessId) !=
+           m_frame.m_batchSessIds.end();
+}
+
+bool CBrowserFrame::isBatchListEmpty()
+{
+    std::lock_guard<std::mutex> hold(m_frame.m_batchMutex);
+    return m_frame.m_batchSessIds.empty();
+}
+
+void CBrowserFrame::reCalculateSession(int sessId, bool batch)
+{
+    reanalysis().reCalculateSession(sessId, batch);
+}
+
+void CBrowserFrame::reCalculateAndRefresh(int sessId)
+{
+    reanalysis().reCalculateSession(sessId, false);
+    if (frameUi_V* ui = m_frame.ui())
+        ui->reloadAllPages();
+}
+
+void CBrowserFrame::rebuildCompareInfos(const SessList_S* session)
+{
+    reanalysis().rebuildCompareInfos(session);
+}
+
+void CBrowserFrame::prepareUploadAnalysis(SessList_S* session)
+{
+    reanalysis().prepareUploadAnalysis(session);
+}
+
+int CBrowserFrame::dbConvertState()
+{
+    return m_frame.m_nDbConvertState;
+}
+
+int CBrowserFrame::gridFontLevel()
+{
+    return m_frame.m_nGridFontLevel;
+}
+
+void CBrowserFrame::setGridFontLevel(int level)
+{
+    m_frame.m_nGridFontLevel = level;
+}
+
+void CBrowserFrame::postRefreshSessionGrid()
+{
+    if (frameUi_V* ui = m_frame.ui())
+        ui->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
+}
+
+bool CBrowserFrame::isNetworkAvailable()
+{
+    return m_frame.isNetworkAvailable();
+}
+
+void CBrowserFrame::exportSessions(const std::vector<CString>& sessionIds)
+{
+    m_frame.setExportSessionIds(&sessionIds);
+    m_frame.openExportWizard();
+}
+
+void CBrowserFrame::runNewsCommand()
+{
+    m_frame.OnNews();
+}
+
+void CBrowserFrame::updateUserLabel()
+{
+    if (frameUi_V* ui = m_frame.ui())
+        ui->updateUserLabel();
+}
+
+void installWebBrowserServices()
+{
+    BrowserServices_S& s = browserServices();
+    if (!s.webClientPresent)
+        s.webClientPresent = [] { return frameServices().webService != nullptr; };
+    if (!s.userLoginEnabled)
+        s.userLoginEnabled = [] {
+            webService_V* web = frameServices().webService;
+            return web && web->userLoginEnabled();
+        };
+    if (!s.lastUser)
+        s.lastUser = [] {
+            BrowserWebUser_S user;
+            if (webService_V* web = frameServices().webService)
+            {
+                const WebUser_S stored = web->getLastUser();
+                user.uid = stored.uid;
+                user.name = stored.name;
+                user.hasToken = !stored.token.IsEmpty();
+            }
+            return user;
+        };
+    if (!s.runLoginDialog)
+        s.runLoginDialog = [] {
+            webService_V* web = frameServices().webService;
+            if (!web)
+                return false;
+            web->runLoginDialog();
+            return !web->getLastUser().token.IsEmpty();
+        };
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The main frame as the session browser's panels see it (browserFrame_V), and the browser
+// services the web client provides, filled from the frame's web client. The panels' factories
+// attach one to each panel, which deletes it with itself.
+
+#include "BrowserServices.h"
+
+#include <wx/clntdata.h>
+
+#include <memory>
+
+class CMainFrame;
+class CCurrentBeaconSet;
+class CSessionReanalysis;
+class CTrackAssignment;
+class CTrackBeaconFiles;
+
+class CBrowserFrame : public browserFrame_V, public wxClientData
+{
+public:
+    explicit CBrowserFrame(CMainFrame& frame);
+    ~CBrowserFrame() override;
+
+    void startSessionBatchCalc() override;
+    bool isSessionQueued(int sessId) override;
+    bool isBatchListEmpty() override;
+    void reCalculateSession(int sessId, bool batch) override;
+    void reCalculateAndRefresh(int sessId) override;
+    void rebuildCompareInfos(const SessList_S* session) override;
+    void prepareUploadAnalysis(SessList_S* session) override;
+    int dbConvertState() override;
+    int gridFontLevel() override;
+    void setGridFontLevel(int level) override;
+    void postRefreshSessionGrid() override;
+    bool isNetworkAvailable() override;
+    void exportSessions(const std::vector<CString>& sessionIds) override;
+    void runNewsCommand() override;
+    void updateUserLabel() override;
+
+private:
+    CSessionReanalysis& reanalysis();
+
+    CMainFrame& m_frame;
+    std::unique_ptr<CTrackBeaconFiles> m_files;
+    std::unique_ptr<CCurrentBeaconSet> m_current;
+    std::unique_ptr<CTrackAssignment> m_assignment;
+    std::unique_ptr<CSessionReanalysis> m_reanalysis;
+};
+
+// Fills the web part of browserServices() that nothing has filled yet from the frame's web
+// client (frameServices().webService, read at each use).
+void installWebBrowserServices();

@@ -1,0 +1,7 @@
+#include "BrowserServices.h"
+
+BrowserServices_S& browserServices()
+{
+    static BrowserServices_S services;
+    return services;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// What the session browser's panels ask of the rest of the program: the main frame's shared
+// state and operations (browserFrame_V), and the dialogs and web work of other subsystems
+// (BrowserServices_S). The main window installs the frame side; tests replace both.
+
+#include "LapRecords.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <functional>
+#include <vector>
+
+struct SessList_S;
+
+// The racer and note edits of the record list tell the grid through these (no data).
+constexpr unsigned kNotifyDriverEdited = 315;
+constexpr unsigned kNotifyNoteEdited = 316;
+
+class browserFrame_V
+{
+public:
+    virtual ~browserFrame_V() = default;
+    // Starts a pending batch re-analysis.
+    virtual void startSessionBatchCalc() = 0;
+    // The batch still holds the session; and whether its id list is empty.
+    virtual bool isSessionQueued(int sessId) = 0;
+    virtual bool isBatchListEmpty() = 0;
+    virtual void reCalculateSession(int sessId, bool batch) = 0;
+    // Re-analyses and refreshes the views.
+    virtual void reCalculateAndRefresh(int sessId) = 0;
+    virtual void rebuildCompareInfos(const SessList_S* session) = 0;
+    // Writes upload_sana_<id>.db and puts its lap figures into the record.
+    virtual void prepareUploadAnalysis(SessList_S* session) = 0;
+    // 1 while the legacy conversion is about to start (the sessions still live in the old
+    // documents).
+    virtual int dbConvertState() = 0;
+    virtual int gridFontLevel() = 0;
+    virtual void setGridFontLevel(int level) = 0;
+    // Frame message 1124.
+    virtual void postRefreshSessionGrid() = 0;
+    virtual bool isNetworkAvailable() = 0;
+    // The export wizard over these sessions (decimal ids).
+    virtual void exportSessions(const std::vector<CString>& sessionIds) = 0;
+    // The frame's "News..." command.
+    virtual void runNewsCommand() = 0;
+    // The status panel's user name or login text.
+    virtual void updateUserLabel() = 0;
+};
+
+// The web user as the upload needs it.
+struct BrowserWebUser_S
+{
+    int uid = 0;
+    CString name;
+    bool hasToken = false;
+};
+
+// Dialogs and web work of other subsystems, each empty until its subsystem installs it (an
+// empty one counts as Cancel, or as "nothing to do").
+struct BrowserServices_S
+{
+    // The track selector for a session: true when it ended with OK and changed the track.
+    std::function<bool(int sessId)> selectTrack;
+    // The mark-name dialog for a race type: true with a name on OK.
+    std::function<bool(int raceType, CString& name)> askMarkName;
+    // The drag-condition chooser, preset with `conditions`: true and the chosen ones on OK.
+    std::function<bool(std::vector<DragCondition_S>& conditions)> chooseDragConditions;
+    // The ignored-lap chooser over the lines with their flags: true and the new flags on OK.
+    std::function<bool(const std::vector<CString>& lines, std::vector<bool>& flags)> chooseIgnoredLaps;
+    // The comparison-session choice for a session.
+    std::function<void(int sessId)> chooseCompareSessions;
+
+    // The web client: present at all, its user-login switch, the stored user, the login and
+    // dashboard dialogs (true on OK), and the upload (the web id above 0 on success).
+    std::function<bool()> webClientPresent;
+    std::function<bool()> userLoginEnabled;
+    std::function<BrowserWebUser_S()> lastUser;
+    std::function<bool()> runLoginDialog;
+    std::function<void(int screenX, int screenY)> runDashboard;
+    std::function<int(const SessList_S& copy, int& answerCode, int& httpStatus)> uploadSession;
+};
+// The process-wide set; the main window fills the web part from its web client at start-up.
+BrowserServices_S& browserServices();

@@ -1,0 +1,167 @@
+#include "RecordListActions.h"
+
+#include "FrameUi.h"
+#include "LangString.h"
+#include "RoadbookDb.h"
+#include "SessList.h"
+#include "SessListDb.h"
+#include "SessionGridRows.h"
+#include "StorePath.h"
+
+#include <filesystem>
+
+namespace
+{
+CString langText(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+int box(const RecordListUi_S& ui, const CString& text, unsigned style)
+{
+    return ui.messageBox ? ui.messageBox(text, style) : kIdCancel;
+}
+} // namespace
+
+CString uploadAnalysisPath(int sessId)
+{
+    CString path;
+    path.Format(L"%s/upload_sana_%d.db", workspaceSessionsFolder(), sessId);
+    return path;
+}
+
+int removeSessions(CSessListDb& store, const std::vector<int>& ids)
+{
+    int removed = 0;
+    for (int id : ids)
+    {
+        if (id <= 0)
+            continue;
+        SessList_S session;
+        session.raceType = -1;
+        store.querySessionById(id, &session);
+        if (session.raceType == RACE_RALLY)
+        {
+            if (CRoadbookDb* roadbook = CRoadbookDb::getInstance())
+                roadbook->deleteRoadbookOfSession(id);
+        }
+        removed += store.deleteSession(id) ? 1 : 0;
+    }
+    return removed;
+}
+
+int currentWebUid(const BrowserServices_S& services)
+{
+    if (!services.lastUser)
+        return 0;
+    const BrowserWebUser_S user = services.lastUser();
+    return user.hasToken ? user.uid : 0;
+}
+
+bool allSessionsUploadable(CSessListDb& store, const std::vector<int>& ids, int userUid)
+{
+    CSessListDb::COpenScope scope(store);
+    for (int id : ids)
+    {
+        if (id < 1)
+            continue;
+        SessList_S s;
+        s.raceType = -1;
+        store.querySessionById(id, &s);
+        if (s.id != id || !isUploadEligible(s, userUid))
+            return false;
+    }
+    return true;
+}
+
+bool uploadSessions(CSessListDb& store, browserFrame_V& frame, const BrowserServices_S& services,
+                    const std::vector<int>& ids, const RecordListUi_S& ui)
+{
+    if (!services.webClientPresent || !services.webClientPresent())
+        return false;
+    if (!services.userLoginEnabled || !services.userLoginEnabled())
+        return false;
+    if (!frame.isNetworkAvailable())
+    {
+        box(ui, langText(905), kMbOk | kMbIconInformation);
+        return false;
+    }
+    BrowserWebUser_S user = services.lastUser ? services.lastUser() : BrowserWebUser_S{};
+    if (!user.hasToken)
+    {
+        if (!services.runLoginDialog || !services.runLoginDialog())
+            return false;
+        user = services.lastUser ? services.lastUser() : BrowserWebUser_S{};
+        if (ui.updateUserLabel)
+            ui.updateUserLabel();
+        if (!user.hasToken)
+            return false;
+    }
+    if (ids.empty())
+        return false;
+    const CString terms = langText(981);
+    if (ids.size() == 1)
+    {
+        SessList_S s;
+        store.querySessionById(ids[0], &s);
+        if (s.bestLapNo <= 0)
+            return false;
+    }
+    else if (box(ui, terms, kMbOkCancel | kMbIconInformation) != kIdOk)
+        return false;
+
+    bool anyDone = false;
+    for (int id : ids)
+    {
+        if (id <= 0)
+            continue;
+        SessList_S stored;
+        stored.raceType = -1;
+        store.querySessionById(id, &stored);
+        if (stored.id != id || !isUploadEligible(stored, user.uid))
+            continue;
+        if (ids.size() == 1 && box(ui, terms, kMbOkCancel | kMbIconInformation) != kIdOk)
+            break;
+        SessList_S copy = stored;
+        frame.prepareUploadAnalysis(&copy);
+        if (copy.laps < 1 || copy.bestLapNo < 1)
+        {
+            CString text;
+            text.Format(L"%s %s", copy.startDateTime, langText(1072));
+            box(ui, text, kMbOk);
+        }
+        else if (services.uploadSession)
+        {
+            int answer = -1;
+            int http = -1;
+            int webId = 0;
+            auto work = [&] { webId = services.uploadSession(copy, answer, http); };
+            if (ui.runBlocking)
+                ui.runBlocking(work);
+            else
+                work();
+            if (webId > 0)
+            {
+                stored.gid = webId;
+                stored.uid = user.uid;
+                stored.userName = user.name;
+                stored.respCode = answer;
+                store.updateSession(&stored);
+                anyDone = true;
+            }
+            else if (http == 413)
+                box(ui, langText(1073) + L"\n(http err = 413)", kMbOk);
+        }
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(uploadAnalysisPath(id).str()), ec);
+    }
+    if (anyDone)
+    {
+        if (ui.sessionsChanged)
+            ui.sessionsChanged();
+        box(ui, langText(982), kMbOk);
+    }
+    return anyDone;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The record list's session commands without the panel: removing the selected sessions and
+// uploading them to the web service. Messages go through the caller's message box; the upload's
+// web request runs through the caller's runner (the panel runs it on a worker behind the
+// progress window), so the window keeps serving events.
+
+#include "BrowserServices.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <functional>
+#include <vector>
+
+class CSessListDb;
+
+struct RecordListUi_S
+{
+    // Shows a message (caption "Lapmira") and returns the answer (FrameAnswer_E values).
+    std::function<int(const CString& text, unsigned style)> messageBox;
+    // Runs a blocking piece of work; empty: runs it here.
+    std::function<void(const std::function<void()>& work)> runBlocking;
+    // The status panel's user label follows a login.
+    std::function<void()> updateUserLabel;
+    // At least one upload succeeded (before the success message).
+    std::function<void()> sessionsChanged;
+};
+
+// Each id above 0: a roadbook session's roadbook rows first, then the row and its files.
+// Returns how many rows were deleted.
+int removeSessions(CSessListDb& store, const std::vector<int>& ids);
+
+// The stored user's uid when there is a logged-in web user, else 0.
+int currentWebUid(const BrowserServices_S& services);
+// True when every id above 0 names an eligible session (an empty list too).
+bool allSessionsUploadable(CSessListDb& store, const std::vector<int>& ids, int userUid);
+
+// The upload command. True when at least one session went up (the caller then broadcasts 322).
+bool uploadSessions(CSessListDb& store, browserFrame_V& frame, const BrowserServices_S& services,
+                    const std::vector<int>& ids, const RecordListUi_S& ui);
+// <workspace>/sessions/upload_sana_<id>.db
+CString uploadAnalysisPath(int sessId);

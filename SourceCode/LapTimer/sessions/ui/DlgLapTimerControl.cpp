@@ -1,0 +1,602 @@
+#include "DlgLapTimerControl.h"
+
+#include "BrowserBitmaps.h"
+#include "CategoryNames.h"
+#include "DlgNodeNameEditor.h"
+#include "LangString.h"
+#include "LocalTrack.h"
+#include "LocalTrackDb.h"
+#include "NotifyData.h"
+#include "RegistrySetting.h"
+#include "SessListDb.h"
+#include "TrackMap.h"
+#include "TrackMapDb.h"
+#include "hxlNotifyRegistry.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/imaglist.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+
+namespace
+{
+const int kImgCircuit = 0;
+const int kImgFlag = 1;
+const int kImgDrag = 2;
+const int kImgDataLog = 3;
+const int kImgStar = 4;
+const int kImgBlank = 5;
+const int kImgDevice = 6;
+const int kImgRoadbook = 7;
+
+CString langText(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+wxString wx(const CString& s)
+{
+    return wxString(s.GetString());
+}
+
+class CTreeNodeItem : public wxTreeItemData
+{
+public:
+    explicit CTreeNodeItem(const TreeNodeData_S& d) : data(d) {}
+    TreeNodeData_S data;
+};
+} // namespace
+
+CDlgLapTimerControl::CDlgLapTimerControl(wxWindow* parent, browserFrame_V& frame, const wxString& name)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN, name),
+      m_frame(frame), m_pSessListDb(CSessListDb::getInstance()), m_pTrackMapDb(&CTrackMapDb::getInstance()),
+      m_pLocalTrackDb(&CLocalTrackDb::getInstance()), m_rotationTimer(this, kRotationTimerId)
+{
+    m_nNotifyId = getAppNotifyRegistry().subscribe(&CDlgLapTimerControl::onAppNotify, this);
+
+    SetBackgroundColour(wxColour(0, 0, 0));
+    m_pTrackCombo = new wxChoice(this, kIdTrackFilter);
+    m_pTree = new wxTreeCtrl(this, kIdTree, wxDefaultPosition, wxDefaultSize,
+                             wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_FULL_ROW_HIGHLIGHT | wxTR_NO_LINES |
+                                 wxTR_SINGLE);
+    m_pTree->SetBackgroundColour(wxColour(217, 222, 231));
+    m_pTree->AssignImageList(makeTreeImageList());
+    m_pChangeTrack = new wxButton(this, kIdChangeTrack, wx(langText(918)));
+    m_pTrackName = new wxStaticText(this, kIdTrackName, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxST_NO_AUTORESIZE | wxALIGN_CENTRE_HORIZONTAL);
+    m_pTrackName->SetForegroundColour(*wxWHITE);
+    m_pTrackName->SetBackgroundColour(*wxBLACK);
+    // The small map's place; the trace window takes it when the charts land.
+    m_pSmallMap = new wxPanel(this, kIdSmallMap, wxDefaultPosition, wxSize(-1, 160));
+    m_pSmallMap->SetBackgroundColour(wxColour(28, 28, 28));
+    m_pRotation = new wxSlider(this, kIdRotation, 0, 0, 360);
+    m_pRotateButton = new wxBitmapButton(this, kIdRotateButton, browserBitmap(845));
+    layoutControls();
+
+    m_pTrackCombo->Append(wx(langText(758)), reinterpret_cast<void*>(intptr_t(0)));
+    m_pTrackCombo->SetSelection(0);
+
+    m_pTree->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+        int flags = 0;
+        const wxTreeItemId item = m_pTree->HitTest(e.GetPosition(), flags);
+        if (item.IsOk() && (flags & (wxTREE_HITTEST_ONITEMBUTTON)) == 0 && !isSelectable(item))
+            return; // a separator or the current session: no selection, nothing sent
+        e.Skip();
+        if (item.IsOk() && (flags & wxTREE_HITTEST_ONITEMBUTTON) == 0)
+            CallAfter([this, item] { clickItem(item); });
+    });
+    m_pTree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& e) {
+        if (e.GetItem().IsOk() && !isSelectable(e.GetItem()) && nodeData(e.GetItem()) &&
+            nodeData(e.GetItem())->kind != 1)
+            m_pTree->Unselect();
+    });
+    m_pTree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, [this](wxTreeEvent& e) { rightClickItem(e.GetItem()); });
+    m_pTrackCombo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { onTrackFilterChanged(); });
+    m_pRotation->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { onRotationMoved(); });
+    m_pChangeTrack->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onChangeTrack(); });
+    m_pRotateButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_ROTATION_BUTTON, nullptr);
+    });
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { storeRotation(); }, kRotationTimerId);
+
+    createFixedItems();
+    countTreeGroups();
+    buildSessionTree(false);
+    if (!m_rotationTimer.Start(1000))
+        wxMessageBox("Error: SetTimer CHECK_ROTATE_TIMER ... [fail]");
+}
+
+CDlgLapTimerControl::~CDlgLapTimerControl()
+{
+    if (m_pEditor && m_pEditor->IsModal())
+        m_pEditor->EndModal(wxID_CANCEL);
+    m_rotationTimer.Stop();
+    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+}
+
+void CDlgLapTimerControl::layoutControls()
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pTrackCombo, 0, wxEXPAND);
+    sizer->Add(m_pTree, 1, wxEXPAND);
+    sizer->Add(m_pChangeTrack, 0, wxEXPAND);
+    sizer->Add(m_pTrackName, 0, wxEXPAND);
+    sizer->Add(m_pSmallMap, 0, wxEXPAND);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_pRotation, 1, wxALIGN_CENTER_VERTICAL);
+    row->Add(m_pRotateButton, 0, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(row, 0, wxEXPAND);
+    SetSizer(sizer);
+}
+
+const TreeNodeData_S* CDlgLapTimerControl::nodeData(const wxTreeItemId& item) const
+{
+    if (!item.IsOk())
+        return nullptr;
+    auto* d = dynamic_cast<CTreeNodeItem*>(m_pTree->GetItemData(item));
+    return d ? &d->data : nullptr;
+}
+
+bool CDlgLapTimerControl::isSelectable(const wxTreeItemId& item) const
+{
+    const TreeNodeData_S* d = nodeData(item);
+    return d && (d->kind == 0 || d->kind == 1);
+}
+
+wxTreeItemId CDlgLapTimerControl::appendRoot(const wxString& text, const TreeNodeData_S& data, int image)
+{
+    return m_pTree->AppendItem(m_root, text, image, image, new CTreeNodeItem(data));
+}
+
+void CDlgLapTimerControl::createFixedItems()
+{
+    m_root = m_pTree->AddRoot("");
+    m_analysis = appendRoot("", {0, 0, false, CString()}, kImgCircuit);
+    for (int c = 1; c <= 4; ++c)
+    {
+        m_categories[c - 1] =
+            m_pTree->AppendItem(m_analysis, "", kImgFlag, kImgFlag,
+                                new CTreeNodeItem({0, raceTypeOfCategory(c) + 1, false, CString()}));
+    }
+    m_drag = appendRoot("", {0, 5, false, CString()}, kImgDrag);
+    m_dataLog = appendRoot("", {0, 6, false, CString()}, kImgDataLog);
+    m_roadbook = appendRoot("", {0, 7, false, CString()}, kImgRoadbook);
+    m_separators[0] = appendRoot("", {-1, 0, false, CString()}, kImgBlank);
+    m_separators[1] = appendRoot("", {-1, 0, false, CString()}, kImgBlank);
+    m_current = appendRoot("", {3, 0, false, CString()}, kImgBlank);
+    m_separators[2] = appendRoot("", {-1, 0, false, CString()}, kImgBlank);
+}
+
+wxTreeItemId CDlgLapTimerControl::groupNodeOfRaceType(int raceType) const
+{
+    const int category = categoryOfRaceType(raceType);
+    if (category > 0)
+        return m_categories[category - 1];
+    switch (raceType)
+    {
+    case 4:
+        return m_drag;
+    case 5:
+        return m_dataLog;
+    case 6:
+        return m_roadbook;
+    default:
+        return wxTreeItemId();
+    }
+}
+
+void CDlgLapTimerControl::countTreeGroups()
+{
+    // The old documents' counts wait for the sport layer's conversion; until then the store's.
+    if (m_pSessListDb)
+        ::countTreeGroups(*m_pSessListDb, m_counts);
+}
+
+void CDlgLapTimerControl::buildSessionTree(bool markedOnly)
+{
+    std::vector<CString> names;
+    loadCategoryNames(&names);
+    if (!markedOnly)
+    {
+        m_pTree->SetItemText(m_analysis, wx(groupNodeText(names[0], m_counts.circuitTotal())));
+        for (int c = 1; c <= 4; ++c)
+        {
+            m_pTree->SetItemText(m_categories[c - 1],
+                                 wx(groupNodeText(names[c], m_counts.perRaceType[raceTypeOfCategory(c)])));
+        }
+        m_pTree->Expand(m_analysis);
+        m_pTree->SetItemText(m_drag, wx(groupNodeText(langText(651), m_counts.perRaceType[4])));
+        m_pTree->SetItemText(m_dataLog, wx(groupNodeText(langText(850), m_counts.perRaceType[5])));
+        m_pTree->SetItemText(m_roadbook, wx(groupNodeText(langText(1002), m_counts.perRaceType[6])));
+    }
+    for (wxTreeItemId& group : m_marked)
+    {
+        if (group.IsOk())
+            m_pTree->Delete(group);
+        group = wxTreeItemId();
+    }
+    if (!m_pSessListDb)
+        return;
+    for (int g = 0; g < kMarkedGroupCount; ++g)
+    {
+        if (m_counts.marked[g] <= 0)
+            continue;
+        CString text;
+        text.Format(L"%s (%d)", markedGroupName(g, names), m_counts.marked[g]);
+        const int kind = markedGroupListKind(g);
+        m_marked[g] = m_pTree->InsertItem(m_root, m_separators[0], wx(text), kImgStar, kImgStar,
+                                          new CTreeNodeItem({0, kind, true, CString()}));
+        for (size_t i = 0; i < m_counts.markNames[g].size(); ++i)
+        {
+            CString child;
+            child.Format(L"%s (%d)", m_counts.markNames[g][i], m_counts.markNameCounts[g][i]);
+            m_pTree->AppendItem(m_marked[g], wx(child), kImgStar, kImgStar,
+                                new CTreeNodeItem({0, kind, true, m_counts.markNames[g][i]}));
+            m_pTree->Expand(m_marked[g]);
+        }
+    }
+}
+
+void CDlgLapTimerControl::rebuildAll()
+{
+    countTreeGroups();
+    buildSessionTree(false);
+}
+
+void CDlgLapTimerControl::updateCurrentSessionNode()
+{
+    std::vector<CString> names;
+    loadCategoryNames(&names);
+    m_pTree->SetItemText(m_current, wx(currentSessionNodeText(m_pCurSession, names)));
+    const int image = raceTypeImage(m_pCurSession);
+    m_pTree->SetItemImage(m_current, image, wxTreeItemIcon_Normal);
+    m_pTree->SetItemImage(m_current, image, wxTreeItemIcon_Selected);
+}
+
+void CDlgLapTimerControl::fillTrackCombo()
+{
+    const int sel = m_pTrackCombo->GetSelection();
+    const intptr_t keep = sel >= 0 ? reinterpret_cast<intptr_t>(m_pTrackCombo->GetClientData(sel)) : 0;
+    m_pTrackCombo->Clear();
+    m_pTrackCombo->Append(wx(langText(758)), reinterpret_cast<void*>(intptr_t(0)));
+    int select = 0;
+    if (m_pSessListDb && m_pTrackMapDb)
+    {
+        std::vector<int> ids;
+        {
+            CSessListDb::COpenScope scope(*m_pSessListDb);
+            const int n = m_pSessListDb->countCircuitMapIds();
+            ids.resize(std::max(n, 0));
+            if (n > 0)
+                m_pSessListDb->queryCircuitMapIds(ids.data(), n);
+        }
+        const WORD language = CRegistrySetting::g_GetDisplayLanguage();
+        for (int id : ids)
+        {
+            TrackMap_S map;
+            if (!m_pTrackMapDb->queryTrackMapById(id, &map, false))
+                continue;
+            const int at = m_pTrackCombo->Append(wx(m_pTrackMapDb->getTrackDisplayName(id, language)),
+                                                 reinterpret_cast<void*>(intptr_t(id)));
+            if (id == keep)
+                select = at;
+        }
+    }
+    m_pTrackCombo->SetSelection(select);
+}
+
+void CDlgLapTimerControl::updateTrackNameLabel()
+{
+    if (!m_pSessListDb || !m_pTrackMapDb || !isCircuitSession(m_pCurSession))
+        return;
+    if (m_pCurSession->mapId < 1 || m_pCurSession->sName.Left(1) == L"*")
+        m_pTrackName->SetLabel(wx(m_pCurSession->sName));
+    else
+        m_pTrackName->SetLabel(wx(m_pTrackMapDb->getTrackDisplayName(
+            m_pCurSession->mapId, CRegistrySetting::g_GetDisplayLanguage())));
+}
+
+void CDlgLapTimerControl::selectTreeNode(const wxTreeItemId& item)
+{
+    const TreeNodeData_S* d = nodeData(item);
+    if (!d)
+        return;
+    m_nLastListKind = d->listKind;
+    m_bLastMarked = d->marked;
+    TreeSelection_S sel;
+    sel.kind = d->kind;
+    sel.listKind = d->listKind;
+    sel.marked = d->marked;
+    sel.markName = d->markName;
+    sel.usedPercent = 0;
+    sel.trackFilter = m_nTrackFilter;
+    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_TREE_NODE_SELECTED, &sel);
+}
+
+void CDlgLapTimerControl::selectInitialGroup()
+{
+    wxTreeItemId item = groupNodeOfRaceType(m_counts.newestRaceType);
+    if (!item.IsOk())
+        item = m_analysis;
+    m_pTree->SelectItem(item);
+    selectTreeNode(item);
+    m_bReady = true;
+}
+
+void CDlgLapTimerControl::clickItem(const wxTreeItemId& item)
+{
+    if (!item.IsOk() || !isSelectable(item))
+        return;
+    m_frame.startSessionBatchCalc();
+    selectTreeNode(item);
+}
+
+void CDlgLapTimerControl::rightClickItem(const wxTreeItemId& item)
+{
+    for (const wxTreeItemId& c : m_categories)
+    {
+        if (c == item)
+        {
+            openCategoryEditor();
+            return;
+        }
+    }
+}
+
+void CDlgLapTimerControl::openCategoryEditor()
+{
+    // Without a parent and watched: the main window may close (and take this panel with it)
+    // while the editor waits; the panel then ends the editor, which goes by itself.
+    wxWeakRef<CDlgLapTimerControl> self(this);
+    auto* editor = new CDlgNodeNameEditor(nullptr);
+    m_pEditor = editor;
+    const int answer = editor->ShowModal();
+    editor->Destroy();
+    if (!self || answer != wxID_OK)
+        return;
+    rebuildAll();
+    updateCurrentSessionNode();
+    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_LIST_CHANGED, nullptr);
+}
+
+void CDlgLapTimerControl::onTrackFilterChanged()
+{
+    m_frame.startSessionBatchCalc();
+    const int sel = m_pTrackCombo->GetSelection();
+    m_nTrackFilter =
+        sel >= 0 ? static_cast<int>(reinterpret_cast<intptr_t>(m_pTrackCombo->GetClientData(sel))) : 0;
+    rebuildAll();
+    TreeSelection_S s;
+    s.kind = 0;
+    s.listKind = m_nLastListKind;
+    s.marked = m_bLastMarked;
+    s.trackFilter = m_nTrackFilter;
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_TREE_NODE_SELECTED, &s);
+}
+
+void CDlgLapTimerControl::broadcastRotation(int heading, bool fromUser)
+{
+    TrackRotation_S r;
+    r.heading = heading;
+    r.fromUser = fromUser;
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_TRACK_ROTATION_CHANGED, &r);
+}
+
+void CDlgLapTimerControl::onRotationMoved()
+{
+    broadcastRotation(m_pRotation->GetValue(), true);
+}
+
+void CDlgLapTimerControl::setTraceRotation(int heading, bool repaint)
+{
+    m_nMapRotation = heading;
+    m_pSmallMap->Refresh();
+    if (repaint)
+        m_pSmallMap->Update();
+}
+
+void CDlgLapTimerControl::onChangeTrack()
+{
+    m_frame.startSessionBatchCalc();
+    if (!m_pCurSession || !browserServices().selectTrack)
+        return;
+    if (browserServices().selectTrack(m_pCurSession->id))
+    {
+        m_frame.reCalculateAndRefresh(m_pCurSession->id);
+        fillTrackCombo();
+    }
+}
+
+void CDlgLapTimerControl::storeRotation()
+{
+    if (!m_pLocalTrackDb || !m_pCurSession || m_nMapRotation == m_dLastRotation)
+        return;
+    m_dLastRotation = m_nMapRotation;
+    LocalTrack_S track;
+    const bool found = m_pCurSession->mapId > 0
+                           ? m_pLocalTrackDb->queryTrackByMapId(m_pCurSession->mapId, &track)
+                           : m_pLocalTrackDb->queryTrackByName(m_pCurSession->sName, &track);
+    if (found)
+        m_pLocalTrackDb->setTrackHeading(track.id, m_dLastRotation);
+}
+
+void CDlgLapTimerControl::refreshCurSession()
+{
+    m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    if (!m_pCurSession)
+    {
+        m_pSmallMap->Refresh();
+        return;
+    }
+    updateTrackNameLabel();
+    m_pSmallMap->Refresh();
+}
+
+void CDlgLapTimerControl::onSessionSelected()
+{
+    m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    updateCurrentSessionNode();
+    const bool circuit = isCircuitSession(m_pCurSession);
+    if (!circuit)
+        broadcastRotation(0, false);
+    else
+    {
+        int heading = 0;
+        if (m_pLocalTrackDb)
+        {
+            LocalTrack_S track;
+            const bool found = m_pCurSession->mapId > 0
+                                   ? m_pLocalTrackDb->queryTrackByMapId(m_pCurSession->mapId, &track)
+                                   : m_pLocalTrackDb->queryTrackByName(m_pCurSession->sName, &track);
+            if (found)
+                heading = static_cast<int>(track.trackHeading);
+        }
+        fillTrackCombo();
+        broadcastRotation(heading, false);
+    }
+    refreshCurSession();
+    m_pRotation->SetValue(m_nMapRotation);
+    m_dLastRotation = m_nMapRotation;
+    m_pRotation->Enable(m_pCurSession != nullptr);
+    m_pTrackName->Show(circuit);
+    m_pRotation->Show(circuit);
+    m_pRotateButton->Show(circuit);
+    m_pChangeTrack->Enable(circuit);
+    Layout();
+}
+
+void CDlgLapTimerControl::insertDeviceNode()
+{
+    if (m_device.IsOk())
+        m_pTree->Delete(m_device);
+    CString text = m_strDeviceModel;
+    if (!m_strDeviceName.IsEmpty())
+        text += L" " + m_strDeviceName;
+    m_device = appendRoot(wx(text), {1, 0, false, CString()}, kImgDevice);
+}
+
+void CDlgLapTimerControl::applyDeviceState(const DeviceStateInfo_S& info)
+{
+    m_bDeviceAttached = info.attached && info.devModel >= 0;
+    if (!m_bDeviceAttached)
+    {
+        if (m_device.IsOk())
+            m_pTree->Delete(m_device);
+        m_device = wxTreeItemId();
+        m_strDeviceName.Empty();
+        return;
+    }
+    m_strDeviceModel = info.modelName;
+    insertDeviceNode();
+}
+
+void CDlgLapTimerControl::setDeviceName(const CString& name)
+{
+    m_strDeviceName = name;
+    if (m_bDeviceAttached)
+        insertDeviceNode();
+}
+
+int CDlgLapTimerControl::onAppNotify(int senderId, unsigned code, void* data, void* user)
+{
+    auto* self = static_cast<CDlgLapTimerControl*>(user);
+    if (senderId == self->m_nNotifyId)
+        return 0;
+    switch (code)
+    {
+    case NOTIFY_SESSION_SELECTED:
+    case NOTIFY_LANGUAGE_CHANGED:
+    case NOTIFY_SESSIONS_REMOVED:
+    case NOTIFY_SESSION_MARK_CHANGED:
+    case NOTIFY_OFFICIAL_DATA_CHANGED:
+    case NOTIFY_USER_TRACKS_CHANGED:
+        break;
+    case NOTIFY_SESSIONS_IMPORTED:
+        break;
+    case NOTIFY_TREE_NODE_SELECTED:
+        if (!data)
+            return 0;
+        break;
+    case NOTIFY_DEVICE_STATE: {
+        if (!data)
+            return 0;
+        const DeviceStateInfo_S info = *static_cast<const DeviceStateInfo_S*>(data);
+        // The device watcher broadcasts from its own thread.
+        if (wxIsMainThread())
+            self->applyDeviceState(info);
+        else
+            self->CallAfter([self, info] { self->applyDeviceState(info); });
+        return 0;
+    }
+    default:
+        return 0;
+    }
+    const int intData = code == NOTIFY_SESSIONS_IMPORTED && data ? *static_cast<const int*>(data) : -1;
+    TreeSelection_S sel;
+    if (code == NOTIFY_TREE_NODE_SELECTED)
+        sel = *static_cast<const TreeSelection_S*>(data);
+    if (wxIsMainThread())
+        self->onNotify(code, intData, &sel);
+    else
+        self->CallAfter([self, code, intData, sel] { self->onNotify(code, intData, &sel); });
+    return 0;
+}
+
+void CDlgLapTimerControl::onNotify(unsigned code, int intData, const TreeSelection_S* selection)
+{
+    switch (code)
+    {
+    case NOTIFY_SESSION_SELECTED:
+        onSessionSelected();
+        break;
+    case NOTIFY_LANGUAGE_CHANGED:
+        rebuildAll();
+        fillTrackCombo();
+        updateTrackNameLabel();
+        m_pChangeTrack->SetLabel(wx(langText(918)));
+        break;
+    case NOTIFY_TREE_NODE_SELECTED:
+        if (selection->kind == 1 && m_device.IsOk())
+            m_pTree->SelectItem(m_device);
+        break;
+    case NOTIFY_SESSIONS_IMPORTED: {
+        const wxTreeItemId item = groupNodeOfRaceType(intData);
+        if (item.IsOk())
+            m_pTree->SelectItem(item);
+        rebuildAll();
+        if (item.IsOk())
+            selectTreeNode(item);
+        break;
+    }
+    case NOTIFY_SESSIONS_REMOVED:
+        rebuildAll();
+        break;
+    case NOTIFY_SESSION_MARK_CHANGED:
+        countTreeGroups();
+        buildSessionTree(true);
+        break;
+    case NOTIFY_OFFICIAL_DATA_CHANGED: {
+        CString line;
+        // Asked from the event loop, not from inside the broadcaster's own handler (a timer).
+        if (readCategoryNameLine(line) && line == kCategoryNamesUnset)
+            CallAfter([this] { openCategoryEditor(); });
+        break;
+    }
+    case NOTIFY_USER_TRACKS_CHANGED:
+        updateTrackNameLabel();
+        break;
+    default:
+        break;
+    }
+}

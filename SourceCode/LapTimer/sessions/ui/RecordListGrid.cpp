@@ -1,0 +1,1013 @@
+#include "RecordListGrid.h"
+
+#include "BrowserBitmaps.h"
+#include "CategoryNames.h"
+#include "ColumnConfig.h"
+#include "ConditionDb.h"
+#include "DlgRecordList.h"
+#include "LangString.h"
+#include "NotifyData.h"
+#include "RegistrySetting.h"
+#include "SessAnaDb.h"
+#include "SessListDb.h"
+#include "TrackMap.h"
+#include "TrackMapDb.h"
+#include "hxlNotifyRegistry.h"
+
+#include <wx/dc.h>
+#include <wx/dcscreen.h>
+#include <wx/menu.h>
+#include <wx/renderer.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <map>
+
+namespace
+{
+// The session's analysis files mark sessions analysed by engines older than this.
+constexpr int kCurrentLapGearVersion = 1693288270;
+constexpr int kHeaderHeight = 20;
+constexpr int kEllipsisWidth = 20;
+
+wxString wx(const CString& s)
+{
+    return wxString(s.GetString());
+}
+
+CString narrowName(const char* name)
+{
+    CString out;
+    for (size_t i = 0; i < 32 && name[i]; ++i)
+        out += static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
+    return out;
+}
+
+int dragTypeOfCondition(int conditionType)
+{
+    switch (conditionType)
+    {
+    case 0:
+        return 1;
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
+    default:
+        return 255;
+    }
+}
+
+// Pictures by resource number, made once per run.
+const wxBitmap& cachedBitmap(int id)
+{
+    static std::map<int, wxBitmap> cache;
+    auto it = cache.find(id);
+    if (it == cache.end())
+        it = cache.emplace(id, browserBitmap(id)).first;
+    return it->second;
+}
+
+void paintBackground(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, bool selected)
+{
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(selected ? grid.GetSelectionBackground() : attr.GetBackgroundColour()));
+    dc.DrawRectangle(rect);
+}
+
+// A picture cell: the value is the bitmap's resource number.
+class CBitmapCellRenderer : public wxGridCellRenderer
+{
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool selected) override
+    {
+        paintBackground(grid, attr, dc, rect, selected);
+        long id = 0;
+        if (!grid.GetTable()->GetValue(row, col).ToLong(&id) || id == 0)
+            return;
+        const wxBitmap& bmp = cachedBitmap(static_cast<int>(id));
+        if (bmp.IsOk())
+            dc.DrawBitmap(bmp, rect.x + (rect.width - bmp.GetWidth()) / 2,
+                          rect.y + (rect.height - bmp.GetHeight()) / 2, true);
+    }
+    wxSize GetBestSize(wxGrid&, wxGridCellAttr&, wxDC&, int, int) override { return wxSize(20, 20); }
+    wxGridCellRenderer* Clone() const override { return new CBitmapCellRenderer; }
+};
+
+// The Condition cell: its text and a button with an ellipsis at the right end.
+class CMyGridCellRenderer : public wxGridCellStringRenderer
+{
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool selected) override
+    {
+        wxRect text = rect;
+        text.width = std::max(0, rect.width - kEllipsisWidth);
+        wxGridCellStringRenderer::Draw(grid, attr, dc, text, row, col, selected);
+        wxRect button(rect.GetRight() - kEllipsisWidth + 1, rect.y, kEllipsisWidth, rect.height);
+        paintBackground(grid, attr, dc, button, selected);
+        button.Deflate(1);
+        wxRendererNative::Get().DrawPushButton(&grid, dc, button, 0);
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawLabel("...", button, wxALIGN_CENTRE);
+    }
+    wxGridCellRenderer* Clone() const override { return new CMyGridCellRenderer; }
+};
+} // namespace
+
+// The grid's rows as it asks for them; attributes are made once per build and shared.
+class CRecordListTable : public wxGridTableBase
+{
+public:
+    explicit CRecordListTable(CRecordListGrid& grid) : m_grid(grid) {}
+    ~CRecordListTable() override { dropAttrs(); }
+
+    int GetNumberRows() override { return static_cast<int>(m_grid.m_rows.size()); }
+    int GetNumberCols() override { return static_cast<int>(m_grid.m_columns.size()); }
+    bool IsEmptyCell(int, int) override { return false; }
+    wxString GetValue(int row, int col) override
+    {
+        if (row < 0 || col < 0 || row >= GetNumberRows() || col >= GetNumberCols())
+            return wxString();
+        if (m_grid.m_columns[col].type == kColType)
+        {
+            auto it = m_pendingType.find(row);
+            if (it != m_pendingType.end())
+                return it->second;
+        }
+        const GridCellValue_S v = m_grid.cellValue(row, col);
+        if (v.bitmap != kBmpNone || v.type == kColMark || v.type == kColUpload)
+            return wxString::Format("%d", v.bitmap);
+        if (v.type == kColType)
+        {
+            const auto& items = v.combo.items;
+            return v.combo.selected >= 0 && v.combo.selected < static_cast<int>(items.size())
+                       ? wx(items[v.combo.selected].first)
+                       : wxString();
+        }
+        return wx(v.text);
+    }
+    void SetValue(int row, int col, const wxString& value) override
+    {
+        if (col >= 0 && col < GetNumberCols() && m_grid.m_columns[col].type == kColType)
+            m_pendingType[row] = value;
+    }
+    wxString GetColLabelValue(int col) override
+    {
+        return col >= 0 && col < GetNumberCols()
+                   ? wx(columnHeaderText(m_grid.m_columns[col].type, m_grid.m_nDistanceUnit))
+                   : wxString();
+    }
+    bool CanHaveAttributes() override { return true; }
+    wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind) override
+    {
+        if (row < 0 || col < 0 || row >= GetNumberRows() || col >= GetNumberCols())
+            return nullptr;
+        wxGridCellAttr* attr = nullptr;
+        switch (m_grid.m_columns[col].type)
+        {
+        case kColMark:
+        case kColUpload:
+            attr = m_attrs[kPicture];
+            break;
+        case kColType:
+            attr = m_grid.m_rows[row].session.raceType == RACE_RALLY ? m_attrs[kTypeRoadbook]
+                                                                     : m_attrs[kTypeOther];
+            break;
+        case kColCondition:
+            attr = m_attrs[kCondition];
+            break;
+        case kColFieldName:
+        case kColNote:
+            attr = m_attrs[kTextLeft];
+            break;
+        case kColFastestLap:
+        case kColTotalTime:
+        case kColMaxSpeed:
+            attr = m_grid.m_rows[row].pending ? m_attrs[kRed] : m_attrs[kText];
+            break;
+        default:
+            attr = m_attrs[kText];
+            break;
+        }
+        if (attr)
+            attr->IncRef();
+        return attr;
+    }
+
+    // Attributes for a build with this font (invalid: the grid's own) and these type names.
+    void makeAttrs(const wxFont& font, const std::vector<CString>& names)
+    {
+        dropAttrs();
+        m_pendingType.clear();
+        auto base = [&font](bool readOnly) {
+            auto* a = new wxGridCellAttr;
+            a->SetBackgroundColour(*wxBLACK);
+            a->SetTextColour(*wxWHITE);
+            a->SetAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+            if (font.IsOk())
+                a->SetFont(font);
+            a->SetReadOnly(readOnly);
+            return a;
+        };
+        m_attrs[kText] = base(true);
+        m_attrs[kTextLeft] = base(true);
+        m_attrs[kTextLeft]->SetAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+        m_attrs[kRed] = base(true);
+        m_attrs[kRed]->SetTextColour(wxColour(255, 0, 0));
+        m_attrs[kPicture] = base(true);
+        m_attrs[kPicture]->SetRenderer(new CBitmapCellRenderer);
+        m_attrs[kCondition] = base(true);
+        m_attrs[kCondition]->SetRenderer(new CMyGridCellRenderer);
+        for (int which : {kTypeOther, kTypeRoadbook})
+        {
+            const TypeComboItems_S items = typeComboItems(which == kTypeRoadbook ? RACE_RALLY : 0, names);
+            wxArrayString choices;
+            for (const auto& item : items.items)
+                choices.Add(wx(item.first));
+            m_attrs[which] = base(false);
+            m_attrs[which]->SetEditor(new wxGridCellChoiceEditor(choices));
+        }
+    }
+    void clearPending(int row) { m_pendingType.erase(row); }
+    bool pendingType(int row, wxString& text) const
+    {
+        auto it = m_pendingType.find(row);
+        if (it == m_pendingType.end())
+            return false;
+        text = it->second;
+        return true;
+    }
+
+private:
+    enum
+    {
+        kText,
+        kTextLeft,
+        kRed,
+        kPicture,
+        kCondition,
+        kTypeOther,
+        kTypeRoadbook,
+        kAttrCount
+    };
+    void dropAttrs()
+    {
+        for (wxGridCellAttr*& a : m_attrs)
+        {
+            if (a)
+                a->DecRef();
+            a = nullptr;
+        }
+    }
+
+    CRecordListGrid& m_grid;
+    wxGridCellAttr* m_attrs[kAttrCount] = {};
+    std::map<int, wxString> m_pendingType;
+};
+
+int& CRecordListGrid::uploadSortState()
+{
+    static int state = -1;
+    return state;
+}
+
+CRecordListGrid::CRecordListGrid(wxWindow* parent, wxWindowID id, browserFrame_V& frame)
+    : wxGrid(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE, "RecordListGrid"),
+      m_frame(frame), m_pSessListDb(CSessListDb::getInstance()), m_pConditionDb(CConditionDb::getInstance()),
+      m_pTrackMapDb(&CTrackMapDb::getInstance())
+{
+    m_nNotifyId = getAppNotifyRegistry().subscribe(&CRecordListGrid::onAppNotify, this);
+    CGridLayouts::upgradeStoredLayouts();
+    m_layouts.readFromOptions();
+    m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    m_fonts[0] = wxFont(wxFontInfo(18).FaceName("Arial"));
+    m_fonts[1] = wxFont(wxFontInfo(26).FaceName("Arial"));
+
+    m_pTable = new CRecordListTable(*this);
+    SetTable(m_pTable, true, wxGridSelectRows);
+    SetRowLabelSize(0);
+    SetColLabelSize(kHeaderHeight);
+    SetDefaultCellBackgroundColour(*wxBLACK);
+    SetDefaultCellTextColour(*wxWHITE);
+    DisableDragRowSize();
+    SetCellHighlightPenWidth(0);
+
+    Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& e) {
+        e.Skip();
+        const int row = e.GetRow();
+        const int col = e.GetCol();
+        bool onButton = false;
+        if (col >= 0 && col < static_cast<int>(m_columns.size()) && m_columns[col].type == kColCondition)
+        {
+            const wxRect r = CellToRect(row, col);
+            int x = 0;
+            CalcUnscrolledPosition(e.GetPosition().x, 0, &x, nullptr);
+            onButton = x > r.GetRight() - kEllipsisWidth;
+        }
+        CallAfter([this, row, col, onButton] {
+            onRowLeftClick(row, col);
+            if (onButton)
+                onConditionButton(row);
+        });
+    });
+    Bind(wxEVT_GRID_CELL_LEFT_DCLICK, [this](wxGridEvent& e) {
+        e.Skip();
+        onRowDoubleClick(e.GetRow());
+    });
+    Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [this](wxGridEvent& e) {
+        if (e.GetCol() >= 0)
+            onHeaderClick(e.GetCol());
+    });
+    Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this](wxGridEvent& e) {
+        if (e.GetRow() < 0)
+            onHeaderRightClick(e.GetPosition());
+    });
+    Bind(wxEVT_GRID_CELL_CHANGED, [this](wxGridEvent& e) {
+        const int row = e.GetRow();
+        const int col = e.GetCol();
+        wxString text;
+        if (col < 0 || col >= static_cast<int>(m_columns.size()) || m_columns[col].type != kColType ||
+            !m_pTable->pendingType(row, text))
+            return;
+        const TypeComboItems_S items = typeComboItems(m_rows[row].session.raceType, m_categoryNames);
+        for (const auto& item : items.items)
+        {
+            if (wx(item.first) == text)
+            {
+                CallAfter([this, row, type = item.second] { changeRaceType(row, type); });
+                return;
+            }
+        }
+    });
+    popupMenu = [this](wxMenu& menu, const wxPoint& at) { return GetPopupMenuSelectionFromUser(menu, at); };
+}
+
+CRecordListGrid::~CRecordListGrid()
+{
+    if (m_pChooser && m_pChooser->IsModal())
+        m_pChooser->EndModal(wxID_CANCEL);
+    saveColumnWidths(true);
+    saveSortState(true);
+    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+}
+
+int CRecordListGrid::columnOfType(int type) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+    {
+        if (m_columns[i].type == type)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+GridCellValue_S CRecordListGrid::cellValue(int row, int col) const
+{
+    if (row < 0 || col < 0 || row >= static_cast<int>(m_rows.size()) ||
+        col >= static_cast<int>(m_columns.size()))
+        return GridCellValue_S{};
+    const Row_S& r = m_rows[row];
+    GridCellContext_S ctx;
+    ctx.categoryNames = m_categoryNames;
+    ctx.distanceUnit = m_nDistanceUnit;
+    ctx.isQueued = [&r](int) { return r.pending; };
+    ctx.dragSpeed = [&r](const SessList_S&) { return r.dragSpeed; };
+    const int type = m_columns[col].type;
+    if (type == kColFieldName)
+    {
+        GridCellValue_S v;
+        v.type = type;
+        v.leftAligned = true;
+        v.text = r.fieldName;
+        return v;
+    }
+    return gridCellValue(type, r.session, ctx);
+}
+
+void CRecordListGrid::refreshRecords(const CString& search)
+{
+    if (!m_pSessListDb || !m_pConditionDb)
+        return;
+    std::unique_ptr<wxBusyCursor> wait;
+    if (m_frame.isBatchListEmpty())
+        wait = std::make_unique<wxBusyCursor>();
+    ++m_nRebuilds;
+    m_strSearch = search;
+    ClearSelection();
+    const int oldRows = GetNumberRows();
+    const int oldCols = GetNumberCols();
+    if (oldRows > 0)
+    {
+        m_rows.clear();
+        wxGridTableMessage msg(m_pTable, wxGRIDTABLE_NOTIFY_ROWS_DELETED, 0, oldRows);
+        ProcessTableMessage(msg);
+    }
+    if (oldCols > 0)
+    {
+        m_columns.clear();
+        wxGridTableMessage msg(m_pTable, wxGRIDTABLE_NOTIFY_COLS_DELETED, 0, oldCols);
+        ProcessTableMessage(msg);
+    }
+    m_rows.clear();
+    m_columns.clear();
+
+    loadCategoryNames(&m_categoryNames);
+    m_nDistanceUnit = CRegistrySetting::g_GetDistanceUnit();
+    const int level = m_frame.gridFontLevel();
+    const wxFont font = level == 1 ? m_fonts[0] : level >= 2 ? m_fonts[1] : wxFont();
+    m_nRowHeight = gridRowHeight(level, wxScreenDC().GetPPI().y);
+
+    const GridLayout_S& layout = m_layouts[currentLayoutGroup()];
+    m_strOrder = layout.order;
+    m_columns = gridColumnsOf(layout.order, layout.widths, m_nRowHeight);
+    int sortCol = columnOfType(layout.sortedColumn);
+    if (sortCol < 0)
+        sortCol = columnOfType(kColDate);
+    if (uploadSortState() != -1)
+        sortCol = columnOfType(kColUpload);
+
+    // One count and one query; the rest of a row's cells come from the row itself.
+    std::vector<SessList_S> sessions;
+    SessionFilter_S filter{m_nListKind, m_nTrackFilter, m_bMarked, m_strMarkName, m_strSearch};
+    querySessionRows(*m_pSessListDb, filter, sessions);
+    const WORD language = CRegistrySetting::g_GetDisplayLanguage();
+    std::map<int, CString> trackNames;
+    const bool showsFieldName = columnOfType(kColFieldName) >= 0;
+    m_rows.reserve(sessions.size());
+    for (SessList_S& s : sessions)
+    {
+        Row_S r;
+        r.pending = m_frame.isSessionQueued(s.id);
+        if (s.raceType == RACE_DRAG && s.dragType == 0)
+            r.dragSpeed = storedDragSpeed(s);
+        r.fieldName = s.sName;
+        if (showsFieldName && !s.sName.IsEmpty() && m_pTrackMapDb && s.mapId > 0)
+        {
+            auto it = trackNames.find(s.mapId);
+            if (it == trackNames.end())
+            {
+                TrackMap_S map;
+                const bool found = m_pTrackMapDb->queryTrackMapById(s.mapId, &map, false);
+                it = trackNames
+                         .emplace(s.mapId,
+                                  found ? m_pTrackMapDb->getTrackDisplayName(s.mapId, language) : CString())
+                         .first;
+            }
+            if (!it->second.IsEmpty())
+                r.fieldName = it->second;
+        }
+        r.session = std::move(s);
+        m_rows.push_back(std::move(r));
+    }
+
+    m_pTable->makeAttrs(font, m_categoryNames);
+    if (!m_columns.empty())
+    {
+        wxGridTableMessage msg(m_pTable, wxGRIDTABLE_NOTIFY_COLS_APPENDED,
+                               static_cast<int>(m_columns.size()));
+        ProcessTableMessage(msg);
+    }
+    if (!m_rows.empty())
+    {
+        wxGridTableMessage msg(m_pTable, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, static_cast<int>(m_rows.size()));
+        ProcessTableMessage(msg);
+    }
+    BeginBatch();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+    {
+        const int t = m_columns[i].type;
+        SetColSize(static_cast<int>(i), m_columns[i].width);
+        if (t == kColMark)
+        {
+            SetColMinimalWidth(static_cast<int>(i), m_nRowHeight);
+            DisableColResize(static_cast<int>(i));
+        }
+        else if (t == kColUpload)
+            SetColMinimalWidth(static_cast<int>(i), 35);
+    }
+    SetDefaultRowSize(m_nRowHeight, true);
+    if (sortCol >= 0 && m_columns[sortCol].type != kColUpload)
+        SetSortingColumn(sortCol, layout.ascending);
+    else
+        UnsetSortingColumn();
+    sortRows();
+    EndBatch();
+    ForceRefresh();
+
+    // The current session's row, or the last row's session becomes current.
+    const int oldCurrent = m_pCurSession ? m_pCurSession->id : 0;
+    if (!m_rows.empty())
+    {
+        int found = -1;
+        for (size_t i = 0; i < m_rows.size(); ++i)
+        {
+            if (m_pCurSession && m_rows[i].session.id == m_pCurSession->id)
+            {
+                found = static_cast<int>(i);
+                break;
+            }
+        }
+        if (found < 0)
+        {
+            found = static_cast<int>(m_rows.size()) - 1;
+            m_pCurSession = m_pSessListDb->setCurSession(m_rows[found].session.id);
+        }
+        focusRow(found);
+    }
+    else
+        m_pCurSession = m_pSessListDb->setCurSession(0);
+    const int newCurrent = m_pCurSession ? m_pCurSession->id : 0;
+    if (newCurrent != oldCurrent)
+    {
+        if (m_pCurSession)
+        {
+            reanalyseIfOld(m_pCurSession->id);
+            m_frame.rebuildCompareInfos(m_pCurSession);
+        }
+        broadcastSessionSelected();
+    }
+    if (m_pOwner)
+        m_pOwner->updateUploadButton();
+}
+
+void CRecordListGrid::sortRows()
+{
+    if (uploadSortState() != -1)
+    {
+        std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row_S& a, const Row_S& b) {
+            return compareSessionsByWebId(a.session, b.session, uploadSortState());
+        });
+        return;
+    }
+    const int col = GetSortingColumn();
+    if (col == wxNOT_FOUND || col < 0 || col >= static_cast<int>(m_columns.size()))
+        return;
+    const int type = m_columns[col].type;
+    const bool asc = IsSortOrderAscending();
+    auto key = [type](const Row_S& r, double& number, const CString** text) {
+        const SessList_S& s = r.session;
+        *text = nullptr;
+        number = 0;
+        switch (type)
+        {
+        case kColAccount:
+            *text = &s.userName;
+            break;
+        case kColType:
+            number = s.raceType;
+            break;
+        case kColCondition:
+            *text = &s.sName;
+            break;
+        case kColDate:
+            number = s.startTime;
+            break;
+        case kColFastestLap:
+            number = s.bestLapTime;
+            break;
+        case kColTotalTime:
+            number = s.duration;
+            break;
+        case kColFieldName:
+            *text = &r.fieldName;
+            break;
+        case kColNote:
+            *text = &s.desc;
+            break;
+        case kColMaxSpeed:
+            number = s.maxSpd;
+            break;
+        case kColRacer:
+            *text = &s.driver;
+            break;
+        default:
+            break;
+        }
+    };
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row_S& a, const Row_S& b) {
+        double na = 0;
+        double nb = 0;
+        const CString* ta = nullptr;
+        const CString* tb = nullptr;
+        key(a, na, &ta);
+        key(b, nb, &tb);
+        const int c = ta && tb ? ta->str().compare(tb->str()) : (na < nb ? -1 : na > nb ? 1 : 0);
+        return asc ? c < 0 : c > 0;
+    });
+}
+
+void CRecordListGrid::focusRow(int row)
+{
+    if (row < 0 || row >= GetNumberRows())
+        return;
+    SetGridCursor(row, 0);
+    SelectRow(row);
+    MakeCellVisible(row, 0);
+}
+
+int CRecordListGrid::getSelectedSessionIds(std::vector<CString>& out) const
+{
+    out.clear();
+    for (int id : selectedSessionIds())
+    {
+        CString text;
+        text.Format(L"%d", id);
+        out.push_back(text);
+    }
+    return static_cast<int>(out.size());
+}
+
+std::vector<int> CRecordListGrid::selectedSessionIds() const
+{
+    std::vector<int> ids;
+    if (m_rows.empty() || m_columns.empty())
+        return ids;
+    wxArrayInt rows = GetSelectedRows();
+    std::sort(rows.begin(), rows.end());
+    for (int r : rows)
+    {
+        if (r >= 0 && r < static_cast<int>(m_rows.size()))
+            ids.push_back(m_rows[r].session.id);
+    }
+    return ids;
+}
+
+void CRecordListGrid::saveSortState(bool toOptions)
+{
+    if (!m_pCurSession)
+        return;
+    int type = kColDate;
+    bool asc = false;
+    if (!m_strOrder.IsEmpty())
+    {
+        const int col = GetSortingColumn();
+        if (col != wxNOT_FOUND && col >= 0 && col < static_cast<int>(m_columns.size()))
+        {
+            type = m_columns[col].type;
+            asc = IsSortOrderAscending();
+        }
+    }
+    GridLayout_S& l = m_layouts[layoutGroupOfRaceType(m_pCurSession->raceType)];
+    l.sortedColumn = type;
+    l.ascending = asc;
+    if (toOptions)
+        m_layouts.writeSortToOptions();
+}
+
+void CRecordListGrid::saveColumnWidths(bool toOptions)
+{
+    if (m_columns.empty() || GetNumberCols() == 0)
+        return;
+    CString widths;
+    for (int i = 0; i < GetNumberCols(); ++i)
+        widths.AppendFormat(L"%d,", GetColSize(i));
+    GridLayout_S& l = m_layouts[currentLayoutGroup()];
+    if (widths != l.widths)
+        l.widths = widths;
+    if (toOptions)
+        m_layouts.writeWidthsToOptions();
+}
+
+void CRecordListGrid::updateRacerCell()
+{
+    const int col = columnOfType(kColRacer);
+    int row = -1;
+    if (m_pCurSession)
+    {
+        for (size_t i = 0; i < m_rows.size(); ++i)
+        {
+            row = static_cast<int>(i);
+            if (m_rows[i].session.id == m_pCurSession->id)
+                break;
+        }
+        focusRow(row);
+    }
+    if (col < 0 || row < 0)
+        return;
+    const CString driver =
+        m_pCurSession && !m_pCurSession->driver.IsEmpty() ? m_pCurSession->driver : CString(L"--");
+    m_rows[row].session.driver = driver;
+    RefreshBlock(row, col, row, col);
+}
+
+void CRecordListGrid::updateNoteCell()
+{
+    const int col = columnOfType(kColNote);
+    int row = -1;
+    if (m_pCurSession)
+    {
+        for (size_t i = 0; i < m_rows.size(); ++i)
+        {
+            row = static_cast<int>(i);
+            if (m_rows[i].session.id == m_pCurSession->id)
+                break;
+        }
+        focusRow(row);
+    }
+    if (col < 0 || row < 0)
+        return;
+    m_rows[row].session.desc = m_pCurSession ? m_pCurSession->desc : CString();
+    RefreshBlock(row, col, row, col);
+}
+
+void CRecordListGrid::reanalyseIfOld(int sessId)
+{
+    CSessAnaDb ana(sessId, 0);
+    if (ana.getLapGearVersion() < kCurrentLapGearVersion)
+        m_frame.reCalculateSession(sessId, false);
+}
+
+void CRecordListGrid::broadcastSessionSelected()
+{
+    SessionSelection_S sel;
+    sel.session = m_pCurSession;
+    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_SELECTED, &sel);
+}
+
+void CRecordListGrid::makeCurrent(int sessId)
+{
+    m_pCurSession = m_pSessListDb->setCurSession(sessId);
+}
+
+void CRecordListGrid::onRowLeftClick(int row, int col)
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || col < 0 ||
+        col >= static_cast<int>(m_columns.size()))
+        return;
+    if (m_pOwner)
+        m_pOwner->updateUploadButton();
+    if (GetSelectedRows().size() > 1)
+        return;
+    const int id = m_rows[row].session.id;
+    if (m_pCurSession && m_pCurSession->id == id)
+        m_bRowAlreadyCurrent = true;
+    else
+    {
+        m_bRowAlreadyCurrent = false;
+        makeCurrent(id);
+        if (m_pCurSession)
+        {
+            reanalyseIfOld(id);
+            m_frame.rebuildCompareInfos(m_pCurSession);
+        }
+        wxBusyCursor wait;
+        broadcastSessionSelected();
+    }
+    if (m_pCurSession)
+    {
+        const int type = m_columns[col].type;
+        if (type == kColMark)
+        {
+            if (m_pCurSession->mark == 1)
+            {
+                m_pSessListDb->updateMark(false, CString(), 0);
+                m_rows[row].session.mark = 0;
+                m_rows[row].session.markName.Empty();
+                getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_MARK_CHANGED, nullptr);
+                RefreshBlock(row, col, row, col);
+            }
+            else
+            {
+                CString name;
+                if (browserServices().askMarkName &&
+                    browserServices().askMarkName(m_pCurSession->raceType, name) && !name.IsEmpty())
+                {
+                    m_pSessListDb->updateMark(true, name, 0);
+                    m_rows[row].session.mark = 1;
+                    m_rows[row].session.markName = name;
+                    getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_MARK_CHANGED, nullptr);
+                    RefreshBlock(row, col, row, col);
+                }
+            }
+        }
+        else if (type == kColUpload && m_pOwner)
+            m_pOwner->OnBnClickedBtnUploadSession();
+    }
+    SetFocus();
+}
+
+void CRecordListGrid::onRowDoubleClick(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || !m_pCurSession)
+        return;
+    int page = m_pCurSession->raceType == RACE_DATALOG || m_pCurSession->raceType == RACE_RALLY ? 2 : 0;
+    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_PAGE_TOGGLE, &page);
+}
+
+void CRecordListGrid::onHeaderClick(int col)
+{
+    if (col < 0 || col >= static_cast<int>(m_columns.size()))
+        return;
+    const int type = m_columns[col].type;
+    if (type == kColUpload)
+    {
+        if (!m_pCurSession)
+            return;
+        uploadSortState() = uploadSortState() == 1 ? 0 : 1;
+        refreshRecords(m_strSearch);
+        return;
+    }
+    uploadSortState() = -1;
+    if (type == kColMark)
+        return;
+    const bool asc = GetSortingColumn() == col ? !IsSortOrderAscending() : true;
+    SetSortingColumn(col, asc);
+    sortRows();
+    ForceRefresh();
+    if (m_pCurSession)
+    {
+        for (size_t i = 0; i < m_rows.size(); ++i)
+        {
+            if (m_rows[i].session.id == m_pCurSession->id)
+                focusRow(static_cast<int>(i));
+        }
+    }
+}
+
+void CRecordListGrid::onHeaderRightClick(const wxPoint& at)
+{
+    wxMenu menu;
+    CString text;
+    loadLangString(577, text);
+    menu.Append(1, wx(text));
+    if (popupMenu && popupMenu(menu, at) == 1)
+        runColumnChooser();
+}
+
+void CRecordListGrid::runColumnChooser()
+{
+    saveColumnWidths(true);
+    const int group = currentLayoutGroup();
+    // Without a parent and watched: the main window may close while the chooser waits; the grid
+    // then ends the chooser, which goes by itself.
+    wxWeakRef<CRecordListGrid> self(this);
+    auto* dlg = new CColumnConfig(m_nListKind, m_layouts[group].order, m_layouts[group].widths, nullptr);
+    m_pChooser = dlg;
+    const int answer = dlg->ShowModal();
+    dlg->Destroy();
+    if (!self || answer != wxID_OK)
+        return;
+    m_layouts[group].order = CGridLayouts::storedOrder(group);
+    m_layouts[group].widths = CGridLayouts::storedWidths(group);
+    refreshRecords(m_strSearch);
+}
+
+void CRecordListGrid::writeDragConditions(const std::vector<DragCondition_S>& conditions)
+{
+    if (conditions.empty() || !m_pCurSession)
+        return;
+    for (const DragCondition_S& c : conditions)
+    {
+        const CString name = narrowName(c.name);
+        if (!m_pConditionDb->existsConditionName(name))
+            m_pConditionDb->addConditionByName(name);
+    }
+    const DragCondition_S& first = conditions.front();
+    const int id = m_pCurSession->id;
+    m_pSessListDb->changeToDragSession(dragTypeOfCondition(first.type), narrowName(first.name), first.unit,
+                                       id);
+    CSessAnaDb ana(id, 0);
+    ana.deleteConditions();
+    for (DragCondition_S c : conditions)
+    {
+        c.name[31] = 0;
+        ana.insertCondition(&c);
+    }
+}
+
+void CRecordListGrid::changeRaceType(int row, int newType)
+{
+    if (!m_pSessListDb || !m_pConditionDb || row < 0 || row >= static_cast<int>(m_rows.size()))
+        return;
+    m_pTable->clearPending(row);
+    makeCurrent(m_rows[row].session.id);
+    if (!m_pCurSession || newType == m_pCurSession->raceType)
+    {
+        RefreshBlock(row, 0, row, GetNumberCols() - 1);
+        return;
+    }
+    saveSortState(false);
+    const int id = m_pCurSession->id;
+    const int oldType = m_pCurSession->raceType;
+    if (newType == RACE_DRAG)
+    {
+        std::vector<DragCondition_S> chosen;
+        if (!browserServices().chooseDragConditions || !browserServices().chooseDragConditions(chosen) ||
+            chosen.empty())
+        {
+            // The Type cell shows the session's race type again.
+            RefreshBlock(row, 0, row, GetNumberCols() - 1);
+            return;
+        }
+        writeDragConditions(chosen);
+        m_frame.reCalculateSession(id, false);
+    }
+    else
+    {
+        m_pSessListDb->changeRaceType(newType, 0);
+        m_pSessListDb->updateUnit(CRegistrySetting::g_GetDistanceUnit(), 0);
+        m_pCurSession = m_pSessListDb->getCurSession();
+        if ((oldType == RACE_DRAG || oldType == RACE_DATALOG) && newType >= 0 && newType <= 3)
+        {
+            if (browserServices().selectTrack && browserServices().selectTrack(id))
+                m_frame.reCalculateSession(id, false);
+        }
+    }
+    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSIONS_REMOVED, nullptr);
+    refreshRecords(m_strSearch);
+}
+
+void CRecordListGrid::onConditionButton(int row)
+{
+    if (!m_pSessListDb || !m_pConditionDb || row < 0 || row >= static_cast<int>(m_rows.size()))
+        return;
+    makeCurrent(m_rows[row].session.id);
+    if (!m_pCurSession)
+        return;
+    const int id = m_pCurSession->id;
+    std::vector<DragCondition_S> conditions;
+    {
+        CSessAnaDb ana(id, 0);
+        const int n = ana.countConditions();
+        conditions.resize(std::max(n, 0));
+        if (n > 0)
+            conditions.resize(std::max(ana.queryConditions(conditions.data(), n), 0));
+    }
+    if (!browserServices().chooseDragConditions || !browserServices().chooseDragConditions(conditions) ||
+        conditions.empty())
+        return;
+    writeDragConditions(conditions);
+    m_frame.reCalculateAndRefresh(id);
+}
+
+int CRecordListGrid::onAppNotify(int senderId, unsigned code, void* data, void* user)
+{
+    auto* self = static_cast<CRecordListGrid*>(user);
+    if (senderId == self->m_nNotifyId)
+        return 0;
+    switch (code)
+    {
+    case NOTIFY_SESSION_SELECTED:
+    case NOTIFY_LANGUAGE_CHANGED:
+    case NOTIFY_LAP_VALIDITY_CHANGED:
+    case NOTIFY_OPTIONS_APPLIED:
+    case NOTIFY_SESSION_LIST_CHANGED:
+    case NOTIFY_USER_TRACKS_CHANGED:
+    case kNotifyDriverEdited:
+    case kNotifyNoteEdited:
+        break;
+    case NOTIFY_TREE_NODE_SELECTED:
+        if (!data)
+            return 0;
+        break;
+    default:
+        return 0;
+    }
+    TreeSelection_S sel;
+    if (code == NOTIFY_TREE_NODE_SELECTED)
+        sel = *static_cast<const TreeSelection_S*>(data);
+    if (wxIsMainThread())
+        self->onNotify(code, &sel);
+    else
+        self->CallAfter([self, code, sel] { self->onNotify(code, &sel); });
+    return 0;
+}
+
+void CRecordListGrid::onNotify(unsigned code, const TreeSelection_S* selection)
+{
+    switch (code)
+    {
+    case NOTIFY_SESSION_SELECTED:
+        m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+        saveColumnWidths(false);
+        break;
+    case NOTIFY_TREE_NODE_SELECTED:
+        m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+        if (selection->kind != 0)
+            return;
+        saveColumnWidths(false);
+        saveSortState(false);
+        m_nListKind = selection->listKind;
+        m_bMarked = selection->marked;
+        m_strMarkName = selection->markName;
+        m_nTrackFilter = selection->trackFilter;
+        refreshRecords(m_strSearch);
+        break;
+    case kNotifyDriverEdited:
+        updateRacerCell();
+        break;
+    case kNotifyNoteEdited:
+        updateNoteCell();
+        break;
+    default:
+        saveColumnWidths(false);
+        saveSortState(false);
+        refreshRecords(m_strSearch);
+        break;
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The table of recorded sessions in the record list panel: one row per session of the group the
+// tree chose (narrowed by track, mark and search text), each group with its own columns, widths
+// and sort column kept in the options. Selecting a row makes its session the current one
+// (notification 301); the Type cell changes a session's race type, the Condition cell's button
+// its drag conditions, the mark cell its mark, the Upload cell uploads it; a right click in the
+// header opens the column chooser.
+//
+// The rows live in a table of the grid's own (the grid asks it for the cells it shows), so a
+// rebuild is one store query and no per-cell work.
+
+#include "BrowserServices.h"
+#include "SessionGridLayout.h"
+#include "SessionGridRows.h"
+
+#include "SessList.h"
+
+#include <wx/dialog.h>
+#include <wx/grid.h>
+#include <wx/weakref.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class CConditionDb;
+class CDlgRecordList;
+class CRecordListTable;
+class CSessListDb;
+class CTrackMapDb;
+
+class CRecordListGrid : public wxGrid
+{
+public:
+    // One row of the current build.
+    struct Row_S
+    {
+        SessList_S session;
+        bool pending = false;
+        int dragSpeed = 0;
+        CString fieldName;
+    };
+
+    CRecordListGrid(wxWindow* parent, wxWindowID id, browserFrame_V& frame);
+    ~CRecordListGrid() override;
+
+    void setOwnerPanel(CDlgRecordList* owner) { m_pOwner = owner; }
+    void refreshRecords(const CString& search);
+    int getSelectedSessionIds(std::vector<CString>& out) const;
+    std::vector<int> selectedSessionIds() const;
+    void saveSortState(bool toOptions);
+    void saveColumnWidths(bool toOptions);
+    void updateRacerCell();
+    void updateNoteCell();
+
+    // The user's actions, as the grid's events run them.
+    // Left press on a data row (the mark and Upload cells act too).
+    void onRowLeftClick(int row, int col);
+    void onRowDoubleClick(int row);
+    // Left press on a column's header.
+    void onHeaderClick(int col);
+    void onHeaderRightClick(const wxPoint& at);
+    // The header menu's item 1: the column chooser, then a rebuild from the stored layout.
+    void runColumnChooser();
+    // The Type cell's new race type (the item data of the chosen entry).
+    void changeRaceType(int row, int newType);
+    // The Condition cell's button.
+    void onConditionButton(int row);
+
+    // Process-wide Upload sort: -1 none, 0 ascending, 1 descending by web id.
+    static int& uploadSortState();
+
+    // For the header menu in tests: returns the chosen item (wxID_NONE for none).
+    std::function<int(wxMenu& menu, const wxPoint& at)> popupMenu;
+
+    const std::vector<Row_S>& rows() const { return m_rows; }
+    const std::vector<GridColumnSpec_S>& columns() const { return m_columns; }
+    int columnOfType(int type) const;
+    int listKind() const { return m_nListKind; }
+    const CString& searchText() const { return m_strSearch; }
+    CGridLayouts& layouts() { return m_layouts; }
+    int rowHeight() const { return m_nRowHeight; }
+    // A cell's content as the table gives it to the grid.
+    GridCellValue_S cellValue(int row, int col) const;
+    int notifyId() const { return m_nNotifyId; }
+    int rebuildCount() const { return m_nRebuilds; }
+
+private:
+    friend class CRecordListTable;
+    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
+    void onNotify(unsigned code, const struct TreeSelection_S* selection);
+    void focusRow(int row);
+    void sortRows();
+    void makeCurrent(int sessId);
+    void reanalyseIfOld(int sessId);
+    void broadcastSessionSelected();
+    void writeDragConditions(const std::vector<DragCondition_S>& conditions);
+    int currentLayoutGroup() const { return layoutGroupOfListKind(m_nListKind); }
+
+    browserFrame_V& m_frame;
+    CDlgRecordList* m_pOwner = nullptr;
+    CRecordListTable* m_pTable = nullptr;
+    bool m_bRowAlreadyCurrent = false;
+    int m_nListKind = 0;
+    bool m_bMarked = false;
+    CString m_strOrder;
+    CGridLayouts m_layouts;
+    CString m_strSearch;
+    CString m_strMarkName;
+    CSessListDb* m_pSessListDb;
+    CConditionDb* m_pConditionDb;
+    CTrackMapDb* m_pTrackMapDb;
+    SessList_S* m_pCurSession = nullptr;
+    int m_nTrackFilter = 0;
+    int m_nRowHeight = 32;
+    wxFont m_fonts[2];
+    std::vector<GridColumnSpec_S> m_columns;
+    std::vector<Row_S> m_rows;
+    std::vector<CString> m_categoryNames;
+    int m_nDistanceUnit = 0;
+    int m_nNotifyId = 0;
+    int m_nRebuilds = 0;
+    wxWeakRef<wxDialog> m_pChooser; // the column chooser while it is open
+};

@@ -1,0 +1,72 @@
+// The session browser's panels in the real main frame: they take the tree column, the top row
+// and the record list page, the tree selects its first group once every page exists, and the
+// frame's messages and notifications reach them.
+
+#include "DlgLapTimerControl.h"
+#include "DlgRecordList.h"
+#include "DlgStatusBar.h"
+#include "RecordListGrid.h"
+#include "SessListDb.h"
+
+#include "support/ui/FrameFixture.h"
+#include "support/ui/UiPump.h"
+
+#include <wx/simplebook.h>
+#include <wx/stattext.h>
+
+#include <thread>
+
+namespace
+{
+class BrowserInFrameTest : public testenv::FrameFixture
+{
+protected:
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        CSessListDb::getInstance()->setCurSession(0);
+    }
+};
+} // namespace
+
+TEST_F(BrowserInFrameTest, ThePanelsTakeTheirPlacesAndFollowTheFrame)
+{
+    SessList_S s;
+    s.raceType = RACE_DRAG;
+    s.driver = L"Ann";
+    s.startTime = 100;
+    const int id = CSessListDb::getInstance()->insertSession(s);
+    ASSERT_TRUE(createFrame());
+    auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
+    auto* status = dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(tree->GetName(), "ControlWindow");
+    EXPECT_EQ(list->GetName(), "Record Table");
+
+    // The newest session is a drag session: its group was selected, the list shows it and it
+    // became the current session.
+    EXPECT_TRUE(tree->isReady());
+    EXPECT_EQ(tree->tree()->GetSelection(), tree->groupNodeOfRaceType(RACE_DRAG));
+    EXPECT_EQ(list->grid()->listKind(), 5);
+    ASSERT_EQ(list->grid()->rows().size(), 1u);
+    ASSERT_NE(CSessListDb::getInstance()->getCurSession(), nullptr);
+    EXPECT_EQ(CSessListDb::getInstance()->getCurSession()->id, id);
+    EXPECT_TRUE(tree->tree()->GetItemText(tree->currentSessionNode()).StartsWith("Ann - "));
+    EXPECT_EQ(m_pFrame->lapMainPage().shownPage(), kPageRecordList);
+
+    // 1124 from a worker reloads the grid on the GUI thread.
+    const int before = list->grid()->rebuildCount();
+    frameUi_V* ui = m_pFrame->ui();
+    std::thread worker([ui] { ui->postFrameMessage(kMsgRefreshSessionGrid, 0, 0); });
+    worker.join();
+    EXPECT_TRUE(testenv::pumpUntil([&] { return list->grid()->rebuildCount() == before + 1; }));
+
+    // The status panel's page switch shows the page through the frame.
+    status->onPageButton(CDlgStatusBar::kBtnTrace);
+    EXPECT_EQ(m_pFrame->lapMainPage().shownPage(), kPageCharts);
+    ui->showNewsIcon();
+    EXPECT_TRUE(testenv::pumpUntil([status] { return status->newsIcon()->IsShown(); }));
+}
