@@ -5,8 +5,10 @@
 #include "Platform/serial/SerialPort.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 
 namespace
 {
@@ -257,7 +259,7 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
             sendSentence(sentence);
             sentAt = clock.nowMs();
         }
-        clock.sleepMs(row.pollMs);
+        waitPending(row.pollMs);
         if (tick)
             tick(clock.nowMs() - first);
     }
@@ -283,6 +285,18 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
     if ((row.needMin > 0 && n < row.needMin) || (row.needMax > 0 && n > row.needMax))
         return kNoReply;
     return kOk;
+}
+
+void CDeviceCmd::waitPending(int ms)
+{
+    // The reader wakes the requester when it hands a reply over, so a fast link is not held
+    // up by the poll; otherwise this is the poll. At most ms real milliseconds either way, so
+    // a clock that only moves when slept on still ends the wait.
+    devClock_V& clock = getDevClock();
+    const int64_t until = clock.nowMs() + ms;
+    std::unique_lock lock(m_mutex);
+    for (int slice = 0; slice < ms && m_ePending == kWaiting && clock.nowMs() < until; ++slice)
+        m_pendingChanged.wait_for(lock, std::chrono::milliseconds(1));
 }
 
 zqAString_C CDeviceCmd::replyJoined() const
@@ -356,12 +370,26 @@ void CDeviceCmd::stopReader()
 
 void CDeviceCmd::thread_read()
 {
-    devClock_V& clock = getDevClock();
     while (!m_bStopReader.load(std::memory_order_acquire))
     {
         parseReply();
-        clock.sleepMs(kReaderNapMs);
+        waitInput();
     }
+}
+
+void CDeviceCmd::waitInput()
+{
+    // A fast link must not wait out a nap while its bytes are queued: the wait ends as soon
+    // as input arrives. Without a descriptor (a port stand-in) the nap is the clock's.
+    const int fd = m_pPort ? m_pPort->fd() : -1;
+    if (fd < 0)
+    {
+        getDevClock().sleepMs(kReaderNapMs);
+        return;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kReaderWaitMs) > 0 && !(p.revents & POLLIN))
+        getDevClock().sleepMs(kReaderNapMs); // hung up: nothing will come, do not spin
 }
 
 int CDeviceCmd::scanSentence()
@@ -407,6 +435,7 @@ void CDeviceCmd::match(std::vector<zqAString_C>& fields)
                 m_ePending = kDoneIncomplete; // acknowledged before the tail came
             else
                 m_ePending = kDone;
+            m_pendingChanged.notify_all();
             m_replyShared.swap(fields);
             fields.clear();
             return;
@@ -446,6 +475,7 @@ bool CDeviceCmd::matchData(std::vector<zqAString_C>& fields)
         m_ePending = kDone;
         m_replyShared.swap(fields);
         fields.clear();
+        m_pendingChanged.notify_all();
     }
     return true;
 }
