@@ -15,7 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,10 +47,10 @@ const std::vector<uint8_t>& image()
     return bytes;
 }
 
-bool check(benchmark::State& state, bool ok, const char* what)
+bool check(benchmark::State& state, bool ok, const std::string& what)
 {
     if (!ok)
-        state.SkipWithError(what);
+        state.SkipWithError(what.c_str());
     return ok;
 }
 
@@ -92,23 +94,40 @@ void BM_PlainReadOfTheSentences(benchmark::State& state)
         }
         writer.join();
         state.PauseTiming();
-        const bool ok = check(state, have == got.size() && byteSum(got.data(), have) == expected,
-                              "plain read of the sentences");
+        const bool ok = have == got.size() && byteSum(got.data(), have) == expected;
         state.ResumeTiming();
-        if (!ok)
+        if (!check(state, ok, "plain read of the sentences"))
             break;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFlash);
 }
 
+int64_t nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The time of the first chunk's progress report: what the settings read before it took.
+int64_t g_firstChunkUs = 0;
+bool firstChunk(int, void*, int code, ...)
+{
+    if (code == 112 && g_firstChunkUs == 0)
+        g_firstChunkUs = nowUs();
+    return true;
+}
+
 void BM_DownloadLogMemory(benchmark::State& state)
 {
+    int64_t settingsUs = 0;
     CSimLogger sim;
     sim.enableCatalogue();
     sim.setMemoryImage(image());
     sim.dataSentences(0, kFlash); // the simulator's answers are built before timing, as above
     // The whole flash in use: the first pass reads all of it.
-    sim.setSetting("used", std::to_string(kFlash - 65534));
+    char used[16];
+    std::snprintf(used, sizeof used, "%X", kFlash - 65534); // the logger answers in hexadecimal
+    sim.setSetting("used", used);
     sim.setSetting("flashid", "C22017");
     CDeviceCmd cmd(3, 7, 115200);
     auto* port = new CSerialPort;
@@ -124,22 +143,28 @@ void BM_DownloadLogMemory(benchmark::State& state)
                        CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary);
             CDeviceInfo info;
             DeviceProgress_S progress;
+            progress.init(firstChunk, nullptr, 0, 100);
             zqAString_C name;
+            g_firstChunkUs = 0;
+            const int64_t start = nowUs();
             result = cmd.downloadLogMemory(dump, info, progress, name);
+            settingsUs += g_firstChunkUs - start;
         }
         state.PauseTiming();
         std::ifstream in(path, std::ios::binary);
         const std::string got((std::istreambuf_iterator<char>(in)), {});
-        const bool ok = check(state,
-                              result == 0 && got.size() == kFlash &&
-                                  std::equal(got.begin(), got.end(), image().begin(),
-                                             [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }),
-                              "downloaded dump equals the flash image");
+        const bool ok = result == 0 && got.size() == kFlash &&
+                        std::equal(got.begin(), got.end(), image().begin(),
+                                   [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
         state.ResumeTiming();
-        if (!ok)
+        if (!check(state, ok,
+                   "download result " + std::to_string(result) + ", dump of " + std::to_string(got.size()) +
+                       " bytes, not the flash image"))
             break;
     }
     std::filesystem::remove(path);
+    state.counters["settings_ms"] =
+        benchmark::Counter(static_cast<double>(settingsUs) / 1000.0, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFlash);
 }
 } // namespace

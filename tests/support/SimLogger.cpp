@@ -432,7 +432,7 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
         return;
     if (reply.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
-    std::string bytes = reply.raw;
+    std::string bytes = std::move(reply.raw);
     if (bytes.empty())
         for (const std::string& r : reply.replies)
             bytes += frame(r, reply.corruptChecksum);
@@ -598,6 +598,7 @@ std::string CSimLogger::dataSentences(unsigned address, unsigned size)
 std::string CSimLogger::dataSentencesLocked(unsigned address, unsigned size)
 {
     std::string out;
+    out.reserve((size + 2047) / 2048 * 4120);
     for (unsigned a = address; a < address + size; a += 2048)
     {
         std::string& cached = m_dataCache[a];
@@ -624,12 +625,8 @@ bool CSimLogger::memoryReply(const std::string& body, std::string& reply)
     reply.clear();
     if (parseMemoryQuery(body, "PMTK182,7,", address, size))
     {
-        const std::string all = dataSentencesLocked(address, size);
-        // The sentences have equal lengths: cut them apart again for the faults.
-        const unsigned count = (size + 2047) / 2048;
-        const size_t each = count ? all.size() / count : 0;
         unsigned sent = 0;
-        for (unsigned i = 0; i < count; ++i)
+        for (unsigned a = address; a < address + size; a += 2048)
         {
             if (m_nEarlyAck >= 0 && sent >= static_cast<unsigned>(m_nEarlyAck))
                 break;
@@ -641,7 +638,7 @@ bool CSimLogger::memoryReply(const std::string& body, std::string& reply)
             }
             if (m_nDropData > 0)
                 --m_nDropData;
-            reply.append(all, i * each, each);
+            reply += dataSentencesLocked(a, 2048);
         }
         m_nEarlyAck = -1;
         reply += frame("PMTK001,182,7,3");

@@ -248,7 +248,9 @@ private:
     void stopReader();
     void thread_read();
     void match(std::vector<zqAString_C>& fields);
-    bool matchData(std::vector<zqAString_C>& fields);
+    // The bytes of a well-formed data reply into out (room for 2048); -1 for any other sentence.
+    static int decodeData(const std::vector<zqAString_C>& fields, uint8_t* out);
+    bool matchData(std::vector<zqAString_C>& fields, const uint8_t* data, int decoded);
     int memoryRequest(CmdId id, unsigned address, unsigned size);
     int chunkLoop(CmdId id, unsigned start, CFile& dump);
     struct Pass_S
