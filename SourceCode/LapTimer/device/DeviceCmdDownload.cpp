@@ -127,7 +127,12 @@ int CDeviceCmd::chunkLoop(CmdId id, unsigned start, CFile& dump)
                 next = m_nNextAddress;
             }
             if (next >= chunkEnd)
-                continue; // completed meanwhile: the loop sees it
+            {
+                // Every byte arrived and only the acknowledgement was lost: asking for
+                // nothing more would get no answer.
+                done = true;
+                break;
+            }
             ask(next);
             askedAt = clock.nowMs();
             continue;

@@ -382,3 +382,20 @@ TEST_F(LogDownloadTest, SecondDialectSkipsTheFirstSector)
             EXPECT_TRUE(memoryReads().empty());
     }
 }
+
+TEST_F(LogDownloadTest, LostAcknowledgementOfACompleteChunk)
+{
+    // Every data reply of the first chunk arrives, its acknowledgement does not: after the
+    // chunk wait the bytes are taken, nothing more is asked for.
+    const GeneratedFlash g = generate(CDeviceCmd::kFlash4MiB, 1);
+    logger(g, 1, "C22016");
+    SimReply_S noAck;
+    noAck.request = "PMTK182,7,0,8000";
+    noAck.raw = sim().dataSentences(0, 32768);
+    noAck.answerLimit = 1;
+    sim().addReply(noAck);
+    ProgressLog log;
+    ASSERT_EQ(download(log), 0);
+    EXPECT_TRUE(dumpBytes() == part(g.image, 0, 65536));
+    EXPECT_EQ(joined(memoryReads()), joined({"PMTK182,7,0,8000", "PMTK182,7,8000,8000"}));
+}
