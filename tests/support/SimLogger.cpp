@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -411,6 +413,14 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
             }
             break;
         }
+        std::string fromImage;
+        if (!rowFit && !answer && body.rfind("PMTK253,1,", 0) == 0)
+            m_bBinary.store(true); // everything after this sentence is binary packets
+        else if (!rowFit && !answer && (memoryReply(body, fromImage) || blockReply(body, fromImage)))
+        {
+            reply.raw = fromImage;
+            answer = !fromImage.empty();
+        }
         std::string fromCatalogue;
         if (!rowFit && !answer && m_bCatalogue && catalogueReply(body, fromCatalogue))
         {
@@ -422,7 +432,7 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
         return;
     if (reply.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
-    std::string bytes = reply.raw;
+    std::string bytes = std::move(reply.raw);
     if (bytes.empty())
         for (const std::string& r : reply.replies)
             bytes += frame(r, reply.corruptChecksum);
@@ -443,6 +453,11 @@ void CSimLogger::thread_serve()
         for (ssize_t i = 0; i < n; ++i)
         {
             const char c = buf[i];
+            if (m_bBinary.load())
+            {
+                onBinaryByte(static_cast<uint8_t>(c));
+                continue;
+            }
             if (c == '$')
             {
                 line.clear();
@@ -491,4 +506,269 @@ int64_t CScaledDevClock::nowMs()
 void CScaledDevClock::sleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(ms) * 1000 / m_nFactor));
+}
+
+int CSimLogger::baudRate() const
+{
+    termios t{};
+    if (tcgetattr(m_slave, &t) != 0)
+        return 0;
+    switch (cfgetospeed(&t))
+    {
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    case B460800:
+        return 460800;
+    case B921600:
+        return 921600;
+    default:
+        return -1;
+    }
+}
+
+// ---- log memory ----
+
+void CSimLogger::setMemoryImage(std::vector<uint8_t> image)
+{
+    std::lock_guard lock(m_mutex);
+    m_memory = std::move(image);
+    m_dataCache.clear();
+}
+
+void CSimLogger::dropDataReply(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_nDropData = n;
+}
+
+void CSimLogger::acknowledgeEarly(int sentences)
+{
+    std::lock_guard lock(m_mutex);
+    m_nEarlyAck = sentences;
+}
+
+uint8_t CSimLogger::imageByte(size_t address) const
+{
+    return address < m_memory.size() ? m_memory[address] : 0xFF;
+}
+
+namespace
+{
+std::string hexOf(const uint8_t* bytes, size_t n)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text(n * 2, '0');
+    for (size_t i = 0; i < n; ++i)
+    {
+        text[2 * i] = kDigits[bytes[i] >> 4];
+        text[2 * i + 1] = kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
+bool parseMemoryQuery(const std::string& body, const char* prefix, unsigned& address, unsigned& size)
+{
+    if (body.rfind(prefix, 0) != 0)
+        return false;
+    const std::vector<std::string> parts = splitComma(body.substr(std::strlen(prefix)));
+    if (parts.size() != 2)
+        return false;
+    address = static_cast<unsigned>(std::strtoul(parts[0].c_str(), nullptr, 16));
+    size = static_cast<unsigned>(std::strtoul(parts[1].c_str(), nullptr, 16));
+    return true;
+}
+} // namespace
+
+std::string CSimLogger::dataSentences(unsigned address, unsigned size)
+{
+    std::lock_guard lock(m_mutex);
+    return dataSentencesLocked(address, size);
+}
+
+std::string CSimLogger::dataSentencesLocked(unsigned address, unsigned size)
+{
+    std::string out;
+    out.reserve((size + 2047) / 2048 * 4120);
+    for (unsigned a = address; a < address + size; a += 2048)
+    {
+        std::string& cached = m_dataCache[a];
+        if (cached.empty())
+        {
+            uint8_t bytes[2048];
+            for (unsigned i = 0; i < 2048; ++i)
+                bytes[i] = imageByte(a + i);
+            char head[32];
+            std::snprintf(head, sizeof head, "PMTK182,8,%08X,", a);
+            cached = frame(head + hexOf(bytes, 2048));
+        }
+        out += cached;
+    }
+    return out;
+}
+
+bool CSimLogger::memoryReply(const std::string& body, std::string& reply)
+{
+    // Called with m_mutex held.
+    if (m_memory.empty())
+        return false;
+    unsigned address = 0, size = 0;
+    reply.clear();
+    if (parseMemoryQuery(body, "PMTK182,7,", address, size))
+    {
+        unsigned sent = 0;
+        for (unsigned a = address; a < address + size; a += 2048)
+        {
+            if (m_nEarlyAck >= 0 && sent >= static_cast<unsigned>(m_nEarlyAck))
+                break;
+            ++sent;
+            if (m_nDropData == 0)
+            {
+                m_nDropData = -1;
+                continue;
+            }
+            if (m_nDropData > 0)
+                --m_nDropData;
+            reply += dataSentencesLocked(a, 2048);
+        }
+        m_nEarlyAck = -1;
+        reply += frame("PMTK001,182,7,3");
+        return true;
+    }
+    if (parseMemoryQuery(body, "PNKV182,7,", address, size))
+    {
+        for (unsigned a = address; a < address + size; a += 128)
+        {
+            uint8_t bytes[128];
+            for (unsigned i = 0; i < 128; ++i)
+                bytes[i] = imageByte(a + i);
+            char head[32];
+            std::snprintf(head, sizeof head, "PNKV182,8,%X,", a);
+            if (m_nDropData == 0)
+            {
+                m_nDropData = -1;
+                continue;
+            }
+            if (m_nDropData > 0)
+                --m_nDropData;
+            reply += frame(head + hexOf(bytes, 128));
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- assisted-GPS binary mode ----
+
+void CSimLogger::setEpoAckLimit(int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_nEpoAckLimit = n;
+}
+
+std::vector<uint8_t> CSimLogger::epoRecords() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_epoRecords;
+}
+
+std::vector<std::vector<uint8_t>> CSimLogger::binaryPackets() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_packets;
+}
+
+void CSimLogger::onBinaryByte(uint8_t b)
+{
+    // Serve thread only: 0x04 0x24 <length LE> ... <XOR> CR LF, length counting everything.
+    if (m_packet.empty() && b != 0x04)
+        return;
+    if (m_packet.size() == 1 && b != 0x24)
+    {
+        m_packet.clear();
+        return;
+    }
+    m_packet.push_back(b);
+    if (m_packet.size() < 4)
+        return;
+    const size_t length = m_packet[2] | (m_packet[3] << 8);
+    if (length < 9 || length > 4096)
+    {
+        m_packet.clear();
+        return;
+    }
+    if (m_packet.size() < length)
+        return;
+    std::vector<uint8_t> packet;
+    packet.swap(m_packet);
+    uint8_t sum = 0;
+    for (size_t i = 2; i < length - 3; ++i)
+        sum ^= packet[i];
+    const bool ok = packet[length - 3] == sum && packet[length - 2] == 0x0D && packet[length - 1] == 0x0A;
+    const int command = packet[4] | (packet[5] << 8);
+    bool ack = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_packets.push_back(packet);
+        if (ok && command == 722 && length == 191)
+        {
+            m_epoRecords.insert(m_epoRecords.end(), packet.begin() + 8, packet.begin() + 188);
+            ack = m_nEpoAckLimit < 0 || m_nEpoAcked < m_nEpoAckLimit;
+            if (ack)
+                ++m_nEpoAcked;
+        }
+    }
+    if (ok && command == 253)
+        m_bBinary.store(false);
+    if (ack)
+    {
+        // Acknowledgement: command 2, the acknowledged command, status 3 (done).
+        std::string out = {0x04, 0x24, 0x0C, 0x00, 0x02, 0x00, static_cast<char>(0xD2),
+                           0x02, 0x03, 0,    0x0D, 0x0A};
+        uint8_t x = 0;
+        for (int i = 2; i < 9; ++i)
+            x ^= static_cast<uint8_t>(out[i]);
+        out[9] = static_cast<char>(x);
+        writeAll(out, 0, 0);
+    }
+}
+
+// ---- block-reading logger ----
+
+void CSimLogger::setBlockImage(std::vector<uint8_t> image)
+{
+    std::lock_guard lock(m_mutex);
+    m_blocks = std::move(image);
+}
+
+void CSimLogger::setBlockSilent(int block)
+{
+    std::lock_guard lock(m_mutex);
+    m_nSilentBlock = block;
+}
+
+bool CSimLogger::blockReply(const std::string& body, std::string& reply)
+{
+    // Called with m_mutex held.
+    if (m_blocks.empty() || body.rfind("LOG_DATA_READ,", 0) != 0)
+        return false;
+    const std::vector<std::string> parts = splitComma(body);
+    reply.clear();
+    if (parts.size() != 3)
+        return true;
+    const int block = std::atoi(parts[1].c_str());
+    if (block < 0 || block == m_nSilentBlock || static_cast<size_t>(block + 1) * 65536 > m_blocks.size())
+        return true;
+    reply.assign(reinterpret_cast<const char*>(m_blocks.data()) + static_cast<size_t>(block) * 65536, 65536);
+    reply += "END\n";
+    return true;
 }

@@ -34,6 +34,20 @@
 //
 // The simulator also sends unsolicited bytes (sendRaw, sendSentence) and, with
 // setChatter, a position-style sentence every so often, as idle loggers do.
+//
+// Log memory: with setMemoryImage the memory-read query $PMTK182,7,<address>,<size> (hex) is
+// answered from the image with data sentences PMTK182,8,<address>,<2048 bytes as hex> and
+// then the acknowledgement PMTK001,182,7,3; the second dialect's $PNKV182,7 gets 128-byte
+// PNKV182,8 sentences and no acknowledgement. dropDataReply and acknowledgeEarly make one
+// read go wrong. Bytes beyond the image read as 0xFF (erased flash).
+//
+// Assisted-GPS upload: $PMTK253,1,<rate> switches the simulator to binary packets (0x04 0x24,
+// length, command, data, XOR, CR LF). Each EPO data packet (command 722) with a right checksum
+// is acknowledged (command 2) and its three records kept (epoRecords); the return-to-NMEA
+// packet (command 253) switches back to sentences. Every packet is kept as received.
+//
+// Block-reading logger: with setBlockImage the plain request "$LOG_DATA_READ,<i>,<i>" CR LF
+// is answered with block i of the image (65536 bytes) and 4 trailing bytes.
 
 #include "DevClock.h"
 
@@ -117,12 +131,43 @@ public:
     // $body*XX CR LF.
     static std::string frame(const std::string& body, bool corruptChecksum = false);
 
+    // The rate the code under test set on its end of the terminal (a pty carries bytes at any
+    // rate, so only the setting shows a switch).
+    int baudRate() const;
+
+    // ---- log memory ----
+    void setMemoryImage(std::vector<uint8_t> image);
+    // The n-th data sentence from now on (0: the next) is left out, once.
+    void dropDataReply(int n);
+    // The next memory read is acknowledged after only this many data sentences, once.
+    void acknowledgeEarly(int sentences);
+    // The framed data sentences a standard memory read of that range is answered with.
+    std::string dataSentences(unsigned address, unsigned size);
+
+    // ---- assisted-GPS binary mode ----
+    // Only the first n data packets are acknowledged (negative: all).
+    void setEpoAckLimit(int n);
+    std::vector<uint8_t> epoRecords() const;
+    std::vector<std::vector<uint8_t>> binaryPackets() const;
+    bool binaryMode() const { return m_bBinary.load(); }
+
+    // ---- block-reading logger ----
+    void setBlockImage(std::vector<uint8_t> image);
+    // Requests for this block get no answer (negative: none).
+    void setBlockSilent(int block);
+
 private:
     void thread_serve();
     void onQuery(const std::string& body, bool checksumOk);
     void writeAll(const std::string& bytes, int splitBytes, int splitGapMs);
     // The catalogue's answer to the query; false when no row fits.
     bool catalogueReply(const std::string& body, std::string& reply);
+    // The answer to a memory read from the image; false when the query is none.
+    bool memoryReply(const std::string& body, std::string& reply);
+    bool blockReply(const std::string& body, std::string& reply);
+    void onBinaryByte(uint8_t b);
+    uint8_t imageByte(size_t address) const;
+    std::string dataSentencesLocked(unsigned address, unsigned size);
 
     int m_master = -1;
     int m_slave = -1;
@@ -144,6 +189,19 @@ private:
     std::string m_chatter;
     int m_nChatterMs = 0;
     std::mutex m_writeMutex;
+
+    std::vector<uint8_t> m_memory;
+    std::map<unsigned, std::string> m_dataCache; // framed 2048-byte data sentences by address
+    int m_nDropData = -1;
+    int m_nEarlyAck = -1;
+    std::atomic<bool> m_bBinary{false};
+    std::vector<uint8_t> m_packet; // the binary packet being received (serve thread)
+    std::vector<std::vector<uint8_t>> m_packets;
+    std::vector<uint8_t> m_epoRecords;
+    int m_nEpoAckLimit = -1;
+    int m_nEpoAcked = 0;
+    std::vector<uint8_t> m_blocks;
+    int m_nSilentBlock = -1;
 };
 
 // Protocol time that runs `factor` times faster than real time, for every wait of the logger

@@ -5,8 +5,11 @@
 #include "Platform/serial/SerialPort.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 
 namespace
 {
@@ -257,7 +260,7 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
             sendSentence(sentence);
             sentAt = clock.nowMs();
         }
-        clock.sleepMs(row.pollMs);
+        waitPending(row.pollMs);
         if (tick)
             tick(clock.nowMs() - first);
     }
@@ -283,6 +286,18 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
     if ((row.needMin > 0 && n < row.needMin) || (row.needMax > 0 && n > row.needMax))
         return kNoReply;
     return kOk;
+}
+
+void CDeviceCmd::waitPending(int ms)
+{
+    // The reader wakes the requester when it hands a reply over, so a fast link is not held
+    // up by the poll; otherwise this is the poll. At most ms real milliseconds either way, so
+    // a clock that only moves when slept on still ends the wait.
+    devClock_V& clock = getDevClock();
+    const int64_t until = clock.nowMs() + ms;
+    std::unique_lock lock(m_mutex);
+    for (int slice = 0; slice < ms && m_ePending == kWaiting && clock.nowMs() < until; ++slice)
+        m_pendingChanged.wait_for(lock, std::chrono::milliseconds(1));
 }
 
 zqAString_C CDeviceCmd::replyJoined() const
@@ -356,12 +371,26 @@ void CDeviceCmd::stopReader()
 
 void CDeviceCmd::thread_read()
 {
-    devClock_V& clock = getDevClock();
     while (!m_bStopReader.load(std::memory_order_acquire))
     {
         parseReply();
-        clock.sleepMs(kReaderNapMs);
+        waitInput();
     }
+}
+
+void CDeviceCmd::waitInput()
+{
+    // A fast link must not wait out a nap while its bytes are queued: the wait ends as soon
+    // as input arrives. Without a descriptor (a port stand-in) the nap is the clock's.
+    const int fd = m_pPort ? m_pPort->fd() : -1;
+    if (fd < 0)
+    {
+        getDevClock().sleepMs(kReaderNapMs);
+        return;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kReaderWaitMs) > 0 && !(p.revents & POLLIN))
+        getDevClock().sleepMs(kReaderNapMs); // hung up: nothing will come, do not spin
 }
 
 int CDeviceCmd::scanSentence()
@@ -395,10 +424,14 @@ void CDeviceCmd::match(std::vector<zqAString_C>& fields)
     if (k2800 ? fields.size() < 2 : std::strncmp(name, "PNKV", 4) != 0 && std::strncmp(name, "PMTK", 4) != 0)
         return;
 
+    // A data reply is decoded before the lock is taken, so the requester is never held up by it.
+    uint8_t data[kDataHexStandard / 2];
+    const int decoded = decodeData(fields, data);
+
     std::lock_guard lock(m_mutex);
     if (m_ePending != kWaiting || !m_pPendingRow)
         return;
-    if (m_bMemoryRead && matchData(fields))
+    if (m_bMemoryRead && matchData(fields, data, decoded))
         return;
     for (const ReplyForm_S& form : m_pPendingRow->replies)
         if (formFits(form, fields))
@@ -407,13 +440,45 @@ void CDeviceCmd::match(std::vector<zqAString_C>& fields)
                 m_ePending = kDoneIncomplete; // acknowledged before the tail came
             else
                 m_ePending = kDone;
+            m_pendingChanged.notify_all();
             m_replyShared.swap(fields);
             fields.clear();
             return;
         }
 }
 
-bool CDeviceCmd::matchData(std::vector<zqAString_C>& fields)
+int CDeviceCmd::decodeData(const std::vector<zqAString_C>& fields, uint8_t* out)
+{
+    // Data replies: PMTK182,8 or PNKV182,8, the address, then 4096 (or 256) hex digits.
+    if (fields.size() != 4 || std::strcmp(fields[1].c_str(), "8") != 0)
+        return -1;
+    const char* name = fields[0].c_str();
+    if (std::strcmp(name, "PMTK182") != 0 && std::strcmp(name, "PNKV182") != 0)
+        return -1;
+    const int digits = fields[3].length();
+    if (digits != kDataHexStandard && digits != kDataHexAlt)
+        return -1;
+    // Every character must be a hex digit: a stray one is a corrupted reply, not a 0.
+    static const auto kValue = [] {
+        std::array<int8_t, 256> v{};
+        v.fill(-1);
+        for (int c = 0; c < 256; ++c)
+            v[c] = static_cast<int8_t>(hexDigit(static_cast<char>(c)));
+        return v;
+    }();
+    const auto* text = reinterpret_cast<const unsigned char*>(fields[3].c_str());
+    for (int i = 0; i < digits; i += 2)
+    {
+        const int hi = kValue[text[i]];
+        const int lo = kValue[text[i + 1]];
+        if ((hi | lo) < 0)
+            return -1;
+        out[i / 2] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    return digits / 2;
+}
+
+bool CDeviceCmd::matchData(std::vector<zqAString_C>& fields, const uint8_t* data, int decoded)
 {
     const char* name = fields[0].c_str();
     const bool proprietary = std::strcmp(name, "PNKV182") == 0;
@@ -425,27 +490,20 @@ bool CDeviceCmd::matchData(std::vector<zqAString_C>& fields)
     // anything else leaves the read waiting (the resend asks again).
     if (proprietary && !m_bAlt)
         return true;
-    if (fields.size() != 4)
-        return true;
-    const int expectedHex = proprietary ? kDataHexAlt : kDataHexStandard;
-    if (fields[3].length() != expectedHex)
+    const int expected = (proprietary ? kDataHexAlt : kDataHexStandard) / 2;
+    if (decoded != expected)
         return true;
     if (static_cast<unsigned>(hexToInt(fields[2].c_str())) != m_nNextAddress || fields[2].length() == 0)
         return true;
-    uint8_t bytes[kDataHexStandard / 2];
-    const int used = hexToBytes(fields[3].c_str(), bytes, static_cast<int>(sizeof bytes));
-    // Every character must be a hex digit: hexToBytes would read a stray one as 0.
-    for (int i = 0; i < used; ++i)
-        if (hexDigit(fields[3].c_str()[i]) < 0)
-            return true;
-    m_chunkShared.insert(m_chunkShared.end(), bytes, bytes + used / 2);
-    m_nNextAddress += static_cast<unsigned>(used / 2);
+    m_chunkShared.insert(m_chunkShared.end(), data, data + decoded);
+    m_nNextAddress += static_cast<unsigned>(decoded);
     if (proprietary && m_nNextAddress > m_nChunkLast)
     {
         // The second dialect's chunk needs no acknowledgement once complete.
         m_ePending = kDone;
         m_replyShared.swap(fields);
         fields.clear();
+        m_pendingChanged.notify_all();
     }
     return true;
 }

@@ -20,12 +20,14 @@
 #include "zqAString.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+class CFile;
 class CSerialPort;
 class CDeviceInfo;
 class CLogRuleList;
@@ -38,6 +40,8 @@ public:
     static constexpr unsigned kFlash4MiB = 4194304;
     static constexpr unsigned kFlash8MiB = 8388608;
     static constexpr int kReaderNapMs = 50;
+    // Real milliseconds the reader waits for input before it looks at its stop flag again.
+    static constexpr int kReaderWaitMs = 10;
     static constexpr int kHighSpeedPiece = 6;
     static constexpr int kHighSpeedPieceGapMs = 100;
     // One memory read asks for 32 KiB.
@@ -187,6 +191,29 @@ public:
     int requestMemory(unsigned address, unsigned size);
     const std::vector<uint8_t>& chunk() const { return m_chunk; }
 
+    // ---- log memory download ----
+    // Copies the used part of the logger's flash into the dump (appended in 32 KiB pieces):
+    // reads the settings, stops logging, raises the rate where the firmware allows, follows a
+    // log that wrapped around, then restores the rate and resumes logging whatever happened.
+    // 0, 1 (no port, or the port refused the raised rate), 2 (a query or a chunk failed),
+    // 12 (cancelled through the progress callback). name receives the logger's name.
+    int downloadLogMemory(CFile& dump, CDeviceInfo& info, DeviceProgress_S& progress, zqAString_C& name);
+    // The 32 KiB at start (a multiple of 32768) appended to the dump: 0, or 2 when they could
+    // not be had. A lost reply costs a re-request of the missing tail, not of the chunk.
+    int readMemoryChunk(unsigned start, CFile& dump);
+    // The last flash address the first pass reads for that much used memory.
+    static unsigned downloadEnd(int memoryUsedBytes, unsigned flashSize);
+    // Whether the firmware reads at 460800 (921600) baud.
+    static bool supportsHighSpeedDownload(const char* firmwareText);
+    // The same for the second dialect: no raised rate, no second pass; the dump starts at
+    // flash address 65536.
+    int downloadLogMemoryAlt(CFile& dump, CDeviceInfo& info, DeviceProgress_S& progress, zqAString_C& name);
+    int readMemoryChunkAlt(unsigned start, CFile& dump);
+    // Protocol-time limits of a chunk: the wait for progress before asking again, and how
+    // many such asks in a row may bring nothing.
+    static constexpr int kChunkWaitMs = 12000;
+    static constexpr int kChunkRetries = 10;
+
     // ---- second dialect ----
     int readDeviceConfigAlt(CDeviceInfo& info, DeviceProgress_S& progress);
     int writeDeviceConfigAlt(CDeviceInfo& want, DeviceProgress_S& progress);
@@ -221,8 +248,28 @@ private:
     void stopReader();
     void thread_read();
     void match(std::vector<zqAString_C>& fields);
-    bool matchData(std::vector<zqAString_C>& fields);
+    // The bytes of a well-formed data reply into out (room for 2048); -1 for any other sentence.
+    static int decodeData(const std::vector<zqAString_C>& fields, uint8_t* out);
+    bool matchData(std::vector<zqAString_C>& fields, const uint8_t* data, int decoded);
     int memoryRequest(CmdId id, unsigned address, unsigned size);
+    int chunkLoop(CmdId id, unsigned start, CFile& dump);
+    struct Pass_S
+    {
+        int startPercent;
+        int span;
+        unsigned from;  // first chunk address
+        unsigned below; // chunks start below this
+        unsigned total; // the percent is startPercent + span * address / total
+        unsigned reportTotal;
+        unsigned reportBase; // subtracted from the address the callback is told
+        bool atLeastOne;
+        bool alt;
+    };
+    int downloadPass(CFile& dump, DeviceProgress_S& progress, const Pass_S& pass);
+    // Waits for the reader's next hand-over, or ms of protocol time.
+    void waitPending(int ms);
+    // The reader's wait for input: returns as soon as bytes arrive.
+    void waitInput();
     void readMemoryState(CDeviceInfo& info, int& result);
     int writeSpeedAlarm(const CDeviceInfo& want, const CDeviceInfo& cur, bool alt);
     int writeCriteria(CDeviceInfo& want, const CDeviceInfo& cur, bool mz);
@@ -246,6 +293,7 @@ private:
 
     // Shared with the reader, under m_mutex.
     std::mutex m_mutex;
+    std::condition_variable m_pendingChanged;
     enum PendingState
     {
         kIdle = 0,

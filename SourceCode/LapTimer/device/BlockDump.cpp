@@ -1,0 +1,137 @@
+#include "BlockDump.h"
+
+#include "LogPointList.h"
+#include "Platform/mfc/File.h"
+#include "Platform/mfc/FileException.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr unsigned kRecordStep = 36;
+// A record's fields reach up to its byte 45.
+constexpr unsigned kRecordReach = 46;
+
+uint16_t u16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+float f32(const uint8_t* p)
+{
+    const uint32_t bits = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The text of a fixed field, cut at the field's end so no read goes past it.
+void fieldText(const uint8_t* record, int from, int to, char* out)
+{
+    int n = 0;
+    for (int i = from; i < to; ++i)
+        out[n++] = static_cast<char>(record[i]);
+    out[n] = 0;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+} // namespace
+
+double nmeaDegrees(const char* text)
+{
+    // ddmm.mmmm: the whole degrees are the hundreds, the rest are minutes.
+    const double value = std::atof(text);
+    const double magnitude = std::fabs(value);
+    const double degrees = std::floor(magnitude / 100.0);
+    const double result = degrees + (magnitude - degrees * 100.0) / 60.0;
+    return value < 0 ? -result : result;
+}
+
+int parseBlock(const uint8_t* block, CLogPointList& list)
+{
+    const unsigned first = u16(block);
+    if (first == 0xFFFF)
+        return 0;
+    // Offsets come from the device: every record read stays inside the block.
+    constexpr unsigned kSize = kBlockDumpBlockSize;
+    const unsigned endOffset = std::min<unsigned>(u16(block + 2), kSize);
+    int added = 0;
+    bool marked = false;
+    for (unsigned at = first; at < endOffset && at + kRecordReach <= kSize; at += kRecordStep)
+    {
+        const uint8_t* r = block + at;
+        static const uint8_t kEnd[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+        static const uint8_t kMarker[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+        if (std::memcmp(r, kEnd, 4) == 0)
+            break;
+        if (std::memcmp(r, kMarker, 4) == 0)
+        {
+            marked = true;
+            continue;
+        }
+        char text[16];
+        fieldText(r, 0, 7, text);
+        const int date = std::atoi(text);
+        fieldText(r, 7, 15, text);
+        const int clockValue = std::atoi(text);
+        fieldText(r, 23, 33, text);
+        double lat = nmeaDegrees(text);
+        if (r[33] == 'S')
+            lat = -lat;
+        fieldText(r, 34, 45, text);
+        double lon = nmeaDegrees(text);
+        if (r[45] == 'W')
+            lon = -lon;
+
+        const int day = date / 10000, month = (date / 100) % 100, year = 2000 + date % 100;
+        const int hour = clockValue / 10000, minute = (clockValue / 100) % 100, second = clockValue % 100;
+        LogPoint_S p;
+        p.clear();
+        p.valid = 1;
+        // A date or time that names no moment gives no time.
+        if (month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 && second < 60)
+            p.time = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+                     hour * 3600 + minute * 60 + second;
+        p.lat = lat;
+        p.lon = lon;
+        p.height = f32(r + 15);
+        p.speed = f32(r + 19);
+        list.add(p, false, false, marked);
+        marked = false;
+        ++added;
+    }
+    return added;
+}
+
+int parseBlockDump(CFile& dump, CLogPointList& list)
+{
+    try
+    {
+        const ULONGLONG length = dump.GetLength();
+        if (length == 0 || length % kBlockDumpBlockSize != 0)
+            return 0;
+        dump.SeekToBegin();
+        std::vector<uint8_t> block(kBlockDumpBlockSize);
+        int added = 0;
+        while (dump.Read(block.data(), kBlockDumpBlockSize) == static_cast<UINT>(kBlockDumpBlockSize))
+            added += parseBlock(block.data(), list);
+        return added;
+    }
+    catch (const CFileException&)
+    {
+        return 0;
+    }
+}

@@ -1,0 +1,215 @@
+#include "BlockLogCmd.h"
+
+#include "DevClock.h"
+#include "Platform/mfc/File.h"
+#include "Platform/mfc/FileException.h"
+#include "Platform/serial/SerialPort.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr int kProgressDownload = 106;
+constexpr int kProgressBlock = 112;
+
+} // namespace
+
+CBlockLogCmd::CBlockLogCmd(int vendorType, int portNumber, int baudRate)
+    : m_nVendorType(vendorType), m_nPortNumber(portNumber), m_nBaudRate(baudRate)
+{}
+
+CBlockLogCmd::~CBlockLogCmd()
+{
+    release();
+}
+
+int CBlockLogCmd::attach(CSerialPort* port, int modelId)
+{
+    if (!port || !port->isOpen() || modelId != kModelId)
+        return kNotAttached;
+    if (m_pPort)
+        detach();
+    m_pPort = port;
+    m_nModelId = modelId;
+    {
+        std::lock_guard lock(m_mutex);
+        m_eState = kIdle;
+        m_nRemaining = 0;
+        m_block.clear();
+    }
+    m_raw.assign(kBlockReplySize, 0);
+    m_bStopReader.store(false, std::memory_order_release);
+    m_reader = std::thread(&CBlockLogCmd::thread_readBlocks, this);
+    return kOk;
+}
+
+void CBlockLogCmd::stopReader()
+{
+    if (!m_reader.joinable())
+        return;
+    m_bStopReader.store(true, std::memory_order_release);
+    m_reader.join();
+    m_bStopReader.store(false, std::memory_order_release);
+}
+
+void CBlockLogCmd::detach()
+{
+    stopReader();
+    if (m_pPort)
+    {
+        try
+        {
+            m_pPort->close();
+        }
+        catch (const CSerialException&)
+        {}
+        delete m_pPort;
+        m_pPort = nullptr;
+    }
+    m_nModelId = -1;
+}
+
+void CBlockLogCmd::release()
+{
+    if (m_pPort)
+        detach();
+    std::lock_guard lock(m_mutex);
+    m_block.clear();
+    m_block.shrink_to_fit();
+}
+
+void CBlockLogCmd::writePort(const char* bytes, size_t count)
+{
+    m_pPort->write(bytes, static_cast<DWORD>(count));
+}
+
+void CBlockLogCmd::writeRaw(const char* bytes, size_t count)
+{
+    if (!m_pPort)
+        return;
+    try
+    {
+        writePort(bytes, count);
+    }
+    catch (const CSerialException&)
+    {}
+}
+
+void CBlockLogCmd::pumpInput()
+{
+    if (!m_pPort)
+        return;
+    try
+    {
+        for (;;)
+        {
+            DWORD waiting = m_pPort->bytesWaiting();
+            if (waiting == 0)
+                return;
+            waiting = std::min<DWORD>(waiting, static_cast<DWORD>(m_raw.size()));
+            const DWORD got = m_pPort->read(m_raw.data(), waiting);
+            if (got == 0)
+                return;
+            std::lock_guard lock(m_mutex);
+            // Bytes outside a block request are the logger's own business: dropped.
+            if (m_eState == kReceiving && m_nRemaining > 0)
+            {
+                const int take = std::min(static_cast<int>(got), m_nRemaining);
+                m_block.insert(m_block.end(), m_raw.begin(), m_raw.begin() + take);
+                m_nRemaining -= take;
+                if (m_nRemaining == 0)
+                    m_eState = kComplete;
+            }
+        }
+    }
+    catch (const CSerialException&)
+    {}
+}
+
+void CBlockLogCmd::thread_readBlocks()
+{
+    const int fd = m_pPort ? m_pPort->fd() : -1;
+    while (!m_bStopReader.load(std::memory_order_acquire))
+    {
+        pumpInput();
+        // Wakes as soon as bytes arrive: a block is 64 KiB, never throttled by a nap.
+        pollfd p{fd, POLLIN, 0};
+        if (fd < 0 || (::poll(&p, 1, 10) > 0 && !(p.revents & POLLIN)))
+            getDevClock().sleepMs(50);
+    }
+}
+
+int CBlockLogCmd::downloadBlocks(CFile& dump, DeviceProgress_S& progress)
+{
+    auto report = [&](int code, int a, int b) {
+        return !progress.callback || progress.callback(progress.percent, progress.user, code, a, b);
+    };
+    report(kProgressDownload, 0, 0);
+    if (!m_pPort)
+        return kNotAttached;
+    const int start = progress.percent;
+    const int span = progress.end - start;
+    devClock_V& clock = getDevClock();
+    int result = kOk;
+    for (int i = 0; i < kBlocks && result == kOk; ++i)
+    {
+        int percent = start + span * (i + 1) / kBlocks;
+        if (percent >= progress.end)
+            percent = progress.end - 1;
+        progress.percent = std::max(percent, 0);
+        if (!report(kProgressBlock, i + 1, kBlocks))
+        {
+            result = kCancelled;
+            break;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_block.clear();
+            m_block.reserve(kBlockReplySize);
+            m_eState = kReceiving;
+            m_nRemaining = kBlockReplySize;
+        }
+        char request[48];
+        const int n = std::snprintf(request, sizeof request, "$LOG_DATA_READ,%d,%d\r\n", i, i);
+        writeRaw(request, static_cast<size_t>(n));
+        const int64_t sentAt = clock.nowMs();
+        bool complete = false;
+        for (;;)
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                complete = m_eState == kComplete;
+            }
+            if (complete || clock.nowMs() - sentAt > kBlockWaitMs)
+                break;
+            clock.sleepMs(kPollMs);
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (complete && m_block.size() == static_cast<size_t>(kBlockReplySize))
+            {
+                try
+                {
+                    dump.Write(m_block.data(), kBlockSize);
+                }
+                catch (const CFileException&)
+                {
+                    result = kNoBlock;
+                }
+            }
+            else
+                result = kNoBlock;
+            m_eState = kIdle;
+            m_nRemaining = 0;
+        }
+    }
+    progress.percent = progress.end;
+    report(kProgressDownload, 0, 0);
+    return result;
+}
