@@ -23,12 +23,6 @@
 
 namespace
 {
-std::function<std::unique_ptr<mergeProgress_V>()>& progressFactory()
-{
-    static std::function<std::unique_ptr<mergeProgress_V>()> factory;
-    return factory;
-}
-
 // Listeners of 301 take a session record: a track is no session, so they hear "no session
 // selected" and reload what they show.
 void notifyTrackChanged()
@@ -60,7 +54,7 @@ double numberOf(zqJsonValue_C* object, const wchar_t* key)
 
 struct MergeProgress_S
 {
-    mergeProgress_V* window;
+    cmdProgress_V* window;
 };
 
 // The track merge cannot stop half-way, so a cancel in the window only stops the bar.
@@ -92,11 +86,6 @@ void trackCmdObj_C::registerCommands()
     registerTableOnce(s_bRegistered, 5, table);
 }
 
-void trackCmdObj_C::setMergeProgressFactory(std::function<std::unique_ptr<mergeProgress_V>()> factory)
-{
-    progressFactory() = std::move(factory);
-}
-
 CmdResult* trackCmdObj_C::splitTrack(hxlWayPoint_C* wayPoint)
 {
     static CmdResult result;
@@ -116,12 +105,13 @@ CmdResult* trackCmdObj_C::mergeTrack(const CString* name, const std::vector<CSpo
 {
     static CmdResult result;
     beginCmd(result, L"mergeTrack", zqJsonValue_C(jsonObject));
-    std::unique_ptr<mergeProgress_V> window = progressFactory() ? progressFactory()() : nullptr;
+    std::unique_ptr<cmdProgress_V> window = makeCmdProgress();
     if (window)
     {
         CString caption;
         loadLangString(317, caption);
         window->show(caption + L"...");
+        window->setText(1, caption);
     }
     MergeProgress_S progress{window.get()};
     CSportTrack* merged = CSportTrack::mergeTracks(tracks, name, mergeStep, &progress);
@@ -213,6 +203,25 @@ CmdResult* trackCmdObj_C::onUndo(zqJsonValue_C*)
 CmdResult* trackCmdObj_C::onRedo(zqJsonValue_C*)
 {
     return redoLastAction();
+}
+
+namespace
+{
+CmdProgressFactory& cmdProgressFactory()
+{
+    static CmdProgressFactory factory;
+    return factory;
+}
+} // namespace
+
+void setCmdProgressFactory(CmdProgressFactory factory)
+{
+    cmdProgressFactory() = std::move(factory);
+}
+
+std::unique_ptr<cmdProgress_V> makeCmdProgress()
+{
+    return cmdProgressFactory() ? cmdProgressFactory()() : nullptr;
 }
 
 void RegisterCmdTable()

@@ -3,6 +3,7 @@
 // point of interest or a way point, and undo and redo. The commands run only when they are
 // dispatched by name through the command journal.
 
+#include "CmdProgress.h"
 #include "cmdObj.h"
 
 #include "Platform/mfc/CString.h"
@@ -17,17 +18,6 @@ class hxlObject_C;
 class hxlWayPoint_C;
 class zqGeoPoint_C;
 
-// The progress window of a merge, shown on a thread of its own by the GUI.
-class mergeProgress_V
-{
-public:
-    virtual ~mergeProgress_V() = default;
-    virtual void show(const CString& caption) = 0;
-    virtual void setPos(int position) = 0;
-    virtual bool isCancelled() = 0;
-    virtual void close() = 0;
-};
-
 class trackCmdObj_C : public cmdObj_V
 {
 public:
@@ -37,9 +27,6 @@ public:
     CmdResult* splitTrack(hxlWayPoint_C* wayPoint);
     CmdResult* mergeTrack(const CString* name, const std::vector<CSportTrack*>& tracks);
     CmdResult* moveObject(hxlObject_C* object, const zqGeoPoint_C& position, hxlDoc_C* doc);
-
-    // Made for each merge; without a factory the merge runs without a window.
-    static void setMergeProgressFactory(std::function<std::unique_ptr<mergeProgress_V>()> factory);
 
 private:
     trackCmdObj_C() = default;

@@ -3,8 +3,10 @@
 
 #include "SportFixture.h"
 
+#include "PrjCmdObj.h"
 #include "ProfileCmdObj.h"
 #include "SportProjMgr.h"
+#include "SportTrackPackage.h"
 #include "SportUser.h"
 #include "ToolCmdObj.h"
 #include "TrackCmdObj.h"
@@ -219,4 +221,136 @@ TEST_F(SportCmdTest, TrackCommandsOnARealProject)
 
     r = trackCmdObj_C::getInstance()->moveObject(track->getStoredLine(), zqGeoPoint_C(1, 2, 3), m_index);
     EXPECT_EQ(r->code, 0);
+}
+
+namespace
+{
+struct ScriptedProgress : cmdProgress_V
+{
+    std::vector<std::wstring>* log;
+    int cancelAfter;
+    explicit ScriptedProgress(std::vector<std::wstring>* l, int after) : log(l), cancelAfter(after) {}
+    void show(const CString& caption) override { log->push_back(L"show " + caption.str()); }
+    void setText(int line, const CString& text) override
+    {
+        log->push_back(L"text" + std::to_wstring(line) + L" " + text.str());
+    }
+    void setPos(int position) override { log->push_back(L"pos " + std::to_wstring(position)); }
+    bool isCancelled() override { return cancelAfter-- <= 0; }
+    void close() override { log->push_back(L"close"); }
+};
+
+struct FakeExport : projectExport_V
+{
+    int htmlCalls = 0;
+    bool kmzPacked = false;
+    void* findPhoto(const CString& path) override { return path == L"/p/1.jpg" ? this : nullptr; }
+    bool exportKmz(int a, int b, int c) override { return a == 240 && b == 0 && c == 0; }
+    bool packKmzForTracks(const CString&, const std::vector<hxlLine_C*>&, const std::vector<void*>& photos,
+                          int, const std::function<bool(int, const CString&)>& progress) override
+    {
+        if (photos.size() != 1)
+            return false;
+        kmzPacked = progress(50, L"half") && progress(90, L"nearly");
+        return kmzPacked;
+    }
+    bool exportProjectHtml(const CString&, const CString&, const CString&, const std::vector<hxlLine_C*>&,
+                           const std::vector<void*>&, int) override
+    {
+        ++htmlCalls;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
+{
+    setSportTrackMaker(createTrackFromLine);
+    std::vector<std::wstring> errors;
+    prjCmdObj_C::setErrorBox([&](const CString& text) { errors.push_back(text.str()); });
+    prjCmdObj_C* prj = prjCmdObj_C::getInstance();
+    CSportUser* user = CSportProjMgr::getInstance()->createUser(L"Exporter", true);
+    const std::string name = uniqueName("prjexport");
+    makeTrackDb(name, samplePoints(10));
+    hxlDoc_C* db = CSportTrack::openTrackDb(CString(plat::utf8ToWide(name)));
+    utList_C lines;
+    ASSERT_TRUE(db && db->listLines(lines, nullptr, true) == 1);
+    auto* line = static_cast<hxlLine_C*>(lines.headPosition()->item);
+    ASSERT_TRUE(createTrackFromLine(line, user, CString(plat::utf8ToWide(name)), 1, 0));
+    const std::string dir = testenv::makeTempDir("prj");
+
+    EXPECT_EQ(prj->doExportTrack(L"LQZ", CString(plat::utf8ToWide(dir + "/upper.LQZ")), {line})->code, 2);
+    EXPECT_EQ(errors, std::vector<std::wstring>{L"Failed to export track(s)!"});
+    EXPECT_FALSE(std::filesystem::exists(dir + "/upper.LQZ"));
+    EXPECT_EQ(prj->doExportTrack(L"lqz", CString(plat::utf8ToWide(dir + "/one.lqz")), {line})->code, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/one.lqz"));
+    EXPECT_EQ(errors.size(), 1u);
+
+    // By name: ids that name no line give an empty package.
+    prj->registerCommands();
+    zqJsonValue_C args(jsonObject);
+    args.addMember(L"ext", new zqJsonValue_C(L"lqz"));
+    args.addMember(L"exportFileName", new zqJsonValue_C(plat::utf8ToWide(dir + "/none.lqz").c_str()));
+    auto* ids = new zqJsonValue_C(jsonArray);
+    ids->append(new zqJsonValue_C(987654));
+    args.addMember(L"exportTrackIdList", ids);
+    ASSERT_TRUE(getCmdRegistry()->dispatch(L"exportTrack", &args));
+    EXPECT_EQ(getCmdRegistry()->result().code, 1);
+
+    // KMZ and HTML go through the map export; a cancelled KMZ reports failure.
+    FakeExport fake;
+    prjCmdObj_C::setProjectExport(&fake);
+    std::vector<std::wstring> window;
+    setCmdProgressFactory([&] { return std::make_unique<ScriptedProgress>(&window, 1); });
+    CmdResult* r = prj->exportKmz(L"/tmp/x.kmz", {line}, {L"/p/1.jpg", L"/p/unknown.jpg"}, 640);
+    EXPECT_EQ(r->code, 2);
+    EXPECT_FALSE(fake.kmzPacked);
+    EXPECT_EQ(window,
+              (std::vector<std::wstring>{L"show Generating KMZ file...", L"text1 Generating KMZ file...",
+                                         L"text2 half", L"pos 50", L"close"}));
+    window.clear();
+    setCmdProgressFactory([&] { return std::make_unique<ScriptedProgress>(&window, 100); });
+    EXPECT_EQ(prj->exportKmz(L"/tmp/x.kmz", {line}, {L"/p/1.jpg"}, 640)->code, 1);
+    EXPECT_EQ(prj->exportHtml(L"html", L"page", L"url", L"pre", {line}, {}, 0)->code, 2);
+    EXPECT_EQ(fake.htmlCalls, 0);
+    EXPECT_EQ(prj->exportHtml(L"htm", L"page", L"url", L"pre", {line}, {}, 0)->code, 1);
+    EXPECT_EQ(fake.htmlCalls, 1);
+    EXPECT_EQ(prj->viewInGoogleEarth()->code, 1);
+
+    prjCmdObj_C::setShutdown([] { return 3; });
+    zqJsonValue_C none(jsonObject);
+    ASSERT_TRUE(getCmdRegistry()->dispatch(L"exitProg", &none));
+    EXPECT_EQ(getCmdRegistry()->result().value.toString(true), L" { \"return\" : 3 } ");
+
+    prjCmdObj_C::setProjectExport(nullptr);
+    prjCmdObj_C::setShutdown(nullptr);
+    prjCmdObj_C::setErrorBox(nullptr);
+    setCmdProgressFactory(nullptr);
+    EXPECT_EQ(prj->viewInGoogleEarth()->code, 2);
+}
+
+TEST(SportCmdJournal, EachBodyWritesItsLine)
+{
+    testenv::inOwnProcess([] {
+        const std::string callLog = testenv::makeTempDir() + "/cmdLog.cmd";
+        getCmdRegistry()->open(plat::utf8ToWide(callLog).c_str(), nullptr);
+        CProfileCmdObj::getInstance()->addNewUser(L"LT-1", L"Nobody"); // no project: fails, still journalled
+        prjCmdObj_C::getInstance()->doExportTrack(L"LQZ", L"f.lqz", {});
+        trackCmdObj_C::getInstance()->splitTrack(nullptr);
+        trackCmdObj_C::getInstance()->mergeTrack(nullptr, {});
+        prjCmdObj_C::getInstance()->exportHtml(L"htm", L"p.htm", L"u", L"x", {}, {L"/a.jpg"}, 0);
+        std::string bytes = testenv::readAll(callLog);
+        ASSERT_GE(bytes.size(), 2u);
+        const std::wstring text = plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
+        // Members in key order; neither name of a new user is journalled.
+        EXPECT_EQ(text,
+                  L"profileAddNewUser();\r\r\n"
+                  L"exportTrack( { \"exportFileName\" : \"f.lqz\" , \"exportTrackIdList\" :  [  ]  , "
+                  L"\"ext\" : \"LQZ\" } );\r\r\n"
+                  L"splitTrack( { \"wayPointId\" : 0 } );\r\r\n"
+                  L"mergeTrack( {  } );\r\r\n"
+                  L"exportHtml( { \"exportFileName\" : \"p.htm\" , \"exportPhotoList\" :  [ \"/a.jpg\" ]  , "
+                  L"\"exportTrackIdList\" :  [  ]  , \"ext\" : \"htm\" , \"filePrefix\" : \"x\" , "
+                  L"\"htmlURL\" : \"u\" } );\r\r\n");
+    });
 }
