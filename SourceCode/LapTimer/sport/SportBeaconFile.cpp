@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 CString userBeaconFolder()
 {
@@ -72,4 +74,45 @@ bool writeTempBeaconFile()
         return false;
     out << "\xFF\xFE" << plat::wideToUtf16le(text.str());
     return static_cast<bool>(out);
+}
+
+bool writeBeaconNameFile(const CString& path, const CString& name, const CString* trackMapName)
+{
+    std::wstring text = L"name\r\n" + name.str() + L"\r\ntrackMapName\r\n";
+    if (trackMapName)
+        text += trackMapName->str() + L"\r\n";
+    std::ofstream out(plat::wideToUtf8(path.str()), std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out << "\xFF\xFE" << plat::wideToUtf16le(text);
+    return static_cast<bool>(out);
+}
+
+bool readBeaconNameFile(const CString& path, CString& name, CString& trackMapName)
+{
+    std::ifstream in(plat::wideToUtf8(path.str()), std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::wstring text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        text = plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
+    else
+        text = plat::utf8ToWide(bytes);
+    std::vector<std::wstring> lines(1);
+    for (wchar_t c : text)
+    {
+        if (c == L'\n')
+            lines.emplace_back();
+        else if (c != L'\r')
+            lines.back() += c;
+    }
+    if (lines[0] != L"name")
+        return false;
+    name = lines.size() > 1 ? CString(lines[1].c_str()) : CString();
+    trackMapName.Empty();
+    if (lines.size() > 3 && lines[2] == L"trackMapName")
+        trackMapName = CString(lines[3].c_str());
+    return true;
 }

@@ -8,6 +8,8 @@
 #include "support/Files.h"
 #include "support/TestEnv.h"
 
+#include <fstream>
+
 namespace
 {
 struct TempBeaconTest : testenv::LocaleParamTest
@@ -47,3 +49,29 @@ TEST_P(TempBeaconTest, GatesAsTypeLineAndFifteenDecimalEnds)
 }
 
 LAPMIRA_INSTANTIATE_LOCALES(TempBeaconTest);
+
+TEST(SportBeaconNameFile, WrittenAndReadOnlyWithTheExactHeadLines)
+{
+    const std::string dir = testenv::makeTempDir("names");
+    const CString path(plat::utf8ToWide(dir + "/20240102_030405.txt"));
+    ASSERT_TRUE(writeBeaconNameFile(path, L"Spa", nullptr));
+    EXPECT_EQ(testenv::readAll(dir + "/20240102_030405.txt"),
+              "\xFF\xFE" + plat::wideToUtf16le(L"name\r\nSpa\r\ntrackMapName\r\n"));
+    CString name, map = L"old";
+    ASSERT_TRUE(readBeaconNameFile(path, name, map));
+    EXPECT_EQ(name, L"Spa");
+    EXPECT_EQ(map, L"");
+    const CString mapName = L"Spa-Francorchamps";
+    ASSERT_TRUE(writeBeaconNameFile(path, L"Spa", &mapName));
+    ASSERT_TRUE(readBeaconNameFile(path, name, map));
+    EXPECT_EQ(map, L"Spa-Francorchamps");
+
+    // "Name" is not "name"; a third line other than "trackMapName" hides the fourth.
+    const std::string other = dir + "/other.txt";
+    std::ofstream(other, std::ios::binary) << "Name\r\nSpa\r\n";
+    EXPECT_FALSE(readBeaconNameFile(CString(plat::utf8ToWide(other)), name, map));
+    std::ofstream(other, std::ios::binary | std::ios::trunc) << "name\r\nMonza\r\nmap\r\nX\r\n";
+    ASSERT_TRUE(readBeaconNameFile(CString(plat::utf8ToWide(other)), name, map));
+    EXPECT_EQ(name, L"Monza");
+    EXPECT_EQ(map, L"");
+}
