@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <sys/stat.h>
+#include <type_traits>
 
 namespace
 {
@@ -99,4 +100,30 @@ const wchar_t* zqPath_C::folder(bool check) const
         std::wmemcpy(t_partBuffer, m_pPath, static_cast<size_t>(n));
     t_partBuffer[n] = 0;
     return t_partBuffer;
+}
+
+namespace
+{
+template <class Char> bool isPlainName(const Char* name)
+{
+    if (!name || !*name || (name[0] == '.' && !name[1]))
+        return false;
+    for (const Char* p = name; *p; ++p)
+    {
+        const auto c = static_cast<unsigned long>(static_cast<std::make_unsigned_t<Char>>(*p));
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F || (c == '.' && p[1] == '.'))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool zqIsPlainFileName(const wchar_t* name)
+{
+    return isPlainName(name);
+}
+
+bool zqIsPlainFileName(const char* name)
+{
+    return isPlainName(name);
 }

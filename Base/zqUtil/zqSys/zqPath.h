@@ -7,6 +7,12 @@
 
 constexpr int kPathPartChars = 512;
 
+// Whether a name can only mean one file or folder inside its folder: not empty, not ".", no '/'
+// or '\', no "..", no control character. Names from outside (packages, device files, stored
+// fields) that fail are never joined to a folder.
+bool zqIsPlainFileName(const wchar_t* name);
+bool zqIsPlainFileName(const char* name);
+
 class zqPath_C
 {
 public:

@@ -206,9 +206,10 @@ int zqZipWriter_C::addCore(const wchar_t* name, const wchar_t* source, int mode)
     }
 
     std::string utf8 = plat::wideToUtf8(name);
-    for (char& c : utf8)
-        if (c == '\\')
-            c = '/';
+    if (!(m_dwFlags & ZIPW_KEEP_BACKSLASH))
+        for (char& c : utf8)
+            if (c == '\\')
+                c = '/';
     if (mode == MODE_FOLDER && (utf8.empty() || utf8.back() != '/'))
         utf8 += '/';
     if (utf8.empty() || utf8.size() > kMaxName)
@@ -374,4 +375,14 @@ int closeZip(zqZipWriter_C* archive)
     archive->m_dwMagic = 0;
     delete archive;
     return result;
+}
+
+void zipKeepBackslashes(zqZipWriter_C* archive, bool keep)
+{
+    if (!archive || archive->m_dwMagic != zqZipWriter_C::kMagic)
+        return;
+    if (keep)
+        archive->m_dwFlags |= ZIPW_KEEP_BACKSLASH;
+    else
+        archive->m_dwFlags &= ~static_cast<uint32_t>(ZIPW_KEEP_BACKSLASH);
 }

@@ -69,6 +69,7 @@ enum : uint32_t
     ZIPW_OWN_OUTPUT = 0x2,
     ZIPW_CAN_SEEK = 0x4,
     ZIPW_DIR_WRITTEN = 0x8,
+    ZIPW_KEEP_BACKSLASH = 0x10, // names keep their '\' (formats whose readers expect them)
 };
 
 // Creates a new archive file (replacing one that exists). No password: the traditional
@@ -78,5 +79,7 @@ int createZip(zqZipWriter_C** archive, const wchar_t* path, const char* password
 int zipAddFile(zqZipWriter_C* archive, const wchar_t* name, const wchar_t* sourcePath);
 // Adds a folder entry; a missing final "/" is appended.
 int zipAddFolder(zqZipWriter_C* archive, const wchar_t* name);
+// Later entries keep '\' in their names instead of turning it into '/'.
+void zipKeepBackslashes(zqZipWriter_C* archive, bool keep);
 // Writes the central directory, closes the file and frees the archive; the archive's error code.
 int closeZip(zqZipWriter_C* archive);

@@ -1,6 +1,7 @@
 #include "DevFileFields.h"
 
 #include "Platform/Utf.h"
+#include "zqPath.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -31,7 +32,6 @@ std::string fixedText(const uint8_t* field, size_t width)
 
 bool isPlainFileName(const std::string& name)
 {
-    return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
-           name.find("..") == std::string::npos;
+    return name.find('\0') == std::string::npos && zqIsPlainFileName(name.c_str());
 }
 } // namespace devfile

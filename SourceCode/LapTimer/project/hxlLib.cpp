@@ -18,6 +18,7 @@
 
 #include "DebugLog.h"
 #include "utList.h"
+#include "zqPath.h"
 
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
@@ -69,7 +70,7 @@ bool removeTree(const CString& path)
 // the working area.
 bool isPlainName(const CString& name)
 {
-    return !name.IsEmpty() && name != L"." && name != L".." && name.FindOneOf(L"/\\") < 0;
+    return zqIsPlainFileName(name.GetString());
 }
 
 bool sameText(const wchar_t* a, const wchar_t* b)

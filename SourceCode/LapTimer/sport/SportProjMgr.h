@@ -1,13 +1,105 @@
 #pragma once
-// The application-wide sport project manager. So far it carries the shared status text and
-// progress bar that every long task reports into.
+// The application-wide sport project manager: it opens the sport database (the project
+// "SportProjIndex" in <root>/db.v5, locked against other processes by the file "single"), owns
+// the users with their tracks, the gates (lap points) and the drag types, and carries the
+// shared status text and progress bar that every long task reports into.
 
 #include "StatusWindows.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CSportLapPoint;
+class CSportTrack;
+class CSportUser;
+class hxlLine_C;
+class utList_C;
 
 class CSportProjMgr
 {
 public:
+    enum OpenResult_E
+    {
+        OPEN_OK = 0,
+        OPEN_NO_FOLDER = 3,
+        OPEN_LOCKED = 10,
+        OPEN_BAD_FOLDER = 12,
+        OPEN_NO_DB = 16,
+    };
+
+    // One user-defined drag run.
+    struct DragType
+    {
+        int kind = 0; // 0 distance, 1 speed, 2 as entered
+        float first = 0;
+        float second = 0;
+        int unit = 0;     // 0 metric, 1 imperial
+        double start = 0; // kind 0 in km, kind 1 in km/h
+        double end = 0;
+    };
+
+    // What open needs of the program around it. The wait for another process's lock shows a
+    // progress window and may post a quit; neither belongs in the core.
+    struct OpenHooks_S
+    {
+        int waitMs = 500;
+        int maxWaits = 120;
+        // caption and position while waiting; position -1 closes it.
+        std::function<void(const CString& caption, int position)> waitProgress;
+        std::function<void()> postQuit;
+        std::function<void(const CString& text)> messageBox;
+    };
+
     static CSportProjMgr* getInstance();
+
+    // Hands the program folder to the project library.
+    void initLib(const CString& programFolder);
+    // 0 on success, else one of OpenResult_E.
+    int open(const CString& root);
+    void setOpenHooks(OpenHooks_S hooks) { m_hooks = std::move(hooks); }
+    // The program never closes the manager; a test that opens another root does, which drops
+    // the lists, the lock and the open project.
+    void close();
+    bool isOpen() const;
+    static CString resolveDbFolder(const CString& root);
+    bool lockDbFolder();
+    const CString& getRootFolder() const { return m_strRoot; }
+
+    void loadAll();
+    void loadUsers();
+    void loadTracks();
+    void loadLapPoints();
+    void upgradeTracks();
+
+    // Users.
+    CSportUser* getActiveUser() const { return m_pActiveUser; }
+    void setActiveUser(CSportUser* user);
+    int queryUsers(const wchar_t* text, utList_C& list) const;
+    const std::vector<CSportUser*>& users() const { return m_users; }
+    CSportUser* findUserByDeviceName(const CString& name) const;
+    CSportUser* createUser(const CString& name, bool makeActive);
+    int removeUser(CSportUser* user);
+
+    // Gates.
+    CSportLapPoint* addLapPoint(int lapType, const CString& name, double lat1, double lon1, double lat2,
+                                double lon2);
+    void removeLapPoint(CSportLapPoint* point);
+    const std::vector<CSportLapPoint*>& getLapPoints() const { return m_lapPoints; }
+    void invalidateLapAnalyses();
+    // Tracks the manager made or loaded; it keeps them alive.
+    CSportTrack* adoptTrack(std::unique_ptr<CSportTrack> track);
+
+    // Drag types.
+    CSportProjMgr::DragType* findDragType(int kind, double start, double end, int* index);
+    bool hasDragType(const DragType& type) const;
+    void addDragType(const DragType& type);
+    const std::vector<DragType>& getDragTypes() const { return m_dragTypes; }
+    // Reads "DragRacingTypeNum" and "DragRacingType_<n>" (each "%d %f %f %d") as the
+    // initialisation does; values are normalised by unit.
+    static bool parseDragType(const CString& text, DragType& out);
 
     // Each does nothing while the status bar panel has not set its windows yet.
     void setProgress(int position, CString text);
@@ -18,7 +110,32 @@ public:
     // Set by the status bar panel while it initialises; not owned.
     statusLabel_V* m_pStatusLabel = nullptr;
     progressBar_V* m_pProgressBar = nullptr;
+    // The option ShowGForceTime as the curve chart reads it.
+    int m_nGForceTrailTime = 0;
 
 private:
     CSportProjMgr() = default;
+    ~CSportProjMgr();
+    void clearLists();
+    bool restoreBackup();
+
+    CString m_strRoot;
+    int m_nLockFd = -1;
+    OpenHooks_S m_hooks;
+    CSportUser* m_pActiveUser = nullptr;
+    std::vector<CSportUser*> m_users;
+    std::vector<CSportLapPoint*> m_lapPoints;
+    std::vector<DragType> m_dragTypes;
+    // Everything the manager made stays alive until it goes: users and tracks are not deleted
+    // while the program runs, and a listed pointer never dangles.
+    std::vector<std::unique_ptr<CSportUser>> m_ownedUsers;
+    std::vector<std::unique_ptr<CSportTrack>> m_ownedTracks;
+    std::vector<std::unique_ptr<CSportLapPoint>> m_ownedLapPoints;
 };
+
+// The display time zone every track made later by createTrackFromLine receives.
+void setNewTrackTimeZone(int bias, const CString& presetName);
+// A "TypeTrack" line of the sport index made from a line of a track database, as its own
+// track of the owner; installed as the tracks' track maker.
+CSportTrack* createTrackFromLine(hxlLine_C* line, CSportUser* owner, const CString& trackFile, int racingType,
+                                 int deviceModel);

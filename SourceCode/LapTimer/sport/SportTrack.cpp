@@ -15,6 +15,7 @@
 #include "hxlViaPoint.h"
 #include "hxlWayPoint.h"
 #include "utList.h"
+#include "zqPath.h"
 #include "zqUserProject.h"
 
 #include <chrono>
@@ -61,7 +62,7 @@ double toDouble(const CString& text)
 // in the sport database folder, never a path that leads out of it.
 bool isPlainFolderName(const CString& name)
 {
-    return !name.IsEmpty() && name.FindOneOf(L"/\\") < 0 && name != L"." && name != L"..";
+    return zqIsPlainFileName(name.GetString());
 }
 
 bool isOne(const CString& text)

@@ -6,6 +6,7 @@
 #include "StdioFileEx.h"
 #include "StorePath.h"
 #include "hxlLib.h"
+#include "zqPath.h"
 
 #include "Platform/Utf.h"
 
@@ -88,13 +89,7 @@ bool isPackageEntryName(const CString& name)
 
 bool isPlainFileName(const CString& name)
 {
-    const std::wstring& text = name.str();
-    if (text.empty() || text == L"." || text.find(L"..") != std::wstring::npos)
-        return false;
-    for (wchar_t c : text)
-        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F)
-            return false;
-    return true;
+    return zqIsPlainFileName(name.GetString());
 }
 
 CString makeSessionSummaryText(const SessList_S& session, bool includeDriver, bool includeNote,

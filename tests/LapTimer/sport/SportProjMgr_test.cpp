@@ -19,13 +19,13 @@ struct FakeBar : progressBar_V
     void setPos(int p) override { pos = p; }
     void show(bool v) override { visible = v; }
 };
-}
+} // namespace
 
 TEST(SportProjMgrStatus, DoesNothingBeforeTheWindowsAreSetAndMovesAHiddenBar)
 {
     CSportProjMgr* mgr = CSportProjMgr::getInstance();
     ASSERT_EQ(mgr, CSportProjMgr::getInstance());
-    mgr->setProgress(10, L"early");  // no windows yet: no effect, no failure
+    mgr->setProgress(10, L"early"); // no windows yet: no effect, no failure
     mgr->showProgressBar();
 
     FakeLabel label;
@@ -45,4 +45,319 @@ TEST(SportProjMgrStatus, DoesNothingBeforeTheWindowsAreSetAndMovesAHiddenBar)
 
     mgr->m_pStatusLabel = nullptr;
     mgr->m_pProgressBar = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening the sport database on a root folder, users and tracks loaded from it.
+
+#include "SportFieldCache.h"
+#include "SportLapModel.h"
+#include "SportTrack.h"
+#include "SportUser.h"
+
+#include "Platform/Utf.h"
+#include "hxlDb.h"
+#include "hxlDoc.h"
+#include "hxlLib.h"
+#include "hxlLine.h"
+#include "hxlType.h"
+#include "hxlValue.h"
+#include "hxlWayPoint.h"
+#include "support/TestEnv.h"
+#include "utList.h"
+#include "zqGeoPoint.h"
+#include "zqIntPoint.h"
+#include "zqUserProject.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::wstring wide(const std::string& s)
+{
+    return plat::utf8ToWide(s);
+}
+
+struct SportMgrTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        mgr = CSportProjMgr::getInstance();
+        mgr->close();
+        mgr->initLib(CString(wide(testenv::makeTempDir("program"))));
+        CSportProjMgr::OpenHooks_S hooks;
+        hooks.waitMs = 10;
+        hooks.maxWaits = 3;
+        hooks.waitProgress = [this](const CString& caption, int pos) {
+            progress.emplace_back(caption.str(), pos);
+        };
+        hooks.postQuit = [this] { ++quits; };
+        hooks.messageBox = [this](const CString& text) { messages.push_back(text.str()); };
+        mgr->setOpenHooks(hooks);
+    }
+    void TearDown() override
+    {
+        mgr->close();
+        mgr->setOpenHooks({});
+        setSportLapModelFactory(nullptr);
+        setSportTrackMaker(nullptr);
+    }
+
+    // The working copy of the open index, flushed and written back over the saved project (the
+    // library never writes it back itself), as a stored sport database would be.
+    void saveIndex(const fs::path& root)
+    {
+        ASSERT_TRUE(getHxlLib().getDoc()->getDb()->flush());
+        const fs::path working = plat::wideToUtf8(getHxlLib().getWorkingFolder().str());
+        fs::copy_file(working / "obuser.poi", root / "db.v5" / "SportProjIndex" / "obuser.poi",
+                      fs::copy_options::overwrite_existing);
+    }
+    fs::path workingPoi() const
+    {
+        return fs::path(plat::wideToUtf8(getHxlLib().getWorkingFolder().str())) / "obuser.poi";
+    }
+
+    std::vector<std::wstring> userNames() const
+    {
+        std::vector<std::wstring> names;
+        for (CSportUser* u : mgr->users())
+            names.push_back(u->getName().str());
+        return names;
+    }
+
+    CSportProjMgr* mgr = nullptr;
+    std::vector<std::pair<std::wstring, int>> progress;
+    std::vector<std::wstring> messages;
+    int quits = 0;
+};
+
+void damage(const fs::path& file)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "this is not a database";
+}
+} // namespace
+
+TEST_F(SportMgrTest, EmptyAndMissingRootsOpenEmptyAndBadFoldersFail)
+{
+    const fs::path root = testenv::makeTempDir("root");
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    EXPECT_TRUE(fs::is_regular_file(root / "db.v5" / "SportProjIndex" / "obuser.poi"));
+    EXPECT_TRUE(fs::exists(root / "db.v5" / "single"));
+    EXPECT_TRUE(mgr->users().empty());
+    EXPECT_TRUE(mgr->getLapPoints().empty());
+    EXPECT_EQ(mgr->getActiveUser(), nullptr);
+    mgr->close();
+
+    // A root that does not exist yet is made.
+    const fs::path missing = root / "new";
+    EXPECT_EQ(mgr->open(CString(wide(missing.string()))), 0);
+    EXPECT_TRUE(fs::is_directory(missing / "db.v5"));
+    mgr->close();
+
+    EXPECT_EQ(mgr->open(CString()), CSportProjMgr::OPEN_BAD_FOLDER);
+    std::ofstream(root / "plain.txt") << "x";
+    EXPECT_EQ(mgr->open(CString(wide((root / "plain.txt").string()))), CSportProjMgr::OPEN_BAD_FOLDER);
+}
+
+TEST_F(SportMgrTest, OldDatabaseFolderIsCopiedAndKept)
+{
+    // A sport database with one user, moved to where an older program kept it.
+    const fs::path first = testenv::makeTempDir("first");
+    ASSERT_EQ(mgr->open(CString(wide(first.string()))), 0);
+    ASSERT_TRUE(mgr->createUser(L"Ann", true));
+    saveIndex(first);
+    mgr->close();
+    const fs::path root = testenv::makeTempDir("old");
+    fs::rename(first / "db.v5", root / "db.v4");
+
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    EXPECT_TRUE(fs::is_directory(root / "db.v4"));
+    EXPECT_EQ(userNames(), std::vector<std::wstring>{L"Ann"});
+    ASSERT_TRUE(mgr->getActiveUser());
+    mgr->close();
+
+    // db.v5 present: nothing is copied, even with a db.v4 beside it.
+    std::ofstream(root / "db.v4" / "later.txt") << "x";
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    EXPECT_FALSE(fs::exists(root / "db.v5" / "later.txt"));
+    mgr->close();
+
+    // The layout before versioning: the root's entries move into db.v5.
+    const fs::path flat = testenv::makeTempDir("flat");
+    fs::create_directories(flat / "TrackFile_1");
+    std::ofstream(flat / "TrackFile_1" / "note.txt") << "n";
+    ASSERT_EQ(mgr->open(CString(wide(flat.string()))), 0);
+    EXPECT_TRUE(fs::exists(flat / "db.v5" / "TrackFile_1" / "note.txt"));
+}
+
+TEST_F(SportMgrTest, DamagedIndexIsRestoredFromTheNewestBackup)
+{
+    const fs::path root = testenv::makeTempDir("backup");
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    const fs::path saved = root / "db.v5" / "SportProjIndex";
+    // One database per backup name, each with a user named after it.
+    CSportUser* user = nullptr;
+    for (const char* name : {"obuser_20200101.poi", "obuser_20210101.poi", "obuser_bak.poi"})
+    {
+        if (user)
+            mgr->removeUser(user);
+        user = mgr->createUser(CString(wide(name)), false);
+        ASSERT_TRUE(getHxlLib().getDoc()->getDb()->flush());
+        fs::copy_file(workingPoi(), saved / name);
+    }
+    std::ofstream(saved / "obuser_20220101.poi"); // empty: skipped, but still the last name taken
+    mgr->close();
+
+    damage(saved / "obuser.poi");
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    EXPECT_EQ(userNames(), std::vector<std::wstring>{L"obuser_20210101.poi"});
+    mgr->close();
+
+    damage(saved / "obuser.poi");
+    damage(saved / "obuser_20210101.poi");
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    EXPECT_EQ(userNames(), std::vector<std::wstring>{L"obuser_20200101.poi"});
+    mgr->close();
+
+    // Only the _bak copy is left intact: it is never used.
+    damage(saved / "obuser.poi");
+    damage(saved / "obuser_20200101.poi");
+    EXPECT_EQ(mgr->open(CString(wide(root.string()))), CSportProjMgr::OPEN_NO_DB);
+    EXPECT_EQ(messages, std::vector<std::wstring>{L"Can not open DB"});
+    EXPECT_TRUE(mgr->users().empty());
+}
+
+TEST_F(SportMgrTest, TracksBelowTheCurrentVersionAreRecomputedOnOpen)
+{
+    static int n = 0;
+    const fs::path root = testenv::makeTempDir("upgrade");
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    CSportUser* rider = mgr->createUser(L"Rider", true);
+    ASSERT_TRUE(rider);
+    hxlDoc_C* index = getHxlLib().getDoc();
+    for (const char* version : {"0.107", "0.108"})
+    {
+        const std::string name = "Upgrade_" + std::to_string(++n);
+        // The track's own database with a few points.
+        {
+            fs::create_directories(root / "db.v5" / name);
+            zqUserProject_C project;
+            hxlDoc_C* doc = project.create(wide((root / "db.v5" / name).string() + "/").c_str(), 0);
+            ASSERT_TRUE(doc);
+            hxlType_C* type = hxlType_C::Create(doc, L"Route", L"", nullptr, nullptr, 11, true);
+            hxlLine_C* line = hxlCreateLine(doc, wide(name).c_str(), type, nullptr, nullptr);
+            for (int i = 0; i < 20; ++i)
+                ASSERT_TRUE(hxlInsertWayPointWithGps(doc, line, zqIntPoint_C(0, 0),
+                                                     zqGeoPoint_C(8 + i * 1e-4, 47 + i * 1e-4, 400), nullptr,
+                                                     nullptr, false, 0, 0, hxlWayPointValues_S{}, 30000000u,
+                                                     1000u + i * 10000000u, 40, 0, 0, 0));
+            ASSERT_TRUE(doc->getDb()->flush());
+        }
+        hxlLine_C* stored = hxlCreateLine(index, wide(name).c_str(), getTrackType(), nullptr, nullptr);
+        CString id;
+        id.Format(L"%d", rider->getPOIId());
+        hxlCreateValue(index, id.GetString(), stored, getTrackField(L"FieldUserID"));
+        hxlCreateValue(index, wide(name).c_str(), stored, getTrackField(L"FieldTrackFile"));
+        hxlCreateValue(index, wide(version).c_str(), stored, getTrackField(L"DBVersion"));
+    }
+    // A deleted track's line is never loaded.
+    hxlLine_C* deleted = hxlCreateLine(index, L"___Deleted_Track___", getTrackType(), nullptr, nullptr);
+    CString id;
+    id.Format(L"%d", rider->getPOIId());
+    hxlCreateValue(index, id.GetString(), deleted, getTrackField(L"FieldUserID"));
+    saveIndex(root);
+    mgr->close();
+    progress.clear();
+
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    ASSERT_EQ(mgr->users().size(), 1u);
+    CSportUser* loaded = mgr->users().front();
+    EXPECT_EQ(mgr->getActiveUser(), loaded);
+    ASSERT_EQ(loaded->tracks().size(), 2u);
+    std::map<std::wstring, CSportTrack*> byVersion;
+    for (CSportTrack* t : loaded->tracks())
+    {
+        EXPECT_EQ(t->getOwner(), loaded);
+        byVersion[t->getFieldText(L"FieldTotalDistance").IsEmpty() ? L"kept" : L"upgraded"] = t;
+    }
+    ASSERT_EQ(byVersion.size(), 2u);
+    EXPECT_EQ(byVersion[L"upgraded"]->getFieldText(L"DBVersion"), L"0.108000");
+    EXPECT_EQ(byVersion[L"kept"]->getFieldText(L"DBVersion"), L"0.108");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().first, L"Updating DB");
+    EXPECT_EQ(progress.back().second, -1);
+}
+
+TEST_F(SportMgrTest, DragTypesCompareOnTruncatedTenThousandths)
+{
+    CSportProjMgr::DragType t;
+    t.kind = 0;
+    t.start = 402.25;
+    t.end = 0;
+    mgr->addDragType(t);
+    CSportProjMgr::DragType far;
+    far.kind = 1;
+    far.first = 1;
+    far.start = 300000;
+    far.end = 10;
+    mgr->addDragType(far);
+    int index = -1;
+    EXPECT_TRUE(mgr->findDragType(0, 402.25, 0, &index));
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(mgr->findDragType(0, 402.25003, 0, nullptr));
+    EXPECT_FALSE(mgr->findDragType(0, 402.2499, 0, nullptr));
+    EXPECT_FALSE(mgr->findDragType(1, 402.25, 0, nullptr));
+    index = 7;
+    EXPECT_FALSE(mgr->findDragType(0, 1, 1, &index));
+    EXPECT_EQ(index, 7);
+    // Both outside the 32-bit range once scaled: they compare equal.
+    EXPECT_TRUE(mgr->findDragType(1, -1000000, 10, &index));
+    EXPECT_EQ(index, 1);
+
+    CSportProjMgr::DragType parsed;
+    ASSERT_TRUE(CSportProjMgr::parseDragType(L"1 60.000000 0.000000 1", parsed));
+    EXPECT_NEAR(parsed.start, 96.56064, 1e-9);
+    ASSERT_TRUE(CSportProjMgr::parseDragType(L"0 402.250000 0.000000 0", parsed));
+    EXPECT_NEAR(parsed.start, 0.40225, 1e-9);
+    EXPECT_FALSE(mgr->hasDragType(parsed));
+}
+
+TEST_F(SportMgrTest, SecondProcessWaitsForTheLockAndGivesUp)
+{
+    const fs::path root = testenv::makeTempDir("locked");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::close(fds[0]);
+        const int rc = CSportProjMgr::getInstance()->open(CString(wide(root.string())));
+        (void)!write(fds[1], &rc, sizeof rc);
+        for (;;)
+            pause();
+    }
+    ::close(fds[1]);
+    int childRc = -1;
+    ASSERT_EQ(read(fds[0], &childRc, sizeof childRc), static_cast<ssize_t>(sizeof childRc));
+    ::close(fds[0]);
+    EXPECT_EQ(childRc, 0);
+
+    EXPECT_EQ(mgr->open(CString(wide(root.string()))), CSportProjMgr::OPEN_LOCKED);
+    EXPECT_EQ(quits, 1);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().first, L"Waiting for DB synchronization");
+    EXPECT_EQ(progress.back().second, -1);
+    EXPECT_FALSE(mgr->isOpen());
+
+    // Once the other process has ended the lock is free again.
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(mgr->open(CString(wide(root.string()))), 0);
 }

@@ -232,3 +232,23 @@ TEST(zqPathSet, JoinsBelowTheFourthPath)
     EXPECT_STREQ(paths.join(nullptr, L"a.png"), L"/root/a.png");
     EXPECT_STREQ(paths.join(L"maps", nullptr), L"/root/maps/");
 }
+
+TEST(zqPath, PlainFileNamesStayInsideTheirFolder)
+{
+    const struct
+    {
+        const wchar_t* name;
+        bool plain;
+    } cases[] = {
+        {L"TrackFile_3", true}, {L"sess_12.db", true},  {L".hidden", true}, {L"a.b.c", true},
+        {L"", false},           {L".", false},          {L"..", false},     {L"a..b", false},
+        {L"a/b", false},        {L"a\\b", false},       {L"../x", false},   {L"tab\there", false},
+        {L"del\x7F", false},    {L"Stra\u00dfe", true},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(zqIsPlainFileName(c.name), c.plain) << plat::wideToUtf8(c.name);
+        EXPECT_EQ(zqIsPlainFileName(plat::wideToUtf8(c.name).c_str()), c.plain) << plat::wideToUtf8(c.name);
+    }
+    EXPECT_FALSE(zqIsPlainFileName(static_cast<const wchar_t*>(nullptr)));
+}

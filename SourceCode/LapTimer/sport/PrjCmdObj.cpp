@@ -1,0 +1,285 @@
+#include "PrjCmdObj.h"
+
+#include "CmdProgress.h"
+#include "SportTrackPackage.h"
+
+#include "CmdRegistry.h"
+#include "LangString.h"
+#include "hxlDb.h"
+#include "hxlDoc.h"
+#include "hxlLib.h"
+#include "hxlLine.h"
+
+namespace
+{
+struct Hooks_S
+{
+    projectExport_V* exporter = nullptr;
+    std::function<void(const CString&)> errorBox;
+    std::function<int()> shutdown;
+};
+
+Hooks_S& hooks()
+{
+    static Hooks_S h;
+    return h;
+}
+
+CString textOf(zqJsonValue_C* args, const wchar_t* key)
+{
+    zqJsonValue_C* v = args ? args->member(key) : nullptr;
+    return v && v->getString() ? CString(v->getString()) : CString();
+}
+
+// Ids of lines of the active project; unknown ids are skipped, a missing list is empty.
+std::vector<hxlLine_C*> linesOf(zqJsonValue_C* args)
+{
+    std::vector<hxlLine_C*> lines;
+    zqJsonValue_C* list = args ? args->member(L"exportTrackIdList") : nullptr;
+    hxlDoc_C* doc = getHxlLib().getDoc();
+    if (!list || !list->getArray() || !doc || !doc->getDb())
+        return lines;
+    for (zqJsonValue_C* item : *list->getArray())
+    {
+        const int64_t id = item ? item->getInt64() : 0;
+        if (id <= 0 || id > 0xFFFFFFFFLL)
+            continue;
+        auto* line = static_cast<hxlLine_C*>(doc->getDb()->getRecord(HXL_LINE, static_cast<uint32_t>(id)));
+        if (line && !line->isDeleted())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<CString> photosOf(zqJsonValue_C* args)
+{
+    std::vector<CString> photos;
+    zqJsonValue_C* list = args ? args->member(L"exportPhotoList") : nullptr;
+    if (!list || !list->getArray())
+        return photos;
+    for (zqJsonValue_C* item : *list->getArray())
+        if (item && item->getString())
+            photos.emplace_back(item->getString());
+    return photos;
+}
+
+zqJsonValue_C* idArray(const std::vector<hxlLine_C*>& lines)
+{
+    auto* ids = new zqJsonValue_C(jsonArray);
+    for (hxlLine_C* line : lines)
+        ids->append(new zqJsonValue_C(static_cast<long long>(line->getId())));
+    return ids;
+}
+
+zqJsonValue_C* textArray(const std::vector<CString>& texts)
+{
+    auto* list = new zqJsonValue_C(jsonArray);
+    for (const CString& t : texts)
+        list->append(new zqJsonValue_C(t.GetString()));
+    return list;
+}
+
+std::vector<void*> photoHandles(const std::vector<CString>& paths)
+{
+    std::vector<void*> photos;
+    for (const CString& path : paths)
+        if (void* photo = hooks().exporter ? hooks().exporter->findPhoto(path) : nullptr)
+            photos.push_back(photo);
+    return photos;
+}
+
+CmdResult* untouched(int which)
+{
+    static CmdResult results[3];
+    return &results[which];
+}
+
+CmdResult* onSaveProject(zqJsonValue_C*)
+{
+    return untouched(0);
+}
+
+CmdResult* onSaveProjectAs(zqJsonValue_C* args)
+{
+    (void)textOf(args, L"projectName");
+    return untouched(1);
+}
+
+CmdResult* onExportProject(zqJsonValue_C* args)
+{
+    (void)textOf(args, L"projectName");
+    (void)textOf(args, L"exportFileName");
+    return untouched(2);
+}
+
+CmdResult* onExportTrack(zqJsonValue_C* args)
+{
+    return prjCmdObj_C::getInstance()->doExportTrack(textOf(args, L"ext"), textOf(args, L"exportFileName"),
+                                                     linesOf(args));
+}
+
+CmdResult* onViewInGoogleEarth(zqJsonValue_C*)
+{
+    return prjCmdObj_C::getInstance()->viewInGoogleEarth();
+}
+
+CmdResult* onExportKmz(zqJsonValue_C* args)
+{
+    zqJsonValue_C* size = args ? args->member(L"photoSize") : nullptr;
+    return prjCmdObj_C::getInstance()->exportKmz(textOf(args, L"kmzFile"), linesOf(args), photosOf(args),
+                                                 size ? static_cast<int>(size->getInt64()) : 0);
+}
+
+CmdResult* onExportHtml(zqJsonValue_C* args)
+{
+    zqJsonValue_C* size = args ? args->member(L"photoSize") : nullptr;
+    return prjCmdObj_C::getInstance()->exportHtml(textOf(args, L"ext"), textOf(args, L"exportFileName"),
+                                                  textOf(args, L"htmlURL"), textOf(args, L"filePrefix"),
+                                                  linesOf(args), photosOf(args),
+                                                  size ? static_cast<int>(size->getInt64()) : 0);
+}
+
+CmdResult* onExitProg(zqJsonValue_C*)
+{
+    static CmdResult result;
+    CmdResult* body = prjCmdObj_C::getInstance()->exitProg();
+    result.code = body->code;
+    result.value.clear();
+    result.value.setObject();
+    if (zqJsonValue_C* code = body->value.member(L"return"))
+        result.value.addMember(L"return", new zqJsonValue_C(static_cast<long long>(code->getInt64())));
+    return &result;
+}
+} // namespace
+
+bool prjCmdObj_C::s_bRegistered = false;
+
+prjCmdObj_C* prjCmdObj_C::getInstance()
+{
+    static prjCmdObj_C instance;
+    return &instance;
+}
+
+void prjCmdObj_C::registerCommands()
+{
+    static const CmdTableEntry_S table[] = {
+        {L"saveProject", onSaveProject},
+        {L"saveProjectAs", onSaveProjectAs},
+        {L"exportProject", onExportProject},
+        {L"exportTrack", onExportTrack},
+        {L"viewInGoogleEarth", onViewInGoogleEarth},
+        {L"exportKMZ", onExportKmz},
+        {L"exportHtml", onExportHtml},
+        {L"exitProg", onExitProg},
+    };
+    registerTableOnce(s_bRegistered, 8, table);
+}
+
+void prjCmdObj_C::setProjectExport(projectExport_V* exporter)
+{
+    hooks().exporter = exporter;
+}
+
+void prjCmdObj_C::setErrorBox(std::function<void(const CString&)> box)
+{
+    hooks().errorBox = std::move(box);
+}
+
+void prjCmdObj_C::setShutdown(std::function<int()> shutdown)
+{
+    hooks().shutdown = std::move(shutdown);
+}
+
+CmdResult* prjCmdObj_C::doExportTrack(const CString& ext, const CString& fileName,
+                                      const std::vector<hxlLine_C*>& lines)
+{
+    static CmdResult result;
+    zqJsonValue_C args(jsonObject);
+    args.addMember(L"ext", new zqJsonValue_C(ext.GetString()));
+    args.addMember(L"exportFileName", new zqJsonValue_C(fileName.GetString()));
+    args.addMember(L"exportTrackIdList", idArray(lines));
+    beginCmd(result, L"exportTrack", args);
+    // The extension is compared exactly: "LQZ" is not the package format's.
+    if (ext == L"lqz" &&
+        exportTrackPackage(fileName, std::vector<const hxlLine_C*>(lines.begin(), lines.end())))
+        return endCmd(result, true);
+    CString text;
+    loadLangString(256, text);
+    if (hooks().errorBox)
+        hooks().errorBox(text);
+    return endCmd(result, false);
+}
+
+CmdResult* prjCmdObj_C::exportKmz(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
+                                  const std::vector<CString>& photoPaths, int photoSize)
+{
+    static CmdResult result;
+    zqJsonValue_C args(jsonObject);
+    args.addMember(L"kmzFile", new zqJsonValue_C(kmzFile.GetString()));
+    args.addMember(L"exportTrackIdList", idArray(lines));
+    args.addMember(L"exportPhotoList", textArray(photoPaths));
+    beginCmd(result, L"exportKMZ", args);
+    std::unique_ptr<cmdProgress_V> window = makeCmdProgress();
+    if (window)
+    {
+        CString caption;
+        loadLangString(172, caption);
+        window->show(caption);
+        window->setText(1, caption);
+    }
+    bool ok = false;
+    if (hooks().exporter)
+        ok = hooks().exporter->packKmzForTracks(kmzFile, lines, photoHandles(photoPaths), photoSize,
+                                                [&](int percent, const CString& text) {
+                                                    if (!window)
+                                                        return true;
+                                                    if (window->isCancelled())
+                                                        return false;
+                                                    window->setText(2, text);
+                                                    window->setPos(percent);
+                                                    return true;
+                                                });
+    CmdResult* out = endCmd(result, ok);
+    if (window)
+        window->close();
+    return out;
+}
+
+CmdResult* prjCmdObj_C::exportHtml(const CString& ext, const CString& fileName, const CString& pageUrl,
+                                   const CString& prefix, const std::vector<hxlLine_C*>& lines,
+                                   const std::vector<CString>& photoPaths, int photoSize)
+{
+    static CmdResult result;
+    zqJsonValue_C args(jsonObject);
+    args.addMember(L"ext", new zqJsonValue_C(ext.GetString()));
+    args.addMember(L"exportFileName", new zqJsonValue_C(fileName.GetString()));
+    args.addMember(L"htmlURL", new zqJsonValue_C(pageUrl.GetString()));
+    args.addMember(L"filePrefix", new zqJsonValue_C(prefix.GetString()));
+    args.addMember(L"exportTrackIdList", idArray(lines));
+    args.addMember(L"exportPhotoList", textArray(photoPaths));
+    beginCmd(result, L"exportHtml", args);
+    const bool ok = ext == L"htm" && hooks().exporter &&
+                    hooks().exporter->exportProjectHtml(pageUrl, fileName, prefix, lines,
+                                                        photoHandles(photoPaths), photoSize);
+    return endCmd(result, ok);
+}
+
+CmdResult* prjCmdObj_C::viewInGoogleEarth()
+{
+    static CmdResult result;
+    beginCmd(result, L"viewInGoogleEarth", zqJsonValue_C(jsonObject));
+    return endCmd(result, hooks().exporter && hooks().exporter->exportKmz(240, 0, 0));
+}
+
+CmdResult* prjCmdObj_C::exitProg()
+{
+    static CmdResult result;
+    getCmdRegistry()->logCall(L"exitProg", zqJsonValue_C(jsonObject));
+    const int code = hooks().shutdown ? hooks().shutdown() : 0;
+    result.code = 1;
+    result.value.clear();
+    result.value.setObject();
+    result.value.addMember(L"return", new zqJsonValue_C(static_cast<long long>(code)));
+    getCmdRegistry()->setResult(result.code, result.value);
+    return &result;
+}

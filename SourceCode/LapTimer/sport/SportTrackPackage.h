@@ -1,0 +1,25 @@
+#pragma once
+// The old track packages (".lqz"): a zip of the tracks' own project folders with "user.txt",
+// three lines per track (folder name, owner's user name, owner's device name), entry names with
+// backslashes as the format has them.
+
+#include "Platform/mfc/CString.h"
+
+#include <vector>
+
+class CSportTrack;
+class CSportUser;
+class hxlLine_C;
+
+// keys: the line objects the tracks are registered by; keys without a track are skipped.
+bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_C*>& keys);
+// Brings the track folders of an unpacked package into the sport database as TrackFile_<n>,
+// each the track of the user user.txt names for it (the default user without one), and appends
+// the tracks made to out.
+void importTrackPackage(std::vector<CSportTrack*>& out, const CString& folder, void (*progress)(int, void*),
+                        void* data, CSportUser* defaultUser, int racingType);
+// Unpacks the package into a temporary folder (entries leading outside it are refused), makes
+// the users it names that do not exist yet, imports it and removes the temporary folder. False
+// when the archive does not open.
+bool importTrackPackageFile(std::vector<CSportTrack*>& out, const CString& zipFile, CSportUser* defaultUser,
+                            int racingType);

@@ -1,0 +1,232 @@
+#include "TrackCmdObj.h"
+
+#include "ProfileCmdObj.h"
+#include "SportTrack.h"
+#include "ToolCmdObj.h"
+
+#include "CmdRegistry.h"
+#include "LangString.h"
+#include "MoveWayPointUndo.h"
+#include "NotifyData.h"
+#include "UndoHost.h"
+#include "UndoObj.h"
+#include "hxlDb.h"
+#include "hxlDoc.h"
+#include "hxlLib.h"
+#include "hxlNotifyRegistry.h"
+#include "hxlPOI.h"
+#include "hxlWayPoint.h"
+#include "zqGeoPoint.h"
+
+#include <cwchar>
+#include <memory>
+
+namespace
+{
+// Listeners of 301 take a session record: a track is no session, so they hear "no session
+// selected" and reload what they show.
+void notifyTrackChanged()
+{
+    SessionSelection_S selection;
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, &selection);
+}
+
+hxlObject_C* findRecord(int kind, int64_t id)
+{
+    hxlDoc_C* doc = getHxlLib().getDoc();
+    if (!doc || !doc->getDb() || id <= 0 || id > 0xFFFFFFFFLL)
+        return nullptr;
+    hxlObject_C* record = doc->getDb()->getRecord(kind, static_cast<uint32_t>(id));
+    return record && !record->isDeleted() ? record : nullptr;
+}
+
+double numberOf(zqJsonValue_C* object, const wchar_t* key)
+{
+    zqJsonValue_C* v = object ? object->member(key) : nullptr;
+    if (!v)
+        return 0;
+    if (v->getType() == jsonDouble)
+        return v->getDouble();
+    if (v->getType() == jsonInt)
+        return static_cast<double>(v->getInt64());
+    return v->getString() ? std::wcstod(v->getString(), nullptr) : 0;
+}
+
+struct MergeProgress_S
+{
+    cmdProgress_V* window;
+};
+
+// The track merge cannot stop half-way, so a cancel in the window only stops the bar.
+void mergeStep(int percent, void* data)
+{
+    auto* p = static_cast<MergeProgress_S*>(data);
+    if (p->window && !p->window->isCancelled())
+        p->window->setPos(percent);
+}
+} // namespace
+
+bool trackCmdObj_C::s_bRegistered = false;
+
+trackCmdObj_C* trackCmdObj_C::getInstance()
+{
+    static trackCmdObj_C instance;
+    return &instance;
+}
+
+void trackCmdObj_C::registerCommands()
+{
+    static const CmdTableEntry_S table[] = {
+        {L"splitTrack", onSplitTrack},
+        {L"mergeTrack", onMergeTrack},
+        {L"moveObject", onMoveObject},
+        {L"undo", onUndo},
+        {L"redo", onRedo},
+    };
+    registerTableOnce(s_bRegistered, 5, table);
+}
+
+CmdResult* trackCmdObj_C::splitTrack(hxlWayPoint_C* wayPoint)
+{
+    static CmdResult result;
+    zqJsonValue_C args(jsonObject);
+    args.addMember(L"wayPointId",
+                   new zqJsonValue_C(static_cast<long long>(wayPoint ? wayPoint->getId() : 0)));
+    beginCmd(result, L"splitTrack", args);
+    CSportTrack* track = wayPoint ? CSportTrack::findTrackByLineObject(wayPoint->getLine()) : nullptr;
+    CSportTrack* split = track ? track->splitAt(wayPoint) : nullptr;
+    clearUndoHistory();
+    clearRedoStack();
+    notifyTrackChanged();
+    return endCmd(result, split != nullptr);
+}
+
+CmdResult* trackCmdObj_C::mergeTrack(const CString* name, const std::vector<CSportTrack*>& tracks)
+{
+    static CmdResult result;
+    beginCmd(result, L"mergeTrack", zqJsonValue_C(jsonObject));
+    std::unique_ptr<cmdProgress_V> window = makeCmdProgress();
+    if (window)
+    {
+        CString caption;
+        loadLangString(317, caption);
+        window->show(caption + L"...");
+        window->setText(1, caption);
+    }
+    MergeProgress_S progress{window.get()};
+    CSportTrack* merged = CSportTrack::mergeTracks(tracks, name, mergeStep, &progress);
+    if (merged)
+    {
+        notifyTrackChanged();
+        clearUndoHistory();
+    }
+    CmdResult* out = endCmd(result, merged != nullptr);
+    if (window)
+        window->close();
+    return out;
+}
+
+CmdResult* trackCmdObj_C::moveObject(hxlObject_C* object, const zqGeoPoint_C& position, hxlDoc_C* doc)
+{
+    static CmdResult result;
+    result.code = 0;
+    result.value.clear();
+    if (!object)
+        return &result;
+    zqJsonValue_C args(jsonObject);
+    const int kind = object->getTableCode();
+    if (kind == HXL_POI)
+        args.addMember(L"objectType", new zqJsonValue_C(L"placemark"));
+    else if (kind == HXL_WP)
+        args.addMember(L"objectType", new zqJsonValue_C(L"waypoint"));
+    else if (kind == HXL_LINE)
+        args.addMember(L"objectType", new zqJsonValue_C(L"track"));
+    args.addMember(L"objectId", new zqJsonValue_C(static_cast<long long>(object->getId())));
+    auto* coord = new zqJsonValue_C(jsonObject);
+    coord->addMember(L"lat", new zqJsonValue_C(position.lat));
+    coord->addMember(L"lng", new zqJsonValue_C(position.lon));
+    coord->addMember(L"alt", new zqJsonValue_C(position.alt));
+    args.addMember(L"coord", coord);
+    getCmdRegistry()->logCall(L"moveObject", args);
+
+    if (kind == HXL_POI)
+    {
+        auto* poi = static_cast<hxlPOI_C*>(object);
+        const zqIntPoint_C pixel = getUndoHost().geoToPixel(position.lon, position.lat);
+        poi->setPixel(pixel.x, pixel.y, true);
+        poi->setPosition(position);
+    }
+    else if (kind == HXL_WP)
+        moveWayPointWithUndo(static_cast<hxlWayPoint_C*>(object), position, doc);
+    else
+        return &result;
+    return endCmd(result, true);
+}
+
+CmdResult* trackCmdObj_C::onSplitTrack(zqJsonValue_C* args)
+{
+    zqJsonValue_C* id = args ? args->member(L"wayPointId") : nullptr;
+    auto* wp = static_cast<hxlWayPoint_C*>(findRecord(HXL_WP, id ? id->getInt64() : 0));
+    return getInstance()->splitTrack(wp);
+}
+
+CmdResult* trackCmdObj_C::onMergeTrack(zqJsonValue_C*)
+{
+    return getInstance()->mergeTrack(nullptr, {});
+}
+
+CmdResult* trackCmdObj_C::onMoveObject(zqJsonValue_C* args)
+{
+    zqJsonValue_C* type = args ? args->member(L"objectType") : nullptr;
+    const wchar_t* text = type ? type->getString() : nullptr;
+    int kind = 0;
+    if (text && std::wcscmp(text, L"placemark") == 0)
+        kind = HXL_POI;
+    else if (text && std::wcscmp(text, L"waypoint") == 0)
+        kind = HXL_WP;
+    else if (text && std::wcscmp(text, L"track") == 0)
+        kind = HXL_LINE;
+    if (!kind)
+        return getInstance()->moveObject(nullptr, zqGeoPoint_C(), nullptr);
+    zqJsonValue_C* id = args->member(L"objectId");
+    hxlObject_C* object = findRecord(kind, id ? id->getInt64() : 0);
+    zqJsonValue_C* coord = args->member(L"coord");
+    const zqGeoPoint_C position(numberOf(coord, L"lng"), numberOf(coord, L"lat"), numberOf(coord, L"alt"));
+    return getInstance()->moveObject(object, position, getHxlLib().getDoc());
+}
+
+CmdResult* trackCmdObj_C::onUndo(zqJsonValue_C*)
+{
+    return undoLastAction();
+}
+
+CmdResult* trackCmdObj_C::onRedo(zqJsonValue_C*)
+{
+    return redoLastAction();
+}
+
+namespace
+{
+CmdProgressFactory& cmdProgressFactory()
+{
+    static CmdProgressFactory factory;
+    return factory;
+}
+} // namespace
+
+void setCmdProgressFactory(CmdProgressFactory factory)
+{
+    cmdProgressFactory() = std::move(factory);
+}
+
+std::unique_ptr<cmdProgress_V> makeCmdProgress()
+{
+    return cmdProgressFactory() ? cmdProgressFactory()() : nullptr;
+}
+
+void RegisterCmdTable()
+{
+    toolCmdObj_C::getInstance()->registerCommands();
+    trackCmdObj_C::getInstance()->registerCommands();
+    CProfileCmdObj::getInstance()->registerCommands();
+}
