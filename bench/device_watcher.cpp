@@ -86,6 +86,26 @@ void BM_WatcherPassNothingChanged(benchmark::State& state)
 }
 BENCHMARK(BM_WatcherPassNothingChanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same pass without the serial port listing: the drive scan alone.
+void BM_WatcherPassDrivesOnly(benchmark::State& state)
+{
+    drive();
+    CountingSink sink;
+    CDeviceWatcher watcher(sink);
+    watcher.setPortLister([] { return std::vector<int>(); });
+    watcher.pass();
+    for (auto _ : state)
+    {
+        watcher.pass();
+        if (sink.events != 1 || watcher.deviceType() != 4)
+        {
+            state.SkipWithError("a pass with nothing changed announced something");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_WatcherPassDrivesOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The baseline: the two files a pass reads, opened and read whole.
 void BM_PlainReadOfTheDeviceFiles(benchmark::State& state)
 {

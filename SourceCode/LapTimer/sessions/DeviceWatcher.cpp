@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 namespace
@@ -87,12 +89,58 @@ CDeviceWatcher::~CDeviceWatcher()
     stop();
 }
 
+namespace
+{
+// The names of the system's ttys and of its serial devices by id: a serial port that comes,
+// goes or is swapped for another changes them.
+std::vector<std::string> ttyNames()
+{
+    std::vector<std::string> names;
+    for (const char* folder : {"/sys/class/tty", "/dev/serial/by-id"})
+    {
+        std::error_code ec;
+        const std::filesystem::path path(plat::serialDiscoveryRoot() + folder);
+        for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+            names.push_back(std::string(folder) + "/" + it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
 std::vector<int> CDeviceWatcher::listLoggerPorts()
 {
-    std::vector<UINT> ports;
+    // The device listing is the cost of a pass: it is taken again only when the ttys changed.
+    static std::mutex lock;
+    static std::vector<std::string> lastNames;
+    static std::vector<int> lastPorts;
+    static bool listed = false;
+    std::vector<std::string> names = ttyNames();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (listed && names == lastNames && !names.empty())
+            return lastPorts;
+    }
+    std::vector<UINT> found;
+    std::vector<std::wstring> descriptions;
+    if (!enumComPortsByInterface(found, descriptions))
+        return {};
+    std::vector<int> ports;
     for (const wchar_t* name : kBridgeNames)
-        findComPortsByDescription(name, ports);
-    return std::vector<int>(ports.begin(), ports.end());
+    {
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            const int port = static_cast<int>(found[i]);
+            if (descriptions[i].find(name) != std::wstring::npos &&
+                std::find(ports.begin(), ports.end(), port) == ports.end())
+                ports.push_back(port);
+        }
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    lastNames = std::move(names);
+    lastPorts = ports;
+    listed = true;
+    return ports;
 }
 
 void CDeviceWatcher::start()
@@ -128,9 +176,15 @@ void CDeviceWatcher::stop()
 
 void CDeviceWatcher::pass()
 {
+    ++m_nPasses;
+    scan();
+    m_nPassesDone = m_nPasses;
+}
+
+void CDeviceWatcher::scan()
+{
     bool attached = false;
     bool removed = false;
-    ++m_nPasses;
     scanSerialPorts(attached, removed);
     if (attached)
     {

@@ -87,6 +87,8 @@ public:
     void pass();
 
     int deviceType() const { return m_nDevModel; }
+    // Passes ended so far.
+    int passesDone() const { return m_nPassesDone; }
 
     // The program's own port list: every port whose description names one of the bridges.
     static std::vector<int> listLoggerPorts();
@@ -96,6 +98,7 @@ private:
     void scanRemovableDrives(bool& attached, bool& removed);
     void readSerialStatus();
     void readDriveStatus();
+    void scan();
     void forget();
     void send(DeviceEvent_S& event);
 
@@ -114,6 +117,7 @@ private:
     int m_nSerialPort = -1;
     bool m_bAnnounced = false; // a drive device was announced and not yet removed
     int m_nPasses = 0;
+    std::atomic<int> m_nPassesDone{0};
     std::map<int, std::chrono::steady_clock::time_point> m_probeMarks; // port -> failed probe
     std::set<int> m_lastPorts;
 

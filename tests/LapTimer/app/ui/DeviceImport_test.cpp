@@ -198,6 +198,9 @@ protected:
 TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
 {
     ASSERT_TRUE(createFrame());
+    // A device there before the watcher's first pass ended counts as present at start-up.
+    ASSERT_TRUE(testenv::pumpUntil([this] { return m_pFrame->deviceWatcher().passesDone() > 0; },
+                                   std::chrono::seconds(30)));
     RecordingStatus status;
     CSportProjMgr::getInstance()->m_pStatusLabel = &status;
     CSportProjMgr::getInstance()->m_pProgressBar = &status;
