@@ -11,6 +11,9 @@
 #include <functional>
 
 class CMainFrameCore;
+class loggerLink_V;
+class loggerProbe_V;
+class sessionSetup_V;
 class webService_V;
 
 // The batch re-analysis: its controller thread and the gate set that tells whether a batch runs.
@@ -42,6 +45,19 @@ struct FrameServices_S
     std::function<CString(int id, std::atomic<int>* progress)> writeSessionKml;
     // UTC seconds, for the capture file names.
     std::function<std::time_t()> clock;
+    // The serial logger of the options (read, clear, reset); null: no serial link, and the
+    // serial commands find no device.
+    loggerLink_V* loggerLink = nullptr;
+    // The device watcher's port probe; null: no port is asked.
+    loggerProbe_V* loggerProbe = nullptr;
+    // The per-device set-ups of an import's phase 2; null: none.
+    sessionSetup_V* sessionSetup = nullptr;
+    // Shows a device result code of a failed serial operation; empty: only the debug log.
+    std::function<void(int code)> showDeviceError;
+    // Tells the web service which model was attached; empty: no web client.
+    std::function<void(const CString& model)> reportDeviceModel;
+    // The data folder of the track gate files; empty: the program's data folder.
+    CString dataFolder;
 };
 FrameServices_S& frameServices();
 // The set the program starts with: the KML writer and the system clock; no web client, no

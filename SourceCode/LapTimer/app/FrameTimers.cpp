@@ -66,6 +66,7 @@ void CMainFrameCore::onImportTimer()
     if (phase == 0)
     {
         m_pUi->killTimer(kTimerImport);
+        m_bImportTimerAlive = false;
         if (m_nLastSessionId > 0)
         {
             SessionSelection_S selection;
@@ -78,7 +79,12 @@ void CMainFrameCore::onImportTimer()
             getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSIONS_IMPORTED, &raceType);
             getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_SELECTED, &selection);
         }
-        m_pUi->enableFrame(true);
+        // The import's hold goes; a batch or a conversion that still runs keeps the frame
+        // disabled.
+        if (m_bImportHolds.exchange(false))
+            m_frameDisable.release();
+        else if (m_frameDisable.count() == 0)
+            m_pUi->enableFrame(true);
         return;
     }
     CString base;

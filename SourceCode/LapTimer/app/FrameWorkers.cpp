@@ -4,6 +4,7 @@
 
 #include "MainFrameCore.h"
 
+#include "BatchReanalysis.h"
 #include "DebugLog.h"
 #include "DesktopOpen.h"
 #include "LangString.h"
@@ -202,6 +203,13 @@ void CMainFrameCore::stopWorkers()
     }
     if (m_kmlThread.joinable())
         m_kmlThread.join();
+    // The import and a batch use the frame's fields and reach its window: the window is
+    // closing, so they no longer enable it.
+    m_frameDisable.setWindow(nullptr);
+    if (m_importThread.joinable())
+        m_importThread.join();
+    if (m_pBatch)
+        m_pBatch->wait();
 }
 
 void CMainFrameCore::logOutStoredUser(webService_V& web)

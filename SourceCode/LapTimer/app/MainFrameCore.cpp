@@ -1,17 +1,23 @@
 #include "MainFrameCore.h"
 
 #include "AppStartup.h"
+#include "BatchReanalysis.h"
 #include "ConditionDb.h"
 #include "DebugLog.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
+#include "SerialReadProgress.h"
 #include "SessListDb.h"
+#include "SessionReanalysis.h"
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
+#include "TrackAssignment.h"
+#include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
 #include "WebService.h"
+#include "hxlLib.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
@@ -39,6 +45,36 @@ void thread_check_network(CMainFrameCore* frame)
     frame->m_bNetworkAvailable = web && !g_bAppClosing && web->checkNetwork();
     frame->m_bNetworkChecked = true;
 }
+
+// The frame window as the disable count holds it.
+class CFrameWindowHold : public frameWindow_V
+{
+public:
+    explicit CFrameWindowHold(frameUi_V* ui) : m_pUi(ui) {}
+    void enableFrame(bool enable) override
+    {
+        if (m_pUi)
+            m_pUi->enableFrame(enable);
+    }
+
+private:
+    frameUi_V* m_pUi;
+};
+
+// The frame's own batch re-analysis, when no other controller was installed.
+class CFrameBatchController : public batchController_V
+{
+public:
+    explicit CFrameBatchController(CBatchReanalysis& batch) : m_batch(batch) {}
+    void startBatch(CMainFrameCore& frame) override
+    {
+        m_batch.start(frame.m_pSessListDb ? frame.m_pSessListDb->getCurSession() : nullptr);
+    }
+    bool isBatchRunning() override { return m_batch.isRunning(); }
+
+private:
+    CBatchReanalysis& m_batch;
+};
 
 // Placeholders until the workers' own code lands; each ends at once.
 void thread_init(CMainFrameCore*) {}
@@ -133,6 +169,34 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui)
     writeDebugLog(L"[CMainFrame::CMainFrame] init db ... drag condition\n\n");
     m_pConditionDb = CConditionDb::getInstance();
 
+    const CString data = m_services.dataFolder.IsEmpty() ? getHxlLib().getDataFolder() : m_services.dataFolder;
+    m_pBeaconFiles = std::make_unique<CTrackBeaconFiles>(data);
+    m_pAssignment = std::make_unique<CTrackAssignment>(*m_pBeaconFiles, m_currentBeacons);
+    m_pReanalysis = std::make_unique<CSessionReanalysis>(*m_pAssignment, *m_pBeaconFiles);
+    m_pWindowHold = std::make_unique<CFrameWindowHold>(ui);
+    m_frameDisable.setWindow(m_pWindowHold.get());
+    m_pBatch = std::make_unique<CBatchReanalysis>(*m_pReanalysis, m_pReanalysis->batchBeacons(), *m_pAssignment,
+                                                  m_frameDisable);
+    if (!m_services.batch)
+    {
+        m_pBatchController = std::make_unique<CFrameBatchController>(*m_pBatch);
+        m_services.batch = m_pBatchController.get();
+    }
+    m_pImportDriver =
+        std::make_unique<CDeviceImportDriver>(m_importContext, m_nProgressTotal, m_nLastSessionId, *m_pReanalysis);
+    m_pImportDriver->setSetup(m_services.sessionSetup);
+    m_pImportDriver->setClearTrackBeacons([this] { m_currentBeacons.clear(); });
+    m_pImportDriver->setDuplicateReporter([this](int count) {
+        CString format;
+        loadLangString(941, format);
+        CString text;
+        text.Format(plat::runtimeFormat(format.GetString()), count);
+        // Shown by the GUI thread; the import ends only once it is closed.
+        m_pUi->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
+    });
+    m_importContext.downloader = m_services.loggerLink;
+    m_importContext.downloadProgress = serialReadProgressCallback;
+
     m_nNotifyId = getAppNotifyRegistry().subscribe(&CMainFrameCore::onAppNotify, this);
     m_nGridFontLevel = CRegistrySetting::g_GetGridFontLevel();
 }
@@ -142,7 +206,7 @@ CMainFrameCore::~CMainFrameCore()
     getAppNotifyRegistry().unsubscribe(m_nNotifyId);
     // Workers use the frame's fields: none may outlive them.
     stopWorkers();
-    for (std::thread* t : {&m_initThread, &m_networkThread, &m_convertThread})
+    for (std::thread* t : {&m_initThread, &m_networkThread, &m_convertThread, &m_importThread})
     {
         if (t->joinable())
             t->join();
@@ -316,9 +380,28 @@ int CMainFrameCore::onAppNotify(int senderId, unsigned code, void* data, void* u
 }
 
 void CMainFrameCore::importMyBeaconTracks() {}
-void CMainFrameCore::repairHeadings(int) {}
-void CMainFrameCore::assignTrackToSession(SessList_S*, LocalTrack_S*, bool) {}
-void CMainFrameCore::reCalculateAndRefresh(int) {}
+void CMainFrameCore::repairHeadings(int sessId)
+{
+    m_pReanalysis->repairHeadings(sessId);
+}
+
+void CMainFrameCore::assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh)
+{
+    m_pAssignment->assignTrackToSession(session, track, refresh);
+}
+
+void CMainFrameCore::reCalculateSession(int sessId, bool batch)
+{
+    m_pReanalysis->reCalculateSession(sessId, batch);
+}
+
+void CMainFrameCore::reCalculateAndRefresh(int sessId)
+{
+    reCalculateSession(sessId, false);
+    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_REANALYSED, nullptr);
+    m_pUi->reloadAllPages();
+    m_pUi->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
+}
 
 void CMainFrameCore::OnRefreshSessionGrid()
 {

@@ -9,10 +9,15 @@
 // (CSharedText, the batch mutex); the others belong to the GUI thread.
 
 #include "Beacon.h"
+#include "CurrentBeaconSet.h"
+#include "DeviceImportDriver.h"
+#include "DeviceWatcher.h"
 #include "FrameCommands.h"
+#include "FrameDisableCount.h"
 #include "FrameServices.h"
 #include "FrameUi.h"
 #include "GeoCalc.h"
+#include "ImportContext.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -20,15 +25,22 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+class CBatchReanalysis;
 class CConditionDb;
+class CDeviceInfo;
 class CLocalTrackDb;
 class CMainFrameCore;
 class CSessListDb;
+class CSessionReanalysis;
+class CTrackAssignment;
+class CTrackBeaconFiles;
 class CTrackMapDb;
+class deviceCommandUi_V;
 struct LocalTrack_S;
 struct SessList_S;
 
@@ -203,10 +215,50 @@ public:
     void OnQuitRequest();
     void OnDownloadJobDone(intptr_t job);
     // Session work of the re-analysis and track assignment, reached from notifications 301 and
-    // 332; their subsystem defines them.
+    // 332 (sessions/ does the work).
     virtual void repairHeadings(int sessId);
     virtual void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh);
+    virtual void reCalculateSession(int sessId, bool batch);
+    // The re-analysis, then 323, the views and the session list.
     virtual void reCalculateAndRefresh(int sessId);
+
+    // Device import (FrameImport.cpp). "Read data from device...": lets the user choose what to
+    // read and starts the import; refused (and logged) while an import runs. GUI thread.
+    void readDeviceData(deviceCommandUi_V& dialogs);
+    // Its enable rule: a device of type 0 to 6 is attached.
+    bool canReadDeviceData() const;
+    // The WiFi download's entry: a VX-5200RR's logs fetched into the read-log folder.
+    void startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
+                      const std::vector<CString>* drivers, const std::vector<CString>* descs);
+    // Disables the frame and starts the import thread over the import fields and timer 1;
+    // false (nothing started) while an import runs.
+    bool startImport();
+    // An import runs from its start until timer 1 has seen its end.
+    bool isImportRunning() const;
+    // The import thread's body: both phases, then phase 0.
+    void importDeviceLogs(const DeviceImportJob_S& job);
+    // Device commands (FrameImport.cpp), GUI thread: "Clear data from device..." and "Reset
+    // Device...".
+    void clearDeviceData(deviceCommandUi_V& dialogs);
+    void resetDevice(deviceCommandUi_V& dialogs);
+    // Deletes a lap timer's run: the .BIN and its .DAT and .POI companions (by the file name's
+    // extension only); missing files are skipped.
+    static void deleteDeviceRun(const CString& binPath);
+    // What the device watcher found, on the GUI thread in the order found: 308 (and 314), then
+    // the question whether to read the device's logs (only once the pages exist and no import
+    // runs) and the read command.
+    void onDeviceEvent(const DeviceEvent_S& event, deviceCommandUi_V& dialogs);
+    // The pages exist: the watcher's question may be asked.
+    std::atomic<bool> m_bPagesReady{false};
+    // The user's name for the attached drive device, the chooser's default racer.
+    CSharedText m_strDeviceName;
+
+    // The session import and analysis objects, one each.
+    CCurrentBeaconSet& currentBeacons() { return m_currentBeacons; }
+    CFrameDisableCount& frameDisable() { return m_frameDisable; }
+    CTrackAssignment& trackAssignment() { return *m_pAssignment; }
+    CSessionReanalysis& sessionReanalysis() { return *m_pReanalysis; }
+    CBatchReanalysis& batchReanalysis() { return *m_pBatch; }
 
     // Stores.
     CTrackMapDb* m_pTrackMapDb = nullptr;
@@ -215,18 +267,20 @@ public:
     CConditionDb* m_pConditionDb = nullptr;
     CGeoCalc m_geoCalc;
 
-    // Import.
+    // Import. The phase, the progress index and the receiver's driver and note are the import
+    // context's, under the program's names.
+    ImportContext m_importContext;
     std::atomic<int> m_nLastRaceType{0};
     std::atomic<int> m_nLastSessionId{0};
-    CString m_strReadDriver;
-    CString m_strReadDesc;
-    std::atomic<int> m_nImportPhase{0}; // 0 idle, 1 reading logs, 2 analysing
+    CString& m_strReadDriver = m_importContext.readDriver;
+    CString& m_strReadDesc = m_importContext.readDesc;
+    std::atomic<int>& m_nImportPhase = m_importContext.importPhase; // 0 idle, 1 reading logs, 2 analysing
     std::atomic<int> m_nReadDeviceType{-1};
     std::vector<CString> m_arrReadLogFiles;
     std::vector<CString> m_arrReadDrivers;
     std::vector<CString> m_arrReadDescs;
     std::atomic<int> m_nProgressTotal{0};
-    std::atomic<int> m_nProgressIndex{0};
+    std::atomic<int>& m_nProgressIndex = m_importContext.progressIndex;
 
     // Background jobs and views.
     std::atomic<int> m_nJobProgress{0}; // percent; -1 when the job did not start
@@ -293,6 +347,8 @@ private:
     // Sleeps up to `ms`; false when the frame closes meanwhile.
     bool sleepUnlessClosing(int ms);
     void logOutStoredUser(webService_V& web);
+    // Asks 698 and runs the read command on Yes, unless an import runs.
+    void offerDeviceRead(deviceCommandUi_V& dialogs);
 
     FrameWorkers_S m_workers;
     FrameServices_S m_services;
@@ -306,4 +362,19 @@ private:
     std::condition_variable m_closeCv;
     std::atomic<bool> m_bStopping{false};
     mutable std::mutex m_deviceMutex;
+
+    CCurrentBeaconSet m_currentBeacons;
+    CFrameDisableCount m_frameDisable;
+    std::unique_ptr<frameWindow_V> m_pWindowHold;
+    std::unique_ptr<CTrackBeaconFiles> m_pBeaconFiles;
+    std::unique_ptr<CTrackAssignment> m_pAssignment;
+    std::unique_ptr<CSessionReanalysis> m_pReanalysis;
+    std::unique_ptr<CBatchReanalysis> m_pBatch;
+    std::unique_ptr<batchController_V> m_pBatchController;
+    std::unique_ptr<CDeviceImportDriver> m_pImportDriver;
+    std::thread m_importThread;
+    // Timer 1 runs for the import (cleared by its end tick); the import holds the frame.
+    std::atomic<bool> m_bImportTimerAlive{false};
+    std::atomic<bool> m_bImportHolds{false};
+    std::atomic<bool> m_bImportTimerFailed{false};
 };

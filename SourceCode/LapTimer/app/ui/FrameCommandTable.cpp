@@ -26,6 +26,10 @@ const wchar_t* const kPopupTitles[] = {L"&File", L"&Beacon", L"&Tools", L"PMJ", 
     {                                                                                                        \
         id, text, popup, &CMainFrame::handler, nullptr, L## #handler                                         \
     }
+#define ROW_IF(id, text, popup, handler, rule)                                                               \
+    {                                                                                                        \
+        id, text, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler                               \
+    }
 #define APP_ROW(id, text, popup)                                                                             \
     {                                                                                                        \
         id, text, popup, nullptr, nullptr, L""                                                               \
@@ -34,7 +38,7 @@ const wchar_t* const kPopupTitles[] = {L"&File", L"&Beacon", L"&Tools", L"PMJ", 
 // Menu order is table order within each popup. The commands in no menu are still bound: other
 // code and the tests reach them by id.
 const FrameCommand_S kCommands[] = {
-    ROW(kCmdReadDeviceData, L"Read data from device...", kFile, OnReadDeviceData),
+    ROW_IF(kCmdReadDeviceData, L"Read data from device...", kFile, OnReadDeviceData, canReadDeviceData),
     ROW(kCmdImportSessions, L"Import sessions...", kFile, OnImportSessions),
     ROW(kCmdExportSessions, L"Export sessions...", kFile, OnExportSessions),
     ROW(kCmdEditSession, L"Edit Session...", kFile, OnEditSession),

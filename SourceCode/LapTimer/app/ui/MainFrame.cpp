@@ -2,11 +2,14 @@
 
 #include "AppStartup.h"
 #include "DebugLog.h"
+#include "DeviceCommandDialogs.h"
 #include "ExportWizard.h"
 #include "FrameCommandTable.h"
 #include "LangString.h"
 #include "Restart.h"
 #include "ScreenCaptureFile.h"
+#include "SerialReadProgress.h"
+#include "SessionReanalysis.h"
 #include "WebService.h"
 
 #include "Platform/Utf.h"
@@ -100,6 +103,20 @@ int answerOf(int wxAnswer)
         return kIdCancel;
     }
 }
+// The watcher's findings, handed to the GUI thread in the order found.
+class CFrameWatcherSink : public deviceWatcherSink_V
+{
+public:
+    explicit CFrameWatcherSink(CMainFrame& frame) : m_frame(frame) {}
+    void deviceEvent(const DeviceEvent_S& event) override
+    {
+        CMainFrame* frame = &m_frame;
+        frame->CallAfter([frame, event] { frame->onDeviceEvent(event, frame->deviceDialogs()); });
+    }
+
+private:
+    CMainFrame& m_frame;
+};
 } // namespace
 
 #define LAPMIRA_DEFINE_STUB(name)                                                                            \
@@ -110,10 +127,22 @@ int answerOf(int wxAnswer)
 LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DEFINE_STUB)
 #undef LAPMIRA_DEFINE_STUB
 
-CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this) {}
+CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this)
+{
+    m_pDeviceDialogs = std::make_unique<CDeviceCommandDialogs>(this);
+    m_pWatcherSink = std::make_unique<CFrameWatcherSink>(*this);
+    m_pWatcher = std::make_unique<CDeviceWatcher>(*m_pWatcherSink);
+    m_pWatcher->setProbe(services().loggerProbe);
+    m_pWatcher->setLink(services().loggerLink);
+    m_pWatcher->setSettingsProgress(serialReadProgressCallback);
+    // The comparison summaries belong to this thread.
+    sessionReanalysis().setGuiPoster([this](std::function<void()> task) { CallAfter(std::move(task)); });
+}
 
 CMainFrame::~CMainFrame()
 {
+    // The watcher posts to this window: it goes first.
+    m_pWatcher->stop();
     // Workers test the flag before they ask the window anything; none may outlive the window.
     stopWorkers();
     for (auto& [id, timer] : m_timers)
@@ -156,6 +185,9 @@ bool CMainFrame::loadFrame()
     Layout();
     writeDebugLog(L"[CMainFrame][OnCreate] RecalcLayout done\n");
     finishCreate();
+    // The pages exist: the watcher may offer to read a device from now on.
+    m_bPagesReady = true;
+    m_pWatcher->start();
     return true;
 }
 
@@ -465,6 +497,28 @@ void CMainFrame::killTimer(int id)
     }
     if (auto it = m_timers.find(id); it != m_timers.end())
         it->second->Stop();
+}
+
+void CMainFrame::setDeviceDialogs(std::unique_ptr<deviceCommandUi_V> dialogs)
+{
+    m_pDeviceDialogs = std::move(dialogs);
+}
+
+void CMainFrame::OnReadDeviceData()
+{
+    wxBusyCursor wait;
+    readDeviceData(deviceDialogs());
+}
+
+void CMainFrame::OnClearDeviceData()
+{
+    wxBusyCursor wait;
+    clearDeviceData(deviceDialogs());
+}
+
+void CMainFrame::OnReset2700mZ()
+{
+    resetDevice(deviceDialogs());
 }
 
 void CMainFrame::OnScreenCapture()

@@ -9,6 +9,7 @@
 // window. A false loadFrame ends start-up: the frame has then already scheduled its own
 // deletion, so the caller only drops its pointer.
 
+#include "DeviceCommandUi.h"
 #include "LapMainPage.h"
 #include "MainFrameCore.h"
 
@@ -38,12 +39,9 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 // Commands whose work lands later: each is a named member that only writes a debug-log line.
 // The work that lands removes its name here and defines the member itself.
 #define LAPMIRA_FRAME_STUB_COMMANDS(X)                                                                       \
-    X(OnClearDeviceData)                                                                                     \
     X(OnDownloadAgps)                                                                                        \
     X(OnConfigGps)                                                                                           \
-    X(OnReset2700mZ)                                                                                         \
     X(OnImportSessions)                                                                                      \
-    X(OnReadDeviceData)                                                                                      \
     X(OnBeaconImport)                                                                                        \
     X(OnBeaconExport)                                                                                        \
     X(OnBeaconExportToDevice)                                                                                \
@@ -105,6 +103,15 @@ public:
     void OnScreenCapture();
     void OnScreenCaptureInverse();
     void OnHotKey();
+    // Device commands: read (enabled while a device is attached), clear, reset.
+    void OnReadDeviceData();
+    void OnClearDeviceData();
+    void OnReset2700mZ();
+
+    // The windows the device commands bring up (tests may put a scripted set in their place).
+    deviceCommandUi_V& deviceDialogs() { return *m_pDeviceDialogs; }
+    void setDeviceDialogs(std::unique_ptr<deviceCommandUi_V> dialogs);
+    CDeviceWatcher& deviceWatcher() { return *m_pWatcher; }
 
 #define LAPMIRA_DECLARE_STUB(name) void name();
     LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DECLARE_STUB)
@@ -153,4 +160,7 @@ private:
     wxStaticText* m_pUserLabel = nullptr;
     wxChoice* m_pUserCombo = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
+    std::unique_ptr<deviceCommandUi_V> m_pDeviceDialogs;
+    std::unique_ptr<deviceWatcherSink_V> m_pWatcherSink;
+    std::unique_ptr<CDeviceWatcher> m_pWatcher;
 };

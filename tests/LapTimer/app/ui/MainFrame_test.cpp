@@ -207,6 +207,9 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         const std::wstring handlerName = c.handlerName ? c.handlerName : L"";
         if (handlerName == L"OnScreenCapture" || handlerName == L"OnScreenCaptureInverse")
             continue; // start a capture: FrameTimers_test
+        if (handlerName == L"OnReadDeviceData" || handlerName == L"OnClearDeviceData" ||
+            handlerName == L"OnReset2700mZ")
+            continue; // bring up their dialogs: DeviceCommands_test
         testenv::DebugLogCapture log;
         const bool handled = sendCommand(c.id);
         if (!c.handler)

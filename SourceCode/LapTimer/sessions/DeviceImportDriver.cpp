@@ -1,0 +1,113 @@
+#include "DeviceImportDriver.h"
+
+#include "LapTimerLogImport.h"
+#include "NearestTrack.h"
+#include "ReceiverLogImport.h"
+#include "SessListDb.h"
+
+#include <cwchar>
+
+namespace
+{
+bool hasDeviceHeader(int deviceType)
+{
+    return deviceType == 1 || deviceType == 2 || deviceType == 4;
+}
+} // namespace
+
+CDeviceImportDriver::CDeviceImportDriver(ImportContext& context, std::atomic<int>& progressTotal,
+                                         std::atomic<int>& lastSessionId, sessionReanalysis_V& analyser)
+    : m_context(context), m_progressTotal(progressTotal), m_lastSessionId(lastSessionId), m_analyser(analyser)
+{}
+
+std::vector<CString> CDeviceImportDriver::importDeviceLogs(const DeviceImportJob_S& job)
+{
+    std::vector<CString> ids;
+    std::vector<CString> headers;
+    int duplicates = 0;
+    if (job.deviceType >= 1 && job.deviceType <= 5)
+    {
+        CLapTimerLogImport reader(m_context);
+        if (!reader.readLog(&job.files, &job.drivers, &job.descs, &ids, &headers, job.raceType, job.deviceType,
+                            &duplicates))
+        {
+            CLapTimerLogImport::removeReadLogFolder();
+            return {};
+        }
+    }
+    else if (job.deviceType == 0)
+    {
+        CReceiverLogImport reader(m_context);
+        if (!reader.readReceiverLog(&ids, job.raceType, &duplicates))
+            return {};
+    }
+    else
+    {
+        return {};
+    }
+
+    m_lastSessionId = 0;
+    m_context.progressIndex = 0;
+    m_progressTotal = static_cast<int>(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        const int id = static_cast<int>(std::wcstol(ids[i].GetString(), nullptr, 10));
+        m_lastSessionId = id;
+        CString header;
+        if (hasDeviceHeader(job.deviceType) && i < headers.size())
+            header = headers[i];
+        if (setUpSession(job, id, header))
+        {
+            // The timer shows the analysing text from the first analysis on.
+            m_context.importPhase = 2;
+            m_analyser.reCalculateSession(id, false);
+        }
+        ++m_context.progressIndex;
+    }
+
+    CLapTimerLogImport::removeReadLogFolder();
+    if (duplicates > 0 && m_reportDuplicates)
+        m_reportDuplicates(duplicates);
+    return ids;
+}
+
+bool CDeviceImportDriver::setUpSession(const DeviceImportJob_S& job, int sessId, const CString& headerPath)
+{
+    const int type = job.deviceType;
+    switch (job.raceType)
+    {
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
+        bool needsTrack = true;
+        if (m_pSetup && hasDeviceHeader(type))
+            needsTrack = m_pSetup->setupCircuitSession(type, sessId, headerPath);
+        if (!needsTrack || CNearestTrack::assignNearestTrack(sessId) != CNearestTrack::NEAREST_NONE)
+            return true;
+        // No track anywhere near: nothing to time the laps against.
+        CSessListDb* sessions = CSessListDb::getInstance();
+        SessList_S row;
+        if (sessions)
+            sessions->querySessionById(sessId, &row);
+        if (row.mapId <= 0 && row.sName.IsEmpty() && m_clearTrackBeacons)
+            m_clearTrackBeacons();
+        return false;
+    }
+    case 4:
+        // The serial receiver and the data logger carry no drag conditions to analyse by.
+        if (type == 0 || type == 3)
+            return false;
+        if (m_pSetup && hasDeviceHeader(type))
+            m_pSetup->setupDragSession(type, sessId, headerPath);
+        return true;
+    case 5:
+        if (CSessListDb* sessions = CSessListDb::getInstance())
+            sessions->changeRaceType(5, sessId);
+        return false;
+    default:
+        if (m_pSetup && type == 2)
+            m_pSetup->saveRallyBeacons(sessId, headerPath);
+        return true;
+    }
+}

@@ -1,0 +1,180 @@
+#include "RemovableDrives.h"
+
+#include "Platform/CodePage.h"
+#include "Platform/Utf.h"
+
+#include <cstdio>
+#include <cwctype>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+namespace
+{
+const size_t kDeviceFileLimit = 64 * 1024;
+
+std::mutex& rootsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::optional<std::vector<CString>>& injectedRoots()
+{
+    static std::optional<std::vector<CString>> roots;
+    return roots;
+}
+
+// \040 and its kind stand for the blanks and tabs of a mount point.
+std::string decodeMountField(const std::string& field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i)
+    {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '7' &&
+            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7')
+        {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        }
+        else
+        {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+bool under(const std::string& path, const char* folder)
+{
+    const std::string prefix = std::string(folder) + "/";
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool sameNoCase(const std::wstring& a, const std::wstring& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+std::vector<CString> parseRemovableMounts(const std::string& mountsText)
+{
+    std::vector<CString> roots;
+    std::istringstream in(mountsText);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::istringstream fields(line);
+        std::string device;
+        std::string mountPoint;
+        if (!(fields >> device >> mountPoint))
+            continue;
+        const std::string path = decodeMountField(mountPoint);
+        if (under(path, "/media") || under(path, "/run/media") || under(path, "/mnt"))
+            roots.push_back(CString(plat::utf8ToWide(path + "/")));
+    }
+    return roots;
+}
+
+std::vector<CString> removableDriveRoots()
+{
+    {
+        std::lock_guard<std::mutex> hold(rootsLock());
+        if (injectedRoots())
+            return *injectedRoots();
+    }
+    std::FILE* f = std::fopen("/proc/self/mounts", "r");
+    if (!f)
+        return {};
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return parseRemovableMounts(text);
+}
+
+void setRemovableDriveRoots(std::optional<std::vector<CString>> roots)
+{
+    std::lock_guard<std::mutex> hold(rootsLock());
+    injectedRoots() = std::move(roots);
+}
+
+CString findDeviceFile(const CString& root, const wchar_t* relative)
+{
+    namespace fs = std::filesystem;
+    fs::path at(plat::wideToUtf8(root.str()));
+    std::error_code ec;
+    if (root.IsEmpty() || !fs::is_directory(at, ec))
+        return CString();
+    std::wstring rest(relative ? relative : L"");
+    while (!rest.empty())
+    {
+        const size_t slash = rest.find(L'/');
+        const std::wstring part = rest.substr(0, slash);
+        rest = slash == std::wstring::npos ? std::wstring() : rest.substr(slash + 1);
+        if (part.empty())
+            continue;
+        // The exact name first: the usual case costs no listing.
+        fs::path exact = at / plat::wideToUtf8(part);
+        if (fs::exists(exact, ec))
+        {
+            at = exact;
+            continue;
+        }
+        bool found = false;
+        for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec))
+        {
+            if (sameNoCase(plat::utf8ToWide(it->path().filename().string()), part))
+            {
+                at = it->path();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return CString();
+    }
+    return CString(plat::utf8ToWide(at.string()));
+}
+
+bool readDeviceTextLines(const CString& path, std::vector<CString>& lines)
+{
+    lines.clear();
+    std::FILE* f = std::fopen(plat::wideToUtf8(path.str()).c_str(), "rb");
+    if (!f)
+        return false;
+    std::string bytes(kDeviceFileLimit, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    std::wstring text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        text = plat::utf16leToWide(bytes.data() + 2, (bytes.size() - 2) & ~size_t(1));
+    else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text = plat::utf8ToWide(std::string_view(bytes).substr(3));
+    else if (!codepage::toWide(bytes, codepage::ansi, text))
+        text = plat::utf8ToWide(bytes);
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        lines.push_back(CString(line));
+        start = end + 1;
+    }
+    return true;
+}

@@ -1,0 +1,286 @@
+#include "DeviceImportDriver.h"
+
+#include "ConditionDb.h"
+#include "DeviceLogFixture.h"
+#include "LogPointList.h"
+#include "SessionsFixture.h"
+#include "StorePath.h"
+#include "TrackAssignment.h"
+#include "TrackBeaconFiles.h"
+
+#include <map>
+
+using namespace sessionstest;
+
+namespace
+{
+class CountingAnalyser : public sessionReanalysis_V
+{
+public:
+    explicit CountingAnalyser(sessionReanalysis_V& real, ImportContext& context) : m_real(real), m_context(context)
+    {}
+    void reCalculateSession(int sessId, bool batch) override
+    {
+        ids.push_back(sessId);
+        phases.push_back(m_context.importPhase);
+        m_real.reCalculateSession(sessId, batch);
+    }
+    std::vector<int> ids;
+    std::vector<int> phases;
+
+private:
+    sessionReanalysis_V& m_real;
+    ImportContext& m_context;
+};
+
+class RecordingSetup : public sessionSetup_V
+{
+public:
+    bool setupCircuitSession(int deviceType, int sessId, const CString& headerPath) override
+    {
+        calls.push_back("circuit " + std::to_string(deviceType) + " " + std::to_string(sessId) + " " + narrow(headerPath));
+        return needsTrack;
+    }
+    void setupDragSession(int deviceType, int sessId, const CString& headerPath) override
+    {
+        calls.push_back("drag " + std::to_string(deviceType) + " " + std::to_string(sessId) + " " + narrow(headerPath));
+    }
+    void saveRallyBeacons(int sessId, const CString& headerPath) override
+    {
+        calls.push_back("rally " + std::to_string(sessId) + " " + narrow(headerPath));
+    }
+    std::vector<std::string> calls;
+    bool needsTrack = true;
+};
+
+class FakeDownloader : public logDownloader_V
+{
+public:
+    int downloadLog(CLogPointList* points, const LogDownloadProgress_F&) override
+    {
+        for (const devlog::Sample_S& s : samples)
+        {
+            LogPoint_S p;
+            p.valid = 1;
+            p.time = s.time;
+            p.ms = s.ms;
+            p.lat = s.lat;
+            p.lon = s.lon;
+            p.speed = s.speed;
+            p.heading = s.heading;
+            points->add(p, false, false, false);
+        }
+        return 0;
+    }
+    std::vector<devlog::Sample_S> samples;
+};
+
+class DeviceImportDriverTest : public SessionsTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionsTest::SetUp();
+        CConditionDb::getInstance()->reRoot(wide(testenv::makeTempDir("env")));
+        m_files = std::make_unique<CTrackBeaconFiles>(data());
+        m_assignment = std::make_unique<CTrackAssignment>(*m_files, m_current);
+        m_reanalysis = std::make_unique<CSessionReanalysis>(*m_assignment, *m_files);
+        m_counting = std::make_unique<CountingAnalyser>(*m_reanalysis, m_context);
+        m_driver = std::make_unique<CDeviceImportDriver>(m_context, m_total, m_last, *m_counting);
+        m_driver->setClearTrackBeacons([this] { m_current.clear(); });
+        m_driver->setDuplicateReporter([this](int n) { m_reported.push_back(n); });
+        m_readlog = m_workspace + "/readlog";
+    }
+
+    // A user track round the loop, its box around it, with the loop's gate.
+    void addLoopTrack()
+    {
+        LocalTrack_S t;
+        t.trackType = TRACK_USER;
+        t.status = 1;
+        t.type = L"CT";
+        t.fName = L"*Loop";
+        t.lat1 = 48.001;
+        t.lon1 = 11.002;
+        t.minBoundaryLat = 47.99;
+        t.maxBoundaryLat = 48.01;
+        t.minBoundaryLon = 10.99;
+        t.maxBoundaryLon = 11.02;
+        addTrack(t, {devlog::loopGateLine(m_track)});
+    }
+
+    // Log k of the read-log folder: three laps of the loop (or of a loop far away).
+    CString writeLog(int k, int32_t start, double lat0 = 48.0)
+    {
+        const synth::Track track(400.0, 300.0, 40.0, lat0, 11.0);
+        devlog::writeRun(m_readlog, std::to_string(k), devlog::binLog(devlog::loopSamples(track, {20, 20, 20}, start)));
+        return wide(m_readlog + "/" + std::to_string(k) + ".BIN");
+    }
+
+    DeviceImportJob_S job(int deviceType, int raceType, std::vector<CString> files)
+    {
+        DeviceImportJob_S j;
+        j.deviceType = deviceType;
+        j.raceType = raceType;
+        j.files = files;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            j.drivers.push_back(wide("Racer " + std::to_string(i)));
+            j.descs.push_back(wide("Note " + std::to_string(i)));
+        }
+        return j;
+    }
+
+    bool analysed(int id) const
+    {
+        return std::filesystem::exists(narrow(sanaDbPath(wide(m_workspace), id)));
+    }
+
+    int idOf(const CString& text) const { return std::stoi(narrow(text)); }
+
+    synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
+    CCurrentBeaconSet m_current;
+    std::unique_ptr<CTrackBeaconFiles> m_files;
+    std::unique_ptr<CTrackAssignment> m_assignment;
+    std::unique_ptr<CSessionReanalysis> m_reanalysis;
+    std::unique_ptr<CountingAnalyser> m_counting;
+    ImportContext m_context;
+    std::atomic<int> m_total{0};
+    std::atomic<int> m_last{0};
+    std::unique_ptr<CDeviceImportDriver> m_driver;
+    std::vector<int> m_reported;
+    std::string m_readlog;
+};
+} // namespace
+
+TEST_F(DeviceImportDriverTest, CircuitSessionsGetTheNearTrackAndLaps)
+{
+    addLoopTrack();
+    const std::vector<CString> ids =
+        m_driver->importDeviceLogs(job(4, 2, {writeLog(0, 1683849600), writeLog(1, 1683936000)}));
+    ASSERT_EQ(ids.size(), 2u);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        const SessList_S r = row(idOf(ids[i]));
+        EXPECT_EQ(r.sName, CString(L"*Loop"));
+        EXPECT_EQ(r.driver, wide("Racer " + std::to_string(i)));
+        EXPECT_EQ(r.desc, wide("Note " + std::to_string(i)));
+        EXPECT_GE(r.laps, 2);
+        EXPECT_TRUE(analysed(r.id));
+    }
+    EXPECT_EQ(m_counting->ids, (std::vector<int>{idOf(ids[0]), idOf(ids[1])}));
+    EXPECT_EQ(m_counting->phases, (std::vector<int>{2, 2}));
+    EXPECT_EQ(m_last, idOf(ids[1]));
+    EXPECT_EQ(m_total, 2);
+    EXPECT_EQ(m_context.progressIndex, 2);
+    EXPECT_TRUE(m_reported.empty());
+    EXPECT_FALSE(std::filesystem::exists(m_readlog)) << "the read-log folder goes at the end";
+
+    // The same logs again: nothing stored, the duplicates told once.
+    const std::vector<CString> again =
+        m_driver->importDeviceLogs(job(4, 2, {writeLog(0, 1683849600), writeLog(1, 1683936000)}));
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(m_reported, std::vector<int>{2});
+    EXPECT_EQ(countSessions(), 2);
+}
+
+TEST_F(DeviceImportDriverTest, EachRaceTypeAndDeviceTypeIsSetUpAndAnalysedAsItShould)
+{
+    addLoopTrack();
+    struct Case
+    {
+        const char* what;
+        int deviceType;
+        int raceType;
+        double lat0;
+        bool analysed;
+        int storedRaceType;
+    };
+    const Case cases[] = {
+        {"circuit with no track near", 4, 2, -40.0, false, 2},
+        {"drag from the data logger", 3, 4, 48.0, false, 4},
+        {"drag from the VX-5200P", 5, 4, 48.0, true, 4},
+        {"data log", 4, 5, 48.0, false, 5},
+        {"rally from the VX-5200RR", 4, 6, 48.0, true, 6},
+    };
+    int32_t start = 1690000000;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BeaconSet_S set;
+        set.lines = {L"1, 0, 0, 0, 0, 0"};
+        set.count = 1;
+        m_current.set(set);
+        m_counting->ids.clear();
+        const std::vector<CString> ids = m_driver->importDeviceLogs(job(c.deviceType, c.raceType, {writeLog(0, start += 100000, c.lat0)}));
+        ASSERT_EQ(ids.size(), 1u);
+        const SessList_S r = row(idOf(ids[0]));
+        EXPECT_EQ(analysed(r.id), c.analysed);
+        EXPECT_EQ(m_counting->ids.size(), c.analysed ? 1u : 0u);
+        EXPECT_EQ(r.raceType, c.storedRaceType);
+        EXPECT_EQ(m_context.progressIndex, 1);
+        if (c.lat0 < 0)
+        {
+            EXPECT_EQ(r.mapId, 0);
+            EXPECT_EQ(r.sName, CString());
+            EXPECT_TRUE(m_current.get().lines.empty()) << "the current track's gates are emptied";
+        }
+        else if (!c.analysed)
+        {
+            EXPECT_EQ(m_current.get().lines.size(), 1u) << "a session not analysed leaves them";
+        }
+    }
+}
+
+TEST_F(DeviceImportDriverTest, DeviceSetUpsGetTheHeaderOfTheirLog)
+{
+    RecordingSetup setup;
+    m_driver->setSetup(&setup);
+    // A set-up that found the device's track: no search by position, straight to the analysis.
+    setup.needsTrack = false;
+    const CString log = writeLog(0, 1691000000, -40.0);
+    std::vector<CString> ids = m_driver->importDeviceLogs(job(4, 1, {log}));
+    ASSERT_EQ(ids.size(), 1u);
+    CString header = log;
+    header.Replace(L".BIN", L".DAT");
+    EXPECT_EQ(setup.calls, std::vector<std::string>{"circuit 4 " + narrow(ids[0]) + " " + narrow(header)});
+    EXPECT_EQ(m_counting->ids.size(), 1u);
+
+    setup.calls.clear();
+    ids = m_driver->importDeviceLogs(job(2, 6, {writeLog(0, 1691100000)}));
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_EQ(setup.calls.size(), 1u);
+    EXPECT_EQ(setup.calls[0].rfind("rally " + narrow(ids[0]) + " ", 0), 0u);
+
+    // The data logger's drag runs have no set-up; types 1, 2 and 4 get theirs.
+    setup.calls.clear();
+    m_driver->importDeviceLogs(job(3, 4, {writeLog(0, 1691200000)}));
+    EXPECT_TRUE(setup.calls.empty());
+    ids = m_driver->importDeviceLogs(job(1, 4, {writeLog(0, 1691300000)}));
+    ASSERT_EQ(setup.calls.size(), 1u);
+    EXPECT_EQ(setup.calls[0].rfind("drag 1 " + narrow(ids[0]) + " ", 0), 0u);
+}
+
+TEST_F(DeviceImportDriverTest, TheReceiversMemoryBecomesSessionsWithTheTypedRacerAndNote)
+{
+    addLoopTrack();
+    FakeDownloader device;
+    device.samples = devlog::loopSamples(m_track, {20, 20, 20}, 1692000000);
+    m_context.downloader = &device;
+    m_context.readDriver = L"Kim";
+    m_context.readDesc = L"Dry";
+    const std::vector<CString> ids = m_driver->importDeviceLogs(job(0, 2, {}));
+    ASSERT_EQ(ids.size(), 1u);
+    const SessList_S r = row(idOf(ids[0]));
+    EXPECT_EQ(r.driver, CString(L"Kim"));
+    EXPECT_EQ(r.desc, CString(L"Dry"));
+    EXPECT_TRUE(analysed(r.id));
+
+    // Without a link phase 1 fails: nothing is set up.
+    m_context.downloader = nullptr;
+    m_counting->ids.clear();
+    EXPECT_TRUE(m_driver->importDeviceLogs(job(0, 2, {})).empty());
+    EXPECT_TRUE(m_counting->ids.empty());
+    // Nor does a type without a reader.
+    EXPECT_TRUE(m_driver->importDeviceLogs(job(6, 2, {writeLog(0, 1692100000)})).empty());
+}
