@@ -13,6 +13,7 @@
 #include "SerialReadProgress.h"
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
+#include "WiFiReadLog.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
@@ -102,6 +103,8 @@ void CMainFrameCore::readDeviceData(deviceCommandUi_V& dialogs)
         dialogs.editSessionNote(m_strReadDriver, m_strReadDesc);
     }
     m_nReadDeviceType = device.type;
+    // The set-ups read the device's own track and beacon files from where it was found.
+    m_importContext.readDeviceRoot = device.drive;
     startImport();
 }
 
@@ -110,18 +113,18 @@ void CMainFrameCore::startReadLog(int deviceType, int raceType, const std::vecto
 {
     // The checks and the field filling are the WiFi entry's own (sessions/); this is the
     // frame's side: the fields, a pending batch, then the import.
-    if (!isType5200RR(deviceType) || !files || !drivers || !descs)
-        return;
     if (isImportRunning())
     {
         writeDebugLog(L"[CMainFrame::startReadLog] an import is running => refused\n");
         return;
     }
-    m_nReadDeviceType = deviceType;
-    m_nLastRaceType = raceType;
-    m_arrReadLogFiles = *files;
-    m_arrReadDrivers = *drivers;
-    m_arrReadDescs = *descs;
+    if (!prepareWiFiReadLog(m_importContext, deviceType, raceType, files, drivers, descs))
+        return;
+    m_nReadDeviceType = m_importContext.readDeviceType.load();
+    m_nLastRaceType = m_importContext.lastRaceType.load();
+    m_arrReadLogFiles = m_importContext.readLogFiles;
+    m_arrReadDrivers = m_importContext.readDrivers;
+    m_arrReadDescs = m_importContext.readDescs;
     startSessionBatchCalc();
     startImport();
 }

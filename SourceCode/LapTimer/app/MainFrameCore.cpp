@@ -4,6 +4,7 @@
 #include "BatchReanalysis.h"
 #include "ConditionDb.h"
 #include "DebugLog.h"
+#include "DeviceSessionSetup.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "NotifyData.h"
@@ -184,7 +185,9 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui)
     }
     m_pImportDriver =
         std::make_unique<CDeviceImportDriver>(m_importContext, m_nProgressTotal, m_nLastSessionId, *m_pReanalysis);
-    m_pImportDriver->setSetup(m_services.sessionSetup);
+    if (!m_services.sessionSetup)
+        m_pSessionSetup = std::make_unique<CDeviceSessionSetup>(m_importContext, *m_pBeaconFiles);
+    m_pImportDriver->setSetup(m_services.sessionSetup ? m_services.sessionSetup : m_pSessionSetup.get());
     m_pImportDriver->setClearTrackBeacons([this] { m_currentBeacons.clear(); });
     m_pImportDriver->setDuplicateReporter([this](int count) {
         CString format;

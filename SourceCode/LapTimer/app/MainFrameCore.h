@@ -371,6 +371,8 @@ private:
     std::unique_ptr<CSessionReanalysis> m_pReanalysis;
     std::unique_ptr<CBatchReanalysis> m_pBatch;
     std::unique_ptr<batchController_V> m_pBatchController;
+    // The device set-ups the import runs unless the services bring their own (tests).
+    std::unique_ptr<sessionSetup_V> m_pSessionSetup;
     std::unique_ptr<CDeviceImportDriver> m_pImportDriver;
     std::thread m_importThread;
     // Timer 1 runs for the import (cleared by its end tick); the import holds the frame.

@@ -5,6 +5,7 @@
 // (type 2). Other device types have no set-up.
 
 #include "CircuitSessionSetup.h"
+#include "DeviceImportDriver.h"
 #include "ImportContext.h"
 #include "RallyBeacons.h"
 
@@ -12,17 +13,17 @@
 
 class CTrackBeaconFiles;
 
-class CDeviceSessionSetup
+class CDeviceSessionSetup : public sessionSetup_V
 {
 public:
     // Device files are read below context.readDeviceRoot as it is when each call runs.
     CDeviceSessionSetup(const ImportContext& context, CTrackBeaconFiles& files);
 
     // True when the session still needs a track (also for a device type without a set-up).
-    bool setupCircuitSession(int deviceType, int sessId, const CString& headerPath);
-    void setupDragSession(int deviceType, int sessId, const CString& headerPath);
+    bool setupCircuitSession(int deviceType, int sessId, const CString& headerPath) override;
+    void setupDragSession(int deviceType, int sessId, const CString& headerPath) override;
     // Device type 2 only; the caller checks the type.
-    void saveRallyBeacons(int sessId, const CString& headerPath);
+    void saveRallyBeacons(int sessId, const CString& headerPath) override;
 
     CRallyBeacons& rallyBeacons() { return m_rally; }
 

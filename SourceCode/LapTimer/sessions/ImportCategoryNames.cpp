@@ -1,6 +1,6 @@
 #include "ImportCategoryNames.h"
 
-#include "LangString.h"
+#include "CategoryNames.h"
 
 #include <mutex>
 
@@ -22,16 +22,8 @@ std::function<std::vector<CString>()>& source()
 std::vector<CString> defaultCategoryNames()
 {
     std::vector<CString> names;
-    CString text;
-    loadLangString(1052, text);
-    names.push_back(text);
-    CString category;
-    loadLangString(1001, category);
-    for (int k = 1; k <= 4; ++k)
-    {
-        text.Format(L"%s %d", category, k);
-        names.push_back(text);
-    }
+    for (int k = 0; k < kCategoryNameCount; ++k)
+        names.push_back(defaultCategoryName(k));
     return names;
 }
 
@@ -42,7 +34,11 @@ std::vector<CString> importCategoryNames()
         std::lock_guard<std::mutex> hold(sourceLock());
         f = source();
     }
-    std::vector<CString> names = f ? f() : defaultCategoryNames();
+    std::vector<CString> names;
+    if (f)
+        names = f();
+    else
+        loadCategoryNames(&names);
     // Every chooser needs all five.
     const std::vector<CString> defaults = defaultCategoryNames();
     for (size_t i = names.size(); i < defaults.size(); ++i)

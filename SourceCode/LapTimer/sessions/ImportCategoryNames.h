@@ -1,8 +1,7 @@
 #pragma once
 // The five group names the import dialogs show for the circuit categories: entry 0 the
 // analysis group, entries 1 to 4 the four categories. They come from the session browser's
-// category name file once that is installed here; until then (and in tests that install
-// nothing) the defaults.
+// category name file unless a test installs its own source.
 
 #include "Platform/mfc/CString.h"
 
