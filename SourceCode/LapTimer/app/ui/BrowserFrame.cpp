@@ -1,13 +1,9 @@
 #include "BrowserFrame.h"
 
-#include "CurrentBeaconSet.h"
 #include "FrameCommands.h"
 #include "MainFrame.h"
 #include "SessionReanalysis.h"
-#include "TrackAssignment.h"
-#include "TrackBeaconFiles.h"
 #include "WebService.h"
-#include "hxlLib.h"
 
 #include <algorithm>
 #include <mutex>
@@ -16,16 +12,10 @@ CBrowserFrame::CBrowserFrame(CMainFrame& frame) : m_frame(frame) {}
 
 CBrowserFrame::~CBrowserFrame() = default;
 
+// The frame's own re-analysis: its beacon set is the one the import and the charts share.
 CSessionReanalysis& CBrowserFrame::reanalysis()
 {
-    if (!m_reanalysis)
-    {
-        m_files = std::make_unique<CTrackBeaconFiles>(getHxlLib().getDataFolder());
-        m_current = std::make_unique<CCurrentBeaconSet>();
-        m_assignment = std::make_unique<CTrackAssignment>(*m_files, *m_current);
-        m_reanalysis = std::make_unique<CSessionReanalysis>(*m_assignment, *m_files);
-    }
-    return *m_reanalysis;
+    return m_frame.sessionReanalysis();
 }
 
 void CBrowserFrame::startSessionBatchCalc()
@@ -48,12 +38,12 @@ bool CBrowserFrame::isBatchListEmpty()
 
 void CBrowserFrame::reCalculateSession(int sessId, bool batch)
 {
-    reanalysis().reCalculateSession(sessId, batch);
+    m_frame.reCalculateSession(sessId, batch);
 }
 
 void CBrowserFrame::reCalculateAndRefresh(int sessId)
 {
-    reanalysis().reCalculateSession(sessId, false);
+    m_frame.reCalculateSession(sessId, false);
     if (frameUi_V* ui = m_frame.ui())
         ui->reloadAllPages();
 }

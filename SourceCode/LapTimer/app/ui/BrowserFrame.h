@@ -10,10 +10,7 @@
 #include <memory>
 
 class CMainFrame;
-class CCurrentBeaconSet;
 class CSessionReanalysis;
-class CTrackAssignment;
-class CTrackBeaconFiles;
 
 class CBrowserFrame : public browserFrame_V, public wxClientData
 {
@@ -41,10 +38,6 @@ private:
     CSessionReanalysis& reanalysis();
 
     CMainFrame& m_frame;
-    std::unique_ptr<CTrackBeaconFiles> m_files;
-    std::unique_ptr<CCurrentBeaconSet> m_current;
-    std::unique_ptr<CTrackAssignment> m_assignment;
-    std::unique_ptr<CSessionReanalysis> m_reanalysis;
 };
 
 // Fills the web part of browserServices() that nothing has filled yet from the frame's web
