@@ -16,8 +16,13 @@
 namespace devtest
 {
 // Protocol time 10 times faster: a 2 s reply wait takes 200 ms, while the simulator still
-// answers within a few real milliseconds.
+// answers within a few real milliseconds. Under ThreadSanitizer a loaded machine can hold the
+// simulator back longer than that, and a missed reply is resent, which changes the wire.
+#ifdef LAPMIRA_SLOW_SANITIZER
+constexpr int kTimeFactor = 4;
+#else
 constexpr int kTimeFactor = 10;
+#endif
 
 inline CSerialPort* openSimPort(CSimLogger& sim)
 {
