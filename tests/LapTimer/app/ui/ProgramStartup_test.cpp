@@ -126,8 +126,9 @@ TEST(ProgramStartup, ASecondStartOnTheSameWorkspaceBringsTheFirstWindowBackAndEn
 
     const int second = procs.add(startProgram(home));
     ASSERT_GT(second, 0);
-    EXPECT_EQ(testenv::waitProcess(second, 5000), 0) << "the second start did not end with 0 within 5 s";
-    EXPECT_TRUE(testenv::pollUntil([&] { return mainWindowOf(first) == window; }, 10s))
+    // Generous waits: under a full parallel test run a start can take seconds before it asks.
+    EXPECT_EQ(testenv::waitProcess(second, 30000), 0) << "the second start did not end with 0";
+    EXPECT_TRUE(testenv::pollUntil([&] { return mainWindowOf(first) == window; }, 30s))
         << "the first window was not mapped again";
     EXPECT_TRUE(isRunning(first));
 
