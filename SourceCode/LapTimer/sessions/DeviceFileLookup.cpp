@@ -34,18 +34,18 @@ std::vector<fs::path> findEntries(const fs::path& folder, const CString& name)
 
 // The first regular file that parts[index..] name below `folder`. On a copy of the storage on
 // a file system that tells case apart, "BEACON" and "beacon" may both exist: each is tried.
-fs::path findBelow(const fs::path& folder, const std::vector<CString>& parts, size_t index)
+fs::path findBelow(const fs::path& folder, const std::vector<CString>& parts, size_t index, bool foldersToo)
 {
     for (const fs::path& entry : findEntries(folder, parts[index]))
     {
         std::error_code ec;
         if (index + 1 == parts.size())
         {
-            if (fs::is_regular_file(entry, ec))
+            if (fs::is_regular_file(entry, ec) || (foldersToo && fs::is_directory(entry, ec)))
                 return entry;
             continue;
         }
-        const fs::path found = findBelow(entry, parts, index + 1);
+        const fs::path found = findBelow(entry, parts, index + 1, foldersToo);
         if (!found.empty())
             return found;
     }
@@ -72,7 +72,9 @@ bool isWithin(const fs::path& file, const fs::path& root)
 }
 } // namespace
 
-CString findDeviceFile(const CString& root, const std::vector<CString>& parts)
+namespace
+{
+CString findBelowRoot(const CString& root, const std::vector<CString>& parts, bool foldersToo)
 {
     if (root.IsEmpty() || parts.empty())
         return CString();
@@ -82,8 +84,24 @@ CString findDeviceFile(const CString& root, const std::vector<CString>& parts)
         if (!isPlainFileName(part))
             return CString();
     }
-    const fs::path found = findBelow(rootPath, parts, 0);
+    const fs::path found = findBelow(rootPath, parts, 0, foldersToo);
     if (found.empty() || !isWithin(found, rootPath))
         return CString();
     return CString(plat::utf8ToWide(found.string()));
+}
+} // namespace
+
+CString findDeviceFile(const CString& root, const std::vector<CString>& parts)
+{
+    return findBelowRoot(root, parts, false);
+}
+
+CString findDeviceEntry(const CString& root, const std::vector<CString>& parts)
+{
+    if (parts.empty())
+    {
+        std::error_code ec;
+        return !root.IsEmpty() && fs::is_directory(fs::path(plat::wideToUtf8(root.str())), ec) ? root : CString();
+    }
+    return findBelowRoot(root, parts, true);
 }

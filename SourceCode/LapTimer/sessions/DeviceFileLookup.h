@@ -12,3 +12,5 @@
 // separator, "..", a control character), nothing matches, or the file found lies outside the
 // root once links are followed.
 CString findDeviceFile(const CString& root, const std::vector<CString>& parts);
+// The same rules for a file or a folder; no parts name the root itself.
+CString findDeviceEntry(const CString& root, const std::vector<CString>& parts);

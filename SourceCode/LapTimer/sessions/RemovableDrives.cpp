@@ -1,10 +1,11 @@
 #include "RemovableDrives.h"
 
+#include "DeviceFileLookup.h"
+
 #include "Platform/CodePage.h"
 #include "Platform/Utf.h"
 
 #include <cstdio>
-#include <cwctype>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -50,18 +51,6 @@ bool under(const std::string& path, const char* folder)
 {
     const std::string prefix = std::string(folder) + "/";
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool sameNoCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    }
-    return true;
 }
 } // namespace
 
@@ -111,40 +100,16 @@ void setRemovableDriveRoots(std::optional<std::vector<CString>> roots)
 
 CString findDeviceFile(const CString& root, const wchar_t* relative)
 {
-    namespace fs = std::filesystem;
-    fs::path at(plat::wideToUtf8(root.str()));
-    std::error_code ec;
-    if (root.IsEmpty() || !fs::is_directory(at, ec))
-        return CString();
+    std::vector<CString> parts;
     std::wstring rest(relative ? relative : L"");
     while (!rest.empty())
     {
         const size_t slash = rest.find(L'/');
-        const std::wstring part = rest.substr(0, slash);
+        if (slash != 0)
+            parts.emplace_back(rest.substr(0, slash).c_str());
         rest = slash == std::wstring::npos ? std::wstring() : rest.substr(slash + 1);
-        if (part.empty())
-            continue;
-        // The exact name first: the usual case costs no listing.
-        fs::path exact = at / plat::wideToUtf8(part);
-        if (fs::exists(exact, ec))
-        {
-            at = exact;
-            continue;
-        }
-        bool found = false;
-        for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec))
-        {
-            if (sameNoCase(plat::utf8ToWide(it->path().filename().string()), part))
-            {
-                at = it->path();
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return CString();
     }
-    return CString(plat::utf8ToWide(at.string()));
+    return findDeviceEntry(root, parts);
 }
 
 bool readDeviceTextLines(const CString& path, std::vector<CString>& lines)
