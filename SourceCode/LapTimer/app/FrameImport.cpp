@@ -120,11 +120,6 @@ void CMainFrameCore::startReadLog(int deviceType, int raceType, const std::vecto
     }
     if (!prepareWiFiReadLog(m_importContext, deviceType, raceType, files, drivers, descs))
         return;
-    m_nReadDeviceType = m_importContext.readDeviceType.load();
-    m_nLastRaceType = m_importContext.lastRaceType.load();
-    m_arrReadLogFiles = m_importContext.readLogFiles;
-    m_arrReadDrivers = m_importContext.readDrivers;
-    m_arrReadDescs = m_importContext.readDescs;
     startSessionBatchCalc();
     startImport();
 }

@@ -267,18 +267,18 @@ public:
     CConditionDb* m_pConditionDb = nullptr;
     CGeoCalc m_geoCalc;
 
-    // Import. The phase, the progress index and the receiver's driver and note are the import
-    // context's, under the program's names.
+    // Import. The read fields, the phase, the progress index and the receiver's driver and note
+    // are the import context's, under the program's names.
     ImportContext m_importContext;
-    std::atomic<int> m_nLastRaceType{0};
+    std::atomic<int>& m_nLastRaceType = m_importContext.lastRaceType;
     std::atomic<int> m_nLastSessionId{0};
     CString& m_strReadDriver = m_importContext.readDriver;
     CString& m_strReadDesc = m_importContext.readDesc;
     std::atomic<int>& m_nImportPhase = m_importContext.importPhase; // 0 idle, 1 reading logs, 2 analysing
-    std::atomic<int> m_nReadDeviceType{-1};
-    std::vector<CString> m_arrReadLogFiles;
-    std::vector<CString> m_arrReadDrivers;
-    std::vector<CString> m_arrReadDescs;
+    std::atomic<int>& m_nReadDeviceType = m_importContext.readDeviceType;
+    std::vector<CString>& m_arrReadLogFiles = m_importContext.readLogFiles;
+    std::vector<CString>& m_arrReadDrivers = m_importContext.readDrivers;
+    std::vector<CString>& m_arrReadDescs = m_importContext.readDescs;
     std::atomic<int> m_nProgressTotal{0};
     std::atomic<int>& m_nProgressIndex = m_importContext.progressIndex;
 
