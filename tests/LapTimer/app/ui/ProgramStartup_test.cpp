@@ -12,7 +12,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -76,6 +75,26 @@ std::string mainWindowOf(int pid)
     return r.exitCode == 0 ? r.output : std::string();
 }
 
+// The program's debug log (UTF-16) as narrow text, for finding its ASCII lines.
+std::string debugLogOf(const std::string& home)
+{
+    const std::string log = testenv::readAll(home + "/Documents/Lapmira/racing_debug.log");
+    std::string text;
+    for (size_t i = 0; i + 1 < log.size(); i += 2)
+        text += log[i + 1] == 0 ? log[i] : '?';
+    return text;
+}
+
+// Every window of the program with its title and map state, for a failure's message.
+std::string windowsOf(int pid)
+{
+    return testenv::runProcess({"sh", "-c",
+                                "for w in $(xdotool search --all --pid " + std::to_string(pid) +
+                                    " --name .); do echo \"$w $(xdotool getwindowname $w) "
+                                    "$(xwininfo -id $w | grep 'Map State')\"; done"})
+        .output;
+}
+
 bool isRunning(int pid)
 {
     return waitpid(pid, nullptr, WNOHANG) == 0;
@@ -118,11 +137,15 @@ TEST(ProgramStartup, ASecondStartOnTheSameWorkspaceBringsTheFirstWindowBackAndEn
     const int first = procs.add(startProgram(home));
     ASSERT_GT(first, 0);
     ASSERT_TRUE(testenv::pollUntil([&] { return !mainWindowOf(first).empty(); }, 60s));
+    // The window shows before the start has ended; a minimise in between would race with it.
+    ASSERT_TRUE(testenv::pollUntil(
+        [&] { return debugLogOf(home).find("[InitInstance] -----") != std::string::npos; }, 60s));
     const std::string window = mainWindowOf(first);
 
     // Minimised as a window manager does it: the window is unmapped.
     testenv::runProcess({"xdotool", "windowunmap", "--sync", window.substr(0, window.find('\n'))});
-    ASSERT_TRUE(testenv::pollUntil([&] { return mainWindowOf(first).empty(); }, 10s));
+    ASSERT_TRUE(testenv::pollUntil([&] { return mainWindowOf(first).empty(); }, 10s))
+        << "still shown after the unmap of " << window << windowsOf(first);
 
     const int second = procs.add(startProgram(home));
     ASSERT_GT(second, 0);
@@ -133,12 +156,9 @@ TEST(ProgramStartup, ASecondStartOnTheSameWorkspaceBringsTheFirstWindowBackAndEn
     EXPECT_TRUE(isRunning(first));
 
     EXPECT_TRUE(fs::is_directory(home + "/Lapmira_Workspace/sessions"));
-    const std::string log = testenv::readAll(home + "/Documents/Lapmira/racing_debug.log");
-    std::u16string text(log.size() / 2, u'\0');
-    std::memcpy(text.data(), log.data(), text.size() * 2);
-    EXPECT_NE(text.find(u"[InitInstance] +++++"), std::u16string::npos);
-    EXPECT_NE(text.find(u"[InitInstance] set max active frame ... [done]"), std::u16string::npos);
-    EXPECT_NE(text.find(u"[InitInstance] -----"), std::u16string::npos);
+    const std::string text = debugLogOf(home);
+    EXPECT_NE(text.find("[InitInstance] +++++"), std::string::npos);
+    EXPECT_NE(text.find("[InitInstance] set max active frame ... [done]"), std::string::npos);
     EXPECT_TRUE(endsCleanly(first));
 }
 
