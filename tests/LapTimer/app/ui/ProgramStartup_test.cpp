@@ -70,9 +70,17 @@ int startProgram(const std::string& home, const std::vector<std::string>& args =
 // The program's visible main window (its id as xdotool prints it), empty when it has none.
 std::string mainWindowOf(int pid)
 {
-    auto r = testenv::runProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
-                                  "--name", "^Kelvra - Lapmira"});
-    return r.exitCode == 0 ? r.output : std::string();
+    // xdotool gives up with an X error when a window it walks goes away meanwhile (the program
+    // opens and closes its own windows while starting): that says nothing, so it asks again.
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        auto r = testenv::runProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                      std::to_string(pid), "--name", "^Kelvra - Lapmira"});
+        if (r.output.find("X Error") == std::string::npos)
+            return r.exitCode == 0 ? r.output : std::string();
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::string();
 }
 
 // The program's debug log (UTF-16) as narrow text, for finding its ASCII lines.
@@ -140,7 +148,8 @@ TEST(ProgramStartup, ASecondStartOnTheSameWorkspaceBringsTheFirstWindowBackAndEn
     // The window shows before the start has ended; a minimise in between would race with it.
     ASSERT_TRUE(testenv::pollUntil(
         [&] { return debugLogOf(home).find("[InitInstance] -----") != std::string::npos; }, 60s));
-    const std::string window = mainWindowOf(first);
+    std::string window;
+    ASSERT_TRUE(testenv::pollUntil([&] { return !(window = mainWindowOf(first)).empty(); }, 10s));
 
     // Minimised as a window manager does it: the window is unmapped.
     testenv::runProcess({"xdotool", "windowunmap", "--sync", window.substr(0, window.find('\n'))});
