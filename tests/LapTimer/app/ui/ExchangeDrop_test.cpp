@@ -4,6 +4,7 @@
 #include "MainFrame.h"
 
 #include "DlgNewSession.h"
+#include "FrameCommands.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
@@ -167,6 +168,21 @@ TEST_F(ExchangeDropTest, OtherFilesAndUpperCaseNamesAreIgnored)
     dropFiles(frame, {});
     testenv::pumpFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(script.seen().empty());
+    EXPECT_TRUE(notices.all().empty());
+    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
+}
+
+TEST_F(ExchangeDropTest, ImportSessionsEndsWithTheFileDialogsCancel)
+{
+    CMainFrame* frame = createFrame();
+    ASSERT_TRUE(frame);
+    Notices notices;
+    testenv::ModalScript script;
+    script.answer("", wxID_CANCEL);
+    wxCommandEvent command(wxEVT_MENU, kCmdImportSessions);
+    command.SetEventObject(frame);
+    EXPECT_TRUE(frame->ProcessWindowEvent(command));
+    EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(notices.all().empty());
     EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
 }
