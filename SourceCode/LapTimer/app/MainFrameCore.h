@@ -41,6 +41,7 @@ class CTrackAssignment;
 class CTrackBeaconFiles;
 class CTrackMapDb;
 class deviceCommandUi_V;
+class exchangeImportUi_V;
 struct LocalTrack_S;
 struct SessList_S;
 
@@ -248,6 +249,14 @@ public:
     // the question whether to read the device's logs (only once the pages exist and no import
     // runs) and the read command.
     void onDeviceEvent(const DeviceEvent_S& event, deviceCommandUi_V& dialogs);
+    // Exchange files (FrameExchange.cpp), GUI thread: a dropped or chosen ".lqzx" or ".lqz"
+    // imported; on success every view is told (notifySessionSelected). Any other path does
+    // nothing.
+    bool importExchangeFile(const CString& path, exchangeImportUi_V& ui);
+    // 310 with the current session's race type, then 301 with it; a session without a track
+    // clears the current gates first.
+    void notifySessionSelected();
+
     // The pages exist: the watcher's question may be asked.
     std::atomic<bool> m_bPagesReady{false};
     // The user's name for the attached drive device, the chooser's default racer.

@@ -167,7 +167,7 @@ bool CMainFrame::loadFrame()
     Bind(wxEVT_TIMER, &CMainFrame::onTimerEvent, this);
     Bind(wxEVT_SET_FOCUS, &CMainFrame::onSetFocus, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::onCharHook, this);
-    Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent&) { OnDropFiles(); });
+    Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
 
     onCreateClient();
     SetTitle(wxString(frameTitle().GetString()));

@@ -41,7 +41,6 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 #define LAPMIRA_FRAME_STUB_COMMANDS(X)                                                                       \
     X(OnDownloadAgps)                                                                                        \
     X(OnConfigGps)                                                                                           \
-    X(OnImportSessions)                                                                                      \
     X(OnBeaconImport)                                                                                        \
     X(OnBeaconExport)                                                                                        \
     X(OnBeaconExportToDevice)                                                                                \
@@ -70,8 +69,7 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
     X(OnCheckUpdate)                                                                                         \
     X(OnUpdateApplication)                                                                                   \
     X(OnUpdateTrackMaps)                                                                                     \
-    X(OnUserSelChange)                                                                                       \
-    X(OnDropFiles)
+    X(OnUserSelChange)
 
 class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
@@ -107,6 +105,10 @@ public:
     void OnReadDeviceData();
     void OnClearDeviceData();
     void OnReset2700mZ();
+    // Exchange files (MainFrameExchange.cpp): "Import sessions..." and a drop on the window,
+    // whose first file only counts.
+    void OnImportSessions();
+    void OnDropFiles(wxDropFilesEvent& event);
 
     // The windows the device commands bring up (tests may put a scripted set in their place).
     deviceCommandUi_V& deviceDialogs() { return *m_pDeviceDialogs; }

@@ -210,6 +210,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         if (handlerName == L"OnReadDeviceData" || handlerName == L"OnClearDeviceData" ||
             handlerName == L"OnReset2700mZ")
             continue; // bring up their dialogs: DeviceCommands_test
+        if (handlerName == L"OnImportSessions")
+            continue; // brings up the file dialog: ExchangeDrop_test
         testenv::DebugLogCapture log;
         const bool handled = sendCommand(c.id);
         if (!c.handler)

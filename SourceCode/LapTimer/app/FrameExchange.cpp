@@ -1,0 +1,48 @@
+// Exchange files reaching the frame (a dropped file, "Import sessions..."), and the selection
+// notice that ends every such import. The import itself is sessions/ExchangeImport.
+
+#include "MainFrameCore.h"
+
+#include "ExchangeImport.h"
+#include "NotifyData.h"
+#include "SessListDb.h"
+#include "hxlNotifyRegistry.h"
+
+namespace
+{
+// The frame's own re-analysis, so what overrides it (tests) sees every imported session.
+class CFrameReanalysisCall : public sessionReanalysis_V
+{
+public:
+    explicit CFrameReanalysisCall(CMainFrameCore& frame) : m_frame(frame) {}
+    void reCalculateSession(int sessId, bool batch) override { m_frame.reCalculateSession(sessId, batch); }
+
+private:
+    CMainFrameCore& m_frame;
+};
+} // namespace
+
+bool CMainFrameCore::importExchangeFile(const CString& path, exchangeImportUi_V& ui)
+{
+    CFrameReanalysisCall analyser(*this);
+    CExchangeImport import(m_pSessListDb, m_pLocalTrackDb, analyser, m_geoCalc);
+    if (!import.importFile(path, ui))
+        return false;
+    notifySessionSelected();
+    return true;
+}
+
+void CMainFrameCore::notifySessionSelected()
+{
+    SessionSelection_S selection;
+    selection.session = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    const SessList_S* session = selection.session;
+    if (session && session->mapId <= 0 && session->sName.IsEmpty())
+    {
+        m_currentBeacons.clear();
+        m_arrTrackBeaconLines.clear();
+    }
+    int raceType = session ? session->raceType : 0;
+    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSIONS_IMPORTED, &raceType);
+    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_SELECTED, &selection);
+}

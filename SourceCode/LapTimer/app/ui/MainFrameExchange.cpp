@@ -1,0 +1,32 @@
+// The frame's two roads for exchange files: "Import sessions..." and a file dropped on the
+// window. Both hand the path to the core (importExchangeFile), which does nothing for a path
+// that is neither a session package nor an old track package.
+
+#include "MainFrame.h"
+
+#include "ExchangeImportDialogs.h"
+
+#include <wx/filedlg.h>
+
+void CMainFrame::OnImportSessions()
+{
+    if (!m_pSessListDb)
+        return;
+    startSessionBatchCalc();
+    wxFileDialog dlg(nullptr, wxEmptyString, wxEmptyString, wxEmptyString, "*.lqzx;*.lqz|*.lqzx;*.lqz",
+                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dlg.ShowModal() != wxID_OK)
+        return;
+    CExchangeImportDialogs dialogs(this);
+    importExchangeFile(CString(dlg.GetPath().ToStdWstring()), dialogs);
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event)
+{
+    // Only the first of several dropped files is imported.
+    if (event.GetNumberOfFiles() < 1 || !event.GetFiles())
+        return;
+    const wxString first = event.GetFiles()[0];
+    CExchangeImportDialogs dialogs(this);
+    importExchangeFile(CString(first.ToStdWstring()), dialogs);
+}

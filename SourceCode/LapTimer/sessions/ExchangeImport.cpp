@@ -1,0 +1,320 @@
+#include "ExchangeImport.h"
+
+#include "BeaconLines.h"
+#include "NearestTrack.h"
+
+#include "GeoCalc.h"
+#include "LocalTrackDb.h"
+#include "ProfileCmdObj.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "SessPackageFormat.h"
+#include "SessPackageImport.h"
+#include "SportProjMgr.h"
+#include "SportTrack.h"
+#include "SportTrackPackage.h"
+#include "SportUser.h"
+#include "hxlWayPoint.h"
+#include "hxlZipFolder.h"
+#include "utList.h"
+#include "zqGeoMath.h"
+
+#include "Platform/Utf.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
+namespace
+{
+// FILETIME of 1970-01-01 in 100 ns units since 1601.
+constexpr int64_t kUnixEpochFileTime = 116444736000000000LL;
+
+// The extraction folder goes with the import, whatever way it ends.
+class CExtractionFolder
+{
+public:
+    explicit CExtractionFolder(const CString& folder) : m_folder(folder) {}
+    ~CExtractionFolder()
+    {
+        if (m_folder.IsEmpty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(plat::wideToUtf8(m_folder.str()), ec);
+    }
+    CExtractionFolder(const CExtractionFolder&) = delete;
+    CExtractionFolder& operator=(const CExtractionFolder&) = delete;
+
+private:
+    CString m_folder;
+};
+
+class CBusy
+{
+public:
+    explicit CBusy(exchangeImportUi_V& ui) : m_ui(ui) { m_ui.setBusy(true); }
+    ~CBusy() { m_ui.setBusy(false); }
+    CBusy(const CBusy&) = delete;
+    CBusy& operator=(const CBusy&) = delete;
+
+private:
+    exchangeImportUi_V& m_ui;
+};
+
+void progressToUi(int percent, void* data)
+{
+    static_cast<exchangeImportUi_V*>(data)->setProgress(percent);
+}
+
+std::vector<CString> userNames()
+{
+    std::vector<CString> names;
+    utList_C list;
+    CSportProjMgr::getInstance()->queryUsers(L"", list);
+    for (utListNode_S* pos = list.headPosition(); pos;)
+        names.push_back(static_cast<CSportUser*>(list.getNext(pos))->getName());
+    return names;
+}
+
+// Each "TrackFile_" line of user.txt is followed by its owner's name and device name; an owner
+// the project does not know yet is made (once, however many tracks name it).
+void makePackageUsers(const CString& folder)
+{
+    std::vector<CString> lines;
+    if (folder.IsEmpty() || !readTextLines(folder + L"/user.txt", &lines))
+        return;
+    std::vector<CString> known = userNames();
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].Find(L"TrackFile_") < 0)
+            continue;
+        const CString name = i + 1 < lines.size() ? lines[i + 1] : CString();
+        const CString device = i + 2 < lines.size() ? lines[i + 2] : CString();
+        i += 2;
+        // A nameless owner is no user: its tracks go to the default user.
+        if (name.IsEmpty() || std::find(known.begin(), known.end(), name) != known.end())
+            continue;
+        CProfileCmdObj::getInstance()->addNewUser(device, name);
+        known.push_back(name);
+    }
+}
+} // namespace
+
+CExchangeImport::CExchangeImport(CSessListDb* sessions, CLocalTrackDb* tracks, sessionReanalysis_V& analyser,
+                                 CGeoCalc& geo)
+    : m_pSessions(sessions), m_pTracks(tracks), m_analyser(analyser), m_geo(geo)
+{}
+
+CExchangeImport::Kind_E CExchangeImport::kindOfPath(const CString& path)
+{
+    if (path.Find(L".lqzx") > 0)
+        return KIND_PACKAGE;
+    if (path.Find(L".lqz") > 0)
+        return KIND_LQZ;
+    return KIND_NONE;
+}
+
+bool CExchangeImport::importFile(const CString& path, exchangeImportUi_V& ui)
+{
+    switch (kindOfPath(path))
+    {
+    case KIND_PACKAGE:
+        return importSessionPackage(path, ui);
+    case KIND_LQZ:
+        return importLqzFiles(path, ui);
+    default:
+        return false;
+    }
+}
+
+bool CExchangeImport::importSessionPackage(const CString& path, exchangeImportUi_V& ui)
+{
+    if (!m_pSessions)
+        return false;
+    std::vector<CString> ids;
+    // The package reader unpacks into a folder of its own and removes it again.
+    ui.withPackageChooser([&](sessionChooser_V& chooser) { importSessionPackageFile(path, &ids, &chooser); });
+    if (ids.empty())
+        return false;
+    CBusy busy(ui);
+    int last = 0;
+    for (const CString& text : ids)
+    {
+        last = parsePackageInt(text);
+        m_analyser.reCalculateSession(last, false);
+    }
+    m_pSessions->setCurSession(last);
+    return true;
+}
+
+bool CExchangeImport::importLqzFiles(const CString& path, exchangeImportUi_V& ui)
+{
+    if (!m_pSessions || !m_pTracks)
+        return false;
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    // Entries that would leave the folder are refused by the unzip wrapper; the rest is read.
+    const CString folder = unzipToTempFolder(path);
+    CExtractionFolder removeLater(folder);
+    {
+        CBusy busy(ui);
+        makePackageUsers(folder);
+    }
+
+    int raceType = 0;
+    if (!ui.chooseRaceType(raceType))
+        return false;
+    CSportUser* guest = mgr->createUser(L"Guest", true);
+    if (guest)
+        guest->setDeviceName(L"==**");
+
+    std::vector<CSportTrack*> tracks;
+    if (!folder.IsEmpty())
+        importTrackPackage(tracks, folder, &progressToUi, &ui, guest, raceType);
+
+    CBusy busy(ui);
+    int imported = 0;
+    int lastId = 0;
+    for (CSportTrack* track : tracks)
+    {
+        if (!track)
+            continue;
+        const int id = importTrack(*track);
+        if (id <= 0)
+            continue;
+        ++imported;
+        lastId = id;
+    }
+    if (imported == 0)
+        return false;
+    m_pSessions->setCurSession(lastId);
+    return true;
+}
+
+int CExchangeImport::importTrack(CSportTrack& track)
+{
+    int bias = 0;
+    bool daylight = false;
+    CString zoneName;
+    track.getTimeZone(bias, daylight, zoneName);
+
+    SessList_S row;
+    row.devModel = track.getDeviceModel();
+    row.userName = L"--";
+    row.raceType = track.getRacingType();
+    row.dragType = -1;
+    row.timezone = -bias;
+    row.startTime = sessionStartTime(track.getStartEndTime(true).start, bias);
+    row.desc = track.getNote();
+    row.carWeight = track.getCarWeight() > 0 ? track.getCarWeight() : 0;
+    row.racerWeight = track.getRacerWeight() > 0 ? track.getRacerWeight() : 0;
+    const CString owner = track.getOwner() ? track.getOwner()->getName() : CString();
+    row.driver = owner.IsEmpty() || owner == L"Guest" ? CString(L"--") : owner;
+    row.nHz = 10;
+    const int id = m_pSessions->insertSession(row);
+    if (id <= 0)
+        return 0;
+    row.id = id;
+
+    const SportTrackPoints_S converted = convertTrackPoints(track, m_geo);
+    const int count = static_cast<int>(converted.points.size());
+    CSessDb points(id, modelNameOfCode(row.devModel));
+    // A session whose points could not be stored would show nothing: it goes again.
+    if (count < 1 || !points.insertWayPoints(converted.points.data(), count))
+    {
+        m_pSessions->deleteSession(id);
+        return 0;
+    }
+    points.setBoundary(converted.maxLat, converted.minLat, converted.maxLon, converted.minLon);
+    if (converted.minLat != 0 && converted.maxLat != 0 && converted.minLon != 0 && converted.maxLon != 0)
+    {
+        row.centerLat = (converted.minLat + converted.maxLat) * 0.5;
+        row.centerLon = (converted.minLon + converted.maxLon) * 0.5;
+        m_pSessions->updateSession(&row);
+    }
+    // Without an official or a user track near it the session stays unanalysed.
+    if (CNearestTrack::assignNearestTrack(id) != CNearestTrack::NEAREST_NONE)
+        m_analyser.reCalculateSession(id, false);
+    return id;
+}
+
+int32_t CExchangeImport::sessionStartTime(int64_t localStart, int bias)
+{
+    const int64_t seconds = (localStart / 10000000 - 11644473600LL) + 60LL * bias;
+    if (seconds <= 0)
+        return 0;
+    return seconds > INT32_MAX ? INT32_MAX : static_cast<int32_t>(seconds);
+}
+
+CString CExchangeImport::modelNameOfCode(int code)
+{
+    static const wchar_t* const kNames[] = {L"WN-K2700MZ", L"VX-K3100", L"VX-K3100P2", L"HB-7500RR"};
+    return code >= 0 && code < 4 ? CString(kNames[code]) : CString();
+}
+
+SportTrackPoints_S CExchangeImport::convertTrackPoints(CSportTrack& track, CGeoCalc& geo)
+{
+    SportTrackPoints_S out;
+    int count = 0;
+    const TrackSample_S* samples = track.getPoints(count);
+    if (!samples || count < 1)
+        return out;
+    std::vector<const hxlWayPoint_C*> wayPoints;
+    std::vector<bool> dragStarts;
+    for (int i = 0; i < count; ++i)
+    {
+        if (const hxlWayPoint_C* wp = track.getSampleWayPoint(i))
+        {
+            wayPoints.push_back(wp);
+            dragStarts.push_back(samples[i].dragStart);
+        }
+    }
+    const size_t n = wayPoints.size();
+    out.points.resize(n);
+    double distance = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const hxlWayPoint_C& wp = *wayPoints[i];
+        WayPoint_S& w = out.points[i];
+        w = WayPoint_S{};
+        uint32_t high = 0;
+        uint32_t low = 0;
+        double speed = 0;
+        wp.getGpsLog(&high, &low, &speed);
+        double gx = 0, gy = 0, gz = 0;
+        wp.getGSensor(&gx, &gy, &gz);
+        const double lat = wp.getLatitude();
+        const double lon = wp.getLongitude();
+        if (i == 0)
+        {
+            out.minLat = out.maxLat = lat;
+            out.minLon = out.maxLon = lon;
+        }
+        else
+        {
+            out.minLat = std::min(out.minLat, lat);
+            out.maxLat = std::max(out.maxLat, lat);
+            out.minLon = std::min(out.minLon, lon);
+            out.maxLon = std::max(out.maxLon, lon);
+            const hxlWayPoint_C& prev = *wayPoints[i - 1];
+            distance += geo.ecefDistance(prev.getLatitude(), prev.getLongitude(), lat, lon);
+        }
+        const int64_t fileTime = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+        const int64_t msTotal = (fileTime - kUnixEpochFileTime) / 10000;
+        w.id = static_cast<int32_t>(i + 1);
+        w.rcr[0] = dragStarts[i] ? 'R' : 'T';
+        w.time = static_cast<int32_t>(msTotal / 1000);
+        w.ms = static_cast<int32_t>(msTotal % 1000);
+        w.lat = lat;
+        w.lon = lon;
+        w.altitude = wp.getAltitude();
+        if (i + 1 < n)
+            w.heading =
+                bearingDeg(lon, lat, wayPoints[i + 1]->getLongitude(), wayPoints[i + 1]->getLatitude());
+        w.speed = speed;
+        w.Gx = gx;
+        w.Gy = gy;
+        w.Gz = gz;
+        w.distance = distance;
+    }
+    return out;
+}
