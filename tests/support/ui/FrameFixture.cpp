@@ -35,7 +35,8 @@ void FrameFixture::TearDown()
     g_bAppClosing = false;
 }
 
-CMainFrame* FrameFixture::createFrame(const std::function<void(CMainFrame&)>& handOver)
+CMainFrame* FrameFixture::createFrame(const std::function<void(CMainFrame&)>& handOver,
+                                      const std::function<void(CMainFrame&)>& loaded)
 {
     auto* frame = new CMainFrame();
     if (handOver)
@@ -46,6 +47,8 @@ CMainFrame* FrameFixture::createFrame(const std::function<void(CMainFrame&)>& ha
         return nullptr;
     }
     m_pFrame = frame;
+    if (loaded)
+        loaded(*frame);
     frame->Show();
     pumpUntil([frame] { return frame->IsShownOnScreen(); });
     pumpFor(std::chrono::milliseconds(50));

@@ -20,8 +20,10 @@ protected:
     void TearDown() override;
 
     // Makes the frame; `handOver` runs between construction and loadFrame (as the
-    // application's start-up hand-over does). The window is shown and laid out.
-    CMainFrame* createFrame(const std::function<void(CMainFrame&)>& handOver = {});
+    // application's start-up hand-over does), `loaded` right after loadFrame, before any event
+    // is served. The window is shown and laid out.
+    CMainFrame* createFrame(const std::function<void(CMainFrame&)>& handOver = {},
+                            const std::function<void(CMainFrame&)>& loaded = {});
     // Destroys the frame now and waits until it is gone.
     void destroyFrame();
 

@@ -293,20 +293,28 @@ TEST_F(MainFrameTest, HotKeysAreWindowAccelerators)
 
 TEST_F(MainFrameTest, VersionAndTimersFollowTheConversionState)
 {
+    // The timers are read before any event is served: their first tick, half a second on,
+    // stops them, and a loaded machine can take longer than that to show the window.
+    bool autoUpdate = false;
+    bool dbConvert = false;
+    const auto readTimers = [&](CMainFrame& f) {
+        autoUpdate = f.isTimerRunning(kTimerAutoUpdate);
+        dbConvert = f.isTimerRunning(kTimerDbConvert);
+    };
     CRegistrySetting::g_SetAppVer(L"");
-    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(createFrame({}, readTimers));
     EXPECT_TRUE(m_pFrame->m_bOldAppVersion);
     EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.99.830"));
-    EXPECT_TRUE(m_pFrame->isTimerRunning(kTimerAutoUpdate));
-    EXPECT_FALSE(m_pFrame->isTimerRunning(kTimerDbConvert));
+    EXPECT_TRUE(autoUpdate);
+    EXPECT_FALSE(dbConvert);
     destroyFrame();
 
     CRegistrySetting::g_SetAppVer(L"3.98.999");
-    ASSERT_TRUE(createFrame([](CMainFrame& f) { f.m_nDbConvertState = 5; }));
+    ASSERT_TRUE(createFrame([](CMainFrame& f) { f.m_nDbConvertState = 5; }, readTimers));
     EXPECT_TRUE(m_pFrame->m_bOldAppVersion);
     EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.98.999"));
-    EXPECT_TRUE(m_pFrame->isTimerRunning(kTimerDbConvert));
-    EXPECT_FALSE(m_pFrame->isTimerRunning(kTimerAutoUpdate));
+    EXPECT_TRUE(dbConvert);
+    EXPECT_FALSE(autoUpdate);
 }
 
 TEST_F(MainFrameTest, TheClientAreaWaitsForTheInitThread)
