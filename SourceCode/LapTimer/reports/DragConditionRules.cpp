@@ -132,6 +132,36 @@ int dragTypeOfConditionKind(int kind)
     }
 }
 
+DragCondition_S dragConditionOf(const Condition_S& condition)
+{
+    DragCondition_S d{};
+    d.type = condition.type;
+    d.unit = condition.unit;
+    std::string narrow;
+    codepage::fromWide(condition.name.str(), codepage::ansi, '?', narrow);
+    std::strncpy(d.name, narrow.c_str(), sizeof d.name - 1);
+    d.v1 = condition.v1;
+    d.v2 = condition.v2;
+    d.v3 = condition.v3;
+    return d;
+}
+
+Condition_S conditionOfDragCondition(const DragCondition_S& condition)
+{
+    Condition_S c;
+    c.type = condition.type;
+    c.unit = condition.unit;
+    // The field need not end in a zero when all of it is used.
+    const std::string narrow(condition.name, strnlen(condition.name, sizeof condition.name));
+    std::wstring wide;
+    codepage::toWide(narrow, codepage::ansi, wide);
+    c.name = CString(wide);
+    c.v1 = condition.v1;
+    c.v2 = condition.v2;
+    c.v3 = condition.v3;
+    return c;
+}
+
 bool applyChosenConditions(int sessId, const Condition_S* conditions, int count,
                            const std::function<void(int sessId)>& reanalyse)
 {
@@ -158,15 +188,7 @@ bool applyChosenConditions(int sessId, const Condition_S* conditions, int count,
     store.deleteConditions();
     for (int i = 0; i < count; ++i)
     {
-        DragCondition_S d{};
-        d.type = conditions[i].type;
-        d.unit = conditions[i].unit;
-        std::string narrow;
-        codepage::fromWide(conditions[i].name.str(), codepage::ansi, '?', narrow);
-        std::strncpy(d.name, narrow.c_str(), sizeof d.name - 1);
-        d.v1 = conditions[i].v1;
-        d.v2 = conditions[i].v2;
-        d.v3 = conditions[i].v3;
+        DragCondition_S d = dragConditionOf(conditions[i]);
         store.insertCondition(&d);
     }
     if (reanalyse)

@@ -4,6 +4,7 @@
 // that follow a choice of conditions for a session.
 
 #include "Condition.h"
+#include "LapRecords.h"
 #include "SessList.h"
 
 #include "Platform/mfc/CString.h"
@@ -34,6 +35,11 @@ int defineUserCondition(bool distance, const CString& distanceText, const CStrin
 // The session's drag type for the kind of its first condition: speed range 0 -> 1,
 // distance 1 -> 0, up and back 2 -> 2, Christmas tree 3 -> 3.
 int dragTypeOfConditionKind(int kind);
+
+// A condition as a session's analysis file keeps it (the name in the 8-bit code page, cut to
+// 31 bytes) and back.
+DragCondition_S dragConditionOf(const Condition_S& condition);
+Condition_S conditionOfDragCondition(const DragCondition_S& condition);
 
 // After the condition chooser's OK: adds the names the store does not know, makes the session
 // (0: the current one) a drag session of the first condition, rewrites its condition table and

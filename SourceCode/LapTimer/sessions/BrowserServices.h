@@ -45,6 +45,8 @@ public:
     virtual void runNewsCommand() = 0;
     // The status panel's user name or login text.
     virtual void updateUserLabel() = 0;
+    // The gate lines of the current session's track, as the frame loaded them last.
+    virtual std::vector<CString> currentGateLines() { return {}; }
 };
 
 // The web user as the upload needs it.

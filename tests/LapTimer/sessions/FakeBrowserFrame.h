@@ -39,6 +39,7 @@ public:
     void exportSessions(const std::vector<CString>& ids) override { exported = ids; }
     void runNewsCommand() override { ++newsRuns; }
     void updateUserLabel() override { ++userLabelUpdates; }
+    std::vector<CString> currentGateLines() override { return gateLines; }
 
     static CString uploadAnalysisPathOf(int id)
     {
@@ -48,6 +49,7 @@ public:
     }
 
     bool network = true;
+    std::vector<CString> gateLines;
     int fontLevel = 0;
     int batchStarts = 0;
     int compareRebuilds = 0;

@@ -101,6 +101,11 @@ void CBrowserFrame::updateUserLabel()
         ui->updateUserLabel();
 }
 
+std::vector<CString> CBrowserFrame::currentGateLines()
+{
+    return m_frame.currentBeacons().get().lines;
+}
+
 void installWebBrowserServices()
 {
     BrowserServices_S& s = browserServices();

@@ -33,6 +33,7 @@ public:
     void exportSessions(const std::vector<CString>& sessionIds) override;
     void runNewsCommand() override;
     void updateUserLabel() override;
+    std::vector<CString> currentGateLines() override;
 
 private:
     CSessionReanalysis& reanalysis();

@@ -5,6 +5,8 @@
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
 #include "MainFrame.h"
+#include "ReportBrowserServices.h"
+#include "SessionReanalysis.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/simplebook.h>
@@ -29,6 +31,9 @@ template <class Panel>
 wxWindow* createBrowserPanel(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
 {
     installWebBrowserServices();
+    // The comparison choice re-analyses through this frame.
+    installReportBrowserServices(
+        [&frame](const SessList_S& session) { frame.sessionReanalysis().rebuildCompareInfos(&session); });
     auto* adapter = new CBrowserFrame(frame);
     auto* panel = new Panel(parent, *adapter, entry.name);
     panel->SetClientObject(adapter);

@@ -1,10 +1,10 @@
 #include "ExportWizard.h"
 
 #include "DesktopOpen.h"
-#include "ExportLapChoiceDlg.h"
 #include "ExportWizardFinishDlg.h"
 #include "ExportWizardWelcomeDlg.h"
 #include "LangString.h"
+#include "SelectIgnoreDlg.h"
 #include "SessionExport.h"
 #include "WizardSelTrack.h"
 
@@ -54,8 +54,18 @@ void CExportWizard::build()
     m_fnShowMessage = [](wxWindow* parent, const wxString& message) {
         wxMessageBox(message, L"Lapmira", wxOK | wxICON_INFORMATION, parent);
     };
-    m_fnChooseLaps = [](wxWindow* parent, const std::vector<wxString>& lines, std::vector<bool>& states) {
-        return chooseKmlLaps(parent, lines, states);
+    m_fnChooseLaps = [](wxWindow*, const std::vector<wxString>& lines, std::vector<bool>& states) {
+        std::vector<CString> items;
+        for (const wxString& l : lines)
+            items.push_back(CString(l.ToStdWstring()));
+        // The lap selection dialog in its export mode, without a session or a parent.
+        CSelectIgnoreDlg dlg(items, states, nullptr, nullptr);
+        dlg.m_bSelectTwoLaps = true;
+        dlg.m_bSelectKmlLaps = true;
+        if (dlg.ShowModal() != wxID_OK)
+            return false;
+        dlg.grid()->getCheckedList(states);
+        return true;
     };
 
     Bind(wxEVT_WIZARD_PAGE_CHANGING, &CExportWizard::onPageChanging, this);

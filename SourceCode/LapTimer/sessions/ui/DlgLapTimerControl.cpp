@@ -7,10 +7,12 @@
 #include "LocalTrack.h"
 #include "LocalTrackDb.h"
 #include "NotifyData.h"
+#include "RacingTraceWnd.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "TrackMap.h"
 #include "TrackMapDb.h"
+#include "UnitSetting.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/bmpbuttn.h>
@@ -25,6 +27,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -76,9 +79,10 @@ CDlgLapTimerControl::CDlgLapTimerControl(wxWindow* parent, browserFrame_V& frame
                                     wxST_NO_AUTORESIZE | wxALIGN_CENTRE_HORIZONTAL);
     m_pTrackName->SetForegroundColour(*wxWHITE);
     m_pTrackName->SetBackgroundColour(*wxBLACK);
-    // The small map's place; the trace window takes it when the charts land.
-    m_pSmallMap = new wxPanel(this, kIdSmallMap, wxDefaultPosition, wxSize(-1, 160));
-    m_pSmallMap->SetBackgroundColour(wxColour(28, 28, 28));
+    m_pSmallMap = new CRacingTraceWnd(this, getUnitSetting()->m_nDistanceUnit, kIdSmallMap);
+    m_pSmallMap->SetMinSize(wxSize(-1, 160));
+    // The chart panel's visible area shows as a frame the user can drag.
+    m_pSmallMap->core().m_bFrameMode = true;
     m_pRotation = new wxSlider(this, kIdRotation, 0, 0, 360);
     m_pRotateButton = new wxBitmapButton(this, kIdRotateButton, browserBitmap(845));
     layoutControls();
@@ -109,6 +113,11 @@ CDlgLapTimerControl::CDlgLapTimerControl(wxWindow* parent, browserFrame_V& frame
     });
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { storeRotation(); }, kRotationTimerId);
+    for (const auto& type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+        Bind(type, [this](wxMouseEvent& e) {
+            if (!forwardMouseToSmallMap(e))
+                e.Skip();
+        });
 
     createFixedItems();
     countTreeGroups();
@@ -401,9 +410,40 @@ void CDlgLapTimerControl::onRotationMoved()
 void CDlgLapTimerControl::setTraceRotation(int heading, bool repaint)
 {
     m_nMapRotation = heading;
-    m_pSmallMap->Refresh();
+    CRacingTraceCore& map = m_pSmallMap->core();
+    map.m_proj.setRotation(heading);
+    map.m_dRotationDeg = heading;
+    // The track picture is turned when it is loaded; the points are projected again.
+    map.m_bImageLoaded = false;
+    map.m_bImagePlaced = false;
+    if (map.clientWidth() > 0)
+        map.setCenter(map.m_proj.m_dCenterLat, map.m_proj.m_dCenterLon);
+    else
+        map.markDataChanged();
+    m_pSmallMap->Refresh(false);
     if (repaint)
         m_pSmallMap->Update();
+}
+
+void CDlgLapTimerControl::showAreaFrame(const double* corners)
+{
+    m_pSmallMap->core().fitBounds(corners[0], corners[1], corners[2], corners[3]);
+}
+
+bool CDlgLapTimerControl::forwardMouseToSmallMap(wxMouseEvent& event)
+{
+    // A press, release or move over the small map that reached the panel belongs to the map.
+    auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (!source || source == m_pSmallMap)
+        return false;
+    const wxPoint screen = source->ClientToScreen(event.GetPosition());
+    if (!m_pSmallMap->GetScreenRect().Contains(screen))
+        return false;
+    wxMouseEvent forwarded(event);
+    forwarded.SetEventObject(m_pSmallMap);
+    forwarded.SetPosition(m_pSmallMap->ScreenToClient(screen));
+    m_pSmallMap->GetEventHandler()->ProcessEvent(forwarded);
+    return true;
 }
 
 void CDlgLapTimerControl::onChangeTrack()
@@ -434,18 +474,34 @@ void CDlgLapTimerControl::storeRotation()
 void CDlgLapTimerControl::refreshCurSession()
 {
     m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    CRacingTraceCore& map = m_pSmallMap->core();
     if (!m_pCurSession)
     {
-        m_pSmallMap->Refresh();
+        m_gateLines.clear();
+        map.setBeaconArray(nullptr);
+        map.setSessions(nullptr, 0);
         return;
     }
     updateTrackNameLabel();
-    m_pSmallMap->Refresh();
+    m_gateLines = m_frame.currentGateLines();
+    map.setBeaconArray(&m_gateLines);
+    if (m_pCurSession->laps <= 0)
+    {
+        const SessList_S copy = *m_pCurSession;
+        map.setSessions(&copy, 1);
+    }
+    else
+    {
+        map.reloadSessionPoints();
+    }
 }
 
 void CDlgLapTimerControl::onSessionSelected()
 {
     m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    // The map follows 301 by itself too, but the registry does not say who hears it first: it
+    // must know the new session before it loads its laps below.
+    m_pSmallMap->core().onAppNotify(NOTIFY_SESSION_SELECTED, nullptr);
     updateCurrentSessionNode();
     const bool circuit = isCircuitSession(m_pCurSession);
     if (!circuit)
@@ -528,6 +584,18 @@ int CDlgLapTimerControl::onAppNotify(int senderId, unsigned code, void* data, vo
         if (!data)
             return 0;
         break;
+    case NOTIFY_MAP_AREA_CHANGED: {
+        // The small map's own view is not a frame to show on itself.
+        if (!data || senderId == self->m_pSmallMap->core().notifyId())
+            return 0;
+        const double* v = static_cast<const double*>(data);
+        const std::array<double, 4> corners{v[0], v[1], v[2], v[3]};
+        if (wxIsMainThread())
+            self->showAreaFrame(corners.data());
+        else
+            self->CallAfter([self, corners] { self->showAreaFrame(corners.data()); });
+        return 0;
+    }
     case NOTIFY_DEVICE_STATE: {
         if (!data)
             return 0;

@@ -2,7 +2,8 @@
 // The session tree panel of the lap main page: a track filter, the tree of session groups (the
 // circuit categories under the analysis node, drag, data log, roadbook, the marked groups by
 // mark name, the current session and an attached device), and under it the current session's
-// track name, "Change Track", the small map's place and its rotation bar. A click on a group
+// track name, "Change Track", the small map of the current session (which also shows the chart
+// trace's visible area as a frame) and its rotation bar. A click on a group
 // tells the program through notification 305 which sessions the list shows.
 //
 // GUI thread; notifications from other threads (the device watcher's 308) are handed over.
@@ -23,6 +24,7 @@
 #include <vector>
 
 class CLocalTrackDb;
+class CRacingTraceWnd;
 class CSessListDb;
 class CTrackMapDb;
 class wxBitmapButton;
@@ -86,6 +88,7 @@ public:
     wxSlider* rotationBar() const { return m_pRotation; }
     wxBitmapButton* rotateButton() const { return m_pRotateButton; }
     wxButton* changeTrackButton() const { return m_pChangeTrack; }
+    CRacingTraceWnd* smallMap() const { return m_pSmallMap; }
     wxTreeItemId analysisNode() const { return m_analysis; }
     wxTreeItemId categoryNode(int category) const { return m_categories[category - 1]; }
     wxTreeItemId groupNodeOfRaceType(int raceType) const;
@@ -116,6 +119,8 @@ private:
     void insertDeviceNode();
     void onSessionSelected();
     void layoutControls();
+    void showAreaFrame(const double* corners);
+    bool forwardMouseToSmallMap(wxMouseEvent& event);
 
     browserFrame_V& m_frame;
     CSessListDb* m_pSessListDb;
@@ -127,7 +132,10 @@ private:
     wxTreeCtrl* m_pTree = nullptr;
     wxButton* m_pChangeTrack = nullptr;
     wxStaticText* m_pTrackName = nullptr;
-    wxPanel* m_pSmallMap = nullptr;
+    CRacingTraceWnd* m_pSmallMap = nullptr;
+    // What the small map draws from: the track's gate lines and, for a session without laps,
+    // a copy of its row.
+    std::vector<CString> m_gateLines;
     wxSlider* m_pRotation = nullptr;
     wxBitmapButton* m_pRotateButton = nullptr;
     wxTimer m_rotationTimer;

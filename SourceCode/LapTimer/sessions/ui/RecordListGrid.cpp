@@ -5,6 +5,7 @@
 #include "ColumnConfig.h"
 #include "ConditionDb.h"
 #include "DlgRecordList.h"
+#include "DragConditionRules.h"
 #include "LangString.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
@@ -34,31 +35,6 @@ constexpr int kEllipsisWidth = 20;
 wxString wx(const CString& s)
 {
     return wxString(s.GetString());
-}
-
-CString narrowName(const char* name)
-{
-    CString out;
-    for (size_t i = 0; i < 32 && name[i]; ++i)
-        out += static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
-    return out;
-}
-
-int dragTypeOfCondition(int conditionType)
-{
-    switch (conditionType)
-    {
-    case 0:
-        return 1;
-    case 1:
-        return 0;
-    case 2:
-        return 2;
-    case 3:
-        return 3;
-    default:
-        return 255;
-    }
 }
 
 // Pictures by resource number, made once per run.
@@ -857,27 +833,15 @@ void CRecordListGrid::runColumnChooser()
     refreshRecords(m_strSearch);
 }
 
-void CRecordListGrid::writeDragConditions(const std::vector<DragCondition_S>& conditions)
+void CRecordListGrid::writeDragConditions(const std::vector<DragCondition_S>& conditions,
+                                          const std::function<void(int sessId)>& reanalyse)
 {
     if (conditions.empty() || !m_pCurSession)
         return;
+    std::vector<Condition_S> chosen;
     for (const DragCondition_S& c : conditions)
-    {
-        const CString name = narrowName(c.name);
-        if (!m_pConditionDb->existsConditionName(name))
-            m_pConditionDb->addConditionByName(name);
-    }
-    const DragCondition_S& first = conditions.front();
-    const int id = m_pCurSession->id;
-    m_pSessListDb->changeToDragSession(dragTypeOfCondition(first.type), narrowName(first.name), first.unit,
-                                       id);
-    CSessAnaDb ana(id, 0);
-    ana.deleteConditions();
-    for (DragCondition_S c : conditions)
-    {
-        c.name[31] = 0;
-        ana.insertCondition(&c);
-    }
+        chosen.push_back(conditionOfDragCondition(c));
+    applyChosenConditions(m_pCurSession->id, chosen.data(), static_cast<int>(chosen.size()), reanalyse);
 }
 
 void CRecordListGrid::changeRaceType(int row, int newType)
@@ -904,8 +868,7 @@ void CRecordListGrid::changeRaceType(int row, int newType)
             RefreshBlock(row, 0, row, GetNumberCols() - 1);
             return;
         }
-        writeDragConditions(chosen);
-        m_frame.reCalculateSession(id, false);
+        writeDragConditions(chosen, [this](int sessId) { m_frame.reCalculateSession(sessId, false); });
     }
     else
     {
@@ -941,8 +904,7 @@ void CRecordListGrid::onConditionButton(int row)
     if (!browserServices().chooseDragConditions || !browserServices().chooseDragConditions(conditions) ||
         conditions.empty())
         return;
-    writeDragConditions(conditions);
-    m_frame.reCalculateAndRefresh(id);
+    writeDragConditions(conditions, [this](int sessId) { m_frame.reCalculateAndRefresh(sessId); });
 }
 
 int CRecordListGrid::onAppNotify(int senderId, unsigned code, void* data, void* user)

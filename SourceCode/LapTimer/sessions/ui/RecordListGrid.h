@@ -94,7 +94,9 @@ private:
     void makeCurrent(int sessId);
     void reanalyseIfOld(int sessId);
     void broadcastSessionSelected();
-    void writeDragConditions(const std::vector<DragCondition_S>& conditions);
+    // The steps every condition opener shares after OK, then the opener's own re-analysis.
+    void writeDragConditions(const std::vector<DragCondition_S>& conditions,
+                             const std::function<void(int sessId)>& reanalyse);
     int currentLayoutGroup() const { return layoutGroupOfListKind(m_nListKind); }
 
     browserFrame_V& m_frame;

@@ -5,6 +5,9 @@
 
 #include "BrowserUiFixture.h"
 
+#include "RacingTraceWnd.h"
+#include "TraceRecordingCanvas.h"
+
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -231,4 +234,94 @@ TEST_F(TreePanelTest, ImportedSessionsSelectTheirGroup)
     raceType = 9;
     broadcast(NOTIFY_SESSIONS_IMPORTED, &raceType);
     EXPECT_EQ(r.count(NOTIFY_TREE_NODE_SELECTED), 0u);
+}
+
+TEST_F(TreePanelTest, TheSmallMapShowsTheCurrentSessionAndTheChartTracesArea)
+{
+    SessList_S s;
+    s.raceType = RACE_SPRINT;
+    s.driver = L"Ann";
+    const std::vector<WayPoint_S> pts = northPath(45.0, 45.01, 7.0, 100);
+    const int plain = addSession(s, pts);
+    const int lapped = addSession(s, pts);
+    LapRecord_S slow = lap(1, 50.0, 0.5, 100.0);
+    slow.start_wp = 1;
+    slow.finish_wp = 40;
+    LapRecord_S fast = lap(2, 45.0, 0.5, 110.0);
+    fast.start_wp = 40;
+    fast.finish_wp = 90;
+    writeLaps(lapped, 0, {slow, fast});
+    SessList_S withLaps = row(lapped);
+    withLaps.laps = 2;
+    sessions()->updateSession(&withLaps);
+    m_frame.gateLines = {gateAcross(0, 45.005, 7.0)};
+
+    CDlgLapTimerControl* p = makePanel();
+    CRacingTraceWnd* map = p->smallMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetId(), CDlgLapTimerControl::kIdSmallMap);
+    EXPECT_GT(map->GetClientSize().y, 100);
+    CRacingTraceCore& core = map->core();
+    EXPECT_TRUE(core.m_bFrameMode);
+
+    // A session without laps: all its points in one slot, with the track's gates.
+    selectSession(plain);
+    ASSERT_EQ(core.slotCount(), 1);
+    EXPECT_EQ(core.slot(0).sessId, plain);
+    EXPECT_EQ(core.slot(0).count, 100);
+    CTraceRecordingCanvas canvas;
+    map->paintTo(canvas);
+    EXPECT_EQ(core.gates().size(), 1u);
+
+    // With laps: the fastest first.
+    selectSession(lapped);
+    ASSERT_EQ(core.slotCount(), 2);
+    EXPECT_EQ(core.slot(0).lap.id, 2);
+    EXPECT_EQ(core.slot(0).count, 51);
+    map->paintTo(canvas);
+
+    // 328 from the chart trace: its area becomes the frame; the map's own area does not.
+    const double area[4] = {45.006, 6.9995, 45.004, 7.0005};
+    broadcast(NOTIFY_MAP_AREA_CHANGED, const_cast<double*>(area));
+    int expected[4];
+    core.m_proj.geoToPixel(area[1], area[0], &expected[0], &expected[1]);
+    core.m_proj.geoToPixel(area[3], area[2], &expected[2], &expected[3]);
+    EXPECT_EQ(std::vector<int>(core.frameRect(), core.frameRect() + 4),
+              std::vector<int>(expected, expected + 4));
+    EXPECT_LT(expected[0], expected[2]);
+    core.updateVisibleArea();
+    EXPECT_EQ(std::vector<int>(core.frameRect(), core.frameRect() + 4),
+              std::vector<int>(expected, expected + 4));
+
+    // A press inside the frame that reaches the panel drags the frame: the map announces it.
+    NotifyRecorder& r = record();
+    const wxPoint inside =
+        map->GetPosition() + wxPoint((expected[0] + expected[2]) / 2, (expected[1] + expected[3]) / 2);
+    auto mouse = [p](wxEventType type, wxPoint at) {
+        wxMouseEvent e(type);
+        e.SetPosition(at);
+        e.SetEventObject(p);
+        e.SetLeftDown(type != wxEVT_LEFT_UP);
+        p->ProcessWindowEvent(e);
+    };
+    mouse(wxEVT_LEFT_DOWN, inside);
+    EXPECT_TRUE(core.m_bPressed);
+    mouse(wxEVT_MOTION, inside + wxPoint(10, 0));
+    mouse(wxEVT_LEFT_UP, inside + wxPoint(10, 0));
+    EXPECT_FALSE(core.m_bPressed);
+    EXPECT_EQ(r.count(NOTIFY_MAP_POINTER_MOVED), 1u);
+    EXPECT_EQ(core.frameRect()[0], expected[0] + 10);
+    // Outside the map the panel keeps its own mouse.
+    mouse(wxEVT_LEFT_DOWN, wxPoint(1, 1));
+    EXPECT_FALSE(core.m_bPressed);
+
+    // The rotation of 319 turns the map's projection.
+    p->setTraceRotation(90, true);
+    EXPECT_EQ(core.m_dRotationDeg, 90.0);
+    EXPECT_NEAR(core.m_proj.getRotation(), 3.14159265358979 / 2, 1e-9);
+    EXPECT_EQ(p->mapRotation(), 90);
+
+    // No current session: the map is empty.
+    selectSession(0);
+    EXPECT_EQ(core.slotCount(), 0);
 }
