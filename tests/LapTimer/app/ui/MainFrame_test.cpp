@@ -210,6 +210,12 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         if (handlerName == L"OnReadDeviceData" || handlerName == L"OnClearDeviceData" ||
             handlerName == L"OnReset2700mZ")
             continue; // bring up their dialogs: DeviceCommands_test
+        if (std::set<std::wstring>{L"OnEditSession", L"OnViewInGoogleEarth", L"OnConfigDevice",
+                                   L"OnWiFiDevice", L"OnOptions", L"OnExportSessions", L"OnDownloadAgps",
+                                   L"OnLogin", L"OnLogout", L"OnDownloadAllSessions", L"OnGoWebSite",
+                                   L"OnGoSocialPage", L"OnNews", L"OnTermsAndPrivacy"}
+                .count(handlerName))
+            continue; // messages and windows of their own: FrameToolCommands_test, FrameToolCommandsUi_test
         testenv::DebugLogCapture log;
         const bool handled = sendCommand(c.id);
         if (!c.handler)
