@@ -66,6 +66,7 @@ enum FrameTimer_E : int
     kTimerTrackImages = 3,
     kTimerDbConvert = 4,
     kTimerBatch = 5,
+    kTimerGoogleEarth = 6,
 };
 
 // The pages of the lap main page's right-hand book, by index.

@@ -11,6 +11,7 @@
 #include <functional>
 
 class CMainFrameCore;
+struct SessList_S;
 class loggerLink_V;
 class loggerProbe_V;
 class sessionSetup_V;
@@ -58,6 +59,18 @@ struct FrameServices_S
     std::function<void(const CString& model)> reportDeviceModel;
     // The data folder of the track gate files; empty: the program's data folder.
     CString dataFolder;
+    // Device configuration and WiFi, each empty until that subsystem installs it. Refreshes the
+    // assisted-GPS data of a device (firmware text, model name, drive root or empty).
+    std::function<void(const CString& firmware, const CString& model, const CString& driveRoot)>
+        refreshDeviceAgps;
+    // The assisted-GPS window, modal: for a lap timer on a drive with its root, else the serial
+    // logger's.
+    std::function<void(bool onDrive, const CString& driveRoot)> runAgpsDialog;
+    // The WiFi device window, modal; and whether the WLAN manager found an interface.
+    std::function<void()> runWiFiDeviceDialog;
+    std::function<bool()> hasWlanInterface;
+    // The session cutting window over the current session, modal; empty: nothing.
+    std::function<void(SessList_S& current)> runCutSessionDialog;
 };
 FrameServices_S& frameServices();
 // The set the program starts with: the KML writer and the system clock; no web client, no

@@ -308,6 +308,9 @@ void CMainFrameCore::onTimer(int id)
     case kTimerBatch:
         onBatchTimer();
         break;
+    case kTimerGoogleEarth:
+        onGoogleEarthTimer();
+        break;
     default:
         break;
     }

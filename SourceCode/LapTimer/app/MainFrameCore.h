@@ -242,6 +242,35 @@ public:
     // Device...".
     void clearDeviceData(deviceCommandUi_V& dialogs);
     void resetDevice(deviceCommandUi_V& dialogs);
+    // Device, account and view commands (FrameToolCommands.cpp), GUI thread. Their enable
+    // rules: a current session; a WLAN interface; the web client's login state 0 (also without a
+    // web client) or 1.
+    bool hasCurrentSession() const;
+    bool hasWlanInterface() const;
+    bool canLogin() const;
+    bool isLoggedIn() const;
+    // "Edit Session...": the cutting window over the current session.
+    void editSession();
+    // "View in Google Earth...": starts the KML worker and timer 6, whose ticks follow its
+    // progress on the shared progress bar and open the file; refused while one is followed.
+    void viewInGoogleEarth();
+    void onGoogleEarthTimer();
+    // "Config device...": refreshes the attached device's assisted-GPS data and announces it
+    // (308, 305) so that the device panel opens filled; string 135 when there is none.
+    void configDevice(deviceCommandUi_V& dialogs);
+    void downloadAgps();
+    void runWiFiDevice();
+    void login();
+    void logout();
+    void downloadAllSessions();
+    void goWebSite();
+    void goSocialPage();
+    void showNews();
+    void openTermsAndPrivacy();
+    // An import, a batch re-analysis or the legacy conversion runs (the workspace must not
+    // change under them).
+    bool isDataWorkRunning();
+
     // Deletes a lap timer's run: the .BIN and its .DAT and .POI companions (by the file name's
     // extension only); missing files are skipped.
     static void deleteDeviceRun(const CString& binPath);
@@ -358,6 +387,8 @@ private:
     void logOutStoredUser(webService_V& web);
     // Asks 698 and runs the read command on Yes, unless an import runs.
     void offerDeviceRead(deviceCommandUi_V& dialogs);
+    // Opens an http(s) address in the browser; anything else is refused and logged.
+    void openWebAddress(const CString& address, const wchar_t* command);
 
     FrameWorkers_S m_workers;
     FrameServices_S m_services;
@@ -388,4 +419,6 @@ private:
     std::atomic<bool> m_bImportTimerAlive{false};
     std::atomic<bool> m_bImportHolds{false};
     std::atomic<bool> m_bImportTimerFailed{false};
+    // Timer 6 follows the Google Earth worker (GUI thread).
+    bool m_bKmlPolling = false;
 };

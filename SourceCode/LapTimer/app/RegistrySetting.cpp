@@ -280,6 +280,22 @@ void CRegistrySetting::g_SetTerrainTileAddress(const CString& value)
 {
     writeText(L"TerrainTileAddress", value);
 }
+CString CRegistrySetting::g_GetWebSiteAddress()
+{
+    return readText(L"WebSiteAddress");
+}
+void CRegistrySetting::g_SetWebSiteAddress(const CString& value)
+{
+    writeText(L"WebSiteAddress", value);
+}
+CString CRegistrySetting::g_GetSocialPageAddress()
+{
+    return readText(L"SocialPageAddress");
+}
+void CRegistrySetting::g_SetSocialPageAddress(const CString& value)
+{
+    writeText(L"SocialPageAddress", value);
+}
 
 // Units and time
 

@@ -46,6 +46,12 @@ public:
     // Base address (http or https) of the elevation tile service; empty: no terrain heights.
     static CString g_GetTerrainTileAddress();
     static void g_SetTerrainTileAddress(const CString& value);
+    // Addresses (http or https) of the web site and the social page the menu opens; empty:
+    // nothing is opened.
+    static CString g_GetWebSiteAddress();
+    static void g_SetWebSiteAddress(const CString& value);
+    static CString g_GetSocialPageAddress();
+    static void g_SetSocialPageAddress(const CString& value);
 
     // Units and time
     static int g_GetDistanceUnit();

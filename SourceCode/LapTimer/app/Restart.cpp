@@ -89,7 +89,14 @@ bool restartApplication()
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
+    if (rc != 0)
+    {
+        // Nobody waits for this instance: let go, so a later attempt does not wait for itself.
+        g_pRestartLock = nullptr;
+        delete lock;
+        return false;
+    }
+    return true;
 }
 
 void setRestartRequested(bool restart)

@@ -50,4 +50,14 @@ public:
     // GUI thread, modal, without parent.
     virtual void runLoginDialog() = 0;
     virtual void runDevOptionDialog() = 0;
+
+    // The account and view commands' part; until the client provides them they do nothing.
+    // Logs out at the service with the stored user's token and clears the login state.
+    virtual void logout() {}
+    // The window that downloads every session of the account, and the news window (GUI thread,
+    // modal).
+    virtual void runSessionSyncDialog() {}
+    virtual void runNewsDialog() {}
+    // The service's base address ("https://host"), which its pages are under; empty: none.
+    virtual CString serviceAddress() { return CString(); }
 };

@@ -71,6 +71,23 @@ TEST(StartupRestart, StartsTheProgramAgainWhileHoldingTheLockAndNothingElse)
     EXPECT_EQ(testenv::runProcess({"flock", "-n", lockPath(), "true"}).exitCode, 0);
 }
 
+TEST(StartupRestart, AProgramThatCannotStartLeavesTheLockFree)
+{
+    testenv::inOwnProcess([] {
+        setRestartProgram(testenv::makeTempDir("none") + "/missing-program");
+        EXPECT_FALSE(restartApplication());
+        EXPECT_EQ(testenv::runProcess({"flock", "-n", lockPath(), "true"}).exitCode, 0);
+        // A second attempt does not wait for this instance's own hold.
+        const std::string out = testenv::makeTempDir("out") + "/seen.txt";
+        setenv("OUT", out.c_str(), 1);
+        setenv("LOCK", lockPath().c_str(), 1);
+        setRestartProgram(writeProbeProgram());
+        EXPECT_TRUE(restartApplication());
+        closeRestartMutex();
+        EXPECT_TRUE(testenv::pollUntil([&] { return fs::exists(out); }, std::chrono::seconds(20)));
+    });
+}
+
 TEST(StartupRestart, GivesUpWhenAnotherInstanceIsHandingOver)
 {
     testenv::inOwnProcess([] {

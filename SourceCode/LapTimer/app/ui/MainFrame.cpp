@@ -3,9 +3,11 @@
 #include "AppStartup.h"
 #include "DebugLog.h"
 #include "DeviceCommandDialogs.h"
+#include "DlgRecordList.h"
 #include "ExportWizard.h"
 #include "FrameCommandTable.h"
 #include "LangString.h"
+#include "OptionsDlg.h"
 #include "Restart.h"
 #include "ScreenCaptureFile.h"
 #include "SerialReadProgress.h"
@@ -519,6 +521,79 @@ void CMainFrame::OnClearDeviceData()
 void CMainFrame::OnReset2700mZ()
 {
     resetDevice(deviceDialogs());
+}
+
+void CMainFrame::OnEditSession()
+{
+    editSession();
+}
+
+void CMainFrame::OnViewInGoogleEarth()
+{
+    viewInGoogleEarth();
+}
+
+void CMainFrame::OnConfigDevice()
+{
+    wxBusyCursor wait;
+    configDevice(deviceDialogs());
+}
+
+void CMainFrame::OnWiFiDevice()
+{
+    runWiFiDevice();
+}
+
+void CMainFrame::OnOptions()
+{
+    COptionsDlg dlg(this, this);
+    dlg.ShowModal();
+}
+
+void CMainFrame::OnExportSessions()
+{
+    if (auto* records = dynamic_cast<CDlgRecordList*>(m_lapMainPage.page(kPageRecordList)))
+        records->OnBnClickedBtnExportSession();
+}
+
+void CMainFrame::OnDownloadAgps()
+{
+    downloadAgps();
+}
+
+void CMainFrame::OnLogin()
+{
+    login();
+}
+
+void CMainFrame::OnLogout()
+{
+    logout();
+}
+
+void CMainFrame::OnDownloadAllSessions()
+{
+    downloadAllSessions();
+}
+
+void CMainFrame::OnGoWebSite()
+{
+    goWebSite();
+}
+
+void CMainFrame::OnGoSocialPage()
+{
+    goSocialPage();
+}
+
+void CMainFrame::OnNews()
+{
+    showNews();
+}
+
+void CMainFrame::OnTermsAndPrivacy()
+{
+    openTermsAndPrivacy();
 }
 
 void CMainFrame::OnScreenCapture()

@@ -39,7 +39,6 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 // Commands whose work lands later: each is a named member that only writes a debug-log line.
 // The work that lands removes its name here and defines the member itself.
 #define LAPMIRA_FRAME_STUB_COMMANDS(X)                                                                       \
-    X(OnDownloadAgps)                                                                                        \
     X(OnConfigGps)                                                                                           \
     X(OnBeaconImport)                                                                                        \
     X(OnBeaconExport)                                                                                        \
@@ -51,19 +50,6 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
     X(OnSetInnerOuterLanes)                                                                                  \
     X(OnDeleteInnerOuterLanes)                                                                               \
     X(OnRecoverOfficialBeacon)                                                                               \
-    X(OnEditSession)                                                                                         \
-    X(OnViewInGoogleEarth)                                                                                   \
-    X(OnConfigDevice)                                                                                        \
-    X(OnWiFiDevice)                                                                                          \
-    X(OnOptions)                                                                                             \
-    X(OnExportSessions)                                                                                      \
-    X(OnLogin)                                                                                               \
-    X(OnLogout)                                                                                              \
-    X(OnDownloadAllSessions)                                                                                 \
-    X(OnGoWebSite)                                                                                           \
-    X(OnGoSocialPage)                                                                                        \
-    X(OnNews)                                                                                                \
-    X(OnTermsAndPrivacy)                                                                                     \
     X(OnUpdateDeviceFirmware)                                                                                \
     X(OnUpdateDeviceTracks)                                                                                  \
     X(OnCheckUpdate)                                                                                         \
@@ -109,6 +95,22 @@ public:
     // whose first file only counts.
     void OnImportSessions();
     void OnDropFiles(wxDropFilesEvent& event);
+
+    // Device, account and view commands (the work is the core's).
+    void OnEditSession();
+    void OnViewInGoogleEarth();
+    void OnConfigDevice();
+    void OnWiFiDevice();
+    void OnOptions();
+    void OnExportSessions();
+    void OnDownloadAgps();
+    void OnLogin();
+    void OnLogout();
+    void OnDownloadAllSessions();
+    void OnGoWebSite();
+    void OnGoSocialPage();
+    void OnNews();
+    void OnTermsAndPrivacy();
 
     // The windows the device commands bring up (tests may put a scripted set in their place).
     deviceCommandUi_V& deviceDialogs() { return *m_pDeviceDialogs; }

@@ -212,6 +212,13 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
             continue; // bring up their dialogs: DeviceCommands_test
         if (handlerName == L"OnImportSessions")
             continue; // brings up the file dialog: ExchangeDrop_test
+
+        if (std::set<std::wstring>{L"OnEditSession", L"OnViewInGoogleEarth", L"OnConfigDevice",
+                                   L"OnWiFiDevice", L"OnOptions", L"OnExportSessions", L"OnDownloadAgps",
+                                   L"OnLogin", L"OnLogout", L"OnDownloadAllSessions", L"OnGoWebSite",
+                                   L"OnGoSocialPage", L"OnNews", L"OnTermsAndPrivacy"}
+                .count(handlerName))
+            continue; // messages and windows of their own: FrameToolCommands_test, FrameToolCommandsUi_test
         testenv::DebugLogCapture log;
         const bool handled = sendCommand(c.id);
         if (!c.handler)
