@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,13 @@ std::vector<uint8_t> epoImage(int records)
     return bytes;
 }
 
+// The records the receiver got: the file's, then the zero padding of a day's last packet.
+bool sameRecords(const std::vector<uint8_t>& got, const std::vector<uint8_t>& file)
+{
+    return got.size() >= file.size() && std::equal(file.begin(), file.end(), got.begin()) &&
+           std::all_of(got.begin() + static_cast<long>(file.size()), got.end(), [](uint8_t b) { return b == 0; });
+}
+
 class GpsDeviceTest : public ::testing::Test
 {
 protected:
@@ -178,13 +186,13 @@ TEST_F(GpsDeviceTest, EveryOperationReportsItsProgressInOrder)
     const Case cases[] = {
         {"readLogFormat", [&](CGpsDevice& d) { return d.readLogFormat(content); }, "10:107 100:107"},
         {"writeLogFormat", [&](CGpsDevice& d) { return d.writeLogFormat(content, true); }, "10:107 100:107"},
-        {"readDeviceConfig", [&](CGpsDevice& d) { return d.readDeviceConfig(info); }, "10:107 100:107"},
+        {"readDeviceConfig", [&](CGpsDevice& d) { return d.readDeviceConfig(info); }, "10:107 55:107 100:107"},
         {"writeDeviceConfig", [&](CGpsDevice& d) { return d.writeDeviceConfig(info); }, "10:109 100:109"},
         {"eraseLog", [&](CGpsDevice& d) { return d.eraseLog(); }, "10:108 100:108"},
         {"readAgpsValidity", [&](CGpsDevice& d) { return d.readAgpsValidity(window); }, "10:106 100:106"},
         {"clearAgps", [&](CGpsDevice& d) { return d.clearAgps(); }, "10:108 100:108"},
         {"downloadLog", [&](CGpsDevice& d) { return d.downloadLog(points); },
-         "10:106 10:112 90:106 100:106"},
+         "10:106 10:112 30:112 50:112 70:112 90:106 100:106"},
     };
     for (const Case& c : cases)
     {
@@ -207,10 +215,11 @@ TEST_F(GpsDeviceTest, ResetErasesRestoresAndWritesTheProgramDefaults)
     CGpsDevice device(5, false, sim.portNumber(), record, &r);
     EXPECT_EQ(device.resetDevice(), 0);
     EXPECT_EQ(sim.queryCount("PMTK182,6,1"), 1); // no long erase for this model: the plain one
-    EXPECT_EQ(sim.queryCount("PNKV999"), 1);      // defaults restored
-    EXPECT_EQ(sim.queryCount("PNKV004,2,0"), 1);  // buzzer written although it was 0
+    EXPECT_EQ(sim.queryCount("PMTK182,9"), 1);    // defaults restored
+    // The settings are written back (the buzzer stays off), the name emptied.
+    EXPECT_EQ(sim.setting("buzzer"), "0");
     EXPECT_EQ(sim.setting("vib"), "1");
-    EXPECT_EQ(sim.setting("name"), "");
+    EXPECT_EQ(sim.setting("name"), " ");
 }
 
 TEST_F(GpsDeviceTest, ResetReportsItsFirstFailedStep)
@@ -224,7 +233,7 @@ TEST_F(GpsDeviceTest, ResetReportsItsFirstFailedStep)
     CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr);
     EXPECT_EQ(device.resetDevice(), 2);
     EXPECT_EQ(sim.queryCount("PNKV182,10,4"), 3);
-    EXPECT_GE(sim.queryCount("PNKV999"), 1);
+    EXPECT_EQ(sim.queryCount("PMTK182,9"), 1);
 }
 
 TEST_F(GpsDeviceTest, UnsupportedModelsAndOperationsGive18)
@@ -428,7 +437,7 @@ TEST_F(GpsDeviceTest, DumpFileIsNamedByTheLocalTimeAndNeverOverwritten)
         CLogPointList points(false);
         ASSERT_EQ(device.downloadLog(points, nullptr, prefix.c_str()), 0);
         EXPECT_EQ(plat::wideToUtf8(device.dumpPath()), folder + expected);
-        EXPECT_EQ(std::filesystem::file_size(folder + expected), 65536u);
+        EXPECT_EQ(std::filesystem::file_size(folder + expected), 131072u); // the used sector and the next
         EXPECT_EQ(points.getCount(), 20);
     }
 }
@@ -447,7 +456,7 @@ TEST_F(GpsDeviceTest, UpdateAgpsFetchesTheFileAndUploadsIt)
     CGpsDevice device(5, false, sim.portNumber(), record, &r);
     AgpsWindow_S window;
     EXPECT_EQ(device.updateAgps(window), 0);
-    EXPECT_EQ(sim.epoRecords(), epo);
+    EXPECT_TRUE(sameRecords(sim.epoRecords(), epo));
     EXPECT_EQ(window.days, 1);
 
     // A server without the file: 15, nothing uploaded.
@@ -475,7 +484,7 @@ TEST_F(GpsDeviceTest, UpdateAgpsWithoutASourceTakesOnlyAPickedFile)
     CSimLogger& again = logger("FJQ");
     CGpsDevice picked(13, false, again.portNumber(), nullptr, nullptr);
     EXPECT_EQ(picked.updateAgps(window, plat::utf8ToWide(path).c_str()), 0);
-    EXPECT_EQ(again.epoRecords(), epo);
+    EXPECT_TRUE(sameRecords(again.epoRecords(), epo));
     EXPECT_TRUE(std::filesystem::exists(path)); // the user's file stays
 }
 
