@@ -72,17 +72,27 @@ void BM_PlainReadOfTheSentences(benchmark::State& state)
 {
     CSimLogger sim;
     sim.setMemoryImage(image());
-    const std::string sentences = sim.dataSentences(0, kFlash);
-    const uint64_t expected = byteSum(reinterpret_cast<const uint8_t*>(sentences.data()), sentences.size());
+    // The simulator answers each 32 KiB read with that chunk's data sentences and the
+    // acknowledgement, put together when the request comes: the plain transfer is sent the same
+    // way, chunk by chunk, built inside the timed loop.
+    constexpr unsigned kChunk = 32768;
+    const std::string ack = CSimLogger::frame("PMTK001,182,7,3");
+    std::string all;
+    for (unsigned a = 0; a < kFlash; a += kChunk)
+        all += sim.dataSentences(a, kChunk) + ack;
+    const uint64_t expected = byteSum(reinterpret_cast<const uint8_t*>(all.data()), all.size());
     CSerialPort port;
     port.openPath(sim.path(), 115200);
     COMMTIMEOUTS t;
     t.ReadTotalTimeoutConstant = 1000;
     port.setTimeouts(t);
-    std::vector<uint8_t> got(sentences.size());
+    std::vector<uint8_t> got(all.size());
     for (auto _ : state)
     {
-        std::thread writer([&] { sim.sendRaw(sentences); });
+        std::thread writer([&] {
+            for (unsigned a = 0; a < kFlash; a += kChunk)
+                sim.sendRaw(sim.dataSentences(a, kChunk) + ack);
+        });
         size_t have = 0;
         while (have < got.size())
         {

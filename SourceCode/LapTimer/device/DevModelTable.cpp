@@ -1,5 +1,8 @@
 #include "DevModelTable.h"
 
+#include <cstring>
+#include <strings.h>
+
 #include <initializer_list>
 
 namespace
@@ -118,4 +121,25 @@ const DevModelEntry_S* findModelEntry(int vendorType, int modelId)
         if (e->id == modelId)
             return e;
     return nullptr;
+}
+
+bool matchModelName(int vendorType, const char* modelText, int& modelId)
+{
+    const DevModelEntry_S* table = devModelTable(vendorType);
+    if (!table || !modelText)
+        return false;
+    bool found = false;
+    // Later equal rows win: several names of one model share an id anyway.
+    for (const DevModelEntry_S* e = table + 1; e->id != -1; ++e)
+        if (strcasecmp(modelText, e->name) == 0)
+        {
+            modelId = e->id;
+            found = true;
+        }
+    if (!found && std::strncmp(modelText, table[0].name, std::strlen(table[0].name)) == 0)
+    {
+        modelId = table[0].id;
+        found = true;
+    }
+    return found;
 }

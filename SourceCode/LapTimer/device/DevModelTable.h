@@ -40,3 +40,8 @@ const DevModelEntry_S* devModelTable(int vendorType);
 // The first row of the vendor's table with that id; null for id -1, an unknown vendor type
 // or an id no row has.
 const DevModelEntry_S* findModelEntry(int vendorType, int modelId);
+
+// The model id of the text a logger reports: a row's name compared without case (a later
+// equal row wins), else row 0's vendor name as a case-sensitive prefix. false when neither fits
+// or the vendor type has no table.
+bool matchModelName(int vendorType, const char* modelText, int& modelId);

@@ -5,7 +5,6 @@
 #include "Platform/serial/SerialPort.h"
 
 #include <cstring>
-#include <strings.h>
 
 namespace
 {
@@ -164,23 +163,7 @@ bool CDeviceLink::handshake(int& modelId)
 
 bool CDeviceLink::matchModel(const char* modelText, int& modelId) const
 {
-    const DevModelEntry_S* table = devModelTable(m_nVendorType);
-    if (!table)
-        return false;
-    bool found = false;
-    // Later equal rows win: several names of one model share an id anyway.
-    for (const DevModelEntry_S* e = table + 1; e->id != -1; ++e)
-        if (strcasecmp(modelText, e->name) == 0)
-        {
-            modelId = e->id;
-            found = true;
-        }
-    if (!found && std::strncmp(modelText, table[0].name, std::strlen(table[0].name)) == 0)
-    {
-        modelId = table[0].id;
-        found = true;
-    }
-    return found;
+    return matchModelName(m_nVendorType, modelText, modelId);
 }
 
 void CDeviceLink::startReader()

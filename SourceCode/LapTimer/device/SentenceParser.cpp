@@ -2,6 +2,8 @@
 
 #include "Platform/serial/SerialPort.h"
 
+#include <cstring>
+
 namespace
 {
 int hexValue(char c)
@@ -58,6 +60,37 @@ void CSentenceParser::endField()
     m_nFieldLength = 0;
 }
 
+bool CSentenceParser::takeBodyRun()
+{
+    // The plain bytes of a field up to the next separator in one go: the data replies carry
+    // thousands of hex digits, and a byte-by-byte walk through the state machine costs more
+    // than the transfer. The outcome is the same as taking them one by one.
+    const char* begin = m_receive + m_nPos;
+    const char* end = m_receive + m_nFill;
+    const char* q = begin;
+    while (q < end && *q != ',' && *q != '*' && *q != '\r' && *q != '\n')
+        ++q;
+    const size_t run = static_cast<size_t>(q - begin);
+    if (run == 0)
+        return false;
+    const size_t room = kBufferSize - 1 - m_nFieldLength;
+    const size_t take = run < room ? run : room;
+    unsigned char sum = m_nSum;
+    for (size_t i = 0; i < take; ++i)
+        sum ^= static_cast<unsigned char>(begin[i]);
+    m_nSum = sum;
+    std::memcpy(m_field + m_nFieldLength, begin, take);
+    m_nFieldLength += take;
+    m_nPos += take;
+    if (take < run)
+    {
+        // One byte more than a field may hold: the sentence is dropped there.
+        ++m_nPos;
+        discard();
+    }
+    return true;
+}
+
 int CSentenceParser::parse()
 {
     if (m_eState == kComplete)
@@ -71,10 +104,12 @@ int CSentenceParser::parse()
                 return 0;
             readOnce = true;
             m_nPos = 0;
-            m_nFill = readInput(m_receive, kBufferSize);
+            m_nFill = readInput(m_receive, kReceiveSize);
             if (m_nFill == 0)
                 return 0;
         }
+        if (m_eState == kBody && takeBodyRun())
+            continue;
         const char c = m_receive[m_nPos++];
         const bool lineEnd = c == '\r' || c == '\n';
         switch (m_eState)

@@ -18,6 +18,8 @@ class CSentenceParser
 {
 public:
     static constexpr size_t kBufferSize = 4352;
+    // Bytes taken from the port at once: a fast download fills many sentences per read.
+    static constexpr size_t kReceiveSize = 65536;
 
     enum State
     {
@@ -56,12 +58,14 @@ protected:
     virtual size_t readInput(char* buffer, size_t capacity);
 
 private:
+    // In the body: takes the run of plain bytes at the read position; false when there is none.
+    bool takeBodyRun();
     void discard();
     void endField();
 
     CSerialPort* m_pPort = nullptr;
     State m_eState = kIdle;
-    char m_receive[kBufferSize];
+    char m_receive[kReceiveSize];
     size_t m_nFill = 0;
     size_t m_nPos = 0;
     char m_field[kBufferSize];

@@ -3,11 +3,13 @@
 #include "AboutBoxText.h"
 #include "DebugLog.h"
 #include "DlgAbout.h"
+#include "FrameServices.h"
 #include "InitSplashScreenWnd.h"
 #include "LoadUnitSettings.h"
 #include "FrameCommands.h"
 #include "MainFrame.h"
 #include "Restart.h"
+#include "SerialLoggerLink.h"
 #include "SingleInstance.h"
 #include "StartupWebClient.h"
 #include "hxlImageCodecWx.h"
@@ -114,6 +116,10 @@ bool CcyclingApp::initInstance()
 
     // The project store cuts older projects' pictures into tiles through the toolkit's images.
     installWxImageCodec();
+
+    // The serial logger behind the frame's device commands and the device watcher.
+    frameServices().loggerLink = &serialLoggerLink();
+    frameServices().loggerProbe = &serialLoggerLink();
 
     m_pMainFrame = new CMainFrame();
     // The frame's creation steps read the conversion hand-over, so it is set before the window.

@@ -1,0 +1,129 @@
+#include "DownloadHelpers.h"
+
+#include "Platform/Utf.h"
+#include "hxlDb.h"
+#include "hxlLib.h"
+#include "hxlLine.h"
+#include "hxlPOI.h"
+#include "hxlProp.h"
+#include "hxlStyle.h"
+#include "hxlViaPoint.h"
+#include "hxlWayPoint.h"
+#include "zqGeoPoint.h"
+#include "zqIntPoint.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+std::wstring makeUniqueTempFolder()
+{
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec || base.empty())
+        return {};
+    // mkdtemp picks an unpredictable name and creates it in one step: no other user can slip a
+    // folder or a link of that name in between.
+    std::string pattern = (base / "TMPXXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data()))
+        return {};
+    return plat::utf8ToWide(buffer.data());
+}
+
+namespace
+{
+struct Rgba_S
+{
+    int r, g, b, a;
+};
+const Rgba_S kTrackPalette[10] = {
+    {85, 0, 255, 255},   {255, 0, 127, 255}, {85, 85, 0, 255},   {170, 85, 255, 255}, {0, 170, 127, 255},
+    {170, 170, 0, 255},  {85, 255, 255, 255}, {255, 255, 127, 255}, {85, 0, 0, 255},   {0, 85, 127, 255},
+};
+
+// The time as the object's integer properties "t1" (high) and "t2" (low).
+bool setObjectTime(hxlObject_C* object, const LogTimePair_S& time)
+{
+    hxlDb_C* db = object->getDb();
+    if (!db)
+        return false;
+    const wchar_t* names[2] = {L"t1", L"t2"};
+    const uint32_t values[2] = {time.high, time.low};
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto value = static_cast<int32_t>(values[i]);
+        if (hxlProp_C* p = db->findPropertyByScan(HXL_PROPINT, object, names[i]))
+            p->setIntValue(value, true);
+        else if (!db->createPropInt(HXL_PROPINT, object, names[i], value, 0))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void logTrackColor(int n, int& red, int& green, int& blue, int& alpha)
+{
+    const Rgba_S& c = kTrackPalette[((n % 10) + 10) % 10];
+    red = c.r;
+    green = c.g;
+    blue = c.b;
+    alpha = c.a;
+}
+
+hxlLine_C* addLogTrackToProject(hxlDoc_C* doc, hxlType_C* lineType, const wchar_t* name, const LogTimePair_S& time,
+                                int* colorCounter)
+{
+    if (!doc || !lineType || !name || !colorCounter)
+        return nullptr;
+    hxlLine_C* line = hxlCreateLine(doc, name, lineType, nullptr, nullptr);
+    if (!line)
+        return nullptr;
+    if (hxlStyle_C* style = hxlGetOwnStyle(doc, line))
+    {
+        int r, g, b, a;
+        logTrackColor(*colorCounter, r, g, b, a);
+        style->setFillColor(r, g, b, a);
+        style->setSize(5, style->m_nHeight, true);
+    }
+    line->setTimeRange(time.high, time.low);
+    ++*colorCounter;
+    return line;
+}
+
+hxlWayPoint_C* addLogPointToProject(hxlDoc_C* doc, hxlLine_C* line, const zqGeoPoint_C& position,
+                                    const LogTimePair_S& time, double speed, double v1, double v2, double v3,
+                                    double v4, int order, int gx, int gy, int gz)
+{
+    if (!doc || !line)
+        return nullptr;
+    hxlWayPointValues_S values;
+    values.temperature = v1;
+    values.pressure = v2;
+    values.heartRate = v3;
+    values.rpm = v4;
+    return hxlInsertWayPointWithGps(doc, line, zqIntPoint_C(), position, nullptr, nullptr, false, order, 0, values,
+                                    time.high, time.low, speed, gx / 256.0, gy / 256.0, gz / 256.0);
+}
+
+hxlPOI_C* addLogMarkToProject(hxlDoc_C* doc, const wchar_t* name, hxlWayPoint_C* wayPoint,
+                              const zqGeoPoint_C& position, const LogTimePair_S* time)
+{
+    if (!doc || !name)
+        return nullptr;
+    hxlType_C* type = getHxlLib().findOrCreateType(hxlLib_C::kindPOI, L"Place Mark");
+    if (!type)
+        return nullptr;
+    hxlPOI_C* poi = hxlCreatePOI(doc, name, type, zqIntPoint_C(), position, nullptr, false);
+    if (!poi)
+        return nullptr;
+    if (wayPoint)
+        if (hxlLine_C* line = wayPoint->getLine())
+            hxlInsertViaPoint(doc, line, nullptr, poi, wayPoint, nullptr, 0);
+    if (hxlStyle_C* style = hxlGetOwnStyle(doc, poi))
+        style->setIconName(L"push_to_log.png");
+    if (time)
+        setObjectTime(poi, *time);
+    return poi;
+}

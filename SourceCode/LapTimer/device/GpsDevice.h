@@ -1,0 +1,96 @@
+#pragma once
+// The one entry point of the program for a serial logger. A caller builds a CGpsDevice on its
+// own stack (vendor type, port or auto-scan, progress callback, user value), calls one
+// operation and shows the result code (deviceResultText). Every operation finds the logger and
+// its model, hands the port to the command set of that model, runs the exchange and releases
+// everything before it returns.
+//
+// Every operation blocks its caller until the logger has answered: a scan probes each port for
+// seconds, an erase may take 100 s, a download minutes. Callers run them on a worker thread
+// with a progress window, never on the GUI thread; the progress callback is called on that
+// worker.
+//
+// Results: 0 success, 1 no logger or no port, 2 no fitting answer in time, 3 reading failed,
+// 10 storing into the project failed, 11 temporary file, 12 cancelled through the callback,
+// 13 no data in the device, 14 a port opened but no known logger answered, 15 the assisted-GPS
+// file was not fetched, 16 the assisted-GPS upload failed, 17 writing the destination list
+// failed, 18 the model does not support the operation.
+
+#include "DeviceProgress.h"
+#include "Platform/WinTypes.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CDeviceInfo;
+class CDeviceLink;
+class CLogPointList;
+struct AgpsWindow_S;
+struct LogContent_S;
+
+// Appends the ports whose description names one of the loggers' USB bridges; how many it
+// appended. The device watcher counts them to notice a new port.
+int countGpsComPorts(std::vector<UINT>& ports);
+
+class CGpsDevice
+{
+public:
+    static constexpr int kBaudRate = 115200;
+
+    CGpsDevice(int vendorType, bool autoScan, int port, DeviceProgressFn callback, void* user);
+
+    // An open link to the identified logger, or null with error 1 (no logger) or 14 (a port
+    // opened but no known logger answered). A scan goes on past a silent port.
+    CDeviceLink* openLink(int& error);
+
+    int readLogFormat(LogContent_S& content);
+    // With basic set, the caller's record first gets the fields every track needs.
+    int writeLogFormat(LogContent_S& content, bool basic);
+    int writeDeviceConfig(CDeviceInfo& want);
+    int readDeviceConfig(CDeviceInfo& info);
+    int eraseLog();
+    // Erases the log and brings the settings back to the program's defaults.
+    int resetDevice();
+    // The whole log memory into the point list. With a path prefix the dump is kept in a file
+    // named after the local time; a name that is taken gets "_2", "_3", ... before ".bin".
+    int downloadLog(CLogPointList& points, CDeviceInfo* info = nullptr, const wchar_t* dumpPrefix = nullptr);
+    int readAgpsValidity(AgpsWindow_S& window);
+    int clearAgps();
+    // Fetches the current assisted-GPS file for the vendor (agpsSourceOptions) into a private
+    // temporary folder and loads it into the receiver. For a vendor without a download source
+    // only a file the user picked (epoFile) is loaded; without one the result is 15.
+    int updateAgps(AgpsWindow_S& window, const wchar_t* epoFile = nullptr);
+
+    int port() const { return m_nPort; }
+    const DeviceProgress_S& progress() const { return m_progress; }
+    // The dump file the last download kept (empty when none).
+    const std::wstring& dumpPath() const { return m_strDumpPath; }
+
+    // Test hooks: how the scan finds the ports of a description (findComPortsByDescription
+    // when empty), and the clock the dump file is named by (the system clock when empty).
+    using PortFinder_F = std::function<int(const wchar_t* description, std::vector<UINT>& ports)>;
+    static void setPortFinder(PortFinder_F finder);
+    static void setDumpClock(std::function<std::time_t()> clock);
+
+private:
+    struct Session;
+    // Finds the logger and its model; false when the operation ends here with result.
+    bool begin(Session& s, int endCode, int& result, int startPercent = 10, int endPercent = 100);
+    int end(Session& s, int endCode, int result);
+    void report(int percent, int code);
+    void finish(int endCode);
+    int runAgps(int endCode, const std::function<int(class CDeviceCmd&, bool alt)>& exchange);
+
+    int m_nVendorType;
+    bool m_bAutoScan;
+    DeviceProgress_S m_progress;
+    int m_nPort;
+    int m_nBaudRate = kBaudRate;
+    std::wstring m_strDumpPath;
+};
+
+// The file name of a dump taken at that local time: prefix + "%d%d%d_%d%d%d.bin" (year, month,
+// day, hour, minute, second, no leading zeros), with "_<n>" before ".bin" for n > 1.
+std::wstring dumpFileName(const std::wstring& prefix, const std::tm& local, int n);
