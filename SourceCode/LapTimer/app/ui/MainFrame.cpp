@@ -3,6 +3,7 @@
 #include "AppStartup.h"
 #include "DebugLog.h"
 #include "DeviceCommandDialogs.h"
+#include "DlgDbConvertRestart.h"
 #include "ExportWizard.h"
 #include "FrameCommandTable.h"
 #include "LangString.h"
@@ -606,7 +607,8 @@ void CMainFrame::runExportWizard(const std::vector<CString>& sessionIds)
 
 void CMainFrame::runDbConvertRestartDialog()
 {
-    logStubCommand(L"runDbConvertRestartDialog");
+    CDlgDbConvertRestart dlg(this);
+    dlg.ShowModal();
 }
 
 bool CMainFrame::capturePageNow(CapturedImage_S& out)
