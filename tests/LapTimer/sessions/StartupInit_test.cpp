@@ -54,6 +54,8 @@ protected:
         testenv::rerootFrameStores(m_root + "/ws", m_data);
         fs::create_directories(m_maps);
     }
+    // The drag types the steps added go with the manager's lists.
+    void TearDown() override { CSportProjMgr::getInstance()->close(); }
 
     // The installer's delivery: its gate folder with two files and its catalogue.
     void deliver()
