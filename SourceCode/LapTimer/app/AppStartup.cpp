@@ -7,7 +7,9 @@
 #include "RegistrySetting.h"
 #include "ShellFileOps.h"
 #include "ShellHelpers.h"
+#include "SportProjMgr.h"
 #include "StdioFileEx.h"
+#include "TrackCmdObj.h"
 #include "zqSysInfo.h"
 
 #include "Platform/KnownFolders.h"
@@ -78,11 +80,6 @@ bool isWinLanguageWithoutTranslation(WORD language)
     }
 }
 
-int defaultOpenProject(const CString& folder)
-{
-    // Until the sport project manager opens its store, a folder that exists counts as opened.
-    return isFolder(folder) ? 0 : 3;
-}
 } // namespace
 
 CString joinCommandLine(const std::vector<std::string>& args)
@@ -184,10 +181,21 @@ WORD resolveDisplayLanguage(WORD stored, WORD userLanguage, bool& store)
     return stored;
 }
 
-CAppStartup::CAppStartup()
+StartupServices_S sportStartupServices()
 {
-    m_services.openProject = defaultOpenProject;
+    StartupServices_S services;
+    services.openProject = [](const CString& folder) { return CSportProjMgr::getInstance()->open(folder); };
+    services.initProjectLibrary = [](const CString& programFolder) {
+        CSportProjMgr::getInstance()->initLib(programFolder);
+    };
+    services.setDisplayTimeZone = [](int biasMinutes, const CString& presetName) {
+        setNewTrackTimeZone(biasMinutes, presetName);
+    };
+    services.registerCommandTables = [] { RegisterCmdTable(); };
+    return services;
 }
+
+CAppStartup::CAppStartup() = default;
 
 void CAppStartup::initCommandJournal(const CString& cmdLine)
 {

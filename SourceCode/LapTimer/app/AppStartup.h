@@ -44,12 +44,12 @@ struct ConversionHandover_S
     int convertStep = 0;
 };
 
-// Services of subsystems that arrive later, wired by the application at start-up; each has a
-// stand-in until then.
+// The services of other subsystems start-up calls. A new CAppStartup has none (an empty open
+// counts as opened); the application installs sportStartupServices() and puts the project
+// manager's open on a worker with a progress window; tests put fakes in their place.
 struct StartupServices_S
 {
-    // Opens the sport project manager on a folder: 0 on success, else its error code. The
-    // stand-in succeeds when the folder exists.
+    // Opens the sport project manager on a folder: 0 on success, else its error code.
     std::function<int(const CString& folder)> openProject;
     // Initialises the project library on the program folder.
     std::function<void(const CString& programFolder)> initProjectLibrary;
@@ -58,6 +58,9 @@ struct StartupServices_S
     // Registers the command objects' tables with the command journal.
     std::function<void()> registerCommandTables;
 };
+
+// The sport project manager's open and initLib, setNewTrackTimeZone and RegisterCmdTable.
+StartupServices_S sportStartupServices();
 
 class CAppStartup
 {

@@ -248,6 +248,8 @@ void CMainFrameCore::onDbConvertTimer()
         const CString path = sessionsFile(L"conversion_done.txt");
         if (!writeTextFile(path, std::string()))
             writeDebugLog(L"[CMainFrame::OnTimer] cannot write " + path + L"\n");
+        // The pass marked itself as running when it began; it ended, so nothing is left to do.
+        std::remove(plat::wideToUtf8(sessionsFile(L"conversion_continue.txt").str()).c_str());
         CRegistrySetting::g_SetAppVer(kAppVersionText);
         m_bRestart = true;
         m_pUi->closeFrame();

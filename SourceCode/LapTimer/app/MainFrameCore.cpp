@@ -3,6 +3,7 @@
 #include "AppStartup.h"
 #include "BatchReanalysis.h"
 #include "ConditionDb.h"
+#include "DbConversion.h"
 #include "DebugLog.h"
 #include "DeviceSessionSetup.h"
 #include "LangString.h"
@@ -14,6 +15,7 @@
 #include "SessionReanalysis.h"
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
+#include "StartupInit.h"
 #include "TrackAssignment.h"
 #include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
@@ -77,9 +79,20 @@ private:
     CBatchReanalysis& m_batch;
 };
 
-// Placeholders until the workers' own code lands; each ends at once.
-void thread_init(CMainFrameCore*) {}
-void thread_db_convert(CMainFrameCore*) {}
+// Prepares what the panels read; the client area joins it before any panel exists.
+void thread_init(CMainFrameCore* frame)
+{
+    CStartupInit init(frame->dataFolder(), *CSportProjMgr::getInstance(), frame->m_pSessListDb);
+    if (init.run())
+        frame->m_bDownloadTrackImages = true;
+}
+
+// One pass of the legacy data conversion.
+void thread_db_convert(CMainFrameCore* frame)
+{
+    CDbConversion conversion(*frame);
+    conversion.runPass();
+}
 } // namespace
 
 FrameWorkers_S defaultFrameWorkers()
@@ -170,8 +183,8 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui)
     writeDebugLog(L"[CMainFrame::CMainFrame] init db ... drag condition\n\n");
     m_pConditionDb = CConditionDb::getInstance();
 
-    const CString data = m_services.dataFolder.IsEmpty() ? getHxlLib().getDataFolder() : m_services.dataFolder;
-    m_pBeaconFiles = std::make_unique<CTrackBeaconFiles>(data);
+    m_strDataFolder = m_services.dataFolder.IsEmpty() ? getHxlLib().getDataFolder() : m_services.dataFolder;
+    m_pBeaconFiles = std::make_unique<CTrackBeaconFiles>(m_strDataFolder);
     m_pAssignment = std::make_unique<CTrackAssignment>(*m_pBeaconFiles, m_currentBeacons);
     m_pReanalysis = std::make_unique<CSessionReanalysis>(*m_pAssignment, *m_pBeaconFiles);
     m_pWindowHold = std::make_unique<CFrameWindowHold>(ui);

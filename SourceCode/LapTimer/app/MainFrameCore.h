@@ -203,6 +203,8 @@ public:
     void applyDeviceState(const struct DeviceStateInfo_S& info);
 
     const FrameServices_S& services() const { return m_services; }
+    // The data folder of the track gate files, the catalogue and the track images.
+    const CString& dataFolder() const { return m_strDataFolder; }
 
     // The lap main page's reaction to a page notice; GUI thread.
     void applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V& page);
@@ -392,6 +394,7 @@ private:
 
     FrameWorkers_S m_workers;
     FrameServices_S m_services;
+    CString m_strDataFolder;
     std::thread m_initThread;
     std::thread m_networkThread;
     std::thread m_convertThread;

@@ -153,6 +153,7 @@ void CSportProjMgr::clearLists()
 void CSportProjMgr::close()
 {
     clearLists();
+    m_dragTypes.clear();
     getHxlLib().CloseActiveProject(true);
     if (m_nLockFd >= 0)
         ::close(m_nLockFd);

@@ -61,7 +61,7 @@ public:
     int open(const CString& root);
     void setOpenHooks(OpenHooks_S hooks) { m_hooks = std::move(hooks); }
     // The program never closes the manager; a test that opens another root does, which drops
-    // the lists, the lock and the open project.
+    // the lists (the drag types too), the lock and the open project.
     void close();
     bool isOpen() const;
     static CString resolveDbFolder(const CString& root);

@@ -3,6 +3,7 @@
 #include "AppStartup.h"
 #include "DebugLog.h"
 #include "DeviceCommandDialogs.h"
+#include "DlgDbConvertRestart.h"
 #include "DlgRecordList.h"
 #include "ExportWizard.h"
 #include "FrameCommandTable.h"
@@ -681,7 +682,8 @@ void CMainFrame::runExportWizard(const std::vector<CString>& sessionIds)
 
 void CMainFrame::runDbConvertRestartDialog()
 {
-    logStubCommand(L"runDbConvertRestartDialog");
+    CDlgDbConvertRestart dlg(this);
+    dlg.ShowModal();
 }
 
 bool CMainFrame::capturePageNow(CapturedImage_S& out)

@@ -1,26 +1,35 @@
 #include "cyclingApp.h"
 
 #include "AboutBoxText.h"
+#include "CmdProgress.h"
 #include "DebugLog.h"
 #include "DlgAbout.h"
+#include "FrameCommands.h"
 #include "FrameServices.h"
 #include "InitSplashScreenWnd.h"
+#include "LangString.h"
 #include "LoadUnitSettings.h"
-#include "FrameCommands.h"
 #include "MainFrame.h"
+#include "PDlgThread.h"
+#include "PrjCmdObj.h"
 #include "Restart.h"
 #include "SerialLoggerLink.h"
 #include "SingleInstance.h"
+#include "SportProjMgr.h"
 #include "StartupWebClient.h"
+#include "ToolCmdObj.h"
 #include "hxlImageCodecWx.h"
 #include "hxlLib.h"
 
+#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <mutex>
+#include <vector>
 
 namespace
 {
@@ -35,6 +44,38 @@ void onStopSignal(int)
 // The bound on the running instance's answer; it answers at once once it listens.
 constexpr int kInstanceAnswerMs = 5000;
 constexpr int kSplashBitmap = 722;
+
+// The progress window of a command that works on a thread of its own (a merge, an export).
+class CCmdProgressWindow : public cmdProgress_V
+{
+public:
+    CCmdProgressWindow() { m_window.hideCancel(); }
+    void show(const CString& caption) override
+    {
+        m_window.setCaption(caption);
+        m_window.show();
+    }
+    void setText(int line, const CString& text) override { m_window.setText(line, text); }
+    void setPos(int position) override { m_window.setPosMax(position, 100); }
+    bool isCancelled() override { return m_window.isCancelled(); }
+    void close() override { m_window.close(); }
+
+private:
+    CPDlgThread m_window;
+};
+
+// The command objects' error box; from another thread it is shown by the GUI thread.
+void showCommandError(const CString& text)
+{
+    const wxString message(text.GetString());
+    if (wxIsMainThread())
+    {
+        wxMessageBox(message, "Lapmira", wxOK | wxICON_ERROR);
+        return;
+    }
+    if (wxTheApp)
+        wxTheApp->CallAfter([message] { wxMessageBox(message, "Lapmira", wxOK | wxICON_ERROR); });
+}
 } // namespace
 
 int startupExitCode()
@@ -105,25 +146,36 @@ bool CcyclingApp::initInstance()
 
     m_startup.initCommandJournal(cmdLine);
     m_startup.setupDisplayLanguage();
+    installCommandHooks();
     loadUnitSettings();
     CAppStartup::prepareAppDataFolder();
     const CString ws = CAppStartup::prepareWorkspace();
+    // The project store cuts older projects' pictures into tiles through the toolkit's images,
+    // which the project manager's open may already need.
+    installWxImageCodec();
+    m_startup.services() = sportStartupServices();
+    m_startup.services().openProject = [this](const CString& folder) { return openProjectManager(folder); };
     m_startup.prepareConversion(ws);
 
     writeDebugLog(L"SetRegistryKey: Orbanet Tech - Racing: 1.0 ... [OK]\n\n");
     if (startupWebClient_V* web = getStartupWebClient())
         web->openUserInfoStore();
 
-    // The project store cuts older projects' pictures into tiles through the toolkit's images.
-    installWxImageCodec();
-
     // The serial logger behind the frame's device commands and the device watcher.
     frameServices().loggerLink = &serialLoggerLink();
     frameServices().loggerProbe = &serialLoggerLink();
 
-    m_pMainFrame = new CMainFrame();
-    // The frame's creation steps read the conversion hand-over, so it is set before the window.
+    // The frame's creation steps read the conversion hand-over, so it is set before the window;
+    // the hand-over may open the project manager once more.
     const ConversionHandover_S handover = m_startup.handOverConversion();
+    if (m_bQuitRequested)
+    {
+        // Another instance kept the sport database locked for the whole wait.
+        writeDebugLog(L"[InitInstance] sport database still locked: quit\n");
+        splash->DestroyWindow();
+        return false;
+    }
+    m_pMainFrame = new CMainFrame();
     m_handover = handover;
     m_pMainFrame->m_nDbConvertState = handover.dbConvertState;
     m_pMainFrame->m_nConvertStep = handover.convertStep;
@@ -175,6 +227,51 @@ int CcyclingApp::shutdownApp()
     closeRestartMutex();
     if (m_pSingleInstance)
         m_pSingleInstance->close();
+    return rc;
+}
+
+void CcyclingApp::installCommandHooks()
+{
+    toolCmdObj_C::setLanguageSwitcher([](uint16_t language) { setLangStringLanguage(language); });
+    setCmdProgressFactory([] { return std::make_unique<CCmdProgressWindow>(); });
+    prjCmdObj_C::setErrorBox(showCommandError);
+    prjCmdObj_C::setShutdown([this] { return shutdownApp(); });
+}
+
+int CcyclingApp::openProjectManager(const CString& folder)
+{
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    CPDlgThread window;
+    window.hideCancel();
+    std::mutex messagesMutex;
+    std::vector<CString> messages;
+    CSportProjMgr::OpenHooks_S hooks;
+    // The window shows only while open asks for it (a locked database, tracks to upgrade).
+    hooks.waitProgress = [&window](const CString& caption, int position) {
+        if (position < 0)
+        {
+            window.hide();
+            return;
+        }
+        window.setCaption(caption);
+        window.setPosMax(position, 100);
+        window.show();
+    };
+    hooks.postQuit = [this] { m_bQuitRequested = true; };
+    hooks.messageBox = [&](const CString& text) {
+        std::lock_guard<std::mutex> lock(messagesMutex);
+        messages.push_back(text);
+    };
+    mgr->setOpenHooks(hooks);
+    // The lock wait may last a minute: the GUI thread keeps serving events meanwhile.
+    const int rc = window.run([&] {
+        window.hide();
+        return mgr->open(folder);
+    });
+    window.close();
+    mgr->setOpenHooks({});
+    for (const CString& text : messages)
+        wxMessageBox(wxString(text.GetString()), "Lapmira", wxOK);
     return rc;
 }
 

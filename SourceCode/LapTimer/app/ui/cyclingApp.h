@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <memory>
 
 class CMainFrame;
@@ -34,6 +35,11 @@ public:
 
 private:
     bool initInstance();
+    // The command objects' hooks into the windows: language, progress window, error box,
+    // shut-down.
+    void installCommandHooks();
+    // The sport project manager's open on a worker, with the progress window it asks for.
+    int openProjectManager(const CString& folder);
     void raiseMainWindow();
     void onSignalPoll(wxTimerEvent& event);
 
@@ -42,6 +48,8 @@ private:
     ConversionHandover_S m_handover;
     std::unique_ptr<CSingleInstance> m_pSingleInstance;
     bool m_bShutDown = false;
+    // Set when the project manager gave up waiting for another process's database lock.
+    std::atomic<bool> m_bQuitRequested{false};
     wxTimer m_signalTimer;
 };
 
