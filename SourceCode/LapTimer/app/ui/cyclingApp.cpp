@@ -4,6 +4,7 @@
 #include "CmdProgress.h"
 #include "DebugLog.h"
 #include "DlgAbout.h"
+#include "DlgCutSession.h"
 #include "FrameCommands.h"
 #include "FrameServices.h"
 #include "InitSplashScreenWnd.h"
@@ -164,6 +165,15 @@ bool CcyclingApp::initInstance()
     // The serial logger behind the frame's device commands and the device watcher.
     frameServices().loggerLink = &serialLoggerLink();
     frameServices().loggerProbe = &serialLoggerLink();
+    // "Edit Session..." cuts the current session with the frame's own re-analysis. The frame is
+    // looked up at each use: the service outlives it.
+    frameServices().runCutSessionDialog = [](SessList_S& session) {
+        auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
+        if (!frame || frame->IsBeingDeleted())
+            return;
+        CDlgCutSession dlg(&session, &frame->sessionReanalysis(), frame->dataFolder(), frame);
+        dlg.ShowModal();
+    };
 
     // The frame's creation steps read the conversion hand-over, so it is set before the window;
     // the hand-over may open the project manager once more.
