@@ -63,6 +63,11 @@ protected:
     }
 };
 
+const std::set<std::wstring> kTrackCommandHandlers = {
+    L"OnBeaconImport",     L"OnBeaconExport",       L"OnBeaconExportToDevice", L"OnPmjUserTracks",
+    L"OnDeleteAllBeacons", L"OnSetRefCoordinate",   L"OnManageUserTracks",     L"OnSetInnerOuterLanes",
+    L"OnDeleteInnerOuterLanes", L"OnRecoverOfficialBeacon"};
+
 const int kRemovedFromMenus[] = {kCmdDownloadAgps, kCmdClearDeviceData, kCmdReset2700mZ, kCmdCheckUpdate,
                                  kCmdGoWebSite};
 } // namespace
@@ -210,6 +215,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         if (handlerName == L"OnReadDeviceData" || handlerName == L"OnClearDeviceData" ||
             handlerName == L"OnReset2700mZ")
             continue; // bring up their dialogs: DeviceCommands_test
+        if (kTrackCommandHandlers.count(handlerName))
+            continue; // ask and change the track: TrackCommands_test
         testenv::DebugLogCapture log;
         const bool handled = sendCommand(c.id);
         if (!c.handler)
@@ -228,8 +235,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
 
     {
         testenv::DebugLogCapture log;
-        EXPECT_TRUE(sendCommand(frameMenuItemId(kCmdBeaconImport))) << "a menu item's own id";
-        EXPECT_EQ(log.text(), L"[CMainFrame::OnBeaconImport] not available in this build\n");
+        EXPECT_TRUE(sendCommand(frameMenuItemId(kCmdUpdateDeviceFirmware))) << "a menu item's own id";
+        EXPECT_EQ(log.text(), L"[CMainFrame::OnUpdateDeviceFirmware] not available in this build\n");
     }
 
     wxWindow* frame = m_pFrame;
