@@ -406,7 +406,7 @@ TEST_F(MainFrameTest, ResetPutsMenusKeysAndTheUserLabelBack)
     EXPECT_EQ(m_pFrame->userLabel()->GetLabel(), "Active User:");
     EXPECT_TRUE(m_pFrame->GetAcceleratorTable()->IsOk());
     EXPECT_FALSE(m_pFrame->toolBar()->IsShown());
-    EXPECT_TRUE(sendCommand(kCmdBeaconImport));
+    EXPECT_TRUE(sendCommand(kCmdUpdateDeviceFirmware));
 }
 
 TEST_F(MainFrameTest, ArrowKeysStepTheChartReplayOnlyWhileItRuns)
