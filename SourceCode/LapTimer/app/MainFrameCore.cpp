@@ -422,6 +422,36 @@ void CMainFrameCore::reCalculateAndRefresh(int sessId)
     m_pUi->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
 }
 
+void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session)
+{
+    if (!m_pSessListDb || !session)
+        return;
+    // The record may be the current session, which the analyses below refresh.
+    const int sessId = session->id;
+    const int mapId = session->mapId;
+    const CString trackName = session->sName;
+    std::vector<SessList_S> sessions;
+    {
+        CSessListDb::COpenScope scope(*m_pSessListDb);
+        const int count =
+            mapId < 1 ? m_pSessListDb->countSessionsOfUnmappedTrack(trackName) : m_pSessListDb->countSessionsOfMap(mapId);
+        if (count > 0)
+        {
+            sessions.resize(static_cast<size_t>(count));
+            if (mapId < 1)
+                m_pSessListDb->querySessionsOfUnmappedTrack(sessions.data(), count, trackName);
+            else
+                m_pSessListDb->querySessionsOfMap(mapId, sessions.data(), count);
+        }
+    }
+    for (const SessList_S& s : sessions)
+    {
+        if (s.id > 0 && s.id != sessId)
+            reCalculateSession(s.id, false);
+    }
+    reCalculateAndRefresh(sessId);
+}
+
 void CMainFrameCore::OnRefreshSessionGrid()
 {
     m_pUi->reloadRecordList();

@@ -224,6 +224,9 @@ public:
     virtual void reCalculateSession(int sessId, bool batch);
     // The re-analysis, then 323, the views and the session list.
     virtual void reCalculateAndRefresh(int sessId);
+    // Every other session of the session's track (by mapId, or a user track's sessions by
+    // name), then the session itself with the refresh.
+    virtual void reCalculateSessionsOfTrack(const SessList_S* session);
 
     // Device import (FrameImport.cpp). "Read data from device...": lets the user choose what to
     // read and starts the import; refused (and logged) while an import runs. GUI thread.
@@ -299,6 +302,7 @@ public:
     CTrackAssignment& trackAssignment() { return *m_pAssignment; }
     CSessionReanalysis& sessionReanalysis() { return *m_pReanalysis; }
     CBatchReanalysis& batchReanalysis() { return *m_pBatch; }
+    CTrackBeaconFiles& beaconFiles() { return *m_pBeaconFiles; }
 
     // Stores.
     CTrackMapDb* m_pTrackMapDb = nullptr;

@@ -13,6 +13,7 @@
 #include "ScreenCaptureFile.h"
 #include "SerialReadProgress.h"
 #include "SessionReanalysis.h"
+#include "TrackCommandDialogs.h"
 #include "WebService.h"
 
 #include "Platform/Utf.h"
@@ -133,6 +134,7 @@ LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DEFINE_STUB)
 CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this)
 {
     m_pDeviceDialogs = std::make_unique<CDeviceCommandDialogs>(this);
+    m_pTrackDialogs = std::make_unique<CTrackCommandDialogs>(this);
     m_pWatcherSink = std::make_unique<CFrameWatcherSink>(*this);
     m_pWatcher = std::make_unique<CDeviceWatcher>(*m_pWatcherSink);
     m_pWatcher->setProbe(services().loggerProbe);

@@ -12,6 +12,7 @@
 #include "DeviceCommandUi.h"
 #include "LapMainPage.h"
 #include "MainFrameCore.h"
+#include "TrackCommandUi.h"
 
 #include <wx/event.h>
 #include <wx/frame.h>
@@ -40,16 +41,6 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 // The work that lands removes its name here and defines the member itself.
 #define LAPMIRA_FRAME_STUB_COMMANDS(X)                                                                       \
     X(OnConfigGps)                                                                                           \
-    X(OnBeaconImport)                                                                                        \
-    X(OnBeaconExport)                                                                                        \
-    X(OnBeaconExportToDevice)                                                                                \
-    X(OnPmjUserTracks)                                                                                       \
-    X(OnDeleteAllBeacons)                                                                                    \
-    X(OnSetRefCoordinate)                                                                                    \
-    X(OnManageUserTracks)                                                                                    \
-    X(OnSetInnerOuterLanes)                                                                                  \
-    X(OnDeleteInnerOuterLanes)                                                                               \
-    X(OnRecoverOfficialBeacon)                                                                               \
     X(OnUpdateDeviceFirmware)                                                                                \
     X(OnUpdateDeviceTracks)                                                                                  \
     X(OnCheckUpdate)                                                                                         \
@@ -115,6 +106,27 @@ public:
     // The windows the device commands bring up (tests may put a scripted set in their place).
     deviceCommandUi_V& deviceDialogs() { return *m_pDeviceDialogs; }
     void setDeviceDialogs(std::unique_ptr<deviceCommandUi_V> dialogs);
+
+    // Track and beacon commands (MainFrameTrackCommands.cpp) and their enable rules.
+    void OnBeaconImport();
+    void OnBeaconExport();
+    void OnBeaconExportToDevice();
+    void OnPmjUserTracks();
+    void OnDeleteAllBeacons();
+    void OnSetRefCoordinate();
+    void OnManageUserTracks();
+    void OnSetInnerOuterLanes();
+    void OnDeleteInnerOuterLanes();
+    void OnRecoverOfficialBeacon();
+    bool canEditTrackBeacons() const;
+    bool canExportTrackToDevice() const;
+    bool canOpenPmjUserTracks() const;
+    bool canSetRefCoordinate() const;
+    bool canEditLanes() const;
+    bool canRecoverOfficialBeacon() const;
+    // The file choices of the track commands (tests may put scripted ones in their place).
+    trackCommandUi_V& trackDialogs() { return *m_pTrackDialogs; }
+    void setTrackDialogs(std::unique_ptr<trackCommandUi_V> dialogs);
     CDeviceWatcher& deviceWatcher() { return *m_pWatcher; }
 
 #define LAPMIRA_DECLARE_STUB(name) void name();
@@ -165,6 +177,7 @@ private:
     wxChoice* m_pUserCombo = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     std::unique_ptr<deviceCommandUi_V> m_pDeviceDialogs;
+    std::unique_ptr<trackCommandUi_V> m_pTrackDialogs;
     std::unique_ptr<deviceWatcherSink_V> m_pWatcherSink;
     std::unique_ptr<CDeviceWatcher> m_pWatcher;
 };

@@ -63,6 +63,11 @@ protected:
     }
 };
 
+const std::set<std::wstring> kTrackCommandHandlers = {
+    L"OnBeaconImport",     L"OnBeaconExport",       L"OnBeaconExportToDevice", L"OnPmjUserTracks",
+    L"OnDeleteAllBeacons", L"OnSetRefCoordinate",   L"OnManageUserTracks",     L"OnSetInnerOuterLanes",
+    L"OnDeleteInnerOuterLanes", L"OnRecoverOfficialBeacon"};
+
 const int kRemovedFromMenus[] = {kCmdDownloadAgps, kCmdClearDeviceData, kCmdReset2700mZ, kCmdCheckUpdate,
                                  kCmdGoWebSite};
 } // namespace
@@ -219,6 +224,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
                                    L"OnGoSocialPage", L"OnNews", L"OnTermsAndPrivacy"}
                 .count(handlerName))
             continue; // messages and windows of their own: FrameToolCommands_test, FrameToolCommandsUi_test
+        if (kTrackCommandHandlers.count(handlerName))
+            continue; // ask and change the track: TrackCommands_test
         testenv::DebugLogCapture log;
         const bool handled = sendCommand(c.id);
         if (!c.handler)
@@ -237,8 +244,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
 
     {
         testenv::DebugLogCapture log;
-        EXPECT_TRUE(sendCommand(frameMenuItemId(kCmdBeaconImport))) << "a menu item's own id";
-        EXPECT_EQ(log.text(), L"[CMainFrame::OnBeaconImport] not available in this build\n");
+        EXPECT_TRUE(sendCommand(frameMenuItemId(kCmdUpdateDeviceFirmware))) << "a menu item's own id";
+        EXPECT_EQ(log.text(), L"[CMainFrame::OnUpdateDeviceFirmware] not available in this build\n");
     }
 
     wxWindow* frame = m_pFrame;
@@ -416,7 +423,7 @@ TEST_F(MainFrameTest, ResetPutsMenusKeysAndTheUserLabelBack)
     EXPECT_EQ(m_pFrame->userLabel()->GetLabel(), "Active User:");
     EXPECT_TRUE(m_pFrame->GetAcceleratorTable()->IsOk());
     EXPECT_FALSE(m_pFrame->toolBar()->IsShown());
-    EXPECT_TRUE(sendCommand(kCmdBeaconImport));
+    EXPECT_TRUE(sendCommand(kCmdUpdateDeviceFirmware));
 }
 
 TEST_F(MainFrameTest, ArrowKeysStepTheChartReplayOnlyWhileItRuns)

@@ -1,0 +1,537 @@
+#include "FrameTrackCommands.h"
+
+#include "BeaconLines.h"
+#include "DebugLog.h"
+#include "DevBcnFile.h"
+#include "FrameCommands.h"
+#include "IgnoredLaps.h"
+#include "LangString.h"
+#include "LocalTrackDb.h"
+#include "MainFrameCore.h"
+#include "SessAnaDb.h"
+#include "SessListDb.h"
+#include "SessPackageFormat.h"
+#include "ShellHelpers.h"
+#include "TrackBeaconFiles.h"
+#include "TrackBoundaryDb.h"
+#include "UnitSetting.h"
+#include "WebService.h"
+#include "hxlNotifyRegistry.h"
+
+#include "Platform/Utf.h"
+
+#include <algorithm>
+#include <ctime>
+#include <cwctype>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+fs::path pathOf(const CString& path)
+{
+    return fs::path(plat::wideToUtf8(path.str()));
+}
+
+bool fileExists(const CString& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(pathOf(path), ec);
+}
+
+bool copyOver(const CString& from, const CString& to)
+{
+    std::error_code ec;
+    return fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+void removeFile(const CString& path)
+{
+    std::error_code ec;
+    fs::remove(pathOf(path), ec);
+}
+
+enum ImportKind_E
+{
+    kImportOther,
+    kImportBcns,
+    kImportBcn,
+    kImportBin,
+};
+
+// By the chosen file's extension, without case.
+ImportKind_E importKindOf(const CString& path)
+{
+    std::wstring ext = pathOf(path).extension().wstring();
+    for (wchar_t& c : ext)
+        c = static_cast<wchar_t>(std::towlower(c));
+    if (ext == L".bcns")
+        return kImportBcns;
+    if (ext == L".bcn")
+        return kImportBcn;
+    if (ext == L".bin")
+        return kImportBin;
+    return kImportOther;
+}
+
+bool isCircuitRaceType(int raceType)
+{
+    return raceType >= 0 && raceType <= 3;
+}
+
+void logRefused(const wchar_t* command, const SessList_S& session)
+{
+    CString line;
+    line.Format(L"[CMainFrame::%s] no local track for session %d (%s): nothing done\n", command, session.id,
+                session.sName);
+    writeDebugLog(line.GetString());
+}
+} // namespace
+
+TrackCommandServices_S& trackCommandServices()
+{
+    static TrackCommandServices_S services;
+    return services;
+}
+
+bool isTrackCommandEnabled(int commandId, const TrackCommandState_S& s)
+{
+    const bool trackSession = s.hasSession && s.raceType != 4 && s.raceType != 5;
+    switch (commandId)
+    {
+    case kCmdBeaconImport:
+    case kCmdBeaconExport:
+    case kCmdDeleteAllBeacons:
+    case kCmdManageUserTracks:
+        return !s.sessListDb || trackSession;
+    case kCmdSetRefCoordinate:
+        return !s.sessListDb || s.hasSession;
+    case kCmdRecoverOfficialBeacon:
+        return !s.sessListDb || (s.hasSession && s.mapId > 0 && isCircuitRaceType(s.raceType));
+    case kCmdBeaconExportToDevice:
+        return s.hasSession && (s.deviceType == 1 || s.deviceType == 2 || s.deviceType == 4) &&
+               trackSession && s.raceType != 6;
+    case kCmdPmjUserTracks:
+        return !s.closing && s.networkAvailable;
+    case kCmdSetInnerOuterLanes:
+    case kCmdDeleteInnerOuterLanes:
+        return s.sessListDb && s.localTrackDb && s.hasSession && isCircuitRaceType(s.raceType) &&
+               s.mapId < 1 && s.userTrackOfName;
+    default:
+        return true;
+    }
+}
+
+CFrameTrackCommands::CFrameTrackCommands(CMainFrameCore& frame, trackCommandUi_V& dialogs)
+    : m_frame(frame), m_dialogs(dialogs)
+{}
+
+TrackCommandState_S trackCommandState(const CMainFrameCore& frame, int commandId)
+{
+    TrackCommandState_S s;
+    s.sessListDb = frame.m_pSessListDb != nullptr;
+    s.localTrackDb = frame.m_pLocalTrackDb != nullptr;
+    s.deviceType = frame.m_nDeviceType;
+    s.closing = g_bAppClosing;
+    s.networkAvailable = frame.m_bNetworkAvailable;
+    const SessList_S* session = s.sessListDb ? frame.m_pSessListDb->getCurSession() : nullptr;
+    if (!session)
+        return s;
+    s.hasSession = true;
+    s.raceType = session->raceType;
+    s.mapId = session->mapId;
+    const bool lanes = commandId == kCmdSetInnerOuterLanes || commandId == kCmdDeleteInnerOuterLanes;
+    if (lanes && s.localTrackDb && isCircuitRaceType(s.raceType) && s.mapId < 1)
+    {
+        LocalTrack_S track;
+        s.userTrackOfName =
+            frame.m_pLocalTrackDb->queryTrackByName(session->sName, &track) && track.mapId < 1;
+    }
+    return s;
+}
+
+CString CFrameTrackCommands::dataFolder() const
+{
+    return m_frame.beaconFiles().getDataFolder();
+}
+
+int CFrameTrackCommands::ask(int stringId) const
+{
+    CString text;
+    loadLangString(stringId, text);
+    return m_frame.ui()->messageBox(text, L"Lapmira", kMbYesNo | kMbIconQuestion);
+}
+
+void CFrameTrackCommands::broadcastLanesChanged() const
+{
+    getAppNotifyRegistry().broadcast(m_frame.m_nNotifyId, NOTIFY_LANES_CHANGED, nullptr);
+}
+
+bool CFrameTrackCommands::findLocalTrack(const SessList_S& session, LocalTrack_S* track,
+                                         CString* bcnsPath) const
+{
+    if (!m_frame.m_pLocalTrackDb || !track)
+        return false;
+    LocalTrack_S found;
+    const bool ok = session.mapId < 1 ? m_frame.m_pLocalTrackDb->queryTrackByName(session.sName, &found)
+                                      : m_frame.m_pLocalTrackDb->queryTrackByMapId(session.mapId, &found);
+    if (!ok || found.id < 1)
+        return false;
+    *track = found;
+    if (bcnsPath)
+        *bcnsPath = m_frame.beaconFiles().bcnsPathOf(found.id);
+    return true;
+}
+
+bool CFrameTrackCommands::geometryFromGateFile(const CString& bcnsPath, LocalTrack_S* track)
+{
+    std::vector<CString> lines;
+    if (!track || !readTextLines(bcnsPath, &lines) || lines.empty())
+        return false;
+    GateBounds_S bounds;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        GateLine_S gate;
+        parseGateLine(lines[i], &gate);
+        if (i == 0)
+        {
+            track->type = gate.type == 0 ? L"CT" : gate.type == 1 ? L"OT" : L"";
+            track->lat1 = (gate.lat1 + gate.lat2) / 2;
+            track->lon1 = (gate.lon1 + gate.lon2) / 2;
+        }
+        bounds.take(gate.lat1, gate.lon1);
+        bounds.take(gate.lat2, gate.lon2);
+    }
+    if (track->mapId < 1)
+    {
+        track->maxBoundaryLat = bounds.maxLat;
+        track->minBoundaryLat = bounds.minLat;
+        track->maxBoundaryLon = bounds.maxLon;
+        track->minBoundaryLon = bounds.minLon;
+    }
+    return true;
+}
+
+CString CFrameTrackCommands::myBeaconTarget(const CString& trackName) const
+{
+    const CString folder = m_frame.beaconFiles().myBeaconFolder();
+    for (const CString& txt : listFolderFiles(folder, L".txt"))
+    {
+        std::vector<CString> lines;
+        if (readTextLines(txt, &lines) && lines.size() >= 2 && lines[0] == L"name" && lines[1] == trackName)
+            return txt.Left(txt.GetLength() - 4) + L".bcn";
+    }
+    std::error_code ec;
+    fs::create_directories(pathOf(folder), ec);
+    const std::function<std::time_t()>& clock = m_frame.services().clock;
+    std::time_t now = clock ? clock() : std::time(nullptr);
+    // A stem already taken (two imports within a second) would hand this track another
+    // track's gates: the next free second is used instead.
+    for (int attempt = 0; attempt < 3600; ++attempt, ++now)
+    {
+        std::tm local{};
+        localtime_r(&now, &local);
+        CString stem;
+        stem.Format(L"%s/%d%02d%02d_%02d%02d%02d", folder, local.tm_year + 1900, local.tm_mon + 1,
+                    local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        if (fileExists(stem + L".txt") || fileExists(stem + L".bcn"))
+            continue;
+        CString text;
+        text.Format(L"name%s%s%strackMapName%s", L"\r\n", trackName, L"\r\n", L"\r\n");
+        // The description is the three lines, each already ended.
+        if (!writeGateFile(stem + L".txt", {text}, L""))
+            return CString();
+        return stem + L".bcn";
+    }
+    return CString();
+}
+
+void CFrameTrackCommands::beaconImport()
+{
+    if (!m_frame.m_pLocalTrackDb || !m_frame.m_pSessListDb)
+        return;
+    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    if (!current)
+    {
+        CString text;
+        loadLangString(746, text);
+        m_frame.ui()->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
+        return;
+    }
+    const SessList_S session = *current;
+    if (session.raceType == 4 || session.raceType == 5)
+        return;
+    CString chosen;
+    if (!m_dialogs.chooseTrackFileToImport(chosen) || chosen.IsEmpty())
+        return;
+    const ImportKind_E kind = importKindOf(chosen);
+
+    if (session.raceType == 6)
+    {
+        if (kind == kImportBcns || session.sName.IsEmpty() || !isPlainFileName(session.sName))
+            return;
+        CString target;
+        target.Format(L"%s/RallyBeacon/%s.bcn", dataFolder(), session.sName);
+        if (!fileExists(target))
+            return;
+        if (copyOver(chosen, target))
+        {
+            m_frame.reCalculateSessionsOfTrack(&session);
+            return;
+        }
+        writeDebugLog(L"\n[CMainFrame::OnBeaconImport] save .bcn in local directory ... [fail]\n");
+        CString line;
+        line.Format(L"path1 = %s\n", chosen);
+        writeDebugLog(line.GetString());
+        line.Format(L"path2 = %s\n\n", target);
+        writeDebugLog(line.GetString());
+        return;
+    }
+    if (!isCircuitRaceType(session.raceType))
+        return;
+
+    LocalTrack_S track;
+    CString bcnsPath;
+    if (!findLocalTrack(session, &track, &bcnsPath))
+    {
+        logRefused(L"OnBeaconImport", session);
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(pathOf(m_frame.beaconFiles().bcnsFolder()), ec);
+    switch (kind)
+    {
+    case kImportBcns:
+        copyOver(chosen, bcnsPath);
+        break;
+    case kImportBcn: {
+        const CString target = myBeaconTarget(session.sName);
+        if (!target.IsEmpty() && copyOver(chosen, target))
+            removeFile(bcnsPath);
+        break;
+    }
+    case kImportBin: {
+        CDevBcnFile beacons;
+        if (!beacons.load(chosen.GetString()))
+            break;
+        const CString folder = makeTempWorkFolder();
+        // Only a folder of our own is removed afterwards, never the temporary folder itself.
+        if (folder.IsEmpty() || !isInsideTempWorkFolder(folder + L"/bcns.bcns"))
+            break;
+        const CString converted = beacons.saveBcns(folder.GetString());
+        if (!converted.IsEmpty() && fileExists(converted))
+            copyOver(converted, bcnsPath);
+        fs::remove_all(pathOf(folder), ec);
+        break;
+    }
+    case kImportOther:
+        break;
+    }
+
+    // After a .bcn import the gate file is gone until the next assignment rebuilds it: the
+    // track keeps its geometry then.
+    if (geometryFromGateFile(bcnsPath, &track))
+        m_frame.m_pLocalTrackDb->updateTrackGeometry(&track);
+    m_frame.reCalculateSessionsOfTrack(&session);
+}
+
+void CFrameTrackCommands::beaconExport()
+{
+    if (!m_frame.m_pSessListDb || !m_frame.m_pTrackMapDb || !m_frame.m_pLocalTrackDb)
+        return;
+    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    if (!current)
+        return;
+    const SessList_S session = *current;
+    const bool roadbook = session.raceType == 6;
+    CString chosen;
+    if (!m_dialogs.chooseTrackExportPath(roadbook, chosen) || chosen.IsEmpty())
+        return;
+    CString source;
+    if (roadbook)
+    {
+        if (!isPlainFileName(session.sName))
+            return;
+        source.Format(L"%s/RallyBeacon/%s.bcn", dataFolder(), session.sName);
+    }
+    else
+    {
+        LocalTrack_S track;
+        if (!findLocalTrack(session, &track, &source))
+        {
+            logRefused(L"OnBeaconExport", session);
+            return;
+        }
+    }
+    if (fileExists(source))
+        copyOver(source, chosen);
+}
+
+void CFrameTrackCommands::beaconExportToDevice()
+{
+    if (const auto& run = trackCommandServices().exportBeaconToDevice)
+        run();
+}
+
+void CFrameTrackCommands::pmjUserTracks()
+{
+    webService_V* web = m_frame.services().webService;
+    if (!web)
+        return;
+    if (web->loginState() == 0)
+    {
+        web->runLoginDialog();
+        m_frame.ui()->updateUserLabel();
+    }
+    if (web->loginState() != 1)
+        return;
+    if (const auto& run = trackCommandServices().runPmjUserTracks)
+        run();
+}
+
+void CFrameTrackCommands::deleteAllBeacons()
+{
+    if (!m_frame.m_pSessListDb)
+        return;
+    if (ask(718) != kIdYes)
+        return;
+    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    if (!current)
+        return;
+    const SessList_S session = *current;
+    m_frame.m_arrTrackBeaconLines.clear();
+    m_frame.currentBeacons().clear();
+    m_frame.beaconFiles().saveTrackBeacons(&session, false, &m_frame.currentBeacons());
+    m_frame.reCalculateSessionsOfTrack(&session);
+}
+
+void CFrameTrackCommands::setRefCoordinate()
+{
+    if (!m_frame.m_pSessListDb)
+        return;
+    const TrackCommandServices_S& services = trackCommandServices();
+    if (!services.inputRefCoordinate || !services.inputRefCoordinate())
+        return;
+    if (services.refreshBeaconPage)
+        services.refreshBeaconPage();
+    if (services.reloadChartSession)
+        services.reloadChartSession();
+}
+
+void CFrameTrackCommands::manageUserTracks()
+{
+    if (!m_frame.m_pSessListDb)
+        return;
+    const TrackCommandServices_S& services = trackCommandServices();
+    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    if (current && current->raceType == 6)
+    {
+        if (services.editRoadbookName)
+            services.editRoadbookName(*current);
+        return;
+    }
+    if (services.manageUserTracks)
+        services.manageUserTracks();
+}
+
+void CFrameTrackCommands::setInnerOuterLanes()
+{
+    if (!m_frame.m_pSessListDb)
+        return;
+    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    if (!current)
+        return;
+    const SessList_S session = *current;
+    std::vector<LapRecord_S> laps;
+    if (session.laps > 0)
+    {
+        CSessAnaDb analysis(session.id, 0);
+        laps.resize(static_cast<size_t>(session.laps));
+        laps.resize(static_cast<size_t>(std::max(0, analysis.queryAllLaps(laps.data(), session.laps))));
+    }
+    const bool metric = getUnitSetting()->m_nDistanceUnit == CUnitSetting::DIST_METRIC;
+    std::vector<CString> lines;
+    for (const LapRecord_S& lap : laps)
+        lines.push_back(ignoredLapLine(0, lap.id, lap.duration, lap.distance, metric));
+    std::vector<bool> flags(lines.size(), false);
+
+    const auto& choose = trackCommandServices().chooseLaneLaps;
+    if (choose && choose(lines, flags))
+    {
+        CTrackBoundaryDb* boundary = CTrackBoundaryDb::getInstance();
+        boundary->deleteBoundaryOfTrack(session.sName);
+        const LapRecord_S* lanes[2] = {nullptr, nullptr};
+        int ticked = 0;
+        for (size_t i = 0; i < flags.size() && i < laps.size() && ticked < 2; ++i)
+        {
+            if (flags[i])
+                lanes[ticked++] = &laps[i];
+        }
+        // Fewer than two ticked: the lanes stay deleted.
+        boundary->setLanesFromLaps(session.id, session.sName, lanes[0], lanes[1]);
+    }
+    broadcastLanesChanged();
+}
+
+void CFrameTrackCommands::deleteInnerOuterLanes()
+{
+    if (!m_frame.m_pSessListDb)
+        return;
+    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    if (!current)
+        return;
+    const CString trackName = current->sName;
+    if (ask(725) != kIdYes)
+        return;
+    CTrackBoundaryDb::getInstance()->deleteBoundaryOfTrack(trackName);
+    broadcastLanesChanged();
+}
+
+void CFrameTrackCommands::recoverOfficialBeacon()
+{
+    if (!m_frame.m_pSessListDb)
+        return;
+    SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    if (!current)
+        return;
+    if (current->mapId <= 0)
+    {
+        CString text;
+        loadLangString(817, text);
+        m_frame.ui()->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
+        return;
+    }
+    if (!m_frame.m_pLocalTrackDb)
+        return;
+    LocalTrack_S track;
+    if (!m_frame.m_pLocalTrackDb->queryTrackByMapId(current->mapId, &track) || track.id < 1 ||
+        !isPlainFileName(track.sName))
+        return;
+    CString bcnx;
+    bcnx.Format(L"%s/maps/bcnx/%s_%d.bcnx", dataFolder(), track.sName, track.mapId);
+    if (!fileExists(bcnx))
+        return;
+    const int sessId = current->id;
+    if (ask(816) != kIdYes)
+        return;
+    // The question ran a modal loop: the session must still be the current one.
+    current = m_frame.m_pSessListDb->getCurSession();
+    if (!current || current->id != sessId)
+        return;
+
+    CTrackBeaconFiles& files = m_frame.beaconFiles();
+    CString bcnsPath = files.bcnsPathOf(track.id);
+    removeFile(bcnsPath);
+    files.prepareTrackBcnsFile(&track, &bcnsPath);
+    m_frame.m_pLocalTrackDb->recoverOfficialTrack(&track);
+
+    current->diffLat = 0;
+    current->diffLon = 0;
+    m_frame.m_pSessListDb->updateSession(current);
+    m_frame.reCalculateAndRefresh(sessId);
+    m_frame.m_bBatchCalcPending = true;
+    m_frame.startSessionBatchCalc();
+}

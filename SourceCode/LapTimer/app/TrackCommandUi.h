@@ -1,0 +1,45 @@
+#pragma once
+// What the frame's track and beacon commands ask of windows. The file choices are the main
+// window's own (trackCommandUi_V); the dialogs and pages of later subsystems (the track and
+// beacon editor, the lap chooser of the lap reports, the web service's user tracks) are
+// functions those subsystems install in trackCommandServices(): an empty one does nothing, and
+// an empty chooser counts as Cancel. Tests put scripted ones in their place.
+
+#include "SessList.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <functional>
+#include <vector>
+
+class trackCommandUi_V
+{
+public:
+    virtual ~trackCommandUi_V() = default;
+    // The open-file dialog of "Import track...": a .bcns, .bcn or .bin file. False on Cancel.
+    virtual bool chooseTrackFileToImport(CString& path) = 0;
+    // The save-file dialog of "Export track...": a .bcns, or for a roadbook a .bcn. False on
+    // Cancel.
+    virtual bool chooseTrackExportPath(bool roadbook, CString& path) = 0;
+};
+
+struct TrackCommandServices_S
+{
+    // The track and beacon editor: the reference coordinate dialog (true on OK), the beacon
+    // page's reload, the chart panel's reload of the current session (without reset), the
+    // user-track manager, the roadbook name dialog and the export of the current track's gates
+    // to the attached lap timer (which tells the user itself).
+    std::function<bool()> inputRefCoordinate;
+    std::function<void()> refreshBeaconPage;
+    std::function<void()> reloadChartSession;
+    std::function<void()> manageUserTracks;
+    std::function<void(const SessList_S& session)> editRoadbookName;
+    std::function<void()> exportBeaconToDevice;
+    // The web service's list of the user's tracks, modal; run only while logged in.
+    std::function<void()> runPmjUserTracks;
+    // The lap chooser in its two-laps mode over the lap lines (all unticked): true and the
+    // ticks in row order on OK.
+    std::function<bool(const std::vector<CString>& lines, std::vector<bool>& flags)> chooseLaneLaps;
+};
+// The process-wide set, read at each use.
+TrackCommandServices_S& trackCommandServices();

@@ -1,0 +1,228 @@
+// The "Beacon" menu in the real frame: its items follow the current session, and the commands
+// ask through real message boxes and change the real stores and files.
+
+#include "MainFrame.h"
+
+#include "BeaconLines.h"
+#include "FrameCommandTable.h"
+#include "LangString.h"
+#include "LocalTrackDb.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "TrackBoundaryDb.h"
+#include "hxlNotifyRegistry.h"
+
+#include "Platform/Utf.h"
+#include "support/Files.h"
+#include "support/TestEnv.h"
+#include "support/ui/FrameFixture.h"
+#include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+
+#include <filesystem>
+
+namespace
+{
+CString wide(const std::string& text)
+{
+    return CString(plat::utf8ToWide(text));
+}
+
+wxString lang(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return wxString(text.GetString());
+}
+
+class ScriptedFiles : public trackCommandUi_V
+{
+public:
+    explicit ScriptedFiles(CString chosen) : m_chosen(std::move(chosen)) {}
+    bool chooseTrackFileToImport(CString& path) override
+    {
+        path = m_chosen;
+        return true;
+    }
+    bool chooseTrackExportPath(bool, CString& path) override
+    {
+        path = m_chosen;
+        return true;
+    }
+
+private:
+    CString m_chosen;
+};
+
+class TrackCommandsTest : public testenv::FrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, createPlaceholderPanel);
+        frameServices().dataFolder = wide(m_dataFolder);
+        CTrackBoundaryDb::getInstance()->reRoot(wide(m_dataFolder));
+        trackCommandServices() = TrackCommandServices_S{};
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, nullptr);
+        trackCommandServices() = TrackCommandServices_S{};
+        CSessListDb::getInstance()->setCurSession(0);
+    }
+
+    // A user track "*Home" with one gate and a current circuit session on it with points.
+    void makeCurrentSession()
+    {
+        LocalTrack_S t;
+        t.trackType = TRACK_USER;
+        t.status = 1;
+        t.fName = L"*Home";
+        m_trackId = CLocalTrackDb::getInstance().addTrack(&t);
+        std::filesystem::create_directories(m_dataFolder + "/maps/bcns");
+        writeGateFile(wide(bcnsFile()), {L"0, 25.0, 120.9995, 25.0, 121.0005, 0.0"});
+        SessList_S s;
+        s.raceType = RACE_SPRINT;
+        s.dragType = -1;
+        s.sName = L"*Home";
+        s.nHz = 10;
+        m_sessId = CSessListDb::getInstance()->insertSession(s);
+        std::vector<WayPoint_S> points;
+        for (int i = 0; i < 30; ++i)
+        {
+            WayPoint_S w{};
+            w.id = i + 1;
+            w.rcr[0] = 'T';
+            w.time = 1700000000 + i;
+            w.lat = 24.999 + 0.0001 * i;
+            w.lon = 121.0;
+            points.push_back(w);
+        }
+        CSessDb(m_sessId, L"").insertWayPoints(points.data(), static_cast<int>(points.size()));
+        CSessListDb::getInstance()->setCurSession(m_sessId);
+    }
+
+    std::string bcnsFile() const
+    {
+        return m_dataFolder + "/maps/bcns/" + std::to_string(m_trackId) + ".bcns";
+    }
+
+    bool sendCommand(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, frameMenuItemId(id));
+        event.SetEventObject(m_pFrame);
+        return m_pFrame->ProcessWindowEvent(event);
+    }
+
+    // The item as the menu shows it once opened.
+    bool itemEnabled(int id)
+    {
+        wxMenuBar* bar = m_pFrame->GetMenuBar();
+        wxMenu* menu = nullptr;
+        wxMenuItem* item = bar->FindItem(frameMenuItemId(id), &menu);
+        if (!item || !menu)
+        {
+            ADD_FAILURE() << "no menu item " << id;
+            return false;
+        }
+        menu->UpdateUI(m_pFrame);
+        return item->IsEnabled();
+    }
+
+    int m_trackId = 0;
+    int m_sessId = 0;
+};
+} // namespace
+
+TEST_F(TrackCommandsTest, TheBeaconMenuFollowsTheCurrentSession)
+{
+    ASSERT_TRUE(createFrame());
+    const int tracks[] = {kCmdBeaconImport,          kCmdBeaconExport,          kCmdDeleteAllBeacons,
+                          kCmdSetRefCoordinate,      kCmdManageUserTracks,      kCmdSetInnerOuterLanes,
+                          kCmdDeleteInnerOuterLanes, kCmdRecoverOfficialBeacon, kCmdBeaconExportToDevice,
+                          kCmdPmjUserTracks};
+    for (int id : tracks)
+        EXPECT_FALSE(itemEnabled(id)) << id << " without a session";
+
+    makeCurrentSession();
+    for (int id : {kCmdBeaconImport, kCmdBeaconExport, kCmdDeleteAllBeacons, kCmdSetRefCoordinate,
+                   kCmdManageUserTracks, kCmdSetInnerOuterLanes, kCmdDeleteInnerOuterLanes})
+        EXPECT_TRUE(itemEnabled(id)) << id << " on a user track";
+    EXPECT_FALSE(itemEnabled(kCmdRecoverOfficialBeacon));
+    EXPECT_FALSE(itemEnabled(kCmdBeaconExportToDevice));
+
+    m_pFrame->m_nDeviceType = 2;
+    m_pFrame->m_bNetworkAvailable = true;
+    EXPECT_TRUE(itemEnabled(kCmdBeaconExportToDevice));
+    EXPECT_TRUE(itemEnabled(kCmdPmjUserTracks));
+}
+
+TEST_F(TrackCommandsTest, CommandsAskThroughRealMessageBoxes)
+{
+    ASSERT_TRUE(createFrame());
+    {
+        testenv::ModalScript script;
+        script.answer(lang(746), wxID_OK);
+        sendCommand(kCmdBeaconImport);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+
+    makeCurrentSession();
+    const int sender = m_pFrame->m_nNotifyId;
+    int lanesChanged = 0;
+    struct Counter
+    {
+        static int onNotify(int from, unsigned code, void*, void* user)
+        {
+            auto* self = static_cast<std::pair<int, int*>*>(user);
+            if (code == NOTIFY_LANES_CHANGED && from == self->first)
+                ++*self->second;
+            return 0;
+        }
+    };
+    std::pair<int, int*> counter{sender, &lanesChanged};
+    const int subscription = getAppNotifyRegistry().subscribe(&Counter::onNotify, &counter);
+    const BoundaryPoint_S old[] = {{1, 1}, {2, 2}};
+    CTrackBoundaryDb::getInstance()->insertBoundaryPoints(L"*Home", 1, old, 2);
+    {
+        testenv::ModalScript script;
+        script.answer(lang(817), wxID_OK).answer(lang(725), wxID_YES).answer(lang(718), wxID_YES);
+        sendCommand(kCmdRecoverOfficialBeacon);
+        sendCommand(kCmdDeleteInnerOuterLanes);
+        sendCommand(kCmdDeleteAllBeacons);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    getAppNotifyRegistry().unsubscribe(subscription);
+    EXPECT_EQ(CTrackBoundaryDb::getInstance()->countLane1Points(L"*Home"), 0);
+    EXPECT_EQ(lanesChanged, 1);
+    EXPECT_EQ(testenv::readAll(bcnsFile()), "\xFF\xFE") << "every gate deleted";
+}
+
+TEST_F(TrackCommandsTest, ImportingAGateFileReplacesTheTracksGates)
+{
+    ASSERT_TRUE(createFrame());
+    makeCurrentSession();
+    const std::string chosen = testenv::makeTempDir("pick") + "/open.bcns";
+    testenv::writeFile(chosen, "1, 25.0010000000, 120.9990000000, 25.0010000000, 121.0010000000, 0.0\r\n");
+    m_pFrame->setTrackDialogs(std::make_unique<ScriptedFiles>(wide(chosen)));
+    sendCommand(kCmdBeaconImport);
+    EXPECT_EQ(testenv::readAll(bcnsFile()), testenv::readAll(chosen));
+    LocalTrack_S t;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackById(m_trackId, &t));
+    EXPECT_EQ(t.type, CString(L"OT"));
+    EXPECT_NEAR(t.maxBoundaryLon, 121.001, 1e-9);
+    EXPECT_TRUE(std::filesystem::exists(m_workspace + "/sessions/sana_" + std::to_string(m_sessId) + ".db"))
+        << "the session was analysed again";
+
+    const std::string exported = testenv::makeTempDir("out") + "/copy.bcns";
+    m_pFrame->setTrackDialogs(std::make_unique<ScriptedFiles>(wide(exported)));
+    sendCommand(kCmdBeaconExport);
+    EXPECT_EQ(testenv::readAll(exported), testenv::readAll(bcnsFile()));
+}
