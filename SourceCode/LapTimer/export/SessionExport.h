@@ -13,7 +13,7 @@
 enum ExportFormat_E
 {
     EXPORT_FMT_LQZX = 0,
-    EXPORT_FMT_LQZ = 1, // a sport-layer track file: not offered (no control reaches it)
+    EXPORT_FMT_LQZ = 1, // sport tracks, not sessions: ExportSportTracks
     EXPORT_FMT_KMZ = 2, // hidden, performs nothing
     EXPORT_FMT_GPX = 3,
     EXPORT_FMT_NMEA = 4,

@@ -301,10 +301,14 @@ TEST_F(SessionWritersTest, NmeaReadBackByGpsbabelGivesTheSamePoints)
         std::string cell;
         while (std::getline(in, cell, ','))
             cells.push_back(cell);
-        ASSERT_GE(cells.size(), 4u) << lines[i + 1];
+        ASSERT_GE(cells.size(), 9u) << lines[i + 1];
         EXPECT_NEAR(std::atof(cells[1].c_str()), points[i].lat, 3e-6) << lines[i + 1];
         EXPECT_NEAR(std::atof(cells[2].c_str()), points[i].lon, 3e-6) << lines[i + 1];
         EXPECT_NEAR(std::atof(cells[3].c_str()), points[i].altitude, 3e-6) << lines[i + 1];
+        // Time and speed of the same point: with the recommended-minimum sentence first, gpsbabel
+        // pairs each position with the next point's time and speed.
+        EXPECT_NEAR(std::atof(cells[4].c_str()), points[i].speed / 3.6, 0.006) << lines[i + 1];
+        EXPECT_EQ(cells[8].substr(0, 12), "23:30:0" + std::to_string(i) + ".500") << lines[i + 1];
     }
 }
 

@@ -1,11 +1,14 @@
 #include "ExportWizard.h"
 
 #include "DesktopOpen.h"
+#include "ExportSportTracks.h"
 #include "ExportWizardFinishDlg.h"
+#include "ExportWizardHtmlPreviewDlg.h"
 #include "ExportWizardWelcomeDlg.h"
 #include "LangString.h"
 #include "SelectIgnoreDlg.h"
 #include "SessionExport.h"
+#include "WizardSelLap.h"
 #include "WizardSelTrack.h"
 
 #include <wx/button.h>
@@ -39,11 +42,17 @@ void CExportWizard::build()
 {
     m_pWelcome = new CExportWizardWelcomeDlg(this);
     m_pSession = new CWizardSelTrack(this, 384);
+    m_pLap = new CWizardSelLap(this, 796);
+    m_pPreview = new CExportWizardHtmlPreviewDlg(this);
     m_pFinish = new CExportWizardFinishDlg(this);
-    // Forward only: the export runs once, on the way to the last page.
+    // Forward only: the export runs once, on the way to the last page. The track file goes
+    // through the track page instead of the session page (onBeforePageChanged).
     m_pWelcome->SetNext(m_pSession);
     m_pSession->SetNext(m_pFinish);
+    m_pLap->SetNext(m_pFinish);
     GetPageAreaSizer()->Add(m_pSession);
+    GetPageAreaSizer()->Add(m_pLap);
+    // The preview page stays with the pages, reached by no format.
     SetPageSize(wxSize(760, 420));
 
     m_fnChooseSavePath = [](wxWindow* parent, const wxString& filter, const wxString&) {
@@ -68,6 +77,7 @@ void CExportWizard::build()
         return true;
     };
 
+    Bind(wxEVT_WIZARD_BEFORE_PAGE_CHANGED, &CExportWizard::onBeforePageChanged, this);
     Bind(wxEVT_WIZARD_PAGE_CHANGING, &CExportWizard::onPageChanging, this);
     Bind(wxEVT_WIZARD_PAGE_CHANGED, &CExportWizard::onPageChanged, this);
     Bind(wxEVT_WIZARD_FINISHED, &CExportWizard::onFinished, this);
@@ -83,6 +93,15 @@ void CExportWizard::setExportData(const std::vector<CString>* ids)
 bool CExportWizard::run()
 {
     return RunWizard(m_pWelcome);
+}
+
+void CExportWizard::onBeforePageChanged(wxWizardEvent& event)
+{
+    // The next page is asked for after this event and before the page-changing one.
+    if (event.GetPage() == m_pWelcome && event.GetDirection())
+        m_pWelcome->SetNext(m_pWelcome->m_nFormat == EXPORT_FMT_LQZ ? static_cast<wxWizardPage*>(m_pLap)
+                                                                    : m_pSession);
+    event.Skip();
 }
 
 void CExportWizard::onPageChanging(wxWizardEvent& event)
@@ -116,6 +135,14 @@ void CExportWizard::onPageChanged(wxWizardEvent& event)
         // No way back to the format once sessions are shown.
         if (wxWindow* back = FindWindow(wxID_BACKWARD))
             back->Disable();
+    }
+    else if (event.GetPage() == m_pLap)
+    {
+        m_pLap->activate();
+        if (wxWindow* back = FindWindow(wxID_BACKWARD))
+            back->Enable(m_pLap->m_bBackButton);
+        if (wxWindow* next = FindWindow(wxID_FORWARD))
+            next->Enable(m_pLap->m_bNextButton);
     }
     else if (event.GetPage() == m_pFinish)
     {
@@ -184,57 +211,113 @@ bool CExportWizard::chooseKmlLapsInto(std::vector<CString>& ids, std::vector<CSt
     return true;
 }
 
+wxString CExportWizard::chooseSavePath(const CString& filter, const CString& extension)
+{
+    wxString path = m_fnChooseSavePath(this, wxString(filter.GetString()), wxString(extension.GetString()));
+    if (!path.empty() && wxFileName(path).GetExt().empty())
+        path += L"." + wxString(extension.GetString());
+    return path;
+}
+
+int CExportWizard::collectCheckedTracks(std::vector<CSportTrack*>& tracks) const
+{
+    tracks = m_pLap->m_grid->checkedTracks();
+    return static_cast<int>(tracks.size());
+}
+
+int CExportWizard::collectCheckedTrackLines(std::vector<hxlLine_C*>& lines) const
+{
+    std::vector<CSportTrack*> tracks;
+    collectCheckedTracks(tracks);
+    lines = sportTrackLines(tracks);
+    return static_cast<int>(lines.size());
+}
+
+bool CExportWizard::exportTracks(const CString& filter, const CString& extension)
+{
+    std::vector<hxlLine_C*> lines;
+    if (collectCheckedTrackLines(lines) == 0)
+    {
+        m_fnShowMessage(this, text(780));
+        endWizard(wxID_CANCEL);
+        return false;
+    }
+    const wxString path = chooseSavePath(filter, extension);
+    if (path.empty())
+    {
+        endWizard(wxID_CANCEL);
+        return false;
+    }
+    m_strExportPath = CString(path.ToStdWstring());
+    // The track export takes the extension as typed.
+    const CString typed(wxFileName(path).GetExt().ToStdWstring());
+    wxBusyCursor wait;
+    m_lastResult = exportSportTracksLqz(typed, m_strExportPath, lines);
+    return true;
+}
+
+bool CExportWizard::exportSessions(int format, const CString& filter, const CString& extension)
+{
+    ExportRequest_S request;
+    request.format = format;
+    request.sessionIds = m_pSession->m_grid->checkedSessionIds();
+    if (request.sessionIds.empty())
+    {
+        m_fnShowMessage(this, text(780));
+        endWizard(wxID_CANCEL);
+        return false;
+    }
+    if (request.format == EXPORT_FMT_KML && !chooseKmlLapsInto(request.sessionIds, request.lapIds))
+    {
+        endWizard(wxID_CANCEL);
+        return false;
+    }
+    const wxString path = chooseSavePath(filter, extension);
+    if (path.empty())
+    {
+        endWizard(wxID_CANCEL);
+        return false;
+    }
+    m_strExportPath = CString(path.ToStdWstring());
+    request.path = m_strExportPath;
+    request.racerName = m_pSession->racerNameBox()->IsShown() && m_pSession->racerNameBox()->GetValue();
+    request.note = m_pSession->noteBox()->IsShown() && m_pSession->noteBox()->GetValue();
+    request.wayPoints =
+        m_pSession->createWaypointsBox()->IsShown() && m_pSession->createWaypointsBox()->GetValue();
+    wxBusyCursor wait;
+    m_lastResult = runSessionExport(request);
+    return true;
+}
+
 void CExportWizard::runExport()
 {
     m_strExportPath.Empty();
     m_lastResult = ExportResult_S::nothing(L"cancelled");
+    const int format = m_pWelcome->m_nFormat;
+    CString filter, extension;
+    if (!exportFileFilter(format, filter, extension))
+    {
+        // KMZ writes nothing.
+        m_lastResult = ExportResult_S::nothing(L"this format writes no file");
+        return;
+    }
     try
     {
-        ExportRequest_S request;
-        request.format = m_pWelcome->m_nFormat;
-        CString filter, extension;
-        if (!exportFileFilter(request.format, filter, extension) || request.format == EXPORT_FMT_LQZ)
-        {
-            // KMZ writes nothing; a sport-layer track file has no control that chooses it.
-            m_lastResult = ExportResult_S::nothing(L"this format writes no file");
+        // False when the user cancelled on the way: the wizard has ended then.
+        const bool ran = format == EXPORT_FMT_LQZ ? exportTracks(filter, extension)
+                                                  : exportSessions(format, filter, extension);
+        if (!ran)
             return;
-        }
-        request.sessionIds = m_pSession->m_grid->checkedSessionIds();
-        if (request.sessionIds.empty())
-        {
-            m_fnShowMessage(this, text(780));
-            endWizard(wxID_CANCEL);
-            return;
-        }
-        if (request.format == EXPORT_FMT_KML && !chooseKmlLapsInto(request.sessionIds, request.lapIds))
-        {
-            endWizard(wxID_CANCEL);
-            return;
-        }
-        wxString path =
-            m_fnChooseSavePath(this, wxString(filter.GetString()), wxString(extension.GetString()));
-        if (path.empty())
-        {
-            endWizard(wxID_CANCEL);
-            return;
-        }
-        if (wxFileName(path).GetExt().empty())
-            path += L"." + wxString(extension.GetString());
-        m_strExportPath = CString(path.ToStdWstring());
-        request.path = m_strExportPath;
-        request.racerName = m_pSession->racerNameBox()->IsShown() && m_pSession->racerNameBox()->GetValue();
-        request.note = m_pSession->noteBox()->IsShown() && m_pSession->noteBox()->GetValue();
-        request.wayPoints =
-            m_pSession->createWaypointsBox()->IsShown() && m_pSession->createWaypointsBox()->GetValue();
-        {
-            wxBusyCursor wait;
-            m_lastResult = runSessionExport(request);
-        }
     }
     catch (const std::exception& e)
     {
         m_lastResult = ExportResult_S::failed(m_strExportPath + L": " + CString(e.what()));
     }
+    showOutcome();
+}
+
+void CExportWizard::showOutcome()
+{
     if (m_lastResult.written())
     {
         m_pFinish->showOutcome(true, wxString());

@@ -24,6 +24,7 @@ enum
     ID_LABEL_FILE = 1019,
     ID_RADIO_LQZX = 1346,
     ID_RADIO_VBO = 1347,
+    ID_RADIO_LQZ = 1348,
     ID_RADIO_KMZ = 1267,
     ID_RADIO_GPX = 1268,
     ID_RADIO_NMEA = 1269,
@@ -50,6 +51,7 @@ CExportWizardWelcomeDlg::CExportWizardWelcomeDlg(wxWizard* parent) : wxWizardPag
     label(ID_LABEL_SESSION);
     radio(ID_RADIO_LQZX, EXPORT_FMT_LQZX, true);
     radio(ID_RADIO_VBO, EXPORT_FMT_VBO, false);
+    radio(ID_RADIO_LQZ, EXPORT_FMT_LQZ, false);
     label(ID_LABEL_EARTH);
     radio(ID_RADIO_KMZ, EXPORT_FMT_KMZ, false);
     label(ID_LABEL_FILE);
@@ -71,6 +73,7 @@ void CExportWizardWelcomeDlg::loadTexts()
     FindWindow(ID_LABEL_FILE)->SetLabel(text(392));
     m_radios[EXPORT_FMT_LQZX]->SetLabel(text(399));
     m_radios[EXPORT_FMT_VBO]->SetLabel(wxString(L"VBO (") + text(1079) + L")");
+    m_radios[EXPORT_FMT_LQZ]->SetLabel(text(400));
     m_radios[EXPORT_FMT_KMZ]->SetLabel(text(391));
     m_radios[EXPORT_FMT_GPX]->SetLabel(text(402));
     m_radios[EXPORT_FMT_NMEA]->SetLabel(text(404));

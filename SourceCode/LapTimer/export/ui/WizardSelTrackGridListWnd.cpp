@@ -1,5 +1,6 @@
 #include "WizardSelTrackGridListWnd.h"
 
+#include "CategoryNames.h"
 #include "LangString.h"
 #include "RegistrySetting.h"
 #include "SessAnaDb.h"
@@ -25,12 +26,6 @@ wxString text(int id)
     CString s;
     loadLangString(id, s);
     return wxString(s.GetString());
-}
-
-// The session-tree group names: entry 0 the analysis group, 1 to 4 the circuit categories.
-std::vector<wxString> categoryNames()
-{
-    return {L"Data Analysis", L"Category1", L"Category2", L"Category3", L"Category4"};
 }
 
 // The roadbook name stored for a key in <workspace>/RallyBeacon/<key>.txt (the line after
@@ -78,10 +73,10 @@ int firstConditionSpeed(int sessionId)
     return static_cast<int>(c.unit == 1 ? c.v1 * 0.621371192 : c.v1);
 }
 
-wxString typeText(const SessList_S& s, const std::vector<wxString>& groups)
+wxString typeText(const SessList_S& s, const std::vector<CString>& groups)
 {
     if (s.raceType >= 0 && s.raceType <= 3)
-        return groups[0];
+        return wxString(groups.at(0).GetString());
     switch (s.raceType)
     {
     case 4:
@@ -184,7 +179,8 @@ void CWizardSelTrackGridListWnd::reloadRows()
     if (sessions.empty())
         return;
     AppendRows(static_cast<int>(sessions.size()));
-    const std::vector<wxString> groups = categoryNames();
+    std::vector<CString> groups;
+    loadCategoryNames(&groups);
     for (size_t i = 0; i < sessions.size(); ++i)
     {
         const SessList_S& s = sessions[i];
