@@ -137,7 +137,8 @@ struct Panes : chartReplayHost_V
     void stopTimer() override {}
     void showError(const CString&) override {}
 
-    template <class Canvas, class Core, class... Extra> static void paintInto(wxBitmap& bmp, Core& core, Extra&... extra)
+    template <class Canvas, class Core, class... Extra>
+    static void paintInto(wxBitmap& bmp, Core& core, Extra&... extra)
     {
         wxMemoryDC dc(bmp);
         wxGraphicsContext* gc = wxGraphicsContext::Create(dc);
@@ -174,8 +175,8 @@ void BM_PlainLapLoop(benchmark::State& state)
                 const CompareLap_S* lap = model->getLap(l);
                 const ChannelPoint_S* ch = model->getChannels(l);
                 for (int i = 0; i < lap->pointCount; ++i)
-                    sum += static_cast<double>(ch[i].time) + ch[i].distance + ch[i].accel + ch[i].point->speed +
-                           ch[i].point->lat + ch[i].point->lon;
+                    sum += static_cast<double>(ch[i].time) + ch[i].distance + ch[i].accel +
+                           ch[i].point->speed + ch[i].point->lat + ch[i].point->lon;
                 points += lap->pointCount;
             }
         benchmark::DoNotOptimize(sum);
@@ -212,7 +213,8 @@ void BM_ReplayTick(benchmark::State& state)
             p.chart.replayState() != 2)
             state.SkipWithError("replay did not move");
         for (int l = 0; l < kLaps; ++l)
-            if (p.chart.replayIndex(l) <= 0 || p.trace.slot(l).replayIndex <= 0 || p.gforce.replayIndex(l) <= 0)
+            if (p.chart.replayIndex(l) <= 0 || p.trace.slot(l).replayIndex <= 0 ||
+                p.gforce.replayIndex(l) <= 0)
                 state.SkipWithError("a lap's replay not drawn");
     }
 }

@@ -5,7 +5,6 @@
 #include "LangString.h"
 #include "LapTimeFormat.h"
 
-
 namespace chartpanel
 {
 namespace
@@ -169,7 +168,8 @@ std::vector<CString> dragSectorLabels(int dragType, int unit, const SplitRecord_
     return out;
 }
 
-void formatValueColumns(const std::vector<double> values[kSlots], int n, bool diff, std::vector<CString> out[kSlots])
+void formatValueColumns(const std::vector<double> values[kSlots], int n, bool diff,
+                        std::vector<CString> out[kSlots])
 {
     for (int k = 0; k < kSlots; ++k)
     {

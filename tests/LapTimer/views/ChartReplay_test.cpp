@@ -76,14 +76,30 @@ void run(CChartReplay& r, FakeHost& h, const std::vector<Row>& rows)
         const size_t before = h.shown.size();
         switch (row.action)
         {
-        case PLAY: r.play(); break;
-        case STOP: r.stop(); break;
-        case BACK: r.stepBack(); break;
-        case FORWARD: r.stepForward(); break;
-        case TICK: r.tick(); break;
-        case SPEED: r.nextSpeed(); break;
-        case DRAG: r.chartMoved(row.dragTo, true); break;
-        case MOVE: r.chartMoved(row.dragTo, false); break;
+        case PLAY:
+            r.play();
+            break;
+        case STOP:
+            r.stop();
+            break;
+        case BACK:
+            r.stepBack();
+            break;
+        case FORWARD:
+            r.stepForward();
+            break;
+        case TICK:
+            r.tick();
+            break;
+        case SPEED:
+            r.nextSpeed();
+            break;
+        case DRAG:
+            r.chartMoved(row.dragTo, true);
+            break;
+        case MOVE:
+            r.chartMoved(row.dragTo, false);
+            break;
         }
         EXPECT_EQ(row.state, r.state());
         EXPECT_NEAR(row.position, r.position(), 1e-9);

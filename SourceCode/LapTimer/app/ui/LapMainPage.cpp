@@ -45,8 +45,8 @@ class CChartPanelFrame : public chartPanelFrame_V, public wxClientData
 public:
     explicit CChartPanelFrame(CMainFrame& frame) : m_frame(frame) {}
     std::vector<CString>* trackBeaconLines() override { return &m_frame.m_arrTrackBeaconLines; }
-    void collectSplits(const Beacon_S* gates, int gateCount, int sessId, const WayPoint_S* points, int pointCount,
-                       std::vector<SplitRecord_S>* out) override
+    void collectSplits(const Beacon_S* gates, int gateCount, int sessId, const WayPoint_S* points,
+                       int pointCount, std::vector<SplitRecord_S>* out) override
     {
         m_frame.sessionReanalysis().collectSplits(gates, gateCount, sessId, points, pointCount, out);
     }

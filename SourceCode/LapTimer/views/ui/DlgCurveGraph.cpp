@@ -191,9 +191,9 @@ void CDlgCurveGraph::buildControls()
     setAnchor(m_pGForce, 90, 80, 100, 100);
     setAnchor(m_pDiff, 90, 0, 90, 0);
     setAnchor(m_pModeCombo, 90, 0, 100, 0);
-    for (wxWindow* w : {(wxWindow*)m_pBtnSpeed, (wxWindow*)m_pBtnStop, (wxWindow*)m_pBtnPlay,
-                        (wxWindow*)m_pBtnBack, (wxWindow*)m_pBtnForward, (wxWindow*)m_pGateCombo,
-                        (wxWindow*)m_pBtnAxis, (wxWindow*)m_pBtnSmooth})
+    for (wxWindow* w :
+         {(wxWindow*)m_pBtnSpeed, (wxWindow*)m_pBtnStop, (wxWindow*)m_pBtnPlay, (wxWindow*)m_pBtnBack,
+          (wxWindow*)m_pBtnForward, (wxWindow*)m_pGateCombo, (wxWindow*)m_pBtnAxis, (wxWindow*)m_pBtnSmooth})
         setAnchor(w, 0, 100, 0, 100);
     setAnchor(m_pScroll, 0, 100, 90, 100);
 
@@ -223,13 +223,15 @@ void CDlgCurveGraph::buildControls()
     updateReplayButtons();
 
     Bind(wxEVT_SIZE, &CDlgCurveGraph::onSize, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { onReplayTimer(); }, REPLAY_TIMER);
-    Bind(wxEVT_TIMER,
-         [this](wxTimerEvent&) {
-             m_areaTimer.Stop();
-             m_pTrace->core().updateVisibleArea();
-         },
-         UPDATE_VISIBLE_AREA_TIMER);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { onReplayTimer(); }, REPLAY_TIMER);
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            m_areaTimer.Stop();
+            m_pTrace->core().updateVisibleArea();
+        },
+        UPDATE_VISIBLE_AREA_TIMER);
     for (const wxEventTypeTag<wxMouseEvent>& t :
          {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
         Bind(t, &CDlgCurveGraph::onMouse, this);
@@ -760,8 +762,8 @@ void CDlgCurveGraph::computeAnalysisGates(int mode, int n, const int* sessIds, c
 {
     std::fill(std::begin(m_gates), std::end(m_gates), Beacon_S{});
     std::fill(std::begin(m_gatePoints), std::end(m_gatePoints), 0);
-    m_nGateCount = std::clamp(m_pCompare->buildAnalysisGates(mode - 1, m_gates, m_gatePoints, kMaxGates), 0,
-                              kMaxGates);
+    m_nGateCount =
+        std::clamp(m_pCompare->buildAnalysisGates(mode - 1, m_gates, m_gatePoints, kMaxGates), 0, kMaxGates);
     fillGateComboFrom(gateChooserTexts(m_gates, m_nGateCount));
     computeGateSplits(n, sessIds, lapIds);
     // The laps stay as loaded: the gates' point indexes refer to these very points, and a load
@@ -788,8 +790,8 @@ void CDlgCurveGraph::computeGateSplits(int n, const int* sessIds, const int* lap
         std::vector<WayPoint_S> points(static_cast<size_t>(last - first + 1), WayPoint_S{});
         CSessDb store(sessIds[k], CString());
         store.queryWayPointsBetween(static_cast<int>(first), static_cast<int>(last), points.data());
-        m_frame.collectSplits(m_gates, m_nGateCount, sessIds[k], points.data(), static_cast<int>(points.size()),
-                              &m_listGateSplits[k]);
+        m_frame.collectSplits(m_gates, m_nGateCount, sessIds[k], points.data(),
+                              static_cast<int>(points.size()), &m_listGateSplits[k]);
     }
 }
 
@@ -1194,7 +1196,8 @@ void CDlgCurveGraph::preparePage()
 
 void CDlgCurveGraph::startVisibleAreaTimer()
 {
-    const bool ok = m_timerStarter ? m_timerStarter(UPDATE_VISIBLE_AREA_TIMER, 400) : m_areaTimer.StartOnce(400);
+    const bool ok =
+        m_timerStarter ? m_timerStarter(UPDATE_VISIBLE_AREA_TIMER, 400) : m_areaTimer.StartOnce(400);
     if (!ok)
         wxMessageBox("Error: SetTimer UPDATE_VISIBLE_AREA_TIMER ... [fail]", "Lapmira", wxOK, this);
 }
@@ -1226,11 +1229,11 @@ void CDlgCurveGraph::layoutPanes()
     if (scroll.y - bottom(chooser) - 2 <= 0)
         return;
     const wxSize panel = GetClientSize();
-    wxWindow* others[] = {m_pChart,      m_pGForce,      m_pDiff,        m_pModeCombo,   m_pTabs,
-                          m_pScroll,     m_pSwatch[0],   m_pSwatch[1],   m_pSwatch[2],   m_pLapCombo[0],
+    wxWindow* others[] = {m_pChart,       m_pGForce,      m_pDiff,        m_pModeCombo,   m_pTabs,
+                          m_pScroll,      m_pSwatch[0],   m_pSwatch[1],   m_pSwatch[2],   m_pLapCombo[0],
                           m_pLapCombo[1], m_pLapCombo[2], m_pTextSize[0], m_pTextSize[1], m_pTextSize[2],
-                          m_pBtnSpeed,   m_pBtnStop,     m_pBtnPlay,     m_pBtnBack,     m_pBtnForward,
-                          m_pGateCombo,  m_pBtnAxis,     m_pBtnSmooth};
+                          m_pBtnSpeed,    m_pBtnStop,     m_pBtnPlay,     m_pBtnBack,     m_pBtnForward,
+                          m_pGateCombo,   m_pBtnAxis,     m_pBtnSmooth};
     if (m_pSession && m_pSession->raceType == RACE_DATALOG)
     {
         for (wxWindow* w : others)
@@ -1276,8 +1279,9 @@ void CDlgCurveGraph::showDragPanes(bool show)
 {
     if (m_bVDrag)
     {
-        for (wxWindow* w : {(wxWindow*)m_pTrace, (wxWindow*)m_pChart, (wxWindow*)m_pScroll, (wxWindow*)m_pDiff,
-                            (wxWindow*)m_pModeCombo, (wxWindow*)m_pTabs, (wxWindow*)m_pGForce})
+        for (wxWindow* w :
+             {(wxWindow*)m_pTrace, (wxWindow*)m_pChart, (wxWindow*)m_pScroll, (wxWindow*)m_pDiff,
+              (wxWindow*)m_pModeCombo, (wxWindow*)m_pTabs, (wxWindow*)m_pGForce})
             w->Show(show);
     }
     else if (m_bHDrag)

@@ -114,7 +114,11 @@ public:
     void onAxisBaseClicked();
     void onSmoothClicked();
     void onTextSize(int index);
-    void onReplayTimer() { m_replay.tick(); updateReplayButtons(); }
+    void onReplayTimer()
+    {
+        m_replay.tick();
+        updateReplayButtons();
+    }
     void onScroll(int code, int pos);
     void onPlayFromGate(int row);
 

@@ -27,9 +27,9 @@ CDlgEqualDevide::CDlgEqualDevide(int* result, wxWindow* parent)
     : wxDialog(parent, IDD, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE), m_pResult(result)
 {
     auto* prompt = new wxStaticText(this, IDC_PROMPT, langText(1048));
-    m_pEdit = new wxTextCtrl(this, IDC_COUNT, wxString::Format("%d", CRegistrySetting::g_GetAnalysisDistDevide()),
-                             wxDefaultPosition, ConvertDialogToPixels(wxSize(20, 12)), 0,
-                             wxTextValidator(wxFILTER_DIGITS));
+    m_pEdit = new wxTextCtrl(
+        this, IDC_COUNT, wxString::Format("%d", CRegistrySetting::g_GetAnalysisDistDevide()),
+        wxDefaultPosition, ConvertDialogToPixels(wxSize(20, 12)), 0, wxTextValidator(wxFILTER_DIGITS));
     auto* save = new wxButton(this, IDC_SAVE, langText(90));
     save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSave(); });
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -39,7 +39,8 @@ CDlgEqualDevide::CDlgEqualDevide(int* result, wxWindow* parent)
     SetSizerAndFit(row);
     // Only the button ends the dialog.
     Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
-        if (e.GetKeyCode() != WXK_ESCAPE && e.GetKeyCode() != WXK_RETURN && e.GetKeyCode() != WXK_NUMPAD_ENTER)
+        if (e.GetKeyCode() != WXK_ESCAPE && e.GetKeyCode() != WXK_RETURN &&
+            e.GetKeyCode() != WXK_NUMPAD_ENTER)
             e.Skip();
     });
     Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) { e.Veto(); });

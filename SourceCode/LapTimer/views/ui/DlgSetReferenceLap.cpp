@@ -25,13 +25,15 @@ std::vector<LapRecord_S> lapsOf(int sessId, int variant, int max)
     const int count = max >= 0 ? max : ana.countLaps();
     std::vector<LapRecord_S> laps(static_cast<size_t>(std::max(0, count)));
     if (!laps.empty())
-        laps.resize(static_cast<size_t>(std::max(0, ana.queryAllLaps(laps.data(), static_cast<int>(laps.size())))));
+        laps.resize(
+            static_cast<size_t>(std::max(0, ana.queryAllLaps(laps.data(), static_cast<int>(laps.size())))));
     return laps;
 }
 } // namespace
 
 CDlgSetReferenceLap::CDlgSetReferenceLap(SessList_S* session, wxWindow* parent)
-    : wxDialog(parent, IDD, langText(801), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : wxDialog(parent, IDD, langText(801), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pSession(session)
 {
     auto* label = new wxStaticText(this, IDC_LABEL, langText(802));

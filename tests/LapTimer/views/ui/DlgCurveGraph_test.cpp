@@ -54,11 +54,10 @@ struct TestFrame : chartPanelFrame_V
 {
     explicit TestFrame(const CString& data)
         : files(data), assignment(files, current), reanalysis(assignment, files)
-    {
-    }
+    {}
     std::vector<CString>* trackBeaconLines() override { return &lines; }
-    void collectSplits(const Beacon_S* gates, int gateCount, int sessId, const WayPoint_S* points, int pointCount,
-                       std::vector<SplitRecord_S>* out) override
+    void collectSplits(const Beacon_S* gates, int gateCount, int sessId, const WayPoint_S* points,
+                       int pointCount, std::vector<SplitRecord_S>* out) override
     {
         ++collects;
         reanalysis.collectSplits(gates, gateCount, sessId, points, pointCount, out);
@@ -140,7 +139,10 @@ protected:
     }
     wxString cell(CDlgTraceTableList* t, int row, int col) const { return t->list()->GetItemText(row, col); }
     int rows(CDlgTraceTableList* t) const { return t->list()->GetItemCount(); }
-    bool painted() { return testenv::pumpUntil([this] { return panel->chart()->frameReady(); }, 2s); }
+    bool painted()
+    {
+        return testenv::pumpUntil([this] { return panel->chart()->frameReady(); }, 2s);
+    }
     void mouse(wxEventType type, wxPoint p)
     {
         wxMouseEvent e(type);
@@ -152,7 +154,8 @@ protected:
     const SplitRecord_S* splitOf(int comp, int lap, int k) const
     {
         const CLapAnalysisData* m = panel->model();
-        const SplitRecord_S* s = comp == 0 ? m->getSplits() : (comp == 1 ? m->getCompareSplits1() : m->getCompareSplits2());
+        const SplitRecord_S* s =
+            comp == 0 ? m->getSplits() : (comp == 1 ? m->getCompareSplits1() : m->getCompareSplits2());
         return &s[(lap - 1) * 4 + k];
     }
 
@@ -180,12 +183,14 @@ TEST_F(DlgCurveGraphTest, ChoosersListEveryLapAsItemDataAndCloseUp)
     ASSERT_NE(nullptr, m);
     for (int i = 1; i <= 3; ++i)
     {
-        wxString expect = wxString::Format("Lap %02d  (%s)", i, formatLapTime(m->getLaps()[i - 1].duration).GetString());
+        wxString expect =
+            wxString::Format("Lap %02d  (%s)", i, formatLapTime(m->getLaps()[i - 1].duration).GetString());
         if (i == ra.bestLap)
             expect += " - BEST";
         EXPECT_EQ(expect, first->GetString(unsigned(i)));
     }
-    wxString c1 = wxString::Format("C1 - Lap 01  (%s)", formatLapTime(m->getCompareLaps1()[0].duration).GetString());
+    wxString c1 =
+        wxString::Format("C1 - Lap 01  (%s)", formatLapTime(m->getCompareLaps1()[0].duration).GetString());
     if (rb.bestLap == 1)
         c1 += " - BEST";
     EXPECT_EQ(c1, first->GetString(4));
@@ -485,8 +490,9 @@ TEST_F(DlgCurveGraphTest, ADataLogSessionShowsOnlyTheTraceWithItsSummary)
     select();
     panel->preparePage();
     EXPECT_TRUE(panel->trace()->IsShown());
-    for (int cid : {int(CDlgCurveGraph::IDC_CHART), int(CDlgCurveGraph::IDC_GFORCE), int(CDlgCurveGraph::IDC_LAP1),
-                    int(CDlgCurveGraph::IDC_PLAY), int(CDlgCurveGraph::IDC_SCROLL), int(CDlgCurveGraph::IDC_TABS)})
+    for (int cid :
+         {int(CDlgCurveGraph::IDC_CHART), int(CDlgCurveGraph::IDC_GFORCE), int(CDlgCurveGraph::IDC_LAP1),
+          int(CDlgCurveGraph::IDC_PLAY), int(CDlgCurveGraph::IDC_SCROLL), int(CDlgCurveGraph::IDC_TABS)})
         EXPECT_FALSE(panel->control(cid)->IsShown()) << cid;
     const wxRect t = panel->trace()->GetRect();
     const wxRect g = panel->control(CDlgCurveGraph::IDC_GFORCE)->GetRect();
