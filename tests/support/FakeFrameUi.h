@@ -88,6 +88,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_nPageReloads;
     }
+    void stopChartReplay() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nChartReplayStops;
+    }
     void showNewsIcon() override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -139,6 +144,7 @@ public:
     std::vector<std::vector<CString>> m_wizardRuns;
     CapturedImage_S m_capture; // width 0: capturing fails
     std::vector<bool> m_enableCalls;
+    int m_nChartReplayStops = 0;
     std::deque<int> m_answers;
     std::vector<Box_S> m_boxes;
     std::vector<Message_S> m_messages;

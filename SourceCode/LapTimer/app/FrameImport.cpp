@@ -64,6 +64,7 @@ void CMainFrameCore::readDeviceData(deviceCommandUi_V& dialogs)
         writeDebugLog(L"[CMainFrame::OnReadDeviceData] an import is running => refused\n");
         return;
     }
+    m_pUi->stopChartReplay();
     startSessionBatchCalc();
     const DeviceFields_S device = deviceFields();
     if (isRaceLoggerType(device.type))
@@ -118,6 +119,7 @@ void CMainFrameCore::startReadLog(int deviceType, int raceType, const std::vecto
         writeDebugLog(L"[CMainFrame::startReadLog] an import is running => refused\n");
         return;
     }
+    m_pUi->stopChartReplay();
     if (!prepareWiFiReadLog(m_importContext, deviceType, raceType, files, drivers, descs))
         return;
     startSessionBatchCalc();

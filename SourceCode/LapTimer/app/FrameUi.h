@@ -57,6 +57,8 @@ public:
     // the current session after a catalogue update (1125).
     virtual void reloadRecordList() = 0;
     virtual void reloadAllPages() = 0;
+    // The chart panel's replay stops (a device read or a read of downloaded logs begins).
+    virtual void stopChartReplay() {}
     // The status panel: its news icon, and the user's name or the login text.
     virtual void showNewsIcon() = 0;
     virtual void updateUserLabel() = 0;

@@ -400,3 +400,28 @@ TEST_F(FrameImportTest, SerialClearAndResetReadTheLoggerAgainAndTellTheViews)
     EXPECT_EQ(m_link.resets, 1);
     EXPECT_EQ(notices.seen, (std::vector<std::string>{"308 0   37 gone", "314 37"}));
 }
+
+TEST_F(FrameImportTest, AReadStopsTheChartReplayFirstButARefusedOneDoesNot)
+{
+    CMainFrameCore core(&m_ui);
+    attach(core, 6);
+    m_link.model = L"HB-742RR";
+    core.readDeviceData(m_dialogs);
+    EXPECT_EQ(m_ui.m_nChartReplayStops, 1);
+    // The WiFi entry with nothing to read still stops the replay before it checks its lists.
+    core.startReadLog(4, 2, nullptr, nullptr, nullptr);
+    EXPECT_EQ(m_ui.m_nChartReplayStops, 2);
+
+    attach(core, 0);
+    m_link.model = L"WN-K2700MZ";
+    m_link.samples = devlog::loopSamples(synth::Track(400.0, 300.0, 40.0, 48.0, 11.0), {20, 20}, 1693000000);
+    m_link.open = false;
+    core.readDeviceData(m_dialogs);
+    ASSERT_TRUE(core.isImportRunning());
+    EXPECT_EQ(m_ui.m_nChartReplayStops, 3);
+    core.readDeviceData(m_dialogs);
+    core.startReadLog(4, 2, &m_dialogs.chosenFiles, &m_dialogs.chosenFiles, &m_dialogs.chosenFiles);
+    EXPECT_EQ(m_ui.m_nChartReplayStops, 3);
+    m_link.release();
+    ASSERT_TRUE(finish(core, m_ui));
+}

@@ -1,6 +1,7 @@
 #include "LapMainPage.h"
 
 #include "BrowserFrame.h"
+#include "DlgCurveGraph.h"
 #include "DlgLapTimerControl.h"
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
@@ -42,13 +43,40 @@ wxWindow* createBrowserPanel(wxWindow* parent, CMainFrame& frame, const LapPanel
     return panel;
 }
 
+// The main frame as the chart panel sees it (deleted with the panel).
+class CChartPanelFrame : public chartPanelFrame_V, public wxClientData
+{
+public:
+    explicit CChartPanelFrame(CMainFrame& frame) : m_frame(frame) {}
+    std::vector<CString>* trackBeaconLines() override { return &m_frame.m_arrTrackBeaconLines; }
+    void collectSplits(const Beacon_S* gates, int gateCount, int sessId, const WayPoint_S* points,
+                       int pointCount, std::vector<SplitRecord_S>* out) override
+    {
+        m_frame.sessionReanalysis().collectSplits(gates, gateCount, sessId, points, pointCount, out);
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+wxWindow* createChartPanel(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
+{
+    auto* adapter = new CChartPanelFrame(frame);
+    auto* panel = new CDlgCurveGraph(parent, *adapter);
+    panel->SetClientObject(adapter);
+    panel->SetName(entry.name);
+    if (entry.colour.IsOk())
+        panel->SetBackgroundColour(entry.colour);
+    return panel;
+}
+
 // The panels of the lap main page. A panel's own work replaces its placeholder factory here.
 const LapPanelFactory_S kPanels[] = {
     {kSlotStatusPanel, "LapMainControlWindow", wxColour(), createBrowserPanel<CDlgStatusBar>},
     {kSlotTreePanel, "ControlWindow", wxColour(0, 0, 0), createBrowserPanel<CDlgLapTimerControl>},
     {kPageRecordList, "Record Table", wxColour(217, 222, 231), createBrowserPanel<CDlgRecordList>},
     {kPageDevice, "User Setting", wxColour(255, 255, 255), createPlaceholder},
-    {kPageCharts, "CurveGraph", wxColour(), createPlaceholder},
+    {kPageCharts, "CurveGraph", wxColour(), createChartPanel},
     {kPageAnalysis, "Analysis", wxColour(28, 28, 28), createPlaceholder},
     {kPageBeacon, "Beacon", wxColour(28, 28, 28), createPlaceholder},
 };
@@ -213,6 +241,12 @@ void CLapMainPage::reloadAllPages()
         if (lapPage_V* p = pageBehaviour(owner))
             p->reloadCurrentSession();
     }
+}
+
+void CLapMainPage::stopChartReplay()
+{
+    if (lapPage_V* charts = pageBehaviour(kPageCharts))
+        charts->stopReplay();
 }
 
 void CLapMainPage::selectPage(int index)

@@ -33,6 +33,8 @@ public:
     // Charts: the replay and its single steps (the arrow keys step it while it runs).
     virtual bool isReplayRunning() const { return false; }
     virtual void replayStep(bool forward) { (void)forward; }
+    // Charts: the replay stops (before a device read or a read of downloaded logs).
+    virtual void stopReplay() {}
     // Record list: reload its rows (frame message 1124).
     virtual void reloadRecords() {}
     // Every page reloads the current session its own way after a catalogue update (1125).
@@ -125,6 +127,8 @@ public:
     // Frame messages 1124 and 1125.
     void reloadRecordList();
     void reloadAllPages();
+    // The chart page's replay stops.
+    void stopChartReplay();
 
     // lapMainPageUi_V, GUI thread.
     void selectPage(int index) override;

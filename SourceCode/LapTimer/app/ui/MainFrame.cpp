@@ -643,6 +643,16 @@ void CMainFrame::reloadAllPages()
     m_lapMainPage.reloadAllPages();
 }
 
+void CMainFrame::stopChartReplay()
+{
+    if (!wxIsMainThread())
+    {
+        CallAfter([this] { stopChartReplay(); });
+        return;
+    }
+    m_lapMainPage.stopChartReplay();
+}
+
 lapPage_V* CMainFrame::statusPanel() const
 {
     if (!m_pTopContainer || m_pTopContainer->GetPageCount() == 0)

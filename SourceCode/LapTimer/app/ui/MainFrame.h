@@ -145,6 +145,7 @@ private:
     void closeFrame() override;
     void reloadRecordList() override;
     void reloadAllPages() override;
+    void stopChartReplay() override;
     void showNewsIcon() override;
     void updateUserLabel() override;
     void runExportWizard(const std::vector<CString>& sessionIds) override;

@@ -1,6 +1,7 @@
 #include "LapAnalysisWorkAreaDlg.h"
 
 #include "CompareSessionChoice.h"
+#include "DlgSetReferenceLap.h"
 #include "DragAnalysisWeb.h"
 #include "LangString.h"
 #include "LapInfoPage.h"
@@ -43,7 +44,12 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
         m_pLapInfo = nullptr;
     }
     if (m_pLapInfo)
+    {
         m_pTabs->AddPage(m_pLapInfo, L"Lap Info");
+        m_pLapInfo->page().hooks.chooseReferenceLap = [this](SessList_S* session, int& sessId, int& lapId) {
+            return chooseReferenceLap(this, session, sessId, lapId);
+        };
+    }
     else
         m_pTabs->AddPage(new wxPanel(m_pTabs), L"Lap Info");
     m_pDragAnalysis = new CDragAnalysisWeb;

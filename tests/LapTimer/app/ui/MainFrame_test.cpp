@@ -36,13 +36,13 @@ protected:
     void SetUp() override
     {
         FrameFixture::SetUp();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList), int(kPageCharts)})
             overrideLapPanel(slot, createPlaceholderPanel);
     }
     void TearDown() override
     {
         FrameFixture::TearDown();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList), int(kPageCharts)})
             overrideLapPanel(slot, nullptr);
     }
 
