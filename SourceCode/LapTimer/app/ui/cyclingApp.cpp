@@ -14,11 +14,14 @@
 #include "PDlgThread.h"
 #include "PrjCmdObj.h"
 #include "Restart.h"
+#include "SelIgnoreGridListWnd.h"
+#include "SelectIgnoreDlg.h"
 #include "SerialLoggerLink.h"
 #include "SingleInstance.h"
 #include "SportProjMgr.h"
 #include "StartupWebClient.h"
 #include "ToolCmdObj.h"
+#include "TrackCommandUi.h"
 #include "hxlImageCodecWx.h"
 #include "hxlLib.h"
 
@@ -173,6 +176,15 @@ bool CcyclingApp::initInstance()
             return;
         CDlgCutSession dlg(&session, &frame->sessionReanalysis(), frame->dataFolder(), frame);
         dlg.ShowModal();
+    };
+    // "Set inner / outer lanes..." picks its two laps in the lap selection dialog.
+    trackCommandServices().chooseLaneLaps = [](const std::vector<CString>& lines, std::vector<bool>& flags) {
+        CSelectIgnoreDlg dlg(lines, flags, nullptr, wxTheApp->GetTopWindow());
+        dlg.m_bSelectTwoLaps = true;
+        if (dlg.ShowModal() != wxID_OK)
+            return false;
+        dlg.grid()->getCheckedList(flags);
+        return true;
     };
 
     // The frame's creation steps read the conversion hand-over, so it is set before the window;
