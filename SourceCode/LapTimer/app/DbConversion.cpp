@@ -195,59 +195,8 @@ bool CDbConversion::sessionRowOfTrack(CSportTrack& track, const CString& userNam
 
 CDbConversion::TrackPoints_S CDbConversion::wayPointsOfTrack(CSportTrack& track)
 {
-    TrackPoints_S out;
-    int count = 0;
-    const TrackSample_S* samples = track.getPoints(count);
-    if (!samples || count <= 0)
-        return out;
-    out.points.resize(static_cast<size_t>(count));
     CGeoCalc geo;
-    for (int i = 0; i < count; ++i)
-    {
-        WayPoint_S& p = out.points[static_cast<size_t>(i)];
-        p = WayPoint_S{};
-        p.id = i + 1;
-        p.rcr[0] = samples[i].dragStart ? 'R' : 'T';
-        p.rcr[1] = 0;
-        if (const hxlWayPoint_C* wp = track.getSampleWayPoint(i))
-        {
-            p.lat = wp->getLatitude();
-            p.lon = wp->getLongitude();
-            p.altitude = wp->getAltitude();
-            uint32_t high = 0, low = 0;
-            double speed = 0;
-            if (wp->getGpsLog(&high, &low, &speed))
-            {
-                const int64_t fileTime = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
-                const int64_t ms = (fileTime - kFileTimeOf1970) / 10000;
-                p.time = static_cast<int32_t>(ms / 1000);
-                p.ms = static_cast<int32_t>(ms % 1000);
-                p.speed = speed;
-            }
-            wp->getGSensor(&p.Gx, &p.Gy, &p.Gz);
-        }
-        if (i == 0)
-        {
-            out.maxLat = out.minLat = p.lat;
-            out.maxLon = out.minLon = p.lon;
-        }
-        else
-        {
-            const WayPoint_S& prev = out.points[static_cast<size_t>(i - 1)];
-            p.distance = prev.distance + geo.ecefDistance(prev.lat, prev.lon, p.lat, p.lon);
-            out.maxLat = std::max(out.maxLat, p.lat);
-            out.minLat = std::min(out.minLat, p.lat);
-            out.maxLon = std::max(out.maxLon, p.lon);
-            out.minLon = std::min(out.minLon, p.lon);
-        }
-    }
-    for (int i = 0; i + 1 < count; ++i)
-    {
-        WayPoint_S& p = out.points[static_cast<size_t>(i)];
-        const WayPoint_S& next = out.points[static_cast<size_t>(i + 1)];
-        p.heading = bearingDeg(p.lon, p.lat, next.lon, next.lat);
-    }
-    return out;
+    return CExchangeImport::convertTrackPoints(track, geo, true);
 }
 
 void CDbConversion::writeContinueFile(int counter)

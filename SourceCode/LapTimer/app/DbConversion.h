@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "ExchangeImport.h"
 #include "WayPoint.h"
 
 class CMainFrameCore;
@@ -52,16 +53,9 @@ public:
     // The point store's device model text of a device type; empty beyond type 3.
     static CString deviceModelText(int deviceModel);
 
-    struct TrackPoints_S
-    {
-        std::vector<WayPoint_S> points;
-        double maxLat = 0;
-        double minLat = 0;
-        double maxLon = 0;
-        double minLon = 0;
-    };
-    // The track's points as session points: time from the file time, heading to the next point,
-    // distance along the points in km; with their bounding box.
+    using TrackPoints_S = SportTrackPoints_S;
+    // The track's points as session points, one row for every sample (see
+    // CExchangeImport::convertTrackPoints); with their bounding box.
     static TrackPoints_S wayPointsOfTrack(CSportTrack& track);
 
 private:

@@ -215,7 +215,7 @@ int CExchangeImport::importTrack(CSportTrack& track)
         return 0;
     row.id = id;
 
-    const SportTrackPoints_S converted = convertTrackPoints(track, m_geo);
+    const SportTrackPoints_S converted = convertTrackPoints(track, m_geo, false);
     const int count = static_cast<int>(converted.points.size());
     CSessDb points(id, modelNameOfCode(row.devModel));
     // A session whose points could not be stored would show nothing: it goes again.
@@ -251,7 +251,8 @@ CString CExchangeImport::modelNameOfCode(int code)
     return code >= 0 && code < 4 ? CString(kNames[code]) : CString();
 }
 
-SportTrackPoints_S CExchangeImport::convertTrackPoints(CSportTrack& track, CGeoCalc& geo)
+SportTrackPoints_S CExchangeImport::convertTrackPoints(CSportTrack& track, CGeoCalc& geo,
+                                                       bool keepBareSamples)
 {
     SportTrackPoints_S out;
     int count = 0;
@@ -262,7 +263,8 @@ SportTrackPoints_S CExchangeImport::convertTrackPoints(CSportTrack& track, CGeoC
     std::vector<bool> dragStarts;
     for (int i = 0; i < count; ++i)
     {
-        if (const hxlWayPoint_C* wp = track.getSampleWayPoint(i))
+        const hxlWayPoint_C* wp = track.getSampleWayPoint(i);
+        if (wp || keepBareSamples)
         {
             wayPoints.push_back(wp);
             dragStarts.push_back(samples[i].dragStart);
@@ -270,51 +272,48 @@ SportTrackPoints_S CExchangeImport::convertTrackPoints(CSportTrack& track, CGeoC
     }
     const size_t n = wayPoints.size();
     out.points.resize(n);
-    double distance = 0;
     for (size_t i = 0; i < n; ++i)
     {
-        const hxlWayPoint_C& wp = *wayPoints[i];
         WayPoint_S& w = out.points[i];
         w = WayPoint_S{};
-        uint32_t high = 0;
-        uint32_t low = 0;
-        double speed = 0;
-        wp.getGpsLog(&high, &low, &speed);
-        double gx = 0, gy = 0, gz = 0;
-        wp.getGSensor(&gx, &gy, &gz);
-        const double lat = wp.getLatitude();
-        const double lon = wp.getLongitude();
+        w.id = static_cast<int32_t>(i + 1);
+        w.rcr[0] = dragStarts[i] ? 'R' : 'T';
+        if (const hxlWayPoint_C* wp = wayPoints[i])
+        {
+            w.lat = wp->getLatitude();
+            w.lon = wp->getLongitude();
+            w.altitude = wp->getAltitude();
+            uint32_t high = 0;
+            uint32_t low = 0;
+            double speed = 0;
+            // Without a GPS record the point keeps time 0 rather than a time before 1970.
+            if (wp->getGpsLog(&high, &low, &speed))
+            {
+                const int64_t fileTime = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+                const int64_t msTotal = (fileTime - kUnixEpochFileTime) / 10000;
+                w.time = static_cast<int32_t>(msTotal / 1000);
+                w.ms = static_cast<int32_t>(msTotal % 1000);
+                w.speed = speed;
+            }
+            wp->getGSensor(&w.Gx, &w.Gy, &w.Gz);
+        }
         if (i == 0)
         {
-            out.minLat = out.maxLat = lat;
-            out.minLon = out.maxLon = lon;
+            out.minLat = out.maxLat = w.lat;
+            out.minLon = out.maxLon = w.lon;
         }
         else
         {
-            out.minLat = std::min(out.minLat, lat);
-            out.maxLat = std::max(out.maxLat, lat);
-            out.minLon = std::min(out.minLon, lon);
-            out.maxLon = std::max(out.maxLon, lon);
-            const hxlWayPoint_C& prev = *wayPoints[i - 1];
-            distance += geo.ecefDistance(prev.getLatitude(), prev.getLongitude(), lat, lon);
+            const WayPoint_S& prev = out.points[i - 1];
+            w.distance = prev.distance + geo.ecefDistance(prev.lat, prev.lon, w.lat, w.lon);
+            out.minLat = std::min(out.minLat, w.lat);
+            out.maxLat = std::max(out.maxLat, w.lat);
+            out.minLon = std::min(out.minLon, w.lon);
+            out.maxLon = std::max(out.maxLon, w.lon);
         }
-        const int64_t fileTime = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
-        const int64_t msTotal = (fileTime - kUnixEpochFileTime) / 10000;
-        w.id = static_cast<int32_t>(i + 1);
-        w.rcr[0] = dragStarts[i] ? 'R' : 'T';
-        w.time = static_cast<int32_t>(msTotal / 1000);
-        w.ms = static_cast<int32_t>(msTotal % 1000);
-        w.lat = lat;
-        w.lon = lon;
-        w.altitude = wp.getAltitude();
-        if (i + 1 < n)
-            w.heading =
-                bearingDeg(lon, lat, wayPoints[i + 1]->getLongitude(), wayPoints[i + 1]->getLatitude());
-        w.speed = speed;
-        w.Gx = gx;
-        w.Gy = gy;
-        w.Gz = gz;
-        w.distance = distance;
     }
+    for (size_t i = 0; i + 1 < n; ++i)
+        out.points[i].heading =
+            bearingDeg(out.points[i].lon, out.points[i].lat, out.points[i + 1].lon, out.points[i + 1].lat);
     return out;
 }

@@ -81,8 +81,9 @@ public:
     // The point file's model name for a track's device model code; empty past code 3.
     static CString modelNameOfCode(int code);
     // The track's points in order, each with its time, heading toward the next point and the
-    // distance run from the first; entries without a way point are left out.
-    static SportTrackPoints_S convertTrackPoints(CSportTrack& track, CGeoCalc& geo);
+    // distance run from the first. Samples without a way point are left out, or with
+    // keepBareSamples kept as empty rows (the legacy conversion keeps every sample's row).
+    static SportTrackPoints_S convertTrackPoints(CSportTrack& track, CGeoCalc& geo, bool keepBareSamples);
 
 private:
     // One track into one session; its id, or 0 when the track has no points.
