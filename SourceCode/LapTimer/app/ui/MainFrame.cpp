@@ -13,6 +13,9 @@
 #include "ScreenCaptureFile.h"
 #include "SerialReadProgress.h"
 #include "SessionReanalysis.h"
+#include "SportProjMgr.h"
+#include "SportUser.h"
+#include "hxlNotifyRegistry.h"
 #include "TrackCommandDialogs.h"
 #include "WebService.h"
 
@@ -353,6 +356,20 @@ void CMainFrame::updateActiveUserLabel()
     loadLangString(181, text);
     if (m_pUserLabel)
         m_pUserLabel->SetLabel(wxString(text.GetString()) + ":");
+}
+
+void CMainFrame::OnUserSelChange()
+{
+    const int sel = m_pUserCombo ? m_pUserCombo->GetSelection() : wxNOT_FOUND;
+    if (sel == wxNOT_FOUND)
+        return;
+    auto* user = static_cast<CSportUser*>(m_pUserCombo->GetClientData(static_cast<unsigned>(sel)));
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    if (!user || user == mgr->getActiveUser())
+        return;
+    mgr->setActiveUser(user);
+    SportUserNotify_S record{3, user};
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_USER_CHANGED, &record);
 }
 
 void CMainFrame::resetToolbarToDefault()

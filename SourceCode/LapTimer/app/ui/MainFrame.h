@@ -45,8 +45,7 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
     X(OnUpdateDeviceTracks)                                                                                  \
     X(OnCheckUpdate)                                                                                         \
     X(OnUpdateApplication)                                                                                   \
-    X(OnUpdateTrackMaps)                                                                                     \
-    X(OnUserSelChange)
+    X(OnUpdateTrackMaps)
 
 class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
@@ -59,6 +58,8 @@ public:
     void resetToolbarToDefault();
     void setupMenuBar();
     void updateActiveUserLabel();
+    // The user combo's choice becomes the active sport user.
+    void OnUserSelChange();
 
     CLapMainPage& lapMainPage() { return m_lapMainPage; }
     wxSplitterWindow* frameSplitter() const { return m_pSplitter; }

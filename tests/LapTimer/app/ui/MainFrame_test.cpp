@@ -3,10 +3,13 @@
 #include "FrameCommandTable.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
+#include "SportProjMgr.h"
+#include "SportUser.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
+#include "support/TestEnv.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -445,4 +448,49 @@ TEST_F(MainFrameTest, ArrowKeysStepTheChartReplayOnlyWhileItRuns)
     press(WXK_UP);
     EXPECT_EQ(charts->m_nStepsForward, 1);
     EXPECT_EQ(charts->m_nStepsBack, 2);
+}
+
+TEST_F(MainFrameTest, ChoosingAnotherUserInTheComboMakesItActiveWithOneNotice)
+{
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    mgr->close();
+    ASSERT_EQ(mgr->open(CString(plat::utf8ToWide(testenv::makeTempDir("sport")))), 0);
+    CSportUser* ann = mgr->createUser(L"Ann", true);
+    CSportUser* bob = mgr->createUser(L"Bob", false);
+    ASSERT_TRUE(ann && bob);
+    ASSERT_EQ(mgr->getActiveUser(), ann);
+
+    std::vector<SportUserNotify_S> notes;
+    const int subscriber = getAppNotifyRegistry().subscribe(
+        [](int, unsigned code, void* data, void* self) {
+            if (code == NOTIFY_USER_CHANGED)
+                static_cast<std::vector<SportUserNotify_S>*>(self)->push_back(*static_cast<SportUserNotify_S*>(data));
+            return 0;
+        },
+        &notes);
+    ASSERT_TRUE(createFrame());
+    wxChoice* combo = m_pFrame->userCombo();
+    combo->Append("Ann", ann);
+    combo->Append("Bob", bob);
+    combo->Append("nobody", static_cast<void*>(nullptr));
+    auto choose = [&](int item) {
+        combo->SetSelection(item);
+        wxCommandEvent event(wxEVT_CHOICE, combo->GetId());
+        event.SetEventObject(combo);
+        event.SetInt(item);
+        combo->ProcessWindowEvent(event);
+    };
+
+    choose(0); // already active: nothing
+    choose(2); // an entry without a user: nothing
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(mgr->getActiveUser(), ann);
+    choose(1);
+    EXPECT_EQ(mgr->getActiveUser(), bob);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].kind, 3);
+    EXPECT_EQ(notes[0].user, bob);
+
+    getAppNotifyRegistry().unsubscribe(subscriber);
+    mgr->close();
 }
