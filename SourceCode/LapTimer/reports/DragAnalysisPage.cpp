@@ -866,30 +866,9 @@ bool CDragAnalysisPage::handleJsCommand(const CString& url)
     return true;
 }
 
-namespace
-{
-int tokenInt(const CString& token)
-{
-    const std::wstring& s = token.str();
-    size_t i = s.find_first_not_of(L" \t");
-    if (i == std::wstring::npos)
-        return 0;
-    long long v = 0;
-    for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9' && v < INT32_MAX; ++i)
-        v = v * 10 + (s[i] - L'0');
-    return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
-}
-} // namespace
-
 bool CDragAnalysisPage::onCmdGoToMap(const std::vector<CString>& tokens)
 {
-    if (tokens.size() != 5 || tokens[1] != L"goToMap")
-        return false;
-    int32_t data[3] = {2, tokenInt(tokens[2]), tokenInt(tokens[4])};
-    getAppNotifyRegistry().broadcast(-1, NOTIFY_GOTO_MAP, data);
-    if (hooks.selectMapButton)
-        hooks.selectMapButton();
-    return true;
+    return runGoToMapCommand(tokens, hooks.selectMapButton);
 }
 
 bool CDragAnalysisPage::onCmdUpdateWeight(const std::vector<CString>& tokens)

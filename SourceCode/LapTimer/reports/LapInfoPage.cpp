@@ -582,11 +582,8 @@ bool CLapInfoPage::handleJsCommand(const CString& url)
     return true;
 }
 
-namespace
+int commandTokenInt(const CString& token)
 {
-int tokenInt(const CString& token)
-{
-    // The leading digits, as far as they go; 0 without any.
     const std::wstring& s = token.str();
     size_t i = s.find_first_not_of(L" \t");
     if (i == std::wstring::npos)
@@ -596,17 +593,21 @@ int tokenInt(const CString& token)
         v = v * 10 + (s[i] - L'0');
     return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
 }
-} // namespace
 
-bool CLapInfoPage::onCmdGoToMap(const std::vector<CString>& tokens)
+bool runGoToMapCommand(const std::vector<CString>& tokens, const std::function<void()>& selectMapButton)
 {
     if (tokens.size() != 5 || tokens[1] != L"goToMap")
         return false;
-    int32_t data[3] = {2, tokenInt(tokens[2]), tokenInt(tokens[4])};
+    int32_t data[3] = {2, commandTokenInt(tokens[2]), commandTokenInt(tokens[4])};
     getAppNotifyRegistry().broadcast(-1, NOTIFY_GOTO_MAP, data);
-    if (hooks.selectMapButton)
-        hooks.selectMapButton();
+    if (selectMapButton)
+        selectMapButton();
     return true;
+}
+
+bool CLapInfoPage::onCmdGoToMap(const std::vector<CString>& tokens)
+{
+    return runGoToMapCommand(tokens, hooks.selectMapButton);
 }
 
 bool CLapInfoPage::onCmdSetRefLap(const std::vector<CString>& tokens)
@@ -629,7 +630,7 @@ bool CLapInfoPage::onCmdSetMinLapTime(const std::vector<CString>& tokens)
         return false;
     if (m_pSession == nullptr)
         return true;
-    applyMinLapTime(m_pSession, tokenInt(tokens[2]));
+    applyMinLapTime(m_pSession, commandTokenInt(tokens[2]));
     getAppNotifyRegistry().broadcast(-1, NOTIFY_LAP_VALIDITY_CHANGED, nullptr);
     return true;
 }

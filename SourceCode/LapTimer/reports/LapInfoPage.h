@@ -126,3 +126,10 @@ void applyMinLapTime(SessList_S* row, int seconds);
 
 // The tokens of a page URL split at ':', runs of ':' counting as one separator.
 std::vector<CString> splitCommandTokens(const CString& url);
+
+// The leading digits of a command token, as far as they go; 0 without any.
+int commandTokenInt(const CString& token);
+
+// "cmd:goToMap:<session>:<x>:<lap>" of either report page: the views show that lap on the map
+// (306 {2, session, lap}) and the top bar switches to the map. False for any other command.
+bool runGoToMapCommand(const std::vector<CString>& tokens, const std::function<void()>& selectMapButton);
