@@ -23,8 +23,9 @@ public:
     };
     struct Op_S
     {
-        Op_S(Kind_E k, std::vector<int> c) : kind(k), coords(std::move(c)) {}
-        Kind_E kind;
+        // An int, so recorders of larger canvases can add kinds of their own.
+        Op_S(int k, std::vector<int> c) : kind(k), coords(std::move(c)) {}
+        int kind;
         std::vector<int> coords; // x, y pairs or x, y, w, h as the call gave them
         COLORREF colour = 0;     // fill, pen or text colour
         COLORREF colour2 = 0;    // fill of a round rectangle or circle, text background

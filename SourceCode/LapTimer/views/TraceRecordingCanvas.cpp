@@ -2,18 +2,8 @@
 
 void CTraceRecordingCanvas::take()
 {
-    for (const CRecordingCanvas::Op_S& r : m_rec.ops)
-    {
-        Op_S op{r.kind, r.coords};
-        op.colour = r.colour;
-        op.colour2 = r.colour2;
-        op.alpha = r.alpha;
-        op.width = r.width;
-        op.dashed = r.dashed;
-        op.opaque = r.opaque;
-        op.text = r.text;
-        ops.push_back(op);
-    }
+    for (CRecordingCanvas::Op_S& op : m_rec.ops)
+        ops.push_back(std::move(op));
     m_rec.ops.clear();
 }
 

@@ -21,19 +21,7 @@ public:
     };
     // One call as CRecordingCanvas keeps it; a picture's text is its file path, a font's
     // coordinates are which font and its size.
-    struct Op_S
-    {
-        Op_S(int k, std::vector<int> c) : kind(k), coords(std::move(c)) {}
-        int kind;
-        std::vector<int> coords;
-        COLORREF colour = 0;
-        COLORREF colour2 = 0;
-        int alpha = 255;
-        int width = 1;
-        bool dashed = false;
-        bool opaque = false;
-        CString text;
-    };
+    using Op_S = CRecordingCanvas::Op_S;
 
     void fillRect(int x, int y, int w, int h, COLORREF colour, int alpha) override;
     void line(int x0, int y0, int x1, int y1, const CanvasPen_S& pen) override;
