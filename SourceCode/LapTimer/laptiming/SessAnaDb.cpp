@@ -92,26 +92,33 @@ void nameFromColumn(const CSqliteStmt& st, int column, char* out, size_t size)
     std::memcpy(out, narrow.data(), std::min(narrow.size(), size - 1));
 }
 
+// Laps and splits share their columns from the failed flag on; `col` is where it stands.
+template <class Record>
+void readSpanColumns(const CSqliteStmt& st, int col, Record* r)
+{
+    r->bFailed = st.columnInt(col);
+    r->start_wp = st.columnInt64(col + 1);
+    r->start_inter_lat = st.columnDouble(col + 2);
+    r->start_inter_lon = st.columnDouble(col + 3);
+    r->finish_wp = st.columnInt64(col + 4);
+    r->finish_inter_lat = st.columnDouble(col + 5);
+    r->finish_inter_lon = st.columnDouble(col + 6);
+    r->duration = st.columnDouble(col + 7);
+    r->distance = st.columnDouble(col + 8);
+    r->MaxSpd = st.columnDouble(col + 9);
+    r->MinSpd = st.columnDouble(col + 10);
+    r->AvgSpd = st.columnDouble(col + 11);
+    r->MaxG = st.columnDouble(col + 12);
+    r->MinG = st.columnDouble(col + 13);
+    r->AvgG = st.columnDouble(col + 14);
+}
+
 void readLapRow(const CSqliteStmt& st, LapRecord_S* r)
 {
     *r = LapRecord_S{};
     r->id = st.columnInt(0);
     nameFromColumn(st, 1, r->name, sizeof r->name);
-    r->bFailed = st.columnInt(2);
-    r->start_wp = st.columnInt64(3);
-    r->start_inter_lat = st.columnDouble(4);
-    r->start_inter_lon = st.columnDouble(5);
-    r->finish_wp = st.columnInt64(6);
-    r->finish_inter_lat = st.columnDouble(7);
-    r->finish_inter_lon = st.columnDouble(8);
-    r->duration = st.columnDouble(9);
-    r->distance = st.columnDouble(10);
-    r->MaxSpd = st.columnDouble(11);
-    r->MinSpd = st.columnDouble(12);
-    r->AvgSpd = st.columnDouble(13);
-    r->MaxG = st.columnDouble(14);
-    r->MinG = st.columnDouble(15);
-    r->AvgG = st.columnDouble(16);
+    readSpanColumns(st, 2, r);
 }
 
 void readSplitRow(const CSqliteStmt& st, SplitRecord_S* r)
@@ -120,21 +127,7 @@ void readSplitRow(const CSqliteStmt& st, SplitRecord_S* r)
     r->id = st.columnInt(0);
     r->lap_id = st.columnInt(1);
     nameFromColumn(st, 2, r->name, sizeof r->name);
-    r->bFailed = st.columnInt(3);
-    r->start_wp = st.columnInt64(4);
-    r->start_inter_lat = st.columnDouble(5);
-    r->start_inter_lon = st.columnDouble(6);
-    r->finish_wp = st.columnInt64(7);
-    r->finish_inter_lat = st.columnDouble(8);
-    r->finish_inter_lon = st.columnDouble(9);
-    r->duration = st.columnDouble(10);
-    r->distance = st.columnDouble(11);
-    r->MaxSpd = st.columnDouble(12);
-    r->MinSpd = st.columnDouble(13);
-    r->AvgSpd = st.columnDouble(14);
-    r->MaxG = st.columnDouble(15);
-    r->MinG = st.columnDouble(16);
-    r->AvgG = st.columnDouble(17);
+    readSpanColumns(st, 3, r);
 }
 
 void readBeaconRow(const CSqliteStmt& st, Beacon_S* b)
