@@ -4,8 +4,7 @@
 #include "Platform/mfc/File.h"
 #include "Platform/mfc/FileException.h"
 #include "Platform/serial/SerialPort.h"
-
-#include <poll.h>
+#include "PortReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,34 +43,14 @@ int CBlockLogCmd::attach(CSerialPort* port, int modelId)
         m_block.clear();
     }
     m_raw.assign(kBlockReplySize, 0);
-    m_bStopReader.store(false, std::memory_order_release);
-    m_reader = std::thread(&CBlockLogCmd::thread_readBlocks, this);
+    startPortReader(m_reader, m_bStopReader, [this] { thread_readBlocks(); });
     return kOk;
-}
-
-void CBlockLogCmd::stopReader()
-{
-    if (!m_reader.joinable())
-        return;
-    m_bStopReader.store(true, std::memory_order_release);
-    m_reader.join();
-    m_bStopReader.store(false, std::memory_order_release);
 }
 
 void CBlockLogCmd::detach()
 {
-    stopReader();
-    if (m_pPort)
-    {
-        try
-        {
-            m_pPort->close();
-        }
-        catch (const CSerialException&)
-        {}
-        delete m_pPort;
-        m_pPort = nullptr;
-    }
+    stopPortReader(m_reader, m_bStopReader);
+    closeOwnedPort(m_pPort);
     m_nModelId = -1;
 }
 
@@ -103,33 +82,22 @@ void CBlockLogCmd::writeRaw(const char* bytes, size_t count)
 
 void CBlockLogCmd::pumpInput()
 {
-    if (!m_pPort)
-        return;
-    try
+    for (;;)
     {
-        for (;;)
+        const size_t got = readWaitingBytes(m_pPort, m_raw.data(), m_raw.size());
+        if (got == 0)
+            return;
+        std::lock_guard lock(m_mutex);
+        // Bytes outside a block request are the logger's own business: dropped.
+        if (m_eState == kReceiving && m_nRemaining > 0)
         {
-            DWORD waiting = m_pPort->bytesWaiting();
-            if (waiting == 0)
-                return;
-            waiting = std::min<DWORD>(waiting, static_cast<DWORD>(m_raw.size()));
-            const DWORD got = m_pPort->read(m_raw.data(), waiting);
-            if (got == 0)
-                return;
-            std::lock_guard lock(m_mutex);
-            // Bytes outside a block request are the logger's own business: dropped.
-            if (m_eState == kReceiving && m_nRemaining > 0)
-            {
-                const int take = std::min(static_cast<int>(got), m_nRemaining);
-                m_block.insert(m_block.end(), m_raw.begin(), m_raw.begin() + take);
-                m_nRemaining -= take;
-                if (m_nRemaining == 0)
-                    m_eState = kComplete;
-            }
+            const int take = std::min(static_cast<int>(got), m_nRemaining);
+            m_block.insert(m_block.end(), m_raw.begin(), m_raw.begin() + take);
+            m_nRemaining -= take;
+            if (m_nRemaining == 0)
+                m_eState = kComplete;
         }
     }
-    catch (const CSerialException&)
-    {}
 }
 
 void CBlockLogCmd::thread_readBlocks()
@@ -139,9 +107,7 @@ void CBlockLogCmd::thread_readBlocks()
     {
         pumpInput();
         // Wakes as soon as bytes arrive: a block is 64 KiB, never throttled by a nap.
-        pollfd p{fd, POLLIN, 0};
-        if (fd < 0 || (::poll(&p, 1, 10) > 0 && !(p.revents & POLLIN)))
-            getDevClock().sleepMs(50);
+        waitPortInput(fd, 10, 50);
     }
 }
 

@@ -66,7 +66,6 @@ private:
         kComplete = 6,
     };
     void thread_readBlocks();
-    void stopReader();
 
     int m_nVendorType;
     int m_nPortNumber;

@@ -3,6 +3,7 @@
 #include "DevClock.h"
 #include "DevModelTable.h"
 #include "Platform/serial/SerialPort.h"
+#include "PortReader.h"
 
 #include <algorithm>
 #include <array>
@@ -96,17 +97,7 @@ void CDeviceCmd::detach()
 {
     stopReader();
     m_parser.setPort(nullptr);
-    if (m_pPort)
-    {
-        try
-        {
-            m_pPort->close();
-        }
-        catch (const CSerialException&)
-        {}
-        delete m_pPort;
-        m_pPort = nullptr;
-    }
+    closeOwnedPort(m_pPort);
 }
 
 void CDeviceCmd::release()
@@ -354,19 +345,13 @@ int CDeviceCmd::memoryRequest(CmdId id, unsigned address, unsigned size)
 
 void CDeviceCmd::startReader()
 {
-    if (m_reader.joinable() || !m_pPort)
-        return;
-    m_bStopReader.store(false, std::memory_order_release);
-    m_reader = std::thread(&CDeviceCmd::thread_read, this);
+    if (m_pPort)
+        startPortReader(m_reader, m_bStopReader, [this] { thread_read(); });
 }
 
 void CDeviceCmd::stopReader()
 {
-    if (!m_reader.joinable())
-        return;
-    m_bStopReader.store(true, std::memory_order_release);
-    m_reader.join();
-    m_bStopReader.store(false, std::memory_order_release);
+    stopPortReader(m_reader, m_bStopReader);
 }
 
 void CDeviceCmd::thread_read()

@@ -3,6 +3,7 @@
 #include "DevClock.h"
 #include "DevModelTable.h"
 #include "Platform/serial/SerialPort.h"
+#include "PortReader.h"
 
 #include <cstring>
 
@@ -32,36 +33,11 @@ int CDeviceLink::open(DeviceProgress_S& progress)
         progress.callback(progress.percent, progress.user, kProgressOpenPort, m_nPort);
 
     int result = 0;
-    m_pPort = new CSerialPort;
-    try
-    {
-        m_pPort->open(m_nPort, static_cast<DWORD>(m_nBaudRate), NoParity, 8, OneStopBit, NoFlowControl,
-                      false);
-        if (m_pPort->isOpen())
-        {
-            COMMTIMEOUTS timeouts;
-            timeouts.ReadIntervalTimeout = 0;
-            timeouts.ReadTotalTimeoutMultiplier = 0;
-            timeouts.ReadTotalTimeoutConstant = 500;
-            timeouts.WriteTotalTimeoutMultiplier = 0;
-            timeouts.WriteTotalTimeoutConstant = 50;
-            m_pPort->setTimeouts(timeouts);
-            m_pPort->setup(8194, 1024);
-        }
-    }
-    catch (const CSerialException&)
-    {
-        m_pPort->close();
-    }
-    if (!m_pPort->isOpen())
-    {
-        delete m_pPort;
-        m_pPort = nullptr;
+    m_pPort = openLoggerPort(m_nPort, m_nBaudRate);
+    if (!m_pPort)
         result = 1;
-    }
     else
     {
-        m_bStop.store(false, std::memory_order_release);
         m_parser.reset();
         m_parser.setPort(m_pPort);
         m_nLastSentenceMs.store(0, std::memory_order_release);
@@ -104,14 +80,8 @@ CSerialPort* CDeviceLink::detachPort()
 void CDeviceLink::close()
 {
     stopReader();
-    m_bStop.store(false, std::memory_order_release);
     m_parser.setPort(nullptr);
-    if (m_pPort)
-    {
-        m_pPort->close();
-        delete m_pPort;
-        m_pPort = nullptr;
-    }
+    closeOwnedPort(m_pPort);
 }
 
 const char* CDeviceLink::buildSentence(const char* body)
@@ -168,15 +138,12 @@ bool CDeviceLink::matchModel(const char* modelText, int& modelId) const
 
 void CDeviceLink::startReader()
 {
-    m_reader = std::thread(&CDeviceLink::thread_readSentences, this);
+    startPortReader(m_reader, m_bStop, [this] { thread_readSentences(); });
 }
 
 void CDeviceLink::stopReader()
 {
-    if (!m_reader.joinable())
-        return;
-    m_bStop.store(true, std::memory_order_release);
-    m_reader.join();
+    stopPortReader(m_reader, m_bStop);
 }
 
 void CDeviceLink::thread_readSentences()

@@ -3,8 +3,7 @@
 #include "AgpsWindow.h"
 #include "DevClock.h"
 #include "Platform/serial/SerialPort.h"
-
-#include <poll.h>
+#include "PortReader.h"
 
 #include <cstring>
 
@@ -50,34 +49,14 @@ int CEpoUploader::attach(CSerialPort* port, int modelId)
         std::lock_guard lock(m_payloadMutex);
         m_payload.clear();
     }
-    m_bStopReader.store(false, std::memory_order_release);
-    m_reader = std::thread(&CEpoUploader::thread_readPackets, this);
+    startPortReader(m_reader, m_bStopReader, [this] { thread_readPackets(); });
     return 0;
-}
-
-void CEpoUploader::stopReader()
-{
-    if (!m_reader.joinable())
-        return;
-    m_bStopReader.store(true, std::memory_order_release);
-    m_reader.join();
-    m_bStopReader.store(false, std::memory_order_release);
 }
 
 void CEpoUploader::detach()
 {
-    stopReader();
-    if (m_pPort)
-    {
-        try
-        {
-            m_pPort->close();
-        }
-        catch (const CSerialException&)
-        {}
-        delete m_pPort;
-        m_pPort = nullptr;
-    }
+    stopPortReader(m_reader, m_bStopReader);
+    closeOwnedPort(m_pPort);
 }
 
 void CEpoUploader::release()
@@ -102,21 +81,7 @@ void CEpoUploader::writePort(const void* bytes, size_t count)
 
 size_t CEpoUploader::readInput(uint8_t* buffer, size_t capacity)
 {
-    if (!m_pPort)
-        return 0;
-    try
-    {
-        DWORD waiting = m_pPort->bytesWaiting();
-        if (waiting == 0)
-            return 0;
-        if (waiting > capacity)
-            waiting = static_cast<DWORD>(capacity);
-        return m_pPort->read(buffer, waiting);
-    }
-    catch (const CSerialException&)
-    {
-        return 0;
-    }
+    return readWaitingBytes(m_pPort, buffer, capacity);
 }
 
 const char* CEpoUploader::buildSentence(const char* body)
@@ -262,9 +227,7 @@ void CEpoUploader::thread_readPackets()
         while (scanBinaryPacket())
         {}
         // Wakes as soon as the next acknowledgement arrives.
-        pollfd p{fd, POLLIN, 0};
-        if (fd < 0 || (::poll(&p, 1, 10) > 0 && !(p.revents & POLLIN)))
-            getDevClock().sleepMs(50);
+        waitPortInput(fd, 10, 50);
     }
 }
 

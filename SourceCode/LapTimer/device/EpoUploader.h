@@ -81,7 +81,6 @@ protected:
 
 private:
     void thread_readPackets();
-    void stopReader();
 
     int m_nVendorType;
     int m_nPortNumber;

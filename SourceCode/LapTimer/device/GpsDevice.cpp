@@ -18,6 +18,7 @@
 #include "Platform/mfc/File.h"
 #include "Platform/serial/SerialDiscovery.h"
 #include "Platform/serial/SerialPort.h"
+#include "PortReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,11 +98,20 @@ void attachCmd(CDeviceCmd& cmd, CDeviceLink& link, Dialect dialect)
 {
     CSerialPort* port = link.detachPort();
     const int r = dialect == Dialect::Alt ? cmd.attachAlt(port, link.modelId()) : cmd.attach(port, link.modelId());
-    if (r != 0 && port)
-    {
-        port->close();
-        delete port;
-    }
+    if (r != 0)
+        closeOwnedPort(port);
+}
+
+// The fields every track needs.
+void setTrackFields(LogContent_S& content)
+{
+    content.setUtc(1);
+    content.setValid(1);
+    content.setLat(1);
+    content.setLon(1);
+    content.setHeight(1);
+    content.setSpeed(1);
+    content.setRcr(1);
 }
 
 // The file of a dump: a new file on disk, or an anonymous one in memory.
@@ -264,6 +274,21 @@ struct CGpsDevice::Session
 
     explicit Session(CGpsDevice& d) : device(d) {}
     ~Session() { close(); }
+    bool alt() const { return dialect == Dialect::Alt; }
+    // Whether the model can serve an operation that needs this.
+    bool serves(Need need) const
+    {
+        switch (need)
+        {
+        case Need::Standard:
+            return dialect == Dialect::Standard;
+        case Need::Agps:
+            return dialect != Dialect::None && entry->has(kCapAgps);
+        case Need::AnyDialect:
+            break;
+        }
+        return dialect != Dialect::None;
+    }
     void close()
     {
         delete link;
@@ -302,151 +327,113 @@ int CGpsDevice::end(Session& s, int endCode, int result)
     return result;
 }
 
-int CGpsDevice::readLogFormat(LogContent_S& content)
+int CGpsDevice::runCmd(int endCode, Need need,
+                       const std::function<int(CDeviceCmd&, const Session&)>& exchange,
+                       const std::function<void(const DevModelEntry_S&)>& onModel, int startPercent,
+                       int endPercent)
 {
     Session s(*this);
     int result = 0;
-    if (!begin(s, kCodeConfigure, result))
+    if (!begin(s, endCode, result, startPercent, endPercent))
         return result;
-    if (s.dialect != Dialect::Standard)
-        return end(s, kCodeConfigure, 18);
+    if (onModel)
+        onModel(*s.entry);
+    if (!s.serves(need))
+        return end(s, endCode, 18);
     {
         CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
         attachCmd(cmd, *s.link, s.dialect);
-        report(m_progress.percent, kCodeStatus);
+        result = exchange(cmd, s);
+    }
+    return end(s, endCode, result);
+}
+
+int CGpsDevice::reportedCommand(CDeviceCmd& cmd, int code, const std::function<int()>& command)
+{
+    report(m_progress.percent, code);
+    const int result = cmd.attached() ? command() : 1;
+    m_progress.percent = m_progress.end;
+    report(m_progress.end, code);
+    return result;
+}
+
+int CGpsDevice::readLogFormat(LogContent_S& content)
+{
+    return runCmd(kCodeConfigure, Need::Standard, [&](CDeviceCmd& cmd, const Session&) {
         int mask = 0;
-        result = cmd.attached() ? cmd.queryLogFormat(mask) : 1;
-        m_progress.percent = m_progress.end;
-        report(m_progress.end, kCodeStatus);
+        const int result = reportedCommand(cmd, kCodeStatus, [&] { return cmd.queryLogFormat(mask); });
         if (result == 0)
             content.fromMask(mask);
-    }
-    return end(s, kCodeConfigure, result);
+        return result;
+    });
 }
 
 int CGpsDevice::writeLogFormat(LogContent_S& content, bool basic)
 {
     if (basic)
-    {
-        content.setUtc(1);
-        content.setValid(1);
-        content.setLat(1);
-        content.setLon(1);
-        content.setHeight(1);
-        content.setSpeed(1);
-        content.setRcr(1);
-    }
-    Session s(*this);
-    int result = 0;
-    if (!begin(s, kCodeConfigure, result))
-        return result;
-    if (s.dialect != Dialect::Standard)
-        return end(s, kCodeConfigure, 18);
-    {
-        CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
-        attachCmd(cmd, *s.link, s.dialect);
+        setTrackFields(content);
+    return runCmd(kCodeConfigure, Need::Standard, [&](CDeviceCmd& cmd, const Session&) {
         const int mask = content.toMask();
-        report(m_progress.percent, kCodeStatus);
-        result = cmd.attached() ? cmd.setLogFormat(mask) : 1;
-        m_progress.percent = m_progress.end;
-        report(m_progress.end, kCodeStatus);
-    }
-    return end(s, kCodeConfigure, result);
+        return reportedCommand(cmd, kCodeStatus, [&] { return cmd.setLogFormat(mask); });
+    });
 }
 
 int CGpsDevice::writeDeviceConfig(CDeviceInfo& want)
 {
-    Session s(*this);
-    int result = 0;
-    if (!begin(s, kCodeConfigure, result))
-        return result;
-    if (s.dialect == Dialect::None)
-        return end(s, kCodeConfigure, 18);
-    {
-        CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
-        attachCmd(cmd, *s.link, s.dialect);
-        result = s.dialect == Dialect::Standard ? cmd.writeDeviceConfig(want, m_progress)
-                                                : cmd.writeDeviceConfigAlt(want, m_progress);
-    }
-    return end(s, kCodeConfigure, result);
+    return runCmd(kCodeConfigure, Need::AnyDialect, [&](CDeviceCmd& cmd, const Session& s) {
+        return s.alt() ? cmd.writeDeviceConfigAlt(want, m_progress) : cmd.writeDeviceConfig(want, m_progress);
+    });
 }
 
 int CGpsDevice::readDeviceConfig(CDeviceInfo& info)
 {
-    Session s(*this);
-    int result = 0;
-    if (!begin(s, kCodeStatus, result))
-        return result;
-    info.modelId = s.entry->id;
-    if (s.dialect == Dialect::None)
-        return end(s, kCodeStatus, 18);
-    {
-        CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
-        attachCmd(cmd, *s.link, s.dialect);
-        result = s.dialect == Dialect::Standard ? cmd.readDeviceConfig(info, m_progress)
-                                                : cmd.readDeviceConfigAlt(info, m_progress);
-        info.modelName = plat::utf8ToWide(s.entry->name).c_str();
-    }
-    return end(s, kCodeStatus, result);
+    return runCmd(
+        kCodeStatus, Need::AnyDialect,
+        [&](CDeviceCmd& cmd, const Session& s) {
+            const int result =
+                s.alt() ? cmd.readDeviceConfigAlt(info, m_progress) : cmd.readDeviceConfig(info, m_progress);
+            info.modelName = plat::utf8ToWide(s.entry->name).c_str();
+            return result;
+        },
+        // The model is told even to a caller whose model the operation does not serve.
+        [&](const DevModelEntry_S& entry) { info.modelId = entry.id; });
 }
 
 int CGpsDevice::eraseLog()
 {
-    Session s(*this);
-    int result = 0;
-    if (!begin(s, kCodeErase, result))
-        return result;
-    if (s.dialect == Dialect::None)
-        return end(s, kCodeErase, 18);
-    {
-        CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
-        attachCmd(cmd, *s.link, s.dialect);
-        result = s.dialect == Dialect::Standard ? cmd.eraseLogMemory(m_progress) : cmd.eraseLogMemoryAlt(m_progress);
-    }
-    return end(s, kCodeErase, result);
+    return runCmd(kCodeErase, Need::AnyDialect, [&](CDeviceCmd& cmd, const Session& s) {
+        return s.alt() ? cmd.eraseLogMemoryAlt(m_progress) : cmd.eraseLogMemory(m_progress);
+    });
 }
 
 int CGpsDevice::resetDevice()
 {
-    Session s(*this);
-    int result = 0;
-    if (!begin(s, kCodeErase, result, 10, 20))
-        return result;
-    if (s.dialect == Dialect::None)
-        return end(s, kCodeErase, 18);
+    return runCmd(
+        kCodeErase, Need::AnyDialect, [&](CDeviceCmd& cmd, const Session& s) { return resetSteps(cmd, s); },
+        {}, 10, 20);
+}
+
+int CGpsDevice::resetSteps(CDeviceCmd& cmd, const Session& s)
+{
     const DevModelEntry_S& entry = *s.entry;
     m_progress.percent = 20;
     m_progress.end = 70;
-    CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
-    attachCmd(cmd, *s.link, s.dialect);
 
-    if (s.dialect == Dialect::Alt)
+    if (s.alt())
     {
         if (entry.has(kCapEraseOnReset))
-        {
-            report(m_progress.percent, kCodeInitialise);
-            result = cmd.attached() ? cmd.resetAlt() : 1;
-            m_progress.percent = m_progress.end;
-            report(m_progress.end, kCodeInitialise);
-        }
-        else
-            result = cmd.eraseLogMemoryAlt(m_progress);
-        cmd.release();
-        return end(s, kCodeErase, result);
+            return reportedCommand(cmd, kCodeInitialise, [&] { return cmd.resetAlt(); });
+        return cmd.eraseLogMemoryAlt(m_progress);
     }
 
     // The first failure of the steps is the reset's result; the steps after it still run.
+    int result = 0;
     auto note = [&result](int r) {
         if (result == 0)
             result = r;
     };
     if (entry.has(kCapEraseOnReset))
-    {
-        report(m_progress.percent, kCodeInitialise);
-        note(cmd.attached() ? cmd.eraseProprietary() : 1);
-        m_progress.percent = m_progress.end;
-        report(m_progress.end, kCodeInitialise);
-    }
+        note(reportedCommand(cmd, kCodeInitialise, [&] { return cmd.eraseProprietary(); }));
     else
         note(cmd.eraseLogMemory(m_progress));
 
@@ -459,20 +446,13 @@ int CGpsDevice::resetDevice()
     if (r != 0)
     {
         note(r);
-        cmd.release();
-        return end(s, kCodeErase, result);
+        return result;
     }
 
     bool changed = false;
     LogContent_S content;
     content.fromMask(info.logFormatMask);
-    content.setUtc(1);
-    content.setValid(1);
-    content.setLat(1);
-    content.setLon(1);
-    content.setHeight(1);
-    content.setSpeed(1);
-    content.setRcr(1);
+    setTrackFields(content);
     if (content.toMask() != info.logFormatMask)
     {
         info.logFormatMask = content.toMask();
@@ -522,8 +502,7 @@ int CGpsDevice::resetDevice()
         m_progress.end = 100;
         note(cmd.writeDeviceConfig(info, m_progress));
     }
-    cmd.release();
-    return end(s, kCodeErase, result);
+    return result;
 }
 
 int CGpsDevice::downloadLog(CLogPointList& points, CDeviceInfo* info, const wchar_t* dumpPrefix)
@@ -547,11 +526,8 @@ int CGpsDevice::downloadLog(CLogPointList& points, CDeviceInfo* info, const wcha
     {
         CBlockLogCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
         CSerialPort* port = s.link->detachPort();
-        if (cmd.attach(port, CBlockLogCmd::kModelId) != 0 && port)
-        {
-            port->close();
-            delete port;
-        }
+        if (cmd.attach(port, CBlockLogCmd::kModelId) != 0)
+            closeOwnedPort(port);
         result = cmd.downloadBlocks(file, m_progress);
         cmd.detach();
         cmd.release();
@@ -598,43 +574,19 @@ int CGpsDevice::downloadLog(CLogPointList& points, CDeviceInfo* info, const wcha
     return result;
 }
 
-int CGpsDevice::runAgps(int endCode, const std::function<int(CDeviceCmd&, bool alt)>& exchange)
-{
-    Session s(*this);
-    int result = 0;
-    if (!begin(s, endCode, result))
-        return result;
-    if (s.dialect == Dialect::None || !s.entry->has(kCapAgps))
-        return end(s, endCode, 18);
-    {
-        CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
-        attachCmd(cmd, *s.link, s.dialect);
-        result = exchange(cmd, s.dialect == Dialect::Alt);
-    }
-    return end(s, endCode, result);
-}
-
 int CGpsDevice::readAgpsValidity(AgpsWindow_S& window)
 {
-    return runAgps(kCodeErase, [&](CDeviceCmd& cmd, bool alt) {
-        report(m_progress.percent, kCodeDownload);
-        int r = 1;
-        if (cmd.attached())
-            r = alt ? cmd.queryAgpsStatusAlt(window) : cmd.queryAgpsStatus(window);
-        m_progress.percent = m_progress.end;
-        report(m_progress.end, kCodeDownload);
-        return r;
+    return runCmd(kCodeErase, Need::Agps, [&](CDeviceCmd& cmd, const Session& s) {
+        return reportedCommand(cmd, kCodeDownload, [&] {
+            return s.alt() ? cmd.queryAgpsStatusAlt(window) : cmd.queryAgpsStatus(window);
+        });
     });
 }
 
 int CGpsDevice::clearAgps()
 {
-    return runAgps(kCodeErase, [&](CDeviceCmd& cmd, bool) {
-        report(m_progress.percent, kCodeErase);
-        const int r = cmd.attached() ? cmd.clearAgps() : 1;
-        m_progress.percent = m_progress.end;
-        report(m_progress.end, kCodeErase);
-        return r;
+    return runCmd(kCodeErase, Need::Agps, [&](CDeviceCmd& cmd, const Session&) {
+        return reportedCommand(cmd, kCodeErase, [&] { return cmd.clearAgps(); });
     });
 }
 
@@ -644,7 +596,7 @@ int CGpsDevice::updateAgps(AgpsWindow_S& window, const wchar_t* epoFile)
     int result = 0;
     if (!begin(s, kCodeErase, result))
         return result;
-    if (s.dialect == Dialect::None || !s.entry->has(kCapAgps))
+    if (!s.serves(Need::Agps))
         return end(s, kCodeErase, 18);
 
     // The file is fetched into a folder of this operation's own, never into a shared place
@@ -685,11 +637,8 @@ int CGpsDevice::updateAgps(AgpsWindow_S& window, const wchar_t* epoFile)
         CEpoUploader uploader(m_nVendorType, m_nPort, m_nBaudRate);
         CSerialPort* port = s.link->detachPort();
         uploader.attach(port, s.link->modelId());
-        if (!uploader.attached() && port)
-        {
-            port->close();
-            delete port;
-        }
+        if (!uploader.attached())
+            closeOwnedPort(port);
         result = uploader.upload(epo, window, m_progress);
         std::fclose(epo);
         if (uploader.attached())

@@ -24,10 +24,12 @@
 #include <string>
 #include <vector>
 
+class CDeviceCmd;
 class CDeviceInfo;
 class CDeviceLink;
 class CLogPointList;
 struct AgpsWindow_S;
+struct DevModelEntry_S;
 struct LogContent_S;
 
 // Appends the ports whose description names one of the loggers' USB bridges; how many it
@@ -76,12 +78,29 @@ public:
 
 private:
     struct Session;
+    // What an operation needs of the logger's model: a command dialect, the standard one, or
+    // a dialect and the assisted-GPS capability.
+    enum class Need
+    {
+        AnyDialect,
+        Standard,
+        Agps,
+    };
     // Finds the logger and its model; false when the operation ends here with result.
     bool begin(Session& s, int endCode, int& result, int startPercent = 10, int endPercent = 100);
     int end(Session& s, int endCode, int result);
     void report(int percent, int code);
     void finish(int endCode);
-    int runAgps(int endCode, const std::function<int(class CDeviceCmd&, bool alt)>& exchange);
+    // The frame of the operations over the command set: finds the logger, gives 18 for a model
+    // that does not serve the need, else hands the port to a command object, runs the exchange
+    // and releases everything. onModel, when given, sees the model before the need is checked.
+    int runCmd(int endCode, Need need, const std::function<int(CDeviceCmd&, const Session&)>& exchange,
+               const std::function<void(const DevModelEntry_S&)>& onModel = {}, int startPercent = 10,
+               int endPercent = 100);
+    // One command between two progress reports of the code (the second at the end percent);
+    // 1 without port.
+    int reportedCommand(CDeviceCmd& cmd, int code, const std::function<int()>& command);
+    int resetSteps(CDeviceCmd& cmd, const Session& s);
 
     int m_nVendorType;
     bool m_bAutoScan;

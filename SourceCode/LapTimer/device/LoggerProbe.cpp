@@ -4,6 +4,7 @@
 #include "DevModelTable.h"
 #include "Platform/Utf.h"
 #include "Platform/serial/SerialPort.h"
+#include "PortReader.h"
 #include "Registry.h"
 #include "SentenceFrame.h"
 #include "hxlLib.h"
@@ -71,33 +72,10 @@ int CLegacyDeviceEngine::open(DeviceProgress_S& progress)
         close();
     if (progress.callback)
         progress.callback(progress.percent, progress.user, kProgressOpenPort, m_nPort);
-    m_pPort = new CSerialPort;
-    try
-    {
-        m_pPort->open(m_nPort, static_cast<DWORD>(m_nBaudRate), NoParity, 8, OneStopBit, NoFlowControl, false);
-        if (m_pPort->isOpen())
-        {
-            COMMTIMEOUTS timeouts;
-            timeouts.ReadIntervalTimeout = 0;
-            timeouts.ReadTotalTimeoutMultiplier = 0;
-            timeouts.ReadTotalTimeoutConstant = 500;
-            timeouts.WriteTotalTimeoutMultiplier = 0;
-            timeouts.WriteTotalTimeoutConstant = 50;
-            m_pPort->setTimeouts(timeouts);
-            m_pPort->setup(8194, 1024);
-        }
-    }
-    catch (const CSerialException&)
-    {
-        m_pPort->close();
-    }
+    m_pPort = openLoggerPort(m_nPort, m_nBaudRate);
     int result = 0;
-    if (!m_pPort->isOpen())
-    {
-        delete m_pPort;
-        m_pPort = nullptr;
+    if (!m_pPort)
         result = 1;
-    }
     else
     {
         {
@@ -111,8 +89,7 @@ int CLegacyDeviceEngine::open(DeviceProgress_S& progress)
         m_parser.dataRead.store(false);
         m_parser.setPort(m_pPort);
         m_nLastSentenceMs.store(0);
-        m_bStop.store(false);
-        m_reader = std::thread(&CLegacyDeviceEngine::thread_read, this);
+        startPortReader(m_reader, m_bStop, [this] { thread_read(); });
 
         devClock_V& clock = getDevClock();
         const int64_t start = clock.nowMs();
@@ -164,24 +141,9 @@ bool CLegacyDeviceEngine::handshake()
 
 void CLegacyDeviceEngine::close()
 {
-    if (m_reader.joinable())
-    {
-        m_bStop.store(true, std::memory_order_release);
-        m_reader.join();
-    }
-    m_bStop.store(false);
+    stopPortReader(m_reader, m_bStop);
     m_parser.setPort(nullptr);
-    if (m_pPort)
-    {
-        try
-        {
-            m_pPort->close();
-        }
-        catch (const CSerialException&)
-        {}
-        delete m_pPort;
-        m_pPort = nullptr;
-    }
+    closeOwnedPort(m_pPort);
 }
 
 void CLegacyDeviceEngine::queueSentence(const char* body)

@@ -1,6 +1,6 @@
 #include "SentenceParser.h"
 
-#include "Platform/serial/SerialPort.h"
+#include "PortReader.h"
 
 #include <cstring>
 
@@ -30,21 +30,7 @@ void CSentenceParser::reset()
 
 size_t CSentenceParser::readInput(char* buffer, size_t capacity)
 {
-    if (!m_pPort)
-        return 0;
-    try
-    {
-        DWORD waiting = m_pPort->bytesWaiting();
-        if (waiting == 0)
-            return 0;
-        if (waiting > capacity)
-            waiting = static_cast<DWORD>(capacity);
-        return m_pPort->read(buffer, waiting);
-    }
-    catch (const CSerialException&)
-    {
-        return 0;
-    }
+    return readWaitingBytes(m_pPort, buffer, capacity);
 }
 
 void CSentenceParser::discard()
