@@ -9,6 +9,7 @@
 #include "hxlStyle.h"
 #include "hxlViaPoint.h"
 #include "hxlWayPoint.h"
+#include "utList.h"
 #include "zqGeoPoint.h"
 #include "zqIntPoint.h"
 
@@ -126,4 +127,18 @@ hxlPOI_C* addLogMarkToProject(hxlDoc_C* doc, const wchar_t* name, hxlWayPoint_C*
     if (time)
         setObjectTime(poi, *time);
     return poi;
+}
+
+void deleteLinesOfList(utList_C& lines)
+{
+    while (lines.headPosition())
+        if (auto* line = static_cast<hxlLine_C*>(lines.popFront()); line && !line->isDeleted())
+            line->remove(1);
+}
+
+void deletePoisOfList(utList_C& pois)
+{
+    while (pois.headPosition())
+        if (auto* poi = static_cast<hxlPOI_C*>(pois.popFront()); poi && !poi->isDeleted())
+            hxlDeleteObject(poi);
 }

@@ -15,6 +15,7 @@ class hxlLine_C;
 class hxlPOI_C;
 class hxlType_C;
 class hxlWayPoint_C;
+class utList_C;
 class zqGeoPoint_C;
 
 // A point's time as the two halves of a Windows file time (100 ns since 1601-01-01 UTC).
@@ -41,3 +42,10 @@ hxlWayPoint_C* addLogPointToProject(hxlDoc_C* doc, hxlLine_C* line, const zqGeoP
 // to the way point's line when a way point is given, with the time when one is given.
 hxlPOI_C* addLogMarkToProject(hxlDoc_C* doc, const wchar_t* name, hxlWayPoint_C* wayPoint,
                               const zqGeoPoint_C& position, const LogTimePair_S* time);
+
+// Takes every line out of the list and deletes it with everything on it, the points of
+// interest its via points refer to included (what a failed download had already made). The
+// list is empty afterwards; entries already deleted are skipped.
+void deleteLinesOfList(utList_C& lines);
+// The same for a list of points of interest, each deleted with everything hanging on it.
+void deletePoisOfList(utList_C& pois);

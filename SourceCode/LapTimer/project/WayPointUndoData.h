@@ -1,8 +1,9 @@
 #pragma once
 // The snapshot of one way point that an undo entry restores. A way point that undo re-creates
 // gets a new record, often under a new id; the program-wide id map sends the id a snapshot kept
-// to the record that carries the point now. Lines are never removed, so a line is found by its
-// own id.
+// to the record that carries the point now. A line is found by its own id: removing a line
+// forgets its way points here, so an entry of a removed line finds no point and is dropped before
+// a later line under the same id could be touched.
 
 #include "zqGeoPoint.h"
 

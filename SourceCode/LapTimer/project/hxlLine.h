@@ -59,6 +59,12 @@ public:
     void removePointFromChunks(hxlWayPoint_C* point, hxlWayPoint_C* prev, hxlWayPoint_C* next);
     // After a point's position changed: its chunks are measured again.
     void pointMoved(hxlWayPoint_C* point);
+    // Deletes the line with its sub-lines, via points (with flag 1 also the points of interest
+    // they refer to, see hxlDeleteObject), way points with their GPS records, style link (its own
+    // style too), values, tags and properties, and takes its node out of the bounds tree. Layers
+    // that map lines to objects of their own forget the line themselves. False when the line is
+    // already deleted or its database is not open.
+    bool remove(int flag);
     hxlBounds_C* getBoundsNode() const { return m_pBounds; }
     void setBoundsNode(hxlBounds_C* node) { m_pBounds = node; }
 

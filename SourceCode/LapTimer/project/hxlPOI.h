@@ -43,3 +43,7 @@ public:
 // Null without an open document, a name or a type, or when the row cannot be written.
 hxlPOI_C* hxlCreatePOI(hxlDoc_C* doc, const wchar_t* name, hxlType_C* type, const zqIntPoint_C& pixel,
                        const zqGeoPoint_C& position, hxlMap_C* map, bool userFlag);
+// Deletes the point with the via points that refer to it (on any line), its style link (its own
+// style too), values, name and file tags and properties. False when it is already deleted or
+// its database is not open.
+bool hxlDeleteObject(hxlPOI_C* poi);

@@ -15,11 +15,14 @@
 #include "hxlWayPoint.h"
 #include "support/TestEnv.h"
 #include "utList.h"
+#include "zqGeoBox.h"
 #include "zqGeoPoint.h"
+#include "zqString.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 #include <sys/stat.h>
 
 namespace
@@ -160,4 +163,72 @@ TEST_F(DownloadHelpersTest, MarksArePlaceMarksLinkedToTheirWayPoint)
     utList_C none;
     EXPECT_EQ(bare->listReferringViaPoints(none), 0);
     EXPECT_EQ(addLogMarkToProject(m_doc, nullptr, nullptr, zqGeoPoint_C(7, 45), nullptr), nullptr);
+}
+
+// What a failed download had made goes again: every listed track with its points and the marks
+// on it; a mark of no track stays until its own list is cleared.
+TEST_F(DownloadHelpersTest, ListsOfCreatedTracksAndMarksAreDeletedWhole)
+{
+    hxlDb_C* db = m_doc->getDb();
+    auto live = [db](int code) {
+        int n = 0;
+        for (hxlObject_C* r = db->firstRecord(code); r; r = db->nextRecord(r))
+            ++n;
+        return n;
+    };
+    const int tables[] = {HXL_LINE, HXL_WP, HXL_GPSLOG, HXL_VP, HXL_POI, HXL_VSTYLE, HXL_VSTAG, HXL_PROPINT};
+    std::vector<int> before;
+    for (int code : tables)
+        before.push_back(live(code));
+
+    int counter = 0;
+    utList_C lines;
+    for (int t = 0; t < 2; ++t)
+    {
+        const LogTimePair_S time{0x01DA0000u, static_cast<uint32_t>(t)};
+        hxlLine_C* line = addLogTrackToProject(m_doc, m_type, L"Track", time, &counter);
+        ASSERT_TRUE(line);
+        lines.pushBack(line);
+        for (int i = 0; i < 5; ++i)
+        {
+            hxlWayPoint_C* p = addLogPointToProject(m_doc, line, zqGeoPoint_C(7 + i * 1e-4, 45), time, 50, 0,
+                                                    0, 0, 0, 0, 0, 0, 0);
+            ASSERT_TRUE(p);
+            if (i == 2)
+            {
+                ASSERT_TRUE(addLogMarkToProject(m_doc, L"mark", p, zqGeoPoint_C(7, 45), &time));
+            }
+        }
+    }
+    hxlPOI_C* loose = addLogMarkToProject(m_doc, L"loose", nullptr, zqGeoPoint_C(7, 45), nullptr);
+    ASSERT_TRUE(loose);
+    lines.pushBack(lines.headPosition()->item); // listed twice: deleted once
+
+    deleteLinesOfList(lines);
+    EXPECT_EQ(lines.count(), 0);
+    EXPECT_EQ(live(HXL_LINE), before[0]);
+    EXPECT_EQ(live(HXL_WP), before[1]);
+    EXPECT_EQ(live(HXL_GPSLOG), before[2]);
+    EXPECT_EQ(live(HXL_VP), before[3]);
+    EXPECT_EQ(live(HXL_POI), before[4] + 1); // the loose mark
+    EXPECT_FALSE(loose->isDeleted());
+
+    utList_C pois;
+    pois.pushBack(loose);
+    deletePoisOfList(pois);
+    EXPECT_EQ(pois.count(), 0);
+    std::vector<int> after;
+    for (int code : tables)
+        after.push_back(live(code));
+    EXPECT_EQ(after, before); // styles, style links and time values went with their objects
+
+    // The project reopened from its file holds none of it either.
+    const std::wstring path = db->getPath();
+    ASSERT_TRUE(db->flush());
+    zqString_C messages;
+    hxlDoc_C reopened(&messages);
+    ASSERT_TRUE(reopened.openDb(path.c_str()));
+    utList_C all;
+    EXPECT_EQ(reopened.listLines(all, nullptr, true), 0);
+    EXPECT_EQ(reopened.listPOIs(all, nullptr, zqGeoBox_C()), before[4]);
 }

@@ -1,0 +1,133 @@
+// The assisted-GPS file of the FTP vendor fetched from a loopback FTP server and uploaded to a
+// simulated logger.
+#include "AgpsSource.h"
+#include "AgpsWindow.h"
+#include "EpoFile.h"
+#include "GpsDevice.h"
+#include "Platform/Utf.h"
+#include "support/DebugLogCapture.h"
+#include "support/LoopbackFtpServer.h"
+#include "support/SimLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<uint8_t> epoImage(int records)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(records) * kEpoRecordSize);
+    for (int i = 0; i < records; ++i)
+    {
+        uint8_t* r = bytes.data() + static_cast<size_t>(i) * kEpoRecordSize;
+        for (int k = 0; k < kEpoRecordSize; ++k)
+            r[k] = static_cast<uint8_t>(i * 5 + k);
+        const uint32_t hour = 420000 + 6u * static_cast<uint32_t>(i / 32);
+        r[0] = hour & 0xFF;
+        r[1] = (hour >> 8) & 0xFF;
+        r[2] = (hour >> 16) & 0xFF;
+        r[10] = r[11] = 0;
+    }
+    return bytes;
+}
+
+// The file's records, then the zero padding of a day's last packet.
+bool sameRecords(const std::vector<uint8_t>& got, const std::vector<uint8_t>& file)
+{
+    return got.size() >= file.size() && std::equal(file.begin(), file.end(), got.begin()) &&
+           std::all_of(got.begin() + static_cast<long>(file.size()), got.end(),
+                       [](uint8_t b) { return b == 0; });
+}
+
+bool has(const std::vector<std::string>& commands, const std::string& prefix)
+{
+    return std::any_of(commands.begin(), commands.end(),
+                       [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+}
+
+class AgpsFtpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_defaults = agpsSourceOptions();
+        m_server = std::make_unique<testenv::LoopbackFtpServer>(m_defaults.ftpUser, m_defaults.ftpPassword);
+        m_server->addFile("/AGPS/MTK7d.EPO", std::string(m_epo.begin(), m_epo.end()));
+    }
+    void TearDown() override { setAgpsSourceOptions(m_defaults); }
+
+    void useFtp(const std::string& path, const std::string& password)
+    {
+        AgpsSource_S source = m_defaults;
+        source.ftpUrl = m_server->url(path);
+        source.ftpPassword = password;
+        setAgpsSourceOptions(source);
+    }
+    // updateAgps of a vendor-3 logger; the records the logger received.
+    int update(std::vector<uint8_t>& received)
+    {
+        CSimLogger sim;
+        sim.addIdentity("NKV_671");
+        sim.enableCatalogue();
+        AgpsWindow_S window;
+        CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr);
+        const int result = device.updateAgps(window);
+        received = sim.epoRecords();
+        return result;
+    }
+
+    CScaledDevClock m_clock{20};
+    CDevClockScope m_scope{&m_clock};
+    AgpsSource_S m_defaults;
+    const std::vector<uint8_t> m_epo = epoImage(96);
+    std::unique_ptr<testenv::LoopbackFtpServer> m_server;
+};
+} // namespace
+
+TEST_F(AgpsFtpTest, UpdateFetchesTheFileWithTheLoginAndUploadsIt)
+{
+    testenv::DebugLogCapture log;
+    useFtp("/AGPS/MTK7d.EPO", m_defaults.ftpPassword);
+    std::vector<uint8_t> received;
+    EXPECT_EQ(update(received), 0);
+    EXPECT_TRUE(sameRecords(received, m_epo));
+
+    const std::vector<std::string> commands = m_server->commands();
+    EXPECT_TRUE(has(commands, "USER " + m_defaults.ftpUser));
+    EXPECT_TRUE(has(commands, "TYPE I"));
+    EXPECT_TRUE(has(commands, "RETR MTK7d.EPO"));
+    // The receivers' file server takes active-mode data connections.
+    EXPECT_TRUE(has(commands, "EPRT") || has(commands, "PORT"));
+    EXPECT_EQ(log.text().find(plat::utf8ToWide(m_defaults.ftpPassword)), std::wstring::npos);
+}
+
+TEST_F(AgpsFtpTest, AFailedFetchGives15AndUploadsNothing)
+{
+    struct Case_S
+    {
+        const char* what;
+        const char* path;
+        const char* password;
+    };
+    const Case_S cases[] = {
+        {"wrong password", "/AGPS/MTK7d.EPO", "not-the-password"},
+        {"missing file", "/AGPS/MTK14d.EPO", nullptr},
+        {"missing folder", "/EPO/MTK7d.EPO", nullptr},
+    };
+    testenv::DebugLogCapture log;
+    for (const Case_S& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string password = c.password ? c.password : m_defaults.ftpPassword;
+        useFtp(c.path, password);
+        std::vector<uint8_t> received;
+        EXPECT_EQ(update(received), 15);
+        EXPECT_TRUE(received.empty());
+        EXPECT_FALSE(has(m_server->commands(), "RETR MTK7d.EPO"));
+        EXPECT_EQ(log.text().find(plat::utf8ToWide(password)), std::wstring::npos);
+    }
+}
