@@ -79,7 +79,7 @@ int64_t nowUs()
 
 // The simulator answers each 32 KiB read with that chunk's data sentences and the
 // acknowledgement, put together when the request comes: the plain transfer is sent the same
-// way, chunk by chunk, built inside the timed part.
+// way and by the same code (sendMemory), chunk by chunk, inside the timed part.
 class PlainRig
 {
 public:
@@ -103,7 +103,7 @@ public:
         const int64_t start = nowUs();
         std::thread writer([&] {
             for (unsigned a = 0; a < kFlash; a += kChunk)
-                m_sim.sendRaw(m_sim.dataSentences(a, kChunk) + m_ack);
+                m_sim.sendMemory(a, kChunk);
         });
         size_t have = 0;
         while (have < m_got.size())
