@@ -386,9 +386,33 @@ void CSimLogger::writeAll(const std::string& bytes, int splitBytes, int splitGap
     }
 }
 
+void CSimLogger::writePieces(const Pieces& pieces)
+{
+    // One write per sentence: the far end can start on the first while the rest is copied.
+    std::lock_guard lock(m_writeMutex);
+    for (const auto& piece : pieces)
+    {
+        size_t sent = 0;
+        while (sent < piece->size())
+        {
+            ssize_t n = ::write(m_master, piece->data() + sent, piece->size() - sent);
+            if (n > 0)
+                sent += static_cast<size_t>(n);
+            else if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            {
+                pollfd p{m_master, POLLOUT, 0};
+                ::poll(&p, 1, 10);
+            }
+            else
+                return;
+        }
+    }
+}
+
 void CSimLogger::onQuery(const std::string& body, bool checksumOk)
 {
     SimReply_S reply;
+    Pieces fromMemory;
     bool answer = false;
     {
         std::lock_guard lock(m_mutex);
@@ -416,7 +440,9 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
         std::string fromImage;
         if (!rowFit && !answer && body.rfind("PMTK253,1,", 0) == 0)
             m_bBinary.store(true); // everything after this sentence is binary packets
-        else if (!rowFit && !answer && (memoryReply(body, fromImage) || blockReply(body, fromImage)))
+        else if (!rowFit && !answer && memoryReply(body, fromMemory))
+            answer = !fromMemory.empty();
+        else if (!rowFit && !answer && blockReply(body, fromImage))
         {
             reply.raw = fromImage;
             answer = !fromImage.empty();
@@ -430,6 +456,11 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
     }
     if (!answer)
         return;
+    if (!fromMemory.empty())
+    {
+        writePieces(fromMemory);
+        return;
+    }
     if (reply.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
     std::string bytes = std::move(reply.raw);
@@ -592,31 +623,41 @@ bool parseMemoryQuery(const std::string& body, const char* prefix, unsigned& add
 std::string CSimLogger::dataSentences(unsigned address, unsigned size)
 {
     std::lock_guard lock(m_mutex);
-    return dataSentencesLocked(address, size);
-}
-
-std::string CSimLogger::dataSentencesLocked(unsigned address, unsigned size)
-{
     std::string out;
     out.reserve((size + 2047) / 2048 * 4120);
     for (unsigned a = address; a < address + size; a += 2048)
-    {
-        std::string& cached = m_dataCache[a];
-        if (cached.empty())
-        {
-            uint8_t bytes[2048];
-            for (unsigned i = 0; i < 2048; ++i)
-                bytes[i] = imageByte(a + i);
-            char head[32];
-            std::snprintf(head, sizeof head, "PMTK182,8,%08X,", a);
-            cached = frame(head + hexOf(bytes, 2048));
-        }
-        out += cached;
-    }
+        out += *dataSentenceLocked(a);
     return out;
 }
 
-bool CSimLogger::memoryReply(const std::string& body, std::string& reply)
+void CSimLogger::sendMemory(unsigned address, unsigned size)
+{
+    char body[48];
+    std::snprintf(body, sizeof body, "PMTK182,7,%X,%X", address, size);
+    Pieces pieces;
+    {
+        std::lock_guard lock(m_mutex);
+        memoryReply(body, pieces);
+    }
+    writePieces(pieces);
+}
+
+const std::shared_ptr<const std::string>& CSimLogger::dataSentenceLocked(unsigned address)
+{
+    std::shared_ptr<const std::string>& cached = m_dataCache[address];
+    if (!cached)
+    {
+        uint8_t bytes[2048];
+        for (unsigned i = 0; i < 2048; ++i)
+            bytes[i] = imageByte(address + i);
+        char head[32];
+        std::snprintf(head, sizeof head, "PMTK182,8,%08X,", address);
+        cached = std::make_shared<const std::string>(frame(head + hexOf(bytes, 2048)));
+    }
+    return cached;
+}
+
+bool CSimLogger::memoryReply(const std::string& body, Pieces& reply)
 {
     // Called with m_mutex held.
     if (m_memory.empty())
@@ -625,6 +666,7 @@ bool CSimLogger::memoryReply(const std::string& body, std::string& reply)
     reply.clear();
     if (parseMemoryQuery(body, "PMTK182,7,", address, size))
     {
+        static const auto kAck = std::make_shared<const std::string>(frame("PMTK001,182,7,3"));
         unsigned sent = 0;
         for (unsigned a = address; a < address + size; a += 2048)
         {
@@ -638,14 +680,15 @@ bool CSimLogger::memoryReply(const std::string& body, std::string& reply)
             }
             if (m_nDropData > 0)
                 --m_nDropData;
-            reply += dataSentencesLocked(a, 2048);
+            reply.push_back(dataSentenceLocked(a));
         }
         m_nEarlyAck = -1;
-        reply += frame("PMTK001,182,7,3");
+        reply.push_back(kAck);
         return true;
     }
     if (parseMemoryQuery(body, "PNKV182,7,", address, size))
     {
+        std::string text;
         for (unsigned a = address; a < address + size; a += 128)
         {
             uint8_t bytes[128];
@@ -660,8 +703,10 @@ bool CSimLogger::memoryReply(const std::string& body, std::string& reply)
             }
             if (m_nDropData > 0)
                 --m_nDropData;
-            reply += frame(head + hexOf(bytes, 128));
+            text += frame(head + hexOf(bytes, 128));
         }
+        if (!text.empty())
+            reply.push_back(std::make_shared<const std::string>(std::move(text)));
         return true;
     }
     return false;

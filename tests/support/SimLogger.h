@@ -54,6 +54,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -143,6 +144,9 @@ public:
     void acknowledgeEarly(int sentences);
     // The framed data sentences a standard memory read of that range is answered with.
     std::string dataSentences(unsigned address, unsigned size);
+    // Sends what a standard memory read of that range is answered with (its data sentences and
+    // the acknowledgement), put together and written exactly as an answer to the query is.
+    void sendMemory(unsigned address, unsigned size);
 
     // ---- assisted-GPS binary mode ----
     // Only the first n data packets are acknowledged (negative: all).
@@ -157,17 +161,22 @@ public:
     void setBlockSilent(int block);
 
 private:
+    // Pieces of an answer shared with the cache, so a memory read's 66 KB are not copied.
+    using Pieces = std::vector<std::shared_ptr<const std::string>>;
+
     void thread_serve();
     void onQuery(const std::string& body, bool checksumOk);
     void writeAll(const std::string& bytes, int splitBytes, int splitGapMs);
+    void writePieces(const Pieces& pieces);
     // The catalogue's answer to the query; false when no row fits.
     bool catalogueReply(const std::string& body, std::string& reply);
     // The answer to a memory read from the image; false when the query is none.
-    bool memoryReply(const std::string& body, std::string& reply);
+    bool memoryReply(const std::string& body, Pieces& reply);
     bool blockReply(const std::string& body, std::string& reply);
     void onBinaryByte(uint8_t b);
     uint8_t imageByte(size_t address) const;
-    std::string dataSentencesLocked(unsigned address, unsigned size);
+    // The framed data sentence of the 2048 bytes at the address, built once.
+    const std::shared_ptr<const std::string>& dataSentenceLocked(unsigned address);
 
     int m_master = -1;
     int m_slave = -1;
@@ -191,7 +200,7 @@ private:
     std::mutex m_writeMutex;
 
     std::vector<uint8_t> m_memory;
-    std::map<unsigned, std::string> m_dataCache; // framed 2048-byte data sentences by address
+    std::map<unsigned, std::shared_ptr<const std::string>> m_dataCache; // by address
     int m_nDropData = -1;
     int m_nEarlyAck = -1;
     std::atomic<bool> m_bBinary{false};

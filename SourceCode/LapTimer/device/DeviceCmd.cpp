@@ -14,17 +14,6 @@
 
 namespace
 {
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool formFits(const ReplyForm_S& form, const std::vector<zqAString_C>& fields)
 {
     if (!form.name || std::strcmp(fields[0].c_str(), form.name) != 0)
@@ -229,6 +218,7 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
         m_pPendingRow = &row;
         m_ePending = kWaiting;
     }
+    ReadingTurn_S turn(*this);
     devClock_V& clock = getDevClock();
     sendSentence(sentence);
     const int64_t first = clock.nowMs();
@@ -279,13 +269,57 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
     return kOk;
 }
 
+CDeviceCmd::ReadingTurn_S::ReadingTurn_S(CDeviceCmd& owner) : cmd(owner)
+{
+    cmd.m_nRequesterReads.fetch_add(1, std::memory_order_acq_rel);
+}
+
+CDeviceCmd::ReadingTurn_S::~ReadingTurn_S()
+{
+    {
+        std::lock_guard lock(cmd.m_mutex);
+        if (cmd.m_nRequesterReads.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+    }
+    cmd.m_pendingChanged.notify_all(); // the reader thread takes over again
+}
+
+bool CDeviceCmd::requesterReads() const
+{
+    // Only while the reader thread runs: with it stopped nothing reads, as before.
+    return m_nRequesterReads.load(std::memory_order_acquire) > 0 && m_pPort && m_pPort->fd() >= 0 &&
+           m_reader.joinable();
+}
+
 void CDeviceCmd::waitPending(int ms)
 {
-    // The reader wakes the requester when it hands a reply over, so a fast link is not held
-    // up by the poll; otherwise this is the poll. At most ms real milliseconds either way, so
-    // a clock that only moves when slept on still ends the wait.
+    // At most ms real milliseconds in 1 ms slices, so a clock that only moves when slept on
+    // still ends the wait.
     devClock_V& clock = getDevClock();
     const int64_t until = clock.nowMs() + ms;
+    if (requesterReads())
+    {
+        const int fd = m_pPort->fd();
+        // Reads as the reader thread would, and returns as soon as the reply is complete.
+        for (int slice = 0; slice < ms && clock.nowMs() < until; ++slice)
+        {
+            readInput(true);
+            std::unique_lock lock(m_mutex);
+            if (m_ePending != kWaiting)
+                return;
+            lock.unlock();
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 1) > 0 && !(p.revents & POLLIN))
+            {
+                // Hung up: nothing will come, so the slice is slept, not spun.
+                lock.lock();
+                m_pendingChanged.wait_for(lock, std::chrono::milliseconds(1));
+            }
+        }
+        return;
+    }
+    // The reader wakes the requester when it hands a reply over, so a fast link is not held
+    // up by the poll; otherwise this is the poll.
     std::unique_lock lock(m_mutex);
     for (int slice = 0; slice < ms && m_ePending == kWaiting && clock.nowMs() < until; ++slice)
         m_pendingChanged.wait_for(lock, std::chrono::milliseconds(1));
@@ -351,6 +385,13 @@ void CDeviceCmd::startReader()
 
 void CDeviceCmd::stopReader()
 {
+    if (!m_reader.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex); // a reader standing aside sees the flag at once
+        m_bStopReader.store(true, std::memory_order_release);
+    }
+    m_pendingChanged.notify_all();
     stopPortReader(m_reader, m_bStopReader);
 }
 
@@ -358,6 +399,16 @@ void CDeviceCmd::thread_read()
 {
     while (!m_bStopReader.load(std::memory_order_acquire))
     {
+        if (m_nRequesterReads.load(std::memory_order_acquire) > 0 && m_pPort && m_pPort->fd() >= 0)
+        {
+            // The requester reads for itself until its turns end.
+            std::unique_lock lock(m_mutex);
+            m_pendingChanged.wait_for(lock, std::chrono::milliseconds(kReaderWaitMs), [this] {
+                return m_nRequesterReads.load(std::memory_order_acquire) == 0 ||
+                       m_bStopReader.load(std::memory_order_acquire);
+            });
+            continue;
+        }
         parseReply();
         waitInput();
     }
@@ -365,17 +416,7 @@ void CDeviceCmd::thread_read()
 
 void CDeviceCmd::waitInput()
 {
-    // A fast link must not wait out a nap while its bytes are queued: the wait ends as soon
-    // as input arrives. Without a descriptor (a port stand-in) the nap is the clock's.
-    const int fd = m_pPort ? m_pPort->fd() : -1;
-    if (fd < 0)
-    {
-        getDevClock().sleepMs(kReaderNapMs);
-        return;
-    }
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kReaderWaitMs) > 0 && !(p.revents & POLLIN))
-        getDevClock().sleepMs(kReaderNapMs); // hung up: nothing will come, do not spin
+    waitPortInput(m_pPort ? m_pPort->fd() : -1, kReaderWaitMs, kReaderNapMs);
 }
 
 int CDeviceCmd::scanSentence()
@@ -385,8 +426,15 @@ int CDeviceCmd::scanSentence()
 
 void CDeviceCmd::parseReply()
 {
+    readInput(false);
+}
+
+void CDeviceCmd::readInput(bool requester)
+{
     if (m_bStopReader.load(std::memory_order_acquire) || !m_pPort)
         return;
+    std::lock_guard turn(m_readMutex);
+    m_bRequesterParses = requester;
     for (;;)
     {
         const int n = scanSentence();
@@ -413,23 +461,31 @@ void CDeviceCmd::match(std::vector<zqAString_C>& fields)
     uint8_t data[kDataHexStandard / 2];
     const int decoded = decodeData(fields, data);
 
-    std::lock_guard lock(m_mutex);
-    if (m_ePending != kWaiting || !m_pPendingRow)
-        return;
-    if (m_bMemoryRead && matchData(fields, data, decoded))
-        return;
-    for (const ReplyForm_S& form : m_pPendingRow->replies)
-        if (formFits(form, fields))
-        {
-            if (m_bMemoryRead && m_nNextAddress <= m_nChunkLast)
-                m_ePending = kDoneIncomplete; // acknowledged before the tail came
-            else
-                m_ePending = kDone;
-            m_pendingChanged.notify_all();
-            m_replyShared.swap(fields);
-            fields.clear();
+    bool handedOver = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ePending != kWaiting || !m_pPendingRow)
             return;
-        }
+        if (m_bMemoryRead && matchData(fields, data, decoded))
+            handedOver = m_ePending != kWaiting;
+        else
+            for (const ReplyForm_S& form : m_pPendingRow->replies)
+                if (formFits(form, fields))
+                {
+                    if (m_bMemoryRead && m_nNextAddress <= m_nChunkLast)
+                        m_ePending = kDoneIncomplete; // acknowledged before the tail came
+                    else
+                        m_ePending = kDone;
+                    m_replyShared.swap(fields);
+                    fields.clear();
+                    handedOver = true;
+                    break;
+                }
+    }
+    // Woken with the lock already free, the requester does not wake only to wait for it; the
+    // requester that read the reply itself needs no wake-up.
+    if (handedOver && !m_bRequesterParses)
+        m_pendingChanged.notify_all();
 }
 
 int CDeviceCmd::decodeData(const std::vector<zqAString_C>& fields, uint8_t* out)
@@ -448,7 +504,7 @@ int CDeviceCmd::decodeData(const std::vector<zqAString_C>& fields, uint8_t* out)
         std::array<int8_t, 256> v{};
         v.fill(-1);
         for (int c = 0; c < 256; ++c)
-            v[c] = static_cast<int8_t>(hexDigit(static_cast<char>(c)));
+            v[c] = static_cast<int8_t>(hexDigitValue(static_cast<char>(c)));
         return v;
     }();
     const auto* text = reinterpret_cast<const unsigned char*>(fields[3].c_str());
@@ -488,7 +544,6 @@ bool CDeviceCmd::matchData(std::vector<zqAString_C>& fields, const uint8_t* data
         m_ePending = kDone;
         m_replyShared.swap(fields);
         fields.clear();
-        m_pendingChanged.notify_all();
     }
     return true;
 }
@@ -502,7 +557,7 @@ int CDeviceCmd::hexToInt(const char* text)
         return 0;
     for (const char* p = text; *p; ++p)
     {
-        const int d = hexDigit(*p);
+        const int d = hexDigitValue(*p);
         value = static_cast<int>(static_cast<unsigned>(value) * 16u + static_cast<unsigned>(d < 0 ? 0 : d));
     }
     return value;
@@ -516,8 +571,8 @@ int CDeviceCmd::hexToBytes(const char* text, uint8_t* out, int capacity)
     int count = 0;
     while (text[used] && text[used + 1] && count < capacity)
     {
-        const int hi = hexDigit(text[used]);
-        const int lo = hexDigit(text[used + 1]);
+        const int hi = hexDigitValue(text[used]);
+        const int lo = hexDigitValue(text[used + 1]);
         out[count++] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
         used += 2;
     }

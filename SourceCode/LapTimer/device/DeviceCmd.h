@@ -8,7 +8,9 @@
 // and completes the request when a sentence fits. The two threads share the request, the
 // reply fields and the memory-read state under one mutex; the requester never reads the
 // reply before the reader has marked the request done, and a reply for a request that was
-// given up finds nothing waiting and is dropped.
+// given up finds nothing waiting and is dropped. On a port with a descriptor the requester
+// does the reader's work itself while it waits (ReadingTurn_S), so a reply costs no hand-over
+// between threads; the reader thread reads whenever no request is waiting.
 //
 // Every wait goes through the device clock (DevClock.h); some commands wait up to 100 s, so
 // callers run them on a worker thread with progress, never on the GUI thread.
@@ -247,6 +249,8 @@ private:
     void startReader();
     void stopReader();
     void thread_read();
+    // parseReply for the reader thread (requester false) or the requester reading for itself.
+    void readInput(bool requester);
     void match(std::vector<zqAString_C>& fields);
     // The bytes of a well-formed data reply into out (room for 2048); -1 for any other sentence.
     static int decodeData(const std::vector<zqAString_C>& fields, uint8_t* out);
@@ -266,8 +270,24 @@ private:
         bool alt;
     };
     int downloadPass(CFile& dump, DeviceProgress_S& progress, const Pass_S& pass);
-    // Waits for the reader's next hand-over, or ms of protocol time.
+    // Waits for the reader's next hand-over, or ms of protocol time. While the requester reads
+    // for itself (ReadingTurn_S), it reads the port here instead.
     void waitPending(int ms);
+    bool requesterReads() const;
+    // While one lives, the requester reads the port itself as it waits for its replies and
+    // the reader thread stands aside: a reply then needs no hand-over from one thread to the
+    // other (a wake-up per exchange, a large part of a fast link's round trip). They nest; a
+    // download holds one from start to end, so the reader thread is not woken in between.
+    // Only a port with a descriptor to wait on; a stand-in leaves the reading to the reader
+    // thread.
+    struct ReadingTurn_S
+    {
+        explicit ReadingTurn_S(CDeviceCmd& cmd);
+        ~ReadingTurn_S();
+        ReadingTurn_S(const ReadingTurn_S&) = delete;
+        ReadingTurn_S& operator=(const ReadingTurn_S&) = delete;
+        CDeviceCmd& cmd;
+    };
     // The reader's wait for input: returns as soon as bytes arrive.
     void waitInput();
     void readMemoryState(CDeviceInfo& info, int& result);
@@ -287,7 +307,12 @@ private:
     std::atomic<bool> m_bInputSeen{false};
     std::atomic<bool> m_bStopReader{false};
     std::atomic<int64_t> m_nLastReplyTime{0};
+    // The parser and the port's input belong to whoever holds m_readMutex: the reader thread,
+    // or the requester while it holds reading turns (their number).
+    std::mutex m_readMutex;
     CSentenceParser m_parser;
+    bool m_bRequesterParses = false; // under m_readMutex: who runs the parser now
+    std::atomic<int> m_nRequesterReads{0};
     std::thread m_reader;
     char m_sentence[kSentenceBufferSize] = {};
 

@@ -83,6 +83,7 @@ int CDeviceCmd::chunkLoop(CmdId id, unsigned start, CFile& dump)
         sendSentence(buildSentence(body));
     };
 
+    ReadingTurn_S turn(*this);
     devClock_V& clock = getDevClock();
     ask(start);
     int64_t askedAt = clock.nowMs();
@@ -195,6 +196,7 @@ int CDeviceCmd::downloadLogMemory(CFile& dump, CDeviceInfo& info, DeviceProgress
     // No logger to read is a failure, not an empty download.
     if (!m_pPort)
         return kNoPort;
+    ReadingTurn_S turn(*this); // the whole exchange, so the reader thread sleeps throughout
     DeviceProgress_S inner;
     int result = readDeviceConfig(info, inner);
     if (result != kOk)
@@ -269,6 +271,7 @@ int CDeviceCmd::downloadLogMemoryAlt(CFile& dump, CDeviceInfo& info, DeviceProgr
     reportProgress(progress, kProgressDownload);
     if (!m_pPort)
         return kNoPort;
+    ReadingTurn_S turn(*this);
     DeviceProgress_S inner;
     int result = readDeviceConfigAlt(info, inner);
     if (result != kOk)

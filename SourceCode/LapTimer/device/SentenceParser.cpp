@@ -4,9 +4,7 @@
 
 #include <cstring>
 
-namespace
-{
-int hexValue(char c)
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -16,7 +14,6 @@ int hexValue(char c)
         return c - 'a' + 10;
     return -1;
 }
-} // namespace
 
 void CSentenceParser::reset()
 {
@@ -135,20 +132,20 @@ int CSentenceParser::parse()
             }
             break;
         case kChecksum1:
-            if (hexValue(c) < 0)
+            if (hexDigitValue(c) < 0)
                 discard();
             else
             {
-                m_nGivenSum = static_cast<unsigned char>(hexValue(c) << 4);
+                m_nGivenSum = static_cast<unsigned char>(hexDigitValue(c) << 4);
                 m_eState = kChecksum2;
             }
             break;
         case kChecksum2:
-            if (hexValue(c) < 0 || (m_bUpperLowDigit && c >= 'a' && c <= 'f'))
+            if (hexDigitValue(c) < 0 || (m_bUpperLowDigit && c >= 'a' && c <= 'f'))
                 discard();
             else
             {
-                m_nGivenSum |= static_cast<unsigned char>(hexValue(c));
+                m_nGivenSum |= static_cast<unsigned char>(hexDigitValue(c));
                 m_bHasChecksum = true;
                 m_eState = kLineEnd;
             }

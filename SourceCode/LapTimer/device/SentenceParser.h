@@ -14,6 +14,9 @@
 
 class CSerialPort;
 
+// The value of one hex digit of either case; -1 for any other character.
+int hexDigitValue(char c);
+
 class CSentenceParser
 {
 public:
