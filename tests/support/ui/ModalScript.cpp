@@ -15,6 +15,17 @@ wxString describeDialog(wxDialog* dialog)
     return text;
 }
 
+bool pressButton(wxWindow& window, int id)
+{
+    wxWindow* button = window.FindWindow(id);
+    if (!button || !button->IsShown() || !button->IsEnabled())
+        return false;
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+    return true;
+}
+
 ModalScript::ModalScript()
 {
     Register();
@@ -39,10 +50,18 @@ ModalScript& ModalScript::interact(const wxString& expect, std::function<void(wx
     return *this;
 }
 
+ModalScript& ModalScript::drive(const wxString& expect, std::function<void(wxDialog&)> act)
+{
+    m_steps.push_back(Step_S{expect, wxID_NONE, std::move(act), true});
+    return *this;
+}
+
 int ModalScript::Enter(wxDialog* dialog)
 {
     const wxString what = describeDialog(dialog);
     m_seen.push_back(what);
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+        m_messages.push_back(box->GetMessage());
     if (m_steps.empty())
     {
         ADD_FAILURE() << "unexpected modal dialog: " << what.utf8_string();
@@ -59,7 +78,11 @@ int ModalScript::Enter(wxDialog* dialog)
     if (!step.act)
         return step.answer;
     // Runs from inside the dialog's own modal loop.
-    wxTheApp->CallAfter([dialog, act = std::move(step.act)] { act(*dialog); });
+    wxTheApp->CallAfter([dialog, act = std::move(step.act), cancel = step.cancelLeftOpen] {
+        act(*dialog);
+        if (cancel && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    });
     return wxID_NONE;
 }
 

@@ -29,10 +29,15 @@ public:
     // The next modal dialog is shown; once its modal loop runs, `act` works it and must end it
     // (EndModal).
     ModalScript& interact(const wxString& expect, std::function<void(wxDialog&)> act);
+    // Like interact, but what `act` leaves open is cancelled once it returns, so a step that
+    // fails halfway never leaves the test waiting in the dialog's loop.
+    ModalScript& drive(const wxString& expect, std::function<void(wxDialog&)> act);
 
     size_t pending() const { return m_steps.size(); }
     // "title | message" of every modal dialog met, in order.
     const std::vector<wxString>& seen() const { return m_seen; }
+    // The message of every message box met, in order.
+    const std::vector<wxString>& messages() const { return m_messages; }
 
 protected:
     int Enter(wxDialog* dialog) override;
@@ -44,11 +49,16 @@ private:
         wxString expect;
         int answer;
         std::function<void(wxDialog&)> act;
+        bool cancelLeftOpen = false;
     };
     std::deque<Step_S> m_steps;
     std::vector<wxString> m_seen;
+    std::vector<wxString> m_messages;
 };
 
 // Title and, for a message box, its message.
 wxString describeDialog(wxDialog* dialog);
+// Presses button `id` inside `window` as the user would; false when it is missing, hidden or
+// disabled.
+bool pressButton(wxWindow& window, int id);
 } // namespace testenv

@@ -4,6 +4,7 @@
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -45,5 +46,16 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 void pumpFor(std::chrono::milliseconds span)
 {
     pumpUntil([] { return false; }, span);
+}
+
+void runOnWorker(const std::function<void()>& calls, std::chrono::milliseconds limit)
+{
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        calls();
+        finished = true;
+    });
+    pumpUntil([&] { return finished.load(); }, limit);
+    worker.join();
 }
 } // namespace testenv

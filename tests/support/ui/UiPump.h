@@ -11,4 +11,8 @@ namespace testenv
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 // Dispatches for the given time (for checking that something does not happen).
 void pumpFor(std::chrono::milliseconds span);
+// Runs `calls` on a thread of its own while the GUI thread keeps dispatching, and returns once
+// it has ended (calls that wait for the GUI thread's answer cannot block the test).
+void runOnWorker(const std::function<void()>& calls,
+                 std::chrono::milliseconds limit = std::chrono::seconds(30));
 } // namespace testenv

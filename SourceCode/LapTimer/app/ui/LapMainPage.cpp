@@ -5,9 +5,16 @@
 #include "DlgLapTimerControl.h"
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
+#include "DragAnalysisPage.h"
+#include "DragAnalysisWeb.h"
+#include "LapAnalysisTextExport.h"
+#include "LapAnalysisWorkAreaDlg.h"
+#include "LapInfoPage.h"
+#include "LapInfoWeb.h"
 #include "MainFrame.h"
 #include "ReportBrowserServices.h"
 #include "SessionReanalysis.h"
+#include "TrackAssignment.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/simplebook.h>
@@ -70,6 +77,48 @@ wxWindow* createChartPanel(wxWindow* parent, CMainFrame& frame, const LapPanelFa
     return panel;
 }
 
+// The analysis work area as a page of the lap main page.
+class CAnalysisPage : public CLapAnalysisWorkAreaDlg, public lapPage_V
+{
+public:
+    using CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg;
+
+    // Shown by 307: rebuilt and painted before the user sees the old report.
+    void preparePage() override
+    {
+        refreshAnalysis(true);
+        Refresh();
+        Update();
+    }
+    void reloadCurrentSession() override { refreshAnalysis(true); }
+    void reloadForNewTrack() override { setReferenceLap(0, 0); }
+};
+
+wxWindow* createAnalysisPanel(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
+{
+    auto* panel = new CAnalysisPage(parent);
+    panel->SetName(entry.name);
+    if (entry.colour.IsOk())
+        panel->SetBackgroundColour(entry.colour);
+    panel->rebuildCompareInfos = [&frame](const SessList_S& session) {
+        frame.sessionReanalysis().rebuildCompareInfos(&session);
+    };
+    panel->exportLapAnalysisText = [](const CLapAnalysisData& model, const CString& path) {
+        return exportLapAnalysisText(model, path).written();
+    };
+    // A go-to-map link in a report shows the chart page; the top row's toggles follow it.
+    CLapMainPage& lapMain = frame.lapMainPage();
+    auto selectMapButton = [&lapMain] {
+        if (lapPage_V* status = lapMain.statusPanel())
+            status->selectMapButton();
+    };
+    if (panel->lapInfoPage())
+        panel->lapInfoPage()->page().hooks.selectMapButton = selectMapButton;
+    if (panel->dragAnalysisPage())
+        panel->dragAnalysisPage()->page().hooks.selectMapButton = selectMapButton;
+    return panel;
+}
+
 // The panels of the lap main page. A panel's own work replaces its placeholder factory here.
 const LapPanelFactory_S kPanels[] = {
     {kSlotStatusPanel, "LapMainControlWindow", wxColour(), createBrowserPanel<CDlgStatusBar>},
@@ -77,7 +126,7 @@ const LapPanelFactory_S kPanels[] = {
     {kPageRecordList, "Record Table", wxColour(217, 222, 231), createBrowserPanel<CDlgRecordList>},
     {kPageDevice, "User Setting", wxColour(255, 255, 255), createPlaceholder},
     {kPageCharts, "CurveGraph", wxColour(), createChartPanel},
-    {kPageAnalysis, "Analysis", wxColour(28, 28, 28), createPlaceholder},
+    {kPageAnalysis, "Analysis", wxColour(28, 28, 28), createAnalysisPanel},
     {kPageBeacon, "Beacon", wxColour(28, 28, 28), createPlaceholder},
 };
 } // namespace
@@ -166,6 +215,7 @@ CLapMainPage::CLapMainPage(CMainFrame& frame) : m_frame(frame)
 CLapMainPage::~CLapMainPage()
 {
     getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+    m_frame.trackAssignment().setViews(nullptr);
 }
 
 bool CLapMainPage::createPages(wxWindow* parent)
@@ -194,6 +244,7 @@ bool CLapMainPage::createPages(wxWindow* parent)
         m_pages[i] = w;
         m_pRightBook->AddPage(w, entry->name, i == 0);
     }
+    m_frame.trackAssignment().setViews(this);
     // The session tree's first selection, now that every page can follow it.
     if (lapPage_V* tree = pageBehaviour(kSlotTreePanel))
         tree->selectInitialGroup();
@@ -208,6 +259,13 @@ wxWindow* CLapMainPage::page(int index) const
 int CLapMainPage::shownPage() const
 {
     return m_pRightBook ? m_pRightBook->GetSelection() : -1;
+}
+
+lapPage_V* CLapMainPage::statusPanel() const
+{
+    const LapPanelFactory_S* entry = findLapPanel(kSlotStatusPanel);
+    wxWindow* w = entry ? wxWindow::FindWindowByName(entry->name, &m_frame) : nullptr;
+    return dynamic_cast<lapPage_V*>(w);
 }
 
 lapPage_V* CLapMainPage::pageBehaviour(int owner) const
@@ -241,6 +299,28 @@ void CLapMainPage::reloadAllPages()
         if (lapPage_V* p = pageBehaviour(owner))
             p->reloadCurrentSession();
     }
+}
+
+void CLapMainPage::reloadSessionViews()
+{
+    m_frame.CallAfter([this] {
+        for (int owner : {int(kPageAnalysis), int(kPageCharts), int(kPageBeacon), int(kSlotTreePanel)})
+        {
+            if (lapPage_V* p = pageBehaviour(owner))
+                p->reloadForNewTrack();
+        }
+    });
+}
+
+void CLapMainPage::reloadBeaconViews()
+{
+    m_frame.CallAfter([this] {
+        for (int owner : {int(kPageBeacon), int(kSlotTreePanel)})
+        {
+            if (lapPage_V* p = pageBehaviour(owner))
+                p->reloadCurrentSession();
+        }
+    });
 }
 
 void CLapMainPage::stopChartReplay()

@@ -4,6 +4,7 @@
 // factory in one table (lapMainPanelTable); a panel whose window has not landed yet is a named
 // placeholder.
 
+#include "BeaconViews.h"
 #include "FrameCommands.h"
 #include "MainFrameCore.h"
 
@@ -39,9 +40,14 @@ public:
     virtual void reloadRecords() {}
     // Every page reloads the current session its own way after a catalogue update (1125).
     virtual void reloadCurrentSession() {}
+    // The current session's track was assigned again; the analysis also forgets its reference
+    // lap, which may have been timed on the old gates.
+    virtual void reloadForNewTrack() { reloadCurrentSession(); }
     // Status panel: the news icon, and the user's name or the login text.
     virtual void showNewsIcon() {}
     virtual void updateUserLabel() {}
+    // Status panel: the report pages' go-to-map checks the map button (nothing is sent).
+    virtual void selectMapButton() {}
     // Session tree: the first group selection, once every page exists.
     virtual void selectInitialGroup() {}
 };
@@ -105,7 +111,7 @@ public:
     double m_dCenterLon = 0;
 };
 
-class CLapMainPage : public lapMainPageUi_V
+class CLapMainPage : public lapMainPageUi_V, private beaconViews_V
 {
 public:
     explicit CLapMainPage(CMainFrame& frame);
@@ -122,6 +128,8 @@ public:
     wxWindow* treePanel() const { return m_pTreePanel; }
     wxWindow* page(int index) const;
     int shownPage() const;
+    // The top row's status panel, found under the frame by its table name.
+    lapPage_V* statusPanel() const;
     // The arrow keys step a running chart replay; true when the key did that.
     bool stepReplayByKey(int keyCode);
     // Frame messages 1124 and 1125.
@@ -138,6 +146,12 @@ public:
     void setTraceCenter(int owner, double lat, double lon) override;
 
 private:
+    // beaconViews_V: the track assignment asks the pages to reload the current session. Done
+    // once the assignment has ended, on the GUI thread: the assignment publishes its gates and
+    // lets go of its lock only when it returns.
+    void reloadSessionViews() override;
+    void reloadBeaconViews() override;
+
     static int onAppNotify(int senderId, unsigned code, void* data, void* user);
     lapPage_V* pageBehaviour(int owner) const;
 

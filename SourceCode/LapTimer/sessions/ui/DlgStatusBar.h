@@ -55,7 +55,7 @@ public:
     void updateUserLabel() override;
     void showNewsIcon() override;
     // The report pages' go-to-map: Trace checked, nothing sent.
-    void selectMapButton();
+    void selectMapButton() override;
 
     // The user's actions.
     void onPageButton(int button);

@@ -39,15 +39,18 @@ protected:
     void SetUp() override
     {
         FrameFixture::SetUp();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList), int(kPageCharts)})
+        for (int slot : kStandIns)
             overrideLapPanel(slot, createPlaceholderPanel);
     }
     void TearDown() override
     {
         FrameFixture::TearDown();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList), int(kPageCharts)})
+        for (int slot : kStandIns)
             overrideLapPanel(slot, nullptr);
     }
+
+    static constexpr int kStandIns[] = {kSlotStatusPanel, kSlotTreePanel, kPageRecordList, kPageCharts,
+                                        kPageAnalysis};
 
     CPlaceholderPanel* placeholder(int slot)
     {

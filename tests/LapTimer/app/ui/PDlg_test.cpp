@@ -1,7 +1,8 @@
 #include "PDlg.h"
 #include "PDlgLocal.h"
-#include "PDlgPump.h"
 #include "PDlgThread.h"
+
+#include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -16,9 +17,9 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using pdlgtest::onWorker;
-using pdlgtest::pumpFor;
-using pdlgtest::pumpUntil;
+using testenv::pumpFor;
+using testenv::pumpUntil;
+using testenv::runOnWorker;
 
 namespace
 {
@@ -73,7 +74,7 @@ TEST_F(PDlgThreadTest, WindowTakesItsTextsAndKeepsTheMaximumButNotAnEarlyPositio
 {
     CPDlgThread dlg;
     const auto shownAt = std::chrono::steady_clock::now();
-    onWorker([&dlg] {
+    runOnWorker([&dlg] {
         dlg.setCaption(L"Reading log");
         dlg.setButtonText(L"Stop");
         dlg.setText(1, L"Reading log");
@@ -93,11 +94,11 @@ TEST_F(PDlgThreadTest, WindowTakesItsTextsAndKeepsTheMaximumButNotAnEarlyPositio
     EXPECT_EQ(w->progressBar()->GetRange(), 100);
     EXPECT_EQ(w->progressBar()->GetValue(), 0);
 
-    onWorker([&dlg] { dlg.setPos(50); });
+    runOnWorker([&dlg] { dlg.setPos(50); });
     EXPECT_TRUE(pumpUntil([w] { return w->progressBar()->GetValue() == 50; }, 3s));
     EXPECT_EQ(w->progressBar()->GetRange(), 200);
 
-    onWorker([&dlg] {
+    runOnWorker([&dlg] {
         dlg.setCaption(L"Reading log");
         dlg.setText(2, L"Session 2 of 3");
         dlg.setPosMax(500, 400);
@@ -109,22 +110,22 @@ TEST_F(PDlgThreadTest, WindowTakesItsTextsAndKeepsTheMaximumButNotAnEarlyPositio
     EXPECT_EQ(w->progressBar()->GetValue(), 400);
 
     // A total of 0 shows an empty bar.
-    onWorker([&dlg] { dlg.setPosMax(7, 0); });
+    runOnWorker([&dlg] { dlg.setPosMax(7, 0); });
     EXPECT_TRUE(pumpUntil([w] { return w->progressBar()->GetValue() == 0; }, 3s));
-    onWorker([&dlg] { dlg.close(); });
+    runOnWorker([&dlg] { dlg.close(); });
 }
 
 TEST_F(PDlgThreadTest, EnterAndClicksCancelWhileTheDialogStays)
 {
     CPDlgThread dlg;
-    onWorker([&dlg] {
+    runOnWorker([&dlg] {
         dlg.setButtonText(L"Abort");
         dlg.show();
     });
     CPDlg* w = waitForPDlg();
     ASSERT_TRUE(w);
     bool cancelled = true;
-    onWorker([&] { cancelled = dlg.isCancelled(); });
+    runOnWorker([&] { cancelled = dlg.isCancelled(); });
     EXPECT_FALSE(cancelled);
 
     w->cancelButton()->SetLabel(L"changed");
@@ -134,7 +135,7 @@ TEST_F(PDlgThreadTest, EnterAndClicksCancelWhileTheDialogStays)
     wxUIActionSimulator keys;
     keys.Char(WXK_RETURN);
     EXPECT_TRUE(pumpUntil([&dlg] { return dlg.isCancelled(); }, 3s));
-    onWorker([&] { cancelled = dlg.isCancelled(); });
+    runOnWorker([&] { cancelled = dlg.isCancelled(); });
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(w->cancelButton()->GetLabel(), L"Abort");
     pumpFor(300ms);
@@ -144,13 +145,13 @@ TEST_F(PDlgThreadTest, EnterAndClicksCancelWhileTheDialogStays)
     EXPECT_FALSE(w->Close());
     pumpFor(100ms);
     EXPECT_EQ(shownPDlg(), w);
-    onWorker([&dlg] { dlg.close(); });
+    runOnWorker([&dlg] { dlg.close(); });
 }
 
 TEST_F(PDlgThreadTest, HiddenCancelStaysHiddenThroughRangeUpdates)
 {
     CPDlgThread dlg;
-    onWorker([&dlg] {
+    runOnWorker([&dlg] {
         dlg.show();
         dlg.hideCancel();
     });
@@ -159,24 +160,24 @@ TEST_F(PDlgThreadTest, HiddenCancelStaysHiddenThroughRangeUpdates)
     EXPECT_FALSE(w->cancelButton()->IsShown());
 
     w->cancelButton()->Show();
-    onWorker([&dlg] { dlg.setPosMax(10, 20); });
+    runOnWorker([&dlg] { dlg.setPosMax(10, 20); });
     EXPECT_TRUE(pumpUntil([w] { return !w->cancelButton()->IsShown(); }, 3s));
     EXPECT_EQ(w->progressBar()->GetValue(), 10);
     // Escape and the close box cannot cancel what offers no Cancel.
     EXPECT_FALSE(w->Close());
     EXPECT_FALSE(dlg.isCancelled());
-    onWorker([&dlg] { dlg.close(); });
+    runOnWorker([&dlg] { dlg.close(); });
 }
 
 TEST_F(PDlgThreadTest, WindowLingersAboutASecondAfterClose)
 {
     CPDlgThread dlg;
-    onWorker([&dlg] { dlg.show(); });
+    runOnWorker([&dlg] { dlg.show(); });
     CPDlg* w = waitForPDlg();
     ASSERT_TRUE(w);
 
     const auto closedAt = std::chrono::steady_clock::now();
-    onWorker([&dlg] {
+    runOnWorker([&dlg] {
         dlg.setText(2, L"Done");
         dlg.close();
     });
@@ -189,20 +190,20 @@ TEST_F(PDlgThreadTest, WindowLingersAboutASecondAfterClose)
 TEST_F(PDlgThreadTest, HideKeepsTheWindowEndDialogEndsItAndShowMakesItAgain)
 {
     CPDlgThread dlg;
-    onWorker([&dlg] {
+    runOnWorker([&dlg] {
         dlg.setText(1, L"Upgrading");
         dlg.show();
     });
     CPDlg* w = waitForPDlg();
     ASSERT_TRUE(w);
 
-    onWorker([&dlg] { dlg.hide(); });
+    runOnWorker([&dlg] { dlg.hide(); });
     EXPECT_TRUE(pumpUntil([] { return shownPDlg() == nullptr; }, 3s));
     // Still there while hidden: a position reaches it.
-    onWorker([&dlg] { dlg.setPos(30); });
+    runOnWorker([&dlg] { dlg.setPos(30); });
     EXPECT_TRUE(pumpUntil([w] { return w->progressBar()->GetValue() == 30; }, 3s));
 
-    onWorker([&dlg] {
+    runOnWorker([&dlg] {
         dlg.endDialog();
         dlg.setPos(60);
         dlg.setText(1, L"Upgrading again");
@@ -212,7 +213,7 @@ TEST_F(PDlgThreadTest, HideKeepsTheWindowEndDialogEndsItAndShowMakesItAgain)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->lineLabel(1)->GetLabel(), L"Upgrading again");
     EXPECT_EQ(again->progressBar()->GetValue(), 0);
-    onWorker([&dlg] { dlg.close(); });
+    runOnWorker([&dlg] { dlg.close(); });
 }
 
 TEST_F(PDlgThreadTest, RunGivesTheWorksResultWithTheOtherWindowsDisabled)

@@ -1,5 +1,4 @@
 #include "DebugLog.h"
-#include "PDlgPump.h"
 #include "ShellHelpers.h"
 #include "obWebBrowser.h"
 
@@ -7,6 +6,7 @@
 #include "support/DebugLogCapture.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
+#include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using pdlgtest::pumpUntil;
+using testenv::pumpUntil;
 
 namespace
 {
@@ -77,7 +77,7 @@ protected:
     {
         if (m_pFrame)
             m_pFrame->Destroy();
-        pdlgtest::pumpFor(50ms);
+        testenv::pumpFor(50ms);
     }
 
     bool waitLoaded(const wxString& urlEnd)

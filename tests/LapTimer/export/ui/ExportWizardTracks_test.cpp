@@ -6,12 +6,12 @@
 #include "ExportWizardHtmlPreviewDlg.h"
 #include "ExportWizardWelcomeDlg.h"
 #include "SessionExport.h"
-#include "WizardScript.h"
 #include "WizardSelLap.h"
 
 #include "../../sport/SportFixture.h"
 #include "../../stores/CatalogueFixture.h"
 #include "support/Files.h"
+#include "support/ui/ModalScript.h"
 
 #include "SportLapAnalysis.h"
 #include "SportProjMgr.h"
@@ -26,7 +26,7 @@
 #include <set>
 
 using namespace sporttest;
-using wizardtest::press;
+using testenv::pressButton;
 namespace fs = std::filesystem;
 
 namespace
@@ -126,29 +126,30 @@ protected:
     // still open.
     bool runThrough(CExportWizard& w, const std::function<void(CExportWizard&)>& onTracks)
     {
-        return wizardtest::runScripted<CExportWizard>(
-            w, [](CExportWizard& x) { return x.run(); },
-            [&](CExportWizard& x) {
-                wxRadioButton* radio = x.welcomePage()->radioOf(EXPORT_FMT_LQZ);
-                ASSERT_NE(radio, nullptr);
-                EXPECT_TRUE(radio->IsShown());
-                EXPECT_EQ(radio->GetLabel(), wxString(L"Track file (LQZ)"));
-                radio->SetValue(true);
-                wxCommandEvent ev(wxEVT_RADIOBUTTON, radio->GetId());
-                ev.SetEventObject(radio);
-                radio->ProcessWindowEvent(ev);
-                ASSERT_TRUE(press(x, wxID_FORWARD));
-                ASSERT_EQ(x.GetCurrentPage(), x.trackPage());
-                EXPECT_FALSE(x.FindWindow(wxID_BACKWARD)->IsEnabled());
-                onTracks(x);
-                ASSERT_TRUE(press(x, wxID_FORWARD));
-                if (x.IsModal())
-                {
-                    EXPECT_EQ(x.GetCurrentPage(), x.finishPage());
-                    EXPECT_FALSE(x.finishPage()->viewCheckBox()->IsShown());
-                    EXPECT_TRUE(press(x, wxID_FORWARD));
-                }
-            });
+        testenv::ModalScript modal;
+        modal.drive("", [&](wxDialog& d) {
+            auto& x = static_cast<CExportWizard&>(d);
+            wxRadioButton* radio = x.welcomePage()->radioOf(EXPORT_FMT_LQZ);
+            ASSERT_NE(radio, nullptr);
+            EXPECT_TRUE(radio->IsShown());
+            EXPECT_EQ(radio->GetLabel(), wxString(L"Track file (LQZ)"));
+            radio->SetValue(true);
+            wxCommandEvent ev(wxEVT_RADIOBUTTON, radio->GetId());
+            ev.SetEventObject(radio);
+            radio->ProcessWindowEvent(ev);
+            ASSERT_TRUE(pressButton(x, wxID_FORWARD));
+            ASSERT_EQ(x.GetCurrentPage(), x.trackPage());
+            EXPECT_FALSE(x.FindWindow(wxID_BACKWARD)->IsEnabled());
+            onTracks(x);
+            ASSERT_TRUE(pressButton(x, wxID_FORWARD));
+            if (x.IsModal())
+            {
+                EXPECT_EQ(x.GetCurrentPage(), x.finishPage());
+                EXPECT_FALSE(x.finishPage()->viewCheckBox()->IsShown());
+                EXPECT_TRUE(pressButton(x, wxID_FORWARD));
+            }
+        });
+        return w.run();
     }
 
     std::string m_out;

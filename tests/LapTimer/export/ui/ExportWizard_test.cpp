@@ -5,15 +5,15 @@
 #include "ExportWizardFinishDlg.h"
 #include "ExportWizardWelcomeDlg.h"
 #include "SessionExport.h"
-#include "WizardScript.h"
 #include "WizardSelTrack.h"
 
 #include "../ExportFixture.h"
+#include "support/ui/ModalScript.h"
 
 #include <wx/radiobut.h>
 
 using namespace exporttest;
-using wizardtest::press;
+using testenv::pressButton;
 
 namespace
 {
@@ -85,25 +85,26 @@ protected:
     bool runThrough(CExportWizard& w, int format, const std::function<void(CExportWizard&)>& onSessions = {},
                     bool finish = true)
     {
-        return wizardtest::runScripted<CExportWizard>(
-            w, [](CExportWizard& x) { return x.run(); },
-            [&](CExportWizard& x) {
-                chooseFormat(x, format);
-                ASSERT_TRUE(press(x, wxID_FORWARD));
-                ASSERT_EQ(x.GetCurrentPage(), x.sessionPage());
-                EXPECT_FALSE(x.FindWindow(wxID_BACKWARD)->IsEnabled());
-                EXPECT_EQ(x.FindWindow(wxID_FORWARD)->GetLabel(), wxString(L"Next(&N)"));
-                if (onSessions)
-                    onSessions(x);
-                ASSERT_TRUE(press(x, wxID_FORWARD));
-                if (finish && x.IsModal())
-                {
-                    EXPECT_EQ(x.GetCurrentPage(), x.finishPage());
-                    EXPECT_FALSE(x.finishPage()->viewCheckBox()->IsShown());
-                    EXPECT_EQ(x.FindWindow(wxID_FORWARD)->GetLabel(), wxString(L"Finish"));
-                    EXPECT_TRUE(press(x, wxID_FORWARD));
-                }
-            });
+        testenv::ModalScript modal;
+        modal.drive("", [&](wxDialog& d) {
+            auto& x = static_cast<CExportWizard&>(d);
+            chooseFormat(x, format);
+            ASSERT_TRUE(pressButton(x, wxID_FORWARD));
+            ASSERT_EQ(x.GetCurrentPage(), x.sessionPage());
+            EXPECT_FALSE(x.FindWindow(wxID_BACKWARD)->IsEnabled());
+            EXPECT_EQ(x.FindWindow(wxID_FORWARD)->GetLabel(), wxString(L"Next(&N)"));
+            if (onSessions)
+                onSessions(x);
+            ASSERT_TRUE(pressButton(x, wxID_FORWARD));
+            if (finish && x.IsModal())
+            {
+                EXPECT_EQ(x.GetCurrentPage(), x.finishPage());
+                EXPECT_FALSE(x.finishPage()->viewCheckBox()->IsShown());
+                EXPECT_EQ(x.FindWindow(wxID_FORWARD)->GetLabel(), wxString(L"Finish"));
+                EXPECT_TRUE(pressButton(x, wxID_FORWARD));
+            }
+        });
+        return w.run();
     }
 
     int m_id = 0;
@@ -235,14 +236,15 @@ TEST_F(ExportWizardTest, CancelAtEveryStepWritesNothing)
     for (int presses = 0; presses < 2; ++presses)
     {
         auto w = makeWizard(outFile("s.gpx"));
-        EXPECT_FALSE(wizardtest::runScripted<CExportWizard>(
-            *w, [](CExportWizard& x) { return x.run(); },
-            [presses](CExportWizard& x) {
-                chooseFormat(x, EXPORT_FMT_GPX);
-                for (int i = 0; i < presses; ++i)
-                    press(x, wxID_FORWARD);
-                EXPECT_TRUE(press(x, wxID_CANCEL));
-            }));
+        testenv::ModalScript modal;
+        modal.drive("", [presses](wxDialog& d) {
+            auto& x = static_cast<CExportWizard&>(d);
+            chooseFormat(x, EXPORT_FMT_GPX);
+            for (int i = 0; i < presses; ++i)
+                pressButton(x, wxID_FORWARD);
+            EXPECT_TRUE(pressButton(x, wxID_CANCEL));
+        });
+        EXPECT_FALSE(w->run());
     }
     EXPECT_TRUE(outFiles().empty());
 }

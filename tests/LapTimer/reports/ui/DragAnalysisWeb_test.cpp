@@ -6,13 +6,13 @@
 #include "LapAnalysisWorkAreaDlg.h"
 #include "SelectTrackDlg.h"
 
-#include "LapTimer/app/ui/PDlgPump.h"
 #include "LapTimer/reports/DragFixture.h"
 #include "RegistrySetting.h"
 #include "WebBridge.h"
 #include "WebPage.h"
 #include "hxlNotifyRegistry.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -21,8 +21,8 @@
 #include <wx/textctrl.h>
 
 using namespace std::chrono_literals;
-using pdlgtest::pumpFor;
-using pdlgtest::pumpUntil;
+using testenv::pumpFor;
+using testenv::pumpUntil;
 
 namespace
 {

@@ -4,11 +4,11 @@
 #include "LapAnalysisWorkAreaDlg.h"
 #include "LapInfoWeb.h"
 
-#include "LapTimer/app/ui/PDlgPump.h"
 #include "LapTimer/reports/ReportFixture.h"
 #include "hxlNotifyRegistry.h"
 
 #include "support/Files.h"
+#include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -33,7 +33,7 @@ protected:
     void TearDown() override
     {
         m_pFrame->Destroy();
-        pdlgtest::pumpFor(50ms);
+        testenv::pumpFor(50ms);
         reportfix::Workspace::TearDown();
     }
     void selectSession(int id)

@@ -3,12 +3,13 @@
 
 #include "LapInfoWeb.h"
 
-#include "LapTimer/app/ui/PDlgPump.h"
 #include "LapTimer/reports/ReportFixture.h"
 #include "ShellHelpers.h"
 #include "WebBridge.h"
 #include "WebPage.h"
 #include "hxlNotifyRegistry.h"
+
+#include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -21,8 +22,8 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using pdlgtest::pumpFor;
-using pdlgtest::pumpUntil;
+using testenv::pumpFor;
+using testenv::pumpUntil;
 
 namespace
 {

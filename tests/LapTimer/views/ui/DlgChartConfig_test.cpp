@@ -7,7 +7,7 @@
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 
-#include "LapTimer/views/ui/ModalAnswer.h"
+#include "support/ui/ModalScript.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -130,12 +130,13 @@ TEST_F(DlgChartConfigTest, AxisPanelNumbersAndTheDensityCheck)
     EXPECT_EQ(5, dlg.rowCopy(0).step);
 
     {
-        charttest::ModalAnswer answer(wxID_OK);
+        testenv::ModalScript answer;
+        answer.answer("", wxID_OK);
         EXPECT_FALSE(dlg.onOk());
-        ASSERT_EQ(1u, answer.messages.size());
+        ASSERT_EQ(1u, answer.messages().size());
         EXPECT_EQ(
             wxString(L"For display effect, please increase the interval to more than 10.0 for chart [Speed]"),
-            answer.messages[0]);
+            answer.messages()[0]);
     }
     EXPECT_EQ(2u, storedChannels().size()); // nothing stored
 

@@ -14,9 +14,9 @@
 #include "LapTimer/laptiming/AnalysedSession.h"
 #include "LapTimer/laptiming/DragSession.h"
 #include "LapTimer/laptiming/SyntheticSession.h"
-#include "LapTimer/views/ui/ModalAnswer.h"
 #include "Platform/Utf.h"
 #include "support/TestEnv.h"
+#include "support/ui/ModalScript.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -305,9 +305,10 @@ TEST_F(RacingChartWndTest, LabelsLandInThePointFileAndAnnounceThemselves)
     std::filesystem::create_directory(file);
     answer = CRacingChartWnd::CMD_WHITE;
     {
-        charttest::ModalAnswer box(wxID_OK);
+        testenv::ModalScript box;
+        box.answer("", wxID_OK);
         mouse(chart, wxEVT_LEFT_DOWN, p.x, y);
-        EXPECT_EQ(1u, box.messages.size());
+        EXPECT_EQ(1u, box.messages().size());
     }
     std::filesystem::remove(file);
     std::filesystem::rename(aside, file);
