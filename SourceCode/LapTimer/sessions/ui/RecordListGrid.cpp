@@ -455,11 +455,15 @@ void CRecordListGrid::refreshRecords(const CString& search)
     ForceRefresh();
 
     // The documents' rows are no sessions: none is focused and the current session stays, unless
-    // the list is empty.
+    // the list is empty. Clearing it frees the record every view holds, so they are told.
     if (m_bLegacyRows)
     {
-        if (m_rows.empty())
+        if (m_rows.empty() && m_pSessListDb->getCurSession())
+        {
             m_pCurSession = m_pSessListDb->setCurSession(0);
+            broadcastSessionSelected();
+        }
+        m_pCurSession = m_pSessListDb->getCurSession();
         if (m_pOwner)
             m_pOwner->updateUploadButton();
         return;

@@ -3,6 +3,7 @@
 
 #include "DlgLapTimerControl.h"
 #include "DlgRecordList.h"
+#include "RacingEdit.h"
 #include "RecordListGrid.h"
 
 #include "BrowserUiFixture.h"
@@ -151,9 +152,14 @@ TEST_F(LegacyBrowserTest, TheListShowsTheDocumentsAndFocusesNoRow)
     EXPECT_EQ(r.count(NOTIFY_SESSION_SELECTED), 0u);
     EXPECT_EQ(sessions()->getCurSession()->id, current);
 
-    // An empty list clears the current session without telling anyone.
+    // An empty list clears the current session; the views holding it are told.
     showGroup(5, L"Nothing", true);
     EXPECT_EQ(g->GetNumberRows(), 0);
     EXPECT_EQ(sessions()->getCurSession(), nullptr);
-    EXPECT_EQ(r.count(NOTIFY_SESSION_SELECTED), 0u);
+    const auto sent = r.of(NOTIFY_SESSION_SELECTED);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].sessionId, 0);
+    EXPECT_EQ(panel->racerEdit()->GetValue(), "");
+    showGroup(5, L"Still nothing", true);
+    EXPECT_EQ(r.count(NOTIFY_SESSION_SELECTED), 1u) << "nothing changed the second time";
 }
