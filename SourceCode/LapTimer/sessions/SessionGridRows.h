@@ -4,6 +4,8 @@
 
 #include "SessionGridLayout.h"
 
+#include "SessList.h"
+
 #include "Platform/mfc/CString.h"
 
 #include <functional>
@@ -11,8 +13,10 @@
 #include <vector>
 
 class CSessListDb;
+class CSportProjMgr;
+class CSportTrack;
 class CTrackMapDb;
-struct SessList_S;
+class CUnitSetting;
 
 // Picture resources of the grid.
 enum GridBitmap_E : int
@@ -95,3 +99,37 @@ struct GridCellContext_S
 GridCellValue_S gridCellValue(int columnType, const SessList_S& session, const GridCellContext_S& context);
 // The first stored drag condition's speed of a session (0 without one).
 int storedDragSpeed(const SessList_S& session);
+
+// The rows of the old sport documents, listed while the legacy conversion has still to run.
+// They carry no session id: the row's data is its document.
+
+// The local start "%d/%d/%d %02d:%02d" followed by the name: what the search text is looked for in.
+CString legacyTrackSearchText(CSportTrack& track);
+// Whether a filter's list shows the document. A track filter keeps documents whose used beacon is
+// the short name of that active catalogue track, and none when the catalogue lacks it.
+bool legacyTrackMatches(CSportTrack& track, const SessionFilter_S& filter, CTrackMapDb* catalogue);
+// A drag type as the Condition cell's list names it.
+CString legacyDragTypeText(int kind, float start, float end, int imperial);
+
+// Everything a document's cells depend on beyond the document.
+struct LegacyCellContext_S
+{
+    std::vector<CString> categoryNames;
+    unsigned short language = 1033;
+    CTrackMapDb* trackMaps = nullptr;
+    CSportProjMgr* sport = nullptr; // the drag types
+    const CUnitSetting* units = nullptr;
+};
+GridCellValue_S legacyCellValue(int columnType, CSportTrack& track, const LegacyCellContext_S& context);
+
+struct LegacyGridRow_S
+{
+    CSportTrack* track = nullptr;
+    // What the row sorts by, in the fields a session row would hold them; id stays 0.
+    SessList_S keys;
+    GridCellValue_S cells[kColumnTypeCount];
+};
+// The documents the filter keeps, as rows in the reverse order of collection.
+std::vector<LegacyGridRow_S> legacyGridRows(const std::vector<CSportTrack*>& tracks,
+                                            const SessionFilter_S& filter,
+                                            const LegacyCellContext_S& context);

@@ -3,6 +3,14 @@
 #include "CategoryNames.h"
 #include "LangString.h"
 #include "SessListDb.h"
+#include "SportProjMgr.h"
+#include "SportTrack.h"
+#include "SportUser.h"
+#include "TrackMap.h"
+#include "TrackMapDb.h"
+#include "utList.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -42,6 +50,95 @@ bool countTreeGroups(CSessListDb& store, SessionTreeCounts_S& counts)
     }
     counts = std::move(c);
     return true;
+}
+
+std::vector<CSportTrack*> collectLegacyTracks(CSportProjMgr& mgr)
+{
+    std::vector<CSportTrack*> out;
+    utList_C users;
+    mgr.queryUsers(L"", users);
+    for (utListNode_S* pos = users.headPosition(); pos;)
+    {
+        auto* user = static_cast<CSportUser*>(users.getNext(pos));
+        const TrackFilter_S all;
+        utList_C tracks;
+        user->queryTracks(&all, tracks, true);
+        for (utListNode_S* t = tracks.headPosition(); t;)
+            out.push_back(static_cast<CSportTrack*>(tracks.getNext(t)));
+    }
+    return out;
+}
+
+namespace
+{
+int markedGroupOfRaceType(int raceType)
+{
+    if (raceType >= 0 && raceType <= 3)
+        return kMarkedCircuit;
+    if (raceType >= 4 && raceType <= 6)
+        return raceType - 3;
+    return -1;
+}
+} // namespace
+
+void countLegacyTreeGroups(const std::vector<CSportTrack*>& tracks, int trackFilter, CTrackMapDb* catalogue,
+                           SessionTreeCounts_S& counts)
+{
+    SessionTreeCounts_S c;
+    bool anyTrack = false;
+    int64_t newest = 0;
+    for (CSportTrack* track : tracks)
+    {
+        const int type = track->getRacingType();
+        const int group = markedGroupOfRaceType(type);
+        if (group < 0)
+            continue;
+        ++c.perRaceType[type];
+        const int64_t start = track->getStartEndTime(false).start;
+        if (!anyTrack || start > newest)
+        {
+            anyTrack = true;
+            newest = start;
+            c.newestRaceType = type;
+        }
+        if (!track->isMarked())
+            continue;
+        ++c.marked[group];
+        const CString& name = track->getMarkedTrackName();
+        std::vector<CString>& names = c.markNames[group];
+        if (!name.IsEmpty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+
+    // The filter names a catalogue track; the documents know it by its short name only.
+    bool filterKnown = true;
+    CString filterName;
+    if (trackFilter != 0)
+    {
+        TrackMap_S map;
+        filterKnown = catalogue && catalogue->queryTrackMapById(trackFilter, &map, false);
+        filterName = map.sName;
+    }
+    for (int g = 0; g < kMarkedGroupCount; ++g)
+    {
+        for (const CString& name : c.markNames[g])
+        {
+            int n = 0;
+            for (CSportTrack* track : tracks)
+            {
+                if (!filterKnown)
+                    break;
+                if (markedGroupOfRaceType(track->getRacingType()) != g || !track->isMarked() ||
+                    track->getMarkedTrackName() != name)
+                    continue;
+                if (trackFilter != 0 && track->getUsedBcn() != filterName)
+                    continue;
+                ++n;
+            }
+            c.markNameCounts[g].push_back(n);
+        }
+    }
+    counts = std::move(c);
 }
 
 CString groupNodeText(const CString& name, int count)

@@ -8,6 +8,9 @@
 #include <vector>
 
 class CSessListDb;
+class CSportProjMgr;
+class CSportTrack;
+class CTrackMapDb;
 struct SessList_S;
 
 // The four marked groups: circuit (race types 0 to 3), drag, data log, roadbook.
@@ -35,6 +38,17 @@ struct SessionTreeCounts_S
 
 // False (counts as they were) when the store cannot be opened.
 bool countTreeGroups(CSessListDb& store, SessionTreeCounts_S& counts);
+
+// The old sport documents, shown while the legacy conversion has still to run: every user's
+// tracks, users in the manager's order and each user's tracks in the user's sorted order.
+std::vector<CSportTrack*> collectLegacyTracks(CSportProjMgr& mgr);
+// The counts from the old documents. A track of a racing type outside 0 to 6 counts nowhere.
+// A mark-name count is the number of marked tracks of the group's racing types under that name;
+// a track filter (a catalogue map id, 0 for all) keeps only tracks whose used beacon is that
+// catalogue track's short name, and keeps none when the catalogue lacks the track. The filter
+// narrows nothing else.
+void countLegacyTreeGroups(const std::vector<CSportTrack*>& tracks, int trackFilter, CTrackMapDb* catalogue,
+                           SessionTreeCounts_S& counts);
 
 // "%s (%d)", or the name alone for a count below 1.
 CString groupNodeText(const CString& name, int count);

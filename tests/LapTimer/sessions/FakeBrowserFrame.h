@@ -31,7 +31,7 @@ public:
         prepared.push_back(s->id);
         testenv::writeFile(plat::wideToUtf8(uploadAnalysisPathOf(s->id).str()), "sana");
     }
-    int dbConvertState() override { return 0; }
+    int dbConvertState() override { return convertState; }
     int gridFontLevel() override { return fontLevel; }
     void setGridFontLevel(int level) override { fontLevel = level; }
     void postRefreshSessionGrid() override { ++gridRefreshPosts; }
@@ -49,6 +49,7 @@ public:
     }
 
     bool network = true;
+    int convertState = 0; // 1: the legacy conversion is still to run
     std::vector<CString> gateLines;
     int fontLevel = 0;
     int batchStarts = 0;

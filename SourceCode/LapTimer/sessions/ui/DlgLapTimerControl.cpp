@@ -10,6 +10,7 @@
 #include "RacingTraceWnd.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "SportProjMgr.h"
 #include "TrackMap.h"
 #include "TrackMapDb.h"
 #include "UnitSetting.h"
@@ -205,10 +206,18 @@ wxTreeItemId CDlgLapTimerControl::groupNodeOfRaceType(int raceType) const
     }
 }
 
+bool CDlgLapTimerControl::isLegacyMode() const
+{
+    return m_frame.dbConvertState() == 1;
+}
+
 void CDlgLapTimerControl::countTreeGroups()
 {
-    // The old documents' counts wait for the sport layer's conversion; until then the store's.
-    if (m_pSessListDb)
+    // Until the legacy conversion has run, the sessions are still the old sport documents.
+    if (isLegacyMode())
+        countLegacyTreeGroups(collectLegacyTracks(*CSportProjMgr::getInstance()), m_nTrackFilter,
+                              m_pTrackMapDb, m_counts);
+    else if (m_pSessListDb)
         ::countTreeGroups(*m_pSessListDb, m_counts);
 }
 
@@ -235,7 +244,7 @@ void CDlgLapTimerControl::buildSessionTree(bool markedOnly)
             m_pTree->Delete(group);
         group = wxTreeItemId();
     }
-    if (!m_pSessListDb)
+    if (!m_pSessListDb && !isLegacyMode())
         return;
     for (int g = 0; g < kMarkedGroupCount; ++g)
     {

@@ -106,6 +106,8 @@ private:
 
     wxTreeItemId appendRoot(const wxString& text, const TreeNodeData_S& data, int image);
     void createFixedItems();
+    // The frame's legacy conversion is still to run: the counts come from the old documents.
+    bool isLegacyMode() const;
     void countTreeGroups();
     void buildSessionTree(bool markedOnly);
     void rebuildAll();

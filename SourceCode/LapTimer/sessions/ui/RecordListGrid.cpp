@@ -11,6 +11,8 @@
 #include "RegistrySetting.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
+#include "SessionTreeModel.h"
+#include "SportProjMgr.h"
 #include "TrackMap.h"
 #include "TrackMapDb.h"
 #include "hxlNotifyRegistry.h"
@@ -144,6 +146,8 @@ public:
         if (row < 0 || col < 0 || row >= GetNumberRows() || col >= GetNumberCols())
             return nullptr;
         wxGridCellAttr* attr = nullptr;
+        // An old document's cells only show what it holds.
+        const bool legacy = !m_grid.m_rows[row].legacyCells.empty();
         switch (m_grid.m_columns[col].type)
         {
         case kColMark:
@@ -151,11 +155,12 @@ public:
             attr = m_attrs[kPicture];
             break;
         case kColType:
-            attr = m_grid.m_rows[row].session.raceType == RACE_RALLY ? m_attrs[kTypeRoadbook]
-                                                                     : m_attrs[kTypeOther];
+            attr = legacy                                              ? m_attrs[kText]
+                   : m_grid.m_rows[row].session.raceType == RACE_RALLY ? m_attrs[kTypeRoadbook]
+                                                                       : m_attrs[kTypeOther];
             break;
         case kColCondition:
-            attr = m_attrs[kCondition];
+            attr = legacy ? m_attrs[kText] : m_attrs[kCondition];
             break;
         case kColFieldName:
         case kColNote:
@@ -348,6 +353,12 @@ GridCellValue_S CRecordListGrid::cellValue(int row, int col) const
         col >= static_cast<int>(m_columns.size()))
         return GridCellValue_S{};
     const Row_S& r = m_rows[row];
+    if (!r.legacyCells.empty())
+    {
+        const int type = m_columns[col].type;
+        return type >= 0 && type < static_cast<int>(r.legacyCells.size()) ? r.legacyCells[type]
+                                                                          : GridCellValue_S{};
+    }
     GridCellContext_S ctx;
     ctx.categoryNames = m_categoryNames;
     ctx.distanceUnit = m_nDistanceUnit;
@@ -407,39 +418,7 @@ void CRecordListGrid::refreshRecords(const CString& search)
     if (uploadSortState() != -1)
         sortCol = columnOfType(kColUpload);
 
-    // One count and one query; the rest of a row's cells come from the row itself.
-    std::vector<SessList_S> sessions;
-    SessionFilter_S filter{m_nListKind, m_nTrackFilter, m_bMarked, m_strMarkName, m_strSearch};
-    querySessionRows(*m_pSessListDb, filter, sessions);
-    const WORD language = CRegistrySetting::g_GetDisplayLanguage();
-    std::map<int, CString> trackNames;
-    const bool showsFieldName = columnOfType(kColFieldName) >= 0;
-    m_rows.reserve(sessions.size());
-    for (SessList_S& s : sessions)
-    {
-        Row_S r;
-        r.pending = m_frame.isSessionQueued(s.id);
-        if (s.raceType == RACE_DRAG && s.dragType == 0)
-            r.dragSpeed = storedDragSpeed(s);
-        r.fieldName = s.sName;
-        if (showsFieldName && !s.sName.IsEmpty() && m_pTrackMapDb && s.mapId > 0)
-        {
-            auto it = trackNames.find(s.mapId);
-            if (it == trackNames.end())
-            {
-                TrackMap_S map;
-                const bool found = m_pTrackMapDb->queryTrackMapById(s.mapId, &map, false);
-                it = trackNames
-                         .emplace(s.mapId,
-                                  found ? m_pTrackMapDb->getTrackDisplayName(s.mapId, language) : CString())
-                         .first;
-            }
-            if (!it->second.IsEmpty())
-                r.fieldName = it->second;
-        }
-        r.session = std::move(s);
-        m_rows.push_back(std::move(r));
-    }
+    readRows();
 
     m_pTable->makeAttrs(font, m_categoryNames);
     if (!m_columns.empty())
@@ -475,6 +454,20 @@ void CRecordListGrid::refreshRecords(const CString& search)
     EndBatch();
     ForceRefresh();
 
+    // The documents' rows are no sessions: none is focused and the current session stays, unless
+    // the list is empty. Clearing it frees the record every view holds, so they are told.
+    if (m_bLegacyRows)
+    {
+        if (m_rows.empty() && m_pSessListDb->getCurSession())
+        {
+            m_pCurSession = m_pSessListDb->setCurSession(0);
+            broadcastSessionSelected();
+        }
+        m_pCurSession = m_pSessListDb->getCurSession();
+        if (m_pOwner)
+            m_pOwner->updateUploadButton();
+        return;
+    }
     // The current session's row, or the last row's session becomes current.
     const int oldCurrent = m_pCurSession ? m_pCurSession->id : 0;
     if (!m_rows.empty())
@@ -511,10 +504,71 @@ void CRecordListGrid::refreshRecords(const CString& search)
         m_pOwner->updateUploadButton();
 }
 
+void CRecordListGrid::readRows()
+{
+    SessionFilter_S filter{m_nListKind, m_nTrackFilter, m_bMarked, m_strMarkName, m_strSearch};
+    m_bLegacyRows = m_frame.dbConvertState() == 1;
+    if (m_bLegacyRows)
+    {
+        LegacyCellContext_S ctx;
+        ctx.categoryNames = m_categoryNames;
+        ctx.language = CRegistrySetting::g_GetDisplayLanguage();
+        ctx.trackMaps = m_pTrackMapDb;
+        ctx.sport = CSportProjMgr::getInstance();
+        std::vector<LegacyGridRow_S> docs = legacyGridRows(collectLegacyTracks(*ctx.sport), filter, ctx);
+        m_rows.reserve(docs.size());
+        for (LegacyGridRow_S& d : docs)
+        {
+            Row_S r;
+            r.session = std::move(d.keys);
+            r.document = d.track;
+            r.fieldName = d.cells[kColFieldName].text;
+            r.legacyCells.assign(std::begin(d.cells), std::end(d.cells));
+            m_rows.push_back(std::move(r));
+        }
+        return;
+    }
+    // One count and one query; the rest of a row's cells come from the row itself.
+    std::vector<SessList_S> sessions;
+    querySessionRows(*m_pSessListDb, filter, sessions);
+    const WORD language = CRegistrySetting::g_GetDisplayLanguage();
+    std::map<int, CString> trackNames;
+    const bool showsFieldName = columnOfType(kColFieldName) >= 0;
+    m_rows.reserve(sessions.size());
+    for (SessList_S& s : sessions)
+    {
+        Row_S r;
+        r.pending = m_frame.isSessionQueued(s.id);
+        if (s.raceType == RACE_DRAG && s.dragType == 0)
+            r.dragSpeed = storedDragSpeed(s);
+        r.fieldName = s.sName;
+        if (showsFieldName && !s.sName.IsEmpty() && m_pTrackMapDb && s.mapId > 0)
+        {
+            auto it = trackNames.find(s.mapId);
+            if (it == trackNames.end())
+            {
+                TrackMap_S map;
+                const bool found = m_pTrackMapDb->queryTrackMapById(s.mapId, &map, false);
+                it = trackNames
+                         .emplace(s.mapId,
+                                  found ? m_pTrackMapDb->getTrackDisplayName(s.mapId, language) : CString())
+                         .first;
+            }
+            if (!it->second.IsEmpty())
+                r.fieldName = it->second;
+        }
+        r.session = std::move(s);
+        m_rows.push_back(std::move(r));
+    }
+}
+
 void CRecordListGrid::sortRows()
 {
     if (uploadSortState() != -1)
     {
+        // The old documents have no web id: their rows keep their order.
+        if (m_bLegacyRows)
+            return;
         std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row_S& a, const Row_S& b) {
             return compareSessionsByWebId(a.session, b.session, uploadSortState());
         });
@@ -607,7 +661,8 @@ std::vector<int> CRecordListGrid::selectedSessionIds() const
     std::sort(rows.begin(), rows.end());
     for (int r : rows)
     {
-        if (r >= 0 && r < static_cast<int>(m_rows.size()))
+        // A document's row has no session to act on.
+        if (r >= 0 && r < static_cast<int>(m_rows.size()) && !m_rows[r].document)
             ids.push_back(m_rows[r].session.id);
     }
     return ids;
@@ -651,6 +706,8 @@ void CRecordListGrid::saveColumnWidths(bool toOptions)
 
 void CRecordListGrid::updateRacerCell()
 {
+    if (m_bLegacyRows) // no row shows the current session
+        return;
     const int col = columnOfType(kColRacer);
     int row = -1;
     if (m_pCurSession)
@@ -673,6 +730,8 @@ void CRecordListGrid::updateRacerCell()
 
 void CRecordListGrid::updateNoteCell()
 {
+    if (m_bLegacyRows) // no row shows the current session
+        return;
     const int col = columnOfType(kColNote);
     int row = -1;
     if (m_pCurSession)
@@ -717,7 +776,7 @@ void CRecordListGrid::onRowLeftClick(int row, int col)
         return;
     if (m_pOwner)
         m_pOwner->updateUploadButton();
-    if (GetSelectedRows().size() > 1)
+    if (GetSelectedRows().size() > 1 || m_rows[row].document)
         return;
     const int id = m_rows[row].session.id;
     if (m_pCurSession && m_pCurSession->id == id)
@@ -769,7 +828,7 @@ void CRecordListGrid::onRowLeftClick(int row, int col)
 
 void CRecordListGrid::onRowDoubleClick(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()) || !m_pCurSession)
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || !m_pCurSession || m_rows[row].document)
         return;
     int page = m_pCurSession->raceType == RACE_DATALOG || m_pCurSession->raceType == RACE_RALLY ? 2 : 0;
     getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_PAGE_TOGGLE, &page);
@@ -846,7 +905,8 @@ void CRecordListGrid::writeDragConditions(const std::vector<DragCondition_S>& co
 
 void CRecordListGrid::changeRaceType(int row, int newType)
 {
-    if (!m_pSessListDb || !m_pConditionDb || row < 0 || row >= static_cast<int>(m_rows.size()))
+    if (!m_pSessListDb || !m_pConditionDb || row < 0 || row >= static_cast<int>(m_rows.size()) ||
+        m_rows[row].document)
         return;
     m_pTable->clearPending(row);
     makeCurrent(m_rows[row].session.id);
@@ -887,7 +947,8 @@ void CRecordListGrid::changeRaceType(int row, int newType)
 
 void CRecordListGrid::onConditionButton(int row)
 {
-    if (!m_pSessListDb || !m_pConditionDb || row < 0 || row >= static_cast<int>(m_rows.size()))
+    if (!m_pSessListDb || !m_pConditionDb || row < 0 || row >= static_cast<int>(m_rows.size()) ||
+        m_rows[row].document)
         return;
     makeCurrent(m_rows[row].session.id);
     if (!m_pCurSession)

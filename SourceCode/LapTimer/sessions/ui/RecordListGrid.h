@@ -27,6 +27,7 @@ class CConditionDb;
 class CDlgRecordList;
 class CRecordListTable;
 class CSessListDb;
+class CSportTrack;
 class CTrackMapDb;
 
 class CRecordListGrid : public wxGrid
@@ -39,6 +40,10 @@ public:
         bool pending = false;
         int dragSpeed = 0;
         CString fieldName;
+        // A row of an old sport document (legacy mode): its cells by column type; the session
+        // holds only what the row sorts by and no id.
+        CSportTrack* document = nullptr;
+        std::vector<GridCellValue_S> legacyCells;
     };
 
     CRecordListGrid(wxWindow* parent, wxWindowID id, browserFrame_V& frame);
@@ -84,12 +89,16 @@ public:
     GridCellValue_S cellValue(int row, int col) const;
     int notifyId() const { return m_nNotifyId; }
     int rebuildCount() const { return m_nRebuilds; }
+    // The rows are the old sport documents while the frame's legacy conversion is still to run.
+    bool isLegacyMode() const { return m_bLegacyRows; }
 
 private:
     friend class CRecordListTable;
     static int onAppNotify(int senderId, unsigned code, void* data, void* user);
     void onNotify(unsigned code, const struct TreeSelection_S* selection);
     void focusRow(int row);
+    // The rows of the current filter from the session store or, in legacy mode, the documents.
+    void readRows();
     void sortRows();
     void makeCurrent(int sessId);
     void reanalyseIfOld(int sessId);
@@ -122,5 +131,6 @@ private:
     int m_nDistanceUnit = 0;
     int m_nNotifyId = 0;
     int m_nRebuilds = 0;
+    bool m_bLegacyRows = false;
     wxWeakRef<wxDialog> m_pChooser; // the column chooser while it is open
 };
