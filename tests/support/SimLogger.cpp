@@ -175,6 +175,26 @@ std::vector<std::string> splitComma(const std::string& text)
     parts.push_back(part);
     return parts;
 }
+// The whole run into the non-blocking master, waiting for room when the terminal is full;
+// false when the far end has gone.
+bool writeFully(int fd, const char* data, size_t size)
+{
+    size_t sent = 0;
+    while (sent < size)
+    {
+        ssize_t n = ::write(fd, data + sent, size - sent);
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        else if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 10);
+        }
+        else
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 CSimLogger::CSimLogger()
@@ -366,20 +386,8 @@ void CSimLogger::writeAll(const std::string& bytes, int splitBytes, int splitGap
         size_t piece = bytes.size() - done;
         if (splitBytes > 0 && piece > static_cast<size_t>(splitBytes))
             piece = static_cast<size_t>(splitBytes);
-        size_t sent = 0;
-        while (sent < piece)
-        {
-            ssize_t n = ::write(m_master, bytes.data() + done + sent, piece - sent);
-            if (n > 0)
-                sent += static_cast<size_t>(n);
-            else if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            {
-                pollfd p{m_master, POLLOUT, 0};
-                ::poll(&p, 1, 10);
-            }
-            else
-                return;
-        }
+        if (!writeFully(m_master, bytes.data() + done, piece))
+            return;
         done += piece;
         if (splitGapMs > 0 && done < bytes.size())
             std::this_thread::sleep_for(std::chrono::milliseconds(splitGapMs));
@@ -392,20 +400,8 @@ void CSimLogger::writePieces(const Pieces& pieces)
     std::lock_guard lock(m_writeMutex);
     for (const auto& piece : pieces)
     {
-        size_t sent = 0;
-        while (sent < piece->size())
-        {
-            ssize_t n = ::write(m_master, piece->data() + sent, piece->size() - sent);
-            if (n > 0)
-                sent += static_cast<size_t>(n);
-            else if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            {
-                pollfd p{m_master, POLLOUT, 0};
-                ::poll(&p, 1, 10);
-            }
-            else
-                return;
-        }
+        if (!writeFully(m_master, piece->data(), piece->size()))
+            return;
     }
 }
 

@@ -140,14 +140,7 @@ int CDeviceCmd::setPortBaud(int baudRate)
             state.xoffChar = 0x13;
         }
         m_pPort->setState(state);
-        COMMTIMEOUTS timeouts;
-        timeouts.ReadIntervalTimeout = 0;
-        timeouts.ReadTotalTimeoutMultiplier = 0;
-        timeouts.ReadTotalTimeoutConstant = 500;
-        timeouts.WriteTotalTimeoutMultiplier = 0;
-        timeouts.WriteTotalTimeoutConstant = 50;
-        m_pPort->setTimeouts(timeouts);
-        m_pPort->setup(8194, 1024);
+        applyLoggerTimeouts(*m_pPort);
     }
     catch (const CSerialException&)
     {

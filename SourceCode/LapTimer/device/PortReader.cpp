@@ -8,6 +8,18 @@
 #include <memory>
 #include <utility>
 
+void applyLoggerTimeouts(CSerialPort& port)
+{
+    COMMTIMEOUTS timeouts;
+    timeouts.ReadIntervalTimeout = 0;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 500;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = 50;
+    port.setTimeouts(timeouts);
+    port.setup(8194, 1024);
+}
+
 CSerialPort* openLoggerPort(int portNumber, int baudRate)
 {
     auto port = std::make_unique<CSerialPort>();
@@ -15,16 +27,7 @@ CSerialPort* openLoggerPort(int portNumber, int baudRate)
     {
         port->open(portNumber, static_cast<DWORD>(baudRate), NoParity, 8, OneStopBit, NoFlowControl, false);
         if (port->isOpen())
-        {
-            COMMTIMEOUTS timeouts;
-            timeouts.ReadIntervalTimeout = 0;
-            timeouts.ReadTotalTimeoutMultiplier = 0;
-            timeouts.ReadTotalTimeoutConstant = 500;
-            timeouts.WriteTotalTimeoutMultiplier = 0;
-            timeouts.WriteTotalTimeoutConstant = 50;
-            port->setTimeouts(timeouts);
-            port->setup(8194, 1024);
-        }
+            applyLoggerTimeouts(*port);
     }
     catch (const CSerialException&)
     {

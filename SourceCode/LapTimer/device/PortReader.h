@@ -14,6 +14,9 @@
 
 class CSerialPort;
 
+// The loggers' read and write timeouts and buffer sizes, also after a change of rate.
+void applyLoggerTimeouts(CSerialPort& port);
+
 // Opens the port by number at the rate (8N1, no flow control) with the loggers' timeouts and
 // buffers; null when it did not open or refused the settings (nothing is then left open).
 CSerialPort* openLoggerPort(int portNumber, int baudRate);
