@@ -93,8 +93,7 @@ void nameFromColumn(const CSqliteStmt& st, int column, char* out, size_t size)
 }
 
 // Laps and splits share their columns from the failed flag on; `col` is where it stands.
-template <class Record>
-void readSpanColumns(const CSqliteStmt& st, int col, Record* r)
+template <class Record> void readSpanColumns(const CSqliteStmt& st, int col, Record* r)
 {
     r->bFailed = st.columnInt(col);
     r->start_wp = st.columnInt64(col + 1);

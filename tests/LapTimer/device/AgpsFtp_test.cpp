@@ -3,6 +3,7 @@
 #include "AgpsSource.h"
 #include "AgpsWindow.h"
 #include "EpoFile.h"
+#include "EpoImage.h"
 #include "GpsDevice.h"
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
@@ -18,30 +19,8 @@
 
 namespace
 {
-std::vector<uint8_t> epoImage(int records)
-{
-    std::vector<uint8_t> bytes(static_cast<size_t>(records) * kEpoRecordSize);
-    for (int i = 0; i < records; ++i)
-    {
-        uint8_t* r = bytes.data() + static_cast<size_t>(i) * kEpoRecordSize;
-        for (int k = 0; k < kEpoRecordSize; ++k)
-            r[k] = static_cast<uint8_t>(i * 5 + k);
-        const uint32_t hour = 420000 + 6u * static_cast<uint32_t>(i / 32);
-        r[0] = hour & 0xFF;
-        r[1] = (hour >> 8) & 0xFF;
-        r[2] = (hour >> 16) & 0xFF;
-        r[10] = r[11] = 0;
-    }
-    return bytes;
-}
-
-// The file's records, then the zero padding of a day's last packet.
-bool sameRecords(const std::vector<uint8_t>& got, const std::vector<uint8_t>& file)
-{
-    return got.size() >= file.size() && std::equal(file.begin(), file.end(), got.begin()) &&
-           std::all_of(got.begin() + static_cast<long>(file.size()), got.end(),
-                       [](uint8_t b) { return b == 0; });
-}
+using epotest::epoImage;
+using epotest::sameRecords;
 
 bool has(const std::vector<std::string>& commands, const std::string& prefix)
 {

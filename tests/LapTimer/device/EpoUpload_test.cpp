@@ -2,6 +2,7 @@
 #include "AgpsWindow.h"
 #include "DevClock.h"
 #include "EpoFile.h"
+#include "EpoImage.h"
 #include "EpoUploader.h"
 #include "Platform/serial/SerialPort.h"
 #include "support/SimLogger.h"
@@ -16,6 +17,8 @@
 
 namespace
 {
+using epotest::epoImage;
+
 struct TmpStream
 {
     FILE* f = std::tmpfile();
@@ -26,24 +29,6 @@ struct TmpStream
     }
     ~TmpStream() { std::fclose(f); }
 };
-
-// n records; record i names GPS hour `hour0 + 6 * (i / 32)` (one set every six hours).
-std::vector<uint8_t> epoImage(int records, uint32_t hour0)
-{
-    std::vector<uint8_t> bytes(static_cast<size_t>(records) * kEpoRecordSize);
-    for (int i = 0; i < records; ++i)
-    {
-        uint8_t* r = bytes.data() + static_cast<size_t>(i) * kEpoRecordSize;
-        for (int k = 0; k < kEpoRecordSize; ++k)
-            r[k] = static_cast<uint8_t>(i * 7 + k);
-        const uint32_t hour = hour0 + 6u * static_cast<uint32_t>(i / 32);
-        r[0] = hour & 0xFF;
-        r[1] = (hour >> 8) & 0xFF;
-        r[2] = (hour >> 16) & 0xFF;
-        r[10] = r[11] = 0;
-    }
-    return bytes;
-}
 
 std::vector<uint8_t> nmeaPacket(int rate)
 {

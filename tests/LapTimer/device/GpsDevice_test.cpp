@@ -5,6 +5,7 @@
 #include "DeviceInfo.h"
 #include "DeviceResult.h"
 #include "EpoFile.h"
+#include "EpoImage.h"
 #include "GpsDevice.h"
 #include "LapTimer/logger/MtkFlashFixture.h"
 #include "LogContent.h"
@@ -29,6 +30,9 @@ using namespace mtkfixture;
 
 namespace
 {
+using epotest::epoImage;
+using epotest::sameRecords;
+
 constexpr int kTimeFactor = 20;
 
 struct Recorder
@@ -79,33 +83,10 @@ std::vector<uint8_t> flashImage(int sectors, int records)
             r.rcr = 1;
             s.record(BASIC, r);
         }
-        std::copy(s.bytes().begin(), s.bytes().end(), image.begin() + static_cast<long>(index) * Sector::kSize);
+        std::copy(s.bytes().begin(), s.bytes().end(),
+                  image.begin() + static_cast<long>(index) * Sector::kSize);
     }
     return image;
-}
-
-std::vector<uint8_t> epoImage(int records)
-{
-    std::vector<uint8_t> bytes(static_cast<size_t>(records) * kEpoRecordSize);
-    for (int i = 0; i < records; ++i)
-    {
-        uint8_t* r = bytes.data() + static_cast<size_t>(i) * kEpoRecordSize;
-        for (int k = 0; k < kEpoRecordSize; ++k)
-            r[k] = static_cast<uint8_t>(i * 7 + k);
-        const uint32_t hour = 420000 + 6u * static_cast<uint32_t>(i / 32);
-        r[0] = hour & 0xFF;
-        r[1] = (hour >> 8) & 0xFF;
-        r[2] = (hour >> 16) & 0xFF;
-        r[10] = r[11] = 0;
-    }
-    return bytes;
-}
-
-// The records the receiver got: the file's, then the zero padding of a day's last packet.
-bool sameRecords(const std::vector<uint8_t>& got, const std::vector<uint8_t>& file)
-{
-    return got.size() >= file.size() && std::equal(file.begin(), file.end(), got.begin()) &&
-           std::all_of(got.begin() + static_cast<long>(file.size()), got.end(), [](uint8_t b) { return b == 0; });
 }
 
 class GpsDeviceTest : public ::testing::Test
@@ -170,8 +151,8 @@ TEST_F(GpsDeviceTest, EveryOperationReportsItsProgressInOrder)
     sim.setMemoryImage(flashImage(1, 20));
     sim.setSetting("used", hex(40000));
     const int port = sim.portNumber();
-    const std::string found = "1:105:" + std::to_string(port) + " 5:105:" + std::to_string(port) + " 10:105:" +
-                              std::to_string(port);
+    const std::string found = "1:105:" + std::to_string(port) + " 5:105:" + std::to_string(port) +
+                              " 10:105:" + std::to_string(port);
 
     struct Case
     {
@@ -186,7 +167,8 @@ TEST_F(GpsDeviceTest, EveryOperationReportsItsProgressInOrder)
     const Case cases[] = {
         {"readLogFormat", [&](CGpsDevice& d) { return d.readLogFormat(content); }, "10:107 100:107"},
         {"writeLogFormat", [&](CGpsDevice& d) { return d.writeLogFormat(content, true); }, "10:107 100:107"},
-        {"readDeviceConfig", [&](CGpsDevice& d) { return d.readDeviceConfig(info); }, "10:107 55:107 100:107"},
+        {"readDeviceConfig", [&](CGpsDevice& d) { return d.readDeviceConfig(info); },
+         "10:107 55:107 100:107"},
         {"writeDeviceConfig", [&](CGpsDevice& d) { return d.writeDeviceConfig(info); }, "10:109 100:109"},
         {"eraseLog", [&](CGpsDevice& d) { return d.eraseLog(); }, "10:108 100:108"},
         {"readAgpsValidity", [&](CGpsDevice& d) { return d.readAgpsValidity(window); }, "10:106 100:106"},
@@ -215,7 +197,7 @@ TEST_F(GpsDeviceTest, ResetErasesRestoresAndWritesTheProgramDefaults)
     CGpsDevice device(5, false, sim.portNumber(), record, &r);
     EXPECT_EQ(device.resetDevice(), 0);
     EXPECT_EQ(sim.queryCount("PMTK182,6,1"), 1); // no long erase for this model: the plain one
-    EXPECT_EQ(sim.queryCount("PMTK182,9"), 1);    // defaults restored
+    EXPECT_EQ(sim.queryCount("PMTK182,9"), 1);   // defaults restored
     // The settings are written back (the buzzer stays off), the name emptied.
     EXPECT_EQ(sim.setting("buzzer"), "0");
     EXPECT_EQ(sim.setting("vib"), "1");
@@ -246,7 +228,7 @@ TEST_F(GpsDeviceTest, UnsupportedModelsAndOperationsGive18)
         std::string after;
     };
     const Case cases[] = {
-        {3, "NKV_671C", "readLogFormat", "100:109"},   // the second dialect has no content mask
+        {3, "NKV_671C", "readLogFormat", "100:109"}, // the second dialect has no content mask
         {3, "NKV_671C", "writeLogFormat", "100:109"},
         {5, "WN-K2400", "readDeviceConfig", "100:107"}, // neither command set
         {5, "WN-K2400", "eraseLog", "100:108"},
@@ -321,9 +303,10 @@ TEST_F(GpsDeviceTest, ScanAsksTheDriversInOrderAndGoesPastASilentPort)
     CDeviceInfo info;
     EXPECT_EQ(device.readDeviceConfig(info), 0);
     EXPECT_EQ(device.port(), static_cast<int>(loggerPort));
-    EXPECT_EQ(asked, (std::vector<std::wstring>{L"CP210x USB to UART Bridge", L"GPS USB Serial Interface Driver",
-                                                L"STM Virtual COM Port", L"LOCOSYS Technology GPS Receiver",
-                                                L"Silicon Labs CP210x USB to UART Bridge"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::wstring>{L"CP210x USB to UART Bridge", L"GPS USB Serial Interface Driver",
+                                         L"STM Virtual COM Port", L"LOCOSYS Technology GPS Receiver",
+                                         L"Silicon Labs CP210x USB to UART Bridge"}));
     const std::string lp = std::to_string(loggerPort);
     EXPECT_EQ(r.calls.substr(0, r.calls.find(" 10:107")),
               "1:105:99 4:105:" + std::to_string(quietPort) + " 8:105:" + lp + " 10:105:" + lp);
@@ -348,11 +331,7 @@ TEST_F(GpsDeviceTest, ScanPercentagesStayInTheirTenPercent)
         std::string reports;
     };
     const Case cases[] = {
-        {1, "9"},
-        {5, "1 2 3 4 5"},
-        {10, "0 0 0 0 0 0 0 0 0 0"},
-        {11, "0 0 0 0 0 0 0 0 0 0 0"},
-        {0, ""},
+        {1, "9"}, {5, "1 2 3 4 5"}, {10, "0 0 0 0 0 0 0 0 0 0"}, {11, "0 0 0 0 0 0 0 0 0 0 0"}, {0, ""},
     };
     for (const Case& c : cases)
     {
@@ -479,8 +458,8 @@ TEST_F(GpsDeviceTest, UpdateAgpsWithoutASourceTakesOnlyAPickedFile)
 
     const std::vector<uint8_t> epo = epoImage(32);
     const std::string path = testenv::makeTempDir("epo") + "/picked.EPO";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(epo.data()),
-                                                 static_cast<std::streamsize>(epo.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(epo.data()), static_cast<std::streamsize>(epo.size()));
     CSimLogger& again = logger("FJQ");
     CGpsDevice picked(13, false, again.portNumber(), nullptr, nullptr);
     EXPECT_EQ(picked.updateAgps(window, plat::utf8ToWide(path).c_str()), 0);

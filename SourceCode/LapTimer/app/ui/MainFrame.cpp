@@ -15,9 +15,9 @@
 #include "SessionReanalysis.h"
 #include "SportProjMgr.h"
 #include "SportUser.h"
-#include "hxlNotifyRegistry.h"
 #include "TrackCommandDialogs.h"
 #include "WebService.h"
+#include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
 

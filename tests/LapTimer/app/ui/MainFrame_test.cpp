@@ -70,8 +70,8 @@ protected:
 };
 
 const std::set<std::wstring> kTrackCommandHandlers = {
-    L"OnBeaconImport",     L"OnBeaconExport",       L"OnBeaconExportToDevice", L"OnPmjUserTracks",
-    L"OnDeleteAllBeacons", L"OnSetRefCoordinate",   L"OnManageUserTracks",     L"OnSetInnerOuterLanes",
+    L"OnBeaconImport",          L"OnBeaconExport",         L"OnBeaconExportToDevice", L"OnPmjUserTracks",
+    L"OnDeleteAllBeacons",      L"OnSetRefCoordinate",     L"OnManageUserTracks",     L"OnSetInnerOuterLanes",
     L"OnDeleteInnerOuterLanes", L"OnRecoverOfficialBeacon"};
 
 const int kRemovedFromMenus[] = {kCmdDownloadAgps, kCmdClearDeviceData, kCmdReset2700mZ, kCmdCheckUpdate,
@@ -467,7 +467,8 @@ TEST_F(MainFrameTest, ChoosingAnotherUserInTheComboMakesItActiveWithOneNotice)
     const int subscriber = getAppNotifyRegistry().subscribe(
         [](int, unsigned code, void* data, void* self) {
             if (code == NOTIFY_USER_CHANGED)
-                static_cast<std::vector<SportUserNotify_S>*>(self)->push_back(*static_cast<SportUserNotify_S*>(data));
+                static_cast<std::vector<SportUserNotify_S>*>(self)->push_back(
+                    *static_cast<SportUserNotify_S*>(data));
             return 0;
         },
         &notes);
