@@ -6,6 +6,7 @@
 #include "RegistrySetting.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
+#include "SessPackageFormat.h"
 #include "SportObj.h"
 #include "SportProjMgr.h"
 #include "SportTrack.h"
@@ -229,11 +230,13 @@ GridCellValue_S gridCellValue(int type, const SessList_S& s, const GridCellConte
     case kColFieldName:
         c.leftAligned = true;
         c.text = s.sName;
-        if (!s.sName.IsEmpty() && ctx.trackMaps && s.mapId > 0)
+        if (!s.sName.IsEmpty() && ctx.trackMaps)
         {
             TrackMap_S map;
-            if (ctx.trackMaps->queryTrackMapById(s.mapId, &map, false))
+            if (s.mapId > 0 && ctx.trackMaps->queryTrackMapById(s.mapId, &map, false))
                 c.text = ctx.trackMaps->getTrackDisplayName(s.mapId, ctx.language);
+            else if (s.raceType == 6)
+                c.text = getRoadbookName(s.sName);
         }
         break;
     case kColNote:

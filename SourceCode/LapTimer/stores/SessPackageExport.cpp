@@ -170,7 +170,7 @@ bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString&
         copyDatabaseFile(sessionFile(L"sana", id), work.file(analysisName));
 
         const CString roadbookName =
-            session.raceType == RACE_RALLY ? getPackageRoadbookName(session.sName) : CString();
+            session.raceType == RACE_RALLY ? getRoadbookName(session.sName) : CString();
         const CString summaryName = packageEntryName(L"summary", n, L"txt");
         if (!writeUnicodeTextFile(work.file(summaryName),
                                   makeSessionSummaryText(session, includeDriver, includeNote, roadbookName)))

@@ -145,13 +145,13 @@ bool writeUnicodeTextFile(const CString& path, const CString& text)
     return ok;
 }
 
-CString getPackageRoadbookName(const CString& name)
+CString getRoadbookName(const CString& name)
 {
     if (!isPlainFileName(name))
         return name;
     std::vector<CString> lines;
     if (readTextLines(getRallyFolder() + L"/" + name + L".txt", lines) && lines.size() >= 2 &&
-        lines[0] == L"roadbook_name")
+        lines[0] == L"roadbook_name" && !lines[1].IsEmpty())
         return lines[1];
     return name;
 }

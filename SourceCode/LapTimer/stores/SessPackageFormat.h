@@ -34,10 +34,10 @@ CString makeRoadbookText(const Roadbook_S* rows, int count);
 // text leaves a file of zero bytes. False when the file cannot be created or written.
 bool writeUnicodeTextFile(const CString& path, const CString& text);
 
-// The roadbook name kept for a rally in <data>/RallyBeacon/<name>.txt (first line
-// "roadbook_name", second line the name); the name itself when there is no such file or the
-// name cannot stand as a file name.
-CString getPackageRoadbookName(const CString& name);
+// The display name of a roadbook session, kept in <data>/RallyBeacon/<sName>.txt (first line
+// exactly "roadbook_name", second line the name); the sName itself when there is no such file,
+// its name is empty or the sName cannot stand as a file name.
+CString getRoadbookName(const CString& name);
 
 // Copies a database that other connections may be writing through SQLite's backup API, so the
 // copy is a consistent snapshot. The source is opened read-only (a missing file is not created).

@@ -1,9 +1,13 @@
 #include "SessionGridRows.h"
 
 #include "CategoryNames.h"
+#include "TrackMapDb.h"
+#include "hxlLib.h"
 
 #include "BrowserFixture.h"
 #include "support/CommaDecimalLocale.h"
+
+#include <filesystem>
 
 using namespace sessionstest;
 
@@ -192,4 +196,40 @@ TEST_F(SessionRowsTest, TheFirstStoredConditionGivesTheDragSpeed)
     c.v1 = 100.0;
     ana.insertCondition(&c);
     EXPECT_EQ(storedDragSpeed(s), 62);
+}
+
+TEST_F(SessionRowsTest, ARoadbookSessionShowsItsRoadbookNameAsFieldName)
+{
+    const std::string rally = narrow(getHxlLib().getDataFolder()) + "/RallyBeacon/";
+    std::filesystem::create_directories(rally);
+    testenv::writeFile(rally + "named.txt", "roadbook_name\r\nCoast Stage");
+    testenv::writeFile(rally + "empty.txt", "roadbook_name\r\n");
+    testenv::writeFile(rally + "othercase.txt", "Roadbook_Name\r\nNot this");
+    GridCellContext_S ctx;
+    ctx.trackMaps = &CTrackMapDb::getInstance();
+    struct Case
+    {
+        int raceType;
+        const wchar_t* sName;
+        const wchar_t* shown;
+    } cases[] = {
+        {RACE_RALLY, L"named", L"Coast Stage"},
+        {RACE_RALLY, L"empty", L"empty"},         // an empty saved name falls back to the key
+        {RACE_RALLY, L"othercase", L"othercase"}, // the key line is case-sensitive
+        {RACE_RALLY, L"missing", L"missing"},
+        {RACE_RALLY, L"../named", L"../named"}, // never a path out of the folder
+        {RACE_SPRINT, L"named", L"named"},      // only roadbook sessions have one
+    };
+    for (const Case& c : cases)
+    {
+        SessList_S s;
+        s.raceType = c.raceType;
+        s.sName = c.sName;
+        EXPECT_EQ(gridCellValue(kColFieldName, s, ctx).text, CString(c.shown)) << narrow(c.sName);
+    }
+    ctx.trackMaps = nullptr;
+    SessList_S s;
+    s.raceType = RACE_RALLY;
+    s.sName = L"named";
+    EXPECT_EQ(gridCellValue(kColFieldName, s, ctx).text, CString(L"named")) << "no catalogue store";
 }

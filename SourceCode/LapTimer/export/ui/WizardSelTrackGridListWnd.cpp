@@ -6,6 +6,7 @@
 #include "SessAnaDb.h"
 #include "SessList.h"
 #include "SessListDb.h"
+#include "SessPackageFormat.h"
 #include "StorePath.h"
 #include "TrackMapDb.h"
 
@@ -26,36 +27,6 @@ wxString text(int id)
     CString s;
     loadLangString(id, s);
     return wxString(s.GetString());
-}
-
-// The roadbook name stored for a key in <workspace>/RallyBeacon/<key>.txt (the line after
-// "roadbook_name"); the key itself when there is none. A key that is not a plain file name is
-// not looked up.
-CString roadbookNameOf(const CString& key)
-{
-    if (key.IsEmpty() || key.Find(L'/') >= 0 || key.Find(L'\\') >= 0 || key == L"." || key == L"..")
-        return key;
-    CString ws = CRegistrySetting::g_GetWorkspaceLocation();
-    if (ws.IsEmpty())
-        return key;
-    std::ifstream in(plat::wideToUtf8(ws.str()) + "/RallyBeacon/" + plat::wideToUtf8(key.str()) + ".txt");
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "roadbook_name")
-        {
-            std::string name;
-            if (std::getline(in, name))
-            {
-                if (!name.empty() && name.back() == '\r')
-                    name.pop_back();
-                return CString(plat::utf8ToWide(name));
-            }
-        }
-    }
-    return key;
 }
 
 // The first drag condition's start speed in the condition's own unit, truncated; 0 when the
@@ -104,7 +75,7 @@ wxString fieldText(const SessList_S& s)
     if (s.raceType == 5)
         return L"--";
     if (s.raceType == 6)
-        return wxString(roadbookNameOf(s.sName).GetString());
+        return wxString(getRoadbookName(s.sName).GetString());
     if (s.sName.IsEmpty())
         return L"--";
     if (s.mapId > 0)

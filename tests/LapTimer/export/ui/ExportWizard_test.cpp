@@ -6,6 +6,7 @@
 #include "ExportWizardWelcomeDlg.h"
 #include "SessionExport.h"
 #include "WizardSelTrack.h"
+#include "hxlLib.h"
 
 #include "../ExportFixture.h"
 #include "support/ui/ModalScript.h"
@@ -312,9 +313,11 @@ TEST_F(ExportWizardTest, GridListsTheCurrentGroupWithTypeAndFieldName)
     const int noCondition = addSession(miles, {});
     const int speedRun = addSession(sessionRow(RACE_DRAG, L"0-100 km/h", 1), {});
     const int log = addSession(sessionRow(RACE_DATALOG, L"x"), {});
-    std::filesystem::create_directories(m_workspace + "/RallyBeacon");
-    testenv::writeFile(m_workspace + "/RallyBeacon/rb7.txt", "roadbook_name\r\nCoast Stage\r\n");
-    testenv::writeFile(m_workspace + "/RallyBeacon/..txt", "roadbook_name\nnot this\n");
+    // Roadbook names live beside the rally gates in the data folder.
+    const std::string rally = plat::wideToUtf8(getHxlLib().getDataFolder().str()) + "/RallyBeacon";
+    std::filesystem::create_directories(rally);
+    testenv::writeFile(rally + "/rb7.txt", "roadbook_name\r\nCoast Stage\r\n");
+    testenv::writeFile(rally + "/..txt", "roadbook_name\nnot this\n");
     const int roadbook = addSession(sessionRow(RACE_RALLY, L"rb7"), {});
     const int unnamed = addSession(sessionRow(RACE_RALLY, L"rb8"), {});
     const int odd = addSession(sessionRow(RACE_RALLY, L"."), {});
