@@ -88,31 +88,6 @@ void copySilently(const fs::path& from, const fs::path& to)
     std::error_code ec;
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
 }
-
-// Deletes a stored user with its field values.
-void deleteUserObject(hxlPOI_C* poi)
-{
-    hxlDb_C* db = poi ? poi->getDb() : nullptr;
-    if (!db)
-        return;
-    if (hxlType_C* type = getUserType())
-    {
-        utList_C fields;
-        type->listFields(fields, true);
-        for (utListNode_S* pos = fields.headPosition(); pos;)
-        {
-            auto* def = static_cast<hxlValueDef_C*>(fields.getNext(pos));
-            for (int guard = 0; guard < 1000000; ++guard)
-            {
-                hxlValue_C* value = def->findValueOfPOI(poi);
-                if (!value)
-                    break;
-                db->deleteRecord(value, false);
-            }
-        }
-    }
-    db->deleteRecord(poi, false);
-}
 } // namespace
 
 CSportProjMgr* CSportProjMgr::getInstance()
@@ -477,7 +452,15 @@ int CSportProjMgr::removeUser(CSportUser* user)
         return 0;
     if (m_pActiveUser == user)
         m_pActiveUser = nullptr;
-    deleteUserObject(user->getPOI());
+    // Tracks name their owner by the id of its point, which the store hands to the next user
+    // made: the removed user's tracks stay, but belong to nobody rather than to that user.
+    if (const int id = user->getPOIId())
+        for (const auto& track : m_ownedTracks)
+            if (track->getUserId() == id)
+                track->setUserId(0);
+    // The point goes with its field values, style and properties, so the next user starts empty.
+    if (hxlPOI_C* poi = user->getPOI())
+        hxlDeleteObject(poi);
     m_users.erase(std::remove(m_users.begin(), m_users.end(), user), m_users.end());
     return 0;
 }

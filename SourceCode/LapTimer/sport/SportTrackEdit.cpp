@@ -92,32 +92,15 @@ hxlLine_C* splitLine(hxlDoc_C* doc, hxlLine_C* line, hxlWayPoint_C* at, const CS
     return part;
 }
 
-// The line with its way points, via points and their points of interest.
+// The line with everything on it: way points with their GPS records, via points and their
+// points of interest, its style, start time and other properties, its field values. The store
+// gives a freed id to the next line, which must find nothing of this one.
 void deleteLine(hxlLine_C* line)
 {
-    hxlDb_C* db = line ? line->getDb() : nullptr;
-    if (!db)
+    if (!line || line->isDeleted())
         return;
-    while (hxlWayPoint_C* wp = line->getLastWayPoint())
-        if (!hxlRemoveWayPoint(wp))
-            break;
-    for (auto* via = static_cast<hxlViaPoint_C*>(line->getRelated(HXL_VP, line->m_nVPId)); via;
-         via = static_cast<hxlViaPoint_C*>(line->getRelated(HXL_VP, line->m_nVPId)))
-    {
-        hxlPOI_C* poi = via->getPOI();
-        if (!hxlRemoveViaPoint(via))
-            break;
-        if (poi)
-            db->deleteRecord(poi, false);
-    }
-    if (hxlBounds_C* node = line->getBoundsNode())
-    {
-        if (node->m_pParent)
-            node->m_pParent->removeChild(node);
-        line->setBoundsNode(nullptr);
-    }
     CSportTrack::forgetLine(line);
-    db->deleteRecord(line, false);
+    line->remove(1);
 }
 } // namespace
 
@@ -233,25 +216,6 @@ void CSportTrack::detachLines()
 {
     if (m_pStoredLine)
     {
-        // Field values name their line by id, and a freed id goes to the next new line: they go
-        // with the line so a later track does not inherit them.
-        if (hxlType_C* type = getTrackType())
-        {
-            utList_C fields;
-            type->listFields(fields, false);
-            hxlDb_C* db = m_pStoredLine->getDb();
-            for (utListNode_S* pos = fields.headPosition(); pos && db;)
-            {
-                auto* def = static_cast<hxlValueDef_C*>(fields.getNext(pos));
-                for (int guard = 0; guard < 1000000; ++guard)
-                {
-                    hxlValue_C* value = def->findValueOfLine(m_pStoredLine);
-                    if (!value)
-                        break;
-                    db->deleteRecord(value, false);
-                }
-            }
-        }
         deleteLine(m_pStoredLine);
         m_pStoredLine = nullptr;
     }

@@ -125,27 +125,10 @@ void CSportValueObj::unregister()
     const auto found = valueMap().find(static_cast<int>(m_pPOI->getId()));
     if (found != valueMap().end() && found->second == this)
         valueMap().erase(found);
-    hxlDb_C* db = m_pPOI->getDb();
-    if (!db)
+    if (!m_pPOI->getDb())
         return;
-    // The POI's field values hang on it; they go first so no value points at a freed id.
-    if (hxlType_C* type = getValueType())
-    {
-        utList_C fields;
-        type->listFields(fields, true);
-        for (utListNode_S* pos = fields.headPosition(); pos;)
-        {
-            auto* def = static_cast<hxlValueDef_C*>(fields.getNext(pos));
-            for (int guard = 0; guard < 1000000; ++guard)
-            {
-                hxlValue_C* value = def->findValueOfPOI(m_pPOI);
-                if (!value)
-                    break;
-                db->deleteRecord(value, false);
-            }
-        }
-    }
-    db->deleteRecord(m_pPOI, false);
+    // With its values, style and properties: the store gives the id to the next point made.
+    hxlDeleteObject(m_pPOI);
     m_pPOI = nullptr;
 }
 

@@ -137,6 +137,23 @@ struct SportTest : ::testing::Test
     std::vector<std::unique_ptr<CSportTrack>> m_tracks;
 };
 
+// A copy of a project folder (a track database or the index's working folder), opened on its
+// own: what a later run would read from the files as they are now. Flush the store first.
+inline std::unique_ptr<zqUserProject_C> openedCopy(const std::string& folder)
+{
+    const std::string copy = testenv::makeTempDir("copy");
+    std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive);
+    auto project = std::make_unique<zqUserProject_C>();
+    if (!project->open(plat::utf8ToWide(copy + "/").c_str()))
+        ADD_FAILURE() << "cannot open a copy of " << folder;
+    return project;
+}
+
+inline std::string indexFolder()
+{
+    return plat::wideToUtf8(getHxlLib().getWorkingFolder().str());
+}
+
 // Track database names must differ across the whole test program: opened databases stay open.
 inline std::string uniqueName(const char* base)
 {

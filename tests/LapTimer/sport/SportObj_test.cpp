@@ -2,7 +2,10 @@
 #include "SportValueObj.h"
 
 #include "LapTimer/sport/SportFixture.h"
+#include "hxlDb.h"
 #include "hxlPOI.h"
+#include "hxlProp.h"
+#include "hxlStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,41 @@ TEST_F(SportValueObjTest, UnregisterLeavesTheMapAndDeletesThePOIWithItsValues)
     EXPECT_TRUE(poi->isDeleted());
     EXPECT_EQ(def->findValueOfPOI(poi), nullptr);
     EXPECT_EQ(findValueObjById(12345), nullptr);
+}
+
+// The store hands a removed point's id to the next point: that point, and a reopened store,
+// must show nothing of the removed one (its style, properties, values).
+TEST_F(SportValueObjTest, PointTakingAnUnregisteredIdInheritsNothing)
+{
+    hxlPOI_C* poi = newPOI();
+    ASSERT_TRUE(poi);
+    const uint32_t id = poi->getId();
+    hxlDb_C* db = m_index->getDb();
+    auto obj = std::make_unique<TestValueObj>(poi);
+    obj->setFieldText(L"LapPointFieldLapType", L"2");
+    hxlGetOwnStyle(m_index, poi)->setIconName(L"gate.png");
+    ASSERT_TRUE(db->createPropInt(HXL_PROPINT, poi, L"t1", 7, 0));
+    obj->unregister();
+
+    hxlPOI_C* next = newPOI();
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->getId(), id);
+    EXPECT_EQ(hxlFindStyle(next), nullptr);
+    EXPECT_EQ(db->findPropertyByScan(HXL_PROPINT, next, L"t1"), nullptr);
+    TestValueObj successor(next);
+    EXPECT_EQ(successor.getFieldText(L"LapPointFieldLapType"), L"");
+    EXPECT_EQ(findValueObjById(static_cast<int>(id)), &successor);
+
+    ASSERT_TRUE(db->flush());
+    auto copy = sporttest::openedCopy(sporttest::indexFolder());
+    ASSERT_TRUE(copy->getDoc());
+    hxlDb_C* stored = copy->getDoc()->getDb();
+    auto* again = static_cast<hxlPOI_C*>(stored->getRecord(HXL_POI, id));
+    ASSERT_TRUE(again && !again->isDeleted());
+    EXPECT_EQ(hxlFindStyle(again), nullptr);
+    EXPECT_EQ(stored->findPropertyByScan(HXL_PROPINT, again, L"t1"), nullptr);
+    EXPECT_EQ(stored->firstRecord(HXL_VAL), nullptr);
+    successor.unregister();
 }
 
 TEST(SportValueObjNoProject, FieldsReadEmptyAndWritesAreDropped)

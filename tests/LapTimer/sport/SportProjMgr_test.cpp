@@ -60,6 +60,9 @@ TEST(SportProjMgrStatus, DoesNothingBeforeTheWindowsAreSetAndMovesAHiddenBar)
 #include "hxlDoc.h"
 #include "hxlLib.h"
 #include "hxlLine.h"
+#include "hxlPOI.h"
+#include "hxlProp.h"
+#include "hxlStyle.h"
 #include "hxlType.h"
 #include "hxlValue.h"
 #include "hxlWayPoint.h"
@@ -292,6 +295,69 @@ TEST_F(SportMgrTest, TracksBelowTheCurrentVersionAreRecomputedOnOpen)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front().first, L"Updating DB");
     EXPECT_EQ(progress.back().second, -1);
+}
+
+// The store hands a removed user's point id to the next user made. That user starts with no
+// profile, style, properties or tracks of the removed one, and so does the reopened store; the
+// removed user's tracks stay, belonging to nobody.
+TEST_F(SportMgrTest, UserTakingARemovedUsersIdInheritsNothing)
+{
+    const fs::path root = testenv::makeTempDir("heir");
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    CSportUser* ann = mgr->createUser(L"Ann", true);
+    ASSERT_TRUE(ann);
+    hxlDoc_C* index = getHxlLib().getDoc();
+    hxlLine_C* stored = hxlCreateLine(index, L"AnnsRide", getTrackType(), nullptr, nullptr);
+    CString id;
+    id.Format(L"%d", ann->getPOIId());
+    hxlCreateValue(index, id.GetString(), stored, getTrackField(L"FieldUserID"));
+    saveIndex(root);
+    mgr->close();
+
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    ASSERT_EQ(mgr->users().size(), 1u);
+    ann = mgr->users().front();
+    ASSERT_EQ(ann->tracks().size(), 1u);
+    CSportTrack* ride = ann->tracks().front();
+    ann->setWeight(70);
+    ann->setDeviceName(L"LT-1");
+    index = getHxlLib().getDoc();
+    hxlDb_C* db = index->getDb();
+    hxlGetOwnStyle(index, ann->getPOI())->setIconName(L"ann.png");
+    ASSERT_TRUE(db->createPropInt(HXL_PROPINT, ann->getPOI(), L"t1", 7, 0));
+    const int annId = ann->getPOIId();
+
+    EXPECT_EQ(mgr->removeUser(ann), 0);
+    EXPECT_EQ(ride->getUserId(), 0);
+    CSportUser* bob = mgr->createUser(L"Bob", true);
+    ASSERT_TRUE(bob);
+    ASSERT_EQ(bob->getPOIId(), annId);
+    auto expectFresh = [&](CSportUser* user) {
+        EXPECT_EQ(user->getName(), L"Bob");
+        EXPECT_EQ(user->getWeight(), 0);
+        EXPECT_EQ(user->getDeviceName(), L"");
+        EXPECT_TRUE(user->tracks().empty());
+        EXPECT_EQ(hxlFindStyle(user->getPOI()), nullptr);
+        EXPECT_EQ(getHxlLib().getDoc()->getDb()->findPropertyByScan(HXL_PROPINT, user->getPOI(), L"t1"),
+                  nullptr);
+    };
+    expectFresh(bob);
+    saveIndex(root);
+    mgr->close();
+
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    ASSERT_EQ(userNames(), std::vector<std::wstring>{L"Bob"});
+    expectFresh(mgr->users().front());
+    utList_C lines;
+    int tracks = 0;
+    getHxlLib().getDoc()->listLines(lines, nullptr, true);
+    for (utListNode_S* pos = lines.headPosition(); pos;)
+    {
+        auto* line = static_cast<hxlLine_C*>(lines.getNext(pos));
+        // A reopen in the same run may give the track a unique name after its own earlier self.
+        tracks += line->getName() && std::wstring(line->getName()).rfind(L"AnnsRide", 0) == 0;
+    }
+    EXPECT_EQ(tracks, 1);
 }
 
 TEST_F(SportMgrTest, DragTypesCompareOnTruncatedTenThousandths)

@@ -2,8 +2,17 @@
 
 #include "LapTimer/sport/SportFixture.h"
 
+#include "hxlDb.h"
+#include "hxlLink.h"
+#include "hxlPOI.h"
+#include "hxlProp.h"
+#include "hxlStyle.h"
+#include "hxlType.h"
+#include "hxlViaPoint.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 
 using namespace sporttest;
@@ -157,4 +166,104 @@ TEST_F(SportTrackEditTest, MergeJoinsThePointsInTimeOrderAndDetachesTheOldTracks
     EXPECT_EQ(fresh.getNote(), L"");
 
     EXPECT_EQ(CSportTrack::mergeTracks({}, nullptr, nullptr, nullptr), nullptr);
+}
+
+// The store hands the ids of the lines and points a merge removed to the next ones made: in the
+// index and in the track database, these must show nothing of the removed ones (start time,
+// style, fields, properties), now and after the files are read again.
+TEST_F(SportTrackEditTest, MergedAwayIdsTakenByNewLinesAndPointsInheritNothing)
+{
+    CSportTrack* first = makeTrack(uniqueName("HeirA"), samplePoints(10, 1700000000));
+    CSportTrack* second = makeTrack(uniqueName("HeirB"), samplePoints(8, 1700000100));
+    first->setNote(L"old note");
+    ASSERT_TRUE(first->computeStatistics());
+    hxlLine_C* storedA = first->getStoredLine();
+    hxlLine_C* storedB = second->getStoredLine();
+    hxlFindStyle(storedA)->setFillColor(9, 8, 7, 255);
+    const std::vector<uint32_t> storedIds = {storedA->getId(), storedB->getId()};
+
+    // The first track's line carries a start time (from its database), a style of its own and a
+    // via point to a marked point of interest.
+    hxlDoc_C* trackDb = first->getTrackDb(true);
+    ASSERT_TRUE(trackDb);
+    hxlLine_C* lineA = first->getLineObject();
+    const std::string trackFolder = m_projects + "/" + plat::wideToUtf8(first->getTrackFile().str());
+    uint32_t t1 = 0, t2 = 0;
+    ASSERT_TRUE(lineA->getTimeRange(&t1, &t2));
+    hxlGetOwnStyle(trackDb, lineA)->setFillColor(1, 2, 3, 255);
+    hxlType_C* markType = hxlType_C::Create(trackDb, L"Mark", L"", nullptr, nullptr, 9, true);
+    hxlPOI_C* mark =
+        hxlCreatePOI(trackDb, L"mark", markType, zqIntPoint_C(0, 0), zqGeoPoint_C(8, 47, 0), nullptr, false);
+    ASSERT_TRUE(mark);
+    hxlGetOwnStyle(trackDb, mark)->setIconName(L"flag.png");
+    ASSERT_TRUE(trackDb->getDb()->createPropInt(HXL_PROPINT, mark, L"t1", 7, 0));
+    ASSERT_TRUE(hxlInsertViaPoint(trackDb, lineA, L"at mark", mark, nullptr, nullptr, 0));
+    hxlType_C* routeType = lineA->getType();
+    const uint32_t lineId = lineA->getId();
+    const uint32_t markId = mark->getId();
+
+    const CString name = CString(plat::utf8ToWide(uniqueName("HeirMerged")));
+    ASSERT_TRUE(CSportTrack::mergeTracks({first, second}, &name, nullptr, nullptr));
+    ASSERT_TRUE(storedA->isDeleted() && lineA->isDeleted() && mark->isDeleted());
+
+    // The index: both freed stored-line ids go to new stored lines.
+    std::vector<uint32_t> taken;
+    for (const wchar_t* fresh : {L"NextA", L"NextB"})
+    {
+        hxlLine_C* line = storedLine(fresh);
+        ASSERT_TRUE(line);
+        taken.push_back(line->getId());
+        EXPECT_EQ(hxlFindStyle(line), nullptr) << line->getId();
+        EXPECT_FALSE(line->getTimeRange(&t1, &t2)) << line->getId();
+        for (const wchar_t* field : {L"FieldNote", L"FieldStartTime", L"FieldTrackFile"})
+            EXPECT_EQ(stored(line, field), L"<none>") << line->getId();
+    }
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, (std::vector<uint32_t>{std::min(storedIds[0], storedIds[1]),
+                                            std::max(storedIds[0], storedIds[1])}));
+
+    // The track database: the old line's and point's ids go to a new line and point.
+    hxlLine_C* nextLine = hxlCreateLine(trackDb, L"next", routeType, nullptr, nullptr);
+    hxlPOI_C* nextMark =
+        hxlCreatePOI(trackDb, L"next", markType, zqIntPoint_C(0, 0), zqGeoPoint_C(8, 47, 0), nullptr, false);
+    ASSERT_TRUE(nextLine && nextMark);
+    ASSERT_EQ(nextLine->getId(), lineId);
+    ASSERT_EQ(nextMark->getId(), markId);
+    auto expectNothingInherited = [&](hxlDb_C* db) {
+        auto* line = static_cast<hxlLine_C*>(db->getRecord(HXL_LINE, lineId));
+        auto* point = static_cast<hxlPOI_C*>(db->getRecord(HXL_POI, markId));
+        ASSERT_TRUE(line && !line->isDeleted() && point && !point->isDeleted());
+        EXPECT_FALSE(line->getTimeRange(&t1, &t2));
+        EXPECT_EQ(hxlFindStyle(line), nullptr);
+        EXPECT_EQ(line->getFirstWayPoint(), nullptr);
+        EXPECT_EQ(line->m_nVPId, 0u);
+        EXPECT_EQ(hxlFindStyle(point), nullptr);
+        EXPECT_EQ(db->findPropertyByScan(HXL_PROPINT, point, L"t1"), nullptr);
+    };
+    expectNothingInherited(trackDb->getDb());
+
+    ASSERT_TRUE(trackDb->getDb()->flush());
+    auto copy = openedCopy(trackFolder);
+    ASSERT_TRUE(copy->getDoc());
+    expectNothingInherited(copy->getDoc()->getDb());
+
+    ASSERT_TRUE(m_index->getDb()->flush());
+    auto index = openedCopy(indexFolder());
+    ASSERT_TRUE(index->getDoc());
+    for (uint32_t id : taken)
+    {
+        auto* line = static_cast<hxlLine_C*>(index->getDoc()->getDb()->getRecord(HXL_LINE, id));
+        ASSERT_TRUE(line && !line->isDeleted());
+        EXPECT_EQ(hxlFindStyle(line), nullptr) << id;
+        EXPECT_FALSE(line->getTimeRange(&t1, &t2)) << id;
+        int values = 0;
+        for (hxlObject_C* r = index->getDoc()->getDb()->firstRecord(HXL_VAL); r;
+             r = index->getDoc()->getDb()->nextRecord(r))
+        {
+            const auto* link = static_cast<const hxlLink_C*>(r);
+            values += (link->m_nStartType == HXL_LINE && link->m_nStartId == id) ||
+                      (link->m_nEndType == HXL_LINE && link->m_nEndId == id);
+        }
+        EXPECT_EQ(values, 0) << id;
+    }
 }
