@@ -75,22 +75,13 @@ std::vector<CSportTrack*> allTracks()
 } // namespace
 
 CWizardSelLapGridListWnd::CWizardSelLapGridListWnd(wxWindow* parent, wxWindowID id)
-    : wxGrid(parent, id, wxDefaultPosition, wxSize(600, 240))
-{
-    CreateGrid(0, kColumns);
-    HideRowLabels();
-    EnableEditing(false);
-    SetSelectionMode(wxGridSelectRows);
-    Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CWizardSelLapGridListWnd::onCellClick, this);
-    Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &CWizardSelLapGridListWnd::onLabelClick, this);
-}
+    : CTickGridListWnd(parent, id, kColumns)
+{}
 
 void CWizardSelLapGridListWnd::clearRows()
 {
-    m_bHeaderChecked = false;
     m_rowTracks.clear();
-    if (GetNumberRows() > 0)
-        DeleteRows(0, GetNumberRows());
+    removeAllRows();
 }
 
 void CWizardSelLapGridListWnd::reloadRows()
@@ -99,16 +90,7 @@ void CWizardSelLapGridListWnd::reloadRows()
     clearRows();
     static const int titles[kColumns] = {0, 998, 669, 783, 57645, 233, 672, 673, 699};
     static const int widths[kColumns] = {22, 100, 100, 100, 100, 60, 100, 100, 150};
-    for (int c = 0; c < kColumns; ++c)
-    {
-        if (c > 0)
-            SetColLabelValue(c, text(titles[c]));
-        SetColSize(c, widths[c]);
-    }
-    DisableColResize(0);
-    SetColFormatBool(0);
-    SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
-    setHeaderChecked(m_bCheckAllDefault);
+    setUpColumns(titles, widths);
 
     m_rowTracks = allTracks();
     if (m_rowTracks.empty())
@@ -154,11 +136,6 @@ void CWizardSelLapGridListWnd::reloadRows()
     ForceRefresh();
 }
 
-bool CWizardSelLapGridListWnd::isRowChecked(int row) const
-{
-    return row >= 0 && row < GetNumberRows() && GetCellValue(row, 0) == L"1";
-}
-
 std::vector<CSportTrack*> CWizardSelLapGridListWnd::checkedTracks() const
 {
     std::vector<CSportTrack*> tracks;
@@ -166,41 +143,4 @@ std::vector<CSportTrack*> CWizardSelLapGridListWnd::checkedTracks() const
         if (isRowChecked(r))
             tracks.push_back(m_rowTracks[static_cast<size_t>(r)]);
     return tracks;
-}
-
-void CWizardSelLapGridListWnd::setHeaderChecked(bool checked)
-{
-    m_bHeaderChecked = checked;
-    // The header's tick-all box, drawn as a character in the column's label.
-    SetColLabelValue(0, checked ? wxString(L"\u2611") : wxString(L"\u2610"));
-}
-
-void CWizardSelLapGridListWnd::clickRowCheck(int row)
-{
-    if (row >= 0 && row < rowCount())
-        SetCellValue(row, 0, isRowChecked(row) ? L"" : L"1");
-}
-
-void CWizardSelLapGridListWnd::clickHeaderCheck()
-{
-    setHeaderChecked(!m_bHeaderChecked);
-    for (int r = 0; r < rowCount(); ++r)
-        SetCellValue(r, 0, m_bHeaderChecked ? L"1" : L"");
-}
-
-void CWizardSelLapGridListWnd::onCellClick(wxGridEvent& event)
-{
-    if (event.GetCol() == 0)
-        clickRowCheck(event.GetRow());
-    event.Skip();
-}
-
-void CWizardSelLapGridListWnd::onLabelClick(wxGridEvent& event)
-{
-    if (event.GetCol() == 0 && event.GetRow() < 0)
-    {
-        clickHeaderCheck();
-        return;
-    }
-    event.Skip();
 }

@@ -3,18 +3,17 @@
 // (a tick-all box in its header) and the track's account, type, field, start, fastest lap,
 // total time and note.
 
-#include <wx/grid.h>
+#include "TickGridListWnd.h"
 
 #include <vector>
 
 class CSportTrack;
 
-class CWizardSelLapGridListWnd : public wxGrid
+class CWizardSelLapGridListWnd : public CTickGridListWnd
 {
 public:
     CWizardSelLapGridListWnd(wxWindow* parent, wxWindowID id);
 
-    bool m_bCheckAllDefault = false;
     // Tracks to tick when the rows are built (not owned; null: none).
     const std::vector<CSportTrack*>* m_pPreselectedTracks = nullptr;
 
@@ -22,22 +21,11 @@ public:
     void reloadRows();
     void clearRows();
 
-    int rowCount() const { return static_cast<int>(m_rowTracks.size()); }
+    int rowCount() const override { return static_cast<int>(m_rowTracks.size()); }
     CSportTrack* rowTrack(int row) const { return m_rowTracks.at(static_cast<size_t>(row)); }
-    bool isRowChecked(int row) const;
-    bool isHeaderChecked() const { return m_bHeaderChecked; }
     // The ticked rows' tracks, in row order.
     std::vector<CSportTrack*> checkedTracks() const;
 
-    // What a click on a row's tick box and on the header's tick-all box do.
-    void clickRowCheck(int row);
-    void clickHeaderCheck();
-
 private:
-    void setHeaderChecked(bool checked);
-    void onCellClick(wxGridEvent& event);
-    void onLabelClick(wxGridEvent& event);
-
     std::vector<CSportTrack*> m_rowTracks;
-    bool m_bHeaderChecked = false;
 };

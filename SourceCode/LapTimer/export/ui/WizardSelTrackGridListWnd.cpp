@@ -87,22 +87,13 @@ wxString fieldText(const SessList_S& s)
 } // namespace
 
 CWizardSelTrackGridListWnd::CWizardSelTrackGridListWnd(wxWindow* parent, wxWindowID id)
-    : wxGrid(parent, id, wxDefaultPosition, wxSize(600, 240))
-{
-    CreateGrid(0, kColumns);
-    HideRowLabels();
-    EnableEditing(false);
-    SetSelectionMode(wxGridSelectRows);
-    Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CWizardSelTrackGridListWnd::onCellClick, this);
-    Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &CWizardSelTrackGridListWnd::onLabelClick, this);
-}
+    : CTickGridListWnd(parent, id, kColumns)
+{}
 
 void CWizardSelTrackGridListWnd::clearRows()
 {
-    m_bHeaderChecked = false;
     m_rowIds.clear();
-    if (GetNumberRows() > 0)
-        DeleteRows(0, GetNumberRows());
+    removeAllRows();
 }
 
 void CWizardSelTrackGridListWnd::reloadRows()
@@ -111,16 +102,7 @@ void CWizardSelTrackGridListWnd::reloadRows()
     clearRows();
     static const int titles[kColumns] = {0, 997, 998, 669, 57645, 783, 672, 673, 699};
     static const int widths[kColumns] = {22, 100, 100, 100, 150, 250, 100, 100, 150};
-    for (int c = 0; c < kColumns; ++c)
-    {
-        if (c > 0)
-            SetColLabelValue(c, text(titles[c]));
-        SetColSize(c, widths[c]);
-    }
-    DisableColResize(0);
-    SetColFormatBool(0);
-    SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
-    setHeaderChecked(m_bCheckAllDefault);
+    setUpColumns(titles, widths);
 
     CSessListDb* store = CSessListDb::getInstance();
     if (!store || !m_pPreselectedIds || m_pPreselectedIds->empty())
@@ -185,11 +167,6 @@ void CWizardSelTrackGridListWnd::reloadRows()
     ForceRefresh();
 }
 
-bool CWizardSelTrackGridListWnd::isRowChecked(int row) const
-{
-    return row >= 0 && row < GetNumberRows() && GetCellValue(row, 0) == L"1";
-}
-
 std::vector<CString> CWizardSelTrackGridListWnd::checkedSessionIds() const
 {
     std::vector<CString> ids;
@@ -199,61 +176,4 @@ std::vector<CString> CWizardSelTrackGridListWnd::checkedSessionIds() const
             ids.push_back(CString(std::to_wstring(m_rowIds[static_cast<size_t>(r)])));
     }
     return ids;
-}
-
-void CWizardSelTrackGridListWnd::setRowChecked(int row, bool checked)
-{
-    SetCellValue(row, 0, checked ? L"1" : L"");
-}
-
-void CWizardSelTrackGridListWnd::setHeaderChecked(bool checked)
-{
-    m_bHeaderChecked = checked;
-    // The header's tick-all box, drawn as a character in the column's label.
-    SetColLabelValue(0, checked ? wxString(L"\u2611") : wxString(L"\u2610"));
-}
-
-void CWizardSelTrackGridListWnd::clickRowCheck(int row)
-{
-    if (row < 0 || row >= rowCount())
-        return;
-    const bool ticked = !isRowChecked(row);
-    setRowChecked(row, ticked);
-    if (m_bSingleSelect && ticked)
-    {
-        int count = 0;
-        for (int r = 0; r < rowCount(); ++r)
-            count += isRowChecked(r) ? 1 : 0;
-        if (count > 1)
-            setRowChecked(row, false);
-    }
-}
-
-void CWizardSelTrackGridListWnd::clickHeaderCheck()
-{
-    if (m_bSingleSelect)
-    {
-        setHeaderChecked(false);
-        return;
-    }
-    setHeaderChecked(!m_bHeaderChecked);
-    for (int r = 0; r < rowCount(); ++r)
-        setRowChecked(r, m_bHeaderChecked);
-}
-
-void CWizardSelTrackGridListWnd::onCellClick(wxGridEvent& event)
-{
-    if (event.GetCol() == 0)
-        clickRowCheck(event.GetRow());
-    event.Skip();
-}
-
-void CWizardSelTrackGridListWnd::onLabelClick(wxGridEvent& event)
-{
-    if (event.GetCol() == 0 && event.GetRow() < 0)
-    {
-        clickHeaderCheck();
-        return;
-    }
-    event.Skip();
 }

@@ -3,19 +3,17 @@
 // the first column (a tick-all box in its header) and the sessions' racer, account, type, date,
 // track, fastest lap, total time and note.
 
-#include <wx/grid.h>
+#include "TickGridListWnd.h"
 
 #include <vector>
 
 class CString;
 
-class CWizardSelTrackGridListWnd : public wxGrid
+class CWizardSelTrackGridListWnd : public CTickGridListWnd
 {
 public:
     CWizardSelTrackGridListWnd(wxWindow* parent, wxWindowID id);
 
-    bool m_bSingleSelect = false;
-    bool m_bCheckAllDefault = false;
     // Decimal session ids to tick when the rows are built (not owned; null: none).
     const std::vector<CString>* m_pPreselectedIds = nullptr;
 
@@ -23,23 +21,11 @@ public:
     void reloadRows();
     void clearRows();
 
-    int rowCount() const { return static_cast<int>(m_rowIds.size()); }
+    int rowCount() const override { return static_cast<int>(m_rowIds.size()); }
     int rowSessionId(int row) const { return m_rowIds.at(static_cast<size_t>(row)); }
-    bool isRowChecked(int row) const;
-    bool isHeaderChecked() const { return m_bHeaderChecked; }
     // The ticked rows' session ids as decimal texts, in row order.
     std::vector<CString> checkedSessionIds() const;
 
-    // What a click on a row's tick box and on the header's tick-all box do.
-    void clickRowCheck(int row);
-    void clickHeaderCheck();
-
 private:
-    void setRowChecked(int row, bool checked);
-    void setHeaderChecked(bool checked);
-    void onCellClick(wxGridEvent& event);
-    void onLabelClick(wxGridEvent& event);
-
     std::vector<int> m_rowIds;
-    bool m_bHeaderChecked = false;
 };
