@@ -80,15 +80,7 @@ Fixture& fixture()
         points.reserve(kPoints);
         for (const GpsLogPoint_S& s : samples)
         {
-            WayPoint_S w{};
-            w.id = static_cast<int>(s.index);
-            w.rcr[0] = 'T';
-            w.time = static_cast<int>(std::floor(s.time));
-            w.ms = static_cast<int>(std::lround((s.time - std::floor(s.time)) * 1000));
-            w.lat = s.lat;
-            w.lon = s.lon;
-            w.heading = s.heading;
-            w.speed = s.speed;
+            WayPoint_S w = synth::wayPointOf(s);
             w.Gx = s.gx;
             w.Gz = s.gz;
             points.push_back(w);

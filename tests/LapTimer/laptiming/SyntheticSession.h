@@ -6,6 +6,7 @@
 #include "Beacon.h"
 #include "GeoCalc.h"
 #include "LapRecords.h"
+#include "WayPoint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,5 +273,20 @@ inline std::vector<GpsLogPoint_S> sampleSession(const Track& track, const Motion
         out.push_back(s);
     }
     return out;
+}
+
+// A sample as a stored way point of a lap timer's log (G values left out).
+inline WayPoint_S wayPointOf(const GpsLogPoint_S& s)
+{
+    WayPoint_S w{};
+    w.id = static_cast<int>(s.index);
+    w.rcr[0] = 'T';
+    w.time = static_cast<int>(std::floor(s.time));
+    w.ms = static_cast<int>(std::lround((s.time - std::floor(s.time)) * 1000));
+    w.lat = s.lat;
+    w.lon = s.lon;
+    w.heading = s.heading;
+    w.speed = s.speed;
+    return w;
 }
 } // namespace synth

@@ -32,18 +32,7 @@ std::vector<WayPoint_S> loopSession(const synth::Track& track, const std::vector
             motion.setSpeed(-v).holdOver(track.length() / 2).setSpeed(2 - v).holdOver(track.length() / 2);
     std::vector<WayPoint_S> out;
     for (const GpsLogPoint_S& s : synth::sampleSession(track, motion, 5))
-    {
-        WayPoint_S w{};
-        w.id = static_cast<int>(s.index);
-        w.rcr[0] = 'T';
-        w.time = static_cast<int>(std::floor(s.time));
-        w.ms = static_cast<int>(std::lround((s.time - std::floor(s.time)) * 1000));
-        w.lat = s.lat;
-        w.lon = s.lon;
-        w.heading = s.heading;
-        w.speed = s.speed;
-        out.push_back(w);
-    }
+        out.push_back(synth::wayPointOf(s));
     return out;
 }
 
@@ -177,7 +166,10 @@ TEST(RepairMilliseconds, MendsOnlyTheFirstBackwardStep)
     };
     const int t = 1700000000;
     const std::vector<Case> cases = {
-        {"missing carry", {{t, 900}, {t, 950}, {t, 0}, {t, 50}}, {{t, 900}, {t, 950}, {t + 1, 0}, {t + 1, 50}}, true},
+        {"missing carry",
+         {{t, 900}, {t, 950}, {t, 0}, {t, 50}},
+         {{t, 900}, {t, 950}, {t + 1, 0}, {t + 1, 50}},
+         true},
         {"first pair backward", {{t, 500}, {t, 400}, {t, 500}}, {{t, 500}, {t, 500}, {t, 600}}, true},
         {"second step kept",
          {{t, 0}, {t, 100}, {t, 50}, {t, 300}, {t, 200}},

@@ -88,18 +88,7 @@ protected:
             motion.setSpeed(v).holdOver(m_track.length());
         std::vector<WayPoint_S> points;
         for (const GpsLogPoint_S& s : synth::sampleSession(m_track, motion, 5))
-        {
-            WayPoint_S w{};
-            w.id = static_cast<int>(s.index);
-            w.rcr[0] = 'T';
-            w.time = static_cast<int>(std::floor(s.time));
-            w.ms = static_cast<int>(std::lround((s.time - std::floor(s.time)) * 1000));
-            w.lat = s.lat;
-            w.lon = s.lon;
-            w.heading = s.heading;
-            w.speed = s.speed;
-            points.push_back(w);
-        }
+            points.push_back(synth::wayPointOf(s));
         SessList_S s;
         s.raceType = RACE_SPRINT;
         s.dragType = -1;
