@@ -78,6 +78,12 @@ TEST(MainFrameProgram, HotKeysReachTheScreenCaptureCommandsOnce)
         },
         std::chrono::seconds(60));
     ASSERT_TRUE(shown) << "no main window with the workspace in its title";
+    // The window shows before the start has ended, and the start still opens and closes windows
+    // of its own that would take the keys.
+    ASSERT_TRUE(
+        testenv::pollUntil([&] { return debugLog(home).find(L"[InitInstance] -----") != std::wstring::npos; },
+                           std::chrono::seconds(60)))
+        << plat::wideToUtf8(debugLog(home));
 
     const std::string workspace = home + "/Documents/Lapmira_Workspace";
     testenv::runProcess({"xdotool", "windowfocus", "--sync", window});
