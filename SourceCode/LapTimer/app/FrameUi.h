@@ -3,33 +3,14 @@
 // put a scripted fake in its place. Every member may be called from any thread: the window's
 // implementation does the work on the GUI thread (a worker's question waits for the answer).
 
+#include "MessageBoxStyles.h"
+
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
 #include <vector>
 
 struct CapturedImage_S;
-
-// Message-box styles and answers, with the program's values.
-enum FrameMessageBox_E : unsigned
-{
-    kMbOk = 0x0,
-    kMbOkCancel = 0x1,
-    kMbYesNoCancel = 0x3,
-    kMbYesNo = 0x4,
-    kMbIconError = 0x10,
-    kMbIconQuestion = 0x20,
-    kMbIconWarning = 0x30,
-    kMbIconInformation = 0x40,
-};
-
-enum FrameAnswer_E : int
-{
-    kIdOk = 1,
-    kIdCancel = 2,
-    kIdYes = 6,
-    kIdNo = 7,
-};
 
 class frameUi_V
 {

@@ -15,6 +15,7 @@
 #include "zqUserProject.h"
 
 #include "RegistrySetting.h"
+#include "ShellHelpers.h"
 
 #include "DebugLog.h"
 #include "utList.h"
@@ -94,13 +95,7 @@ hxlLib_C::~hxlLib_C()
 
 CString hxlLib_C::getDataFolder() const
 {
-    const std::string folder = plat::documentsFolder() + "/Lapmira";
-    std::error_code ec;
-    // The documents folder always exists on the desktop the program was made for; here it may
-    // not, so its parents are made too. A failure shows later at the callers' file operations.
-    if (!std::filesystem::is_directory(folder, ec))
-        plat::ensureFolder(folder);
-    return CString(plat::utf8ToWide(folder));
+    return documentsDataFolder();
 }
 
 const CString& hxlLib_C::activeProjectFolder()

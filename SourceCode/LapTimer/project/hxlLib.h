@@ -40,8 +40,7 @@ public:
     hxlLib_C(const hxlLib_C&) = delete;
     hxlLib_C& operator=(const hxlLib_C&) = delete;
 
-    // "Lapmira" in the user's documents folder, created when missing, without a trailing
-    // separator. Reads no member, so any thread may call it.
+    // documentsDataFolder(); any thread may call it.
     CString getDataFolder() const;
 
     // root: the program's folder (its "icon" folder is the icon pool). Empties ActiveProject

@@ -1,7 +1,7 @@
 #include "RecordListActions.h"
 
-#include "FrameUi.h"
 #include "LangString.h"
+#include "MessageBoxStyles.h"
 #include "RoadbookDb.h"
 #include "SessList.h"
 #include "SessListDb.h"

@@ -646,3 +646,11 @@ CSportTrack* createTrackFromLine(hxlLine_C* line, CSportUser* owner, const CStri
     track->setSportType(racingType);
     return track;
 }
+
+bool setMainProgressPos(int pos)
+{
+    // The bar's implementation hands the position to the GUI thread itself.
+    if (progressBar_V* bar = CSportProjMgr::getInstance()->m_pProgressBar)
+        bar->setPos(pos);
+    return true;
+}

@@ -133,6 +133,10 @@ private:
     std::vector<std::unique_ptr<CSportLapPoint>> m_ownedLapPoints;
 };
 
+// Moves the manager's shared progress bar, when the status panel has set it; callable from any
+// thread. Always true, so it also serves as a progress callback.
+bool setMainProgressPos(int pos);
+
 // The display time zone every track made later by createTrackFromLine receives.
 void setNewTrackTimeZone(int bias, const CString& presetName);
 // A "TypeTrack" line of the sport index made from a line of a track database, as its own

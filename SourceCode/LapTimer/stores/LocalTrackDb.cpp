@@ -2,11 +2,11 @@
 
 #include "BeaconFiles.h"
 #include "DebugLog.h"
+#include "ShellHelpers.h"
 #include "StdioFileEx.h"
 #include "StorePath.h"
 #include "StoreStmt.h"
 #include "TrackMapDb.h"
-#include "hxlLib.h"
 #include "zqFileSys.h"
 
 #include "Platform/Utf.h"
@@ -105,7 +105,7 @@ CLocalTrackDb& CLocalTrackDb::getInstance()
 
 CLocalTrackDb::CLocalTrackDb()
 {
-    rootAt(getHxlLib().getDataFolder());
+    rootAt(documentsDataFolder());
 }
 
 void CLocalTrackDb::rootAt(const CString& dataFolder)

@@ -3,9 +3,9 @@
 #include "LocalTrackDb.h"
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
+#include "ShellHelpers.h"
 #include "StdioFileEx.h"
 #include "StorePath.h"
-#include "hxlLib.h"
 #include "zqPath.h"
 
 #include "Platform/Utf.h"
@@ -294,12 +294,12 @@ CString getSessionsFolder()
 
 CString getBcnsFolder()
 {
-    return getHxlLib().getDataFolder() + L"/maps/bcns";
+    return documentsDataFolder() + L"/maps/bcns";
 }
 
 CString getRallyFolder()
 {
-    return getHxlLib().getDataFolder() + L"/RallyBeacon";
+    return documentsDataFolder() + L"/RallyBeacon";
 }
 
 int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name)

@@ -4,8 +4,8 @@
 
 #include "DebugLog.h"
 #include "GeoCalc.h"
+#include "ShellHelpers.h"
 #include "StoreStmt.h"
-#include "hxlLib.h"
 #include "zqFileSys.h"
 #include "zqJsonReader.h"
 
@@ -32,7 +32,7 @@ CTrackMapDb& CTrackMapDb::getInstance()
 
 CTrackMapDb::CTrackMapDb()
 {
-    rootAt(getHxlLib().getDataFolder());
+    rootAt(documentsDataFolder());
 }
 
 void CTrackMapDb::rootAt(const CString& dataFolder)

@@ -47,6 +47,18 @@ TEST(SportProjMgrStatus, DoesNothingBeforeTheWindowsAreSetAndMovesAHiddenBar)
     mgr->m_pProgressBar = nullptr;
 }
 
+TEST(SportProjMgrStatus, MainProgressMovesTheManagersBar)
+{
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    ASSERT_EQ(mgr->m_pProgressBar, nullptr);
+    EXPECT_TRUE(setMainProgressPos(5)); // no bar yet: nothing to move, still true
+    FakeBar bar;
+    mgr->m_pProgressBar = &bar;
+    EXPECT_TRUE(setMainProgressPos(42));
+    EXPECT_EQ(bar.pos, 42);
+    mgr->m_pProgressBar = nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Opening the sport database on a root folder, users and tracks loaded from it.
 

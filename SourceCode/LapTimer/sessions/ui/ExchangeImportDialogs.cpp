@@ -2,7 +2,7 @@
 
 #include "DlgNewSession.h"
 #include "DlgTypeSetting.h"
-#include "ShellHelpers.h"
+#include "SportProjMgr.h"
 
 #include <wx/utils.h>
 

@@ -1,7 +1,6 @@
 #include "CircuitLapGear.h"
 #include "LapTimer/laptiming/SyntheticSession.h"
 #include "ShellHelpers.h"
-#include "SportProjMgr.h"
 
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
@@ -69,24 +68,6 @@ TEST(ShellHelpers, DiskUsedPercent)
         usedPercentOf(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize);
     EXPECT_NEAR(getDiskUsedPercent(CString(home.c_str())), expected, 1);
     EXPECT_EQ(getDiskUsedPercent(L"/no/such/folder"), 0);
-}
-
-TEST(ShellHelpers, ProgressMovesTheSportManagersBar)
-{
-    struct FakeBar : progressBar_V
-    {
-        int pos = -1;
-        void setPos(int p) override { pos = p; }
-        void show(bool) override {}
-    };
-    CSportProjMgr* mgr = CSportProjMgr::getInstance();
-    ASSERT_EQ(mgr->m_pProgressBar, nullptr);
-    EXPECT_TRUE(setMainProgressPos(5)); // no bar yet: nothing to move, still true
-    FakeBar bar;
-    mgr->m_pProgressBar = &bar;
-    EXPECT_TRUE(setMainProgressPos(42));
-    EXPECT_EQ(bar.pos, 42);
-    mgr->m_pProgressBar = nullptr;
 }
 
 TEST(ShellHelpers, SplitCollectorKeepsTheFirstLapsSplitsOfAnEngineRun)

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers many commands share: the device-model table and its tests, a fresh
-// temporary work folder, the used share of a drive, the shared progress bar and the split
-// collector of the lap engine.
+// temporary work folder, the used share of a drive, the data folder and the split collector of
+// the lap engine.
 
 #include "LapRecords.h"
 
@@ -28,14 +28,14 @@ bool isK2700MZModelName(const CString& name);
 bool isMainModelName(const CString& name);
 bool isK3100OrK5200ModelName(const CString& name);
 
+// "Lapmira" in the user's documents folder, created when missing, without a trailing separator:
+// the data folder of the maps, the tracks and the projects. Any thread may call it.
+CString documentsDataFolder();
+
 // Used share of the drive holding `folder`, in whole percent (0 when its size reads 0).
 int getDiskUsedPercent(const CString& folder);
 // (total - available) / total as whole percent, rounded as "%3.0f" rounds.
 int usedPercentOf(uint64_t totalBytes, uint64_t availableBytes);
-
-// Moves the sport project manager's shared progress bar, when the status panel has set it;
-// callable from any thread. Always true, so it also serves as a progress callback.
-bool setMainProgressPos(int pos);
 
 // The frame-wide list of the split collection; the GUI thread only.
 std::vector<SplitRecord_S>& getCollectedSplits();

@@ -1,7 +1,5 @@
 #include "ShellHelpers.h"
 
-#include "SportProjMgr.h"
-
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
@@ -158,6 +156,17 @@ int usedPercentOf(uint64_t totalBytes, uint64_t availableBytes)
     return std::atoi(text);
 }
 
+CString documentsDataFolder()
+{
+    const std::string folder = plat::documentsFolder() + "/Lapmira";
+    std::error_code ec;
+    // The documents folder always exists on the desktop the program was made for; here it may
+    // not, so its parents are made too. A failure shows later at the callers' file operations.
+    if (!std::filesystem::is_directory(folder, ec))
+        plat::ensureFolder(folder);
+    return CString(plat::utf8ToWide(folder));
+}
+
 int getDiskUsedPercent(const CString& folder)
 {
     struct statvfs vfs
@@ -167,14 +176,6 @@ int getDiskUsedPercent(const CString& folder)
         return 0;
     return usedPercentOf(static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize,
                          static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize);
-}
-
-bool setMainProgressPos(int pos)
-{
-    // The bar's implementation hands the position to the GUI thread itself.
-    if (progressBar_V* bar = CSportProjMgr::getInstance()->m_pProgressBar)
-        bar->setPos(pos);
-    return true;
 }
 
 std::vector<SplitRecord_S>& getCollectedSplits()

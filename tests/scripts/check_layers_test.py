@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""The layer check on a small made-up source tree: it must name each upward include and stay
+quiet about includes that go down or stay in a layer."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                     "check_layers.py")
+
+
+def run(files):
+    with tempfile.TemporaryDirectory() as root:
+        for rel, text in files.items():
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+class LayerCheck(unittest.TestCase):
+    def test_names_each_upward_include_and_passes_the_rest(self):
+        code, out = run({
+            "common/Shared.h": "#pragma once\n",
+            "stores/TrackStore.h": '#include "Shared.h"\n',
+            "stores/TrackStore.cpp": '#include "TrackStore.h"\n#include "SportThing.h"\n',
+            "sport/SportThing.h": '#include "TrackStore.h"\n#include "Shared.h"\n',
+            "sessions/Import.cpp": '#include "SportThing.h"\n  #  include "Panel.h"\n',
+            "sessions/ui/Panel.h": '#include "Import.h"\n#include "AppMain.h"\n',
+            "app/AppMain.h": '#include "Panel.h"\n',
+        })
+        self.assertEqual(code, 1)
+        lines = out.splitlines()
+        self.assertEqual(lines[:3], [
+            "app/AppMain.h:1: includes Panel.h (sessions/ui/Panel.h), a header of the higher layer ui",
+            "sessions/Import.cpp:2: includes Panel.h (sessions/ui/Panel.h), "
+            "a header of the higher layer ui",
+            "stores/TrackStore.cpp:2: includes SportThing.h (sport/SportThing.h), "
+            "a header of the higher layer sport",
+        ])
+        self.assertTrue(lines[3].startswith("3 layer violation(s)"), out)
+
+    def test_a_clean_tree_passes(self):
+        code, out = run({
+            "common/Shared.h": "#pragma once\n",
+            "app/AppMain.cpp": '#include "Shared.h"\n#include "Platform/Utf.h"\n#include <vector>\n',
+        })
+        self.assertEqual(code, 0, out)
+
+    def test_a_header_name_in_two_folders_and_an_unknown_folder_fail(self):
+        code, out = run({"common/Same.h": "", "views/Same.h": ""})
+        self.assertEqual(code, 1)
+        self.assertIn("Same.h: one header name in several folders", out)
+        code, out = run({"common/Shared.h": "", "maps/Map.h": ""})
+        self.assertEqual(code, 1)
+        self.assertIn("folders with no place in the layer order: maps", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
