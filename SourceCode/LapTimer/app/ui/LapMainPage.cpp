@@ -209,12 +209,12 @@ void CPlaceholderPanel::setTraceCenter(double lat, double lon)
 
 CLapMainPage::CLapMainPage(CMainFrame& frame) : m_frame(frame)
 {
-    m_nNotifyId = getAppNotifyRegistry().subscribe(&CLapMainPage::onAppNotify, this);
+    m_notices.subscribe([this](const CNotice& notice) { onNotice(notice); });
 }
 
 CLapMainPage::~CLapMainPage()
 {
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+    m_notices.unsubscribe();
     m_frame.trackAssignment().setViews(nullptr);
 }
 
@@ -359,18 +359,40 @@ void CLapMainPage::setTraceCenter(int owner, double lat, double lon)
         p->setTraceCenter(lat, lon);
 }
 
-int CLapMainPage::onAppNotify(int senderId, unsigned code, void* data, void* user)
+void CLapMainPage::onNotice(const CNotice& notice)
 {
-    auto* self = static_cast<CLapMainPage*>(user);
-    if (senderId == self->m_nNotifyId)
-        return 0;
-    PageNotice_S notice;
-    if (!decodePageNotice(code, data, notice))
-        return 0;
-    // Broadcasts come from any thread; the pages are windows.
-    if (wxIsMainThread())
-        self->m_frame.applyPageNotice(notice, *self);
-    else
-        self->m_frame.CallAfter([self, notice] { self->m_frame.applyPageNotice(notice, *self); });
-    return 0;
+    PageNotice_S page;
+    page.code = notice.code();
+    switch (notice.code())
+    {
+    case NOTIFY_TREE_NODE_SELECTED:
+        if (!notice.treeSelection())
+            return;
+        page.hasPage = true;
+        page.page = notice.treeSelection()->kind;
+        break;
+    case NOTIFY_GOTO_MAP:
+        page.hasPage = notice.goToMap() != nullptr;
+        page.page = page.hasPage ? notice.goToMap()->page : 0;
+        break;
+    case NOTIFY_SHOW_PAGE:
+        page.hasPage = notice.pageChoice() != nullptr;
+        page.page = page.hasPage ? notice.pageChoice()->page : 0;
+        break;
+    case NOTIFY_TRACK_ROTATION_CHANGED:
+        if (!notice.trackRotation())
+            return;
+        page.heading = notice.trackRotation()->heading;
+        page.fromUser = notice.trackRotation()->fromUser;
+        break;
+    case NOTIFY_MAP_POINTER_MOVED:
+        if (!notice.tracePosition())
+            return;
+        page.lat = notice.tracePosition()->lat;
+        page.lon = notice.tracePosition()->lon;
+        break;
+    default:
+        return;
+    }
+    m_frame.applyPageNotice(page, *this);
 }

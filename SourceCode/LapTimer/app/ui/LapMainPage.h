@@ -7,6 +7,7 @@
 #include "BeaconViews.h"
 #include "FrameCommands.h"
 #include "MainFrameCore.h"
+#include "NoticeSubscription.h"
 
 #include <wx/colour.h>
 #include <wx/panel.h>
@@ -152,7 +153,7 @@ private:
     void reloadSessionViews() override;
     void reloadBeaconViews() override;
 
-    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
+    void onNotice(const CNotice& notice);
     lapPage_V* pageBehaviour(int owner) const;
 
     CMainFrame& m_frame;
@@ -160,5 +161,5 @@ private:
     wxWindow* m_pTreePanel = nullptr;
     wxSimplebook* m_pRightBook = nullptr;
     wxWindow* m_pages[kPageCount] = {};
-    int m_nNotifyId = 0;
+    CNoticeSubscription m_notices;
 };

@@ -48,11 +48,6 @@ int numberOf(const wxTextCtrl* edit)
     return static_cast<int>(std::wcstol(edit->GetValue().ToStdWstring().c_str(), nullptr, 10));
 }
 
-int ignoreNotice(int, unsigned, void*, void*)
-{
-    return 0;
-}
-
 void trace(const wchar_t* line)
 {
     writeDebugLog(line);
@@ -75,9 +70,6 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CMainFrame* frame)
     m_nMapEngine = CRegistrySetting::g_GetGoogleMapEngine();
     m_nOpeningLanguage = CRegistrySetting::g_GetDisplayLanguage();
     m_nChosenLanguage = m_nOpeningLanguage;
-    // Only a sender id for the dialog's own broadcasts.
-    m_nNotifyId = getAppNotifyRegistry().subscribe(ignoreNotice, nullptr);
-
     auto* unitSizer =
         new wxStaticBoxSizer(new wxStaticBox(this, kIdUnitBox, "Unit and Coordination"), wxVERTICAL);
     m_pUnitBox = unitSizer->GetStaticBox();
@@ -192,10 +184,7 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CMainFrame* frame)
     m_pOk->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedOk(); });
 }
 
-COptionsDlg::~COptionsDlg()
-{
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
-}
+COptionsDlg::~COptionsDlg() = default;
 
 void COptionsDlg::initDialog()
 {
@@ -342,7 +331,7 @@ void COptionsDlg::onEngine(int engine)
     m_nMapEngine = engine;
     showMapEngine();
     CRegistrySetting::g_SetGoogleMapEngine(engine);
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_MAP_ENGINE_CHANGED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_MAP_ENGINE_CHANGED, nullptr);
 }
 
 void COptionsDlg::onLanguageChanged()
@@ -407,7 +396,7 @@ void COptionsDlg::OnBnClickedOk()
 
     options.displayLanguage = CRegistrySetting::g_GetDisplayLanguage();
     toolCmdObj_C::getInstance()->sendToolOptions(options);
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_OPTIONS_APPLIED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_OPTIONS_APPLIED, nullptr);
 
     if (m_nChosenLanguage != m_nOpeningLanguage)
     {
@@ -418,7 +407,7 @@ void COptionsDlg::OnBnClickedOk()
         updateTexts();
         // Pressing OK again (after a failed restart) is no second change.
         m_nOpeningLanguage = m_nChosenLanguage;
-        getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_LANGUAGE_CHANGED, nullptr);
+        getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_LANGUAGE_CHANGED, nullptr);
     }
 
     if (!workspaceChanged)

@@ -6,6 +6,7 @@
 // workspace restarts the program. The AGPS and firmware check boxes and the map-engine radios
 // store at once, whatever ends the dialog.
 
+#include "NoticeSubscription.h"
 #include "Platform/WinTypes.h"
 
 #include <wx/dialog.h>
@@ -76,7 +77,7 @@ public:
     int distanceUnit() const { return m_nDistanceUnit; }
     int latLongUnit() const { return m_nLatLongUnit; }
     WORD chosenLanguage() const { return m_nChosenLanguage; }
-    int notifyId() const { return m_nNotifyId; }
+    int notifyId() const { return m_notices.id(); }
 
 private:
     void initDialog();
@@ -95,7 +96,8 @@ private:
     int m_nMapEngine = 0;
     WORD m_nOpeningLanguage = 0;
     WORD m_nChosenLanguage = 0;
-    int m_nNotifyId = 0;
+    // Only a sender id for the dialog's own broadcasts.
+    CNoticeSubscription m_notices{[](const CNotice&) {}};
 
     wxStaticBox* m_pUnitBox = nullptr;
     wxStaticText* m_pUnitLabel = nullptr;

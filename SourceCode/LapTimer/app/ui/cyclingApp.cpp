@@ -29,10 +29,15 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -80,6 +85,47 @@ void showCommandError(const CString& text)
     if (wxTheApp)
         wxTheApp->CallAfter([message] { wxMessageBox(message, "Lapmira", wxOK | wxICON_ERROR); });
 }
+std::wstring demangled(const char* name)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    return wxString::FromUTF8(status == 0 && text ? text.get() : name).ToStdWstring();
+}
+
+// The type and text of the exception being handled; only from inside a catch.
+std::wstring describeCurrentException()
+{
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    std::wstring text = L"type " + (type ? demangled(type->name()) : std::wstring(L"unknown"));
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& e)
+    {
+        text += L", what() \"" + wxString::FromUTF8(e.what()).ToStdWstring() + L"\"";
+    }
+    catch (...)
+    {
+    }
+    return text;
+}
+
+// Closing the windows ends the main loop the normal way, and OnExit runs the shut-down steps.
+// The loop is also told to end, in case a window stays (a progress window, a hidden one).
+void closeEveryWindow()
+{
+    std::vector<wxWindow*> windows;
+    for (wxWindow* w : wxTopLevelWindows)
+        windows.push_back(w);
+    for (wxWindow* w : windows)
+    {
+        if (!w->IsBeingDeleted())
+            w->Close(true);
+    }
+    if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}
 } // namespace
 
 int startupExitCode()
@@ -87,7 +133,10 @@ int startupExitCode()
     return g_nStartupExitCode;
 }
 
-CcyclingApp::CcyclingApp() = default;
+CcyclingApp::CcyclingApp() : m_exceptionEnd(closeEveryWindow)
+{
+}
+
 CcyclingApp::~CcyclingApp() = default;
 
 bool CcyclingApp::OnInit()
@@ -332,4 +381,83 @@ void CcyclingApp::onSignalPoll(wxTimerEvent&)
         top->Close(true);
     else
         ExitMainLoop();
+}
+
+void CcyclingApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const
+{
+    try
+    {
+        wxApp::CallEventHandler(handler, functor, event);
+    }
+    catch (...)
+    {
+        // The innermost handler is the place; those around it only pass the exception on.
+        if (m_strExceptionPlace.empty())
+            m_strExceptionPlace = demangled(typeid(*handler).name()) + L", event type " +
+                                  std::to_wstring(event.GetEventType()) + L", id " +
+                                  std::to_wstring(event.GetId());
+        throw;
+    }
+}
+
+// Posted events, CallAfter calls and idle handlers run from the toolkit's idle callback, C code
+// that no exception may cross: they get the same barrier as the window events.
+void CcyclingApp::ProcessPendingEvents()
+{
+    try
+    {
+        wxApp::ProcessPendingEvents();
+    }
+    catch (...)
+    {
+        wxEvtHandler::WXConsumeException();
+    }
+}
+
+bool CcyclingApp::ProcessIdle()
+{
+    try
+    {
+        return wxApp::ProcessIdle();
+    }
+    catch (...)
+    {
+        wxEvtHandler::WXConsumeException();
+        return false;
+    }
+}
+
+bool CcyclingApp::OnExceptionInMainLoop()
+{
+    reportException(L"OnExceptionInMainLoop", true);
+    // The loop goes on, so that the windows close and the program ends the normal way.
+    return true;
+}
+
+void CcyclingApp::OnUnhandledException()
+{
+    // The main loop has ended already: the windows close at once.
+    reportException(L"OnUnhandledException", false);
+}
+
+void CcyclingApp::reportException(const wchar_t* barrier, bool later)
+{
+    const std::wstring place = m_strExceptionPlace.empty() ? L"unknown" : m_strExceptionPlace;
+    m_strExceptionPlace.clear();
+    writeDebugLog((L"[" + std::wstring(barrier) + L"] exception: " + describeCurrentException() +
+                   L"; in handler: " + place + L"\n")
+                      .c_str());
+    // One message and one end: what the closing windows still throw is only logged.
+    if (m_bEndingAfterException)
+        return;
+    m_bEndingAfterException = true;
+    CString text;
+    loadLangString(1860, text);
+    wxMessageBox(wxString(text.GetString()), "Lapmira", wxOK | wxICON_ERROR);
+    if (!m_exceptionEnd)
+        return;
+    if (later)
+        CallAfter([this] { m_exceptionEnd(); });
+    else
+        m_exceptionEnd();
 }

@@ -7,7 +7,9 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 
 class CMainFrame;
 class CSingleInstance;
@@ -28,6 +30,17 @@ public:
     // Command 32785: the user manual in the program the desktop opens it with.
     void OnUsersManual();
 
+    // The exception barrier: an exception that leaves an event handler, a posted call or the
+    // idle processing ends here. Its type, text and place go to the debug log, the user is told
+    // once, and the program ends the normal way (every window closed, then OnExit).
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
+    void ProcessPendingEvents() override;
+    bool ProcessIdle() override;
+    // How the program ends after an exception; tests put a probe in its place.
+    void setExceptionEnd(std::function<void()> end) { m_exceptionEnd = std::move(end); }
+
     CMainFrame* mainFrame() const { return m_pMainFrame; }
     CAppStartup& startup() { return m_startup; }
     // The legacy-conversion state start-up hands to the frame.
@@ -42,6 +55,9 @@ private:
     int openProjectManager(const CString& folder);
     void raiseMainWindow();
     void onSignalPoll(wxTimerEvent& event);
+    // Only from inside a catch: logs the exception being handled, and the first time also
+    // shows the message and asks for the end (`later`: once the current event has returned).
+    void reportException(const wchar_t* barrier, bool later);
 
     CMainFrame* m_pMainFrame = nullptr;
     CAppStartup m_startup;
@@ -51,6 +67,10 @@ private:
     // Set when the project manager gave up waiting for another process's database lock.
     std::atomic<bool> m_bQuitRequested{false};
     wxTimer m_signalTimer;
+    std::function<void()> m_exceptionEnd;
+    bool m_bEndingAfterException = false;
+    // The innermost event handler the exception in flight has left (CallEventHandler is const).
+    mutable std::wstring m_strExceptionPlace;
 };
 
 wxDECLARE_APP(CcyclingApp);

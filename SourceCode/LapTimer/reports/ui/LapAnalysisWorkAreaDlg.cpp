@@ -141,13 +141,13 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
         wxMessageBox(wxString(path.GetString()), L"Lapmira", wxOK | wxICON_ERROR, this);
     };
 
-    m_hNotify = getAppNotifyRegistry().subscribe(&CLapAnalysisWorkAreaDlg::onAppNotify, this);
+    m_notices.subscribe([this](const CNotice& notice) { onNotice(notice); });
     updateTexts();
 }
 
 CLapAnalysisWorkAreaDlg::~CLapAnalysisWorkAreaDlg()
 {
-    getAppNotifyRegistry().unsubscribe(m_hNotify);
+    m_notices.unsubscribe();
     // The page only borrows the model.
     if (m_pLapInfo)
         m_pLapInfo->page().takeOver(nullptr, nullptr);
@@ -231,44 +231,39 @@ void CLapAnalysisWorkAreaDlg::updateTexts()
     refreshAnalysis(false);
 }
 
-int CLapAnalysisWorkAreaDlg::onAppNotify(int sender, unsigned code, void* data, void* userData)
+void CLapAnalysisWorkAreaDlg::onNotice(const CNotice& notice)
 {
-    auto* self = static_cast<CLapAnalysisWorkAreaDlg*>(userData);
-    if (sender == self->m_hNotify)
-        return 0;
-    switch (code)
+    switch (notice.code())
     {
     case NOTIFY_SESSION_SELECTED:
         if (CSessListDb* list = CSessListDb::getInstance())
-            self->m_pSession = list->getCurSession();
-        self->m_nRefSessId = 0;
-        self->m_nRefLapId = 0;
+            m_pSession = list->getCurSession();
+        m_nRefSessId = 0;
+        m_nRefLapId = 0;
         break;
     case NOTIFY_LANGUAGE_CHANGED:
-        self->updateTexts();
+        updateTexts();
         break;
     case NOTIFY_LAP_VALIDITY_CHANGED:
     case NOTIFY_OPTIONS_APPLIED:
     case NOTIFY_USER_TRACKS_CHANGED:
     case NOTIFY_COMPARE_SESSIONS_CHOSEN:
-        self->refreshAnalysis(true);
+        refreshAnalysis(true);
         break;
     case NOTIFY_REFERENCE_LAP_SET:
-        if (data != nullptr)
+        if (const ReferenceLap_S* ref = notice.referenceLap())
         {
-            const int32_t* ids = static_cast<const int32_t*>(data);
-            self->selectTab();
-            self->forgetModel();
-            self->m_nRefSessId = ids[0];
-            self->m_nRefLapId = ids[1];
-            self->m_pAnalysis = std::make_unique<CLapAnalysisData>(self->m_pSession, ids[0], ids[1]);
-            self->render();
+            selectTab();
+            forgetModel();
+            m_nRefSessId = ref->sessId;
+            m_nRefLapId = ref->lapId;
+            m_pAnalysis = std::make_unique<CLapAnalysisData>(m_pSession, ref->sessId, ref->lapId);
+            render();
         }
         break;
     default:
         break;
     }
-    return 0;
 }
 
 void CLapAnalysisWorkAreaDlg::exportLapInfo()
@@ -361,5 +356,5 @@ void CLapAnalysisWorkAreaDlg::selectCompareSessions()
         else
             wait.reset();
     };
-    ::selectCompareSessions(m_pSession, hooks, m_hNotify);
+    ::selectCompareSessions(m_pSession, hooks, m_notices.id());
 }

@@ -6,6 +6,7 @@
 // calls refreshAnalysis(true) when the page is shown.
 
 #include "LapAnalysisData.h"
+#include "NoticeSubscription.h"
 #include "SessList.h"
 
 #include "Platform/mfc/CString.h"
@@ -90,7 +91,7 @@ public:
     int refLapId() const { return m_nRefLapId; }
 
 private:
-    static int onAppNotify(int sender, unsigned code, void* data, void* userData);
+    void onNotice(const CNotice& notice);
     void selectTab();
     void forgetModel();
     void render();
@@ -107,5 +108,5 @@ private:
     std::unique_ptr<CLapAnalysisData> m_pAnalysis;
     int m_nRefSessId = 0;
     int m_nRefLapId = 0;
-    int m_hNotify = 0;
+    CNoticeSubscription m_notices;
 };

@@ -66,7 +66,7 @@ CDlgLapTimerControl::CDlgLapTimerControl(wxWindow* parent, browserFrame_V& frame
       m_frame(frame), m_pSessListDb(CSessListDb::getInstance()), m_pTrackMapDb(&CTrackMapDb::getInstance()),
       m_pLocalTrackDb(&CLocalTrackDb::getInstance()), m_rotationTimer(this, kRotationTimerId)
 {
-    m_nNotifyId = getAppNotifyRegistry().subscribe(&CDlgLapTimerControl::onAppNotify, this);
+    m_notices.subscribe([this](const CNotice& notice) { onNotice(notice); });
 
     SetBackgroundColour(wxColour(0, 0, 0));
     m_pTrackCombo = new wxChoice(this, kIdTrackFilter);
@@ -110,7 +110,7 @@ CDlgLapTimerControl::CDlgLapTimerControl(wxWindow* parent, browserFrame_V& frame
     m_pRotation->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { onRotationMoved(); });
     m_pChangeTrack->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onChangeTrack(); });
     m_pRotateButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_ROTATION_BUTTON, nullptr);
+        getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_ROTATION_BUTTON, nullptr);
     });
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { storeRotation(); }, kRotationTimerId);
@@ -132,7 +132,7 @@ CDlgLapTimerControl::~CDlgLapTimerControl()
     if (m_pEditor && m_pEditor->IsModal())
         m_pEditor->EndModal(wxID_CANCEL);
     m_rotationTimer.Stop();
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+    m_notices.unsubscribe();
 }
 
 void CDlgLapTimerControl::layoutControls()
@@ -339,7 +339,7 @@ void CDlgLapTimerControl::selectTreeNode(const wxTreeItemId& item)
     sel.markName = d->markName;
     sel.usedPercent = 0;
     sel.trackFilter = m_nTrackFilter;
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_TREE_NODE_SELECTED, &sel);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_TREE_NODE_SELECTED, &sel);
 }
 
 void CDlgLapTimerControl::selectInitialGroup()
@@ -385,7 +385,7 @@ void CDlgLapTimerControl::openCategoryEditor()
         return;
     rebuildAll();
     updateCurrentSessionNode();
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_LIST_CHANGED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_LIST_CHANGED, nullptr);
 }
 
 void CDlgLapTimerControl::onTrackFilterChanged()
@@ -573,66 +573,9 @@ void CDlgLapTimerControl::setDeviceName(const CString& name)
         insertDeviceNode();
 }
 
-int CDlgLapTimerControl::onAppNotify(int senderId, unsigned code, void* data, void* user)
+void CDlgLapTimerControl::onNotice(const CNotice& notice)
 {
-    auto* self = static_cast<CDlgLapTimerControl*>(user);
-    if (senderId == self->m_nNotifyId)
-        return 0;
-    switch (code)
-    {
-    case NOTIFY_SESSION_SELECTED:
-    case NOTIFY_LANGUAGE_CHANGED:
-    case NOTIFY_SESSIONS_REMOVED:
-    case NOTIFY_SESSION_MARK_CHANGED:
-    case NOTIFY_OFFICIAL_DATA_CHANGED:
-    case NOTIFY_USER_TRACKS_CHANGED:
-        break;
-    case NOTIFY_SESSIONS_IMPORTED:
-        break;
-    case NOTIFY_TREE_NODE_SELECTED:
-        if (!data)
-            return 0;
-        break;
-    case NOTIFY_MAP_AREA_CHANGED: {
-        // The small map's own view is not a frame to show on itself.
-        if (!data || senderId == self->m_pSmallMap->core().notifyId())
-            return 0;
-        const double* v = static_cast<const double*>(data);
-        const std::array<double, 4> corners{v[0], v[1], v[2], v[3]};
-        if (wxIsMainThread())
-            self->showAreaFrame(corners.data());
-        else
-            self->CallAfter([self, corners] { self->showAreaFrame(corners.data()); });
-        return 0;
-    }
-    case NOTIFY_DEVICE_STATE: {
-        if (!data)
-            return 0;
-        const DeviceStateInfo_S info = *static_cast<const DeviceStateInfo_S*>(data);
-        // The device watcher broadcasts from its own thread.
-        if (wxIsMainThread())
-            self->applyDeviceState(info);
-        else
-            self->CallAfter([self, info] { self->applyDeviceState(info); });
-        return 0;
-    }
-    default:
-        return 0;
-    }
-    const int intData = code == NOTIFY_SESSIONS_IMPORTED && data ? *static_cast<const int*>(data) : -1;
-    TreeSelection_S sel;
-    if (code == NOTIFY_TREE_NODE_SELECTED)
-        sel = *static_cast<const TreeSelection_S*>(data);
-    if (wxIsMainThread())
-        self->onNotify(code, intData, &sel);
-    else
-        self->CallAfter([self, code, intData, sel] { self->onNotify(code, intData, &sel); });
-    return 0;
-}
-
-void CDlgLapTimerControl::onNotify(unsigned code, int intData, const TreeSelection_S* selection)
-{
-    switch (code)
+    switch (notice.code())
     {
     case NOTIFY_SESSION_SELECTED:
         onSessionSelected();
@@ -644,11 +587,20 @@ void CDlgLapTimerControl::onNotify(unsigned code, int intData, const TreeSelecti
         m_pChangeTrack->SetLabel(wx(langText(918)));
         break;
     case NOTIFY_TREE_NODE_SELECTED:
-        if (selection->kind == 1 && m_device.IsOk())
+        if (notice.treeSelection() && notice.treeSelection()->kind == 1 && m_device.IsOk())
             m_pTree->SelectItem(m_device);
         break;
+    case NOTIFY_MAP_AREA_CHANGED:
+        // The small map's own view is not a frame to show on itself.
+        if (notice.mapArea() && notice.sender() != m_pSmallMap->core().notifyId())
+            showAreaFrame(notice.mapArea()->corners);
+        break;
+    case NOTIFY_DEVICE_STATE:
+        if (notice.deviceState())
+            applyDeviceState(*notice.deviceState());
+        break;
     case NOTIFY_SESSIONS_IMPORTED: {
-        const wxTreeItemId item = groupNodeOfRaceType(intData);
+        const wxTreeItemId item = groupNodeOfRaceType(notice.importedRaceType().value_or(-1));
         if (item.IsOk())
             m_pTree->SelectItem(item);
         rebuildAll();

@@ -12,6 +12,7 @@
 #include "SessionTreeModel.h"
 
 #include "LapMainPage.h"
+#include "NoticeSubscription.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -98,11 +99,10 @@ public:
     wxTreeItemId deviceNode() const { return m_device; }
     const TreeNodeData_S* nodeData(const wxTreeItemId& item) const;
     int mapRotation() const { return m_nMapRotation; }
-    int notifyId() const { return m_nNotifyId; }
+    int notifyId() const { return m_notices.id(); }
 
 private:
-    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
-    void onNotify(unsigned code, int intData, const struct TreeSelection_S* selection);
+    void onNotice(const CNotice& notice);
 
     wxTreeItemId appendRoot(const wxString& text, const TreeNodeData_S& data, int image);
     void createFixedItems();
@@ -164,5 +164,5 @@ private:
     bool m_bDeviceAttached = false;
     CString m_strDeviceModel;
     CString m_strDeviceName;
-    int m_nNotifyId = 0;
+    CNoticeSubscription m_notices;
 };

@@ -82,7 +82,7 @@ CDlgRecordList::CDlgRecordList(wxWindow* parent, browserFrame_V& frame, const wx
       m_frame(frame), m_pSessListDb(CSessListDb::getInstance()), m_searchTimer(this, kSearchTimerId)
 {
     m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
-    m_nNotifyId = getAppNotifyRegistry().subscribe(&CDlgRecordList::onAppNotify, this);
+    m_notices.subscribe([this](const CNotice& notice) { onNotice(notice); });
 
     SetBackgroundColour(wxColour(217, 222, 231));
     m_pGrid = new CRecordListGrid(this, kIdGrid, frame);
@@ -151,7 +151,7 @@ CDlgRecordList::~CDlgRecordList()
 {
     m_searchTimer.Stop();
     m_pGrid->setOwnerPanel(nullptr);
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+    m_notices.unsubscribe();
 }
 
 void CDlgRecordList::loadTexts()
@@ -242,8 +242,8 @@ void CDlgRecordList::OnBnClickedBtnRemoveSession()
         wxBusyCursor wait;
         removeSessions(*m_pSessListDb, ids);
     }
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_LIST_CHANGED, nullptr);
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSIONS_REMOVED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_LIST_CHANGED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSIONS_REMOVED, nullptr);
 }
 
 void CDlgRecordList::OnBnClickedBtnUploadSession()
@@ -260,31 +260,16 @@ void CDlgRecordList::OnBnClickedBtnUploadSession()
     };
     ui.updateUserLabel = [this] { m_frame.updateUserLabel(); };
     ui.sessionsChanged = [this] {
-        getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_LIST_CHANGED, nullptr);
+        getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_LIST_CHANGED, nullptr);
     };
     wxBusyCursor wait;
     uploadSessions(*m_pSessListDb, m_frame, browserServices(), m_pGrid->selectedSessionIds(), ui);
     updateUploadButton();
 }
 
-int CDlgRecordList::onAppNotify(int senderId, unsigned code, void*, void* user)
+void CDlgRecordList::onNotice(const CNotice& notice)
 {
-    auto* self = static_cast<CDlgRecordList*>(user);
-    if (senderId == self->m_nNotifyId)
-        return 0;
-    if (code != NOTIFY_SESSION_SELECTED && code != NOTIFY_LANGUAGE_CHANGED &&
-        code != NOTIFY_TREE_NODE_SELECTED)
-        return 0;
-    if (wxIsMainThread())
-        self->onNotify(code);
-    else
-        self->CallAfter([self, code] { self->onNotify(code); });
-    return 0;
-}
-
-void CDlgRecordList::onNotify(unsigned code)
-{
-    switch (code)
+    switch (notice.code())
     {
     case NOTIFY_SESSION_SELECTED:
         m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;

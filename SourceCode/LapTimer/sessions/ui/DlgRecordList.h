@@ -6,6 +6,7 @@
 #include "BrowserServices.h"
 
 #include "LapMainPage.h"
+#include "NoticeSubscription.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -64,11 +65,10 @@ public:
     wxButton* uploadButton() const { return m_pUpload; }
     wxButton* exportButton() const { return m_pExport; }
     wxButton* removeButton() const { return m_pRemove; }
-    int notifyId() const { return m_nNotifyId; }
+    int notifyId() const { return m_notices.id(); }
 
 private:
-    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
-    void onNotify(unsigned code);
+    void onNotice(const CNotice& notice);
 
     browserFrame_V& m_frame;
     CRecordListGrid* m_pGrid = nullptr;
@@ -85,5 +85,5 @@ private:
     CSessListDb* m_pSessListDb;
     SessList_S* m_pCurSession = nullptr;
     wxTimer m_searchTimer;
-    int m_nNotifyId = 0;
+    CNoticeSubscription m_notices;
 };

@@ -42,7 +42,7 @@ CDlgStatusBar::CDlgStatusBar(wxWindow* parent, browserFrame_V& frame, const wxSt
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name), m_frame(frame),
       m_pSessListDb(CSessListDb::getInstance())
 {
-    m_nNotifyId = getAppNotifyRegistry().subscribe(&CDlgStatusBar::onAppNotify, this);
+    m_notices.subscribe([this](const CNotice& notice) { onNotice(notice); });
 
     const int pageIds[3] = {kIdAnalysis, kIdTrace, kIdBeacon};
     for (int i = 0; i < 3; ++i)
@@ -106,7 +106,7 @@ CDlgStatusBar::CDlgStatusBar(wxWindow* parent, browserFrame_V& frame, const wxSt
 
 CDlgStatusBar::~CDlgStatusBar()
 {
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+    m_notices.unsubscribe();
     CSportProjMgr* mgr = CSportProjMgr::getInstance();
     if (mgr->m_pStatusLabel == m_statusLabel.get())
         mgr->m_pStatusLabel = nullptr;
@@ -167,7 +167,7 @@ void CDlgStatusBar::broadcastPage(int page)
 {
     PageChoice_S choice;
     choice.page = page;
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SHOW_PAGE, &choice);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SHOW_PAGE, &choice);
 }
 
 void CDlgStatusBar::onPageButton(int button)
@@ -216,7 +216,7 @@ void CDlgStatusBar::onIgnore()
     for (size_t i = 0; i < rows.size() && i < flags.size(); ++i)
         rows[i].failed = flags[i];
     applyIgnoredLaps(*m_pSessListDb, *m_pCurSession, info1, info2, rows);
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_LAP_VALIDITY_CHANGED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_LAP_VALIDITY_CHANGED, nullptr);
 }
 
 void CDlgStatusBar::onLoginClick()
@@ -263,42 +263,9 @@ void CDlgStatusBar::setFontLevel(int level)
     m_frame.postRefreshSessionGrid();
 }
 
-int CDlgStatusBar::onAppNotify(int senderId, unsigned code, void* data, void* user)
+void CDlgStatusBar::onNotice(const CNotice& notice)
 {
-    auto* self = static_cast<CDlgStatusBar*>(user);
-    if (senderId == self->m_nNotifyId)
-        return 0;
-    int intData = -1;
-    int kind = -1;
-    switch (code)
-    {
-    case NOTIFY_SESSION_SELECTED:
-    case NOTIFY_LANGUAGE_CHANGED:
-    case NOTIFY_SHOW_IGNORED_LAPS:
-        break;
-    case NOTIFY_TREE_NODE_SELECTED:
-        if (!data)
-            return 0;
-        kind = static_cast<const TreeSelection_S*>(data)->kind;
-        break;
-    case NOTIFY_SESSION_PAGE_TOGGLE:
-        if (!data)
-            return 0;
-        intData = *static_cast<const int*>(data);
-        break;
-    default:
-        return 0;
-    }
-    if (wxIsMainThread())
-        self->onNotify(code, intData, kind);
-    else
-        self->CallAfter([self, code, intData, kind] { self->onNotify(code, intData, kind); });
-    return 0;
-}
-
-void CDlgStatusBar::onNotify(unsigned code, int intData, int kind)
-{
-    switch (code)
+    switch (notice.code())
     {
     case NOTIFY_SESSION_SELECTED: {
         m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
@@ -319,7 +286,9 @@ void CDlgStatusBar::onNotify(unsigned code, int intData, int kind)
         loadTexts();
         break;
     case NOTIFY_TREE_NODE_SELECTED:
-        if (kind == 0)
+        if (!notice.treeSelection())
+            break;
+        if (notice.treeSelection()->kind == 0)
         {
             checkOnly(-1);
             showFontControls(true);
@@ -327,10 +296,12 @@ void CDlgStatusBar::onNotify(unsigned code, int intData, int kind)
         else
             showFontControls(false);
         break;
-    case NOTIFY_SESSION_PAGE_TOGGLE:
-        if (intData >= 0 && intData <= 2)
-            onPageButton(intData);
+    case NOTIFY_SESSION_PAGE_TOGGLE: {
+        const std::optional<int> page = notice.sessionPageToggle();
+        if (page && *page >= 0 && *page <= 2)
+            onPageButton(*page);
         break;
+    }
     case NOTIFY_SHOW_IGNORED_LAPS:
         onIgnore();
         break;

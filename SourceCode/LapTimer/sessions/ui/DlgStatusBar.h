@@ -8,6 +8,7 @@
 #include "StatusWindowsWx.h"
 
 #include "LapMainPage.h"
+#include "NoticeSubscription.h"
 
 #include <wx/panel.h>
 
@@ -76,11 +77,10 @@ public:
     wxStaticBitmap* newsIcon() const { return m_pNews; }
     wxStaticText* statusText() const { return m_pStatusText; }
     wxGauge* progressBar() const { return m_pProgress; }
-    int notifyId() const { return m_nNotifyId; }
+    int notifyId() const { return m_notices.id(); }
 
 private:
-    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
-    void onNotify(unsigned code, int intData, int selectionKind);
+    void onNotice(const CNotice& notice);
     void checkOnly(int button);
     void showFontControls(bool show);
     void broadcastPage(int page);
@@ -90,7 +90,6 @@ private:
     SessList_S* m_pCurSession = nullptr;
     bool m_bNewsShown = false;
     bool m_bDashboardOpen = false;
-    int m_nNotifyId = 0;
 
     wxToggleButton* m_pPages[3] = {};
     wxButton* m_pComparison = nullptr;
@@ -104,4 +103,5 @@ private:
     wxSlider* m_pFontBar = nullptr;
     std::unique_ptr<CWxStatusLabel> m_statusLabel;
     std::unique_ptr<CWxProgressBar> m_progressBar;
+    CNoticeSubscription m_notices;
 };

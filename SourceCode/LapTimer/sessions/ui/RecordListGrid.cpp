@@ -262,7 +262,7 @@ CRecordListGrid::CRecordListGrid(wxWindow* parent, wxWindowID id, browserFrame_V
       m_frame(frame), m_pSessListDb(CSessListDb::getInstance()), m_pConditionDb(CConditionDb::getInstance()),
       m_pTrackMapDb(&CTrackMapDb::getInstance())
 {
-    m_nNotifyId = getAppNotifyRegistry().subscribe(&CRecordListGrid::onAppNotify, this);
+    m_notices.subscribe([this](const CNotice& notice) { onNotice(notice); });
     CGridLayouts::upgradeStoredLayouts();
     m_layouts.readFromOptions();
     m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
@@ -334,7 +334,7 @@ CRecordListGrid::~CRecordListGrid()
         m_pChooser->EndModal(wxID_CANCEL);
     saveColumnWidths(true);
     saveSortState(true);
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+    m_notices.unsubscribe();
 }
 
 int CRecordListGrid::columnOfType(int type) const
@@ -761,7 +761,7 @@ void CRecordListGrid::broadcastSessionSelected()
 {
     SessionSelection_S sel;
     sel.session = m_pCurSession;
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_SELECTED, &sel);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_SELECTED, &sel);
 }
 
 void CRecordListGrid::makeCurrent(int sessId)
@@ -831,7 +831,7 @@ void CRecordListGrid::onRowDoubleClick(int row)
     if (row < 0 || row >= static_cast<int>(m_rows.size()) || !m_pCurSession || m_rows[row].document)
         return;
     int page = m_pCurSession->raceType == RACE_DATALOG || m_pCurSession->raceType == RACE_RALLY ? 2 : 0;
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_PAGE_TOGGLE, &page);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_PAGE_TOGGLE, &page);
 }
 
 void CRecordListGrid::onHeaderClick(int col)
@@ -941,7 +941,7 @@ void CRecordListGrid::changeRaceType(int row, int newType)
                 m_frame.reCalculateSession(id, false);
         }
     }
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSIONS_REMOVED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSIONS_REMOVED, nullptr);
     refreshRecords(m_strSearch);
 }
 
@@ -968,48 +968,18 @@ void CRecordListGrid::onConditionButton(int row)
     writeDragConditions(conditions, [this](int sessId) { m_frame.reCalculateAndRefresh(sessId); });
 }
 
-int CRecordListGrid::onAppNotify(int senderId, unsigned code, void* data, void* user)
+void CRecordListGrid::onNotice(const CNotice& notice)
 {
-    auto* self = static_cast<CRecordListGrid*>(user);
-    if (senderId == self->m_nNotifyId)
-        return 0;
-    switch (code)
-    {
-    case NOTIFY_SESSION_SELECTED:
-    case NOTIFY_LANGUAGE_CHANGED:
-    case NOTIFY_LAP_VALIDITY_CHANGED:
-    case NOTIFY_OPTIONS_APPLIED:
-    case NOTIFY_SESSION_LIST_CHANGED:
-    case NOTIFY_USER_TRACKS_CHANGED:
-    case kNotifyDriverEdited:
-    case kNotifyNoteEdited:
-        break;
-    case NOTIFY_TREE_NODE_SELECTED:
-        if (!data)
-            return 0;
-        break;
-    default:
-        return 0;
-    }
-    TreeSelection_S sel;
-    if (code == NOTIFY_TREE_NODE_SELECTED)
-        sel = *static_cast<const TreeSelection_S*>(data);
-    if (wxIsMainThread())
-        self->onNotify(code, &sel);
-    else
-        self->CallAfter([self, code, sel] { self->onNotify(code, &sel); });
-    return 0;
-}
-
-void CRecordListGrid::onNotify(unsigned code, const TreeSelection_S* selection)
-{
-    switch (code)
+    switch (notice.code())
     {
     case NOTIFY_SESSION_SELECTED:
         m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
         saveColumnWidths(false);
         break;
-    case NOTIFY_TREE_NODE_SELECTED:
+    case NOTIFY_TREE_NODE_SELECTED: {
+        const TreeSelection_S* selection = notice.treeSelection();
+        if (!selection)
+            return;
         m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
         if (selection->kind != 0)
             return;
@@ -1021,16 +991,23 @@ void CRecordListGrid::onNotify(unsigned code, const TreeSelection_S* selection)
         m_nTrackFilter = selection->trackFilter;
         refreshRecords(m_strSearch);
         break;
+    }
     case kNotifyDriverEdited:
         updateRacerCell();
         break;
     case kNotifyNoteEdited:
         updateNoteCell();
         break;
-    default:
+    case NOTIFY_LANGUAGE_CHANGED:
+    case NOTIFY_LAP_VALIDITY_CHANGED:
+    case NOTIFY_OPTIONS_APPLIED:
+    case NOTIFY_SESSION_LIST_CHANGED:
+    case NOTIFY_USER_TRACKS_CHANGED:
         saveColumnWidths(false);
         saveSortState(false);
         refreshRecords(m_strSearch);
+        break;
+    default:
         break;
     }
 }

@@ -10,6 +10,7 @@
 // rebuild is one store query and no per-cell work.
 
 #include "BrowserServices.h"
+#include "NoticeSubscription.h"
 #include "SessionGridLayout.h"
 #include "SessionGridRows.h"
 
@@ -87,15 +88,14 @@ public:
     int rowHeight() const { return m_nRowHeight; }
     // A cell's content as the table gives it to the grid.
     GridCellValue_S cellValue(int row, int col) const;
-    int notifyId() const { return m_nNotifyId; }
+    int notifyId() const { return m_notices.id(); }
     int rebuildCount() const { return m_nRebuilds; }
     // The rows are the old sport documents while the frame's legacy conversion is still to run.
     bool isLegacyMode() const { return m_bLegacyRows; }
 
 private:
     friend class CRecordListTable;
-    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
-    void onNotify(unsigned code, const struct TreeSelection_S* selection);
+    void onNotice(const CNotice& notice);
     void focusRow(int row);
     // The rows of the current filter from the session store or, in legacy mode, the documents.
     void readRows();
@@ -129,8 +129,8 @@ private:
     std::vector<Row_S> m_rows;
     std::vector<CString> m_categoryNames;
     int m_nDistanceUnit = 0;
-    int m_nNotifyId = 0;
     int m_nRebuilds = 0;
     bool m_bLegacyRows = false;
     wxWeakRef<wxDialog> m_pChooser; // the column chooser while it is open
+    CNoticeSubscription m_notices;
 };

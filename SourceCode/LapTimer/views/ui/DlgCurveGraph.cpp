@@ -75,14 +75,14 @@ CDlgCurveGraph::CDlgCurveGraph(wxWindow* parent, chartPanelFrame_V& frame)
 {
     m_pSessStore = CSessListDb::getInstance();
     m_pCompare = getLapCompareData();
-    m_nNotifyId = getAppNotifyRegistry().subscribe(&CDlgCurveGraph::onAppNotify, this);
+    m_notices.subscribe([this](const CNotice& notice) { onNotice(notice); });
     buildControls();
     m_pTrace->core().m_bFollowChartCursor = true;
 }
 
 CDlgCurveGraph::~CDlgCurveGraph()
 {
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+    m_notices.unsubscribe();
     m_replayTimer.Stop();
     m_areaTimer.Stop();
     if (HasCapture())
@@ -277,45 +277,9 @@ void CDlgCurveGraph::onSize(wxSizeEvent& e)
 
 // ---------------------------------------------------------------- notifications
 
-int CDlgCurveGraph::onAppNotify(int senderId, unsigned code, void* data, void* user)
+void CDlgCurveGraph::onNotice(const CNotice& notice)
 {
-    auto* self = static_cast<CDlgCurveGraph*>(user);
-    if (senderId == self->m_nNotifyId)
-        return 0;
-    switch (code)
-    {
-    case NOTIFY_SESSION_SELECTED:
-    case NOTIFY_LANGUAGE_CHANGED:
-    case NOTIFY_GOTO_MAP:
-    case NOTIFY_LAP_VALIDITY_CHANGED:
-    case NOTIFY_OPTIONS_APPLIED:
-    case NOTIFY_USER_TRACKS_CHANGED:
-    case NOTIFY_COMPARE_SESSIONS_CHOSEN:
-        break;
-    default:
-        return 0;
-    }
-    int32_t go[3] = {0, 0, 0};
-    const bool haveGo = code == NOTIFY_GOTO_MAP && data;
-    if (haveGo)
-        std::copy_n(static_cast<const int32_t*>(data), 3, go);
-    // The panel is a window: whatever thread broadcast, it works on the GUI thread.
-    if (wxIsMainThread())
-        self->handleNotify(code, haveGo ? go : nullptr);
-    else
-    {
-        wxWeakRef<wxWindow> alive(self);
-        self->CallAfter([alive, self, code, haveGo, go] {
-            if (alive)
-                self->handleNotify(code, haveGo ? go : nullptr);
-        });
-    }
-    return 0;
-}
-
-void CDlgCurveGraph::handleNotify(unsigned code, const int32_t* go)
-{
-    switch (code)
+    switch (notice.code())
     {
     case NOTIFY_SESSION_SELECTED:
         onSessionSelected();
@@ -324,8 +288,8 @@ void CDlgCurveGraph::handleNotify(unsigned code, const int32_t* go)
         onLanguageChanged();
         break;
     case NOTIFY_GOTO_MAP:
-        if (go)
-            goToLap(go[1], go[2]);
+        if (const GoToMap_S* go = notice.goToMap())
+            goToLap(go->comparison, go->lap);
         break;
     case NOTIFY_LAP_VALIDITY_CHANGED:
     case NOTIFY_USER_TRACKS_CHANGED:
@@ -1134,7 +1098,7 @@ void CDlgCurveGraph::onAxisBaseClicked()
     const bool drag = isDragSession();
     CRegistrySetting::g_SetChartTimeBased(drag, !CRegistrySetting::g_GetChartTimeBased(drag));
     updateAxisBaseButton();
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_XAXIS_BASE_CHANGED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_XAXIS_BASE_CHANGED, nullptr);
     refreshLaps();
 }
 

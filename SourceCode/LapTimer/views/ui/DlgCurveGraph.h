@@ -8,6 +8,7 @@
 
 #include "ChartReplay.h"
 #include "LapMainPage.h"
+#include "NoticeSubscription.h"
 #include "ReplayLapInfo.h"
 
 #include "Beacon.h"
@@ -182,8 +183,7 @@ private:
     void stopTimer() override;
     void showError(const CString& text) override;
 
-    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
-    void handleNotify(unsigned code, const int32_t* gotoData);
+    void onNotice(const CNotice& notice);
     void onSessionSelected();
     void onLanguageChanged();
     void onOptionsApplied();
@@ -297,5 +297,5 @@ private:
     std::vector<CString> m_summaryLabels;
     std::vector<CString> m_summaryValues;
     std::vector<Anchor_S> m_anchors;
-    int m_nNotifyId = 0;
+    CNoticeSubscription m_notices;
 };

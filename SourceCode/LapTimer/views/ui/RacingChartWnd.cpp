@@ -40,13 +40,10 @@ CRacingChartWnd::CRacingChartWnd(wxWindow* parent, int64_t unit, wxWindowID id)
         if (m_pfnPosChanged)
             m_pfnPosChanged(m_pPosUser, seconds, byUser);
     };
-    m_nNotifyId = getAppNotifyRegistry().subscribe(&CRacingChartWnd::racingChartNotify, this);
+    m_notices.subscribe([this](const CNotice& notice) { onNotice(notice); });
 }
 
-CRacingChartWnd::~CRacingChartWnd()
-{
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
-}
+CRacingChartWnd::~CRacingChartWnd() = default;
 
 void CRacingChartWnd::setLapColor(int lap, COLORREF colour)
 {
@@ -179,57 +176,52 @@ void CRacingChartWnd::broadcastCursor()
         data[0] = m_core.hoverLap();
         data[1] = m_core.hoverPoint();
     }
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_CHART_CURSOR, data);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_CHART_CURSOR, data);
 }
 
-int CRacingChartWnd::racingChartNotify(int senderId, unsigned code, void* data, void* user)
+void CRacingChartWnd::onNotice(const CNotice& notice)
 {
-    auto* self = static_cast<CRacingChartWnd*>(user);
-    if (!self || senderId == self->m_nNotifyId)
-        return 0;
-    CRacingChartCore& core = self->m_core;
-    switch (code)
+    switch (notice.code())
     {
     case NOTIFY_SESSION_SELECTED: {
         const SessList_S* cur = CSessListDb::getInstance()->getCurSession();
         const bool drag = cur && cur->raceType == 4;
-        core.setUnit(drag ? cur->unit : getUnitSetting()->m_nDistanceUnit);
-        self->readOptions(drag);
-        self->resetRange();
-        core.clearRowCfg();
-        self->Refresh(false);
+        m_core.setUnit(drag ? cur->unit : getUnitSetting()->m_nDistanceUnit);
+        readOptions(drag);
+        resetRange();
+        m_core.clearRowCfg();
+        Refresh(false);
         break;
     }
     case NOTIFY_CHART_POINT_PICKED:
-        core.reloadPois(getLapCompareData());
-        self->Refresh(false);
+        m_core.reloadPois(getLapCompareData());
+        Refresh(false);
         break;
     case NOTIFY_CHART_CURSOR: {
-        if (!data || core.viewLength() <= 0)
+        const ChartCursor_S* cursor = notice.chartCursor();
+        if (!cursor || m_core.viewLength() <= 0)
             break;
-        const int32_t* v = static_cast<const int32_t*>(data);
-        if (v[0] < 0 || v[1] < 0)
+        if (cursor->lap < 0 || cursor->point < 0)
         {
-            self->endReplayDrag();
-            core.clearHover();
-            self->Refresh(false);
-            self->Update();
-            self->broadcastCursor();
+            endReplayDrag();
+            m_core.clearHover();
+            Refresh(false);
+            Update();
+            broadcastCursor();
         }
-        else if (core.hoverFromOther(v[0], v[1]))
+        else if (m_core.hoverFromOther(cursor->lap, cursor->point))
         {
-            self->Refresh(false);
-            self->Update();
+            Refresh(false);
+            Update();
         }
         break;
     }
     case NOTIFY_XAXIS_BASE_CHANGED:
-        core.setTimeBased(CRegistrySetting::g_GetChartTimeBased(core.isDrag()));
+        m_core.setTimeBased(CRegistrySetting::g_GetChartTimeBased(m_core.isDrag()));
         break;
     default:
         break;
     }
-    return 0;
 }
 
 void CRacingChartWnd::placeButtons()
@@ -477,7 +469,7 @@ void CRacingChartWnd::applyPointCommand(int cmd)
     model->loadPois();
     m_core.reloadPois(model);
     Refresh(false);
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_CHART_POINT_PICKED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_CHART_POINT_PICKED, nullptr);
 }
 
 void CRacingChartWnd::openSettings()
@@ -503,7 +495,7 @@ void CRacingChartWnd::openSettings()
     updateScrollBar();
     Refresh(false);
     Update();
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_XAXIS_BASE_CHANGED, nullptr);
+    getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_XAXIS_BASE_CHANGED, nullptr);
     if (m_pfnCfgChanged)
         m_pfnCfgChanged(m_pCfgUser);
     m_bConfigOpen = false;

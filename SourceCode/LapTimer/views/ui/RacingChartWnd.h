@@ -5,6 +5,7 @@
 // views through the chart-cursor notification, and a pop-up menu on a point that labels it or
 // sets the lap's marks. Paints double-buffered through a wxGraphicsContext.
 
+#include "NoticeSubscription.h"
 #include "RacingChartCore.h"
 
 #include <wx/window.h>
@@ -71,7 +72,7 @@ public:
     int hitZoomButton(const wxPoint& p) const;
     bool frameReady() const { return m_bFrameReady; }
     bool configOpen() const { return m_bConfigOpen; }
-    int notifyId() const { return m_nNotifyId; }
+    int notifyId() const { return m_notices.id(); }
     wxButton* configButton() const { return m_pBtnConfig; }
     wxButton* zoomInButton() const { return m_pBtnZoomIn; }
     wxButton* zoomOutButton() const { return m_pBtnZoomOut; }
@@ -87,7 +88,7 @@ public:
     std::function<int(const std::vector<int>& items)> m_menuChooser;
 
 private:
-    static int racingChartNotify(int senderId, unsigned code, void* data, void* user);
+    void onNotice(const CNotice& notice);
     void readOptions(bool drag);
     void broadcastCursor();
     void placeButtons();
@@ -106,7 +107,6 @@ private:
     void onButton(wxCommandEvent& e);
 
     CRacingChartCore m_core;
-    int m_nNotifyId = 0;
     bool m_bFrameReady = true;
     bool m_bConfigOpen = false;
     bool m_bPoiAtClick = false;
@@ -115,4 +115,5 @@ private:
     wxButton* m_pBtnConfig = nullptr;
     wxButton* m_pBtnZoomIn = nullptr;
     wxButton* m_pBtnZoomOut = nullptr;
+    CNoticeSubscription m_notices;
 };
