@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -45,13 +44,6 @@ CircuitLapGear::CircuitLapGear(const Beacon_S* beacons, int count, CLapGearMgr* 
     }
     else
     {
-        Beacon_S* sorted = new (std::nothrow) Beacon_S[count];
-        if (sorted == nullptr)
-        {
-            printLapGearError(kUnit, 48, "Allocate memory fail...\n");
-            return;
-        }
-        int splitCount = 0;
         for (int i = 0; i < count; ++i)
         {
             switch (beacons[i].type)
@@ -67,26 +59,18 @@ CircuitLapGear::CircuitLapGear(const Beacon_S* beacons, int count, CLapGearMgr* 
                 m_finishGate = makeGateLine(beacons[i]);
                 break;
             case 3:
-                sorted[splitCount++] = beacons[i];
+                m_splitGates.push_back(makeGateLine(beacons[i]));
                 break;
             default:
                 break;
             }
         }
-        m_splitGates.reserve(splitCount);
-        for (int i = 0; i < splitCount; ++i)
-        {
-            m_splitGates.push_back(makeGateLine(sorted[i]));
-        }
-        delete[] sorted;
-        m_stepCrossings.reserve(splitCount);
+        m_stepCrossings.reserve(m_splitGates.size());
     }
     allocSectors(count);
     m_lapTrace.reserve(4096);
     toWaitMove();
 }
-
-CircuitLapGear::~CircuitLapGear() {}
 
 void CircuitLapGear::gateEndPoints(double lat, double lon, double heading, double width, double out[4])
 {
@@ -119,18 +103,13 @@ bool CircuitLapGear::headingMatches(const GpsLogPoint_S* previous, const GpsLogP
 
 bool CircuitLapGear::crossesLine(const GpsLogPoint_S* current, const GateLine_S& gate, double out[2]) const
 {
-    if (m_pLastLog == nullptr)
+    if (!m_last)
     {
         return false;
     }
-    return segmentsIntersect(m_pLastLog->lat, m_pLastLog->lon, current->lat, current->lon, gate.ends[0],
-                             gate.ends[1], gate.ends[2], gate.ends[3], out) &&
-           headingMatches(m_pLastLog, current, &gate.beacon);
-}
-
-bool CircuitLapGear::crossesGate(const GpsLogPoint_S* current, const Beacon_S* beacon, double out[2]) const
-{
-    return crossesLine(current, makeGateLine(*beacon), out);
+    return segmentsIntersect(m_last->lat, m_last->lon, current->lat, current->lon, gate.ends[0], gate.ends[1],
+                             gate.ends[2], gate.ends[3], out) &&
+           headingMatches(&*m_last, current, &gate.beacon);
 }
 
 CircuitLapGear::Crossing_S CircuitLapGear::overshoot(const GpsLogPoint_S* sample, int gate,
@@ -152,10 +131,7 @@ void CircuitLapGear::feed(const GpsLogPoint_S* sample)
         return;
     }
     stateTransfer(sample);
-    if (m_pLastLog != nullptr)
-    {
-        *m_pLastLog = *sample;
-    }
+    m_last = *sample;
 }
 
 void CircuitLapGear::finish()
@@ -330,7 +306,7 @@ bool CircuitLapGear::repeatsLapStart(const double at[2]) const
 
 void CircuitLapGear::onInLap(const GpsLogPoint_S* sample)
 {
-    m_lap.lapTime += sample->time - (m_pLastLog != nullptr ? m_pLastLog->time : sample->time);
+    m_lap.lapTime += sample->time - (m_last ? m_last->time : sample->time);
     if (sample->speed >= kCountSpeed)
     {
         m_lap.lapDistance += sample->dist;
@@ -490,12 +466,12 @@ void CircuitLapGear::passSplitGate(const GpsLogPoint_S* sample, const Crossing_S
 
 double CircuitLapGear::speedAtGate(const GpsLogPoint_S* sample, double overshootTime) const
 {
-    const double step = sample->time - m_pLastLog->time;
+    const double step = sample->time - m_last->time;
     if (step == 0.0)
     {
         return sample->speed;
     }
-    return sample->speed - (sample->speed - m_pLastLog->speed) * overshootTime / step;
+    return sample->speed - (sample->speed - m_last->speed) * overshootTime / step;
 }
 
 void CircuitLapGear::reportSector(const GpsLogPoint_S* sample, const Crossing_S& crossing)

@@ -16,7 +16,6 @@ class CircuitLapGear : public LapGear
 public:
     // Without beacons (null or none) the engine runs free and lays its own start/finish gate.
     CircuitLapGear(const Beacon_S* beacons, int count, CLapGearMgr* owner);
-    ~CircuitLapGear();
 
     void feed(const GpsLogPoint_S* sample);
     void finish();
@@ -35,8 +34,6 @@ public:
                                   double h, double out[2]);
     static bool headingMatches(const GpsLogPoint_S* previous, const GpsLogPoint_S* current,
                                const Beacon_S* beacon);
-    // The step from the previous sample to current crosses the beacon's line in its direction.
-    bool crossesGate(const GpsLogPoint_S* current, const Beacon_S* beacon, double out[2]) const;
 
 private:
     // A gate with its line worked out once; the line never changes while the engine runs.

@@ -31,7 +31,7 @@ DragLapGear::DragLapGear(const DragCondition_S* condition, int deviceKind, CLapG
       m_dSavedLapDistance(0.0), m_bDiscarded(false), m_bRestarted(false), m_CheckType(0), m_nLowSpeedCount(0),
       m_dStart(0.0), m_dTarget(0.0), m_bAboveTarget(false), m_bStartSideSeen(false), m_dSplitStep(0.0),
       m_nPhases(1), m_nPhasesBegun(0), m_bSecondPhasePending(false), m_pSplits2(nullptr), m_nSplit2Count(0),
-      m_nSplit2Capacity(0), m_nRunStartIndex(0), m_dRunStartLat(0.0), m_dRunStartLon(0.0), m_bHasLast(false)
+      m_nSplit2Capacity(0), m_nRunStartIndex(0), m_dRunStartLat(0.0), m_dRunStartLon(0.0)
 {
     switch (deviceKind)
     {
@@ -161,20 +161,16 @@ void DragLapGear::feed(const GpsLogPoint_S* sample)
     m_bRestarted = false;
     detectLogRate(sample);
     stateTransfer(sample);
-    if (m_pLastLog != nullptr)
-    {
-        *m_pLastLog = *sample;
-        m_bHasLast = true;
-    }
+    m_last = *sample;
 }
 
 void DragLapGear::detectLogRate(const GpsLogPoint_S* sample)
 {
-    if (m_nDeviceKind != 9 || m_nLaunchSamples >= 1 || !m_bHasLast || m_pLastLog == nullptr)
+    if (m_nDeviceKind != 9 || m_nLaunchSamples >= 1 || !m_last)
     {
         return;
     }
-    const int stepMs = static_cast<int>(sample->time * 1000.0 - m_pLastLog->time * 1000.0);
+    const int stepMs = static_cast<int>(sample->time * 1000.0 - m_last->time * 1000.0);
     if (stepMs >= 38 && stepMs <= 42)
     {
         m_nLaunchSamples = 25;
@@ -354,12 +350,12 @@ void DragLapGear::onIdle(const GpsLogPoint_S* sample)
 
 bool DragLapGear::stepBrackets(const GpsLogPoint_S* sample, double x) const
 {
-    if (!m_bHasLast || m_pLastLog == nullptr)
+    if (!m_last)
     {
         return false;
     }
-    const double lo = std::min(m_pLastLog->speed, sample->speed);
-    const double hi = std::max(m_pLastLog->speed, sample->speed);
+    const double lo = std::min(m_last->speed, sample->speed);
+    const double hi = std::max(m_last->speed, sample->speed);
     return x >= lo && x <= hi;
 }
 
@@ -418,7 +414,7 @@ void DragLapGear::startTrace(const GpsLogPoint_S* sample, double x)
 
 void DragLapGear::accumulateStep(const GpsLogPoint_S* sample)
 {
-    m_lap.lapTime += sample->time - (m_bHasLast ? m_pLastLog->time : sample->time);
+    m_lap.lapTime += sample->time - (m_last ? m_last->time : sample->time);
     m_lap.lapDistance += sample->dist;
     updateLapStats(sample);
     m_trace.push_back({m_lap.lapTime, m_lap.lapDistance, sample->speed, sample->lat, sample->lon});

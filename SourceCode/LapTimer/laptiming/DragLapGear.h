@@ -21,7 +21,7 @@ public:
     static const char kQuarterMileName[];
 
     DragLapGear(const DragCondition_S* condition, int deviceKind, CLapGearMgr* owner);
-    ~DragLapGear();
+    ~DragLapGear() override;
 
     void setMaster(DragLapGear* master) { m_pMaster = master; }
     void setConditionCallbacks(int index, LapNCallback_F insertLap, DeleteNCallback_F deleteLap,
@@ -151,6 +151,5 @@ private:
     int64_t m_nRunStartIndex;
     double m_dRunStartLat;
     double m_dRunStartLon;
-    bool m_bHasLast; // a previous sample has been fed
     std::vector<TracePoint_S> m_trace;
 };

@@ -27,16 +27,10 @@ void printLapGearError(const char* unit, int line, const char* message)
 
 LapGear::LapGear(CLapGearMgr* owner)
     : m_pOwner(owner), m_pfnLap(nullptr), m_pfnSector(nullptr), m_pfnSplit(nullptr), m_pfnBeacon(nullptr),
-      m_pfnDeleteSectors(nullptr), m_pfnDeleteSplits(nullptr), m_bRunning(false), m_nState(0),
-      m_pLastLog(nullptr), m_nMinLapTime(0), m_pSectors(nullptr), m_nSectorCount(0), m_nSectorCapacity(0),
+      m_pfnDeleteSectors(nullptr), m_pfnDeleteSplits(nullptr), m_bRunning(false), m_nState(0), m_last(),
+      m_nMinLapTime(0), m_pSectors(nullptr), m_nSectorCount(0), m_nSectorCapacity(0),
       m_nLapId(0), m_lap{}, m_sector{}
-{
-    m_pLastLog = new (std::nothrow) GpsLogPoint_S{};
-    if (m_pLastLog == nullptr)
-    {
-        printLapGearError("LapGear.cpp", 51, "Can't allocate memory to m_pLastLog...\n");
-    }
-}
+{}
 
 LapGear::~LapGear()
 {
@@ -46,7 +40,6 @@ LapGear::~LapGear()
     m_pfnBeacon = nullptr;
     m_pfnDeleteSectors = nullptr;
     m_pfnDeleteSplits = nullptr;
-    delete m_pLastLog;
     delete[] m_pSectors;
 }
 
@@ -144,34 +137,34 @@ void LapGear::clearSectorStats()
 
 double LapGear::timeBackAtSpeed(const GpsLogPoint_S* sample, double speed) const
 {
-    if (!hasStep(sample) || sample->speed == m_pLastLog->speed)
+    if (!hasStep(sample) || sample->speed == m_last->speed)
     {
         return 0.0;
     }
-    return insideStep((sample->speed - speed) / (sample->speed - m_pLastLog->speed)) *
-           (sample->time - m_pLastLog->time);
+    return insideStep((sample->speed - speed) / (sample->speed - m_last->speed)) *
+           (sample->time - m_last->time);
 }
 
 double LapGear::distBackAtSpeed(const GpsLogPoint_S* sample, double speed) const
 {
-    if (!hasStep(sample) || sample->speed == m_pLastLog->speed)
+    if (!hasStep(sample) || sample->speed == m_last->speed)
     {
         return 0.0;
     }
-    return insideStep((sample->speed - speed) / (sample->speed - m_pLastLog->speed)) * sample->dist;
+    return insideStep((sample->speed - speed) / (sample->speed - m_last->speed)) * sample->dist;
 }
 
 void LapGear::positionAtSpeed(const GpsLogPoint_S* sample, double speed, double* lat, double* lon) const
 {
-    if (!hasStep(sample) || sample->speed == m_pLastLog->speed)
+    if (!hasStep(sample) || sample->speed == m_last->speed)
     {
         *lat = 0.0;
         *lon = 0.0;
         return;
     }
-    const double f = insideStep((speed - m_pLastLog->speed) / (sample->speed - m_pLastLog->speed));
-    *lat = m_pLastLog->lat + (sample->lat - m_pLastLog->lat) * f;
-    *lon = m_pLastLog->lon + (sample->lon - m_pLastLog->lon) * f;
+    const double f = insideStep((speed - m_last->speed) / (sample->speed - m_last->speed));
+    *lat = m_last->lat + (sample->lat - m_last->lat) * f;
+    *lon = m_last->lon + (sample->lon - m_last->lon) * f;
 }
 
 double LapGear::timeForDistance(const GpsLogPoint_S* sample, double distance) const
@@ -180,7 +173,7 @@ double LapGear::timeForDistance(const GpsLogPoint_S* sample, double distance) co
     {
         return 0.0;
     }
-    return insideStep(distance / sample->dist) * (sample->time - m_pLastLog->time);
+    return insideStep(distance / sample->dist) * (sample->time - m_last->time);
 }
 
 double LapGear::timeBackForOvershoot(const GpsLogPoint_S* sample, double total, double target) const
@@ -189,7 +182,7 @@ double LapGear::timeBackForOvershoot(const GpsLogPoint_S* sample, double total, 
     {
         return 0.0;
     }
-    return insideStep((total - target) / sample->dist) * (sample->time - m_pLastLog->time);
+    return insideStep((total - target) / sample->dist) * (sample->time - m_last->time);
 }
 
 double LapGear::speedBackForOvershoot(const GpsLogPoint_S* sample, double total, double target) const
@@ -198,7 +191,7 @@ double LapGear::speedBackForOvershoot(const GpsLogPoint_S* sample, double total,
     {
         return 0.0;
     }
-    return insideStep((total - target) / sample->dist) * (sample->speed - m_pLastLog->speed);
+    return insideStep((total - target) / sample->dist) * (sample->speed - m_last->speed);
 }
 
 void LapGear::positionBackForOvershoot(const GpsLogPoint_S* sample, double total, double target, double* lat,
@@ -211,8 +204,8 @@ void LapGear::positionBackForOvershoot(const GpsLogPoint_S* sample, double total
         return;
     }
     const double f = insideStep((total - target) / sample->dist);
-    *lat = sample->lat - (sample->lat - m_pLastLog->lat) * f;
-    *lon = sample->lon - (sample->lon - m_pLastLog->lon) * f;
+    *lat = sample->lat - (sample->lat - m_last->lat) * f;
+    *lon = sample->lon - (sample->lon - m_last->lon) * f;
 }
 
 double LapGear::ecefDistance(double lat1, double lon1, double lat2, double lon2)

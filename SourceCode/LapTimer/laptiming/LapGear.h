@@ -8,6 +8,7 @@
 #include "LapRecords.h"
 
 #include <cstdint>
+#include <optional>
 
 class CLapGearMgr;
 
@@ -24,7 +25,7 @@ class LapGear
 {
 public:
     explicit LapGear(CLapGearMgr* owner);
-    ~LapGear();
+    virtual ~LapGear();
     LapGear(const LapGear&) = delete;
     LapGear& operator=(const LapGear&) = delete;
 
@@ -44,7 +45,7 @@ public:
     void clearLapStats();
     void clearSectorStats();
 
-    // Event placement inside the step from m_pLastLog (p) to sample (s). Each works only inside
+    // Event placement inside the step from m_last (p) to sample (s). Each works only inside
     // that step: an event the step does not contain is placed at the nearer end of the step,
     // never extrapolated beyond it. 0 (or (0, 0)) when a sample is missing or the step gives no
     // slope (equal speeds, no distance).
@@ -92,7 +93,7 @@ protected:
     // Lap averages that stay finite for a zero duration or an empty lap.
     static double averageSpeed(double distanceKm, double durationS);
     static double averageG(double gSum, int64_t count);
-    bool hasStep(const GpsLogPoint_S* sample) const { return sample != nullptr && m_pLastLog != nullptr; }
+    bool hasStep(const GpsLogPoint_S* sample) const { return sample != nullptr && m_last.has_value(); }
     // Gives the sector list room for count zero-filled records; false when it cannot.
     bool allocSectors(int count);
 
@@ -105,7 +106,8 @@ protected:
     DeleteLapRowsCallback_F m_pfnDeleteSplits;
     bool m_bRunning;
     int m_nState;
-    GpsLogPoint_S* m_pLastLog;
+    // The sample fed before the current one; none until the first has been fed.
+    std::optional<GpsLogPoint_S> m_last;
     int m_nMinLapTime;
     SplitRecord_S* m_pSectors;
     int m_nSectorCount;

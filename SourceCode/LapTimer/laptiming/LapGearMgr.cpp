@@ -29,13 +29,10 @@ CString numberText(int value)
 }
 } // namespace
 
-CLapGearMgr::CLapGearMgr()
-    : m_pDb(nullptr), m_nRaceType(0), m_nDragCount(1), m_pDrag{}, m_pCircuit(nullptr), m_cb{}
-{}
+CLapGearMgr::CLapGearMgr() : m_nRaceType(0), m_nDragCount(1), m_cb{} {}
 
 CLapGearMgr::CLapGearMgr(int sessId, int raceType, int variant)
-    : m_pDb(new CSessAnaDb(sessId, variant)), m_nRaceType(raceType), m_nDragCount(1), m_pDrag{},
-      m_pCircuit(nullptr), m_cb{}
+    : m_pDb(std::make_unique<CSessAnaDb>(sessId, variant)), m_nRaceType(raceType), m_nDragCount(1), m_cb{}
 {
     fillCallbacks();
     if (m_pDb->isUsable())
@@ -45,8 +42,7 @@ CLapGearMgr::CLapGearMgr(int sessId, int raceType, int variant)
 }
 
 CLapGearMgr::CLapGearMgr(const CString& path, int raceType)
-    : m_pDb(new CSessAnaDb(path)), m_nRaceType(raceType), m_nDragCount(1), m_pDrag{},
-      m_pCircuit(nullptr), m_cb{}
+    : m_pDb(std::make_unique<CSessAnaDb>(path)), m_nRaceType(raceType), m_nDragCount(1), m_cb{}
 {
     fillCallbacks();
     if (m_pDb->isUsable())
@@ -58,7 +54,7 @@ CLapGearMgr::CLapGearMgr(const CString& path, int raceType)
 CLapGearMgr::~CLapGearMgr()
 {
     // Engines still running drop their open rows first, so the run ends without them.
-    for (DragLapGear* gear : m_pDrag)
+    for (const std::unique_ptr<DragLapGear>& gear : m_pDrag)
     {
         if (gear != nullptr && gear->isRunning())
         {
@@ -73,13 +69,6 @@ CLapGearMgr::~CLapGearMgr()
     {
         m_pDb->endRun(true);
     }
-    delete m_pDb;
-    for (DragLapGear*& gear : m_pDrag)
-    {
-        delete gear;
-        gear = nullptr;
-    }
-    delete m_pCircuit;
 }
 
 void CLapGearMgr::fillCallbacks()
@@ -162,13 +151,12 @@ void CLapGearMgr::setupDrag(const DragCondition_S* conditions, int count, int lo
         if (m_pDrag[i] != nullptr)
         {
             m_pDrag[i]->finish();
-            delete m_pDrag[i];
         }
-        DragLapGear* gear = new DragLapGear(&conditions[i], kind, this);
-        m_pDrag[i] = gear;
+        m_pDrag[i] = std::make_unique<DragLapGear>(&conditions[i], kind, this);
+        DragLapGear* gear = m_pDrag[i].get();
         if (i > 0)
         {
-            gear->setMaster(m_pDrag[0]);
+            gear->setMaster(m_pDrag[0].get());
         }
         if (treeTable && gear->isQuarterMile())
         {
@@ -223,9 +211,8 @@ void CLapGearMgr::startCircuit(const Beacon_S* beacons, int count, int minLapTim
     if (m_pCircuit != nullptr)
     {
         m_pCircuit->finish();
-        delete m_pCircuit;
     }
-    m_pCircuit = new CircuitLapGear(beacons, count, this);
+    m_pCircuit = std::make_unique<CircuitLapGear>(beacons, count, this);
     m_pCircuit->setMinLapTime(std::max(10, minLapTime));
     m_pCircuit->setCallbacks(m_cb.insertLap, m_cb.insertSector, m_cb.insertSplit, m_cb.insertBeacon,
                              m_cb.deleteSectorsOfLap, m_cb.deleteSplitsOfLap);

@@ -10,6 +10,9 @@
 #include "DragLapGear.h"
 #include "SessAnaDb.h"
 
+#include <array>
+#include <memory>
+
 struct LocalTrack_S;
 
 class CLapGearMgr
@@ -62,12 +65,12 @@ public:
 
     static int deviceKindOfModel(int loggerModel);
 
-    CSessAnaDb* getDatabase() const { return m_pDb; }
+    CSessAnaDb* getDatabase() const { return m_pDb.get(); }
     const DragLapGear* getDragGear(int index) const
     {
-        return index >= 0 && index < kMaxDragConditions ? m_pDrag[index] : nullptr;
+        return index >= 0 && index < kMaxDragConditions ? m_pDrag[index].get() : nullptr;
     }
-    const CircuitLapGear* getCircuitGear() const { return m_pCircuit; }
+    const CircuitLapGear* getCircuitGear() const { return m_pCircuit.get(); }
     int getDragCount() const { return m_nDragCount; }
 
     static void cbInsertLap(LapRecord_S lap, CLapGearMgr* mgr);
@@ -88,10 +91,10 @@ private:
     void startCircuit(const Beacon_S* beacons, int count, int minLapTime);
     static bool hasDb(const CLapGearMgr* mgr) { return mgr != nullptr && mgr->m_pDb != nullptr; }
 
-    CSessAnaDb* m_pDb;
+    std::unique_ptr<CSessAnaDb> m_pDb;
     int m_nRaceType;
     int m_nDragCount;
-    DragLapGear* m_pDrag[kMaxDragConditions];
-    CircuitLapGear* m_pCircuit;
+    std::array<std::unique_ptr<DragLapGear>, kMaxDragConditions> m_pDrag;
+    std::unique_ptr<CircuitLapGear> m_pCircuit;
     Callbacks_S m_cb;
 };

@@ -2,7 +2,6 @@
 
 #include "LangString.h"
 #include "LapAnalysisData.h"
-#include "LapInfoPage.h"
 #include "LapTimeFormat.h"
 #include "LocaleScopeC.h"
 #include "ReportHtml.h"
@@ -26,20 +25,6 @@ const wchar_t kNoValue[] = L"----";
 const wchar_t kTableClosing[] = L"</TABLE>\n</TD>\n</TR>\n</TABLE>\n";
 const wchar_t kTableOpening[] = L"<TABLE style=\"MARGIN-BOTTOM: 30px\" >\n<TR vAlign=top>\n<TD>\n"
                                 L"<TABLE class=data_table >\n<THEAD>\n<TR class=data_row>\n";
-
-CString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return s;
-}
-
-CString fmt2(double v)
-{
-    CString s;
-    s.Format(L"%.02f", v);
-    return s;
-}
 
 CString fmt1(double v)
 {
@@ -78,16 +63,6 @@ CString valueCell(const CString& cls, const CString& text, const wchar_t* align 
     return L"<TD class='" + cls + L"' noWrap><p align='" + align + L"'>" + text + L"</p></TD>\n";
 }
 
-// "12.30 (+1.00)", "12.30 (-1.00)" or "12.30".
-CString withSignedDiff(const CString& value, double d)
-{
-    if (d > 0)
-        return value + L" (+" + fmt2(d) + L")";
-    if (d < 0)
-        return value + L" (" + fmt2(d) + L")";
-    return value;
-}
-
 CString timeWithDiff(double seconds, double d)
 {
     CString text = formatLapTime(seconds);
@@ -97,41 +72,17 @@ CString timeWithDiff(double seconds, double d)
 }
 } // namespace
 
-void CDragAnalysisPage::takeOver(SessList_S* session, CLapAnalysisData* analysis)
+int CDragAnalysisPage::unitOf(const SessList_S* session) const
 {
-    m_pSession = session;
-    m_pAnalysis = analysis;
-    m_nUnit = session != nullptr && session->unit != 0 ? 1 : 0;
-    m_strSpeedUnit = m_nUnit == 0 ? L"km/h" : L"mph";
-    m_strDistUnit = m_nUnit == 0 ? L"m" : L"ft";
-    if (analysis == nullptr)
-        return;
-    m_pComp1Info = nullptr;
-    m_pComp2Info = nullptr;
-    if (CSessListDb* list = CSessListDb::getInstance())
-        list->getCompareInfos(&m_pComp1Info, &m_pComp2Info);
-    m_pRefLap = analysis->getSelectedLap(&m_nRefSessId, &m_nRefLapId, &m_nSplitCount);
-    m_pLaps[0] = analysis->getLaps();
-    m_pLaps[1] = analysis->getCompareLaps1();
-    m_pLaps[2] = analysis->getCompareLaps2();
-    m_pSectors[0] = analysis->getSectors();
-    m_pSectors[1] = analysis->getCompareSectors1();
-    m_pSectors[2] = analysis->getCompareSectors2();
-    m_pSplits[0] = analysis->getSplits();
-    m_pSplits[1] = analysis->getCompareSplits1();
-    m_pSplits[2] = analysis->getCompareSplits2();
-    for (int s = 0; s < 3; ++s)
-    {
-        m_nLapCounts[s] = analysis->getLapCount(s);
-        m_nSplitRows[s] = analysis->getSplitRowCount(s);
-    }
-    m_pAllRuns = analysis->getAllLaps(&m_nAllRunCount);
-    m_pConditions = analysis->getConditions(&m_nConditionCount);
-    m_pRefSectors = analysis->getSelectedLapSectors();
-    m_pRefSplits = analysis->getSelectedLapSplits();
-    m_pQuarterMileRows = analysis->getChristmasTreePoints(&m_nQuarterMileCount);
-    m_pRefQuarterMileRow = analysis->getSelectedChristmasTreePoints();
-    m_pRunExtremes = &analysis->getLapExtremes();
+    return session != nullptr && session->unit != 0 ? 1 : 0;
+}
+
+void CDragAnalysisPage::readModel(const CLapAnalysisData& analysis)
+{
+    m_pAllRuns = analysis.getAllLaps(&m_nAllRunCount);
+    m_pConditions = analysis.getConditions(&m_nConditionCount);
+    m_pQuarterMileRows = analysis.getChristmasTreePoints(&m_nQuarterMileCount);
+    m_pRefQuarterMileRow = analysis.getSelectedChristmasTreePoints();
 }
 
 CString CDragAnalysisPage::buildPage()
@@ -140,7 +91,7 @@ CString CDragAnalysisPage::buildPage()
     if (m_pSession != nullptr)
     {
         if (m_pSession->laps < 1)
-            body = L"<SPAN style=\"FONT-WEIGHT: bold\">" + lang(611) + L"</SPAN> \n";
+            body = noLapsBody();
         else if (m_pSession->dragType != 0 && m_pSession->dragType != 3)
         {
             body = buildSpeedRunTable();
@@ -163,31 +114,6 @@ CString CDragAnalysisPage::buildPage()
         }
     }
     return reportPageHtml(dragAnalysisCss(), dragAnalysisScript(m_nZoom, m_nConditionCount), body);
-}
-
-CString CDragAnalysisPage::exportHtml()
-{
-    const bool hide = m_bHideIgnored;
-    m_bHideIgnored = false;
-    CString text = buildPage();
-    m_bHideIgnored = hide;
-    return text;
-}
-
-bool CDragAnalysisPage::zoomIn()
-{
-    if (m_nZoom + kZoomStep > kZoomMax)
-        return false;
-    m_nZoom += kZoomStep;
-    return true;
-}
-
-bool CDragAnalysisPage::zoomOut()
-{
-    if (m_nZoom - kZoomStep < kZoomMin)
-        return false;
-    m_nZoom -= kZoomStep;
-    return true;
 }
 
 // ---- runs and their sessions ----
@@ -213,14 +139,6 @@ bool CDragAnalysisPage::placeOf(int i, RunPlace_S& place) const
 const LapRecord_S* CDragAnalysisPage::run(int i) const
 {
     return m_pAllRuns != nullptr && i >= 0 && i < m_nAllRunCount ? &m_pAllRuns[i] : nullptr;
-}
-
-int CDragAnalysisPage::sessionIdOfSlot(int slot) const
-{
-    if (slot == 0)
-        return m_pSession ? m_pSession->id : 0;
-    const CompareSessInfo_S* info = slot == 1 ? m_pComp1Info : m_pComp2Info;
-    return info ? info->sessId : 0;
 }
 
 bool CDragAnalysisPage::isValidRun(int i) const
@@ -482,7 +400,7 @@ CString CDragAnalysisPage::buildRunTable(bool distanceKind)
     }
 
     const LapRecord_S ref = m_pRefLap ? *m_pRefLap : LapRecord_S{};
-    const LapExtremes_S e = m_pRunExtremes ? *m_pRunExtremes : LapExtremes_S{};
+    const LapExtremes_S e = m_pLapExtremes ? *m_pLapExtremes : LapExtremes_S{};
     int count = 0;
     std::vector<double> timeSums(static_cast<size_t>(std::max(1, conditions)));
     std::vector<double> valueSums(timeSums.size());
@@ -520,8 +438,8 @@ CString CDragAnalysisPage::buildRunTable(bool distanceKind)
             best = equalRounded2(r.distance * 1000.0, e.minDistance * 1000.0);
             worst = equalRounded2(r.distance * 1000.0, e.maxDistance * 1000.0);
         }
-        const CString valueText = fmt2(v);
-        out += valueCell(cls, markBestWorst(withSignedDiff(valueText, d), best, worst));
+        const CString valueText = fixed2(v);
+        out += valueCell(cls, markBestWorst(valueText + signedDiff(d), best, worst));
         if (valid)
         {
             ++count;
@@ -541,8 +459,8 @@ CString CDragAnalysisPage::buildRunTable(bool distanceKind)
             const double fv = furtherValue(k, i);
             const double fvd =
                 distanceKind ? m_pAnalysis->dragRunMaxSpeedDiff(k, i) : getFurtherRunDistanceDiff(k, i);
-            const CString fvText = fmt2(fv);
-            out += valueCell(cls, markBestWorst(withSignedDiff(fvText, fvd), equalRounded2(fv, vBest[k]),
+            const CString fvText = fixed2(fv);
+            out += valueCell(cls, markBestWorst(fvText + signedDiff(fvd), equalRounded2(fv, vBest[k]),
                                                 equalRounded2(fv, vWorst[k])));
             if (valid)
             {
@@ -559,7 +477,7 @@ CString CDragAnalysisPage::buildRunTable(bool distanceKind)
         if (count > 0)
         {
             out += valueCell(L"data_avg", formatLapTime(timeSums[c] / count));
-            out += valueCell(L"data_avg", fmt2(valueSums[c] / count));
+            out += valueCell(L"data_avg", fixed2(valueSums[c] / count));
         }
         else
         {
@@ -705,7 +623,7 @@ CString CDragAnalysisPage::buildSplitTable(bool distanceKind, bool splitView, in
                 time = markBestWorst(time, true, false);
             else if (equalRounded3(s->duration, longest))
                 time = markBestWorst(time, false, true);
-            const CString second = distanceKind ? fmt2(s->MaxSpd * f) : fmt2(s->distance * 1000.0 * g);
+            const CString second = distanceKind ? fixed2(s->MaxSpd * f) : fixed2(s->distance * 1000.0 * g);
             out += valueCell(cls, time) + valueCell(cls, second);
         }
         out += L"</TR>\n";
@@ -857,13 +775,9 @@ CString CDragAnalysisPage::buildHorsePowerTable()
 
 // ---- commands ----
 
-bool CDragAnalysisPage::handleJsCommand(const CString& url)
+void CDragAnalysisPage::runCommand(const std::vector<CString>& tokens)
 {
-    const std::vector<CString> tokens = splitCommandTokens(url);
-    if (tokens.empty() || tokens[0] != L"cmd")
-        return false;
     onCmdGoToMap(tokens) || onCmdUpdateWeight(tokens);
-    return true;
 }
 
 bool CDragAnalysisPage::onCmdGoToMap(const std::vector<CString>& tokens)

@@ -1,7 +1,7 @@
 #pragma once
-// The drag-analysis report without its window: the snapshot of one render (session row,
-// comparison summaries and the drag arrays of the lap-analysis model), the page text built
-// from it, the cell functions its tables share, and the commands the page sends back. The wx
+// The drag-analysis report without its window: on top of the shared snapshot it reads the drag
+// arrays of the lap-analysis model (all runs, conditions, tree points), builds the page text
+// with the cell functions its tables share and runs the commands the page sends back. The wx
 // page (CDragAnalysisWeb) shows the text and hands the commands in; what a command needs of
 // the GUI comes through the hooks.
 //
@@ -9,17 +9,8 @@
 // comparison 1, then those of comparison 2). Every array is read with its real length: a
 // comparison with fewer runs or split rows than the session shows "----" where it has none.
 
-#include "CompareSessInfo.h"
-#include "LapRecords.h"
-#include "SessList.h"
+#include "ReportPage.h"
 
-#include "Platform/mfc/CString.h"
-
-#include <functional>
-#include <vector>
-
-class CLapAnalysisData;
-struct LapExtremes_S;
 struct TreePoint_S;
 
 struct DragAnalysisHooks_S
@@ -32,27 +23,12 @@ struct DragAnalysisHooks_S
     std::function<void()> render;
 };
 
-class CDragAnalysisPage
+class CDragAnalysisPage : public CReportPage
 {
 public:
-    static constexpr int kZoomMin = 70;
-    static constexpr int kZoomMax = 130;
-    static constexpr int kZoomStep = 10;
-
     CDragAnalysisPage() = default;
 
-    // Takes over the session row and model (borrowed) and reads the model's arrays.
-    void takeOver(SessList_S* session, CLapAnalysisData* analysis);
-    CString buildPage();
-    // The document with every ignored run, whatever m_bHideIgnored says.
-    CString exportHtml();
-
-    bool zoomIn();
-    bool zoomOut();
-    int zoom() const { return m_nZoom; }
-
-    // Runs the command a page navigation carries; false when the URL is no "cmd" URL at all.
-    bool handleJsCommand(const CString& url);
+    CString buildPage() override;
 
     // Fragments of the page.
     CString buildSpeedRunTable() { return buildRunTable(false); }
@@ -74,12 +50,14 @@ public:
     double getFurtherSplitTimeDiff(bool splitView, int k, int row, int i) const;
 
     DragAnalysisHooks_S hooks;
-    bool m_bHideIgnored = false;
 
-    SessList_S* session() const { return m_pSession; }
-    CLapAnalysisData* analysis() const { return m_pAnalysis; }
     int runCount() const { return m_nAllRunCount; }
     int conditionCount() const { return m_nConditionCount; }
+
+protected:
+    int unitOf(const SessList_S* session) const override;
+    void readModel(const CLapAnalysisData& analysis) override;
+    void runCommand(const std::vector<CString>& tokens) override;
 
 private:
     struct RunPlace_S
@@ -90,7 +68,6 @@ private:
 
     bool placeOf(int i, RunPlace_S& place) const;
     const LapRecord_S* run(int i) const;
-    int sessionIdOfSlot(int slot) const;
     bool isValidRun(int i) const;
     bool isShown(int i) const;
     // Split or sector row `row` of run i under condition c; null when its session has none.
@@ -107,31 +84,11 @@ private:
     bool onCmdGoToMap(const std::vector<CString>& tokens);
     bool onCmdUpdateWeight(const std::vector<CString>& tokens);
 
-    int m_nZoom = 100;
-    SessList_S* m_pSession = nullptr;
-    CompareSessInfo_S* m_pComp1Info = nullptr;
-    CompareSessInfo_S* m_pComp2Info = nullptr;
-    CLapAnalysisData* m_pAnalysis = nullptr;
-    int m_nUnit = 0;
-    CString m_strSpeedUnit = L"km/h";
-    CString m_strDistUnit = L"m";
-    int m_nRefSessId = 0;
-    int m_nRefLapId = 0;
-    int m_nSplitCount = 0;
-    const LapRecord_S* m_pRefLap = nullptr;
-    const LapRecord_S* m_pLaps[3] = {};
-    int m_nLapCounts[3] = {};
     int m_nAllRunCount = 0;
     const LapRecord_S* m_pAllRuns = nullptr;
     int m_nConditionCount = 0;
     const DragCondition_S* m_pConditions = nullptr;
-    const SplitRecord_S* m_pSectors[3] = {};
-    const SplitRecord_S* m_pSplits[3] = {};
-    int m_nSplitRows[3] = {};
-    const SplitRecord_S* m_pRefSectors = nullptr;
-    const SplitRecord_S* m_pRefSplits = nullptr;
     int m_nQuarterMileCount = 0; // tree points (five per run)
     const TreePoint_S* m_pQuarterMileRows = nullptr;
     const TreePoint_S* m_pRefQuarterMileRow = nullptr;
-    const LapExtremes_S* m_pRunExtremes = nullptr;
 };

@@ -25,37 +25,6 @@ const double kFeetPerMetre = 3.2808399;
 const wchar_t kBestMark[] = L"- BEST";
 const wchar_t kNoValue[] = L"----";
 
-CString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return s;
-}
-
-CString fmtSpeed(double v)
-{
-    CString s;
-    s.Format(L"%.2f", v);
-    return s;
-}
-
-CString fmt02(double v)
-{
-    CString s;
-    s.Format(L"%.02f", v);
-    return s;
-}
-
-// " (+1.00)", " (-1.00)" or nothing for an equal value.
-CString signedDiff2(double d)
-{
-    if (d > 0)
-        return L" (+" + fmt02(d) + L")";
-    if (d < 0)
-        return L" (" + fmt02(d) + L")";
-    return CString();
-}
-
 CString valueCell(const CString& cls, const CString& text, bool underline = false)
 {
     if (underline)
@@ -66,61 +35,18 @@ CString valueCell(const CString& cls, const CString& text, bool underline = fals
 const wchar_t kTableClosing[] = L"</TABLE>\n</TD>\n</TR>\n</TABLE>\n<BR /> \n";
 } // namespace
 
-std::vector<CString> splitCommandTokens(const CString& url)
+int CLapInfoPage::unitOf(const SessList_S*) const
 {
-    std::vector<CString> tokens;
-    const std::wstring& s = url.str();
-    size_t pos = 0;
-    while (pos < s.size())
-    {
-        const size_t start = s.find_first_not_of(L':', pos);
-        if (start == std::wstring::npos)
-            break;
-        size_t end = s.find(L':', start);
-        if (end == std::wstring::npos)
-            end = s.size();
-        tokens.emplace_back(s.substr(start, end - start));
-        pos = end;
-    }
-    return tokens;
+    return getUnitSetting()->m_nDistanceUnit == 0 ? 0 : 1;
 }
 
-void CLapInfoPage::takeOver(SessList_S* session, CLapAnalysisData* analysis)
+void CLapInfoPage::readModel(const CLapAnalysisData& analysis)
 {
-    m_pSession = session;
-    m_pAnalysis = analysis;
-    m_nUnit = getUnitSetting()->m_nDistanceUnit == 0 ? 0 : 1;
-    m_strSpeedUnit = m_nUnit == 0 ? L"km/h" : L"mph";
-    m_strDistUnit = m_nUnit == 0 ? L"m" : L"ft";
-    if (analysis == nullptr)
-        return;
-    m_pComp1Info = nullptr;
-    m_pComp2Info = nullptr;
-    if (CSessListDb* list = CSessListDb::getInstance())
-        list->getCompareInfos(&m_pComp1Info, &m_pComp2Info);
-    m_pRefLap = analysis->getSelectedLap(&m_nRefSessId, &m_nRefLapId, &m_nSplitCount);
-    m_pLaps[0] = analysis->getLaps();
-    m_pLaps[1] = analysis->getCompareLaps1();
-    m_pLaps[2] = analysis->getCompareLaps2();
-    m_pSectors[0] = analysis->getSectors();
-    m_pSectors[1] = analysis->getCompareSectors1();
-    m_pSectors[2] = analysis->getCompareSectors2();
-    m_pSplits[0] = analysis->getSplits();
-    m_pSplits[1] = analysis->getCompareSplits1();
-    m_pSplits[2] = analysis->getCompareSplits2();
-    for (int s = 0; s < 3; ++s)
-    {
-        m_nLapCounts[s] = analysis->getLapCount(s);
-        m_nSplitRows[s] = analysis->getSplitRowCount(s);
-    }
-    m_pBestSectors = analysis->getTheoreticalBest(&m_dTheoryTime);
-    m_pRollingSectors = analysis->getRollingBest(&m_dRollingTime);
-    m_pRefSectors = analysis->getSelectedLapSectors();
-    m_pRefSplits = analysis->getSelectedLapSplits();
-    m_pLapExtremes = &analysis->getLapExtremes();
-    m_pSectorExtremes = analysis->getSectorDurationRanges();
-    m_pSplitExtremes = analysis->getSplitDurationRanges();
-    m_pSplitSpeedExtremes = analysis->getSplitSpeedRanges();
+    m_pBestSectors = analysis.getTheoreticalBest(&m_dTheoryTime);
+    m_pRollingSectors = analysis.getRollingBest(&m_dRollingTime);
+    m_pSectorExtremes = analysis.getSectorDurationRanges();
+    m_pSplitExtremes = analysis.getSplitDurationRanges();
+    m_pSplitSpeedExtremes = analysis.getSplitSpeedRanges();
 }
 
 CString CLapInfoPage::buildPage()
@@ -137,42 +63,9 @@ CString CLapInfoPage::buildPage()
             body += buildPointSpeedTable();
         }
         else
-            body = L"<SPAN style=\"FONT-WEIGHT: bold\">" + lang(611) + L"</SPAN> \n";
+            body = noLapsBody();
     }
     return reportPageHtml(lapInfoCss(), lapInfoScript(m_nZoom), body);
-}
-
-CString CLapInfoPage::exportHtml()
-{
-    const bool hide = m_bHideIgnored;
-    m_bHideIgnored = false;
-    CString text = buildPage();
-    m_bHideIgnored = hide;
-    return text;
-}
-
-bool CLapInfoPage::zoomIn()
-{
-    if (m_nZoom + kZoomStep > kZoomMax)
-        return false;
-    m_nZoom += kZoomStep;
-    return true;
-}
-
-bool CLapInfoPage::zoomOut()
-{
-    if (m_nZoom - kZoomStep < kZoomMin)
-        return false;
-    m_nZoom -= kZoomStep;
-    return true;
-}
-
-int CLapInfoPage::sessionIdOfSlot(int slot) const
-{
-    if (slot == 0)
-        return m_pSession ? m_pSession->id : 0;
-    const CompareSessInfo_S* info = slot == 1 ? m_pComp1Info : m_pComp2Info;
-    return info ? info->sessId : 0;
 }
 
 int CLapInfoPage::bestLapOfSlot(int slot) const
@@ -406,12 +299,12 @@ CString CLapInfoPage::buildLapTable()
         for (const SpeedCell& s : speeds)
         {
             const double v = s.value * speedFactor;
-            const CString text = fmtSpeed(v) + signedDiff2(diffRounded2(v, s.refValue * speedFactor));
+            const CString text = fixed2(v) + signedDiff(diffRounded2(v, s.refValue * speedFactor));
             out += valueCell(
                 cls, markBestWorst(text, equalRounded2(s.value, s.best), equalRounded2(s.value, s.worst)));
         }
         const double dist = shownDistance(lap.distance);
-        const CString distText = fmt02(dist) + signedDiff2(diffRounded2(dist, shownDistance(ref.distance)));
+        const CString distText = fixed2(dist) + signedDiff(diffRounded2(dist, shownDistance(ref.distance)));
         out += valueCell(cls,
                          markBestWorst(distText, equalRounded2(lap.distance * 1000.0, e.minDistance * 1000.0),
                                        equalRounded2(lap.distance * 1000.0, e.maxDistance * 1000.0)));
@@ -423,8 +316,8 @@ CString CLapInfoPage::buildLapTable()
     {
         out += valueCell(L"data_avg", formatLapTime(sums[0] / valid));
         for (int j = 1; j <= 3; ++j)
-            out += valueCell(L"data_avg", fmtSpeed(sums[j] / valid * speedFactor));
-        out += valueCell(L"data_avg", fmt02(sums[4] / valid * 1000.0 * distFactor));
+            out += valueCell(L"data_avg", fixed2(sums[j] / valid * speedFactor));
+        out += valueCell(L"data_avg", fixed2(sums[4] / valid * 1000.0 * distFactor));
     }
     else
     {
@@ -527,7 +420,7 @@ CString CLapInfoPage::buildPointTable(int kind)
                 if (v <= 0)
                     text = kNoValue;
                 else
-                    text = fmt02(v) + signedDiff2(diffRounded2(v, refRow.MaxSpd * speedFactor));
+                    text = fixed2(v) + signedDiff(diffRounded2(v, refRow.MaxSpd * speedFactor));
                 text = markBestWorst(text, equalRounded2(r.MaxSpd, best), equalRounded2(r.MaxSpd, worst));
             }
             else
@@ -571,38 +464,11 @@ CString CLapInfoPage::buildPointTable(int kind)
     return out;
 }
 
-bool CLapInfoPage::handleJsCommand(const CString& url)
+void CLapInfoPage::runCommand(const std::vector<CString>& tokens)
 {
-    const std::vector<CString> tokens = splitCommandTokens(url);
-    if (tokens.empty() || tokens[0] != L"cmd")
-        return false;
     // The first command that knows its name runs; an unknown one is dropped.
     onCmdGoToMap(tokens) || onCmdSetRefLap(tokens) || onCmdSetMinLapTime(tokens) ||
         onCmdShowIgnoreLap(tokens);
-    return true;
-}
-
-int commandTokenInt(const CString& token)
-{
-    const std::wstring& s = token.str();
-    size_t i = s.find_first_not_of(L" \t");
-    if (i == std::wstring::npos)
-        return 0;
-    long long v = 0;
-    for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9' && v < INT32_MAX; ++i)
-        v = v * 10 + (s[i] - L'0');
-    return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
-}
-
-bool runGoToMapCommand(const std::vector<CString>& tokens, const std::function<void()>& selectMapButton)
-{
-    if (tokens.size() != 5 || tokens[1] != L"goToMap")
-        return false;
-    int32_t data[3] = {2, commandTokenInt(tokens[2]), commandTokenInt(tokens[4])};
-    getAppNotifyRegistry().broadcast(-1, NOTIFY_GOTO_MAP, data);
-    if (selectMapButton)
-        selectMapButton();
-    return true;
 }
 
 bool CLapInfoPage::onCmdGoToMap(const std::vector<CString>& tokens)

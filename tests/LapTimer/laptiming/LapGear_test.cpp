@@ -13,7 +13,7 @@ class StepGear : public LapGear
 {
 public:
     StepGear() : LapGear(nullptr) {}
-    void setPrevious(const GpsLogPoint_S& p) { *m_pLastLog = p; }
+    void setPrevious(const GpsLogPoint_S& p) { m_last = p; }
     double minSpeed() const { return m_lap.minSpeed; }
     double minG() const { return m_lap.minG; }
     int64_t samples() const { return m_lap.sampleCount; }

@@ -149,10 +149,7 @@ CLapAnalysisWorkAreaDlg::~CLapAnalysisWorkAreaDlg()
 {
     m_notices.unsubscribe();
     // The page only borrows the model.
-    if (m_pLapInfo)
-        m_pLapInfo->page().takeOver(nullptr, nullptr);
-    if (m_pDragAnalysis)
-        m_pDragAnalysis->page().takeOver(nullptr, nullptr);
+    releaseModel(nullptr);
     m_pAnalysis.reset();
 }
 
@@ -166,26 +163,38 @@ void CLapAnalysisWorkAreaDlg::selectTab()
     m_pTabs->SetSelection(isDrag() ? 1 : 0);
 }
 
+CReportWebWnd* CLapAnalysisWorkAreaDlg::shownReport() const
+{
+    if (isDrag())
+        return m_pDragAnalysis;
+    return m_pLapInfo;
+}
+
+std::array<CReportWebWnd*, 2> CLapAnalysisWorkAreaDlg::reportWindows() const
+{
+    return {m_pLapInfo, m_pDragAnalysis};
+}
+
+void CLapAnalysisWorkAreaDlg::releaseModel(SessList_S* session)
+{
+    for (CReportWebWnd* web : reportWindows())
+    {
+        if (web)
+            web->reportPage().takeOver(session, nullptr);
+    }
+}
+
 void CLapAnalysisWorkAreaDlg::render()
 {
-    if (!m_pAnalysis)
-        return;
-    if (isDrag())
-    {
-        if (m_pDragAnalysis)
-            m_pDragAnalysis->UpdateContent(m_pSession, m_pAnalysis.get());
-    }
-    else if (m_pLapInfo)
-        m_pLapInfo->UpdateContent(m_pSession, m_pAnalysis.get());
+    CReportWebWnd* web = shownReport();
+    if (m_pAnalysis && web)
+        web->UpdateContent(m_pSession, m_pAnalysis.get());
 }
 
 void CLapAnalysisWorkAreaDlg::forgetModel()
 {
     // The pages only borrow the model: they let go of it before it is deleted.
-    if (m_pLapInfo)
-        m_pLapInfo->page().takeOver(m_pSession, nullptr);
-    if (m_pDragAnalysis)
-        m_pDragAnalysis->page().takeOver(m_pSession, nullptr);
+    releaseModel(m_pSession);
     m_pAnalysis.reset();
 }
 
@@ -281,11 +290,11 @@ void CLapAnalysisWorkAreaDlg::exportLapInfo()
             return;
         written = exportLapAnalysisText(*m_pAnalysis, path);
     }
-    else if (isDrag() ? m_pDragAnalysis != nullptr : m_pLapInfo != nullptr)
+    else if (CReportWebWnd* web = shownReport())
     {
         // Not opened when it could not be written: the user would see an old file or none.
         written = writeReportPageFile(
-            path, isDrag() ? m_pDragAnalysis->exportHtml() : m_pLapInfo->exportHtml(),
+            path, web->exportHtml(),
             L"[CLapAnalysisWorkAreaDlg::OnBnClickedBtnExportLapInfo] Open file ... [fail]\n");
         if (!written && reportExportFailure)
             reportExportFailure(path);
@@ -296,24 +305,14 @@ void CLapAnalysisWorkAreaDlg::exportLapInfo()
 
 void CLapAnalysisWorkAreaDlg::zoomIn()
 {
-    if (isDrag())
-    {
-        if (m_pDragAnalysis)
-            m_pDragAnalysis->zoomIn();
-    }
-    else if (m_pLapInfo)
-        m_pLapInfo->zoomIn();
+    if (CReportWebWnd* web = shownReport())
+        web->zoomIn();
 }
 
 void CLapAnalysisWorkAreaDlg::zoomOut()
 {
-    if (isDrag())
-    {
-        if (m_pDragAnalysis)
-            m_pDragAnalysis->zoomOut();
-    }
-    else if (m_pLapInfo)
-        m_pLapInfo->zoomOut();
+    if (CReportWebWnd* web = shownReport())
+        web->zoomOut();
 }
 
 void CLapAnalysisWorkAreaDlg::chooseAndApplyMinLapTime()
@@ -334,10 +333,11 @@ void CLapAnalysisWorkAreaDlg::chooseAndApplyMinLapTime()
 void CLapAnalysisWorkAreaDlg::setHideIgnored(bool hide)
 {
     m_pChkHideIgnored->SetValue(hide);
-    if (m_pLapInfo)
-        m_pLapInfo->page().m_bHideIgnored = hide;
-    if (m_pDragAnalysis)
-        m_pDragAnalysis->page().m_bHideIgnored = hide;
+    for (CReportWebWnd* web : reportWindows())
+    {
+        if (web)
+            web->reportPage().m_bHideIgnored = hide;
+    }
     render();
 }
 

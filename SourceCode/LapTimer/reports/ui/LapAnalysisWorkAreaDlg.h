@@ -13,12 +13,14 @@
 
 #include <wx/panel.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class CDragAnalysisWeb;
 class CLapInfoWeb;
+class CReportWebWnd;
 class wxButton;
 class wxCheckBox;
 class wxNotebook;
@@ -96,6 +98,12 @@ private:
     void forgetModel();
     void render();
     bool isDrag() const { return m_pSession != nullptr && m_pSession->raceType == RACE_DRAG; }
+    // The report the session's race type shows; null when its window could not be made.
+    CReportWebWnd* shownReport() const;
+    // Both report windows, the lap information first; null where a window could not be made.
+    std::array<CReportWebWnd*, 2> reportWindows() const;
+    // Both reports' page objects let go of the model (and, with session null, of the row).
+    void releaseModel(SessList_S* session);
 
     wxNotebook* m_pTabs = nullptr;
     CLapInfoWeb* m_pLapInfo = nullptr;

@@ -1,0 +1,115 @@
+#include "ReportWebWnd.h"
+
+#include "WebBridge.h"
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+CPageFileCounter& pageFileCounter(const wchar_t* pattern)
+{
+    static std::map<std::wstring, CPageFileCounter> counters;
+    return counters[pattern];
+}
+} // namespace
+
+CString pageFileUrl(const CString& path)
+{
+    return CString(wxFileName::FileNameToURL(wxFileName(path.GetString())).ToStdWstring());
+}
+
+bool isWebUrl(const CString& url)
+{
+    CString lower = url.Left(8);
+    lower.MakeLower();
+    return lower.str().starts_with(L"http://") || lower.str().starts_with(L"https://");
+}
+
+CReportWebWnd::CReportWebWnd(const wchar_t* pageFilePattern, const wchar_t* failLogLine)
+    : m_pszPageFilePattern(pageFilePattern), m_counter(pageFileCounter(pageFilePattern)),
+      m_pszFailLogLine(failLogLine)
+{}
+
+bool CReportWebWnd::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                           long style)
+{
+    if (!CIeWebBrowser::Create(parent, id, pos, size, style))
+        return false;
+    webView()->Bind(wxEVT_WEBVIEW_NAVIGATING, &CReportWebWnd::onNavigating, this);
+    // A page that opens a new window is treated like a link.
+    webView()->Bind(wxEVT_WEBVIEW_NEWWINDOW, [this](wxWebViewEvent& event) {
+        const CString url(event.GetURL().ToStdWstring());
+        if (isWebUrl(url) && openExternal)
+            openExternal(url);
+    });
+    openExternal = [](const CString& url) { wxLaunchDefaultBrowser(url.GetString()); };
+    return true;
+}
+
+void CReportWebWnd::navigate(const CString& url)
+{
+    m_strOwnNavigation = url;
+    CIeWebBrowser::navigate(url);
+}
+
+bool CReportWebWnd::UpdateContent(SessList_S* session, CLapAnalysisData* analysis)
+{
+    CReportPage& page = reportPage();
+    page.takeOver(session, analysis);
+    const CString text = page.buildPage();
+    const CString folder = reportPageFolder();
+    const CString path =
+        folder.IsEmpty() ? CString() : folder + L"/" + m_counter.nextName(m_pszPageFilePattern);
+    if (!writeReportPageFile(path, text, m_pszFailLogLine))
+        return false;
+    m_strPageFile = path;
+    if (webView())
+        navigate(pageFileUrl(path));
+    return true;
+}
+
+void CReportWebWnd::zoomIn()
+{
+    CReportPage& page = reportPage();
+    if (page.zoomIn())
+        UpdateContent(page.session(), page.analysis());
+}
+
+void CReportWebWnd::zoomOut()
+{
+    CReportPage& page = reportPage();
+    if (page.zoomOut())
+        UpdateContent(page.session(), page.analysis());
+}
+
+void CReportWebWnd::onNavigating(wxWebViewEvent& event)
+{
+    const CString url(event.GetURL().ToStdWstring());
+    event.Skip();
+    if (url == m_strOwnNavigation)
+    {
+        m_strOwnNavigation.Empty();
+        return;
+    }
+    if (isWebUrl(url))
+    {
+        event.Veto();
+        if (openExternal)
+            openExternal(url);
+    }
+}
+
+void CReportWebWnd::onCommand(const CString& command)
+{
+    // Only the page file written last may command the program: a stale page, another file in
+    // the page folder or a remote page may not.
+    const CString current(webView()->GetCurrentURL().ToStdWstring());
+    if (m_strPageFile.IsEmpty() || filePathOfUrl(current) != m_strPageFile)
+        return;
+    reportPage().handleJsCommand(command);
+}
