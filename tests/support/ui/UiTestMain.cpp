@@ -1,6 +1,7 @@
 // main() of test_ui: the temp HOME, a private X server (see PrivateDisplay.h), then a bare wx
 // application on it that the tests create their windows under.
 
+#include "support/NoSyncVfs.h"
 #include "support/TestEnv.h"
 #include "support/ui/PrivateDisplay.h"
 
@@ -35,6 +36,7 @@ bool onlyListing(int argc, char** argv)
 int main(int argc, char** argv)
 {
     testenv::setUpTempHome();
+    testenv::skipDiskFlushes();
     // Registered after the temp HOME's own handler, so it runs first: the server's files live
     // in that HOME.
     std::atexit(testenv::stopPrivateDisplay);

@@ -1,5 +1,6 @@
 #include "PDlgThread.h"
 
+#include "DevClock.h"
 #include "PDlg.h"
 
 #include <wx/app.h>
@@ -8,16 +9,16 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kShowDelay(500);
-constexpr std::chrono::milliseconds kLinger(1000);
+constexpr int64_t kShowDelayMs = 500;
+constexpr int64_t kLingerMs = 1000;
 
 class CPDlgGuiSide;
 } // namespace
@@ -36,9 +37,9 @@ struct CPDlgThread::Shared
     bool noCancel = false;
     bool showRequested = false;
     bool ended = false;
-    Clock::time_point showAt;
+    int64_t showAtMs = 0;
     bool closed = false;
-    Clock::time_point closedAt;
+    int64_t closedAtMs = 0;
 
     std::atomic<bool> windowExists{false};
     std::atomic<bool> cancelled{false};
@@ -60,15 +61,17 @@ struct Snapshot
     bool noCancel = false;
     bool showRequested = false;
     bool ended = false;
-    Clock::time_point showAt;
+    int64_t showAtMs = 0;
     bool closed = false;
-    Clock::time_point closedAt;
+    int64_t closedAtMs = 0;
 };
 
-int msLeft(Clock::time_point from, std::chrono::milliseconds span)
+// The delays run on the installed clock: a test that moves its own clock decides exactly what
+// falls inside them; the timers only wake the GUI side to look again.
+int msLeft(int64_t fromMs, int64_t spanMs)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(from + span - Clock::now());
-    return static_cast<int>(left.count());
+    const int64_t left = fromMs + spanMs - getDevClock().nowMs();
+    return static_cast<int>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
 }
 
 // Owns the window and its two timers on the GUI thread, from the holder's first change until
@@ -99,7 +102,7 @@ public:
                 return;
             }
             apply(s);
-            const int left = msLeft(s.closedAt, kLinger);
+            const int left = msLeft(s.closedAtMs, kLingerMs);
             if (left <= 0)
                 finish();
             else if (!m_closeTimer.IsRunning())
@@ -110,7 +113,7 @@ public:
         {
             if (!m_bVisible)
             {
-                const int left = msLeft(s.showAt, kShowDelay);
+                const int left = msLeft(s.showAtMs, kShowDelayMs);
                 if (left <= 0)
                     showNow(s);
                 else
@@ -138,7 +141,7 @@ private:
         CPDlgThread::Shared& d = *m_shared;
         Snapshot s{d.caption, d.button, d.line1,      d.line2,    d.captionVersion,
                    d.maximum, d.pos,    d.posPending, d.noCancel, d.showRequested,
-                   d.ended,   d.showAt, d.closed,     d.closedAt};
+                   d.ended,   d.showAtMs, d.closed,   d.closedAtMs};
         d.posPending = false;
         return s;
     }
@@ -330,7 +333,7 @@ void CPDlgThread::show()
             return;
         m_pShared->showRequested = true;
         m_pShared->ended = false;
-        m_pShared->showAt = Clock::now();
+        m_pShared->showAtMs = getDevClock().nowMs();
     }
     post();
 }
@@ -363,7 +366,7 @@ void CPDlgThread::close()
             return;
         m_pShared->showRequested = false;
         m_pShared->closed = true;
-        m_pShared->closedAt = Clock::now();
+        m_pShared->closedAtMs = getDevClock().nowMs();
     }
     post();
 }

@@ -2,7 +2,8 @@
 // The progress window for work that blocks its own thread. Every call is safe from any
 // thread: it stores the value and hands the change to the GUI thread, where the window lives.
 // The window appears 500 ms after show unless hide, endDialog or close came first, and stays
-// about a second after close so the last texts can be read.
+// about a second after close so the last texts can be read; both delays run on the installed
+// device clock (getDevClock), so tests decide them on a clock of their own.
 //
 // Two ways to use it:
 // - From a worker: show, then setText / setPos / isCancelled between steps, close at the end.

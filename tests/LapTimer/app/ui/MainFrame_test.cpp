@@ -69,6 +69,24 @@ protected:
     }
 };
 
+// Notes the thread that prepared the page, so a test sees where a notice was applied.
+class CThreadRecordingPanel : public CPlaceholderPanel
+{
+public:
+    using CPlaceholderPanel::CPlaceholderPanel;
+    void preparePage() override
+    {
+        m_preparedOn = std::this_thread::get_id();
+        CPlaceholderPanel::preparePage();
+    }
+    std::thread::id m_preparedOn;
+};
+
+wxWindow* createThreadRecordingPanel(wxWindow* parent, CMainFrame&, const LapPanelFactory_S& entry)
+{
+    return new CThreadRecordingPanel(parent, entry);
+}
+
 const std::set<std::wstring> kTrackCommandHandlers = {
     L"OnBeaconImport",          L"OnBeaconExport",         L"OnBeaconExportToDevice", L"OnPmjUserTracks",
     L"OnDeleteAllBeacons",      L"OnSetRefCoordinate",     L"OnManageUserTracks",     L"OnSetInnerOuterLanes",
@@ -150,14 +168,22 @@ TEST_F(MainFrameTest, PageNoticesSwitchTheRightHandPages)
 
 TEST_F(MainFrameTest, APageNoticeFromAWorkerIsAppliedOnTheGuiThread)
 {
+    overrideLapPanel(kPageAnalysis, createThreadRecordingPanel);
     ASSERT_TRUE(createFrame());
-    std::thread worker([this] {
+    auto* analysis = dynamic_cast<CThreadRecordingPanel*>(m_pFrame->lapMainPage().page(kPageAnalysis));
+    ASSERT_TRUE(analysis);
+    std::thread::id workerId;
+    std::thread worker([this, &workerId] {
+        workerId = std::this_thread::get_id();
         PageChoice_S choice{kPageAnalysis};
         broadcast(NOTIFY_SHOW_PAGE, &choice);
     });
     worker.join();
     EXPECT_TRUE(pumpUntil([this] { return m_pFrame->lapMainPage().shownPage() == kPageAnalysis; }));
     EXPECT_EQ(m_pFrame->m_nCurPage, kPageAnalysis);
+    EXPECT_EQ(analysis->m_nPrepareCalls, 1);
+    EXPECT_EQ(analysis->m_preparedOn, std::this_thread::get_id()) << "applied on the GUI thread";
+    EXPECT_NE(analysis->m_preparedOn, workerId);
 }
 
 TEST_F(MainFrameTest, RotationRepaintsOnlyTheCurrentPagesTrace)

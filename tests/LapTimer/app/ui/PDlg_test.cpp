@@ -2,6 +2,8 @@
 #include "PDlgLocal.h"
 #include "PDlgThread.h"
 
+#include "support/ManualDevClock.h"
+#include "support/SimLogger.h"
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
@@ -52,21 +54,25 @@ protected:
 
 TEST_F(PDlgThreadTest, ShowAndCloseWithinTheDelayShowNothing)
 {
+    CManualDevClock clock;
+    CDevClockScope scope(&clock);
     CPDlgThread dlg;
-    bool seen = false;
-    std::thread worker([&dlg] {
+    runOnWorker([&dlg, &clock] {
         dlg.setText(1, L"Connecting...");
         dlg.show();
-        std::this_thread::sleep_for(100ms);
+        clock.advanceMs(499);
         dlg.close();
     });
+    // Long past the delay, and longer in real time than any timer the window side may have
+    // started: a window that was going to appear has appeared by now.
+    clock.advanceMs(5000);
+    bool seen = false;
     pumpUntil(
         [&seen] {
             seen = seen || shownPDlg();
             return false;
         },
-        1500ms);
-    worker.join();
+        600ms);
     EXPECT_FALSE(seen);
 }
 
