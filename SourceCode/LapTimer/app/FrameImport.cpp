@@ -7,6 +7,7 @@
 #include "DebugLog.h"
 #include "DeviceCommandUi.h"
 #include "DeviceInfo.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "LoggerLink.h"
 #include "NotifyData.h"
@@ -145,7 +146,8 @@ bool CMainFrameCore::startImport()
     m_bImportTimerAlive = true;
     // Set before the thread runs, so the first tick cannot take the import for ended.
     m_nImportPhase = 1;
-    m_importThread = std::thread([this, job] { importDeviceLogs(job); });
+    m_importThread =
+        guardedThread("CMainFrameCore::importDeviceLogs", [this, job] { importDeviceLogs(job); });
     if (!m_pUi->setTimer(kTimerImport, kImportTimerMs))
     {
         // Without the timer nobody sees the end: the thread gives the frame back itself.

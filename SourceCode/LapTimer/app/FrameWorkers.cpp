@@ -6,7 +6,7 @@
 
 #include "BatchReanalysis.h"
 #include "DebugLog.h"
-#include "DesktopOpen.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "LocalTrack.h"
 #include "NotifyData.h"
@@ -179,7 +179,7 @@ void CMainFrameCore::startJob(std::function<void()> body)
     std::lock_guard<std::mutex> lock(m_jobMutex);
     if (m_bStopping)
         return;
-    m_jobThreads.emplace_back(std::move(body));
+    m_jobThreads.push_back(guardedThread("CMainFrameCore::startJob", std::move(body)));
 }
 
 void CMainFrameCore::stopWorkers()
@@ -302,7 +302,7 @@ void CMainFrameCore::screenCapture(bool inverse)
     {
         invertBmpFile(path);
     }
-    openWithDesktop(path);
+    guiServices().openFile(path);
 }
 
 void CMainFrameCore::startViewInGoogleEarth()
@@ -316,7 +316,7 @@ void CMainFrameCore::startViewInGoogleEarth()
     const int sessId = current ? current->id : 0;
     if (m_bStopping)
         return;
-    m_kmlThread = std::thread([this, sessId] {
+    m_kmlThread = guardedThread("CMainFrameCore::startViewInGoogleEarth", [this, sessId] {
         if (sessId <= 0 || !m_services.writeSessionKml)
         {
             m_nKmlProgress = -1;

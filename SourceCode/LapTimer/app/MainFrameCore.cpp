@@ -6,6 +6,7 @@
 #include "DbConversion.h"
 #include "DebugLog.h"
 #include "DeviceSessionSetup.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "NotifyData.h"
@@ -232,7 +233,7 @@ CMainFrameCore::~CMainFrameCore()
 void CMainFrameCore::startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body)
 {
     if (body)
-        slot = std::thread(body, this);
+        slot = guardedThread("CMainFrameCore::startWorker", body, this);
 }
 
 bool CMainFrameCore::isOldAppVersion(const CString& appVer)

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "GuiServices.h"
+
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
@@ -159,7 +161,7 @@ bool CSingleInstance::listen(std::function<void()> onRaise)
     }
     m_listenFd = fd;
     m_onRaise = std::move(onRaise);
-    m_thread = std::thread([this] { serve(); });
+    m_thread = guardedThread("CSingleInstance::serve", [this] { serve(); });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "PortReader.h"
 
 #include "DevClock.h"
+#include "GuiServices.h"
 #include "Platform/serial/SerialPort.h"
 
 #include <poll.h>
@@ -41,7 +42,7 @@ void startPortReader(std::thread& reader, std::atomic<bool>& stop, std::function
     if (reader.joinable())
         return;
     stop.store(false, std::memory_order_release);
-    reader = std::thread(std::move(loop));
+    reader = guardedThread("startPortReader", std::move(loop));
 }
 
 void stopPortReader(std::thread& reader, std::atomic<bool>& stop)

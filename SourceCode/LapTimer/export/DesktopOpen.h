@@ -1,16 +1,10 @@
 #pragma once
-// Opening an exported file in the desktop's program for it (xdg-open, started with an argument
-// vector, never through a shell), behind an opener that tests replace.
+// The file the desktop's viewer opens for the Google Earth view; the opening itself is
+// guiServices().openFile.
 
 #include "Platform/mfc/CString.h"
 
 #include <atomic>
-#include <functional>
-
-// True when the opener was started.
-bool openWithDesktop(const CString& path);
-// An empty function restores xdg-open.
-void setDesktopOpener(std::function<bool(const CString&)> opener);
 
 // The Google Earth view's worker body: writes session `sessionId` without point placemarks to
 // t.kml in a fresh temporary folder and returns its path; progress ends at 100 when the file is

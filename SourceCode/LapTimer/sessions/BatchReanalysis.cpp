@@ -1,5 +1,6 @@
 #include "BatchReanalysis.h"
 
+#include "GuiServices.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "SessListDb.h"
@@ -38,7 +39,8 @@ bool CBatchReanalysis::start(const SessList_S* current)
     const bool hasCurrent = current != nullptr;
     const SessList_S copy = hasCurrent ? *current : SessList_S();
     m_controller = std::thread([this, copy, hasCurrent]() {
-        thread_re_calculate_sessions(hasCurrent ? &copy : nullptr);
+        runGuarded("CBatchReanalysis::thread_re_calculate_sessions",
+                   [&] { thread_re_calculate_sessions(hasCurrent ? &copy : nullptr); });
         m_bControllerBusy = false;
     });
     return true;
@@ -176,7 +178,8 @@ void CBatchReanalysis::thread_re_calculate_sessions(const SessList_S* current)
     threads.reserve(static_cast<size_t>(workers));
     for (int i = 0; i < workers; ++i)
         threads.emplace_back([this, &running]() {
-            thread_re_calculate_worker();
+            runGuarded("CBatchReanalysis::thread_re_calculate_worker",
+                       [this] { thread_re_calculate_worker(); });
             {
                 std::lock_guard<std::mutex> lock(m_batchMutex);
                 --running;

@@ -2,6 +2,7 @@
 
 #include "DebugLog.h"
 #include "DeviceInfo.h"
+#include "GuiServices.h"
 #include "RemovableDrives.h"
 #include "ShellHelpers.h"
 
@@ -151,7 +152,7 @@ void CDeviceWatcher::start()
         std::lock_guard<std::mutex> hold(m_waitLock);
         m_bStop = false;
     }
-    m_thread = std::thread([this] {
+    m_thread = guardedThread("CDeviceWatcher", [this] {
         std::unique_lock<std::mutex> hold(m_waitLock);
         while (!m_bStop)
         {

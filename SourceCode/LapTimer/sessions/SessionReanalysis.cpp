@@ -3,6 +3,7 @@
 #include "BeaconFiles.h"
 #include "ConditionDb.h"
 #include "GeoCalc.h"
+#include "GuiServices.h"
 #include "LapGearMgr.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
@@ -89,27 +90,6 @@ CString uploadCopyPath(int sessId)
 CSessionReanalysis::CSessionReanalysis(CTrackAssignment& assignment, CTrackBeaconFiles& files)
     : m_assignment(assignment), m_files(files)
 {}
-
-void CSessionReanalysis::setGuiPoster(std::function<void(std::function<void()>)> post)
-{
-    std::lock_guard<std::mutex> hold(m_posterLock);
-    m_poster = std::move(post);
-    m_guiThread = std::this_thread::get_id();
-}
-
-void CSessionReanalysis::onGuiThread(std::function<void()> task)
-{
-    std::function<void(std::function<void()>)> post;
-    {
-        std::lock_guard<std::mutex> hold(m_posterLock);
-        if (m_poster && std::this_thread::get_id() != m_guiThread)
-            post = m_poster;
-    }
-    if (post)
-        post(std::move(task));
-    else
-        task();
-}
 
 void CSessionReanalysis::feedPoints(CLapGearMgr& mgr, const WayPoint_S* points, int count, double diffLat,
                                     double diffLon)
@@ -280,7 +260,9 @@ void CSessionReanalysis::reCalculateSession(int sessId, bool batch)
         sessions->updateSessionSummary(sessId, summary);
     }
 
-    onGuiThread([this, sessId]() {
+    guiServices().callOnGui([this, sessId, alive = std::weak_ptr<int>(m_pAlive)]() {
+        if (alive.expired())
+            return;
         CSessListDb* store = CSessListDb::getInstance();
         const SessList_S* current = store ? store->getCurSession() : nullptr;
         if (current && current->id == sessId)

@@ -7,7 +7,7 @@
 //
 // Runs on whichever thread calls it. The comparison summaries belong to the GUI thread: a
 // re-analysis of the current session on another thread hands their rebuild to the GUI thread
-// through the poster the GUI installs.
+// (guiServices().callOnGui).
 
 #include "Beacon.h"
 #include "LapRecords.h"
@@ -59,9 +59,6 @@ class CSessionReanalysis : public sessionReanalysis_V
 public:
     CSessionReanalysis(CTrackAssignment& assignment, CTrackBeaconFiles& files);
 
-    // Installed by the GUI on its own thread: hands a task to the GUI thread. Without one every
-    // task runs at once on the calling thread.
-    void setGuiPoster(std::function<void(std::function<void()>)> post);
     CBatchBeaconSet& batchBeacons() { return m_batchBeacons; }
 
     // batch: from a batch worker, which analyses against the batch's gates and leaves a session
@@ -89,12 +86,10 @@ public:
                            double diffLon);
 
 private:
-    void onGuiThread(std::function<void()> task);
-
     CTrackAssignment& m_assignment;
     CTrackBeaconFiles& m_files;
     CBatchBeaconSet m_batchBeacons;
-    std::mutex m_posterLock;
-    std::function<void(std::function<void()>)> m_poster;
-    std::thread::id m_guiThread;
+    // Work handed to the GUI thread may run after this object is gone (it goes with the frame,
+    // on the GUI thread): the work checks this token first, on that same thread.
+    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
 };

@@ -7,6 +7,7 @@
 #include "SportTrack.h"
 #include "SportUser.h"
 
+#include "GuiServices.h"
 #include "LocaleScopeC.h"
 
 #include "Platform/Utf.h"
@@ -210,28 +211,23 @@ int CSportProjMgr::open(const CString& root)
     if (!lockDbFolder())
     {
         const CString caption = L"Waiting for DB synchronization";
-        if (m_hooks.waitProgress)
-            m_hooks.waitProgress(caption, 0);
+        guiServices().progress(caption, 0);
         int waits = 0;
         for (;;)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_hooks.waitMs));
             ++waits;
-            if (m_hooks.waitProgress)
-                m_hooks.waitProgress(caption, waits);
+            guiServices().progress(caption, waits);
             if (lockDbFolder())
                 break;
             if (waits > m_hooks.maxWaits)
             {
-                if (m_hooks.postQuit)
-                    m_hooks.postQuit();
-                if (m_hooks.waitProgress)
-                    m_hooks.waitProgress(caption, -1);
+                guiServices().postQuit();
+                guiServices().progress(caption, -1);
                 return OPEN_LOCKED;
             }
         }
-        if (m_hooks.waitProgress)
-            m_hooks.waitProgress(caption, -1);
+        guiServices().progress(caption, -1);
     }
 
     int err = 0;
@@ -241,8 +237,7 @@ int CSportProjMgr::open(const CString& root)
     getHxlLib().OpenProject(kIndexName, &err);
     if (!getHxlLib().getDoc() && !restoreBackup())
     {
-        if (m_hooks.messageBox)
-            m_hooks.messageBox(L"Can not open DB");
+        guiServices().messageBox(L"Can not open DB", kGuiMessagePlain);
         return OPEN_NO_DB;
     }
     loadAll();
@@ -385,8 +380,8 @@ void CSportProjMgr::upgradeTracks()
         {
             auto* track = static_cast<CSportTrack*>(tracks.getNext(pos));
             ++i;
-            if (m_hooks.waitProgress && shown)
-                m_hooks.waitProgress(L"Updating DB", 100 * i / std::max(1, tracks.count()));
+            if (shown)
+                guiServices().progress(L"Updating DB", 100 * i / std::max(1, tracks.count()));
             const CString version = track->getFieldText(L"DBVersion");
             double value = 0;
             {
@@ -395,14 +390,14 @@ void CSportProjMgr::upgradeTracks()
             }
             if (!version.IsEmpty() && value >= 0.108)
                 continue;
-            if (!shown && m_hooks.waitProgress)
-                m_hooks.waitProgress(L"Updating DB", 100 * i / std::max(1, tracks.count()));
+            if (!shown)
+                guiServices().progress(L"Updating DB", 100 * i / std::max(1, tracks.count()));
             shown = true;
             track->computeStatistics();
         }
     }
-    if (shown && m_hooks.waitProgress)
-        m_hooks.waitProgress(L"Updating DB", -1);
+    if (shown)
+        guiServices().progress(L"Updating DB", -1);
 }
 
 void CSportProjMgr::setActiveUser(CSportUser* user)

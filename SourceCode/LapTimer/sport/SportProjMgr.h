@@ -41,16 +41,13 @@ public:
         double end = 0;
     };
 
-    // What open needs of the program around it. The wait for another process's lock shows a
-    // progress window and may post a quit; neither belongs in the core.
+    // The wait for another process's lock: its pace and length. What the wait shows (progress,
+    // the quit when it gives up) and the message of a database that does not open go through
+    // guiServices().
     struct OpenHooks_S
     {
         int waitMs = 500;
         int maxWaits = 120;
-        // caption and position while waiting; position -1 closes it.
-        std::function<void(const CString& caption, int position)> waitProgress;
-        std::function<void()> postQuit;
-        std::function<void(const CString& text)> messageBox;
     };
 
     static CSportProjMgr* getInstance();

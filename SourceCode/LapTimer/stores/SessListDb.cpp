@@ -1,6 +1,7 @@
 #include "SessListDb.h"
 
 #include "DebugLog.h"
+#include "GuiServices.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "StorePath.h"
@@ -599,7 +600,7 @@ bool CSessListDb::updateSessionSummary(int id, const SessSummary_S& summary)
     // Only what the file now holds is shown in the current session.
     if (ok)
     {
-        onGuiThread([this, id, summary, totalTime, bestLapText]() {
+        guiServices().callOnGui([this, id, summary, totalTime, bestLapText]() {
             SessList_S* cur = curSession.get();
             if (!cur || cur->id != id)
                 return;
@@ -640,7 +641,7 @@ bool CSessListDb::updateBestLap(int id, const BestLapInfo_S& info)
                              });
     if (ok)
     {
-        onGuiThread([this, id, info, bestLapText]() {
+        guiServices().callOnGui([this, id, info, bestLapText]() {
             SessList_S* cur = curSession.get();
             if (!cur || cur->id != id)
                 return;
@@ -674,27 +675,6 @@ void CSessListDb::queryLastSession(SessList_S& session)
 void CSessListDb::queryLatestSession(SessList_S& session)
 {
     queryOne("queryLatestSession", "SELECT * FROM SessList ORDER BY startTime DESC LIMIT 1;", session);
-}
-
-void CSessListDb::setGuiPoster(std::function<void(std::function<void()>)> post)
-{
-    std::lock_guard<std::mutex> lock(posterMutex);
-    guiPoster = std::move(post);
-    guiThread = std::this_thread::get_id();
-}
-
-void CSessListDb::onGuiThread(std::function<void()> task)
-{
-    std::function<void(std::function<void()>)> post;
-    {
-        std::lock_guard<std::mutex> lock(posterMutex);
-        if (guiPoster && std::this_thread::get_id() != guiThread)
-            post = guiPoster;
-    }
-    if (post)
-        post(std::move(task));
-    else
-        task();
 }
 
 // ---- Deleting sessions ----

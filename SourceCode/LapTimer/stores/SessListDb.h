@@ -11,8 +11,7 @@
 // the comparison summaries belong to the GUI thread: only it calls setCurSession,
 // clearCompareInfos and setCompareInfo, and only it reads the pointers they hand out; a worker
 // asks the GUI thread to do so. The summary writers also refresh the current session; called
-// on a worker, they hand that refresh to the GUI thread through the poster the GUI installs
-// (setGuiPoster), and do it at once where none is installed (tests, start-up).
+// on a worker, they hand that refresh to the GUI thread (guiServices().callOnGui).
 
 #include "BestLapInfo.h"
 #include "CompareSessInfo.h"
@@ -208,9 +207,6 @@ public:
     // The row of that folder name with the highest id; the record stays as it was when none.
     void querySessionByFolderName(CString folderName, SessList_S* session);
 
-    // Installed by the GUI on its own thread: hands a task to the GUI thread. Null removes it.
-    void setGuiPoster(std::function<void(std::function<void()>)> post);
-
 private:
     CSessListDb();
 
@@ -251,8 +247,6 @@ private:
                    SessList_S* sessions, int maxCount);
     void queryNames(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind,
                     std::vector<CString>* names);
-    // Runs a change of the current session on the GUI thread.
-    void onGuiThread(std::function<void()> task);
 
     // The connection and its owner: the thread whose scopes hold it, how deep they are nested
     // (the connection closes at 0), and the path it opens; all guarded by ownerMutex.
@@ -265,8 +259,4 @@ private:
     std::unique_ptr<SessList_S> curSession;
     std::unique_ptr<CompareSessInfo_S> comp1Info;
     std::unique_ptr<CompareSessInfo_S> comp2Info;
-
-    std::mutex posterMutex;
-    std::function<void(std::function<void()>)> guiPoster;
-    std::thread::id guiThread;
 };

@@ -1,6 +1,5 @@
 #include "MainFrameCore.h"
 
-#include "DesktopOpen.h"
 #include "LangString.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
@@ -12,6 +11,7 @@
 #include "support/CircuitSessionRow.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
+#include "support/FakeGuiServices.h"
 #include "support/FakeWebService.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
@@ -40,29 +40,23 @@ protected:
         frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         g_bAppClosing = false;
-        setDesktopOpener([this](const CString& path) {
-            std::lock_guard<std::mutex> lock(m_openedMutex);
-            m_opened.push_back(plat::wideToUtf8(path.str()));
-            return true;
-        });
     }
     void TearDown() override
     {
-        setDesktopOpener(nullptr);
         frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         g_bAppClosing = false;
     }
     std::vector<std::string> opened()
     {
-        std::lock_guard<std::mutex> lock(m_openedMutex);
-        return m_opened;
+        std::vector<std::string> paths;
+        for (const CString& path : testenv::testGuiServices().opened())
+            paths.push_back(plat::wideToUtf8(path.str()));
+        return paths;
     }
 
     std::string m_workspace;
     testenv::FakeFrameUi m_ui;
-    std::mutex m_openedMutex;
-    std::vector<std::string> m_opened;
 };
 
 // What the views receive of the frame's broadcasts.

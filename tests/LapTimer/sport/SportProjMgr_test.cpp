@@ -1,5 +1,7 @@
 #include "SportProjMgr.h"
 
+#include "support/FakeGuiServices.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -109,11 +111,6 @@ struct SportMgrTest : ::testing::Test
         CSportProjMgr::OpenHooks_S hooks;
         hooks.waitMs = 10;
         hooks.maxWaits = 3;
-        hooks.waitProgress = [this](const CString& caption, int pos) {
-            progress.emplace_back(caption.str(), pos);
-        };
-        hooks.postQuit = [this] { ++quits; };
-        hooks.messageBox = [this](const CString& text) { messages.push_back(text.str()); };
         mgr->setOpenHooks(hooks);
     }
     void TearDown() override
@@ -150,6 +147,24 @@ struct SportMgrTest : ::testing::Test
     std::vector<std::pair<std::wstring, int>> progress;
     std::vector<std::wstring> messages;
     int quits = 0;
+
+    // What open shows through the GUI services, in the fields above.
+    struct CRecordingGui : testenv::FakeGuiServices
+    {
+        explicit CRecordingGui(SportMgrTest& test) : m_test(test) {}
+        void progress(const CString& caption, int position) override
+        {
+            m_test.progress.emplace_back(caption.str(), position);
+        }
+        void postQuit() override { ++m_test.quits; }
+        void messageBox(const CString& text, GuiMessageKind_E) override
+        {
+            m_test.messages.push_back(text.str());
+        }
+        SportMgrTest& m_test;
+    };
+    CRecordingGui gui{*this};
+    testenv::CScopedGuiServices guiScope{gui};
 };
 
 void damage(const fs::path& file)

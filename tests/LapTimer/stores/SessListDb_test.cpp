@@ -2,6 +2,7 @@
 
 #include "RegistrySetting.h"
 #include "support/DebugLogCapture.h"
+#include "support/FakeGuiServices.h"
 #include "support/LockWaitProbe.h"
 #include "support/TestEnv.h"
 
@@ -12,7 +13,6 @@
 
 #include <chrono>
 #include <climits>
-#include <deque>
 #include <filesystem>
 #include <latch>
 #include <set>
@@ -184,7 +184,7 @@ protected:
     }
     void TearDown() override
     {
-        store()->setGuiPoster(nullptr);
+        testenv::testGuiServices().reset();
         store()->setCurSession(0);
     }
 
@@ -814,27 +814,23 @@ TEST_F(SessListDbTest, WorkerRefreshOfTheCurrentSessionRunsOnTheGuiThread)
 {
     const int id = insert(sampleSession(0));
     store()->setCurSession(id);
-    std::deque<std::function<void()>> queue;
-    std::mutex queueMutex;
-    store()->setGuiPoster([&](std::function<void()> task) {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        queue.push_back(std::move(task));
-    });
+    testenv::FakeGuiServices& gui = testenv::testGuiServices();
+    gui.holdPosts(true);
 
     BestLapInfo_S best;
     best.bestLapTime = 61.5;
     std::thread worker([&]() { EXPECT_TRUE(store()->updateBestLap(id, best)); });
     worker.join();
     EXPECT_EQ(store()->getCurSession()->bestLapTime, sampleSession(0).bestLapTime);
-    ASSERT_EQ(queue.size(), 1u);
-    queue.front()();
+    ASSERT_EQ(gui.postedCount(), 1u);
+    gui.runPosted();
     EXPECT_EQ(store()->getCurSession()->strBestLapTime, L"01:01.500");
 
     // On the GUI thread itself the refresh happens at once.
     best.bestLapTime = 62.0;
     store()->updateBestLap(id, best);
     EXPECT_EQ(store()->getCurSession()->strBestLapTime, L"01:02.000");
-    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(gui.postedCount(), 0u);
 }
 
 TEST_F(SessListDbTest, UnreachableWorkspaceIsLoggedAndEveryOperationGivesItsEmptyResult)

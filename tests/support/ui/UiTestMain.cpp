@@ -1,5 +1,8 @@
 // main() of test_ui: the temp HOME, a private X server (see PrivateDisplay.h), then a bare wx
-// application on it that the tests create their windows under.
+// application on it that the tests create their windows under, with the program's own GUI
+// services installed (a test that scripts answers installs a fake for its scope).
+
+#include "WxGuiServices.h"
 
 #include "support/NoSyncVfs.h"
 #include "support/TestEnv.h"
@@ -56,7 +59,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "test_ui: cannot start wx on DISPLAY=%s\n", std::getenv("DISPLAY"));
         return 1;
     }
-    int rc = RUN_ALL_TESTS();
+    int rc = 0;
+    {
+        CWxGuiServices services(nullptr);
+        setGuiServices(&services);
+        rc = RUN_ALL_TESTS();
+        setGuiServices(nullptr);
+    }
     wxTheApp->OnExit();
     wxEntryCleanup();
     return rc;

@@ -143,8 +143,6 @@ CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this)
     m_pWatcher->setProbe(services().loggerProbe);
     m_pWatcher->setLink(services().loggerLink);
     m_pWatcher->setSettingsProgress(serialReadProgressCallback);
-    // The comparison summaries belong to this thread.
-    sessionReanalysis().setGuiPoster([this](std::function<void()> task) { CallAfter(std::move(task)); });
 }
 
 CMainFrame::~CMainFrame()

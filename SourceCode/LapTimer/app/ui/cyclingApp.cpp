@@ -22,6 +22,7 @@
 #include "StartupWebClient.h"
 #include "ToolCmdObj.h"
 #include "TrackCommandUi.h"
+#include "WxGuiServices.h"
 #include "hxlImageCodecWx.h"
 #include "hxlLib.h"
 
@@ -73,18 +74,6 @@ private:
     CPDlgThread m_window;
 };
 
-// The command objects' error box; from another thread it is shown by the GUI thread.
-void showCommandError(const CString& text)
-{
-    const wxString message(text.GetString());
-    if (wxIsMainThread())
-    {
-        wxMessageBox(message, "Lapmira", wxOK | wxICON_ERROR);
-        return;
-    }
-    if (wxTheApp)
-        wxTheApp->CallAfter([message] { wxMessageBox(message, "Lapmira", wxOK | wxICON_ERROR); });
-}
 std::wstring demangled(const char* name)
 {
     int status = 0;
@@ -137,10 +126,23 @@ CcyclingApp::CcyclingApp() : m_exceptionEnd(closeEveryWindow)
 {
 }
 
-CcyclingApp::~CcyclingApp() = default;
+CcyclingApp::~CcyclingApp()
+{
+    setGuiServices(nullptr);
+}
 
 bool CcyclingApp::OnInit()
 {
+    // Before anything that may ask the GUI: a quit asked during start-up ends it before the
+    // frame is made, a later one closes the frame.
+    m_pGuiServices = std::make_unique<CWxGuiServices>([this] {
+        m_bQuitRequested = true;
+        CallAfter([this] {
+            if (m_pMainFrame)
+                m_pMainFrame->Close();
+        });
+    });
+    setGuiServices(m_pGuiServices.get());
     // A terminating signal closes the main window the normal way, so shut-down runs in full.
     std::signal(SIGTERM, onStopSignal);
     std::signal(SIGINT, onStopSignal);
@@ -305,44 +307,23 @@ void CcyclingApp::installCommandHooks()
 {
     toolCmdObj_C::setLanguageSwitcher([](uint16_t language) { setLangStringLanguage(language); });
     setCmdProgressFactory([] { return std::make_unique<CCmdProgressWindow>(); });
-    prjCmdObj_C::setErrorBox(showCommandError);
+    prjCmdObj_C::setErrorBox([](const CString& text) { guiServices().messageBox(text, kGuiMessageError); });
     prjCmdObj_C::setShutdown([this] { return shutdownApp(); });
 }
 
 int CcyclingApp::openProjectManager(const CString& folder)
 {
     CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    // Its own progress (a locked database, tracks to upgrade), message box and quit go through
+    // the GUI services; this window only keeps the GUI thread serving events while open waits,
+    // which may last a minute.
     CPDlgThread window;
     window.hideCancel();
-    std::mutex messagesMutex;
-    std::vector<CString> messages;
-    CSportProjMgr::OpenHooks_S hooks;
-    // The window shows only while open asks for it (a locked database, tracks to upgrade).
-    hooks.waitProgress = [&window](const CString& caption, int position) {
-        if (position < 0)
-        {
-            window.hide();
-            return;
-        }
-        window.setCaption(caption);
-        window.setPosMax(position, 100);
-        window.show();
-    };
-    hooks.postQuit = [this] { m_bQuitRequested = true; };
-    hooks.messageBox = [&](const CString& text) {
-        std::lock_guard<std::mutex> lock(messagesMutex);
-        messages.push_back(text);
-    };
-    mgr->setOpenHooks(hooks);
-    // The lock wait may last a minute: the GUI thread keeps serving events meanwhile.
     const int rc = window.run([&] {
         window.hide();
         return mgr->open(folder);
     });
     window.close();
-    mgr->setOpenHooks({});
-    for (const CString& text : messages)
-        wxMessageBox(wxString(text.GetString()), "Lapmira", wxOK);
     return rc;
 }
 

@@ -13,6 +13,7 @@
 
 class CMainFrame;
 class CSingleInstance;
+class CWxGuiServices;
 
 class CcyclingApp : public wxApp
 {
@@ -51,7 +52,7 @@ private:
     // The command objects' hooks into the windows: language, progress window, error box,
     // shut-down.
     void installCommandHooks();
-    // The sport project manager's open on a worker, with the progress window it asks for.
+    // The sport project manager's open on a worker while the GUI thread serves events.
     int openProjectManager(const CString& folder);
     void raiseMainWindow();
     void onSignalPoll(wxTimerEvent& event);
@@ -63,8 +64,10 @@ private:
     CAppStartup m_startup;
     ConversionHandover_S m_handover;
     std::unique_ptr<CSingleInstance> m_pSingleInstance;
+    std::unique_ptr<CWxGuiServices> m_pGuiServices;
     bool m_bShutDown = false;
-    // Set when the project manager gave up waiting for another process's database lock.
+    // Set by the GUI services' quit (the project manager gave up waiting for another process's
+    // database lock).
     std::atomic<bool> m_bQuitRequested{false};
     wxTimer m_signalTimer;
     std::function<void()> m_exceptionEnd;

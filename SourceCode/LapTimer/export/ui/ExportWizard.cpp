@@ -1,10 +1,10 @@
 #include "ExportWizard.h"
 
-#include "DesktopOpen.h"
 #include "ExportSportTracks.h"
 #include "ExportWizardFinishDlg.h"
 #include "ExportWizardHtmlPreviewDlg.h"
 #include "ExportWizardWelcomeDlg.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "SelectIgnoreDlg.h"
 #include "SessionExport.h"
@@ -332,7 +332,7 @@ void CExportWizard::openExportedFile()
 {
     if (!m_pFinish->m_bHideViewOption && m_pFinish->m_bViewFile && m_pWelcome->m_nFormat == EXPORT_FMT_KMZ &&
         !m_strExportPath.IsEmpty())
-        openWithDesktop(m_strExportPath);
+        guiServices().openFile(m_strExportPath);
 }
 
 bool runExportWizard(wxWindow* parent, const std::vector<CString>& selectedSessionIds)

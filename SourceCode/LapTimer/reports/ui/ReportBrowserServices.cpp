@@ -4,13 +4,13 @@
 #include "CompareSessionChoice.h"
 #include "DlgMultiCondition.h"
 #include "DragConditionRules.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "SelectIgnoreDlg.h"
 #include "SelectTrackDlg.h"
 #include "SessListDb.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -58,8 +58,7 @@ void installReportBrowserServices(const std::function<void(const SessList_S& ses
             hooks.message = [](int textId, bool information) {
                 CString text;
                 loadLangString(textId, text);
-                wxMessageBox(wxString(text.GetString()), L"Lapmira",
-                             wxOK | (information ? wxICON_INFORMATION : 0), dialogParent());
+                guiServices().messageBox(text, information ? kGuiMessageInformation : kGuiMessagePlain);
             };
             hooks.chooseSessions = [](const std::vector<SessList_S>& candidates, int& comp1, int& comp2) {
                 CSelectTrackDlg dlg(candidates.data(), static_cast<int>(candidates.size()), false,

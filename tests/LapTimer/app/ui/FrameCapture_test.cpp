@@ -1,10 +1,10 @@
 #include "MainFrame.h"
 
-#include "DesktopOpen.h"
 #include "FrameCommandTable.h"
 #include "ScreenCaptureFile.h"
 
 #include "Platform/Utf.h"
+#include "support/FakeGuiServices.h"
 #include "support/FakeWebService.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/UiPump.h"
@@ -14,7 +14,7 @@
 
 #include <fstream>
 #include <iterator>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 using testenv::pumpUntil;
@@ -31,21 +31,20 @@ protected:
     {
         FrameFixture::SetUp();
         frameServices().clock = [] { return kCaptureTime; };
-        setDesktopOpener([this](const CString& path) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_opened.push_back(plat::wideToUtf8(path.str()));
-            return true;
-        });
+        m_pGuiScope = std::make_unique<testenv::CScopedGuiServices>(m_gui);
     }
     void TearDown() override
     {
         FrameFixture::TearDown();
-        setDesktopOpener(nullptr);
+        m_pGuiScope.reset();
     }
-    size_t openedCount()
+    size_t openedCount() { return m_gui.opened().size(); }
+    std::vector<std::string> opened()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_opened.size();
+        std::vector<std::string> paths;
+        for (const CString& path : m_gui.opened())
+            paths.push_back(plat::wideToUtf8(path.str()));
+        return paths;
     }
     bool sendCommand(int id)
     {
@@ -54,8 +53,9 @@ protected:
         return m_pFrame->ProcessWindowEvent(event);
     }
 
-    std::mutex m_mutex;
-    std::vector<std::string> m_opened;
+    // Files are recorded instead of opened.
+    testenv::FakeGuiServices m_gui;
+    std::unique_ptr<testenv::CScopedGuiServices> m_pGuiScope;
 };
 
 std::vector<uint8_t> readBytes(const std::string& path)
@@ -84,7 +84,7 @@ TEST_F(FrameCaptureTest, CapturesTheShownPageIntoTheWorkspaceAndInverts)
     ASSERT_TRUE(pumpUntil([&] { return openedCount() == 2; }));
     const std::string plainPath = m_workspace + "/202435879.bmp";
     const std::string inversePath = m_workspace + "/202435879_2.bmp";
-    EXPECT_EQ(m_opened, (std::vector<std::string>{plainPath, inversePath}));
+    EXPECT_EQ(opened(), (std::vector<std::string>{plainPath, inversePath}));
 
     const std::vector<uint8_t> plain = readBytes(plainPath);
     const std::vector<uint8_t> inverse = readBytes(inversePath);

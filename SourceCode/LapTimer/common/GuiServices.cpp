@@ -1,0 +1,127 @@
+#include "GuiServices.h"
+
+#include "DebugLog.h"
+#include "LangString.h"
+
+#include "Platform/Utf.h"
+
+#include <atomic>
+#include <cwctype>
+#include <exception>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const int kWorkerFailedText = 1890;
+
+std::atomic<guiServices_V*> g_installed{nullptr};
+
+CString utf8Text(const char* text)
+{
+    return CString(plat::utf8ToWide(text ? text : ""));
+}
+} // namespace
+
+guiServices_V& guiServices()
+{
+    static CHeadlessGuiServices headless;
+    guiServices_V* installed = g_installed.load(std::memory_order_acquire);
+    return installed ? *installed : headless;
+}
+
+void setGuiServices(guiServices_V* services)
+{
+    g_installed.store(services, std::memory_order_release);
+}
+
+void CHeadlessGuiServices::callOnGui(std::function<void()> task)
+{
+    task();
+}
+
+void CHeadlessGuiServices::messageBox(const CString&, GuiMessageKind_E) {}
+
+bool CHeadlessGuiServices::askYesNo(const CString&)
+{
+    return false;
+}
+
+void CHeadlessGuiServices::progress(const CString&, int) {}
+
+bool CHeadlessGuiServices::openFile(const CString& path)
+{
+    return spawnDesktopOpen(path);
+}
+
+bool CHeadlessGuiServices::openWebAddress(const CString& address)
+{
+    return isWebAddress(address) && spawnDesktopOpen(address);
+}
+
+void CHeadlessGuiServices::postQuit() {}
+
+void CHeadlessGuiServices::debugLog(const CString& text)
+{
+    writeDebugLog(text);
+}
+
+bool isWebAddress(const CString& address)
+{
+    const std::wstring& t = address.str();
+    for (const std::wstring prefix : {L"http://", L"https://"})
+    {
+        if (t.size() <= prefix.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < prefix.size() && same; ++i)
+            same = static_cast<wchar_t>(std::towlower(t[i])) == prefix[i];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+bool spawnDesktopOpen(const CString& target)
+{
+    const std::string arg = plat::wideToUtf8(target.str());
+    std::vector<char*> argv = {const_cast<char*>("xdg-open"), const_cast<char*>(arg.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    std::thread([pid] {
+        runGuarded("spawnDesktopOpen", [pid] {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        });
+    }).detach();
+    return true;
+}
+
+void runGuarded(const char* where, const std::function<void()>& body)
+{
+    CString what;
+    try
+    {
+        body();
+        return;
+    }
+    catch (const std::exception& e)
+    {
+        what = utf8Text(e.what());
+    }
+    catch (...)
+    {
+        what = L"unknown exception";
+    }
+    const CString place = utf8Text(where);
+    guiServices().debugLog(L"[" + place + L"] uncaught exception: " + what + L"\n");
+    CString text;
+    loadLangString(kWorkerFailedText, text);
+    guiServices().messageBox(text + L"\n" + place + L": " + what, kGuiMessageError);
+}
