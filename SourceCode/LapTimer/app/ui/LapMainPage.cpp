@@ -55,7 +55,7 @@ class CChartPanelFrame : public chartPanelFrame_V, public wxClientData
 {
 public:
     explicit CChartPanelFrame(CMainFrame& frame) : m_frame(frame) {}
-    std::vector<CString>* trackBeaconLines() override { return &m_frame.m_arrTrackBeaconLines; }
+    std::vector<CString>* trackBeaconLines() override { return &m_frame.trackBeaconLines(); }
     void collectSplits(const Beacon_S* gates, int gateCount, int sessId, const WayPoint_S* points,
                        int pointCount, std::vector<SplitRecord_S>* out) override
     {
@@ -369,8 +369,9 @@ int CLapMainPage::onAppNotify(int senderId, unsigned code, void* data, void* use
         return 0;
     // Broadcasts come from any thread; the pages are windows.
     if (wxIsMainThread())
-        self->m_frame.applyPageNotice(notice, *self);
+        self->m_frame.timerNotices().applyPageNotice(notice, *self);
     else
-        self->m_frame.CallAfter([self, notice] { self->m_frame.applyPageNotice(notice, *self); });
+        self->m_frame.CallAfter(
+            [self, notice] { self->m_frame.timerNotices().applyPageNotice(notice, *self); });
     return 0;
 }
