@@ -36,8 +36,9 @@ WORD getUserDefaultUiLanguage();
 // the user's language, the languages without a translation become US English.
 WORD resolveDisplayLanguage(WORD stored, WORD userLanguage, bool& store);
 
-// What the legacy conversion learns at start-up (the frame's m_nDbConvertState and
-// m_nConvertStep): 1 = the conversion runs in this start, 5 = it finished in the previous run.
+// What the legacy conversion learns at start-up (the frame's conversion state and step, handed
+// over by CDbConversionController::setStartState): 1 = the conversion runs in this start, 5 =
+// it finished in the previous run.
 struct ConversionHandover_S
 {
     int dbConvertState = 0;

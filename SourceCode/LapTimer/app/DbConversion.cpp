@@ -1,6 +1,7 @@
 #include "DbConversion.h"
 
 #include "Beacon.h"
+#include "DbConversionController.h"
 #include "DebugLog.h"
 #include "GeoCalc.h"
 #include "MainFrameCore.h"
@@ -58,7 +59,7 @@ CString mileDragName(float miles)
 }
 } // namespace
 
-CDbConversion::CDbConversion(CMainFrameCore& frame) : m_frame(frame) {}
+CDbConversion::CDbConversion(CMainFrameCore& frame) : m_frame(frame), m_control(frame.dbConversion()) {}
 
 CString CDbConversion::deviceModelText(int deviceModel)
 {
@@ -219,7 +220,7 @@ void CDbConversion::writeContinueFile(int counter)
 
 void CDbConversion::runPass()
 {
-    const int counter = m_frame.m_nConvertStep;
+    const int counter = m_control.step();
     // A pass that does not end (the program is killed) is done again at the next start.
     writeContinueFile(counter);
     writeDebugLog(L"Db conversion .... [begin]\n");
@@ -230,8 +231,8 @@ void CDbConversion::runPass()
     }
     const bool left = convertPoints();
     // The counter first: timer 4 writes it as soon as the state leaves 2.
-    m_frame.m_nConvertStep = counter + 1;
-    m_frame.m_nDbConvertState = left ? 3 : 4;
+    m_control.setStep(counter + 1);
+    m_control.setState(left ? 3 : 4);
 }
 
 void CDbConversion::convertReferenceBeacons()
@@ -257,21 +258,21 @@ void CDbConversion::convertSessionList()
 {
     writeDebugLog(L"[db_convert_session_list] +++++\n");
     const std::vector<Entry_S> tracks = olderTracks();
-    m_frame.m_nProgressTotal = static_cast<int>(tracks.size());
+    m_control.setProgressTotal(static_cast<int>(tracks.size()));
     CString line;
     line.Format(L"[db_convert_session_list] Total session number = %d\n", static_cast<int>(tracks.size()));
     writeDebugLog(line);
-    CSessListDb* sessions = m_frame.m_pSessListDb;
-    if (!sessions || !m_frame.m_pTrackMapDb)
+    CSessListDb* sessions = m_frame.sessListDb();
+    if (!sessions || !m_frame.trackMapDb())
         return;
-    m_frame.m_nProgressIndex = 0;
+    m_control.setProgressIndex(0);
     std::vector<SessList_S> rows;
     rows.reserve(tracks.size());
     for (const Entry_S& entry : tracks)
     {
         SessList_S row;
         if (!sessionRowOfTrack(*entry.track, entry.userName, *CSportProjMgr::getInstance(),
-                               m_frame.m_pTrackMapDb, row))
+                               m_frame.trackMapDb(), row))
             continue;
         // A pass done again after a kill finds its rows already there.
         SessList_S stored;
@@ -280,7 +281,7 @@ void CDbConversion::convertSessionList()
         if (stored.id > 0)
             continue;
         rows.push_back(row);
-        ++m_frame.m_nProgressIndex;
+        m_control.countProgress();
     }
     if (!rows.empty() && !sessions->insertSessions(rows.data(), static_cast<int>(rows.size())))
         writeDebugLog(L"[db_convert_session_list] insert ... [fail]\n");
@@ -290,12 +291,12 @@ void CDbConversion::convertSessionList()
 bool CDbConversion::convertPoints()
 {
     writeDebugLog(L"[db_convert_re_calculate] +++++\n");
-    const int counter = m_frame.m_nConvertStep;
-    CSessListDb* sessions = m_frame.m_pSessListDb;
+    const int counter = m_control.step();
+    CSessListDb* sessions = m_frame.sessListDb();
     if (sessions)
     {
-        m_frame.m_nProgressIndex = counter * kTracksPerPass;
-        m_frame.m_nProgressTotal = sessions->countAllSessions();
+        m_control.setProgressIndex(counter * kTracksPerPass);
+        m_control.setProgressTotal(sessions->countAllSessions());
     }
     const std::vector<Entry_S> tracks = olderTracks();
     const size_t first = static_cast<size_t>(counter) * kTracksPerPass;
@@ -306,7 +307,7 @@ bool CDbConversion::convertPoints()
             return true;
         ++handled;
         if (sessions)
-            ++m_frame.m_nProgressIndex;
+            m_control.countProgress();
         convertTrackPoints(*tracks[i].track);
         if (m_trackHandled)
             m_trackHandled(handled);
@@ -317,7 +318,7 @@ bool CDbConversion::convertPoints()
 
 void CDbConversion::convertTrackPoints(CSportTrack& track)
 {
-    CSessListDb* sessions = m_frame.m_pSessListDb;
+    CSessListDb* sessions = m_frame.sessListDb();
     if (!sessions)
         return;
     const CString trackFile = track.getTrackFile();
@@ -349,6 +350,6 @@ void CDbConversion::convertTrackPoints(CSportTrack& track)
     else
         m_frame.reCalculateSession(row.id, false);
     CString line;
-    line.Format(L"[db_convert_re_calculate] (%d) nWpNum = %d\n\n", m_frame.m_nProgressIndex.load(), count);
+    line.Format(L"[db_convert_re_calculate] (%d) nWpNum = %d\n\n", m_control.progressIndex(), count);
     writeDebugLog(line);
 }

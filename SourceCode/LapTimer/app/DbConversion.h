@@ -15,6 +15,7 @@
 #include "ExchangeImport.h"
 #include "WayPoint.h"
 
+class CDbConversionController;
 class CMainFrameCore;
 class CSportProjMgr;
 class CSportTrack;
@@ -70,5 +71,6 @@ private:
     void writeContinueFile(int counter);
 
     CMainFrameCore& m_frame;
+    CDbConversionController& m_control;
     std::function<void(int)> m_trackHandled;
 };

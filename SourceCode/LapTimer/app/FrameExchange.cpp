@@ -43,6 +43,6 @@ void CMainFrameCore::notifySessionSelected()
         m_arrTrackBeaconLines.clear();
     }
     int raceType = session ? session->raceType : 0;
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSIONS_IMPORTED, &raceType);
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_SELECTED, &selection);
+    getAppNotifyRegistry().broadcast(notifyId(), NOTIFY_SESSIONS_IMPORTED, &raceType);
+    getAppNotifyRegistry().broadcast(notifyId(), NOTIFY_SESSION_SELECTED, &selection);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the frame's device, account and view commands decide without a window: the firmware
 // version a drive lap timer names in its CONFIG/Device.sys, and the address of the web
-// service's terms page. The commands themselves are frame members (FrameToolCommands.cpp).
+// service's terms page. The commands themselves are the controllers' (CDeviceImportController,
+// CWebAccountController).
 
 #include "Platform/WinTypes.h"
 #include "Platform/mfc/CString.h"

@@ -132,12 +132,12 @@ CFrameTrackCommands::CFrameTrackCommands(CMainFrameCore& frame, trackCommandUi_V
 TrackCommandState_S trackCommandState(const CMainFrameCore& frame, int commandId)
 {
     TrackCommandState_S s;
-    s.sessListDb = frame.m_pSessListDb != nullptr;
-    s.localTrackDb = frame.m_pLocalTrackDb != nullptr;
-    s.deviceType = frame.m_nDeviceType;
+    s.sessListDb = frame.sessListDb() != nullptr;
+    s.localTrackDb = frame.localTrackDb() != nullptr;
+    s.deviceType = frame.deviceImport().deviceType();
     s.closing = g_bAppClosing;
-    s.networkAvailable = frame.m_bNetworkAvailable;
-    const SessList_S* session = s.sessListDb ? frame.m_pSessListDb->getCurSession() : nullptr;
+    s.networkAvailable = frame.webAccount().networkAvailable();
+    const SessList_S* session = s.sessListDb ? frame.sessListDb()->getCurSession() : nullptr;
     if (!session)
         return s;
     s.hasSession = true;
@@ -147,8 +147,7 @@ TrackCommandState_S trackCommandState(const CMainFrameCore& frame, int commandId
     if (lanes && s.localTrackDb && isCircuitRaceType(s.raceType) && s.mapId < 1)
     {
         LocalTrack_S track;
-        s.userTrackOfName =
-            frame.m_pLocalTrackDb->queryTrackByName(session->sName, &track) && track.mapId < 1;
+        s.userTrackOfName = frame.localTrackDb()->queryTrackByName(session->sName, &track) && track.mapId < 1;
     }
     return s;
 }
@@ -167,17 +166,17 @@ int CFrameTrackCommands::ask(int stringId) const
 
 void CFrameTrackCommands::broadcastLanesChanged() const
 {
-    getAppNotifyRegistry().broadcast(m_frame.m_nNotifyId, NOTIFY_LANES_CHANGED, nullptr);
+    getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_LANES_CHANGED, nullptr);
 }
 
 bool CFrameTrackCommands::findLocalTrack(const SessList_S& session, LocalTrack_S* track,
                                          CString* bcnsPath) const
 {
-    if (!m_frame.m_pLocalTrackDb || !track)
+    if (!m_frame.localTrackDb() || !track)
         return false;
     LocalTrack_S found;
-    const bool ok = session.mapId < 1 ? m_frame.m_pLocalTrackDb->queryTrackByName(session.sName, &found)
-                                      : m_frame.m_pLocalTrackDb->queryTrackByMapId(session.mapId, &found);
+    const bool ok = session.mapId < 1 ? m_frame.localTrackDb()->queryTrackByName(session.sName, &found)
+                                      : m_frame.localTrackDb()->queryTrackByMapId(session.mapId, &found);
     if (!ok || found.id < 1)
         return false;
     *track = found;
@@ -251,9 +250,9 @@ CString CFrameTrackCommands::myBeaconTarget(const CString& trackName) const
 
 void CFrameTrackCommands::beaconImport()
 {
-    if (!m_frame.m_pLocalTrackDb || !m_frame.m_pSessListDb)
+    if (!m_frame.localTrackDb() || !m_frame.sessListDb())
         return;
-    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    const SessList_S* current = m_frame.sessListDb()->getCurSession();
     if (!current)
     {
         CString text;
@@ -334,15 +333,15 @@ void CFrameTrackCommands::beaconImport()
     // After a .bcn import the gate file is gone until the next assignment rebuilds it: the
     // track keeps its geometry then.
     if (geometryFromGateFile(bcnsPath, &track))
-        m_frame.m_pLocalTrackDb->updateTrackGeometry(&track);
+        m_frame.localTrackDb()->updateTrackGeometry(&track);
     m_frame.reCalculateSessionsOfTrack(&session);
 }
 
 void CFrameTrackCommands::beaconExport()
 {
-    if (!m_frame.m_pSessListDb || !m_frame.m_pTrackMapDb || !m_frame.m_pLocalTrackDb)
+    if (!m_frame.sessListDb() || !m_frame.trackMapDb() || !m_frame.localTrackDb())
         return;
-    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    const SessList_S* current = m_frame.sessListDb()->getCurSession();
     if (!current)
         return;
     const SessList_S session = *current;
@@ -394,15 +393,15 @@ void CFrameTrackCommands::pmjUserTracks()
 
 void CFrameTrackCommands::deleteAllBeacons()
 {
-    if (!m_frame.m_pSessListDb)
+    if (!m_frame.sessListDb())
         return;
     if (ask(718) != kIdYes)
         return;
-    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    const SessList_S* current = m_frame.sessListDb()->getCurSession();
     if (!current)
         return;
     const SessList_S session = *current;
-    m_frame.m_arrTrackBeaconLines.clear();
+    m_frame.trackBeaconLines().clear();
     m_frame.currentBeacons().clear();
     m_frame.beaconFiles().saveTrackBeacons(&session, false, &m_frame.currentBeacons());
     m_frame.reCalculateSessionsOfTrack(&session);
@@ -410,7 +409,7 @@ void CFrameTrackCommands::deleteAllBeacons()
 
 void CFrameTrackCommands::setRefCoordinate()
 {
-    if (!m_frame.m_pSessListDb)
+    if (!m_frame.sessListDb())
         return;
     const TrackCommandServices_S& services = trackCommandServices();
     if (!services.inputRefCoordinate || !services.inputRefCoordinate())
@@ -423,10 +422,10 @@ void CFrameTrackCommands::setRefCoordinate()
 
 void CFrameTrackCommands::manageUserTracks()
 {
-    if (!m_frame.m_pSessListDb)
+    if (!m_frame.sessListDb())
         return;
     const TrackCommandServices_S& services = trackCommandServices();
-    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    const SessList_S* current = m_frame.sessListDb()->getCurSession();
     if (current && current->raceType == 6)
     {
         if (services.editRoadbookName)
@@ -439,9 +438,9 @@ void CFrameTrackCommands::manageUserTracks()
 
 void CFrameTrackCommands::setInnerOuterLanes()
 {
-    if (!m_frame.m_pSessListDb)
+    if (!m_frame.sessListDb())
         return;
-    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    const SessList_S* current = m_frame.sessListDb()->getCurSession();
     if (!current)
         return;
     const SessList_S session = *current;
@@ -478,9 +477,9 @@ void CFrameTrackCommands::setInnerOuterLanes()
 
 void CFrameTrackCommands::deleteInnerOuterLanes()
 {
-    if (!m_frame.m_pSessListDb)
+    if (!m_frame.sessListDb())
         return;
-    const SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    const SessList_S* current = m_frame.sessListDb()->getCurSession();
     if (!current)
         return;
     const CString trackName = current->sName;
@@ -492,9 +491,9 @@ void CFrameTrackCommands::deleteInnerOuterLanes()
 
 void CFrameTrackCommands::recoverOfficialBeacon()
 {
-    if (!m_frame.m_pSessListDb)
+    if (!m_frame.sessListDb())
         return;
-    SessList_S* current = m_frame.m_pSessListDb->getCurSession();
+    SessList_S* current = m_frame.sessListDb()->getCurSession();
     if (!current)
         return;
     if (current->mapId <= 0)
@@ -504,10 +503,10 @@ void CFrameTrackCommands::recoverOfficialBeacon()
         m_frame.ui()->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
         return;
     }
-    if (!m_frame.m_pLocalTrackDb)
+    if (!m_frame.localTrackDb())
         return;
     LocalTrack_S track;
-    if (!m_frame.m_pLocalTrackDb->queryTrackByMapId(current->mapId, &track) || track.id < 1 ||
+    if (!m_frame.localTrackDb()->queryTrackByMapId(current->mapId, &track) || track.id < 1 ||
         !isPlainFileName(track.sName))
         return;
     CString bcnx;
@@ -518,7 +517,7 @@ void CFrameTrackCommands::recoverOfficialBeacon()
     if (ask(816) != kIdYes)
         return;
     // The question ran a modal loop: the session must still be the current one.
-    current = m_frame.m_pSessListDb->getCurSession();
+    current = m_frame.sessListDb()->getCurSession();
     if (!current || current->id != sessId)
         return;
 
@@ -526,12 +525,12 @@ void CFrameTrackCommands::recoverOfficialBeacon()
     CString bcnsPath = files.bcnsPathOf(track.id);
     removeFile(bcnsPath);
     files.prepareTrackBcnsFile(&track, &bcnsPath);
-    m_frame.m_pLocalTrackDb->recoverOfficialTrack(&track);
+    m_frame.localTrackDb()->recoverOfficialTrack(&track);
 
     current->diffLat = 0;
     current->diffLon = 0;
-    m_frame.m_pSessListDb->updateSession(current);
+    m_frame.sessListDb()->updateSession(current);
     m_frame.reCalculateAndRefresh(sessId);
-    m_frame.m_bBatchCalcPending = true;
-    m_frame.startSessionBatchCalc();
+    m_frame.timerNotices().setBatchCalcPending();
+    m_frame.timerNotices().startSessionBatchCalc();
 }

@@ -5,13 +5,11 @@
 #include "ConditionDb.h"
 #include "DbConversion.h"
 #include "DebugLog.h"
-#include "DeviceSessionSetup.h"
 #include "GuiServices.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
-#include "SerialReadProgress.h"
 #include "SessListDb.h"
 #include "SessionReanalysis.h"
 #include "ShellHelpers.h"
@@ -46,8 +44,7 @@ const int kTimerPeriodMs = 500;
 void thread_check_network(CMainFrameCore* frame)
 {
     webService_V* web = frame->services().webService;
-    frame->m_bNetworkAvailable = web && !g_bAppClosing && web->checkNetwork();
-    frame->m_bNetworkChecked = true;
+    frame->webAccount().setNetworkProbed(web && !g_bAppClosing && web->checkNetwork());
 }
 
 // The frame window as the disable count holds it.
@@ -72,7 +69,7 @@ public:
     explicit CFrameBatchController(CBatchReanalysis& batch) : m_batch(batch) {}
     void startBatch(CMainFrameCore& frame) override
     {
-        m_batch.start(frame.m_pSessListDb ? frame.m_pSessListDb->getCurSession() : nullptr);
+        m_batch.start(frame.sessListDb() ? frame.sessListDb()->getCurSession() : nullptr);
     }
     bool isBatchRunning() override { return m_batch.isRunning(); }
 
@@ -83,9 +80,9 @@ private:
 // Prepares what the panels read; the client area joins it before any panel exists.
 void thread_init(CMainFrameCore* frame)
 {
-    CStartupInit init(frame->dataFolder(), *CSportProjMgr::getInstance(), frame->m_pSessListDb);
+    CStartupInit init(frame->dataFolder(), *CSportProjMgr::getInstance(), frame->sessListDb());
     if (init.run())
-        frame->m_bDownloadTrackImages = true;
+        frame->timerNotices().setDownloadTrackImages();
 }
 
 // One pass of the legacy data conversion.
@@ -197,37 +194,30 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui)
         m_pBatchController = std::make_unique<CFrameBatchController>(*m_pBatch);
         m_services.batch = m_pBatchController.get();
     }
-    m_pImportDriver =
-        std::make_unique<CDeviceImportDriver>(m_importContext, m_nProgressTotal, m_nLastSessionId, *m_pReanalysis);
-    if (!m_services.sessionSetup)
-        m_pSessionSetup = std::make_unique<CDeviceSessionSetup>(m_importContext, *m_pBeaconFiles);
-    m_pImportDriver->setSetup(m_services.sessionSetup ? m_services.sessionSetup : m_pSessionSetup.get());
-    m_pImportDriver->setClearTrackBeacons([this] { m_currentBeacons.clear(); });
-    m_pImportDriver->setDuplicateReporter([this](int count) {
-        CString format;
-        loadLangString(941, format);
-        CString text;
-        text.Format(plat::runtimeFormat(format.GetString()), count);
-        // Shown by the GUI thread; the import ends only once it is closed.
-        m_pUi->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
-    });
-    m_importContext.downloader = m_services.loggerLink;
-    m_importContext.downloadProgress = serialReadProgressCallback;
-
-    m_nNotifyId = getAppNotifyRegistry().subscribe(&CMainFrameCore::onAppNotify, this);
     m_nGridFontLevel = CRegistrySetting::g_GetGridFontLevel();
+
+    m_pTimerNotices = std::make_unique<CTimerNoticeController>(*this);
+    m_pDeviceImport = std::make_unique<CDeviceImportController>(*this);
+    m_pWebAccount = std::make_unique<CWebAccountController>(*this);
+    m_pCaptureExport = std::make_unique<CCaptureExportController>(*this);
+    m_pDbConversion = std::make_unique<CDbConversionController>(*this);
+    // The KML worker is joined before the import, as the frame has always stopped them.
+    for (CFrameController* controller : std::initializer_list<CFrameController*>{
+             m_pTimerNotices.get(), m_pCaptureExport.get(), m_pDeviceImport.get(), m_pWebAccount.get(),
+             m_pDbConversion.get()})
+        addController(controller);
+    m_pTimerNotices->subscribe();
 }
 
 CMainFrameCore::~CMainFrameCore()
 {
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
-    // Workers use the frame's fields: none may outlive them.
+    m_pTimerNotices->unsubscribe();
+    // Workers use the frame's state: none may outlive it.
     stopWorkers();
-    for (std::thread* t : {&m_initThread, &m_networkThread, &m_convertThread, &m_importThread})
-    {
-        if (t->joinable())
-            t->join();
-    }
+    if (m_initThread.joinable())
+        m_initThread.join();
+    for (CFrameController* controller : m_controllers)
+        controller->joinWorkers();
 }
 
 void CMainFrameCore::startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body)
@@ -251,8 +241,8 @@ void CMainFrameCore::beginCreate()
 {
     writeDebugLog(kAppVersionText);
     writeDebugLog(L"\n\n[CMainFrame][OnCreate] +++++\n");
-    m_bOldAppVersion = isOldAppVersion(CRegistrySetting::g_GetAppVer());
-    startWorker(m_networkThread, m_workers.checkNetwork);
+    m_pDbConversion->checkAppVersion();
+    m_pWebAccount->startNetworkProbe();
     importMyBeaconTracks();
     writeDebugLog(L"[CMainFrame][OnCreate] convert \"MyBeacon\" into local track db\n");
     startWorker(m_initThread, m_workers.init);
@@ -267,29 +257,9 @@ void CMainFrameCore::joinInitThread()
 
 void CMainFrameCore::finishCreate()
 {
-    if (m_nDbConvertState == 1)
-    {
-        m_pUi->enableFrame(false);
-        setMainProgressPos(0);
-        CString text;
-        loadLangString(962, text);
-        CSportProjMgr::getInstance()->setStatusText(text);
-        CSportProjMgr::getInstance()->showProgressBar();
-        m_nDbConvertState = 2;
-        startWorker(m_convertThread, m_workers.dbConvert);
-    }
-    const int state = m_nDbConvertState;
-    if (state == 2 || state == 5)
-    {
-        writeDebugLog(L"SetTimer: TIMER_DB_CONVERT\n");
-        if (!m_pUi->setTimer(kTimerDbConvert, kTimerPeriodMs))
-        {
-            m_pUi->messageBox(L"Error: SetTimer TIMER_DB_CONVERT failed...", L"Lapmira",
-                              kMbOk | kMbIconError);
-            return;
-        }
-    }
-    if (state == 0)
+    if (!m_pDbConversion->startAtCreate())
+        return;
+    if (m_pDbConversion->state() == 0)
     {
         CRegistrySetting::g_SetAppVer(kAppVersionText);
         writeDebugLog(L"[CMainFrame][OnCreate] SetTimer: TIMER_AUTO_UPDATE\n");
@@ -305,28 +275,10 @@ void CMainFrameCore::finishCreate()
 
 void CMainFrameCore::onTimer(int id)
 {
-    switch (id)
+    for (CFrameController* controller : m_controllers)
     {
-    case kTimerImport:
-        onImportTimer();
-        break;
-    case kTimerAutoUpdate:
-        onAutoUpdateTimer();
-        break;
-    case kTimerTrackImages:
-        onTrackImageTimer();
-        break;
-    case kTimerDbConvert:
-        onDbConvertTimer();
-        break;
-    case kTimerBatch:
-        onBatchTimer();
-        break;
-    case kTimerGoogleEarth:
-        onGoogleEarthTimer();
-        break;
-    default:
-        break;
+        if (controller->onTimer(id))
+            return;
     }
 }
 
@@ -351,54 +303,6 @@ void CMainFrameCore::onFrameMessage(unsigned message, intptr_t wParam, intptr_t)
     }
 }
 
-void CMainFrameCore::applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V& page)
-{
-    const bool validPage = notice.hasPage && notice.page >= 0 && notice.page < kPageCount;
-    switch (notice.code)
-    {
-    case NOTIFY_TREE_NODE_SELECTED:
-        if (!validPage)
-            return;
-        m_nCurPage = notice.page;
-        page.selectPage(notice.page);
-        return;
-    case NOTIFY_GOTO_MAP:
-        if (validPage)
-            page.selectPage(notice.page);
-        return;
-    case NOTIFY_SHOW_PAGE:
-        if (!validPage)
-            return;
-        m_nCurPage = notice.page;
-        page.selectPage(notice.page);
-        if (notice.page >= kPageCharts)
-        {
-            page.saveRecordListLayout();
-            page.preparePage(notice.page);
-        }
-        return;
-    case NOTIFY_TRACK_ROTATION_CHANGED: {
-        const int cur = m_nCurPage;
-        page.setTraceRotation(-1, notice.heading, notice.fromUser);
-        page.setTraceRotation(kPageBeacon, notice.heading, cur == kPageBeacon);
-        page.setTraceRotation(kPageCharts, notice.heading, cur == kPageCharts);
-        return;
-    }
-    case NOTIFY_MAP_POINTER_MOVED:
-        if (m_nCurPage == kPageBeacon || m_nCurPage == kPageCharts)
-            page.setTraceCenter(m_nCurPage, notice.lat, notice.lon);
-        return;
-    default:
-        return;
-    }
-}
-
-int CMainFrameCore::onAppNotify(int senderId, unsigned code, void* data, void* user)
-{
-    static_cast<CMainFrameCore*>(user)->onNotify(senderId, code, data);
-    return 0;
-}
-
 void CMainFrameCore::importMyBeaconTracks() {}
 void CMainFrameCore::repairHeadings(int sessId)
 {
@@ -418,7 +322,7 @@ void CMainFrameCore::reCalculateSession(int sessId, bool batch)
 void CMainFrameCore::reCalculateAndRefresh(int sessId)
 {
     reCalculateSession(sessId, false);
-    getAppNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_SESSION_REANALYSED, nullptr);
+    getAppNotifyRegistry().broadcast(notifyId(), NOTIFY_SESSION_REANALYSED, nullptr);
     m_pUi->reloadAllPages();
     m_pUi->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
 }

@@ -1,23 +1,25 @@
 #pragma once
-// The main frame's state and the work it does without touching a window: the store pointers,
-// the fields that workers write and timers poll, the beacon sets, the batch list, the page
-// choice of the lap main page, and the steps of window creation that decide what runs. The
-// window (CMainFrame) derives from this core; the core reaches the window only through
-// frameUi_V and lapMainPageUi_V.
+// The main frame without its window: what all of the frame shares (the stores, the
+// current beacons, the frame-disable count, the services, the window's interface), the steps
+// of window creation, the session work of the notifications, and the frame's controllers, one
+// per concern (FrameController.h), each with its own state. The window (CMainFrame) derives
+// from this core; the core reaches the window only through frameUi_V and lapMainPageUi_V.
 //
-// Threads: fields that a worker writes and another thread reads are atomic or behind a lock
-// (CSharedText, the batch mutex); the others belong to the GUI thread.
+// Threads: state that a worker writes and another thread reads is atomic or behind a lock in
+// the controller that owns it; the shared jobs and their stop are the core's.
 
-#include "Beacon.h"
+#include "CaptureExportController.h"
 #include "CurrentBeaconSet.h"
-#include "DeviceImportDriver.h"
-#include "DeviceWatcher.h"
+#include "DbConversionController.h"
+#include "DeviceImportController.h"
 #include "FrameCommands.h"
 #include "FrameDisableCount.h"
 #include "FrameServices.h"
 #include "FrameUi.h"
 #include "GeoCalc.h"
-#include "ImportContext.h"
+#include "SharedText.h"
+#include "TimerNoticeController.h"
+#include "WebAccountController.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -50,43 +52,17 @@ extern const wchar_t* const kAppVersionText;
 
 // Set when the main frame goes; worker loops and web-dependent commands stop on it.
 extern std::atomic<bool> g_bAppClosing;
-// True until the first tick of timer 2 has asked for the news count.
-extern std::atomic<bool> g_bNewsCheckPending;
-
-// The location text the news count is asked for, from a locale name such as "de_DE.UTF-8":
-// "DE", "JP", "TW", "Other", or empty when the name carries no territory.
-CString newsLocationOfLocale(const char* localeName);
-
-// A text one thread writes and another reads.
-class CSharedText
-{
-public:
-    CString get() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_text;
-    }
-    void set(const CString& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_text = text;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    CString m_text;
-};
 
 // The bodies of the threads the frame starts while it is created. A new frame takes the
 // process-wide set; tests replace a body before creating the frame.
 struct FrameWorkers_S
 {
-    std::function<void(CMainFrameCore*)> checkNetwork; // sets m_bNetworkAvailable, m_bNetworkChecked
+    std::function<void(CMainFrameCore*)> checkNetwork; // ends with webAccount().setNetworkProbed()
     std::function<void(CMainFrameCore*)> init;         // prepares the stores; joined before the panels exist
     std::function<void(CMainFrameCore*)> dbConvert;    // the legacy data conversion
     // Started later by the timers; empty until the online updates land.
     std::function<void(CMainFrameCore*)> downloadWiFiModelUpdates; // timer 2
-    std::function<void(CMainFrameCore*)> downloadMapImages;        // timer 3: counts m_nTrackImageDone
+    std::function<void(CMainFrameCore*)> downloadMapImages; // timer 3: timerNotices().countTrackImageDone()
 };
 FrameWorkers_S& frameWorkers();
 // The set the program starts with.
@@ -134,8 +110,8 @@ OpenTargetKind_E classifyOpenTarget(const CString& target);
 class CMainFrameCore
 {
 public:
-    // Opens the stores and subscribes the frame; `ui` is only stored here (the window may not
-    // exist yet).
+    // Opens the stores, makes the controllers and subscribes the frame; `ui` is only stored
+    // here (the window may not exist yet).
     explicit CMainFrameCore(frameUi_V* ui);
     virtual ~CMainFrameCore();
     CMainFrameCore(const CMainFrameCore&) = delete;
@@ -154,62 +130,59 @@ public:
     // The stored AppVer is older than the version that changed the beacon files.
     static bool isOldAppVersion(const CString& appVer);
 
+    // A frame timer's tick goes to the controller that owns the timer.
     void onTimer(int id);
     void onFrameMessage(unsigned message, intptr_t wParam, intptr_t lParam);
-    // Timer ticks (FrameTimers.cpp), GUI thread.
-    void onImportTimer();
-    void onAutoUpdateTimer();
-    void onTrackImageTimer();
-    void onDbConvertTimer();
-    void onBatchTimer();
 
-    // Starts a pending batch re-analysis and timer 5.
-    void startSessionBatchCalc();
-    // Null keeps the list as it is.
-    void setExportSessionIds(const std::vector<CString>* ids);
-    // Starts a pending batch, then runs the export wizard over the export ids and empties them.
-    void openExportWizard();
-    // Probes the network again when there is a web client; false while closing.
-    bool isNetworkAvailable();
-    int queryNewsCount();
-    // Tells the views that a configured device is attached (308) and shows its node (305).
-    void notifyDeviceConfigured(int deviceType, int usedPercent, const CString& driveRoot);
+    // The controllers.
+    CDeviceImportController& deviceImport() { return *m_pDeviceImport; }
+    const CDeviceImportController& deviceImport() const { return *m_pDeviceImport; }
+    CWebAccountController& webAccount() { return *m_pWebAccount; }
+    const CWebAccountController& webAccount() const { return *m_pWebAccount; }
+    CCaptureExportController& captureExport() { return *m_pCaptureExport; }
+    CDbConversionController& dbConversion() { return *m_pDbConversion; }
+    const CDbConversionController& dbConversion() const { return *m_pDbConversion; }
+    CTimerNoticeController& timerNotices() { return *m_pTimerNotices; }
+    const CTimerNoticeController& timerNotices() const { return *m_pTimerNotices; }
 
-    // Workers the frame starts (FrameWorkers.cpp). Every one is joined by stopWorkers().
-    // The login-status loop, from timer 2 until the frame closes.
-    void checkUserLoginStatus();
-    // Waits 500 ms, captures the shown page of the lap main page into the workspace and opens
-    // the file; the inverse variant complements its colours first.
-    void startScreenCapture(bool inverse);
-    void screenCapture(bool inverse);
-    // Writes the current session as KML for the desktop viewer, reporting into
-    // m_nKmlProgress (reset to 0 before the worker starts).
-    void startViewInGoogleEarth();
-    // Waits for the Google Earth worker and returns the KML path it wrote (empty when none).
-    CString finishViewInGoogleEarth();
-    // Sets g_bAppClosing, wakes the login loop's sleep and joins every worker. Called by the
-    // window before it goes, and by the core's destructor.
-    void stopWorkers();
-
-    // The attached device, all three fields read under one lock.
-    struct DeviceFields_S
-    {
-        int type = -1;
-        CString model;
-        CString drive;
-    };
-    DeviceFields_S deviceFields() const;
-    // What 308 sets; callable from the device watcher's thread.
-    void applyDeviceState(const struct DeviceStateInfo_S& info);
+    // Stores.
+    CTrackMapDb* trackMapDb() const { return m_pTrackMapDb; }
+    CLocalTrackDb* localTrackDb() const { return m_pLocalTrackDb; }
+    CSessListDb* sessListDb() const { return m_pSessListDb; }
+    CConditionDb* conditionDb() const { return m_pConditionDb; }
 
     const FrameServices_S& services() const { return m_services; }
+    const FrameWorkers_S& workers() const { return m_workers; }
     // The data folder of the track gate files, the catalogue and the track images.
     const CString& dataFolder() const { return m_strDataFolder; }
-
-    // The lap main page's reaction to a page notice; GUI thread.
-    void applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V& page);
-
     frameUi_V* ui() const { return m_pUi; }
+    // The sender id of the frame's broadcasts (its own do not reach it).
+    int notifyId() const { return m_pTimerNotices->notifyId(); }
+    // The record grids' font level, kept for the session of the program.
+    int gridFontLevel() const { return m_nGridFontLevel; }
+    void setGridFontLevel(int level) { m_nGridFontLevel = level; }
+
+    // The session import and analysis objects, one each.
+    CCurrentBeaconSet& currentBeacons() { return m_currentBeacons; }
+    // The current track's gate lines (GUI thread).
+    std::vector<CString>& trackBeaconLines() { return m_arrTrackBeaconLines; }
+    CFrameDisableCount& frameDisable() { return m_frameDisable; }
+    CTrackAssignment& trackAssignment() { return *m_pAssignment; }
+    CSessionReanalysis& sessionReanalysis() { return *m_pReanalysis; }
+    CBatchReanalysis& batchReanalysis() { return *m_pBatch; }
+    CTrackBeaconFiles& beaconFiles() { return *m_pBeaconFiles; }
+
+    // Workers. Starts `body` on `slot` when there is one.
+    void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body);
+    // A worker joined by stopWorkers().
+    void startJob(std::function<void()> body);
+    // Sleeps up to `ms`; false when the frame closes meanwhile.
+    bool sleepUnlessClosing(int ms);
+    // stopWorkers() has begun: no worker may start.
+    bool isStopping() const { return m_bStopping; }
+    // Sets g_bAppClosing, wakes every sleep, joins the jobs and the controllers' workers. Called
+    // by the window before it goes, and by the core's destructor.
+    void stopWorkers();
 
     // Frame operations of later work, named as the callers know them.
     void importMyBeaconTracks();
@@ -228,61 +201,14 @@ public:
     // name), then the session itself with the refresh.
     virtual void reCalculateSessionsOfTrack(const SessList_S* session);
 
-    // Device import (FrameImport.cpp). "Read data from device...": lets the user choose what to
-    // read and starts the import; refused (and logged) while an import runs. GUI thread.
-    void readDeviceData(deviceCommandUi_V& dialogs);
-    // Its enable rule: a device of type 0 to 6 is attached.
-    bool canReadDeviceData() const;
-    // The WiFi download's entry: a VX-5200RR's logs fetched into the read-log folder.
-    void startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
-                      const std::vector<CString>* drivers, const std::vector<CString>* descs);
-    // Disables the frame and starts the import thread over the import fields and timer 1;
-    // false (nothing started) while an import runs.
-    bool startImport();
-    // An import runs from its start until timer 1 has seen its end.
-    bool isImportRunning() const;
-    // The import thread's body: both phases, then phase 0.
-    void importDeviceLogs(const DeviceImportJob_S& job);
-    // Device commands (FrameImport.cpp), GUI thread: "Clear data from device..." and "Reset
-    // Device...".
-    void clearDeviceData(deviceCommandUi_V& dialogs);
-    void resetDevice(deviceCommandUi_V& dialogs);
-    // Device, account and view commands (FrameToolCommands.cpp), GUI thread. Their enable
-    // rules: a current session; a WLAN interface; the web client's login state 0 (also without a
-    // web client) or 1.
+    // Session commands (FrameToolCommands.cpp), GUI thread. Their enable rule: a current
+    // session.
     bool hasCurrentSession() const;
-    bool hasWlanInterface() const;
-    bool canLogin() const;
-    bool isLoggedIn() const;
     // "Edit Session...": the cutting window over the current session.
     void editSession();
-    // "View in Google Earth...": starts the KML worker and timer 6, whose ticks follow its
-    // progress on the shared progress bar and open the file; refused while one is followed.
-    void viewInGoogleEarth();
-    void onGoogleEarthTimer();
-    // "Config device...": refreshes the attached device's assisted-GPS data and announces it
-    // (308, 305) so that the device panel opens filled; string 135 when there is none.
-    void configDevice(deviceCommandUi_V& dialogs);
-    void downloadAgps();
-    void runWiFiDevice();
-    void login();
-    void logout();
-    void downloadAllSessions();
-    void goWebSite();
-    void goSocialPage();
-    void showNews();
-    void openTermsAndPrivacy();
     // An import, a batch re-analysis or the legacy conversion runs (the workspace must not
     // change under them).
     bool isDataWorkRunning();
-
-    // Deletes a lap timer's run: the .BIN and its .DAT and .POI companions (by the file name's
-    // extension only); missing files are skipped.
-    static void deleteDeviceRun(const CString& binPath);
-    // What the device watcher found, on the GUI thread in the order found: 308 (and 314), then
-    // the question whether to read the device's logs (only once the pages exist and no import
-    // runs) and the read command.
-    void onDeviceEvent(const DeviceEvent_S& event, deviceCommandUi_V& dialogs);
     // Exchange files (FrameExchange.cpp), GUI thread: a dropped or chosen ".lqzx" or ".lqz"
     // imported; on success every view is told (notifySessionSelected). Any other path does
     // nothing.
@@ -291,124 +217,28 @@ public:
     // clears the current gates first.
     void notifySessionSelected();
 
-    // The pages exist: the watcher's question may be asked.
-    std::atomic<bool> m_bPagesReady{false};
-    // The user's name for the attached drive device, the chooser's default racer.
-    CSharedText m_strDeviceName;
+private:
+    // Timer ticks and stops reach the controllers in this order.
+    void addController(CFrameController* controller) { m_controllers.push_back(controller); }
 
-    // The session import and analysis objects, one each.
-    CCurrentBeaconSet& currentBeacons() { return m_currentBeacons; }
-    CFrameDisableCount& frameDisable() { return m_frameDisable; }
-    CTrackAssignment& trackAssignment() { return *m_pAssignment; }
-    CSessionReanalysis& sessionReanalysis() { return *m_pReanalysis; }
-    CBatchReanalysis& batchReanalysis() { return *m_pBatch; }
-    CTrackBeaconFiles& beaconFiles() { return *m_pBeaconFiles; }
-
-    // Stores.
+    frameUi_V* m_pUi;
+    FrameWorkers_S m_workers;
+    FrameServices_S m_services;
+    CString m_strDataFolder;
     CTrackMapDb* m_pTrackMapDb = nullptr;
     CLocalTrackDb* m_pLocalTrackDb = nullptr;
     CSessListDb* m_pSessListDb = nullptr;
     CConditionDb* m_pConditionDb = nullptr;
     CGeoCalc m_geoCalc;
-
-    // Import. The read fields, the phase, the progress index and the receiver's driver and note
-    // are the import context's, under the program's names.
-    ImportContext m_importContext;
-    std::atomic<int>& m_nLastRaceType = m_importContext.lastRaceType;
-    std::atomic<int> m_nLastSessionId{0};
-    CString& m_strReadDriver = m_importContext.readDriver;
-    CString& m_strReadDesc = m_importContext.readDesc;
-    std::atomic<int>& m_nImportPhase = m_importContext.importPhase; // 0 idle, 1 reading logs, 2 analysing
-    std::atomic<int>& m_nReadDeviceType = m_importContext.readDeviceType;
-    std::vector<CString>& m_arrReadLogFiles = m_importContext.readLogFiles;
-    std::vector<CString>& m_arrReadDrivers = m_importContext.readDrivers;
-    std::vector<CString>& m_arrReadDescs = m_importContext.readDescs;
-    std::atomic<int> m_nProgressTotal{0};
-    std::atomic<int>& m_nProgressIndex = m_importContext.progressIndex;
-
-    // Background jobs and views.
-    std::atomic<int> m_nJobProgress{0}; // percent; -1 when the job did not start
-    // The Google Earth worker's own progress (the batch writes m_nJobProgress) and its file.
-    std::atomic<int> m_nKmlProgress{0};
-    CSharedText m_strKmlPath;
-    std::vector<CString> m_exportSessionIds;
-
-    // Legacy conversion and restart.
-    bool m_bOldAppVersion = false;
-    std::atomic<int> m_nDbConvertState{0}; // 0 to 5
-    std::atomic<int> m_nConvertStep{0};
-    std::atomic<bool> m_bRestart{false};
-
-    // Track catalogue and images.
-    std::atomic<bool> m_bManualTrackUpdate{false};
-    std::atomic<bool> m_bDownloadTrackImages{false};
-    std::atomic<int> m_nTrackImageState{0};
-    std::atomic<int> m_nTrackImageTotal{0};
-    std::atomic<int> m_nTrackImageDone{0};
-    // Filled before the download worker starts and read only by it.
-    std::vector<CString> m_trackImageUrls;
-    std::vector<CString> m_trackImageNames;
-
-    // Network.
-    std::atomic<bool> m_bNetworkChecked{false};
-    std::atomic<bool> m_bNetworkAvailable{false};
-
-    // Batch re-analysis: the id list and its count only under m_batchMutex.
-    std::atomic<bool> m_bBatchCalcPending{false};
-    CSharedText m_strBatchProgress;
-    std::mutex m_batchMutex;
-    std::vector<int> m_batchSessIds;
-    int m_nBatchSessCount = 0;
-
-    // Beacon sets: the current track's (GUI thread) and a batch's copy (its workers; empty
-    // while no batch runs).
-    std::vector<CString> m_arrTrackBeaconLines;
-    std::vector<Beacon_S> m_beacons;
-    std::vector<Beacon_S> m_batchBeacons;
-
-    // Attached device (notification 308 comes from the device watcher's thread); 308 writes the
-    // three together under m_deviceMutex.
-    std::atomic<int> m_nDeviceType{-1};
-    CSharedText m_strDeviceModel;
-    CSharedText m_strDeviceDrive;
-
     int m_nGridFontLevel = 0;
-    int m_nNotifyId = 0;
+    std::vector<CString> m_arrTrackBeaconLines;
 
-    // Right-hand page of the lap main page last shown by 305 or 307.
-    std::atomic<int> m_nCurPage{0};
-
-protected:
-    frameUi_V* m_pUi;
-
-    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
-    void onNotify(int senderId, unsigned code, void* data);
-
-private:
-    void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body);
-    // A worker joined by stopWorkers().
-    void startJob(std::function<void()> body);
-    // Sleeps up to `ms`; false when the frame closes meanwhile.
-    bool sleepUnlessClosing(int ms);
-    void logOutStoredUser(webService_V& web);
-    // Asks 698 and runs the read command on Yes, unless an import runs.
-    void offerDeviceRead(deviceCommandUi_V& dialogs);
-    // Opens an http(s) address in the browser; anything else is refused and logged.
-    void openWebAddress(const CString& address, const wchar_t* command);
-
-    FrameWorkers_S m_workers;
-    FrameServices_S m_services;
-    CString m_strDataFolder;
     std::thread m_initThread;
-    std::thread m_networkThread;
-    std::thread m_convertThread;
-    std::thread m_kmlThread;
     std::mutex m_jobMutex;
     std::vector<std::thread> m_jobThreads;
     std::mutex m_closeMutex;
     std::condition_variable m_closeCv;
     std::atomic<bool> m_bStopping{false};
-    mutable std::mutex m_deviceMutex;
 
     CCurrentBeaconSet m_currentBeacons;
     CFrameDisableCount m_frameDisable;
@@ -418,14 +248,11 @@ private:
     std::unique_ptr<CSessionReanalysis> m_pReanalysis;
     std::unique_ptr<CBatchReanalysis> m_pBatch;
     std::unique_ptr<batchController_V> m_pBatchController;
-    // The device set-ups the import runs unless the services bring their own (tests).
-    std::unique_ptr<sessionSetup_V> m_pSessionSetup;
-    std::unique_ptr<CDeviceImportDriver> m_pImportDriver;
-    std::thread m_importThread;
-    // Timer 1 runs for the import (cleared by its end tick); the import holds the frame.
-    std::atomic<bool> m_bImportTimerAlive{false};
-    std::atomic<bool> m_bImportHolds{false};
-    std::atomic<bool> m_bImportTimerFailed{false};
-    // Timer 6 follows the Google Earth worker (GUI thread).
-    bool m_bKmlPolling = false;
+
+    std::unique_ptr<CTimerNoticeController> m_pTimerNotices;
+    std::unique_ptr<CDeviceImportController> m_pDeviceImport;
+    std::unique_ptr<CWebAccountController> m_pWebAccount;
+    std::unique_ptr<CCaptureExportController> m_pCaptureExport;
+    std::unique_ptr<CDbConversionController> m_pDbConversion;
+    std::vector<CFrameController*> m_controllers;
 };

@@ -109,14 +109,13 @@ StartOutcome_S runStart(const Layout_S& layout, testenv::FakeFrameUi& ui,
     g_bAppClosing = false;
     {
         CMainFrameCore core(&ui);
-        core.m_nDbConvertState = handover.dbConvertState;
-        core.m_nConvertStep = handover.convertStep;
+        core.dbConversion().setStartState(handover.dbConvertState, handover.convertStep);
         core.beginCreate();
         core.joinInitThread();
         core.finishCreate();
-        EXPECT_TRUE(testenv::pollUntil([&] { return core.m_nDbConvertState != 2; }, 240s));
-        out.stateAfterPass = core.m_nDbConvertState;
-        out.step = core.m_nConvertStep;
+        EXPECT_TRUE(testenv::pollUntil([&] { return core.dbConversion().state() != 2; }, 240s));
+        out.stateAfterPass = core.dbConversion().state();
+        out.step = core.dbConversion().step();
         core.onTimer(kTimerDbConvert);
     }
     g_bAppClosing = false;

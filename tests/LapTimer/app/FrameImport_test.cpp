@@ -13,6 +13,7 @@
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
+#include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
 #include "support/TestEnv.h"
@@ -195,16 +196,17 @@ protected:
         state.devModel = type;
         state.drivePath = wide(drive);
         state.attached = true;
-        core.applyDeviceState(state);
+        core.deviceImport().applyDeviceState(state);
     }
 
     // Ticks timer 1 until the import has ended.
     static bool finish(CMainFrameCore& core, testenv::FakeFrameUi& ui)
     {
-        const bool ended = testenv::pollUntil([&core] { return core.m_nImportPhase == 0; }, std::chrono::seconds(20));
+        const bool ended = testenv::pollUntil(
+            [&core] { return CFrameControllerProbe::importPhase(core) == 0; }, std::chrono::seconds(20));
         if (ui.m_timers.count(kTimerImport))
             core.onTimer(kTimerImport);
-        return ended && !core.isImportRunning();
+        return ended && !core.deviceImport().isImportRunning();
     }
 
     std::string m_workspace;
@@ -220,16 +222,16 @@ TEST_F(FrameImportTest, ASerialLoggerOutsideTheReceiverFamilyEndsAfterTheTypeDia
     CMainFrameCore core(&m_ui);
     attach(core, 6);
     m_link.model = L"HB-742RR";
-    core.readDeviceData(m_dialogs);
+    core.deviceImport().readDeviceData(m_dialogs);
     EXPECT_EQ(m_dialogs.asked, (std::vector<std::string>{"serial", "type"}));
     EXPECT_EQ(m_ui.m_timers.count(kTimerImport), 0u);
     EXPECT_TRUE(m_ui.m_boxes.empty());
-    EXPECT_EQ(core.m_nLastRaceType, 2);
+    EXPECT_EQ(core.deviceImport().lastRaceType(), 2);
 
     // A logger that does not answer: one message, nothing else.
     m_link.readResult = 3;
     m_dialogs.asked.clear();
-    core.readDeviceData(m_dialogs);
+    core.deviceImport().readDeviceData(m_dialogs);
     EXPECT_EQ(m_dialogs.asked, std::vector<std::string>{"serial"});
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, CString(L"GPS device connect fail."));
@@ -241,9 +243,9 @@ TEST_F(FrameImportTest, TheReceiverIsImportedWithTheNoteDialogsRacerAndNote)
     attach(core, 0);
     m_link.samples = devlog::loopSamples(synth::Track(400.0, 300.0, 40.0, 48.0, 11.0), {20, 20}, 1693000000);
     m_link.open = false;
-    core.readDeviceData(m_dialogs);
+    core.deviceImport().readDeviceData(m_dialogs);
     EXPECT_EQ(m_dialogs.asked, (std::vector<std::string>{"serial", "type", "note"}));
-    EXPECT_TRUE(core.isImportRunning());
+    EXPECT_TRUE(core.deviceImport().isImportRunning());
     EXPECT_EQ(m_ui.m_timers[kTimerImport], 10);
     EXPECT_EQ(m_ui.m_enableCalls, std::vector<bool>{false});
 
@@ -251,10 +253,11 @@ TEST_F(FrameImportTest, TheReceiverIsImportedWithTheNoteDialogsRacerAndNote)
     {
         testenv::DebugLogCapture log;
         m_dialogs.asked.clear();
-        core.readDeviceData(m_dialogs);
+        core.deviceImport().readDeviceData(m_dialogs);
         EXPECT_TRUE(m_dialogs.asked.empty());
         EXPECT_NE(log.text().find(L"refused"), std::wstring::npos);
-        core.startReadLog(4, 2, &m_dialogs.chosenFiles, &m_dialogs.chosenFiles, &m_dialogs.chosenFiles);
+        core.deviceImport().startReadLog(4, 2, &m_dialogs.chosenFiles, &m_dialogs.chosenFiles,
+                                         &m_dialogs.chosenFiles);
         EXPECT_EQ(m_ui.m_enableCalls, std::vector<bool>{false});
     }
 
@@ -262,28 +265,28 @@ TEST_F(FrameImportTest, TheReceiverIsImportedWithTheNoteDialogsRacerAndNote)
     ASSERT_TRUE(finish(core, m_ui));
     EXPECT_EQ(m_ui.m_timers.count(kTimerImport), 0u);
     EXPECT_EQ(m_ui.m_enableCalls, (std::vector<bool>{false, true}));
-    ASSERT_GT(core.m_nLastSessionId, 0);
+    ASSERT_GT(core.deviceImport().lastSessionId(), 0);
     SessList_S row;
-    CSessListDb::getInstance()->querySessionById(core.m_nLastSessionId, &row);
+    CSessListDb::getInstance()->querySessionById(core.deviceImport().lastSessionId(), &row);
     EXPECT_EQ(row.driver, CString(L"Kim"));
     EXPECT_EQ(row.desc, CString(L"Wet"));
-    EXPECT_EQ(CSessListDb::getInstance()->getCurSession()->id, core.m_nLastSessionId.load());
+    EXPECT_EQ(CSessListDb::getInstance()->getCurSession()->id, core.deviceImport().lastSessionId());
 }
 
 TEST_F(FrameImportTest, ALapTimersChooserGetsTheDeviceFolderAndItsName)
 {
     CMainFrameCore core(&m_ui);
     attach(core, 2, "/media/k3100");
-    core.m_strDeviceName.set(L"Blue");
+    CFrameControllerProbe::deviceName(core).set(L"Blue");
     m_dialogs.chosenRaceType = 6;
-    core.readDeviceData(m_dialogs);
+    core.deviceImport().readDeviceData(m_dialogs);
     EXPECT_EQ(m_dialogs.asked, std::vector<std::string>{"chooser /media/k3100/SESSION/ 2 Blue roadbook"});
-    EXPECT_EQ(core.m_nLastRaceType, 6);
-    EXPECT_FALSE(core.isImportRunning()) << "nothing chosen starts nothing";
+    EXPECT_EQ(core.deviceImport().lastRaceType(), 6);
+    EXPECT_FALSE(core.deviceImport().isImportRunning()) << "nothing chosen starts nothing";
     attach(core, -1);
-    EXPECT_FALSE(core.canReadDeviceData());
+    EXPECT_FALSE(core.deviceImport().canReadDeviceData());
     attach(core, 6);
-    EXPECT_TRUE(core.canReadDeviceData());
+    EXPECT_TRUE(core.deviceImport().canReadDeviceData());
 }
 
 TEST_F(FrameImportTest, TheWatchersFindingsAreAnnouncedThenOfferedOnceThePagesExist)
@@ -299,14 +302,14 @@ TEST_F(FrameImportTest, TheWatchersFindingsAreAnnouncedThenOfferedOnceThePagesEx
     drive.attached = true;
     drive.holdsLogs = true;
 
-    core.onDeviceEvent(drive, m_dialogs); // the pages do not exist yet
+    core.deviceImport().onDeviceEvent(drive, m_dialogs); // the pages do not exist yet
     EXPECT_TRUE(m_ui.m_boxes.empty());
     EXPECT_EQ(notices.seen, std::vector<std::string>{"308 4 VX-5200RR /media/t/ 12 attached"});
-    EXPECT_EQ(core.deviceFields().type, 4);
+    EXPECT_EQ(core.deviceImport().deviceFields().type, 4);
 
-    core.m_bPagesReady = true;
+    core.deviceImport().setPagesReady();
     m_ui.m_answers.push_back(kIdNo);
-    core.onDeviceEvent(drive, m_dialogs);
+    core.deviceImport().onDeviceEvent(drive, m_dialogs);
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, lang(698));
     EXPECT_TRUE(m_dialogs.asked.empty()) << "No reads nothing";
@@ -315,7 +318,7 @@ TEST_F(FrameImportTest, TheWatchersFindingsAreAnnouncedThenOfferedOnceThePagesEx
     {
         drive.firstPass = firstPass;
         drive.holdsLogs = logs;
-        core.onDeviceEvent(drive, m_dialogs);
+        core.deviceImport().onDeviceEvent(drive, m_dialogs);
         EXPECT_EQ(m_ui.m_boxes.size(), 1u) << "no question at start-up or without logs";
     }
 
@@ -323,7 +326,7 @@ TEST_F(FrameImportTest, TheWatchersFindingsAreAnnouncedThenOfferedOnceThePagesEx
     drive.firstPass = false;
     drive.holdsLogs = true;
     m_ui.m_answers.push_back(kIdYes);
-    core.onDeviceEvent(drive, m_dialogs);
+    core.deviceImport().onDeviceEvent(drive, m_dialogs);
     EXPECT_EQ(m_dialogs.asked, std::vector<std::string>{"chooser /media/t/SESSION/ 4 "});
 
     notices.seen.clear();
@@ -336,19 +339,19 @@ TEST_F(FrameImportTest, TheWatchersFindingsAreAnnouncedThenOfferedOnceThePagesEx
     serial.info = std::make_shared<CDeviceInfo>();
     serial.info->memoryUsedPercent = 37;
     m_ui.m_answers.push_back(kIdNo);
-    core.onDeviceEvent(serial, m_dialogs);
+    core.deviceImport().onDeviceEvent(serial, m_dialogs);
     EXPECT_EQ(notices.seen, (std::vector<std::string>{"308 0 WN-K2700MZ  37 attached", "314 37"}));
     EXPECT_EQ(m_ui.m_boxes.size(), 3u);
 
     notices.seen.clear();
     DeviceEvent_S gone;
-    core.onDeviceEvent(gone, m_dialogs);
+    core.deviceImport().onDeviceEvent(gone, m_dialogs);
     EXPECT_EQ(notices.seen, std::vector<std::string>{"308 -1   0 gone"});
-    EXPECT_EQ(core.deviceFields().type, -1);
+    EXPECT_EQ(core.deviceImport().deviceFields().type, -1);
 
     DeviceEvent_S failed;
     failed.kind = DeviceEvent_S::DEVICE_STATUS_FAILED;
-    core.onDeviceEvent(failed, m_dialogs);
+    core.deviceImport().onDeviceEvent(failed, m_dialogs);
     EXPECT_EQ(m_ui.m_boxes.back().text, CString(L"Fail to get device status!"));
 }
 
@@ -367,11 +370,11 @@ TEST_F(FrameImportTest, ClearingARunDeletesItsCompanionsByItsOwnName)
     attach(core, 4, root);
     m_dialogs.toClear = {wide(circuit + "/23051201.BIN"), wide(circuit + "/23051202.BIN")};
     m_ui.m_answers.push_back(kIdNo);
-    core.clearDeviceData(m_dialogs);
+    core.deviceImport().clearDeviceData(m_dialogs);
     EXPECT_TRUE(std::filesystem::exists(circuit + "/23051201.BIN")) << "No deletes nothing";
 
     m_ui.m_answers.push_back(kIdYes);
-    core.clearDeviceData(m_dialogs);
+    core.deviceImport().clearDeviceData(m_dialogs);
     EXPECT_EQ(m_dialogs.asked.back(), "clear " + root + "/SESSION/ 4");
     EXPECT_EQ(m_ui.m_boxes.back().text, lang(550));
     for (const char* name : {"23051201.BIN", "23051201.DAT", "23051201.POI", "23051202.BIN"})
@@ -385,17 +388,17 @@ TEST_F(FrameImportTest, SerialClearAndResetReadTheLoggerAgainAndTellTheViews)
     CMainFrameCore core(&m_ui);
     DeviceNotices notices;
     m_ui.m_answers = {kIdYes};
-    core.clearDeviceData(m_dialogs); // no device: the serial question
+    core.deviceImport().clearDeviceData(m_dialogs); // no device: the serial question
     EXPECT_EQ(m_ui.m_boxes.back().text, lang(180));
     EXPECT_EQ(m_link.erases, 1);
     EXPECT_EQ(notices.seen, std::vector<std::string>{"314 37"});
 
     notices.seen.clear();
     m_ui.m_answers = {kIdNo};
-    core.resetDevice(m_dialogs);
+    core.deviceImport().resetDevice(m_dialogs);
     EXPECT_EQ(m_link.resets, 0);
     m_ui.m_answers = {kIdYes};
-    core.resetDevice(m_dialogs);
+    core.deviceImport().resetDevice(m_dialogs);
     EXPECT_EQ(m_ui.m_boxes.back().text, lang(372));
     EXPECT_EQ(m_link.resets, 1);
     EXPECT_EQ(notices.seen, (std::vector<std::string>{"308 0   37 gone", "314 37"}));
@@ -406,21 +409,22 @@ TEST_F(FrameImportTest, AReadStopsTheChartReplayFirstButARefusedOneDoesNot)
     CMainFrameCore core(&m_ui);
     attach(core, 6);
     m_link.model = L"HB-742RR";
-    core.readDeviceData(m_dialogs);
+    core.deviceImport().readDeviceData(m_dialogs);
     EXPECT_EQ(m_ui.m_nChartReplayStops, 1);
     // The WiFi entry with nothing to read still stops the replay before it checks its lists.
-    core.startReadLog(4, 2, nullptr, nullptr, nullptr);
+    core.deviceImport().startReadLog(4, 2, nullptr, nullptr, nullptr);
     EXPECT_EQ(m_ui.m_nChartReplayStops, 2);
 
     attach(core, 0);
     m_link.model = L"WN-K2700MZ";
     m_link.samples = devlog::loopSamples(synth::Track(400.0, 300.0, 40.0, 48.0, 11.0), {20, 20}, 1693000000);
     m_link.open = false;
-    core.readDeviceData(m_dialogs);
-    ASSERT_TRUE(core.isImportRunning());
+    core.deviceImport().readDeviceData(m_dialogs);
+    ASSERT_TRUE(core.deviceImport().isImportRunning());
     EXPECT_EQ(m_ui.m_nChartReplayStops, 3);
-    core.readDeviceData(m_dialogs);
-    core.startReadLog(4, 2, &m_dialogs.chosenFiles, &m_dialogs.chosenFiles, &m_dialogs.chosenFiles);
+    core.deviceImport().readDeviceData(m_dialogs);
+    core.deviceImport().startReadLog(4, 2, &m_dialogs.chosenFiles, &m_dialogs.chosenFiles,
+                                     &m_dialogs.chosenFiles);
     EXPECT_EQ(m_ui.m_nChartReplayStops, 3);
     m_link.release();
     ASSERT_TRUE(finish(core, m_ui));

@@ -12,6 +12,7 @@
 #include "support/CircuitSessionRow.h"
 #include "support/FakeFrameUi.h"
 #include "support/FakeWebService.h"
+#include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/TestEnv.h"
 
@@ -162,11 +163,11 @@ TEST_F(FrameTimersTest, ImportProgressShowsPerPhaseAndDeviceType)
     {
         m_status = RecordingStatus();
         CMainFrameCore core(&m_ui);
-        core.m_nImportPhase = c.phase;
-        core.m_nDeviceType = c.deviceType;
-        core.m_nProgressIndex = c.index;
-        core.m_nProgressTotal = c.total;
-        core.m_arrReadLogFiles.assign(c.files, CString(L"a.BIN"));
+        CFrameControllerProbe::importPhase(core) = c.phase;
+        CFrameControllerProbe::deviceType(core) = c.deviceType;
+        CFrameControllerProbe::importIndex(core) = c.index;
+        CFrameControllerProbe::importTotal(core) = c.total;
+        CFrameControllerProbe::readLogFiles(core).assign(c.files, CString(L"a.BIN"));
         m_ui.m_timers[kTimerImport] = 10;
         core.onTimer(kTimerImport);
         const std::string where =
@@ -195,9 +196,9 @@ TEST_F(FrameTimersTest, ImportEndSelectsTheLastSessionOrOnlyEnables)
         m_ui.m_enableCalls.clear();
         NoticeLog log;
         CMainFrameCore core(&m_ui);
-        core.m_nImportPhase = 0;
-        core.m_nLastSessionId = lastId;
-        core.m_nLastRaceType = 6;
+        CFrameControllerProbe::importPhase(core) = 0;
+        CFrameControllerProbe::lastSessionId(core) = lastId;
+        CFrameControllerProbe::lastRaceType(core) = 6;
         m_ui.m_timers[kTimerImport] = 10;
         core.onTimer(kTimerImport);
         EXPECT_EQ(m_ui.m_timers.count(kTimerImport), 0u);
@@ -208,9 +209,9 @@ TEST_F(FrameTimersTest, ImportEndSelectsTheLastSessionOrOnlyEnables)
             continue;
         }
         ASSERT_EQ(log.codes(), (std::vector<unsigned>{310, 301}));
-        EXPECT_EQ(log.entries[0].sender, core.m_nNotifyId);
+        EXPECT_EQ(log.entries[0].sender, core.notifyId());
         EXPECT_EQ(log.entries[0].raceType, 6);
-        EXPECT_EQ(log.entries[1].sender, core.m_nNotifyId);
+        EXPECT_EQ(log.entries[1].sender, core.notifyId());
         EXPECT_EQ(log.entries[1].sessionId, id);
         ASSERT_NE(db->getCurSession(), nullptr);
         EXPECT_EQ(db->getCurSession()->id, id);
@@ -226,14 +227,15 @@ TEST_F(FrameTimersTest, AutoUpdateAsksForNewsFirstThenWaitsForTheProbe)
     frameWorkers().checkNetwork = nullptr; // the probe is the test's
     CMainFrameCore core(&m_ui);
     m_ui.m_timers[kTimerAutoUpdate] = 500;
-    core.m_bNetworkChecked = true; // even with the probe done, the first tick only asks news
+    CFrameControllerProbe::networkChecked(core) =
+        true; // even with the probe done, the first tick only asks news
     core.onTimer(kTimerAutoUpdate);
     EXPECT_EQ(web.m_nNewsQueries, 1);
     EXPECT_EQ(m_ui.m_nNewsIcons, 1);
     EXPECT_EQ(web.m_nRenewals + web.m_nSaves + web.m_nLoginDialogs, 0);
     EXPECT_EQ(m_ui.m_timers.count(kTimerAutoUpdate), 1u);
 
-    core.m_bNetworkChecked = false;
+    CFrameControllerProbe::networkChecked(core) = false;
     core.onTimer(kTimerAutoUpdate);
     EXPECT_EQ(m_ui.m_timers.count(kTimerAutoUpdate), 1u);
     EXPECT_EQ(web.m_nNewsQueries, 1);
@@ -256,7 +258,7 @@ TEST_F(FrameTimersTest, NoNewsLeavesTheIconAndNoWebClientAsksNothing)
     CMainFrameCore core(&m_ui);
     core.onTimer(kTimerAutoUpdate);
     EXPECT_EQ(m_ui.m_nNewsIcons, 0);
-    EXPECT_EQ(core.queryNewsCount(), 0);
+    EXPECT_EQ(core.webAccount().queryNewsCount(), 0);
 }
 
 TEST_F(FrameTimersTest, AutoUpdateLoginWorkByNetworkSwitchAndRenewal)
@@ -304,8 +306,8 @@ TEST_F(FrameTimersTest, AutoUpdateLoginWorkByNetworkSwitchAndRenewal)
         {
             CMainFrameCore core(&ui);
             ui.m_timers[kTimerAutoUpdate] = 500;
-            core.m_bNetworkAvailable = c.network;
-            core.m_bNetworkChecked = true;
+            CFrameControllerProbe::networkAvailable(core) = c.network;
+            CFrameControllerProbe::networkChecked(core) = true;
             core.onTimer(kTimerAutoUpdate);
             EXPECT_EQ(ui.m_timers.count(kTimerAutoUpdate), 0u);
             core.stopWorkers();
@@ -322,7 +324,7 @@ TEST_F(FrameTimersTest, AutoUpdateLoginWorkByNetworkSwitchAndRenewal)
             EXPECT_EQ(log.codes(), expected);
             if (c.notice325)
             {
-                EXPECT_EQ(log.entries[0].sender, core.m_nNotifyId);
+                EXPECT_EQ(log.entries[0].sender, core.notifyId());
                 EXPECT_TRUE(log.entries[0].dataNull);
             }
         }
@@ -335,12 +337,12 @@ TEST_F(FrameTimersTest, TrackImagesSwitchedOffGoStraightToTheLastVersionMessage)
     web.m_bTrackPng = false;
     frameServices().webService = &web;
     CMainFrameCore core(&m_ui);
-    core.m_bDownloadTrackImages = true;
-    core.m_nTrackImageState = 0;
+    CFrameControllerProbe::downloadTrackImages(core) = true;
+    CFrameControllerProbe::trackImageState(core) = 0;
     m_ui.m_timers[kTimerTrackImages] = 750;
     core.onTimer(kTimerTrackImages);
-    EXPECT_FALSE(core.m_bDownloadTrackImages);
-    EXPECT_EQ(core.m_nTrackImageState, 2);
+    EXPECT_FALSE(CFrameControllerProbe::downloadTrackImages(core));
+    EXPECT_EQ(CFrameControllerProbe::trackImageState(core), 2);
     EXPECT_EQ(m_ui.m_timers.count(kTimerTrackImages), 0u);
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, text(829));
@@ -354,11 +356,11 @@ TEST_F(FrameTimersTest, TrackImagesCancelKeepsStateZeroAndOkDownloadsToTheEnd)
     frameWorkers().downloadMapImages = [&downloads](CMainFrameCore*) { ++downloads; };
     CRegistrySetting::g_SetTrackMapDownloaded(false);
     CMainFrameCore core(&m_ui);
-    core.m_bDownloadTrackImages = true;
+    CFrameControllerProbe::downloadTrackImages(core) = true;
     m_ui.m_timers[kTimerTrackImages] = 750;
     m_ui.m_answers = {kIdCancel};
     core.onTimer(kTimerTrackImages);
-    EXPECT_EQ(core.m_nTrackImageState, 0);
+    EXPECT_EQ(CFrameControllerProbe::trackImageState(core), 0);
     EXPECT_EQ(m_ui.m_timers.count(kTimerTrackImages), 0u);
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, text(957));
@@ -368,26 +370,29 @@ TEST_F(FrameTimersTest, TrackImagesCancelKeepsStateZeroAndOkDownloadsToTheEnd)
     // The next catalogue update asks again; OK starts the download.
     m_ui.m_answers = {kIdOk};
     core.onTimer(kTimerTrackImages);
-    EXPECT_EQ(core.m_nTrackImageState, 1);
+    EXPECT_EQ(CFrameControllerProbe::trackImageState(core), 1);
     EXPECT_EQ(m_ui.m_timers[kTimerTrackImages], 750);
-    EXPECT_EQ(static_cast<int>(core.m_trackImageUrls.size()), core.m_nTrackImageTotal.load());
-    EXPECT_EQ(core.m_trackImageUrls.size(), core.m_trackImageNames.size());
+    EXPECT_EQ(static_cast<int>(CFrameControllerProbe::trackImageUrls(core).size()),
+              CFrameControllerProbe::trackImageTotal(core).load());
+    EXPECT_EQ(CFrameControllerProbe::trackImageUrls(core).size(),
+              CFrameControllerProbe::trackImageNames(core).size());
     CString status;
-    status.Format(plat::runtimeFormat(text(958).GetString()), core.m_nTrackImageTotal.load());
+    status.Format(plat::runtimeFormat(text(958).GetString()),
+                  CFrameControllerProbe::trackImageTotal(core).load());
     EXPECT_EQ(m_status.texts.back(), plat::wideToUtf8(status.str()));
     core.stopWorkers();
     EXPECT_EQ(downloads, 1);
 
     // Downloading: the bar follows done / total; the end hides it and stores the flag.
-    core.m_nTrackImageTotal = 4;
-    core.m_nTrackImageDone = 1;
+    CFrameControllerProbe::trackImageTotal(core) = 4;
+    CFrameControllerProbe::trackImageDone(core) = 1;
     m_status.positions.clear();
     core.onTimer(kTimerTrackImages);
     EXPECT_EQ(m_status.positions, std::vector<int>{25});
-    EXPECT_EQ(core.m_nTrackImageState, 1);
-    core.m_nTrackImageDone = 4;
+    EXPECT_EQ(CFrameControllerProbe::trackImageState(core), 1);
+    CFrameControllerProbe::trackImageDone(core) = 4;
     core.onTimer(kTimerTrackImages);
-    EXPECT_EQ(core.m_nTrackImageState, 2);
+    EXPECT_EQ(CFrameControllerProbe::trackImageState(core), 2);
     EXPECT_TRUE(CRegistrySetting::g_GetTrackMapDownloaded());
     EXPECT_EQ(m_status.shows.back(), false);
     core.onTimer(kTimerTrackImages);
@@ -398,13 +403,13 @@ TEST_F(FrameTimersTest, TrackImagesCancelKeepsStateZeroAndOkDownloadsToTheEnd)
 TEST_F(FrameTimersTest, TrackImagesWithNoImagesFinishAtTheirFirstDownloadTick)
 {
     CMainFrameCore core(&m_ui);
-    core.m_bDownloadTrackImages = true;
-    core.m_nTrackImageState = 1;
-    core.m_nTrackImageTotal = 0;
-    core.m_nTrackImageDone = 0;
+    CFrameControllerProbe::downloadTrackImages(core) = true;
+    CFrameControllerProbe::trackImageState(core) = 1;
+    CFrameControllerProbe::trackImageTotal(core) = 0;
+    CFrameControllerProbe::trackImageDone(core) = 0;
     core.onTimer(kTimerTrackImages);
     EXPECT_EQ(m_status.positions, std::vector<int>{0});
-    EXPECT_EQ(core.m_nTrackImageState, 2);
+    EXPECT_EQ(CFrameControllerProbe::trackImageState(core), 2);
 }
 
 TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
@@ -413,30 +418,30 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
     // 2: progress only.
     {
         CMainFrameCore core(&m_ui);
-        core.m_nDbConvertState = 2;
-        core.m_nProgressIndex = 2;
-        core.m_nProgressTotal = 8;
+        core.dbConversion().setState(2);
+        core.dbConversion().setProgressIndex(2);
+        core.dbConversion().setProgressTotal(8);
         m_ui.m_timers[kTimerDbConvert] = 500;
         core.onTimer(kTimerDbConvert);
         EXPECT_EQ(m_status.positions, std::vector<int>{37});
-        core.m_nProgressTotal = 0;
+        core.dbConversion().setProgressTotal(0);
         core.onTimer(kTimerDbConvert);
         EXPECT_EQ(m_status.positions.back(), 0);
         EXPECT_EQ(m_ui.m_timers.count(kTimerDbConvert), 1u);
-        EXPECT_FALSE(core.m_bRestart);
+        EXPECT_FALSE(core.dbConversion().restartRequested());
     }
     // 3: the pass count for the next start, the countdown, restart and close.
     {
         testenv::FakeFrameUi ui;
         CMainFrameCore core(&ui);
-        core.m_nDbConvertState = 3;
-        core.m_nConvertStep = 3;
+        core.dbConversion().setState(3);
+        core.dbConversion().setStep(3);
         ui.m_timers[kTimerDbConvert] = 500;
         core.onTimer(kTimerDbConvert);
         EXPECT_EQ(ui.m_timers.count(kTimerDbConvert), 0u);
         EXPECT_EQ(readFile(sessions + "conversion_continue.txt"), "3");
         EXPECT_EQ(ui.m_nRestartDialogs, 1);
-        EXPECT_TRUE(core.m_bRestart);
+        EXPECT_TRUE(core.dbConversion().restartRequested());
         EXPECT_EQ(ui.m_nCloses, 1);
     }
     // 4: the done file, the version, restart and close.
@@ -445,7 +450,7 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
         testenv::FakeFrameUi ui;
         m_status.positions.clear();
         CMainFrameCore core(&ui);
-        core.m_nDbConvertState = 4;
+        core.dbConversion().setState(4);
         ui.m_timers[kTimerDbConvert] = 500;
         core.onTimer(kTimerDbConvert);
         EXPECT_EQ(ui.m_timers.count(kTimerDbConvert), 0u);
@@ -453,7 +458,7 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
         EXPECT_TRUE(std::filesystem::is_regular_file(sessions + "conversion_done.txt"));
         EXPECT_EQ(std::filesystem::file_size(sessions + "conversion_done.txt"), 0u);
         EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.99.830"));
-        EXPECT_TRUE(core.m_bRestart);
+        EXPECT_TRUE(core.dbConversion().restartRequested());
         EXPECT_EQ(ui.m_nCloses, 1);
         EXPECT_EQ(ui.m_nRestartDialogs, 0);
     }
@@ -462,7 +467,7 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
         testenv::FakeFrameUi ui;
         NoticeLog log;
         CMainFrameCore core(&ui);
-        core.m_nDbConvertState = 5;
+        core.dbConversion().setState(5);
         ui.m_timers[kTimerDbConvert] = 500;
         core.onTimer(kTimerDbConvert);
         EXPECT_EQ(ui.m_timers.count(kTimerDbConvert), 0u);
@@ -470,8 +475,8 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
         EXPECT_EQ(ui.m_boxes[0].text, text(963));
         EXPECT_EQ(ui.m_boxes[0].style, unsigned(kMbOk | kMbIconInformation));
         EXPECT_EQ(log.codes(), std::vector<unsigned>{325});
-        EXPECT_EQ(core.m_nDbConvertState, 5);
-        EXPECT_FALSE(core.m_bRestart);
+        EXPECT_EQ(core.dbConversion().state(), 5);
+        EXPECT_FALSE(core.dbConversion().restartRequested());
         EXPECT_EQ(ui.m_nCloses, 0);
     }
 }
@@ -481,13 +486,13 @@ TEST_F(FrameTimersTest, BatchTimerStopsAtItsFirstTickWhenNoBatchRuns)
     FakeBatch batch;
     frameServices().batch = &batch;
     CMainFrameCore core(&m_ui);
-    core.startSessionBatchCalc(); // nothing pending
+    core.timerNotices().startSessionBatchCalc(); // nothing pending
     EXPECT_EQ(batch.starts, 0);
     EXPECT_EQ(m_ui.m_timers.count(kTimerBatch), 0u);
 
-    core.m_bBatchCalcPending = true;
-    core.startSessionBatchCalc();
-    EXPECT_FALSE(core.m_bBatchCalcPending);
+    CFrameControllerProbe::batchCalcPending(core) = true;
+    core.timerNotices().startSessionBatchCalc();
+    EXPECT_FALSE(core.timerNotices().isBatchCalcPending());
     EXPECT_EQ(batch.starts, 1);
     EXPECT_EQ(m_ui.m_timers[kTimerBatch], 500);
     core.onTimer(kTimerBatch);
@@ -497,8 +502,8 @@ TEST_F(FrameTimersTest, BatchTimerStopsAtItsFirstTickWhenNoBatchRuns)
 
     // While a batch runs the timer goes on, refreshing the list at every tick.
     batch.running = true;
-    core.m_bBatchCalcPending = true;
-    core.startSessionBatchCalc();
+    CFrameControllerProbe::batchCalcPending(core) = true;
+    core.timerNotices().startSessionBatchCalc();
     core.onTimer(kTimerBatch);
     core.onTimer(kTimerBatch);
     EXPECT_EQ(m_ui.m_timers.count(kTimerBatch), 1u);
@@ -512,8 +517,8 @@ TEST_F(FrameTimersTest, BatchTimerThatCannotStartSaysSo)
 {
     CMainFrameCore core(&m_ui);
     m_ui.m_failingTimers[kTimerBatch] = true;
-    core.m_bBatchCalcPending = true;
-    core.startSessionBatchCalc();
+    CFrameControllerProbe::batchCalcPending(core) = true;
+    core.timerNotices().startSessionBatchCalc();
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, CString(L"Error: SetTimer TIMER_SESS_BAT_CALC failed..."));
 }
@@ -524,14 +529,14 @@ TEST_F(FrameTimersTest, ExportWizardStartsAPendingBatchThenEmptiesTheIds)
     frameServices().batch = &batch;
     CMainFrameCore core(&m_ui);
     const std::vector<CString> ids = {L"3", L"7"};
-    core.setExportSessionIds(&ids);
-    core.setExportSessionIds(nullptr); // keeps them
-    core.m_bBatchCalcPending = true;
-    core.openExportWizard();
+    core.captureExport().setExportSessionIds(&ids);
+    core.captureExport().setExportSessionIds(nullptr); // keeps them
+    CFrameControllerProbe::batchCalcPending(core) = true;
+    core.captureExport().openExportWizard();
     EXPECT_EQ(batch.starts, 1);
     ASSERT_EQ(m_ui.m_wizardRuns.size(), 1u);
     EXPECT_EQ(m_ui.m_wizardRuns[0], ids);
-    EXPECT_TRUE(core.m_exportSessionIds.empty());
+    EXPECT_TRUE(CFrameControllerProbe::exportSessionIds(core).empty());
 }
 
 TEST_F(FrameTimersTest, FrameMessagesReachTheirViews)

@@ -18,6 +18,7 @@
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
 #include "support/FakeWebService.h"
+#include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/TestEnv.h"
 
@@ -180,7 +181,7 @@ protected:
         state.modelName = model;
         state.drivePath = wide(drive);
         state.attached = true;
-        core.applyDeviceState(state);
+        core.deviceImport().applyDeviceState(state);
     }
 
     // A drive with CONFIG/Device.sys holding these lines (UTF-8, CR LF).
@@ -271,10 +272,10 @@ TEST_F(FrameToolCommandsTest, EnableRules)
         db->setCurSession(c.currentSession);
         CMainFrameCore core(&m_ui);
         const size_t at = &c - cases;
-        EXPECT_EQ(core.canLogin(), c.login) << at;
-        EXPECT_EQ(core.isLoggedIn(), c.logout) << at;
+        EXPECT_EQ(core.webAccount().canLogin(), c.login) << at;
+        EXPECT_EQ(core.webAccount().isLoggedIn(), c.logout) << at;
         EXPECT_EQ(core.hasCurrentSession(), c.session) << at;
-        EXPECT_EQ(core.hasWlanInterface(), c.wifi) << at;
+        EXPECT_EQ(core.deviceImport().hasWlanInterface(), c.wifi) << at;
     }
 }
 
@@ -285,7 +286,7 @@ TEST_F(FrameToolCommandsTest, ConfigDeviceWithoutACompatibleDeviceShows135)
         CMainFrameCore core(&m_ui);
         attach(core, type);
         m_ui.m_boxes.clear();
-        core.configDevice(m_dialogs);
+        core.deviceImport().configDevice(m_dialogs);
         ASSERT_EQ(m_ui.m_boxes.size(), 1u) << type;
         EXPECT_EQ(m_ui.m_boxes[0].text, lang(135));
         EXPECT_EQ(m_ui.m_boxes[0].caption, CString(L"Lapmira"));
@@ -311,7 +312,7 @@ TEST_F(FrameToolCommandsTest, ConfigDeviceOnALapTimerRefreshesAgpsThenAnnouncesI
         CMainFrameCore core(&m_ui);
         attach(core, c.type, c.drive, c.model);
         m_announced.seen.clear();
-        core.configDevice(m_dialogs);
+        core.deviceImport().configDevice(m_dialogs);
         const std::string percent = std::to_string(getDiskUsedPercent(wide(c.drive)));
         EXPECT_EQ(m_announced.seen,
                   (std::vector<std::string>{"agps [" + c.version + "] " + narrow(c.model) + " " + c.drive,
@@ -327,7 +328,7 @@ TEST_F(FrameToolCommandsTest, ConfigDeviceOnTheReceiverReadsItsSettings)
 {
     CMainFrameCore core(&m_ui);
     attach(core, 0);
-    core.configDevice(m_dialogs);
+    core.deviceImport().configDevice(m_dialogs);
     EXPECT_EQ(m_dialogs.serialRuns, 1);
     EXPECT_EQ(m_announced.seen,
               (std::vector<std::string>{"agps [AXN_3.80,1234] WN-K2700MZ ", "314 37", "308 0  37", "305 1"}));
@@ -336,7 +337,7 @@ TEST_F(FrameToolCommandsTest, ConfigDeviceOnTheReceiverReadsItsSettings)
     // Another serial model: its settings go out, then 135.
     m_link.model = L"HB-742RR";
     m_announced.seen.clear();
-    core.configDevice(m_dialogs);
+    core.deviceImport().configDevice(m_dialogs);
     EXPECT_EQ(m_announced.seen, (std::vector<std::string>{"agps [AXN_3.80,1234] HB-742RR ", "314 37"}));
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, lang(135));
@@ -345,7 +346,7 @@ TEST_F(FrameToolCommandsTest, ConfigDeviceOnTheReceiverReadsItsSettings)
     m_link.readResult = 5;
     m_announced.seen.clear();
     m_ui.m_boxes.clear();
-    core.configDevice(m_dialogs);
+    core.deviceImport().configDevice(m_dialogs);
     EXPECT_EQ(m_announced.seen.size(), 2u);
     EXPECT_TRUE(m_ui.m_boxes.empty());
 }
@@ -362,12 +363,12 @@ TEST_F(FrameToolCommandsTest, DownloadAgpsAndWindowsOfOtherSubsystems)
     };
     CMainFrameCore core(&m_ui);
     attach(core, 2, "/media/K3100/");
-    core.downloadAgps();
+    core.deviceImport().downloadAgps();
     attach(core, 0);
-    core.downloadAgps();
+    core.deviceImport().downloadAgps();
     attach(core, -1);
-    core.downloadAgps();
-    core.runWiFiDevice();
+    core.deviceImport().downloadAgps();
+    core.deviceImport().runWiFiDevice();
     core.editSession();
     CSessListDb* db = CSessListDb::getInstance();
     SessList_S row = testenv::circuitSessionRow(L"Track");
@@ -388,9 +389,9 @@ TEST_F(FrameToolCommandsTest, AccountCommandsOnlineAndOffline)
     web.m_bNetwork = false;
     web.m_nLoginState = 1;
     web.setUser(WebUser_S{7, L"secret-token", L"Kim"});
-    core.login();
-    core.showNews();
-    core.logout();
+    core.webAccount().login();
+    core.webAccount().showNews();
+    core.webAccount().logout();
     ASSERT_EQ(m_ui.m_boxes.size(), 2u);
     EXPECT_EQ(m_ui.m_boxes[0].text, lang(905));
     EXPECT_EQ(m_ui.m_boxes[1].text, lang(905));
@@ -404,28 +405,28 @@ TEST_F(FrameToolCommandsTest, AccountCommandsOnlineAndOffline)
     // Online: the login window, the service's logout, the news by count.
     web.m_bNetwork = true;
     m_ui.m_boxes.clear();
-    core.login();
+    core.webAccount().login();
     EXPECT_EQ(web.m_nLoginDialogs, 1);
     EXPECT_EQ(m_ui.userLabels(), 2);
     web.m_nLoginState = 1;
-    core.logout();
+    core.webAccount().logout();
     EXPECT_EQ(web.m_nLogouts, 1);
     EXPECT_EQ(m_ui.userLabels(), 3);
     web.m_nNews = 0;
-    core.showNews();
+    core.webAccount().showNews();
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, lang(1027));
     web.m_nNews = 2;
-    core.showNews();
+    core.webAccount().showNews();
     EXPECT_EQ(web.m_nNewsDialogs, 1);
-    core.downloadAllSessions();
+    core.webAccount().downloadAllSessions();
     EXPECT_EQ(web.m_nSyncDialogs, 1);
     EXPECT_EQ(m_ui.m_boxes.size(), 1u);
 
     // While closing nothing reaches the service.
     g_bAppClosing = true;
     m_ui.m_boxes.clear();
-    core.login();
+    core.webAccount().login();
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, lang(905));
     EXPECT_EQ(web.m_nLoginDialogs, 1);
@@ -435,8 +436,8 @@ TEST_F(FrameToolCommandsTest, AccountCommandsOnlineAndOffline)
 TEST_F(FrameToolCommandsTest, LoginWithoutWebClientSays905)
 {
     CMainFrameCore core(&m_ui);
-    core.login();
-    core.logout();
+    core.webAccount().login();
+    core.webAccount().logout();
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, lang(905));
 }
@@ -451,20 +452,20 @@ TEST_F(FrameToolCommandsTest, PagesOpenOnlyWebAddresses)
     // Nothing configured: nothing opened.
     CRegistrySetting::g_SetWebSiteAddress(CString());
     CRegistrySetting::g_SetSocialPageAddress(CString());
-    core.goWebSite();
-    core.goSocialPage();
-    core.openTermsAndPrivacy();
+    core.webAccount().goWebSite();
+    core.webAccount().goSocialPage();
+    core.webAccount().openTermsAndPrivacy();
     EXPECT_TRUE(m_ui.m_opened.empty());
 
     CRegistrySetting::g_SetWebSiteAddress(L"https://lapmira.example/");
     CRegistrySetting::g_SetSocialPageAddress(L"file:///etc/passwd");
     web.m_strAddress = L"https://svc.example";
     CRegistrySetting::g_SetDisplayLanguage(1041);
-    core.goWebSite();
-    core.goSocialPage();
-    core.openTermsAndPrivacy();
+    core.webAccount().goWebSite();
+    core.webAccount().goSocialPage();
+    core.webAccount().openTermsAndPrivacy();
     CRegistrySetting::g_SetSocialPageAddress(L"/etc/passwd");
-    core.goSocialPage();
+    core.webAccount().goSocialPage();
     EXPECT_EQ(m_ui.m_opened, (std::vector<CString>{L"https://lapmira.example/",
                                                    L"https://svc.example/v2/d/docs/UsageTerms.php?lang=JA"}));
     EXPECT_NE(log.text().find(L"[CMainFrame::OnGoSocialPage] not a web address: file:///etc/passwd"),
@@ -491,19 +492,19 @@ TEST_F(FrameToolCommandsTest, GoogleEarthIsFollowedByTimerSixAndOpened)
     SessList_S row = testenv::circuitSessionRow(L"Track");
     db->setCurSession(db->insertSession(row));
     CMainFrameCore core(&m_ui);
-    core.m_nKmlProgress = 100; // an earlier view's: not taken for this one
-    core.viewInGoogleEarth();
+    CFrameControllerProbe::kmlProgress(core) = 100; // an earlier view's: not taken for this one
+    core.captureExport().viewInGoogleEarth();
     EXPECT_EQ(m_ui.m_timers[kTimerGoogleEarth], 500);
     EXPECT_TRUE(bar.shown);
-    while (core.m_nKmlProgress != 40)
+    while (core.captureExport().kmlProgress() != 40)
         std::this_thread::yield();
     core.onTimer(kTimerGoogleEarth);
     EXPECT_EQ(bar.positions.back(), 40);
     // A second view while this one is written is refused.
-    core.viewInGoogleEarth();
+    core.captureExport().viewInGoogleEarth();
     EXPECT_TRUE(m_ui.m_opened.empty());
     release = true;
-    while (core.m_nKmlProgress != 100)
+    while (core.captureExport().kmlProgress() != 100)
         std::this_thread::yield();
     core.onTimer(kTimerGoogleEarth);
     EXPECT_EQ(m_ui.m_timers.count(kTimerGoogleEarth), 0u);
@@ -513,8 +514,8 @@ TEST_F(FrameToolCommandsTest, GoogleEarthIsFollowedByTimerSixAndOpened)
 
     // No current session: the worker says -1, nothing is opened, the bar stays.
     db->setCurSession(0);
-    core.viewInGoogleEarth();
-    while (core.m_nKmlProgress != -1)
+    core.captureExport().viewInGoogleEarth();
+    while (core.captureExport().kmlProgress() != -1)
         std::this_thread::yield();
     core.onTimer(kTimerGoogleEarth);
     EXPECT_EQ(m_ui.m_timers.count(kTimerGoogleEarth), 0u);
@@ -527,18 +528,18 @@ TEST_F(FrameToolCommandsTest, DataWorkThatHoldsTheWorkspace)
 {
     CMainFrameCore core(&m_ui);
     EXPECT_FALSE(core.isDataWorkRunning());
-    core.m_nImportPhase = 2;
+    CFrameControllerProbe::importPhase(core) = 2;
     EXPECT_TRUE(core.isDataWorkRunning());
-    core.m_nImportPhase = 0;
+    CFrameControllerProbe::importPhase(core) = 0;
     // The conversion holds it from its start (1) until the frame closes for the restart (3, 4);
     // 5 only reports the previous run's.
     for (int state : {1, 2, 3, 4, 5, 0})
     {
-        core.m_nDbConvertState = state;
+        core.dbConversion().setState(state);
         EXPECT_EQ(core.isDataWorkRunning(), state >= 1 && state <= 4) << state;
     }
     // A batch waiting to start is not running.
-    core.m_bBatchCalcPending = true;
+    CFrameControllerProbe::batchCalcPending(core) = true;
     EXPECT_FALSE(core.isDataWorkRunning());
-    core.m_bBatchCalcPending = false;
+    CFrameControllerProbe::batchCalcPending(core) = false;
 }

@@ -16,6 +16,7 @@
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
 #include "support/FakeWebService.h"
+#include "support/FrameControllerProbe.h"
 
 #include <ctime>
 #include <set>
@@ -275,8 +276,8 @@ TEST(TrackCommandRules, EnableRulesAsATable)
 TEST_F(FrameTrackCommandsTest, TheStateReadsTheCurrentSessionAndItsUserTrack)
 {
     makeUserTrackSessions();
-    m_core->m_nDeviceType = 4;
-    m_core->m_bNetworkAvailable = true;
+    CFrameControllerProbe::deviceType(*m_core) = 4;
+    CFrameControllerProbe::networkAvailable(*m_core) = true;
     TrackCommandState_S s = trackCommandState(*m_core, kCmdSetInnerOuterLanes);
     EXPECT_TRUE(s.hasSession);
     EXPECT_EQ(s.raceType, RACE_SPRINT);
@@ -589,7 +590,7 @@ TEST_F(FrameTrackCommandsTest, LanesAreTheFirstTwoTickedLapsAndEveryCloseTellsTh
     EXPECT_EQ(lanes.countLane1Points(L"*Home"), 10);
     EXPECT_EQ(lanes.countLane2Points(L"*Home"), 11);
     EXPECT_EQ(notices.count(NOTIFY_LANES_CHANGED), 2u);
-    EXPECT_EQ(notices.of(NOTIFY_LANES_CHANGED)[1].sender, m_core->m_nNotifyId);
+    EXPECT_EQ(notices.of(NOTIFY_LANES_CHANGED)[1].sender, m_core->notifyId());
 
     // One ticked: the stored lanes go and none come.
     ticks = {false, false, true};
@@ -660,7 +661,7 @@ TEST_F(FrameTrackCommandsTest, RecoveringAnOfficialBeaconRebuildsItAndAnalysesTh
     EXPECT_EQ(sessions()->getCurSession()->diffLat, 0);
     EXPECT_EQ(m_core->refreshed, (std::vector<int>{m_sessId}));
     EXPECT_EQ(m_batch.starts, 1);
-    EXPECT_FALSE(m_core->m_bBatchCalcPending);
+    EXPECT_FALSE(m_core->timerNotices().isBatchCalcPending());
     EXPECT_EQ(m_ui.m_timers.count(kTimerBatch), 1u);
 
     // Without the catalogue file nothing is asked.

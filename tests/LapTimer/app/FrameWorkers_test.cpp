@@ -13,6 +13,7 @@
 #include "support/FakeFrameUi.h"
 #include "support/FakeGuiServices.h"
 #include "support/FakeWebService.h"
+#include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
 #include "support/TestEnv.h"
@@ -138,11 +139,11 @@ TEST_F(FrameWorkersTest, DeviceStateTakesAttachedValuesAndEmptiesOnRemoval)
         // From the device watcher's thread, as in the program.
         std::thread watcher([&info] { getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_STATE, &info); });
         watcher.join();
-        const CMainFrameCore::DeviceFields_S d = core.deviceFields();
+        const CDeviceImportController::DeviceFields_S d = core.deviceImport().deviceFields();
         EXPECT_EQ(d.type, c.type) << plat::wideToUtf8(c.info.modelName.str());
         EXPECT_EQ(d.model, CString(c.model));
         EXPECT_EQ(d.drive, CString(c.drive));
-        EXPECT_EQ(core.m_nDeviceType, c.type);
+        EXPECT_EQ(core.deviceImport().deviceType(), c.type);
     }
 }
 
@@ -159,9 +160,9 @@ TEST_F(FrameWorkersTest, ReanalyseNoticeKeepsAPendingBatch)
     getAppNotifyRegistry().broadcast(-1, NOTIFY_BEACONS_MOVED, &first);
     getAppNotifyRegistry().broadcast(-1, NOTIFY_BEACONS_MOVED, &second);
     EXPECT_EQ(core.ids, (std::vector<int>{5, 6}));
-    EXPECT_TRUE(core.m_bBatchCalcPending);
+    EXPECT_TRUE(core.timerNotices().isBatchCalcPending());
     // The frame's own broadcasts are not its business.
-    getAppNotifyRegistry().broadcast(core.m_nNotifyId, NOTIFY_BEACONS_MOVED, &second);
+    getAppNotifyRegistry().broadcast(core.notifyId(), NOTIFY_BEACONS_MOVED, &second);
     EXPECT_EQ(core.ids.size(), 2u);
 }
 
@@ -190,9 +191,9 @@ TEST_F(FrameWorkersTest, DeviceConfiguredSendsTheDeviceThenItsNode)
 {
     CMainFrameCore core(&m_ui);
     DeviceNoticeLog log;
-    core.notifyDeviceConfigured(4, 37, L"/media/u/LAP");
+    core.deviceImport().notifyDeviceConfigured(4, 37, L"/media/u/LAP");
     ASSERT_EQ(log.codes, (std::vector<unsigned>{308, 305}));
-    EXPECT_EQ(log.senders, (std::vector<int>{core.m_nNotifyId, -1}));
+    EXPECT_EQ(log.senders, (std::vector<int>{core.notifyId(), -1}));
     EXPECT_EQ(log.device.devModel, 4);
     EXPECT_EQ(log.device.modelName, CString());
     EXPECT_EQ(log.device.drivePath, CString(L"/media/u/LAP"));
@@ -205,7 +206,7 @@ TEST_F(FrameWorkersTest, DeviceConfiguredSendsTheDeviceThenItsNode)
     EXPECT_EQ(log.selection.usedPercent, 37);
     EXPECT_EQ(log.selection.trackFilter, 0);
     // The frame did not hear its own 308.
-    EXPECT_EQ(core.m_nDeviceType, -1);
+    EXPECT_EQ(core.deviceImport().deviceType(), -1);
 }
 
 TEST_F(FrameWorkersTest, NetworkQuestionProbesOnlyWithAClientAndNotWhileClosing)
@@ -213,21 +214,21 @@ TEST_F(FrameWorkersTest, NetworkQuestionProbesOnlyWithAClientAndNotWhileClosing)
     testenv::FakeWebService web;
     {
         CMainFrameCore core(&m_ui);
-        core.m_bNetworkAvailable = true;
-        EXPECT_TRUE(core.isNetworkAvailable()); // no client: the last probe's answer
+        CFrameControllerProbe::networkAvailable(core) = true;
+        EXPECT_TRUE(core.webAccount().isNetworkAvailable()); // no client: the last probe's answer
     }
     g_bAppClosing = false;
     frameServices().webService = &web;
     CMainFrameCore core(&m_ui);
     web.m_bNetwork = false;
-    core.m_bNetworkAvailable = true;
-    EXPECT_FALSE(core.isNetworkAvailable());
-    EXPECT_FALSE(core.m_bNetworkAvailable);
+    CFrameControllerProbe::networkAvailable(core) = true;
+    EXPECT_FALSE(core.webAccount().isNetworkAvailable());
+    EXPECT_FALSE(core.webAccount().networkAvailable());
     web.m_bNetwork = true;
-    EXPECT_TRUE(core.isNetworkAvailable());
+    EXPECT_TRUE(core.webAccount().isNetworkAvailable());
     g_bAppClosing = true;
     const int probes = web.m_nNetworkChecks;
-    EXPECT_FALSE(core.isNetworkAvailable());
+    EXPECT_FALSE(core.webAccount().isNetworkAvailable());
     EXPECT_EQ(web.m_nNetworkChecks, probes);
 }
 
@@ -262,7 +263,7 @@ TEST_F(FrameWorkersTest, LoginLoopLogsOutAnExpiredTokenOnceAndEndsAtClose)
     testenv::DebugLogCapture log;
     CMainFrameCore core(&m_ui);
     log.clear(); // the stores' opening lines
-    std::thread loop([&core] { core.checkUserLoginStatus(); });
+    std::thread loop([&core] { core.webAccount().checkUserLoginStatus(); });
     ASSERT_TRUE(testenv::pollUntil([&] { return m_ui.boxCount() == 1; }, std::chrono::seconds(5)));
     // The loop now sleeps; closing wakes it at once.
     const auto start = std::chrono::steady_clock::now();
@@ -309,7 +310,7 @@ TEST_F(FrameWorkersTest, LoginLoopOfflineLogsOutAndOnlineSyncsTheUsersSessions)
     frameServices().webService = &web;
     {
         CMainFrameCore core(&m_ui);
-        std::thread loop([&core] { core.checkUserLoginStatus(); });
+        std::thread loop([&core] { core.webAccount().checkUserLoginStatus(); });
         ASSERT_TRUE(testenv::pollUntil([&] { return web.m_nSyncs == 3; }, std::chrono::seconds(5)));
         core.stopWorkers();
         loop.join();
@@ -326,7 +327,7 @@ TEST_F(FrameWorkersTest, LoginLoopOfflineLogsOutAndOnlineSyncsTheUsersSessions)
     testenv::DebugLogCapture log;
     CMainFrameCore core(&ui);
     log.clear();
-    std::thread loop([&core] { core.checkUserLoginStatus(); });
+    std::thread loop([&core] { core.webAccount().checkUserLoginStatus(); });
     ASSERT_TRUE(testenv::pollUntil([&] { return ui.boxCount() == 1; }, std::chrono::seconds(5)));
     core.stopWorkers();
     loop.join();
@@ -335,14 +336,14 @@ TEST_F(FrameWorkersTest, LoginLoopOfflineLogsOutAndOnlineSyncsTheUsersSessions)
     EXPECT_EQ(ui.m_boxes[0].text, offline);
     EXPECT_EQ(web.m_nLoginState, 0);
     EXPECT_EQ(web.user().token, CString());
-    EXPECT_FALSE(core.m_bNetworkAvailable);
+    EXPECT_FALSE(core.webAccount().networkAvailable());
     EXPECT_EQ(log.text(), L"\n[checkUserLoginStatus] No network\n");
 }
 
 TEST_F(FrameWorkersTest, LoginLoopWithoutWebClientEndsAtOnce)
 {
     CMainFrameCore core(&m_ui);
-    core.checkUserLoginStatus();
+    core.webAccount().checkUserLoginStatus();
     EXPECT_TRUE(m_ui.m_boxes.empty());
 }
 
@@ -358,21 +359,21 @@ TEST_F(FrameWorkersTest, GoogleEarthWorkerReportsIntoItsOwnField)
     SessList_S row = testenv::circuitSessionRow(L"Track");
     const int id = db->insertSession(row);
     CMainFrameCore core(&m_ui);
-    core.m_nJobProgress = 55; // a batch's; untouched
+    CFrameControllerProbe::jobProgress(core) = 55; // a batch's; untouched
 
     db->setCurSession(0);
-    core.m_nKmlProgress = 100; // from an earlier run: reset before the worker starts
-    core.startViewInGoogleEarth();
-    EXPECT_EQ(core.finishViewInGoogleEarth(), CString());
-    EXPECT_EQ(core.m_nKmlProgress, -1);
+    CFrameControllerProbe::kmlProgress(core) = 100; // from an earlier run: reset before the worker starts
+    core.captureExport().startViewInGoogleEarth();
+    EXPECT_EQ(core.captureExport().finishViewInGoogleEarth(), CString());
+    EXPECT_EQ(core.captureExport().kmlProgress(), -1);
     EXPECT_EQ(writtenId, 0);
 
     db->setCurSession(id);
-    core.startViewInGoogleEarth();
-    EXPECT_EQ(core.finishViewInGoogleEarth(), CString(L"/tmp/x/t.kml"));
-    EXPECT_EQ(core.m_nKmlProgress, 100);
+    core.captureExport().startViewInGoogleEarth();
+    EXPECT_EQ(core.captureExport().finishViewInGoogleEarth(), CString(L"/tmp/x/t.kml"));
+    EXPECT_EQ(core.captureExport().kmlProgress(), 100);
     EXPECT_EQ(writtenId, id);
-    EXPECT_EQ(core.m_nJobProgress, 55);
+    EXPECT_EQ(CFrameControllerProbe::jobProgress(core), 55);
     db->setCurSession(0);
 }
 
@@ -383,16 +384,16 @@ TEST_F(FrameWorkersTest, GoogleEarthWorkerWritesARealKmlFile)
     const int id = db->insertSession(row);
     db->setCurSession(id);
     CMainFrameCore core(&m_ui);
-    core.startViewInGoogleEarth();
-    const CString path = core.finishViewInGoogleEarth();
+    core.captureExport().startViewInGoogleEarth();
+    const CString path = core.captureExport().finishViewInGoogleEarth();
     // A session without points writes nothing, which the field says.
     if (path.IsEmpty())
     {
-        EXPECT_EQ(core.m_nKmlProgress, -1);
+        EXPECT_EQ(core.captureExport().kmlProgress(), -1);
     }
     else
     {
-        EXPECT_EQ(core.m_nKmlProgress, 100);
+        EXPECT_EQ(core.captureExport().kmlProgress(), 100);
         EXPECT_TRUE(std::filesystem::is_regular_file(plat::wideToUtf8(path.str())));
     }
     db->setCurSession(0);
@@ -408,8 +409,8 @@ TEST_F(FrameWorkersTest, CaptureNamesTheFileAfterTheUtcDigitsAndNeverOverwrites)
     frameServices().clock = [] { return kCaptureTime; };
     m_ui.m_capture = testImage(5, 3);
     CMainFrameCore core(&m_ui);
-    core.screenCapture(false);
-    core.screenCapture(false);
+    core.captureExport().screenCapture(false);
+    core.captureExport().screenCapture(false);
     const std::string first = m_workspace + "/202435879.bmp";
     const std::string second = m_workspace + "/202435879_2.bmp";
     EXPECT_EQ(opened(), (std::vector<std::string>{first, second}));
@@ -436,8 +437,8 @@ TEST_F(FrameWorkersTest, InverseCaptureComplementsEveryColourByte)
     frameServices().clock = [] { return kCaptureTime; };
     m_ui.m_capture = testImage(5, 3);
     CMainFrameCore core(&m_ui);
-    core.screenCapture(false);
-    core.screenCapture(true);
+    core.captureExport().screenCapture(false);
+    core.captureExport().screenCapture(true);
     const std::vector<uint8_t> plain = readBytes(m_workspace + "/202435879.bmp");
     const std::vector<uint8_t> inverse = readBytes(m_workspace + "/202435879_2.bmp");
     ASSERT_EQ(plain.size(), inverse.size());
@@ -460,7 +461,7 @@ TEST_F(FrameWorkersTest, FailedCaptureSaysSoAndStillAsksToOpen)
     CRegistrySetting::g_SetWorkspaceLocation(L"/no/such/folder");
     m_ui.m_capture = testImage(2, 2);
     CMainFrameCore core(&m_ui);
-    core.screenCapture(false);
+    core.captureExport().screenCapture(false);
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, CString(L"Unable to write to file: \n/no/such/folder/202435879.bmp"));
     EXPECT_EQ(opened(), std::vector<std::string>{"/no/such/folder/202435879.bmp"});
@@ -471,7 +472,7 @@ TEST_F(FrameWorkersTest, CaptureWorkerStartedAtCloseEndsWithoutCapturing)
     m_ui.m_capture = testImage(2, 2);
     {
         CMainFrameCore core(&m_ui);
-        core.startScreenCapture(false);
+        core.captureExport().startScreenCapture(false);
         core.stopWorkers(); // wakes its 500 ms wait
     }
     EXPECT_TRUE(opened().empty());

@@ -9,6 +9,7 @@
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
+#include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
 #include "support/TestEnv.h"
@@ -74,16 +75,16 @@ TEST_F(MainFrameCoreTest, ConstructionOpensTheStoresAndClearsTheDeviceFields)
 {
     CRegistrySetting::g_SetGridFontLevel(2);
     CMainFrameCore core(&m_ui);
-    EXPECT_EQ(core.m_pTrackMapDb, &CTrackMapDb::getInstance());
-    EXPECT_EQ(core.m_pSessListDb, CSessListDb::getInstance());
-    EXPECT_NE(core.m_pLocalTrackDb, nullptr);
-    EXPECT_NE(core.m_pConditionDb, nullptr);
-    EXPECT_EQ(core.m_nDeviceType, -1);
-    EXPECT_EQ(core.m_nReadDeviceType, -1);
-    EXPECT_EQ(core.m_nDbConvertState, 0);
-    EXPECT_EQ(core.m_nCurPage, 0);
-    EXPECT_EQ(core.m_nGridFontLevel, 2);
-    EXPECT_GT(core.m_nNotifyId, 0);
+    EXPECT_EQ(core.trackMapDb(), &CTrackMapDb::getInstance());
+    EXPECT_EQ(core.sessListDb(), CSessListDb::getInstance());
+    EXPECT_NE(core.localTrackDb(), nullptr);
+    EXPECT_NE(core.conditionDb(), nullptr);
+    EXPECT_EQ(core.deviceImport().deviceType(), -1);
+    EXPECT_EQ(CFrameControllerProbe::readDeviceType(core), -1);
+    EXPECT_EQ(core.dbConversion().state(), 0);
+    EXPECT_EQ(core.timerNotices().curPage(), 0);
+    EXPECT_EQ(core.gridFontLevel(), 2);
+    EXPECT_GT(core.notifyId(), 0);
 }
 
 TEST_F(MainFrameCoreTest, AppVerBelowTheBeaconFormatVersionMarksAnOldVersion)
@@ -100,7 +101,7 @@ TEST_F(MainFrameCoreTest, AppVerBelowTheBeaconFormatVersionMarksAnOldVersion)
         CMainFrameCore core(&m_ui);
         core.beginCreate();
         core.joinInitThread();
-        EXPECT_EQ(core.m_bOldAppVersion, c.old) << plat::wideToUtf8(c.stored);
+        EXPECT_EQ(core.dbConversion().oldAppVersion(), c.old) << plat::wideToUtf8(c.stored);
     }
 }
 
@@ -123,27 +124,27 @@ TEST_F(MainFrameCoreTest, AFinishedConversionRunsOnlyItsTimerAndKeepsTheStoredVe
 {
     CRegistrySetting::g_SetAppVer(L"3.98.000");
     CMainFrameCore core(&m_ui);
-    core.m_nDbConvertState = 5;
+    core.dbConversion().setState(5);
     core.beginCreate();
     core.joinInitThread();
     core.finishCreate();
     EXPECT_EQ(m_ui.m_timers, (std::map<int, int>{{kTimerDbConvert, 500}}));
     EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.98.000"));
-    EXPECT_EQ(core.m_nDbConvertState, 5);
+    EXPECT_EQ(core.dbConversion().state(), 5);
 }
 
 TEST_F(MainFrameCoreTest, AConversionStartDisablesTheFrameAndRunsTheConversionThread)
 {
     std::atomic<int> ran{0};
-    frameWorkers().dbConvert = [&ran](CMainFrameCore* core) { ran = core->m_nDbConvertState.load(); };
+    frameWorkers().dbConvert = [&ran](CMainFrameCore* core) { ran = core->dbConversion().state(); };
     CRegistrySetting::g_SetAppVer(L"3.98.000");
     {
         CMainFrameCore core(&m_ui);
-        core.m_nDbConvertState = 1;
+        core.dbConversion().setState(1);
         core.beginCreate();
         core.joinInitThread();
         core.finishCreate();
-        EXPECT_EQ(core.m_nDbConvertState, 2);
+        EXPECT_EQ(core.dbConversion().state(), 2);
         EXPECT_EQ(m_ui.m_enableCalls, std::vector<bool>{false});
         EXPECT_EQ(m_ui.m_timers, (std::map<int, int>{{kTimerDbConvert, 500}}));
     }
@@ -187,7 +188,7 @@ TEST_F(MainFrameCoreTest, GoingAwaySetsTheClosingFlagAndWaitsForItsWorkers)
     frameWorkers().checkNetwork = [&probeEnded](CMainFrameCore* core) {
         while (!g_bAppClosing)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        core->m_bNetworkChecked = true; // the fields are still there
+        CFrameControllerProbe::networkChecked(*core) = true; // the fields are still there
         probeEnded = true;
     };
     {
@@ -212,20 +213,20 @@ TEST_F(MainFrameCoreTest, PageNoticesSelectPagesAsTheirCodesSay)
     CMainFrameCore core(&m_ui);
     RecordingPage page;
     const TreeSelection_S device{1, 0, false, L"", 0, 0};
-    core.applyPageNotice(notice(NOTIFY_TREE_NODE_SELECTED, &device), page);
-    EXPECT_EQ(core.m_nCurPage, 1);
+    core.timerNotices().applyPageNotice(notice(NOTIFY_TREE_NODE_SELECTED, &device), page);
+    EXPECT_EQ(core.timerNotices().curPage(), 1);
 
     const PageChoice_S map{4};
-    core.applyPageNotice(notice(NOTIFY_GOTO_MAP, &map), page);
-    EXPECT_EQ(core.m_nCurPage, 1) << "306 keeps the current page";
+    core.timerNotices().applyPageNotice(notice(NOTIFY_GOTO_MAP, &map), page);
+    EXPECT_EQ(core.timerNotices().curPage(), 1) << "306 keeps the current page";
 
     const PageChoice_S analysis{3};
-    core.applyPageNotice(notice(NOTIFY_SHOW_PAGE, &analysis), page);
-    EXPECT_EQ(core.m_nCurPage, 3);
+    core.timerNotices().applyPageNotice(notice(NOTIFY_SHOW_PAGE, &analysis), page);
+    EXPECT_EQ(core.timerNotices().curPage(), 3);
 
     const PageChoice_S records{0};
-    core.applyPageNotice(notice(NOTIFY_SHOW_PAGE, &records), page);
-    EXPECT_EQ(core.m_nCurPage, 0);
+    core.timerNotices().applyPageNotice(notice(NOTIFY_SHOW_PAGE, &records), page);
+    EXPECT_EQ(core.timerNotices().curPage(), 0);
 
     EXPECT_EQ(page.calls, (std::vector<std::string>{"select 1", "select 4", "select 3", "save", "prepare 3",
                                                     "select 0"}));
@@ -235,15 +236,15 @@ TEST_F(MainFrameCoreTest, PageNoticesWithoutAUsablePageChangeNothing)
 {
     CMainFrameCore core(&m_ui);
     RecordingPage page;
-    core.m_nCurPage = 2;
+    CFrameControllerProbe::curPage(core) = 2;
     PageNotice_S n;
     EXPECT_TRUE(decodePageNotice(NOTIFY_SHOW_PAGE, nullptr, n));
-    core.applyPageNotice(n, page);
+    core.timerNotices().applyPageNotice(n, page);
     const PageChoice_S outside{7};
-    core.applyPageNotice(notice(NOTIFY_SHOW_PAGE, &outside), page);
+    core.timerNotices().applyPageNotice(notice(NOTIFY_SHOW_PAGE, &outside), page);
     const TreeSelection_S negative{-1, 0, false, L"", 0, 0};
-    core.applyPageNotice(notice(NOTIFY_TREE_NODE_SELECTED, &negative), page);
-    EXPECT_EQ(core.m_nCurPage, 2);
+    core.timerNotices().applyPageNotice(notice(NOTIFY_TREE_NODE_SELECTED, &negative), page);
+    EXPECT_EQ(core.timerNotices().curPage(), 2);
     EXPECT_TRUE(page.calls.empty());
 
     EXPECT_FALSE(decodePageNotice(NOTIFY_TREE_NODE_SELECTED, nullptr, n));
@@ -268,9 +269,9 @@ TEST_F(MainFrameCoreTest, RotationRepaintsOnlyTheTraceOfTheCurrentPage)
     for (const auto& c : cases)
     {
         RecordingPage page;
-        core.m_nCurPage = c.curPage;
+        CFrameControllerProbe::curPage(core) = c.curPage;
         const TrackRotation_S rotation{90, c.fromUser};
-        core.applyPageNotice(notice(NOTIFY_TRACK_ROTATION_CHANGED, &rotation), page);
+        core.timerNotices().applyPageNotice(notice(NOTIFY_TRACK_ROTATION_CHANGED, &rotation), page);
         EXPECT_EQ(page.calls, c.calls) << c.curPage;
     }
 }
@@ -282,15 +283,15 @@ TEST_F(MainFrameCoreTest, TracePositionMovesOnlyATraceThatIsShown)
     for (int cur : {kPageRecordList, kPageDevice, kPageAnalysis})
     {
         RecordingPage page;
-        core.m_nCurPage = cur;
-        core.applyPageNotice(notice(NOTIFY_MAP_POINTER_MOVED, &at), page);
+        CFrameControllerProbe::curPage(core) = cur;
+        core.timerNotices().applyPageNotice(notice(NOTIFY_MAP_POINTER_MOVED, &at), page);
         EXPECT_TRUE(page.calls.empty()) << cur;
     }
     for (int cur : {kPageCharts, kPageBeacon})
     {
         RecordingPage page;
-        core.m_nCurPage = cur;
-        core.applyPageNotice(notice(NOTIFY_MAP_POINTER_MOVED, &at), page);
+        CFrameControllerProbe::curPage(core) = cur;
+        core.timerNotices().applyPageNotice(notice(NOTIFY_MAP_POINTER_MOVED, &at), page);
         EXPECT_EQ(page.calls, std::vector<std::string>{"center " + std::to_string(cur) + " 48 11"});
     }
 }

@@ -12,6 +12,7 @@
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
 #include "support/Files.h"
+#include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/TestEnv.h"
 
@@ -297,7 +298,7 @@ TEST_F(StartupInitTest, TheFramesInitThreadRunsEveryStepBeforeThePanels)
         EXPECT_TRUE(fs::is_directory(m_data + "/TrackMap/MyBeacon"));
         EXPECT_EQ(CRegistrySetting::g_GetShowGForceTime(), 2);
         // There was no picture folder yet.
-        EXPECT_TRUE(core.m_bDownloadTrackImages);
+        EXPECT_TRUE(CFrameControllerProbe::downloadTrackImages(core));
         EXPECT_TRUE(fs::is_directory(m_maps + "/png"));
     }
     frameServices() = saved;

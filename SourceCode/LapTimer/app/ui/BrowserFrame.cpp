@@ -5,9 +5,6 @@
 #include "SessionReanalysis.h"
 #include "WebService.h"
 
-#include <algorithm>
-#include <mutex>
-
 CBrowserFrame::CBrowserFrame(CMainFrame& frame) : m_frame(frame) {}
 
 CBrowserFrame::~CBrowserFrame() = default;
@@ -20,20 +17,17 @@ CSessionReanalysis& CBrowserFrame::reanalysis()
 
 void CBrowserFrame::startSessionBatchCalc()
 {
-    m_frame.startSessionBatchCalc();
+    m_frame.timerNotices().startSessionBatchCalc();
 }
 
 bool CBrowserFrame::isSessionQueued(int sessId)
 {
-    std::lock_guard<std::mutex> hold(m_frame.m_batchMutex);
-    return std::find(m_frame.m_batchSessIds.begin(), m_frame.m_batchSessIds.end(), sessId) !=
-           m_frame.m_batchSessIds.end();
+    return m_frame.timerNotices().isSessionQueued(sessId);
 }
 
 bool CBrowserFrame::isBatchListEmpty()
 {
-    std::lock_guard<std::mutex> hold(m_frame.m_batchMutex);
-    return m_frame.m_batchSessIds.empty();
+    return m_frame.timerNotices().isBatchListEmpty();
 }
 
 void CBrowserFrame::reCalculateSession(int sessId, bool batch)
@@ -60,17 +54,17 @@ void CBrowserFrame::prepareUploadAnalysis(SessList_S* session)
 
 int CBrowserFrame::dbConvertState()
 {
-    return m_frame.m_nDbConvertState;
+    return m_frame.dbConversion().state();
 }
 
 int CBrowserFrame::gridFontLevel()
 {
-    return m_frame.m_nGridFontLevel;
+    return m_frame.gridFontLevel();
 }
 
 void CBrowserFrame::setGridFontLevel(int level)
 {
-    m_frame.m_nGridFontLevel = level;
+    m_frame.setGridFontLevel(level);
 }
 
 void CBrowserFrame::postRefreshSessionGrid()
@@ -81,13 +75,13 @@ void CBrowserFrame::postRefreshSessionGrid()
 
 bool CBrowserFrame::isNetworkAvailable()
 {
-    return m_frame.isNetworkAvailable();
+    return m_frame.webAccount().isNetworkAvailable();
 }
 
 void CBrowserFrame::exportSessions(const std::vector<CString>& sessionIds)
 {
-    m_frame.setExportSessionIds(&sessionIds);
-    m_frame.openExportWizard();
+    m_frame.captureExport().setExportSessionIds(&sessionIds);
+    m_frame.captureExport().openExportWizard();
 }
 
 void CBrowserFrame::runNewsCommand()

@@ -55,7 +55,7 @@ class CChartPanelFrame : public chartPanelFrame_V, public wxClientData
 {
 public:
     explicit CChartPanelFrame(CMainFrame& frame) : m_frame(frame) {}
-    std::vector<CString>* trackBeaconLines() override { return &m_frame.m_arrTrackBeaconLines; }
+    std::vector<CString>* trackBeaconLines() override { return &m_frame.trackBeaconLines(); }
     void collectSplits(const Beacon_S* gates, int gateCount, int sessId, const WayPoint_S* points,
                        int pointCount, std::vector<SplitRecord_S>* out) override
     {
@@ -394,5 +394,5 @@ void CLapMainPage::onNotice(const CNotice& notice)
     default:
         return;
     }
-    m_frame.applyPageNotice(page, *this);
+    m_frame.timerNotices().applyPageNotice(page, *this);
 }

@@ -118,7 +118,8 @@ public:
     void deviceEvent(const DeviceEvent_S& event) override
     {
         CMainFrame* frame = &m_frame;
-        frame->CallAfter([frame, event] { frame->onDeviceEvent(event, frame->deviceDialogs()); });
+        frame->CallAfter(
+            [frame, event] { frame->deviceImport().onDeviceEvent(event, frame->deviceDialogs()); });
     }
 
 private:
@@ -154,7 +155,7 @@ CMainFrame::~CMainFrame()
     for (auto& [id, timer] : m_timers)
         timer->Stop();
     // Shut-down, after the window is gone, starts the new instance.
-    if (m_bRestart)
+    if (dbConversion().restartRequested())
         setRestartRequested(true);
 }
 
@@ -192,7 +193,7 @@ bool CMainFrame::loadFrame()
     writeDebugLog(L"[CMainFrame][OnCreate] RecalcLayout done\n");
     finishCreate();
     // The pages exist: the watcher may offer to read a device from now on.
-    m_bPagesReady = true;
+    deviceImport().setPagesReady();
     m_pWatcher->start();
     return true;
 }
@@ -527,18 +528,18 @@ void CMainFrame::setDeviceDialogs(std::unique_ptr<deviceCommandUi_V> dialogs)
 void CMainFrame::OnReadDeviceData()
 {
     wxBusyCursor wait;
-    readDeviceData(deviceDialogs());
+    deviceImport().readDeviceData(deviceDialogs());
 }
 
 void CMainFrame::OnClearDeviceData()
 {
     wxBusyCursor wait;
-    clearDeviceData(deviceDialogs());
+    deviceImport().clearDeviceData(deviceDialogs());
 }
 
 void CMainFrame::OnReset2700mZ()
 {
-    resetDevice(deviceDialogs());
+    deviceImport().resetDevice(deviceDialogs());
 }
 
 void CMainFrame::OnEditSession()
@@ -548,18 +549,18 @@ void CMainFrame::OnEditSession()
 
 void CMainFrame::OnViewInGoogleEarth()
 {
-    viewInGoogleEarth();
+    captureExport().viewInGoogleEarth();
 }
 
 void CMainFrame::OnConfigDevice()
 {
     wxBusyCursor wait;
-    configDevice(deviceDialogs());
+    deviceImport().configDevice(deviceDialogs());
 }
 
 void CMainFrame::OnWiFiDevice()
 {
-    runWiFiDevice();
+    deviceImport().runWiFiDevice();
 }
 
 void CMainFrame::OnOptions()
@@ -576,52 +577,52 @@ void CMainFrame::OnExportSessions()
 
 void CMainFrame::OnDownloadAgps()
 {
-    downloadAgps();
+    deviceImport().downloadAgps();
 }
 
 void CMainFrame::OnLogin()
 {
-    login();
+    webAccount().login();
 }
 
 void CMainFrame::OnLogout()
 {
-    logout();
+    webAccount().logout();
 }
 
 void CMainFrame::OnDownloadAllSessions()
 {
-    downloadAllSessions();
+    webAccount().downloadAllSessions();
 }
 
 void CMainFrame::OnGoWebSite()
 {
-    goWebSite();
+    webAccount().goWebSite();
 }
 
 void CMainFrame::OnGoSocialPage()
 {
-    goSocialPage();
+    webAccount().goSocialPage();
 }
 
 void CMainFrame::OnNews()
 {
-    showNews();
+    webAccount().showNews();
 }
 
 void CMainFrame::OnTermsAndPrivacy()
 {
-    openTermsAndPrivacy();
+    webAccount().openTermsAndPrivacy();
 }
 
 void CMainFrame::OnScreenCapture()
 {
-    startScreenCapture(false);
+    captureExport().startScreenCapture(false);
 }
 
 void CMainFrame::OnScreenCaptureInverse()
 {
-    startScreenCapture(true);
+    captureExport().startScreenCapture(true);
 }
 
 void CMainFrame::OnHotKey()

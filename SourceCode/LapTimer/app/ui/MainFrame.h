@@ -1,11 +1,11 @@
 #pragma once
-// The main window: the frame core's state (it derives from CMainFrameCore, so every thread and
-// command reaches the fields by their program names on the frame) plus the wx window, its menu
-// bar, hidden tool bar, layout, timers and the command table's bindings. It also implements
+// The main window: the frame core (it derives from CMainFrameCore, so every thread and command
+// reaches the frame's controllers through its accessors) plus the wx window, its menu bar,
+// hidden tool bar, layout, timers and the command table's bindings. It also implements
 // frameUi_V for its core.
 //
 // Life: `new CMainFrame` opens the stores and subscribes (no window yet); the application hands
-// over its start-up decisions (m_nDbConvertState, m_nConvertStep); loadFrame() creates the
+// over its start-up decisions (dbConversion().setStartState); loadFrame() creates the
 // window. A false loadFrame ends start-up: the frame has then already scheduled its own
 // deletion, so the caller only drops its pointer.
 
@@ -103,6 +103,12 @@ public:
     void OnGoSocialPage();
     void OnNews();
     void OnTermsAndPrivacy();
+
+    // The enable rules of the device and account commands, as the controllers decide them.
+    bool canReadDeviceData() const { return deviceImport().canReadDeviceData(); }
+    bool hasWlanInterface() const { return deviceImport().hasWlanInterface(); }
+    bool canLogin() const { return webAccount().canLogin(); }
+    bool isLoggedIn() const { return webAccount().isLoggedIn(); }
 
     // The windows the device commands bring up (tests may put a scripted set in their place).
     deviceCommandUi_V& deviceDialogs() { return *m_pDeviceDialogs; }

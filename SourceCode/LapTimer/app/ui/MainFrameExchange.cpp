@@ -10,9 +10,9 @@
 
 void CMainFrame::OnImportSessions()
 {
-    if (!m_pSessListDb)
+    if (!sessListDb())
         return;
-    startSessionBatchCalc();
+    timerNotices().startSessionBatchCalc();
     wxFileDialog dlg(nullptr, wxEmptyString, wxEmptyString, wxEmptyString, "*.lqzx;*.lqz|*.lqzx;*.lqz",
                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dlg.ShowModal() != wxID_OK)

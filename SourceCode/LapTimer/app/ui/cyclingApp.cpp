@@ -250,8 +250,7 @@ bool CcyclingApp::initInstance()
     }
     m_pMainFrame = new CMainFrame();
     m_handover = handover;
-    m_pMainFrame->m_nDbConvertState = handover.dbConvertState;
-    m_pMainFrame->m_nConvertStep = handover.convertStep;
+    m_pMainFrame->dbConversion().setStartState(handover.dbConvertState, handover.convertStep);
     if (!m_pMainFrame->loadFrame())
     {
         // The frame has already scheduled its own deletion.

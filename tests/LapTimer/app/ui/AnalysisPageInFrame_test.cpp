@@ -186,7 +186,7 @@ TEST_F(AnalysisPageInFrameTest, TheAnalysisButtonShowsTheRebuiltPageAndItsMapLin
     ASSERT_TRUE(pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == kPageCharts; }, 10s));
     EXPECT_TRUE(status->pageButton(CDlgStatusBar::kBtnTrace)->GetValue());
     EXPECT_FALSE(status->pageButton(CDlgStatusBar::kBtnAnalysis)->GetValue());
-    EXPECT_EQ(m_pFrame->m_nCurPage, kPageAnalysis) << "306 keeps the current page";
+    EXPECT_EQ(m_pFrame->timerNotices().curPage(), kPageAnalysis) << "306 keeps the current page";
 }
 
 TEST_F(AnalysisPageInFrameTest, RefreshesOfTheFrameRebuildTheReport)

@@ -182,7 +182,8 @@ protected:
 
     bool importDone()
     {
-        return !m_pFrame->isImportRunning() && m_pFrame->IsEnabled() && !m_pFrame->isTimerRunning(kTimerImport);
+        return !m_pFrame->deviceImport().isImportRunning() && m_pFrame->IsEnabled() &&
+               !m_pFrame->isTimerRunning(kTimerImport);
     }
 
     void offer(bool present)
@@ -211,13 +212,16 @@ TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
         script.answer("Do you want to read log from GPS?", wxID_YES);
         chooseFirstTwo(script, true);
         offer(true);
-        ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && m_pFrame->m_nLastSessionId > 0 && importDone(); },
-                                       std::chrono::seconds(60)));
+        ASSERT_TRUE(testenv::pumpUntil(
+            [&] {
+                return script.pending() == 0 && m_pFrame->deviceImport().lastSessionId() > 0 && importDone();
+            },
+            std::chrono::seconds(60)));
     }
     const std::vector<std::string> seen = notices.all();
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen[0], "308 4 VX-5200RR " + m_drive + "/ attached");
-    const int last = m_pFrame->m_nLastSessionId;
+    const int last = m_pFrame->deviceImport().lastSessionId();
     EXPECT_EQ(seen[seen.size() - 2], "310 2");
     EXPECT_EQ(seen.back(), "301 " + std::to_string(last));
     EXPECT_EQ(db->countAllSessions(), 2);
@@ -259,7 +263,8 @@ TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
 
     // The same runs again: nothing new, the duplicates told once, no 310 or 301.
     offer(false);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceFields().type == -1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == -1; },
+                                   std::chrono::seconds(10)));
     const size_t before = notices.all().size();
     {
         testenv::ModalScript script;
@@ -273,6 +278,6 @@ TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
     const std::vector<std::string> after = notices.all();
     ASSERT_EQ(after.size(), before + 1);
     EXPECT_EQ(after.back().rfind("308 4 ", 0), 0u);
-    EXPECT_EQ(m_pFrame->m_nLastSessionId, 0);
+    EXPECT_EQ(m_pFrame->deviceImport().lastSessionId(), 0);
     EXPECT_TRUE(m_pFrame->IsEnabled());
 }

@@ -144,14 +144,14 @@ TEST_F(MainFrameTest, PageNoticesSwitchTheRightHandPages)
         selection.kind = kind;
         broadcast(NOTIFY_TREE_NODE_SELECTED, &selection);
         EXPECT_EQ(page.shownPage(), kind);
-        EXPECT_EQ(m_pFrame->m_nCurPage, kind);
+        EXPECT_EQ(m_pFrame->timerNotices().curPage(), kind);
     }
     for (int k = 0; k < kPageCount; ++k)
     {
         PageChoice_S choice{k};
         broadcast(NOTIFY_SHOW_PAGE, &choice);
         EXPECT_EQ(page.shownPage(), k);
-        EXPECT_EQ(m_pFrame->m_nCurPage, k);
+        EXPECT_EQ(m_pFrame->timerNotices().curPage(), k);
     }
     // The charts, analysis and beacon pages were prepared once each, the record list saved its
     // layout before each of them.
@@ -163,7 +163,7 @@ TEST_F(MainFrameTest, PageNoticesSwitchTheRightHandPages)
     PageChoice_S map{kPageCharts};
     broadcast(NOTIFY_GOTO_MAP, &map);
     EXPECT_EQ(page.shownPage(), kPageCharts);
-    EXPECT_EQ(m_pFrame->m_nCurPage, kPageBeacon) << "306 keeps the current page";
+    EXPECT_EQ(m_pFrame->timerNotices().curPage(), kPageBeacon) << "306 keeps the current page";
 }
 
 TEST_F(MainFrameTest, APageNoticeFromAWorkerIsAppliedOnTheGuiThread)
@@ -180,7 +180,7 @@ TEST_F(MainFrameTest, APageNoticeFromAWorkerIsAppliedOnTheGuiThread)
     });
     worker.join();
     EXPECT_TRUE(pumpUntil([this] { return m_pFrame->lapMainPage().shownPage() == kPageAnalysis; }));
-    EXPECT_EQ(m_pFrame->m_nCurPage, kPageAnalysis);
+    EXPECT_EQ(m_pFrame->timerNotices().curPage(), kPageAnalysis);
     EXPECT_EQ(analysis->m_nPrepareCalls, 1);
     EXPECT_EQ(analysis->m_preparedOn, std::this_thread::get_id()) << "applied on the GUI thread";
     EXPECT_NE(analysis->m_preparedOn, workerId);
@@ -349,15 +349,15 @@ TEST_F(MainFrameTest, VersionAndTimersFollowTheConversionState)
     };
     CRegistrySetting::g_SetAppVer(L"");
     ASSERT_TRUE(createFrame({}, readTimers));
-    EXPECT_TRUE(m_pFrame->m_bOldAppVersion);
+    EXPECT_TRUE(m_pFrame->dbConversion().oldAppVersion());
     EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.99.830"));
     EXPECT_TRUE(autoUpdate);
     EXPECT_FALSE(dbConvert);
     destroyFrame();
 
     CRegistrySetting::g_SetAppVer(L"3.98.999");
-    ASSERT_TRUE(createFrame([](CMainFrame& f) { f.m_nDbConvertState = 5; }, readTimers));
-    EXPECT_TRUE(m_pFrame->m_bOldAppVersion);
+    ASSERT_TRUE(createFrame([](CMainFrame& f) { f.dbConversion().setState(5); }, readTimers));
+    EXPECT_TRUE(m_pFrame->dbConversion().oldAppVersion());
     EXPECT_EQ(CRegistrySetting::g_GetAppVer(), CString(L"3.98.999"));
     EXPECT_TRUE(dbConvert);
     EXPECT_FALSE(autoUpdate);

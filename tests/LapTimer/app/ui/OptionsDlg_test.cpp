@@ -9,6 +9,7 @@
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
+#include "support/FrameControllerProbe.h"
 #include "support/TestEnv.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
@@ -149,7 +150,7 @@ protected:
     {
         COptionsDlg::hooks() = COptionsDlg::Hooks_S{};
         if (m_pFrame)
-            m_pFrame->m_nImportPhase = 0;
+            CFrameControllerProbe::importPhase(*m_pFrame) = 0;
         FrameFixture::TearDown();
         for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
             overrideLapPanel(slot, nullptr);
@@ -390,7 +391,7 @@ TEST_F(OptionsDlgTest, ARestartThatCannotStartKeepsTheOldWorkspace)
 TEST_F(OptionsDlgTest, AWorkspaceChangeIsRefusedWhileAnImportRuns)
 {
     OptionNotices notices;
-    m_pFrame->m_nImportPhase = 1;
+    CFrameControllerProbe::importPhase(*m_pFrame) = 1;
     const std::string other = m_workspace + "_2";
     testenv::ModalScript script;
     script.interact("Options", [&other](wxDialog& d) {

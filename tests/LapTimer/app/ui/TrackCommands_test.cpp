@@ -14,6 +14,7 @@
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
+#include "support/FrameControllerProbe.h"
 #include "support/TestEnv.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
@@ -158,8 +159,8 @@ TEST_F(TrackCommandsTest, TheBeaconMenuFollowsTheCurrentSession)
     EXPECT_FALSE(itemEnabled(kCmdRecoverOfficialBeacon));
     EXPECT_FALSE(itemEnabled(kCmdBeaconExportToDevice));
 
-    m_pFrame->m_nDeviceType = 2;
-    m_pFrame->m_bNetworkAvailable = true;
+    CFrameControllerProbe::deviceType(*m_pFrame) = 2;
+    CFrameControllerProbe::networkAvailable(*m_pFrame) = true;
     EXPECT_TRUE(itemEnabled(kCmdBeaconExportToDevice));
     EXPECT_TRUE(itemEnabled(kCmdPmjUserTracks));
 }
@@ -175,7 +176,7 @@ TEST_F(TrackCommandsTest, CommandsAskThroughRealMessageBoxes)
     }
 
     makeCurrentSession();
-    const int sender = m_pFrame->m_nNotifyId;
+    const int sender = m_pFrame->notifyId();
     int lanesChanged = 0;
     struct Counter
     {

@@ -1,0 +1,534 @@
+#include "DeviceImportController.h"
+
+#include "DebugLog.h"
+#include "DeviceCommandUi.h"
+#include "DeviceInfo.h"
+#include "DeviceSessionSetup.h"
+#include "GuiServices.h"
+#include "FrameToolCommands.h"
+#include "LangString.h"
+#include "LoggerLink.h"
+#include "MainFrameCore.h"
+#include "NotifyData.h"
+#include "RemovableDrives.h"
+#include "SerialReadProgress.h"
+#include "SessListDb.h"
+#include "ShellHelpers.h"
+#include "SportProjMgr.h"
+#include "TimerNoticeController.h"
+#include "WiFiReadLog.h"
+#include "hxlNotifyRegistry.h"
+
+#include "Platform/Utf.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+const int kImportTimerMs = 10;
+
+// index of total in whole percent; a total of 0 shows 0.
+int importPercent(int index, int total)
+{
+    if (index == total)
+        return total == 0 ? 0 : 100;
+    return total == 0 ? 0 : index * 100 / total;
+}
+
+CString langText(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+CString withSlash(const CString& folder)
+{
+    if (folder.IsEmpty() || folder[folder.GetLength() - 1] == L'/')
+        return folder;
+    return folder + L"/";
+}
+
+void removeIfThere(const CString& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(plat::wideToUtf8(path.str()), ec);
+}
+} // namespace
+
+CDeviceImportController::CDeviceImportController(CMainFrameCore& frame) : CFrameController(frame)
+{
+    const FrameServices_S& services = frame.services();
+    m_pImportDriver = std::make_unique<CDeviceImportDriver>(m_importContext, m_nProgressTotal,
+                                                            m_nLastSessionId, frame.sessionReanalysis());
+    if (!services.sessionSetup)
+        m_pSessionSetup = std::make_unique<CDeviceSessionSetup>(m_importContext, frame.beaconFiles());
+    m_pImportDriver->setSetup(services.sessionSetup ? services.sessionSetup : m_pSessionSetup.get());
+    m_pImportDriver->setClearTrackBeacons([this] { m_frame.currentBeacons().clear(); });
+    m_pImportDriver->setDuplicateReporter([this](int count) {
+        CString format;
+        loadLangString(941, format);
+        CString text;
+        text.Format(plat::runtimeFormat(format.GetString()), count);
+        // Shown by the GUI thread; the import ends only once it is closed.
+        m_frame.ui()->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
+    });
+    m_importContext.downloader = services.loggerLink;
+    m_importContext.downloadProgress = serialReadProgressCallback;
+}
+
+CDeviceImportController::~CDeviceImportController()
+{
+    joinWorkers();
+}
+
+bool CDeviceImportController::onTimer(int id)
+{
+    if (id != kTimerImport)
+        return false;
+    onImportTimer();
+    return true;
+}
+
+void CDeviceImportController::stopWorkers()
+{
+    // The import uses the frame's fields and reaches its window.
+    joinWorkers();
+}
+
+void CDeviceImportController::joinWorkers()
+{
+    if (m_importThread.joinable())
+        m_importThread.join();
+}
+
+void CDeviceImportController::applyDeviceState(const DeviceStateInfo_S& info)
+{
+    // The device watcher's thread owns `info` only for the call: copy its texts now, all three
+    // fields together.
+    const bool attached = info.attached;
+    const int type = attached ? info.devModel : -1;
+    const CString model = attached && info.devModel != -1 ? info.modelName : CString();
+    const CString drive = attached ? info.drivePath : CString();
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    m_nDeviceType = type;
+    m_strDeviceModel.set(model);
+    m_strDeviceDrive.set(drive);
+}
+
+CDeviceImportController::DeviceFields_S CDeviceImportController::deviceFields() const
+{
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    return DeviceFields_S{m_nDeviceType, m_strDeviceModel.get(), m_strDeviceDrive.get()};
+}
+
+bool CDeviceImportController::canReadDeviceData() const
+{
+    return static_cast<unsigned>(m_nDeviceType.load()) <= 6;
+}
+
+bool CDeviceImportController::isImportRunning() const
+{
+    return m_importContext.importPhase != 0 || m_bImportTimerAlive;
+}
+
+void CDeviceImportController::readDeviceData(deviceCommandUi_V& dialogs)
+{
+    // The import fields and the log reader's state exist once.
+    if (isImportRunning())
+    {
+        writeDebugLog(L"[CMainFrame::OnReadDeviceData] an import is running => refused\n");
+        return;
+    }
+    m_frame.ui()->stopChartReplay();
+    m_frame.timerNotices().startSessionBatchCalc();
+    const DeviceFields_S device = deviceFields();
+    if (isRaceLoggerType(device.type))
+    {
+        m_importContext.readLogFiles.clear();
+        m_importContext.readDrivers.clear();
+        m_importContext.readDescs.clear();
+        int raceType = 0;
+        if (!dialogs.chooseDeviceSessions(withSlash(device.drive) + L"SESSION/", device.type,
+                                          m_strDeviceName.get(), device.type == 2,
+                                          m_importContext.readLogFiles, m_importContext.readDrivers,
+                                          m_importContext.readDescs, raceType))
+            return;
+        m_importContext.lastRaceType = raceType;
+        if (m_importContext.readLogFiles.empty())
+            return;
+    }
+    else
+    {
+        loggerLink_V* link = m_frame.services().loggerLink;
+        CDeviceInfo info;
+        const int ret = dialogs.runSerialWork(
+            [link, &info] { return link ? link->readDeviceConfig(&info, serialReadProgressCallback) : 1; });
+        if (ret != 0)
+        {
+            m_frame.ui()->messageBox(L"GPS device connect fail.", L"Lapmira", kMbOk);
+            return;
+        }
+        int raceType = 0;
+        if (!dialogs.chooseRaceType(false, raceType))
+            return;
+        m_importContext.lastRaceType = raceType;
+        // Only the receiver family's memory is imported.
+        if (!isK2700MZModelName(CString(info.modelName.c_str())))
+            return;
+        m_importContext.readDriver = L"";
+        m_importContext.readDesc = L"";
+        dialogs.editSessionNote(m_importContext.readDriver, m_importContext.readDesc);
+    }
+    m_importContext.readDeviceType = device.type;
+    // The set-ups read the device's own track and beacon files from where it was found.
+    m_importContext.readDeviceRoot = device.drive;
+    startImport();
+}
+
+void CDeviceImportController::startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
+                                           const std::vector<CString>* drivers,
+                                           const std::vector<CString>* descs)
+{
+    // The checks and the field filling are the WiFi entry's own (sessions/); this is the
+    // frame's side: the fields, a pending batch, then the import.
+    if (isImportRunning())
+    {
+        writeDebugLog(L"[CMainFrame::startReadLog] an import is running => refused\n");
+        return;
+    }
+    m_frame.ui()->stopChartReplay();
+    if (!prepareWiFiReadLog(m_importContext, deviceType, raceType, files, drivers, descs))
+        return;
+    m_frame.timerNotices().startSessionBatchCalc();
+    startImport();
+}
+
+bool CDeviceImportController::startImport()
+{
+    if (isImportRunning() || m_frame.isStopping())
+        return false;
+    // The previous import has ended (phase 0, timer gone): its thread only returns.
+    if (m_importThread.joinable())
+        m_importThread.join();
+    DeviceImportJob_S job;
+    job.deviceType = m_importContext.readDeviceType;
+    job.raceType = m_importContext.lastRaceType;
+    job.files = m_importContext.readLogFiles;
+    job.drivers = m_importContext.readDrivers;
+    job.descs = m_importContext.readDescs;
+    m_frame.frameDisable().hold();
+    m_bImportHolds = true;
+    m_bImportTimerFailed = false;
+    m_bImportTimerAlive = true;
+    // Set before the thread runs, so the first tick cannot take the import for ended.
+    m_importContext.importPhase = 1;
+    m_importThread =
+        guardedThread("CMainFrameCore::importDeviceLogs", [this, job] { importDeviceLogs(job); });
+    if (!m_frame.ui()->setTimer(kTimerImport, kImportTimerMs))
+    {
+        // Without the timer nobody sees the end: the thread gives the frame back itself.
+        m_bImportTimerFailed = true;
+        m_bImportTimerAlive = false;
+        m_frame.ui()->messageBox(L"Error: SetTimer TIMER_READLOG failed...", L"Lapmira",
+                                 kMbOk | kMbIconError);
+    }
+    return true;
+}
+
+void CDeviceImportController::importDeviceLogs(const DeviceImportJob_S& job)
+{
+    CSportProjMgr* progress = CSportProjMgr::getInstance();
+    progress->showProgressBar();
+    m_importContext.importPhase = 1;
+    m_pImportDriver->importDeviceLogs(job);
+    progress->hideProgressBar();
+    m_importContext.importPhase = 0;
+    if (m_bImportTimerFailed && m_bImportHolds.exchange(false))
+        m_frame.frameDisable().release();
+}
+
+void CDeviceImportController::offerDeviceRead(deviceCommandUi_V& dialogs)
+{
+    if (!m_bPagesReady || isImportRunning())
+        return;
+    if (m_frame.ui()->messageBox(langText(698), L"Lapmira", kMbYesNo | kMbIconQuestion) == kIdYes)
+        readDeviceData(dialogs);
+}
+
+void CDeviceImportController::onDeviceEvent(const DeviceEvent_S& event, deviceCommandUi_V& dialogs)
+{
+    switch (event.kind)
+    {
+    case DeviceEvent_S::DEVICE_STATUS_FAILED:
+        m_frame.ui()->messageBox(L"Fail to get device status!", L"Lapmira", kMbOk);
+        return;
+    case DeviceEvent_S::DEVICE_REMOVED: {
+        m_strDeviceName.set(CString());
+        DeviceStateInfo_S state;
+        getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_DEVICE_STATE, &state);
+        applyDeviceState(state);
+        return;
+    }
+    case DeviceEvent_S::DEVICE_ATTACHED: {
+        m_strDeviceName.set(event.deviceName);
+        DeviceStateInfo_S state;
+        state.devModel = event.devModel;
+        state.modelName = event.modelName;
+        state.drivePath = event.drivePath;
+        state.usedPercent = event.usedPercent;
+        state.attached = true;
+        // The frame is a subscriber too, but its own broadcasts do not reach it.
+        getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_DEVICE_STATE, &state);
+        applyDeviceState(state);
+        if (event.devModel == 0 && event.info)
+        {
+            CDeviceInfo copy(*event.info);
+            getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_DEVICE_DATA_CHANGED, &copy);
+        }
+        // A device that was there when the program started is not offered.
+        if ((event.devModel == 0 || event.holdsLogs) && !event.firstPass)
+            offerDeviceRead(dialogs);
+        if (m_frame.services().reportDeviceModel)
+        {
+            const CString model = event.modelName;
+            m_frame.startJob([this, model] { m_frame.services().reportDeviceModel(model); });
+        }
+        return;
+    }
+    }
+}
+
+void CDeviceImportController::deleteDeviceRun(const CString& binPath)
+{
+    removeIfThere(binPath);
+    const std::wstring& path = binPath.str();
+    const size_t slash = path.find_last_of(L'/');
+    const size_t dot = path.find_last_of(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        return;
+    if (path.compare(dot, std::wstring::npos, L".BIN") != 0)
+        return;
+    const std::wstring stem = path.substr(0, dot);
+    removeIfThere(CString(stem + L".DAT"));
+    removeIfThere(CString(stem + L".POI"));
+}
+
+void CDeviceImportController::clearDeviceData(deviceCommandUi_V& dialogs)
+{
+    const DeviceFields_S device = deviceFields();
+    if (isRaceLoggerType(device.type))
+    {
+        std::vector<CString> chosen;
+        if (!dialogs.chooseFilesToClear(withSlash(device.drive) + L"SESSION/", device.type, chosen))
+            return;
+        if (m_frame.ui()->messageBox(langText(550), L"Lapmira", kMbYesNo | kMbIconQuestion) != kIdYes)
+            return;
+        for (const CString& path : chosen)
+            deleteDeviceRun(path);
+        return;
+    }
+    if (m_frame.ui()->messageBox(langText(180), L"Lapmira", kMbYesNo | kMbIconQuestion) != kIdYes)
+        return;
+    loggerLink_V* link = m_frame.services().loggerLink;
+    CDeviceInfo info;
+    int readRet = 1;
+    const int ret = dialogs.runSerialWork([link, &info, &readRet] {
+        if (!link)
+            return 1;
+        const int erased = link->eraseLog(serialReadProgressCallback);
+        if (erased == 0)
+            readRet = link->readDeviceConfig(&info, serialReadProgressCallback);
+        return erased;
+    });
+    if (ret != 0)
+    {
+        CString line;
+        line.Format(L"[CMainFrame::OnClearDeviceData] erase log ... [fail] (%d)\n", ret);
+        writeDebugLog(line);
+        if (m_frame.services().showDeviceError)
+            m_frame.services().showDeviceError(ret);
+        return;
+    }
+    if (readRet == 0)
+        getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_DATA_CHANGED, &info);
+}
+
+void CDeviceImportController::resetDevice(deviceCommandUi_V& dialogs)
+{
+    if (m_frame.ui()->messageBox(langText(372), L"Lapmira", kMbYesNo | kMbIconQuestion) != kIdYes)
+        return;
+    loggerLink_V* link = m_frame.services().loggerLink;
+    if (!link)
+    {
+        writeDebugLog(L"[CMainFrame::OnReset2700mZ] no serial link\n");
+        return;
+    }
+    CDeviceInfo info;
+    int readRet = 1;
+    int formatRet = 0;
+    dialogs.runSerialWork([link, &info, &readRet, &formatRet] {
+        link->resetDevice();
+        readRet = link->readDeviceConfig(&info, serialReadProgressCallback);
+        formatRet = link->reconfigureLogFormat(serialReadProgressCallback);
+        return 0;
+    });
+    if (readRet == 0)
+    {
+        DeviceStateInfo_S state;
+        state.devModel = 0;
+        state.usedPercent = info.memoryUsedPercent < 0 ? 0 : info.memoryUsedPercent;
+        state.attached = false;
+        getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_STATE, &state);
+        getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_DATA_CHANGED, &info);
+    }
+    if (formatRet != 0)
+        writeDebugLog(L"\n\n[OnReset2700mZ] re-config log format ... [fail]\n\n");
+}
+
+void CDeviceImportController::onImportTimer()
+{
+    frameUi_V* ui = m_frame.ui();
+    const int phase = m_importContext.importPhase;
+    if (phase == 0)
+    {
+        ui->killTimer(kTimerImport);
+        m_bImportTimerAlive = false;
+        if (m_nLastSessionId > 0)
+        {
+            SessionSelection_S selection;
+            if (CSessListDb* sessions = m_frame.sessListDb())
+            {
+                sessions->setCurSession(m_nLastSessionId);
+                selection.session = sessions->getCurSession();
+            }
+            int raceType = m_importContext.lastRaceType;
+            getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_SESSIONS_IMPORTED, &raceType);
+            getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_SESSION_SELECTED, &selection);
+        }
+        // The import's hold goes; a batch or a conversion that still runs keeps the frame
+        // disabled.
+        if (m_bImportHolds.exchange(false))
+            m_frame.frameDisable().release();
+        else if (m_frame.frameDisable().count() == 0)
+            ui->enableFrame(true);
+        return;
+    }
+    CString base;
+    CString text;
+    int total = 0;
+    const int index = m_importContext.progressIndex;
+    if (phase == 1)
+    {
+        if (!isRaceLoggerType(m_nDeviceType))
+            return;
+        total = static_cast<int>(m_importContext.readLogFiles.size());
+        loadLangString(109, base);
+        text.Format(L"%s(%d / %d)", base, index, total);
+    }
+    else if (phase == 2)
+    {
+        total = m_nProgressTotal;
+        loadLangString(901, base);
+        text.Format(L"%s... (%d / %d)", base, index, total);
+    }
+    else
+    {
+        return;
+    }
+    CSportProjMgr::getInstance()->setProgress(importPercent(m_importContext.progressIndex, total), text);
+}
+
+bool CDeviceImportController::hasWlanInterface() const
+{
+    const FrameServices_S& services = m_frame.services();
+    return services.hasWlanInterface && services.hasWlanInterface();
+}
+
+void CDeviceImportController::configDevice(deviceCommandUi_V& dialogs)
+{
+    const FrameServices_S& services = m_frame.services();
+    const DeviceFields_S device = deviceFields();
+    const int type = device.type;
+    CString version;
+    CString drive = device.drive;
+    int usedPercent = 0;
+    if (isRaceLoggerType(type))
+    {
+        std::vector<CString> lines;
+        const CString sys = findDeviceFile(drive, L"CONFIG/Device.sys");
+        if (!sys.IsEmpty() && readDeviceTextLines(sys, lines))
+            version = deviceSysFirmwareVersion(type, lines);
+        usedPercent = getDiskUsedPercent(drive);
+    }
+    else
+    {
+        drive.Empty();
+    }
+    if (type < 0 || type > 5)
+    {
+        m_frame.ui()->messageBox(langText(135), L"Lapmira", kMbOk | kMbIconInformation);
+        return;
+    }
+    if (type == 0)
+    {
+        loggerLink_V* link = services.loggerLink;
+        CDeviceInfo info;
+        const int ret = dialogs.runSerialWork(
+            [link, &info] { return link ? link->readDeviceConfig(&info, serialReadProgressCallback) : 1; });
+        const CString model(info.modelName.c_str() ? info.modelName.c_str() : L"");
+        if (services.refreshDeviceAgps)
+        {
+            const char* firmware = info.firmwareText.c_str();
+            services.refreshDeviceAgps(CString(plat::utf8ToWide(firmware ? firmware : "")), model, CString());
+        }
+        CDeviceInfo copy(info);
+        getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_DATA_CHANGED, &copy);
+        if (ret != 0)
+            return;
+        if (!isK2700MZModelName(model))
+        {
+            m_frame.ui()->messageBox(langText(135), L"Lapmira", kMbOk | kMbIconInformation);
+            return;
+        }
+        usedPercent = info.memoryUsedPercent;
+    }
+    else if (services.refreshDeviceAgps)
+    {
+        services.refreshDeviceAgps(version, device.model, drive);
+    }
+    notifyDeviceConfigured(type, usedPercent, drive);
+}
+
+void CDeviceImportController::downloadAgps()
+{
+    const DeviceFields_S device = deviceFields();
+    const bool onDrive = isRaceLoggerType(device.type);
+    if (m_frame.services().runAgpsDialog)
+        m_frame.services().runAgpsDialog(onDrive, onDrive ? device.drive : CString());
+}
+
+void CDeviceImportController::runWiFiDevice()
+{
+    if (m_frame.services().runWiFiDeviceDialog)
+        m_frame.services().runWiFiDeviceDialog();
+}
+
+void CDeviceImportController::notifyDeviceConfigured(int deviceType, int usedPercent,
+                                                     const CString& driveRoot)
+{
+    DeviceStateInfo_S state;
+    state.devModel = deviceType;
+    state.drivePath = driveRoot;
+    state.usedPercent = usedPercent;
+    state.attached = true;
+    getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_DEVICE_STATE, &state);
+    TreeSelection_S selection;
+    selection.kind = 1;
+    selection.listKind = 0;
+    selection.marked = false;
+    selection.usedPercent = usedPercent;
+    selection.trackFilter = 0;
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_TREE_NODE_SELECTED, &selection);
+}

@@ -1,0 +1,238 @@
+#include "TimerNoticeController.h"
+
+#include "DeviceImportController.h"
+#include "FrameCommands.h"
+#include "FrameUi.h"
+#include "LangString.h"
+#include "LocalTrack.h"
+#include "MainFrameCore.h"
+#include "NotifyData.h"
+#include "RegistrySetting.h"
+#include "ShellHelpers.h"
+#include "SportProjMgr.h"
+#include "TrackMapDb.h"
+#include "WebService.h"
+#include "hxlNotifyRegistry.h"
+
+#include "Platform/Utf.h"
+
+#include <algorithm>
+
+namespace
+{
+const int kBatchPeriodMs = 500;
+const int kTrackImagePeriodMs = 750;
+} // namespace
+
+CTimerNoticeController::CTimerNoticeController(CMainFrameCore& frame) : CFrameController(frame) {}
+
+CTimerNoticeController::~CTimerNoticeController()
+{
+    unsubscribe();
+}
+
+void CTimerNoticeController::subscribe()
+{
+    if (!m_bSubscribed.exchange(true))
+        m_nNotifyId = getAppNotifyRegistry().subscribe(&CTimerNoticeController::onAppNotify, this);
+}
+
+void CTimerNoticeController::unsubscribe()
+{
+    if (m_bSubscribed.exchange(false))
+        getAppNotifyRegistry().unsubscribe(m_nNotifyId);
+}
+
+bool CTimerNoticeController::onTimer(int id)
+{
+    switch (id)
+    {
+    case kTimerTrackImages:
+        onTrackImageTimer();
+        return true;
+    case kTimerBatch:
+        onBatchTimer();
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CTimerNoticeController::onAppNotify(int senderId, unsigned code, void* data, void* user)
+{
+    static_cast<CTimerNoticeController*>(user)->onNotify(senderId, code, data);
+    return 0;
+}
+
+void CTimerNoticeController::onNotify(int senderId, unsigned code, void* data)
+{
+    if (senderId == m_nNotifyId)
+        return;
+    switch (code)
+    {
+    case NOTIFY_SESSION_SELECTED: {
+        const auto* selection = static_cast<const SessionSelection_S*>(data);
+        if (selection && selection->session)
+        {
+            m_frame.repairHeadings(selection->session->id);
+            LocalTrack_S track{};
+            m_frame.assignTrackToSession(selection->session, &track, true);
+        }
+        return;
+    }
+    case NOTIFY_DEVICE_STATE:
+        if (data)
+            m_frame.deviceImport().applyDeviceState(*static_cast<const DeviceStateInfo_S*>(data));
+        return;
+    case NOTIFY_BEACONS_MOVED: {
+        // The frame's 332: re-analyse a session, and perhaps queue a batch.
+        const auto* request = static_cast<const ReanalyseRequest_S*>(data);
+        if (!request)
+            return;
+        m_frame.reCalculateAndRefresh(request->sessId);
+        if (!m_bBatchCalcPending)
+            m_bBatchCalcPending = request->batch;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void CTimerNoticeController::applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V& page)
+{
+    const bool validPage = notice.hasPage && notice.page >= 0 && notice.page < kPageCount;
+    switch (notice.code)
+    {
+    case NOTIFY_TREE_NODE_SELECTED:
+        if (!validPage)
+            return;
+        m_nCurPage = notice.page;
+        page.selectPage(notice.page);
+        return;
+    case NOTIFY_GOTO_MAP:
+        if (validPage)
+            page.selectPage(notice.page);
+        return;
+    case NOTIFY_SHOW_PAGE:
+        if (!validPage)
+            return;
+        m_nCurPage = notice.page;
+        page.selectPage(notice.page);
+        if (notice.page >= kPageCharts)
+        {
+            page.saveRecordListLayout();
+            page.preparePage(notice.page);
+        }
+        return;
+    case NOTIFY_TRACK_ROTATION_CHANGED: {
+        const int cur = m_nCurPage;
+        page.setTraceRotation(-1, notice.heading, notice.fromUser);
+        page.setTraceRotation(kPageBeacon, notice.heading, cur == kPageBeacon);
+        page.setTraceRotation(kPageCharts, notice.heading, cur == kPageCharts);
+        return;
+    }
+    case NOTIFY_MAP_POINTER_MOVED:
+        if (m_nCurPage == kPageBeacon || m_nCurPage == kPageCharts)
+            page.setTraceCenter(m_nCurPage, notice.lat, notice.lon);
+        return;
+    default:
+        return;
+    }
+}
+
+void CTimerNoticeController::startSessionBatchCalc()
+{
+    if (!m_bBatchCalcPending)
+        return;
+    m_bBatchCalcPending = false;
+    if (batchController_V* batch = m_frame.services().batch)
+        batch->startBatch(m_frame);
+    if (!m_frame.ui()->setTimer(kTimerBatch, kBatchPeriodMs))
+        m_frame.ui()->messageBox(L"Error: SetTimer TIMER_SESS_BAT_CALC failed...", L"Lapmira",
+                                 kMbOk | kMbIconError);
+}
+
+bool CTimerNoticeController::isSessionQueued(int sessId)
+{
+    std::lock_guard<std::mutex> hold(m_batchMutex);
+    return std::find(m_batchSessIds.begin(), m_batchSessIds.end(), sessId) != m_batchSessIds.end();
+}
+
+bool CTimerNoticeController::isBatchListEmpty()
+{
+    std::lock_guard<std::mutex> hold(m_batchMutex);
+    return m_batchSessIds.empty();
+}
+
+void CTimerNoticeController::onTrackImageTimer()
+{
+    frameUi_V* ui = m_frame.ui();
+    webService_V* web = m_frame.services().webService;
+    if (web && !web->trackImagesEnabled())
+        m_bDownloadTrackImages = false;
+    if (!m_bDownloadTrackImages)
+        m_nTrackImageState = 2;
+
+    switch (m_nTrackImageState)
+    {
+    case 0: {
+        ui->killTimer(kTimerTrackImages);
+        CString question;
+        loadLangString(957, question);
+        if (ui->messageBox(question, L"Lapmira", kMbOkCancel | kMbIconInformation) != kIdOk)
+            return;
+        if (CTrackMapDb* maps = m_frame.trackMapDb())
+        {
+            m_trackImageUrls.clear();
+            m_trackImageNames.clear();
+            maps->queryTrackImageUrls(&m_trackImageUrls, &m_trackImageNames);
+            m_nTrackImageTotal = static_cast<int>(m_trackImageUrls.size());
+        }
+        m_nTrackImageDone = 0;
+        CString format;
+        loadLangString(958, format);
+        CString status;
+        status.Format(plat::runtimeFormat(format.GetString()), m_nTrackImageTotal.load());
+        CSportProjMgr::getInstance()->setStatusText(status);
+        setMainProgressPos(0);
+        CSportProjMgr::getInstance()->showProgressBar();
+        if (const auto& body = m_frame.workers().downloadMapImages)
+            m_frame.startJob([this, body] { body(&m_frame); });
+        m_nTrackImageState = 1;
+        if (!ui->setTimer(kTimerTrackImages, kTrackImagePeriodMs))
+            ui->messageBox(L"Error: SetTimer TIMER_DOWNLOAD_MAP_IMG failed...", L"Lapmira",
+                           kMbOk | kMbIconError);
+        return;
+    }
+    case 1: {
+        const int total = m_nTrackImageTotal;
+        const int done = m_nTrackImageDone;
+        setMainProgressPos(ratioPercent(done, total));
+        if (done == total)
+        {
+            CSportProjMgr::getInstance()->hideProgressBar();
+            m_nTrackImageState = 2;
+            CRegistrySetting::g_SetTrackMapDownloaded(true);
+        }
+        return;
+    }
+    case 2: {
+        ui->killTimer(kTimerTrackImages);
+        CString text;
+        loadLangString(829, text);
+        ui->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void CTimerNoticeController::onBatchTimer()
+{
+    batchController_V* batch = m_frame.services().batch;
+    if (!batch || !batch->isBatchRunning())
+        m_frame.ui()->killTimer(kTimerBatch);
+    m_frame.ui()->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
+}

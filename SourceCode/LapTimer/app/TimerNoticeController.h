@@ -1,0 +1,80 @@
+#pragma once
+// The frame's notices and its own timers: the frame's subscription to the application's
+// notifications (a session selected, 308, 332), the lap main page's reaction to the page
+// notices, the batch re-analysis that 332 queues (timer 5 follows it) and the track-image
+// download after a catalogue update (timer 3).
+//
+// Threads: the page and the batch flag are atomic (the notices come from any thread); the batch
+// id list only under its mutex; the track-image counters are the download worker's to raise.
+
+#include "FrameController.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+struct PageNotice_S;
+class lapMainPageUi_V;
+
+class CTimerNoticeController : public CFrameController
+{
+public:
+    explicit CTimerNoticeController(CMainFrameCore& frame);
+    ~CTimerNoticeController() override;
+
+    bool onTimer(int id) override;
+
+    // The frame's subscription; its own broadcasts carry notifyId() and do not reach it.
+    void subscribe();
+    void unsubscribe();
+    int notifyId() const { return m_nNotifyId; }
+
+    // The lap main page's reaction to a page notice; GUI thread.
+    void applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V& page);
+    // Right-hand page of the lap main page last shown by 305 or 307.
+    int curPage() const { return m_nCurPage; }
+
+    // A batch re-analysis waits for its start (332 with its batch flag, a recovered track).
+    void setBatchCalcPending() { m_bBatchCalcPending = true; }
+    bool isBatchCalcPending() const { return m_bBatchCalcPending; }
+    // Starts a pending batch re-analysis and timer 5.
+    void startSessionBatchCalc();
+    // The batch's id list, read under its mutex.
+    bool isSessionQueued(int sessId);
+    bool isBatchListEmpty();
+
+    // The start-up preparation found the track catalogue updated: timer 3 offers the images.
+    void setDownloadTrackImages() { m_bDownloadTrackImages = true; }
+    // Filled before the download worker starts and read only by it; it counts each image done.
+    const std::vector<CString>& trackImageUrls() const { return m_trackImageUrls; }
+    const std::vector<CString>& trackImageNames() const { return m_trackImageNames; }
+    void countTrackImageDone() { ++m_nTrackImageDone; }
+
+private:
+    friend class CFrameControllerProbe;
+
+    static int onAppNotify(int senderId, unsigned code, void* data, void* user);
+    void onNotify(int senderId, unsigned code, void* data);
+    void onTrackImageTimer();
+    void onBatchTimer();
+
+    std::atomic<bool> m_bSubscribed{false};
+    int m_nNotifyId = 0;
+    std::atomic<int> m_nCurPage{0};
+
+    // Batch re-analysis: the id list only under m_batchMutex.
+    std::atomic<bool> m_bBatchCalcPending{false};
+    std::atomic<int> m_nJobProgress{0}; // percent; -1 when the job did not start
+    std::mutex m_batchMutex;
+    std::vector<int> m_batchSessIds;
+
+    // Track images.
+    std::atomic<bool> m_bDownloadTrackImages{false};
+    std::atomic<int> m_nTrackImageState{0};
+    std::atomic<int> m_nTrackImageTotal{0};
+    std::atomic<int> m_nTrackImageDone{0};
+    std::vector<CString> m_trackImageUrls;
+    std::vector<CString> m_trackImageNames;
+};
