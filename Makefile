@@ -7,6 +7,8 @@ CMAKE_FLAGS ?=
 # ccache can cache compiles that use the precompiled wx header only with these relaxed checks.
 export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR = $(CURDIR)
+# Paths are relative to the checkout, so another clone's compiles are hits too.
+export CCACHE_NOHASHDIR = true
 
 .PHONY: all deps configure build run test bench fuzz clean
 

@@ -93,7 +93,16 @@ void CCaptureExportController::startViewInGoogleEarth()
             m_nKmlProgress = -1;
             return;
         }
-        m_strKmlPath.set(writeSessionKml(sessId, &m_nKmlProgress));
+        try
+        {
+            m_strKmlPath.set(writeSessionKml(sessId, &m_nKmlProgress));
+        }
+        catch (...)
+        {
+            // The timer waits for an end: without one it would poll, and refuse views, forever.
+            m_nKmlProgress = -1;
+            throw;
+        }
     });
 }
 

@@ -242,11 +242,24 @@ void CDeviceImportController::importDeviceLogs(const DeviceImportJob_S& job)
     CSportProjMgr* progress = CSportProjMgr::getInstance();
     progress->showProgressBar();
     m_importContext.importPhase = 1;
-    m_pImportDriver->importDeviceLogs(job);
-    progress->hideProgressBar();
-    m_importContext.importPhase = 0;
-    if (m_bImportTimerFailed && m_bImportHolds.exchange(false))
-        m_frame.frameDisable().release();
+    // A failing import ends too: the timer (or this thread) must see the end to give the frame
+    // back.
+    auto end = [this, progress] {
+        progress->hideProgressBar();
+        m_importContext.importPhase = 0;
+        if (m_bImportTimerFailed && m_bImportHolds.exchange(false))
+            m_frame.frameDisable().release();
+    };
+    try
+    {
+        m_pImportDriver->importDeviceLogs(job);
+    }
+    catch (...)
+    {
+        end();
+        throw;
+    }
+    end();
 }
 
 void CDeviceImportController::offerDeviceRead(deviceCommandUi_V& dialogs)

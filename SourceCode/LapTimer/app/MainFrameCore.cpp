@@ -108,43 +108,6 @@ FrameWorkers_S& frameWorkers()
     return workers;
 }
 
-bool decodePageNotice(unsigned code, const void* data, PageNotice_S& out)
-{
-    out = PageNotice_S{};
-    out.code = code;
-    switch (code)
-    {
-    case NOTIFY_TREE_NODE_SELECTED:
-        if (!data)
-            return false;
-        out.hasPage = true;
-        out.page = static_cast<const TreeSelection_S*>(data)->kind;
-        return true;
-    case NOTIFY_GOTO_MAP:
-    case NOTIFY_SHOW_PAGE:
-        if (data)
-        {
-            out.hasPage = true;
-            out.page = static_cast<const PageChoice_S*>(data)->page;
-        }
-        return true;
-    case NOTIFY_TRACK_ROTATION_CHANGED:
-        if (!data)
-            return false;
-        out.heading = static_cast<const TrackRotation_S*>(data)->heading;
-        out.fromUser = static_cast<const TrackRotation_S*>(data)->fromUser;
-        return true;
-    case NOTIFY_MAP_POINTER_MOVED:
-        if (!data)
-            return false;
-        out.lat = static_cast<const TracePosition_S*>(data)->lat;
-        out.lon = static_cast<const TracePosition_S*>(data)->lon;
-        return true;
-    default:
-        return false;
-    }
-}
-
 OpenTargetKind_E classifyOpenTarget(const CString& target)
 {
     const std::wstring& t = target.str();

@@ -69,7 +69,7 @@ FrameWorkers_S& frameWorkers();
 FrameWorkers_S defaultFrameWorkers();
 
 // One page notification (305, 306, 307, 319, 329) reduced to plain values, so it can be handed
-// from the broadcasting thread to the GUI thread without the broadcaster's record.
+// to the frame core; the lap main page makes it from the notice it was handed.
 struct PageNotice_S
 {
     unsigned code = 0;
@@ -80,8 +80,6 @@ struct PageNotice_S
     double lat = 0;
     double lon = 0;
 };
-// False for codes the lap main page does not handle.
-bool decodePageNotice(unsigned code, const void* data, PageNotice_S& out);
 
 // The lap main page as the notice handling drives it. Trace owners: -1 the session tree's
 // small map, kPageCharts, kPageBeacon.

@@ -6,6 +6,10 @@
 #include "Platform/Utf.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 #include <cwctype>
 #include <exception>
 #include <spawn.h>
@@ -25,6 +29,23 @@ std::atomic<guiServices_V*> g_installed{nullptr};
 CString utf8Text(const char* text)
 {
     return CString(plat::utf8ToWide(text ? text : ""));
+}
+// The what() of the exception being handled, or `other` for one that has none; only inside a
+// catch.
+CString currentExceptionWhat(const wchar_t* other = L"unknown exception")
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& e)
+    {
+        return utf8Text(e.what());
+    }
+    catch (...)
+    {
+        return other;
+    }
 }
 } // namespace
 
@@ -111,17 +132,29 @@ void runGuarded(const char* where, const std::function<void()>& body)
         body();
         return;
     }
-    catch (const std::exception& e)
-    {
-        what = utf8Text(e.what());
-    }
     catch (...)
     {
-        what = L"unknown exception";
+        what = currentExceptionWhat();
     }
     const CString place = utf8Text(where);
     guiServices().debugLog(L"[" + place + L"] uncaught exception: " + what + L"\n");
     CString text;
     loadLangString(kWorkerFailedText, text);
     guiServices().messageBox(text + L"\n" + place + L": " + what, kGuiMessageError);
+}
+
+CString demangledTypeName(const char* name)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    return utf8Text(status == 0 && text ? text.get() : name);
+}
+
+CString describeCurrentException()
+{
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    CString text = L"type " + (type ? demangledTypeName(type->name()) : CString(L"unknown"));
+    if (const CString what = currentExceptionWhat(L""); !what.IsEmpty())
+        text += L", what() \"" + what + L"\"";
+    return text;
 }

@@ -78,6 +78,10 @@ bool spawnDesktopOpen(const CString& target);
 // ends the program. A caught one goes to the debug log with `where` and is shown once through
 // guiServices().
 void runGuarded(const char* where, const std::function<void()>& body);
+// The type and text of the exception being handled, for the debug log; only inside a catch.
+CString describeCurrentException();
+// A type's name as the source spells it (typeid(...).name() is the compiler's mangled form).
+CString demangledTypeName(const char* name);
 
 // A thread whose body, fn(args...), runs under runGuarded; where names it (a literal).
 template <class Fn, class... Args> std::thread guardedThread(const char* where, Fn&& fn, Args&&... args)

@@ -57,13 +57,9 @@ CRacingTraceCore::CRacingTraceCore(int64_t unit) : m_nUnit(unit), m_pSessListDb(
         files.saveTrackBeacons(session, reorder, &set);
         *lines = set.get().lines;
     };
-    m_nNotifyId = getAppNotifyRegistry().subscribe(&CRacingTraceCore::onNotify, this);
 }
 
-CRacingTraceCore::~CRacingTraceCore()
-{
-    getAppNotifyRegistry().unsubscribe(m_nNotifyId);
-}
+CRacingTraceCore::~CRacingTraceCore() = default;
 
 void CRacingTraceCore::invalidate(bool erase)
 {
@@ -698,15 +694,6 @@ void CRacingTraceCore::readDistanceBased()
 }
 
 // ---- notifications ----------------------------------------------------------------------
-
-int CRacingTraceCore::onNotify(int senderId, unsigned code, void* data, void* user)
-{
-    auto* self = static_cast<CRacingTraceCore*>(user);
-    if (!self || senderId == self->m_nNotifyId)
-        return 0;
-    self->onAppNotify(code, data);
-    return 0;
-}
 
 void CRacingTraceCore::onAppNotify(unsigned code, void* data)
 {

@@ -159,7 +159,10 @@ public:
     void setHost(traceHost_V* host) { m_pHost = host; }
     void setImageLoader(traceImageLoader_V* loader) { m_pImageLoader = loader; }
     void setReplayInfo(CReplayLapInfo* info) { m_pReplayInfo = info; }
+    // The sender id of the core's own broadcasts: its owner's subscription, which hands the
+    // core the notices (onAppNotify) on the GUI thread.
     int notifyId() const { return m_nNotifyId; }
+    void setNotifyId(int id) { m_nNotifyId = id; }
 
     // Data.
     void setSessions(const SessList_S* rows, int n);
@@ -197,7 +200,7 @@ public:
     void setReplayState(int mode, double time);
     void setSplitTimes(int gateIndex, const double* times, int n);
 
-    // Notifications of the registry.
+    // A notification of the registry; 321 carries its lap and point as two int32.
     void onAppNotify(unsigned code, void* data);
 
     // Mouse: each returns whether the hand cursor shows (move) or nothing.
@@ -287,7 +290,6 @@ public:
     bool m_bMoved = false;
 
 private:
-    static int onNotify(int senderId, unsigned code, void* data, void* user);
     void invalidate(bool erase);
     void freeLapPoints();
     void prepareLapPoints();

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 
 namespace
 {
@@ -94,6 +95,8 @@ public:
             std::unique_lock<std::mutex> hold(lock);
             opened.wait(hold, [this] { return open; });
         }
+        if (failDownload)
+            throw std::runtime_error("link lost");
         for (const devlog::Sample_S& s : samples)
         {
             LogPoint_S p;
@@ -132,6 +135,7 @@ public:
 
     std::wstring model = L"WN-K2700MZ";
     int readResult = 0;
+    bool failDownload = false;
     int erases = 0;
     int resets = 0;
     std::vector<devlog::Sample_S> samples;
@@ -271,6 +275,17 @@ TEST_F(FrameImportTest, TheReceiverIsImportedWithTheNoteDialogsRacerAndNote)
     EXPECT_EQ(row.driver, CString(L"Kim"));
     EXPECT_EQ(row.desc, CString(L"Wet"));
     EXPECT_EQ(CSessListDb::getInstance()->getCurSession()->id, core.deviceImport().lastSessionId());
+}
+
+TEST_F(FrameImportTest, AnImportThatThrowsEndsAndGivesTheFrameBack)
+{
+    CMainFrameCore core(&m_ui);
+    attach(core, 0);
+    m_link.failDownload = true;
+    core.deviceImport().readDeviceData(m_dialogs);
+    ASSERT_TRUE(finish(core, m_ui));
+    EXPECT_EQ(m_ui.m_timers.count(kTimerImport), 0u);
+    EXPECT_EQ(m_ui.m_enableCalls, (std::vector<bool>{false, true}));
 }
 
 TEST_F(FrameImportTest, ALapTimersChooserGetsTheDeviceFolderAndItsName)

@@ -26,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -522,6 +523,40 @@ TEST_F(FrameToolCommandsTest, GoogleEarthIsFollowedByTimerSixAndOpened)
     EXPECT_TRUE(bar.shown);
     EXPECT_EQ(m_ui.m_opened.size(), 1u);
     EXPECT_EQ(writes, 1);
+}
+
+TEST_F(FrameToolCommandsTest, AGoogleEarthWriterThatThrowsEndsTheViewAndTheNextOneStarts)
+{
+    StatusBarProbe bar;
+    CSportProjMgr::getInstance()->m_pProgressBar = &bar;
+    CSportProjMgr::getInstance()->m_pStatusLabel = &bar;
+    int writes = 0;
+    frameServices().writeSessionKml = [&](int, std::atomic<int>* progress) -> CString {
+        if (++writes == 1)
+        {
+            progress->store(30);
+            throw std::runtime_error("disk full");
+        }
+        progress->store(100);
+        return CString(L"/tmp/view/t.kml");
+    };
+    CSessListDb* db = CSessListDb::getInstance();
+    SessList_S row = testenv::circuitSessionRow(L"Track");
+    db->setCurSession(db->insertSession(row));
+    CMainFrameCore core(&m_ui);
+    core.captureExport().viewInGoogleEarth();
+    while (core.captureExport().kmlProgress() != -1)
+        std::this_thread::yield();
+    core.onTimer(kTimerGoogleEarth);
+    EXPECT_EQ(m_ui.m_timers.count(kTimerGoogleEarth), 0u);
+    EXPECT_TRUE(m_ui.m_opened.empty());
+
+    core.captureExport().viewInGoogleEarth();
+    while (core.captureExport().kmlProgress() != 100)
+        std::this_thread::yield();
+    core.onTimer(kTimerGoogleEarth);
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(m_ui.m_opened, std::vector<CString>{L"/tmp/view/t.kml"});
 }
 
 TEST_F(FrameToolCommandsTest, DataWorkThatHoldsTheWorkspace)

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,10 +64,29 @@ public:
     std::vector<std::string> calls;
 };
 
-PageNotice_S notice(unsigned code, const void* data)
+// The notices as the lap main page hands them on.
+PageNotice_S pageNotice(unsigned code, std::optional<int> page)
 {
     PageNotice_S n;
-    EXPECT_TRUE(decodePageNotice(code, data, n)) << code;
+    n.code = code;
+    n.hasPage = page.has_value();
+    n.page = page.value_or(0);
+    return n;
+}
+PageNotice_S rotationNotice(int heading, bool fromUser)
+{
+    PageNotice_S n;
+    n.code = NOTIFY_TRACK_ROTATION_CHANGED;
+    n.heading = heading;
+    n.fromUser = fromUser;
+    return n;
+}
+PageNotice_S pointerNotice(double lat, double lon)
+{
+    PageNotice_S n;
+    n.code = NOTIFY_MAP_POINTER_MOVED;
+    n.lat = lat;
+    n.lon = lon;
     return n;
 }
 } // namespace
@@ -212,20 +232,16 @@ TEST_F(MainFrameCoreTest, PageNoticesSelectPagesAsTheirCodesSay)
 {
     CMainFrameCore core(&m_ui);
     RecordingPage page;
-    const TreeSelection_S device{1, 0, false, L"", 0, 0};
-    core.timerNotices().applyPageNotice(notice(NOTIFY_TREE_NODE_SELECTED, &device), page);
+    core.timerNotices().applyPageNotice(pageNotice(NOTIFY_TREE_NODE_SELECTED, 1), page);
     EXPECT_EQ(core.timerNotices().curPage(), 1);
 
-    const PageChoice_S map{4};
-    core.timerNotices().applyPageNotice(notice(NOTIFY_GOTO_MAP, &map), page);
+    core.timerNotices().applyPageNotice(pageNotice(NOTIFY_GOTO_MAP, 4), page);
     EXPECT_EQ(core.timerNotices().curPage(), 1) << "306 keeps the current page";
 
-    const PageChoice_S analysis{3};
-    core.timerNotices().applyPageNotice(notice(NOTIFY_SHOW_PAGE, &analysis), page);
+    core.timerNotices().applyPageNotice(pageNotice(NOTIFY_SHOW_PAGE, 3), page);
     EXPECT_EQ(core.timerNotices().curPage(), 3);
 
-    const PageChoice_S records{0};
-    core.timerNotices().applyPageNotice(notice(NOTIFY_SHOW_PAGE, &records), page);
+    core.timerNotices().applyPageNotice(pageNotice(NOTIFY_SHOW_PAGE, 0), page);
     EXPECT_EQ(core.timerNotices().curPage(), 0);
 
     EXPECT_EQ(page.calls, (std::vector<std::string>{"select 1", "select 4", "select 3", "save", "prepare 3",
@@ -237,20 +253,12 @@ TEST_F(MainFrameCoreTest, PageNoticesWithoutAUsablePageChangeNothing)
     CMainFrameCore core(&m_ui);
     RecordingPage page;
     CFrameControllerProbe::curPage(core) = 2;
-    PageNotice_S n;
-    EXPECT_TRUE(decodePageNotice(NOTIFY_SHOW_PAGE, nullptr, n));
-    core.timerNotices().applyPageNotice(n, page);
-    const PageChoice_S outside{7};
-    core.timerNotices().applyPageNotice(notice(NOTIFY_SHOW_PAGE, &outside), page);
-    const TreeSelection_S negative{-1, 0, false, L"", 0, 0};
-    core.timerNotices().applyPageNotice(notice(NOTIFY_TREE_NODE_SELECTED, &negative), page);
+    core.timerNotices().applyPageNotice(pageNotice(NOTIFY_SHOW_PAGE, std::nullopt), page);
+    core.timerNotices().applyPageNotice(pageNotice(NOTIFY_GOTO_MAP, std::nullopt), page);
+    core.timerNotices().applyPageNotice(pageNotice(NOTIFY_SHOW_PAGE, 7), page);
+    core.timerNotices().applyPageNotice(pageNotice(NOTIFY_TREE_NODE_SELECTED, -1), page);
     EXPECT_EQ(core.timerNotices().curPage(), 2);
     EXPECT_TRUE(page.calls.empty());
-
-    EXPECT_FALSE(decodePageNotice(NOTIFY_TREE_NODE_SELECTED, nullptr, n));
-    EXPECT_FALSE(decodePageNotice(NOTIFY_TRACK_ROTATION_CHANGED, nullptr, n));
-    EXPECT_FALSE(decodePageNotice(NOTIFY_MAP_POINTER_MOVED, nullptr, n));
-    EXPECT_FALSE(decodePageNotice(NOTIFY_DEVICE_STATE, &outside, n));
 }
 
 TEST_F(MainFrameCoreTest, RotationRepaintsOnlyTheTraceOfTheCurrentPage)
@@ -270,8 +278,7 @@ TEST_F(MainFrameCoreTest, RotationRepaintsOnlyTheTraceOfTheCurrentPage)
     {
         RecordingPage page;
         CFrameControllerProbe::curPage(core) = c.curPage;
-        const TrackRotation_S rotation{90, c.fromUser};
-        core.timerNotices().applyPageNotice(notice(NOTIFY_TRACK_ROTATION_CHANGED, &rotation), page);
+        core.timerNotices().applyPageNotice(rotationNotice(90, c.fromUser), page);
         EXPECT_EQ(page.calls, c.calls) << c.curPage;
     }
 }
@@ -284,14 +291,14 @@ TEST_F(MainFrameCoreTest, TracePositionMovesOnlyATraceThatIsShown)
     {
         RecordingPage page;
         CFrameControllerProbe::curPage(core) = cur;
-        core.timerNotices().applyPageNotice(notice(NOTIFY_MAP_POINTER_MOVED, &at), page);
+        core.timerNotices().applyPageNotice(pointerNotice(at.lat, at.lon), page);
         EXPECT_TRUE(page.calls.empty()) << cur;
     }
     for (int cur : {kPageCharts, kPageBeacon})
     {
         RecordingPage page;
         CFrameControllerProbe::curPage(core) = cur;
-        core.timerNotices().applyPageNotice(notice(NOTIFY_MAP_POINTER_MOVED, &at), page);
+        core.timerNotices().applyPageNotice(pointerNotice(at.lat, at.lon), page);
         EXPECT_EQ(page.calls, std::vector<std::string>{"center " + std::to_string(cur) + " 48 11"});
     }
 }

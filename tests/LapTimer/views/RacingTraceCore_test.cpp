@@ -135,12 +135,12 @@ TEST(RacingTraceCore, FollowsTheChartCursorUnlessTheMovingMapReplays)
     CRacingTraceCore core(0);
     core.m_bFollowChartCursor = true;
     int32_t data[2] = {0, 12};
-    getAppNotifyRegistry().broadcast(-1, NOTIFY_CHART_CURSOR, data);
+    core.onAppNotify(NOTIFY_CHART_CURSOR, data);
     EXPECT_EQ(12, core.m_nCursorPoint);
     core.m_bMovingMap = true;
     core.setReplayState(1, 3.0);
     data[1] = 20;
-    getAppNotifyRegistry().broadcast(-1, NOTIFY_CHART_CURSOR, data);
+    core.onAppNotify(NOTIFY_CHART_CURSOR, data);
     EXPECT_EQ(12, core.m_nCursorPoint);
 }
 

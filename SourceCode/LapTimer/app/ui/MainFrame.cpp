@@ -7,6 +7,7 @@
 #include "DlgRecordList.h"
 #include "ExportWizard.h"
 #include "FrameCommandTable.h"
+#include "GuiAnswer.h"
 #include "LangString.h"
 #include "OptionsDlg.h"
 #include "Restart.h"
@@ -40,7 +41,6 @@
 #include <wx/utils.h>
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -422,10 +422,7 @@ void CMainFrame::onSetFocus(wxFocusEvent& event)
 
 void CMainFrame::enableFrame(bool enable)
 {
-    if (wxIsMainThread())
-        Enable(enable);
-    else
-        CallAfter([this, enable] { Enable(enable); });
+    onGuiThread([this, enable] { Enable(enable); });
 }
 
 int CMainFrame::messageBox(const CString& text, const CString& caption, unsigned style)
@@ -438,21 +435,13 @@ int CMainFrame::messageBox(const CString& text, const CString& caption, unsigned
         wxMessageDialog dlg(IsShown() ? this : nullptr, message, title, wxStyle);
         return answerOf(dlg.ShowModal());
     }
-    if (g_bAppClosing)
-        return kIdCancel;
-    // The worker waits for the GUI thread's answer; the window going away answers Cancel.
-    auto answer = std::make_shared<std::promise<int>>();
-    std::future<int> result = answer->get_future();
-    CallAfter([this, message, title, wxStyle, answer] {
-        wxMessageDialog dlg(IsShown() ? this : nullptr, message, title, wxStyle);
-        answer->set_value(answerOf(dlg.ShowModal()));
-    });
-    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-    {
-        if (g_bAppClosing)
-            return kIdCancel;
-    }
-    return result.get();
+    return waitForGuiAnswer(
+        [this](std::function<void()> task) { CallAfter(std::move(task)); },
+        [this, message, title, wxStyle] {
+            wxMessageDialog dlg(IsShown() ? this : nullptr, message, title, wxStyle);
+            return answerOf(dlg.ShowModal());
+        },
+        static_cast<int>(kIdCancel));
 }
 
 void CMainFrame::postFrameMessage(unsigned message, intptr_t wParam, intptr_t lParam)
@@ -465,13 +454,28 @@ void CMainFrame::postFrameMessage(unsigned message, intptr_t wParam, intptr_t lP
 
 void CMainFrame::refreshViews()
 {
-    if (!wxIsMainThread())
-    {
-        CallAfter([this] { refreshViews(); });
-        return;
-    }
-    Layout();
-    Refresh();
+    onGuiThread([this] {
+        Layout();
+        Refresh();
+    });
+}
+
+void CMainFrame::onGuiThread(std::function<void()> task)
+{
+    // The window's own queue, not the application's: what is still queued when the window goes
+    // is dropped with it.
+    if (wxIsMainThread())
+        task();
+    else
+        CallAfter(std::move(task));
+}
+
+bool CMainFrame::startTimerNow(int id, int milliseconds)
+{
+    auto& timer = m_timers[id];
+    if (!timer)
+        timer = std::make_unique<wxTimer>(this, id);
+    return timer->Start(milliseconds);
 }
 
 bool CMainFrame::openFileOrAddress(const CString& target)
@@ -498,26 +502,18 @@ bool CMainFrame::openFileOrAddress(const CString& target)
 
 bool CMainFrame::setTimer(int id, int milliseconds)
 {
-    if (!wxIsMainThread())
-    {
-        CallAfter([this, id, milliseconds] { setTimer(id, milliseconds); });
-        return true;
-    }
-    auto& timer = m_timers[id];
-    if (!timer)
-        timer = std::make_unique<wxTimer>(this, id);
-    return timer->Start(milliseconds);
+    if (wxIsMainThread())
+        return startTimerNow(id, milliseconds);
+    CallAfter([this, id, milliseconds] { startTimerNow(id, milliseconds); });
+    return true;
 }
 
 void CMainFrame::killTimer(int id)
 {
-    if (!wxIsMainThread())
-    {
-        CallAfter([this, id] { killTimer(id); });
-        return;
-    }
-    if (auto it = m_timers.find(id); it != m_timers.end())
-        it->second->Stop();
+    onGuiThread([this, id] {
+        if (auto it = m_timers.find(id); it != m_timers.end())
+            it->second->Stop();
+    });
 }
 
 void CMainFrame::setDeviceDialogs(std::unique_ptr<deviceCommandUi_V> dialogs)
@@ -641,32 +637,17 @@ void CMainFrame::closeFrame()
 
 void CMainFrame::reloadRecordList()
 {
-    if (!wxIsMainThread())
-    {
-        CallAfter([this] { reloadRecordList(); });
-        return;
-    }
-    m_lapMainPage.reloadRecordList();
+    onGuiThread([this] { m_lapMainPage.reloadRecordList(); });
 }
 
 void CMainFrame::reloadAllPages()
 {
-    if (!wxIsMainThread())
-    {
-        CallAfter([this] { reloadAllPages(); });
-        return;
-    }
-    m_lapMainPage.reloadAllPages();
+    onGuiThread([this] { m_lapMainPage.reloadAllPages(); });
 }
 
 void CMainFrame::stopChartReplay()
 {
-    if (!wxIsMainThread())
-    {
-        CallAfter([this] { stopChartReplay(); });
-        return;
-    }
-    m_lapMainPage.stopChartReplay();
+    onGuiThread([this] { m_lapMainPage.stopChartReplay(); });
 }
 
 lapPage_V* CMainFrame::statusPanel() const
@@ -678,34 +659,23 @@ lapPage_V* CMainFrame::statusPanel() const
 
 void CMainFrame::showNewsIcon()
 {
-    if (!wxIsMainThread())
-    {
-        CallAfter([this] { showNewsIcon(); });
-        return;
-    }
-    if (lapPage_V* status = statusPanel())
-        status->showNewsIcon();
+    onGuiThread([this] {
+        if (lapPage_V* status = statusPanel())
+            status->showNewsIcon();
+    });
 }
 
 void CMainFrame::updateUserLabel()
 {
-    if (!wxIsMainThread())
-    {
-        CallAfter([this] { updateUserLabel(); });
-        return;
-    }
-    if (lapPage_V* status = statusPanel())
-        status->updateUserLabel();
+    onGuiThread([this] {
+        if (lapPage_V* status = statusPanel())
+            status->updateUserLabel();
+    });
 }
 
 void CMainFrame::runExportWizard(const std::vector<CString>& sessionIds)
 {
-    if (!wxIsMainThread())
-    {
-        CallAfter([this, sessionIds] { runExportWizard(sessionIds); });
-        return;
-    }
-    ::runExportWizard(this, sessionIds);
+    onGuiThread([this, sessionIds] { ::runExportWizard(this, sessionIds); });
 }
 
 void CMainFrame::runDbConvertRestartDialog()
@@ -747,19 +717,11 @@ bool CMainFrame::capturePage(CapturedImage_S& out)
 {
     if (wxIsMainThread())
         return capturePageNow(out);
-    if (g_bAppClosing)
-        return false;
-    // The worker waits for the GUI thread's copy; the window going away answers false.
-    auto done = std::make_shared<std::promise<bool>>();
     auto image = std::make_shared<CapturedImage_S>();
-    std::future<bool> result = done->get_future();
-    CallAfter([this, done, image] { done->set_value(capturePageNow(*image)); });
-    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-    {
-        if (g_bAppClosing)
-            return false;
-    }
-    if (!result.get())
+    const bool copied = waitForGuiAnswer(
+        [this](std::function<void()> task) { CallAfter(std::move(task)); },
+        [this, image] { return capturePageNow(*image); }, false);
+    if (!copied)
         return false;
     out = std::move(*image);
     return true;

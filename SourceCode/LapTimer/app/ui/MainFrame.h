@@ -17,6 +17,7 @@
 #include <wx/event.h>
 #include <wx/frame.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -159,6 +160,9 @@ private:
     void runDbConvertRestartDialog() override;
     bool capturePage(CapturedImage_S& out) override;
     bool capturePageNow(CapturedImage_S& out);
+    // The frame's way to the GUI thread: at once when on it, else queued on the window.
+    void onGuiThread(std::function<void()> task);
+    bool startTimerNow(int id, int milliseconds);
     lapPage_V* statusPanel() const;
 
     bool onCreateClient();

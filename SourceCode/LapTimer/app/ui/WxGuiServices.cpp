@@ -1,13 +1,13 @@
 #include "WxGuiServices.h"
 
 #include "DebugLog.h"
+#include "GuiAnswer.h"
 #include "PDlgThread.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include <future>
 
 namespace
 {
@@ -63,10 +63,8 @@ bool CWxGuiServices::askYesNo(const CString& text)
     auto ask = [question] { return wxMessageBox(question, "Lapmira", wxYES_NO, dialogParent()) == wxYES; };
     if (onGuiThread() || !wxTheApp)
         return ask();
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> result = answer->get_future();
-    wxTheApp->CallAfter([answer, ask] { answer->set_value(ask()); });
-    return result.get();
+    return waitForGuiAnswer([](std::function<void()> task) { wxTheApp->CallAfter(std::move(task)); }, ask,
+                            false);
 }
 
 void CWxGuiServices::progress(const CString& caption, int position)

@@ -30,7 +30,6 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include <cxxabi.h>
 
 #include <atomic>
 #include <cerrno>
@@ -73,32 +72,6 @@ public:
 private:
     CPDlgThread m_window;
 };
-
-std::wstring demangled(const char* name)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
-    return wxString::FromUTF8(status == 0 && text ? text.get() : name).ToStdWstring();
-}
-
-// The type and text of the exception being handled; only from inside a catch.
-std::wstring describeCurrentException()
-{
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    std::wstring text = L"type " + (type ? demangled(type->name()) : std::wstring(L"unknown"));
-    try
-    {
-        throw;
-    }
-    catch (const std::exception& e)
-    {
-        text += L", what() \"" + wxString::FromUTF8(e.what()).ToStdWstring() + L"\"";
-    }
-    catch (...)
-    {
-    }
-    return text;
-}
 
 // Closing the windows ends the main loop the normal way, and OnExit runs the shut-down steps.
 // The loop is also told to end, in case a window stays (a progress window, a hidden one).
@@ -373,8 +346,8 @@ void CcyclingApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functo
     {
         // The innermost handler is the place; those around it only pass the exception on.
         if (m_strExceptionPlace.empty())
-            m_strExceptionPlace = demangled(typeid(*handler).name()) + L", event type " +
-                                  std::to_wstring(event.GetEventType()) + L", id " +
+            m_strExceptionPlace = std::wstring(demangledTypeName(typeid(*handler).name()).GetString()) +
+                                  L", event type " + std::to_wstring(event.GetEventType()) + L", id " +
                                   std::to_wstring(event.GetId());
         throw;
     }
@@ -424,7 +397,7 @@ void CcyclingApp::reportException(const wchar_t* barrier, bool later)
 {
     const std::wstring place = m_strExceptionPlace.empty() ? L"unknown" : m_strExceptionPlace;
     m_strExceptionPlace.clear();
-    writeDebugLog((L"[" + std::wstring(barrier) + L"] exception: " + describeCurrentException() +
+    writeDebugLog((L"[" + std::wstring(barrier) + L"] exception: " + std::wstring(describeCurrentException().GetString()) +
                    L"; in handler: " + place + L"\n")
                       .c_str());
     // One message and one end: what the closing windows still throw is only logged.

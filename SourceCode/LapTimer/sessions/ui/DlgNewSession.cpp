@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/wupdlock.h>
 
 namespace
 {
@@ -195,42 +196,55 @@ void CDlgNewSession::listSessions(int type)
 
 void CDlgNewSession::createRowControls()
 {
+    wxWindowUpdateLocker frozen(m_pBand);
     m_pBand->DestroyChildren();
     m_controls.clear();
     wxSizer* sizer = m_pBand->GetSizer();
     sizer->Clear(false);
-    const wxString racerLabel = wx(m_strRacerLabel) + wxString(L"\uFF1A");
-    const wxString noteLabel = wx(m_strNoteLabel) + wxString(L"\uFF1A");
     m_controls.resize(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i)
     {
         RowControls_S& c = m_controls[i];
         c.check = new wxCheckBox(m_pBand, rowId(IDC_ROW_CHECK, i), wx(m_rows[i].label));
-        c.racer = new wxTextCtrl(m_pBand, rowId(IDC_ROW_RACER, i), wx(m_rows[i].racer));
-        c.note = new wxTextCtrl(m_pBand, rowId(IDC_ROW_NOTE, i), wx(m_rows[i].note), wxDefaultPosition,
-                                wxSize(-1, 48), wxTE_MULTILINE | wxVSCROLL);
-        c.racerLabel = new wxStaticText(m_pBand, rowId(IDC_ROW_RACER_LABEL, i), racerLabel);
-        c.noteLabel = new wxStaticText(m_pBand, rowId(IDC_ROW_NOTE_LABEL, i), noteLabel);
-        auto* fields = new wxFlexGridSizer(2, 6, 6);
-        fields->AddGrowableCol(1);
-        fields->Add(c.racerLabel, 0, wxALIGN_CENTER_VERTICAL);
-        fields->Add(c.racer, 1, wxEXPAND);
-        fields->Add(c.noteLabel, 0, wxALIGN_TOP);
-        fields->Add(c.note, 1, wxEXPAND);
+        c.fields = new wxFlexGridSizer(2, 6, 6);
+        c.fields->AddGrowableCol(1);
         sizer->Add(c.check, 0, wxTOP, 10);
-        sizer->Add(fields, 0, wxEXPAND | wxLEFT, 50);
+        sizer->Add(c.fields, 0, wxEXPAND | wxLEFT, 50);
         c.check->Bind(wxEVT_CHECKBOX, [this, i](wxCommandEvent&) {
             showRowFields(i, m_controls[i].check->GetValue());
             layoutRows();
         });
-        showRowFields(i, false);
     }
     layoutRows();
+}
+
+void CDlgNewSession::makeRowFields(size_t i)
+{
+    RowControls_S& c = m_controls.at(i);
+    if (c.racer)
+        return;
+    c.racer = new wxTextCtrl(m_pBand, rowId(IDC_ROW_RACER, i), wx(m_rows[i].racer));
+    c.note = new wxTextCtrl(m_pBand, rowId(IDC_ROW_NOTE, i), wx(m_rows[i].note), wxDefaultPosition,
+                            wxSize(-1, 48), wxTE_MULTILINE | wxVSCROLL);
+    const wxString colon(L"\uFF1A");
+    c.racerLabel = new wxStaticText(m_pBand, rowId(IDC_ROW_RACER_LABEL, i), wx(m_strRacerLabel) + colon);
+    c.noteLabel = new wxStaticText(m_pBand, rowId(IDC_ROW_NOTE_LABEL, i), wx(m_strNoteLabel) + colon);
+    c.fields->Add(c.racerLabel, 0, wxALIGN_CENTER_VERTICAL);
+    c.fields->Add(c.racer, 1, wxEXPAND);
+    c.fields->Add(c.noteLabel, 0, wxALIGN_TOP);
+    c.fields->Add(c.note, 1, wxEXPAND);
+    showRowFields(i, c.check->GetValue());
 }
 
 void CDlgNewSession::showRowFields(size_t i, bool shown)
 {
     RowControls_S& c = m_controls[i];
+    if (!c.racer)
+    {
+        if (!shown)
+            return;
+        makeRowFields(i);
+    }
     c.racerLabel->Show(shown);
     c.racer->Show(shown);
     c.noteLabel->Show(shown);
@@ -242,6 +256,8 @@ void CDlgNewSession::layoutRows()
     // The texts live in the edits; the rows keep them across every relayout.
     for (size_t i = 0; i < m_controls.size(); ++i)
     {
+        if (!m_controls[i].racer)
+            continue;
         m_rows[i].racer = fromWx(m_controls[i].racer->GetValue());
         m_rows[i].note = fromWx(m_controls[i].note->GetValue());
     }
@@ -300,6 +316,7 @@ void CDlgNewSession::onTypeChanged()
 void CDlgNewSession::onCheckAll()
 {
     const bool all = m_pAll->GetValue();
+    wxWindowUpdateLocker frozen(m_pBand);
     for (size_t i = 0; i < m_controls.size(); ++i)
     {
         m_controls[i].check->SetValue(all);

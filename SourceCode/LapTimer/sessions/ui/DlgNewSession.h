@@ -17,6 +17,7 @@
 
 class wxCheckBox;
 class wxChoice;
+class wxFlexGridSizer;
 class wxScrolledWindow;
 class wxStaticText;
 class wxTextCtrl;
@@ -70,8 +71,16 @@ public:
     wxCheckBox* allBox() const { return m_pAll; }
     size_t rowCount() const { return m_rows.size(); }
     wxCheckBox* rowCheck(size_t i) const { return m_controls[i].check; }
-    wxTextCtrl* racerEdit(size_t i) const { return m_controls[i].racer; }
-    wxTextCtrl* noteEdit(size_t i) const { return m_controls[i].note; }
+    wxTextCtrl* racerEdit(size_t i)
+    {
+        makeRowFields(i);
+        return m_controls[i].racer;
+    }
+    wxTextCtrl* noteEdit(size_t i)
+    {
+        makeRowFields(i);
+        return m_controls[i].note;
+    }
     // As the user's clicks: a row's box, "All", a type, OK.
     void clickRow(size_t i, bool checked);
     void clickAll(bool checked);
@@ -82,6 +91,8 @@ private:
     struct RowControls_S
     {
         wxCheckBox* check = nullptr;
+        wxFlexGridSizer* fields = nullptr;
+        // Made when the row is first ticked: a device can list a thousand runs.
         wxStaticText* racerLabel = nullptr;
         wxTextCtrl* racer = nullptr;
         wxStaticText* noteLabel = nullptr;
@@ -92,6 +103,7 @@ private:
     void fillTypeCombo();
     void listSessions(int type);
     void createRowControls();
+    void makeRowFields(size_t i);
     void showRowFields(size_t i, bool shown);
     void layoutRows();
     void onTypeChanged();

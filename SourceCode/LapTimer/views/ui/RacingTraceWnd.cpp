@@ -26,6 +26,22 @@ CRacingTraceWnd::CRacingTraceWnd(wxWindow* parent, int unit, wxWindowID id)
     Bind(wxEVT_LEFT_DCLICK, &CRacingTraceWnd::onDoubleClick, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CRacingTraceWnd::onCaptureLost, this);
     Bind(wxEVT_BUTTON, &CRacingTraceWnd::onButton, this);
+    m_notices.subscribe([this](const CNotice& notice) { passNotice(notice); });
+    m_core.setNotifyId(m_notices.id());
+}
+
+void CRacingTraceWnd::passNotice(const CNotice& notice)
+{
+    if (notice.code() != NOTIFY_CHART_CURSOR)
+    {
+        m_core.onAppNotify(notice.code(), nullptr);
+        return;
+    }
+    const ChartCursor_S* cursor = notice.chartCursor();
+    if (!cursor)
+        return;
+    int32_t at[2] = {cursor->lap, cursor->point};
+    m_core.onAppNotify(NOTIFY_CHART_CURSOR, at);
 }
 
 CRacingTraceWnd::~CRacingTraceWnd()

@@ -5,6 +5,7 @@
 // the chart cursor, the replay and the mouse. Everything but the window lives in
 // views/RacingTraceCore; owners configure it through core() and the window repaints.
 
+#include "NoticeSubscription.h"
 #include "RacingTraceCore.h"
 #include "TraceGcCanvas.h"
 
@@ -45,8 +46,11 @@ private:
     void onDoubleClick(wxMouseEvent& e);
     void onCaptureLost(wxMouseCaptureLostEvent& e);
     void onButton(wxCommandEvent& e);
+    void passNotice(const CNotice& notice);
 
     CRacingTraceCore m_core;
+    // After the core: it goes first, so no notice reaches a core being destroyed.
+    CNoticeSubscription m_notices;
     CTraceImageLoaderWx m_loader;
     wxButton* m_pButtons[CRacingTraceCore::BTN_COUNT] = {};
     int m_nPaints = 0;

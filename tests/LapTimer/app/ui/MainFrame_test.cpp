@@ -160,8 +160,9 @@ TEST_F(MainFrameTest, PageNoticesSwitchTheRightHandPages)
         EXPECT_EQ(placeholder(k)->m_nPrepareCalls, 1) << k;
     EXPECT_EQ(placeholder(kPageDevice)->m_nPrepareCalls, 0);
 
-    PageChoice_S map{kPageCharts};
-    broadcast(NOTIFY_GOTO_MAP, &map);
+    // 306's record: the page, the comparison and the lap.
+    int32_t map[3] = {kPageCharts, 0, 0};
+    broadcast(NOTIFY_GOTO_MAP, map);
     EXPECT_EQ(page.shownPage(), kPageCharts);
     EXPECT_EQ(m_pFrame->timerNotices().curPage(), kPageBeacon) << "306 keeps the current page";
 }

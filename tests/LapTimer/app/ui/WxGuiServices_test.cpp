@@ -3,6 +3,8 @@
 
 #include "WxGuiServices.h"
 
+#include "MainFrameCore.h"
+
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
@@ -79,5 +81,23 @@ TEST(WxGuiServicesTest, AQuestionFromAWorkerWaitsForTheAnswer)
     });
     EXPECT_TRUE(first);
     EXPECT_FALSE(second);
+}
+
+TEST(WxGuiServicesTest, AQuestionTheClosingProgramNeverServesAnswersNoAndIsNotShownLater)
+{
+    guiServices_V& gui = installed();
+    bool answer = true;
+    // Nothing serves the GUI queue while the worker asks: the frame closing must free it.
+    std::thread worker([&] { answer = gui.askYesNo(L"Replace it?"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    g_bAppClosing = true;
+    worker.join();
+    g_bAppClosing = false;
+    EXPECT_FALSE(answer);
+
+    // The queued question is dropped, not shown to nobody.
+    testenv::ModalScript script;
+    testenv::pumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(script.seen().empty());
 }
 } // namespace

@@ -136,6 +136,21 @@ TEST_F(RacingTraceWndTest, SelectionForcesARefit)
     EXPECT_NEAR(lon, proj.m_dCenterLon, 1e-12);
 }
 
+TEST_F(RacingTraceWndTest, TheChartCursorFromAWorkerMovesTheTraceOnlyOnTheGuiThread)
+{
+    trace->core().m_bFollowChartCursor = true;
+    const int before = trace->core().m_nCursorPoint;
+    std::thread worker([] {
+        int32_t at[2] = {0, 12};
+        getAppNotifyRegistry().broadcast(-1, NOTIFY_CHART_CURSOR, at);
+    });
+    worker.join();
+    // Nothing has served the GUI thread yet: the worker did not reach into the trace.
+    EXPECT_EQ(before, trace->core().m_nCursorPoint);
+    pump();
+    EXPECT_EQ(12, trace->core().m_nCursorPoint);
+}
+
 TEST_F(RacingTraceWndTest, ZoomButtonsStayBetween30And50)
 {
     trace->core().setDisplayOptions(0, 0x0101);
