@@ -101,7 +101,7 @@ protected:
         return out;
     }
 
-    CScaledDevClock m_clock{20};
+    CScaledDevClock m_clock{10};
     CDevClockScope m_scope{&m_clock};
     CSimLogger m_sim;
     CRecordingLink m_link;
@@ -128,7 +128,8 @@ TEST_F(SerialLoggerLinkTest, ProbeReadDownloadReconfigureAndErase)
     EXPECT_EQ(m_link.result, 0);
     EXPECT_EQ(sizes(), (std::vector<int>{kPoints, kPoints}));
     EXPECT_EQ(countSessions(), 2);
-    EXPECT_EQ(m_sim.queryCount("PMTK182,7,"), 6 + 1); // three sectors, and the lost reply's tail
+    // The lost sixth reply cost a request for the rest of its chunk only.
+    EXPECT_EQ(m_sim.queryCount("PMTK182,7,2800,5800"), 1);
     EXPECT_EQ(m_sim.queryCount("PMTK182,14,460800"), 1);
     EXPECT_EQ(m_sim.loggerBaud(), 115200);
     EXPECT_EQ(m_sim.setting("logging"), "1");

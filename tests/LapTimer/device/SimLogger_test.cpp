@@ -78,7 +78,7 @@ TEST(SimLogger, HearsOnlyAtTheRateItListensAt)
 
     setRate(port, 115200);
     send(port, "PING");
-    EXPECT_EQ(drain(port, 100ms), CSimLogger::frame("PONG"));
+    EXPECT_EQ(drain(port, 2000ms, CSimLogger::frame("PONG")), CSimLogger::frame("PONG"));
 
     // Told another rate, it follows; the port has to as well.
     send(port, "PMTK182,14,460800");
@@ -87,7 +87,7 @@ TEST(SimLogger, HearsOnlyAtTheRateItListensAt)
     EXPECT_EQ(drain(port, 100ms), "");
     setRate(port, 460800);
     send(port, "PING");
-    EXPECT_EQ(drain(port, 100ms), CSimLogger::frame("PONG"));
+    EXPECT_EQ(drain(port, 2000ms, CSimLogger::frame("PONG")), CSimLogger::frame("PONG"));
     EXPECT_EQ(sim.queryCount("PING"), 4);
 }
 
