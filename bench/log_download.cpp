@@ -122,7 +122,8 @@ public:
 
 private:
     static constexpr unsigned kChunk = 32768;
-    CSimLogger m_sim;
+    // A silent line: the byte count of the plain read is exact.
+    CSimLogger m_sim{SimChatter::Off};
     const std::string m_ack = CSimLogger::frame("PMTK001,182,7,3");
     uint64_t m_expected = 0;
     CSerialPort m_port;
@@ -196,7 +197,8 @@ public:
     }
 
 private:
-    CSimLogger m_sim;
+    // As silent as the plain read's, so the two move the same bytes.
+    CSimLogger m_sim{SimChatter::Off};
     CDeviceCmd m_cmd;
     std::string m_path;
     bool m_bAttached = false;

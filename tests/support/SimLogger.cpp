@@ -2,6 +2,7 @@
 
 #include "Platform/serial/SerialPortRegistry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <stdexcept>
 #include <termios.h>
 #include <unistd.h>
@@ -176,12 +178,14 @@ std::vector<std::string> splitComma(const std::string& text)
     return parts;
 }
 // The whole run into the non-blocking master, waiting for room when the terminal is full;
-// false when the far end has gone.
-bool writeFully(int fd, const char* data, size_t size)
+// false when the far end has gone or the simulator stops.
+bool writeFully(int fd, const char* data, size_t size, const std::atomic<bool>& stop)
 {
     size_t sent = 0;
     while (sent < size)
     {
+        if (stop.load())
+            return false;
         ssize_t n = ::write(fd, data + sent, size - sent);
         if (n > 0)
             sent += static_cast<size_t>(n);
@@ -195,15 +199,56 @@ bool writeFully(int fd, const char* data, size_t size)
     }
     return true;
 }
+const std::vector<std::string> kFix = {
+    "GPGGA,120000.000,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,",
+    "GPRMC,120000.000,A,4807.0380,N,01131.0000,E,0.00,0.00,150326,,,A",
+};
+constexpr int kFixPeriodMs = 100;
+// Chatter waits while this much of it is still unread: nobody has the terminal open.
+constexpr int kUnreadLimit = 2048;
+
+int rateOf(speed_t speed)
+{
+    switch (speed)
+    {
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    case B460800:
+        return 460800;
+    case B921600:
+        return 921600;
+    default:
+        return -1;
+    }
+}
 } // namespace
 
-CSimLogger::CSimLogger()
+CSimLogger::CSimLogger(SimChatter chatter)
 {
+    if (chatter == SimChatter::On)
+    {
+        m_chatter = kFix;
+        m_nChatterMs = kFixPeriodMs;
+    }
     termios raw{};
     cfmakeraw(&raw);
     char name[256] = {};
-    if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0)
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, name, &raw, nullptr) != 0)
         throw std::runtime_error("openpty failed");
+    m_master = master;
+    m_slave = slave;
     // The simulator keeps its own handle on the terminal end, so the pair lives while the code
     // under test opens and closes it.
     m_path = name;
@@ -215,8 +260,62 @@ CSimLogger::~CSimLogger()
 {
     m_bStop.store(true);
     m_thread.join();
-    ::close(m_master);
-    ::close(m_slave);
+    if (!m_bUnplugged.load())
+    {
+        ::close(m_master);
+        ::close(m_slave);
+    }
+}
+
+const std::vector<std::string>& CSimLogger::fixSentences()
+{
+    return kFix;
+}
+
+int CSimLogger::loggerBaud() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nLoggerBaud;
+}
+
+void CSimLogger::setPacing(bool on)
+{
+    m_bPacing.store(on);
+}
+
+void CSimLogger::unplug()
+{
+    m_bUnplugRequest.store(true);
+    while (!m_bUnplugged.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void CSimLogger::unplugAt(const std::string& prefix, int nth, size_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_unplugPrefix = prefix;
+    m_nUnplugNth = nth;
+    m_nUnplugBytes = bytes;
+}
+
+void CSimLogger::closeTerminal()
+{
+    std::lock_guard lock(m_writeMutex);
+    if (m_bUnplugged.load())
+        return;
+    ::close(m_master.exchange(-1));
+    ::close(m_slave.exchange(-1));
+    m_bUnplugged.store(true);
+}
+
+std::string CSimLogger::negativeAck(const std::string& query, int flag)
+{
+    // PMTK<n>[,<sub>...]: the sub-command goes with command 182 only.
+    const std::vector<std::string> parts = splitComma(query);
+    std::string body = "PMTK001," + parts[0].substr(parts[0].size() > 4 ? 4 : parts[0].size());
+    if (parts[0] == "PMTK182" && parts.size() > 1)
+        body += "," + parts[1];
+    return body + "," + std::to_string(flag);
 }
 
 int CSimLogger::portNumber()
@@ -258,8 +357,29 @@ void CSimLogger::sendSentence(const std::string& body)
 void CSimLogger::setChatter(const std::string& body, int periodMs)
 {
     std::lock_guard lock(m_mutex);
-    m_chatter = body;
+    m_chatter.clear();
+    if (!body.empty())
+        m_chatter.push_back(body);
     m_nChatterMs = periodMs;
+}
+
+std::string CSimLogger::dueChatter(bool answering)
+{
+    std::string bytes;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_nChatterMs <= 0 || m_chatter.empty() || realMs() - m_nLastChatterMs < m_nChatterMs)
+            return bytes;
+        m_nLastChatterMs = realMs();
+        if (m_bBinary.load() || baudRate() != m_nLoggerBaud)
+            return bytes;
+        for (const std::string& body : m_chatter)
+            bytes += frame(body);
+    }
+    int unread = 0;
+    if (!answering && (::ioctl(m_slave.load(), FIONREAD, &unread) != 0 || unread > kUnreadLimit))
+        bytes.clear();
+    return bytes;
 }
 
 void CSimLogger::enableCatalogue()
@@ -377,6 +497,30 @@ std::string CSimLogger::frame(const std::string& body, bool corruptChecksum)
     return "$" + body + tail;
 }
 
+bool CSimLogger::writeLocked(const char* data, size_t size)
+{
+    if (m_bUnplugged.load())
+        return false;
+    if (!m_bPacing.load())
+        return writeFully(m_master.load(), data, size, m_bStop);
+    // Ten bits a byte at the rate the logger speaks, a few bytes at a time.
+    int rate = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        rate = m_nLoggerBaud;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t done = 0; done < size;)
+    {
+        const size_t piece = std::min<size_t>(size - done, 64);
+        if (!writeFully(m_master.load(), data + done, piece, m_bStop))
+            return false;
+        done += piece;
+        std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(done) * 10000000 / rate));
+    }
+    return true;
+}
+
 void CSimLogger::writeAll(const std::string& bytes, int splitBytes, int splitGapMs)
 {
     std::lock_guard lock(m_writeMutex);
@@ -386,7 +530,7 @@ void CSimLogger::writeAll(const std::string& bytes, int splitBytes, int splitGap
         size_t piece = bytes.size() - done;
         if (splitBytes > 0 && piece > static_cast<size_t>(splitBytes))
             piece = static_cast<size_t>(splitBytes);
-        if (!writeFully(m_master, bytes.data() + done, piece))
+        if (!writeLocked(bytes.data() + done, piece))
             return;
         done += piece;
         if (splitGapMs > 0 && done < bytes.size())
@@ -396,13 +540,36 @@ void CSimLogger::writeAll(const std::string& bytes, int splitBytes, int splitGap
 
 void CSimLogger::writePieces(const Pieces& pieces)
 {
-    // One write per sentence: the far end can start on the first while the rest is copied.
+    // One write per sentence: the far end can start on the first while the rest is copied. A
+    // fix that falls due meanwhile goes out between two sentences, as a receiver sends it.
     std::lock_guard lock(m_writeMutex);
     for (const auto& piece : pieces)
     {
-        if (!writeFully(m_master, piece->data(), piece->size()))
+        if (!writeLocked(piece->data(), piece->size()))
+            return;
+        const std::string chatter = dueChatter(true);
+        if (!chatter.empty() && !writeLocked(chatter.data(), chatter.size()))
             return;
     }
+}
+
+void CSimLogger::writeCut(const Pieces& pieces, size_t bytes)
+{
+    {
+        std::lock_guard lock(m_writeMutex);
+        for (const auto& piece : pieces)
+        {
+            const size_t n = std::min(bytes, piece->size());
+            if (n > 0 && !writeLocked(piece->data(), n))
+                break;
+            bytes -= n;
+            if (bytes == 0)
+                break;
+        }
+    }
+    // What was written reaches the far end before the line goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    closeTerminal();
 }
 
 void CSimLogger::onQuery(const std::string& body, bool checksumOk)
@@ -410,9 +577,22 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
     SimReply_S reply;
     Pieces fromMemory;
     bool answer = false;
+    bool cut = false;
+    size_t cutBytes = 0;
     {
         std::lock_guard lock(m_mutex);
-        m_queries.push_back({body, checksumOk});
+        // A query at another rate than the logger's reaches it as noise.
+        const bool heard = baudRate() == m_nLoggerBaud;
+        m_queries.push_back({body, checksumOk, heard});
+        if (!heard)
+            return;
+        if (body.rfind("PMTK182,14,", 0) == 0 && std::atoi(body.c_str() + 11) > 0)
+            m_nLoggerBaud = std::atoi(body.c_str() + 11);
+        if (m_nUnplugNth > 0 && body.rfind(m_unplugPrefix, 0) == 0 && --m_nUnplugNth == 0)
+        {
+            cut = true;
+            cutBytes = m_nUnplugBytes;
+        }
         bool rowFit = false;
         for (Row& row : m_rows)
         {
@@ -427,8 +607,10 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
                 ++row.answered;
                 reply = row.reply;
                 answer = true;
+                if (reply.refuse >= 0)
+                    reply.replies = {negativeAck(body, reply.refuse)};
                 // A row without replies of its own lets the catalogue answer.
-                if (reply.replies.empty() && reply.raw.empty())
+                else if (reply.replies.empty() && reply.raw.empty())
                     rowFit = answer = false;
             }
             break;
@@ -450,33 +632,46 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
             answer = true;
         }
     }
-    if (!answer)
+    if (!answer && !cut)
         return;
-    if (!fromMemory.empty())
+    if (fromMemory.empty() && answer)
     {
-        writePieces(fromMemory);
-        return;
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        std::string bytes = std::move(reply.raw);
+        if (bytes.empty())
+            for (const std::string& r : reply.replies)
+                bytes += frame(r, reply.corruptChecksum);
+        if (!cut)
+        {
+            writeAll(bytes, reply.splitBytes, reply.splitGapMs);
+            return;
+        }
+        fromMemory.push_back(std::make_shared<const std::string>(std::move(bytes)));
     }
-    if (reply.delayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
-    std::string bytes = std::move(reply.raw);
-    if (bytes.empty())
-        for (const std::string& r : reply.replies)
-            bytes += frame(r, reply.corruptChecksum);
-    writeAll(bytes, reply.splitBytes, reply.splitGapMs);
+    if (cut)
+        writeCut(fromMemory, cutBytes);
+    else
+        writePieces(fromMemory);
 }
 
 void CSimLogger::thread_serve()
 {
     std::string line;
     bool inSentence = false;
-    int64_t lastChatter = realMs();
     while (!m_bStop.load())
     {
-        pollfd p{m_master, POLLIN, 0};
+        if (m_bUnplugRequest.load())
+            closeTerminal();
+        if (m_bUnplugged.load())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        pollfd p{m_master.load(), POLLIN, 0};
         ::poll(&p, 1, 5);
         char buf[512];
-        ssize_t n = ::read(m_master, buf, sizeof buf);
+        ssize_t n = ::read(m_master.load(), buf, sizeof buf);
         for (ssize_t i = 0; i < n; ++i)
         {
             const char c = buf[i];
@@ -507,21 +702,17 @@ void CSimLogger::thread_serve()
                     ok = hi >= 0 && lo >= 0 && static_cast<unsigned>(hi * 16 + lo) == sum;
                 }
                 onQuery(body, ok);
+                if (m_bUnplugged.load())
+                    break;
             }
             else if (inSentence)
                 line += c;
         }
-        std::string chatter;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_nChatterMs > 0 && realMs() - lastChatter >= m_nChatterMs)
-            {
-                chatter = m_chatter;
-                lastChatter = realMs();
-            }
-        }
+        if (m_bUnplugged.load())
+            continue;
+        const std::string chatter = dueChatter(false);
         if (!chatter.empty())
-            sendSentence(chatter);
+            sendRaw(chatter);
     }
 }
 
@@ -538,29 +729,9 @@ void CScaledDevClock::sleepMs(int ms)
 int CSimLogger::baudRate() const
 {
     termios t{};
-    if (tcgetattr(m_slave, &t) != 0)
+    if (tcgetattr(m_slave.load(), &t) != 0)
         return 0;
-    switch (cfgetospeed(&t))
-    {
-    case B9600:
-        return 9600;
-    case B19200:
-        return 19200;
-    case B38400:
-        return 38400;
-    case B57600:
-        return 57600;
-    case B115200:
-        return 115200;
-    case B230400:
-        return 230400;
-    case B460800:
-        return 460800;
-    case B921600:
-        return 921600;
-    default:
-        return -1;
-    }
+    return rateOf(cfgetospeed(&t));
 }
 
 // ---- log memory ----

@@ -32,8 +32,25 @@
 // and is acknowledged, and a query with the wrong number of fields gets no answer. The
 // settings start at plain defaults and can be set and read by key (setSetting, setting).
 //
-// The simulator also sends unsolicited bytes (sendRaw, sendSentence) and, with
-// setChatter, a position-style sentence every so often, as idle loggers do.
+// Like a receiver, the simulator talks without being asked: a fix (GPGGA and GPRMC) every
+// 100 ms from the start, between and inside its answers (between two sentences, never inside
+// one), except while nobody reads the terminal. setChatter changes it; a test that needs a
+// silent line builds the simulator with SimChatter::Off. It also sends unsolicited bytes on
+// request (sendRaw, sendSentence).
+//
+// The logger listens at one rate (115200 until $PMTK182,14,<rate> tells it another) and hears
+// a query only when the terminal is set to that rate (a pty carries bytes at any rate, so its
+// termios speed stands for the line's): a query at another rate is recorded as not heard
+// (SimQuery_S::heard) and neither answered nor acted on, and nothing is sent meanwhile.
+// loggerBaud() tells the rate it listens at. setPacing spaces everything it sends as the
+// line would at that rate (10 bits a byte).
+//
+// A row with refuse set answers with the receiver's negative acknowledgement of the query,
+// PMTK001,<command>[,<sub-command>],<flag> (1 unsupported, 2 failed; negativeAck).
+//
+// Unplugging: unplug() closes the terminal pair at once; unplugAt makes the n-th query that
+// begins with a prefix get only the first bytes of its answer before the terminal closes.
+// The code under test then finds its port hung up, and the path gone.
 //
 // Log memory: with setMemoryImage the memory-read query $PMTK182,7,<address>,<size> (hex) is
 // answered from the image with data sentences PMTK182,8,<address>,<2048 bytes as hex> and
@@ -71,6 +88,8 @@ struct SimReply_S
     int splitBytes = 0;
     int splitGapMs = 0;
     std::string raw;
+    // 0..2: answer with the negative acknowledgement with this flag instead (-1: none).
+    int refuse = -1;
 };
 
 // One query form of the catalogue.
@@ -91,12 +110,20 @@ struct SimQuery_S
 {
     std::string body;
     bool checksumOk;
+    // False when it came at a rate the logger was not listening at.
+    bool heard = true;
+};
+
+enum class SimChatter
+{
+    On,
+    Off,
 };
 
 class CSimLogger
 {
 public:
-    CSimLogger();
+    explicit CSimLogger(SimChatter chatter = SimChatter::On);
     ~CSimLogger();
     CSimLogger(const CSimLogger&) = delete;
     CSimLogger& operator=(const CSimLogger&) = delete;
@@ -113,8 +140,10 @@ public:
 
     void sendRaw(const std::string& bytes);
     void sendSentence(const std::string& body);
-    // A sentence (its body) sent every periodMs, 0 to stop.
+    // A sentence (its body) sent every periodMs instead of the fix, 0 to stop.
     void setChatter(const std::string& body, int periodMs);
+    // The bodies of the fix the simulator sends unasked.
+    static const std::vector<std::string>& fixSentences();
 
     void enableCatalogue();
     void setSetting(const std::string& key, const std::string& value);
@@ -131,6 +160,20 @@ public:
 
     // $body*XX CR LF.
     static std::string frame(const std::string& body, bool corruptChecksum = false);
+    // The receiver's negative acknowledgement of the query's body (its flag 0..2).
+    static std::string negativeAck(const std::string& query, int flag);
+
+    // The rate the logger listens at.
+    int loggerBaud() const;
+    // Everything sent is spaced as the line would carry it at loggerBaud().
+    void setPacing(bool on);
+
+    // ---- unplugging ----
+    void unplug();
+    // The nth query (from 1) beginning with prefix gets only bytes bytes of its answer, then
+    // the terminal closes.
+    void unplugAt(const std::string& prefix, int nth, size_t bytes);
+    bool unplugged() const { return m_bUnplugged.load(); }
 
     // The rate the code under test set on its end of the terminal (a pty carries bytes at any
     // rate, so only the setting shows a switch).
@@ -168,6 +211,14 @@ private:
     void onQuery(const std::string& body, bool checksumOk);
     void writeAll(const std::string& bytes, int splitBytes, int splitGapMs);
     void writePieces(const Pieces& pieces);
+    // Writes, under m_writeMutex, paced when asked; false once the terminal is gone.
+    bool writeLocked(const char* data, size_t size);
+    // The chatter bytes when they are due, else empty; unless the simulator is answering a
+    // query, also empty while the last ones are still unread.
+    std::string dueChatter(bool answering);
+    // Writes the first bytes of the answer, then closes the terminal (serve thread).
+    void writeCut(const Pieces& pieces, size_t bytes);
+    void closeTerminal();
     // The catalogue's answer to the query; false when no row fits.
     bool catalogueReply(const std::string& body, std::string& reply);
     // The answer to a memory read from the image; false when the query is none.
@@ -178,8 +229,8 @@ private:
     // The framed data sentence of the 2048 bytes at the address, built once.
     const std::shared_ptr<const std::string>& dataSentenceLocked(unsigned address);
 
-    int m_master = -1;
-    int m_slave = -1;
+    std::atomic<int> m_master{-1};
+    std::atomic<int> m_slave{-1};
     std::string m_path;
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
@@ -195,8 +246,16 @@ private:
     std::vector<SimQuery_S> m_queries;
     bool m_bCatalogue = false;
     std::map<std::string, std::string> m_settings;
-    std::string m_chatter;
+    std::vector<std::string> m_chatter;
     int m_nChatterMs = 0;
+    int64_t m_nLastChatterMs = 0;
+    int m_nLoggerBaud = 115200;
+    std::string m_unplugPrefix;
+    int m_nUnplugNth = 0;
+    size_t m_nUnplugBytes = 0;
+    std::atomic<bool> m_bUnplugRequest{false};
+    std::atomic<bool> m_bUnplugged{false};
+    std::atomic<bool> m_bPacing{false};
     std::mutex m_writeMutex;
 
     std::vector<uint8_t> m_memory;

@@ -29,6 +29,22 @@ bool formFits(const ReplyForm_S& form, const std::vector<zqAString_C>& fields)
     return true;
 }
 
+// A negative acknowledgement of the command a form waits for: PMTK001,<command>[,<sub>],<flag>
+// with the flag 0 (invalid), 1 (unsupported) or 2 (failed) where the form wants 3.
+bool refusalFits(const ReplyForm_S& form, const std::vector<zqAString_C>& fields)
+{
+    if (!form.name || std::strcmp(form.name, "PMTK001") != 0 || !form.fields[0])
+        return false;
+    const size_t flag = form.fields[1] ? 3 : 2;
+    if (fields.size() != flag + 1 || std::strcmp(fields[0].c_str(), "PMTK001") != 0)
+        return false;
+    for (size_t i = 1; i < flag; ++i)
+        if (!form.fields[i - 1] || std::strcmp(fields[i].c_str(), form.fields[i - 1]) != 0)
+            return false;
+    const char* f = fields[flag].c_str();
+    return f[0] >= '0' && f[0] <= '2' && f[1] == 0;
+}
+
 // Data replies of a memory read: standard 2048 bytes, second dialect 128 bytes per sentence.
 constexpr int kDataHexStandard = 4096;
 constexpr int kDataHexAlt = 256;
@@ -139,8 +155,13 @@ int CDeviceCmd::setPortBaud(int baudRate)
             state.xonChar = 0x11;
             state.xoffChar = 0x13;
         }
-        m_pPort->setState(state);
+        tunePort(state);
         applyLoggerTimeouts(*m_pPort);
+        // A driver may take the settings and keep another rate: only the rate read back counts.
+        SerialState_S now;
+        m_pPort->getState(now);
+        if (now.baudRate != static_cast<DWORD>(baudRate))
+            return kNoPort;
     }
     catch (const CSerialException&)
     {
@@ -149,6 +170,36 @@ int CDeviceCmd::setPortBaud(int baudRate)
     m_parser.reset();
     startReader();
     return kOk;
+}
+
+int CDeviceCmd::portBaud() const
+{
+    if (!m_pPort)
+        return 0;
+    try
+    {
+        SerialState_S state;
+        m_pPort->getState(state);
+        return static_cast<int>(state.baudRate);
+    }
+    catch (const CSerialException&)
+    {
+        return 0;
+    }
+}
+
+void CDeviceCmd::tunePort(const SerialState_S& state)
+{
+    m_pPort->setState(state);
+}
+
+bool CDeviceCmd::portGone() const
+{
+    const int fd = m_pPort ? m_pPort->fd() : -1;
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 const char* CDeviceCmd::buildSentence(const char* body)
@@ -187,7 +238,7 @@ void CDeviceCmd::writePort(const char* bytes, size_t count)
 
 int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int64_t)>& tick)
 {
-    if (!m_pPort)
+    if (!m_pPort || portGone())
         return kNoPort;
     // The two dialects' log commands are not mixed on one attachment.
     const bool altOnly = id >= CmdId::AltFlashIdRead;
@@ -218,6 +269,7 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
     int64_t sentAt = first;
     int resends = row.resends;
     PendingState outcome = kWaiting;
+    bool gone = false;
     for (;;)
     {
         {
@@ -225,6 +277,8 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
             outcome = m_ePending;
         }
         if (outcome != kWaiting)
+            break;
+        if ((gone = portGone()))
             break;
         const int64_t now = clock.nowMs();
         if (now - sentAt > row.waitMs)
@@ -255,7 +309,7 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
     if (outcome == kDoneIncomplete)
         return kIncomplete;
     if (outcome != kDone)
-        return kNoReply;
+        return gone ? kNoPort : kNoReply;
     const int n = static_cast<int>(m_reply.size());
     if ((row.needMin > 0 && n < row.needMin) || (row.needMax > 0 && n > row.needMax))
         return kNoReply;
@@ -461,6 +515,12 @@ void CDeviceCmd::match(std::vector<zqAString_C>& fields)
             return;
         if (m_bMemoryRead && matchData(fields, data, decoded))
             handedOver = m_ePending != kWaiting;
+        else if (std::any_of(std::begin(m_pPendingRow->replies), std::end(m_pPendingRow->replies),
+                             [&](const ReplyForm_S& form) { return refusalFits(form, fields); }))
+        {
+            m_ePending = kRefused;
+            handedOver = true;
+        }
         else
             for (const ReplyForm_S& form : m_pPendingRow->replies)
                 if (formFits(form, fields))

@@ -34,6 +34,7 @@ class CSerialPort;
 class CDeviceInfo;
 class CLogRuleList;
 struct AgpsWindow_S;
+struct SerialState_S;
 struct DevModelEntry_S;
 
 class CDeviceCmd
@@ -76,8 +77,11 @@ public:
     bool altDialect() const { return m_bAlt; }
 
     // Re-tunes the host side of the port (921600 with RTS/CTS, every other rate XON/XOFF) and
-    // restarts the reader; 1 when the port refused (the reader then stays stopped).
+    // restarts the reader; 1 when the port refused or does not run at the rate afterwards (the
+    // reader then stays stopped).
     int setPortBaud(int baudRate);
+    // The rate the port runs at now; 0 when it cannot tell.
+    int portBaud() const;
 
     int vendorType() const { return m_nVendorType; }
     int portNumber() const { return m_nPortNumber; }
@@ -96,7 +100,9 @@ public:
     void sendSentence(const char* sentence);
 
     // One request/reply exchange for a catalogue row: 0 when a fitting reply came (its fields
-    // then in reply()), 2 when none came in time, 1 without port. tick, when given, is called
+    // then in reply()), 2 when none came in time or the logger refused the command (a negative
+    // acknowledgement PMTK001,...,0/1/2 ends the wait at once), 1 without port or when the
+    // port hung up (the logger was unplugged). tick, when given, is called
     // after every poll with the milliseconds since the first send.
     int request(CmdId id, const char* body, const std::function<void(int64_t)>& tick = {});
     // The fields of the last reply a request took (field 0 the sentence name).
@@ -195,10 +201,12 @@ public:
 
     // ---- log memory download ----
     // Copies the used part of the logger's flash into the dump (appended in 32 KiB pieces):
-    // reads the settings, stops logging, raises the rate where the firmware allows, follows a
-    // log that wrapped around, then restores the rate and resumes logging whatever happened.
-    // 0, 1 (no port, or the port refused the raised rate), 2 (a query or a chunk failed),
-    // 12 (cancelled through the progress callback). name receives the logger's name.
+    // reads the settings, stops logging, raises the rate where the firmware allows (the port
+    // first, the logger once the port has shown it runs at the rate), follows a log that
+    // wrapped around, then brings both sides back to the starting rate and resumes logging
+    // whatever happened. 0, 1 (no port, the port refused the raised rate, or the logger was
+    // unplugged), 2 (a query or a chunk failed or was refused), 12 (cancelled through the
+    // progress callback). name receives the logger's name.
     int downloadLogMemory(CFile& dump, CDeviceInfo& info, DeviceProgress_S& progress, zqAString_C& name);
     // The 32 KiB at start (a multiple of 32768) appended to the dump: 0, or 2 when they could
     // not be had. A lost reply costs a re-request of the missing tail, not of the chunk.
@@ -243,6 +251,8 @@ public:
 protected:
     // Every byte to the logger goes through here (one call per piece).
     virtual void writePort(const char* bytes, size_t count);
+    // Every line setting of the port goes through here; throws CSerialException when refused.
+    virtual void tunePort(const SerialState_S& state);
 
 private:
     int attachDialect(CSerialPort* port, int modelId, bool alt);
@@ -291,6 +301,13 @@ private:
     // The reader's wait for input: returns as soon as bytes arrive.
     void waitInput();
     void readMemoryState(CDeviceInfo& info, int& result);
+    // Whether the port hung up (the logger was unplugged): nothing more will come or go.
+    bool portGone() const;
+    // Switches both sides to the raised rate, the port tried first; false when the port cannot
+    // run at it (the logger is then left at the rate it had).
+    bool raiseRate(int raised, int back);
+    // Both sides back at the starting rate, the logger told at the rate it listens on.
+    void restoreRate(int raised, int back);
     int writeSpeedAlarm(const CDeviceInfo& want, const CDeviceInfo& cur, bool alt);
     int writeCriteria(CDeviceInfo& want, const CDeviceInfo& cur, bool mz);
     int intField(int index) const;
@@ -325,6 +342,7 @@ private:
         kWaiting = 1,
         kDone = 2,
         kDoneIncomplete = 3,
+        kRefused = 4, // a negative acknowledgement
     };
     PendingState m_ePending = kIdle;
     const CmdRow_S* m_pPendingRow = nullptr;

@@ -90,6 +90,7 @@ int CDeviceCmd::chunkLoop(CmdId id, unsigned start, CFile& dump)
     int budget = kChunkRetries;
     unsigned remembered = start;
     bool done = false;
+    bool gone = false;
     for (;;)
     {
         PendingState state;
@@ -104,6 +105,9 @@ int CDeviceCmd::chunkLoop(CmdId id, unsigned start, CFile& dump)
             done = true;
             break;
         }
+        // A refused read is not asked again; an unplugged logger answers nothing more.
+        if (state == kRefused || (gone = portGone()))
+            break;
         const bool early = state == kDoneIncomplete;
         const bool late = !early && clock.nowMs() - askedAt > kChunkWaitMs;
         if (early || late)
@@ -151,7 +155,7 @@ int CDeviceCmd::chunkLoop(CmdId id, unsigned start, CFile& dump)
         m_chunkShared.clear();
         m_replyShared.clear();
     }
-    int result = kNoReply;
+    int result = gone ? kNoPort : kNoReply;
     if (done && m_chunk.size() == kChunkSize)
     {
         try
@@ -210,18 +214,11 @@ int CDeviceCmd::downloadLogMemory(CFile& dump, CDeviceInfo& info, DeviceProgress
     const unsigned end = downloadEnd(info.memoryUsedBytes, m_nFlashSize);
     const char* firmware = info.firmwareText.c_str();
     const bool jf430 = std::strstr(firmware, "JF-430") != nullptr;
-    bool highSpeed = supportsHighSpeedDownload(firmware);
-    if (highSpeed)
-    {
-        const int rate = jf430 ? 921600 : 460800;
-        m_bHighSpeed = true;
-        setDeviceBaud(rate);
-        if (setPortBaud(rate) != kOk)
-        {
-            highSpeed = m_bHighSpeed = false;
-            result = kNoPort;
-        }
-    }
+    const bool highSpeed = supportsHighSpeedDownload(firmware);
+    const int raised = jf430 ? 921600 : 460800;
+    const int back = jf430 ? 115200 : m_nBaudRate;
+    if (highSpeed && !raiseRate(raised, back))
+        result = kNoPort;
 
     const int startPercent = progress.percent;
     const int span = progress.end - startPercent;
@@ -252,17 +249,45 @@ int CDeviceCmd::downloadLogMemory(CFile& dump, CDeviceInfo& info, DeviceProgress
                 {startPercent, span, end + 1, m_nFlashSize - 1, m_nFlashSize, m_nFlashSize, 0, false, false});
     }
 
-    if (highSpeed)
-    {
-        const int back = jf430 ? 115200 : m_nBaudRate;
-        setDeviceBaud(back);
-        setPortBaud(back);
+    // On every path, a failed switch included: an unplugged logger has no rate to restore.
+    if (highSpeed && portGone())
         m_bHighSpeed = false;
-    }
+    else if (highSpeed)
+        restoreRate(raised, back);
     setLogging(1);
     progress.percent = progress.end;
     reportProgress(progress, kProgressDownload);
     return result;
+}
+
+bool CDeviceCmd::raiseRate(int raised, int back)
+{
+    // The logger is told only once the port has shown it runs at the raised rate: a logger
+    // switched to a rate the port cannot speak could never be told to come back.
+    if (setPortBaud(raised) != kOk)
+    {
+        setPortBaud(back);
+        return false;
+    }
+    if (setPortBaud(back) != kOk)
+        return false;
+    m_bHighSpeed = true;
+    setDeviceBaud(raised);
+    return setPortBaud(raised) == kOk;
+}
+
+void CDeviceCmd::restoreRate(int raised, int back)
+{
+    // The logger listens at the raised rate once it was told so; the port is put there to tell
+    // it to go back, then follows it.
+    if (m_bHighSpeed)
+    {
+        if (portBaud() != raised)
+            setPortBaud(raised);
+        setDeviceBaud(back);
+    }
+    setPortBaud(back);
+    m_bHighSpeed = false;
 }
 
 int CDeviceCmd::downloadLogMemoryAlt(CFile& dump, CDeviceInfo& info, DeviceProgress_S& progress,

@@ -1,5 +1,12 @@
 #include "LogRuleList.h"
 
+namespace
+{
+// More than any setting of the loggers holds, and small enough to be scaled by 10: a longer
+// digit run from the logger is garbage, and the value it was meant for counts as not given.
+constexpr int kMaxRuleValue = 9999999;
+} // namespace
+
 CLogRuleList::~CLogRuleList()
 {
     clear();
@@ -74,7 +81,14 @@ void CLogRuleList::parse(const char* text)
         const char c = *p;
         if (c >= '0' && c <= '9')
         {
-            if (selected)
+            if (!selected)
+                continue;
+            if (*selected > (kMaxRuleValue - (c - '0')) / 10)
+            {
+                *selected = -1;
+                selected = nullptr;
+            }
+            else
                 *selected = *selected * 10 + (c - '0');
             continue;
         }

@@ -33,7 +33,8 @@ public:
     void clear();
     void add(int timeSeconds, int speedKmh, int distanceMetres, int lowSpeed, int highSpeed, int lowSpeedTime,
              int midSpeedTime, int highSpeedTime, uint8_t flagA, uint8_t flagB, uint8_t flagV);
-    // Adds the rule the text gives; nothing for a null or empty text.
+    // Adds the rule the text gives; nothing for a null or empty text. A value beyond 9999999
+    // is refused (given as -1).
     void parse(const char* text);
     // A copy of the other list (its rulesRead flag and every rule, in order).
     void assign(const CLogRuleList& other);

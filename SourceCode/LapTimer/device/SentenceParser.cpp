@@ -37,10 +37,16 @@ void CSentenceParser::discard()
     m_eState = kIdle;
 }
 
-void CSentenceParser::endField()
+bool CSentenceParser::endField()
 {
+    if (m_fields.size() >= kMaxFields)
+    {
+        discard();
+        return false;
+    }
     m_fields.emplace_back(m_field, 0, static_cast<int>(m_nFieldLength), true);
     m_nFieldLength = 0;
+    return true;
 }
 
 bool CSentenceParser::takeBodyRun()
@@ -120,8 +126,8 @@ int CSentenceParser::parse()
             }
             else if (c == '*')
             {
-                endField();
-                m_eState = kChecksum1;
+                if (endField())
+                    m_eState = kChecksum1;
             }
             else if (lineEnd)
                 m_eState = kLineEnd;

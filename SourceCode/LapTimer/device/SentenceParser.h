@@ -5,7 +5,9 @@
 // (either case) must be followed by CR or LF and must match the XOR of the body, else the
 // sentence is dropped and the rest of the line ignored until the next '$'. A line that ends
 // right after its body (no '*') carries no checksum; it completes at the next CR or LF,
-// without its last field. A field longer than 4351 bytes drops the sentence too.
+// without its last field. A field longer than 4351 bytes drops the sentence too, and so does a
+// sentence of more than 256 fields: no logger sends one, and a line of commas that never ends
+// must not grow without bound.
 
 #include "zqAString.h"
 
@@ -21,6 +23,7 @@ class CSentenceParser
 {
 public:
     static constexpr size_t kBufferSize = 4352;
+    static constexpr size_t kMaxFields = 256;
     // Bytes taken from the port at once: a fast download fills many sentences per read.
     static constexpr size_t kReceiveSize = 65536;
 
@@ -64,7 +67,8 @@ private:
     // In the body: takes the run of plain bytes at the read position; false when there is none.
     bool takeBodyRun();
     void discard();
-    void endField();
+    // Closes the field; false when the sentence had too many and was dropped.
+    bool endField();
 
     CSerialPort* m_pPort = nullptr;
     State m_eState = kIdle;

@@ -91,7 +91,7 @@ TEST_F(DeviceCmdTest, EveryCatalogueCommandSendsItsSentenceAndReadsItsReply)
         {"baud",
          [](CDeviceCmd& d) {
              d.setDeviceBaud(921600);
-             return 0;
+             return d.setPortBaud(921600); // the logger now listens only at the new rate
          },
          {"PMTK182,14,921600"},
          0},
@@ -269,6 +269,41 @@ TEST_F(DeviceCmdTest, RepliesWithoutTheNeededFieldCountGiveTwo)
         EXPECT_STREQ(text.c_str(), "untouched") << tc.request;
         // Answered at once: no resend.
         EXPECT_EQ(sim().queryCount(tc.request), 1) << tc.request;
+    }
+}
+
+// The receiver's negative acknowledgement ends the command at once with 2: no resend, and no
+// waiting out the command's time (an erase waits up to 100 s for its answer).
+TEST_F(DeviceCmdTest, NegativeAcknowledgementsEndTheCommandAtOnce)
+{
+    CDeviceCmd& c = attach(3, 1);
+    DeviceProgress_S progress;
+    struct Case
+    {
+        const char* request;
+        int flag;
+        std::function<int(CDeviceCmd&)> run;
+    };
+    const Case cases[] = {
+        {"PMTK182,6,1", 1, [&](CDeviceCmd& d) { return d.eraseLogMemory(progress); }},
+        {"PMTK182,1,2,", 2, [](CDeviceCmd& d) { return d.setLogFormat(0x3F); }},
+        {"PMTK300,", 2, [](CDeviceCmd& d) { return d.setFixInterval(200); }},
+        {"PMTK127", 1, [](CDeviceCmd& d) { return d.clearAgps(); }},
+    };
+    for (const Case& tc : cases)
+    {
+        SimReply_S row;
+        row.request = tc.request;
+        row.refuse = tc.flag;
+        row.answerLimit = 1;
+        sim().addReply(row);
+        sim().clearQueries();
+        const int64_t start = getDevClock().nowMs();
+        EXPECT_EQ(tc.run(c), 2) << tc.request;
+        EXPECT_LT(getDevClock().nowMs() - start, 1000) << tc.request;
+        EXPECT_EQ(sim().queryCount(tc.request), 1) << tc.request;
+        // Asked again, the logger acknowledges.
+        EXPECT_EQ(tc.run(c), 0) << tc.request;
     }
 }
 

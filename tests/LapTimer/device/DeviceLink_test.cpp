@@ -235,7 +235,7 @@ TEST_F(DeviceLinkTest, ReportsOpeningThroughTheProgressCallback)
 
 TEST_F(DeviceLinkTest, DetachedPortStaysOpenForTheCommandSet)
 {
-    CSimLogger sim;
+    CSimLogger sim(SimChatter::Off); // the bytes read are exactly the answer
     sim.addIdentity("NKV_671");
     SimReply_S echo;
     echo.request = "PMTK605";
@@ -301,7 +301,7 @@ TEST(DeviceLinkRealTime, ReaderStopsWithin100msOfCloseOrDetach)
 
 TEST(DeviceLinkRealTime, LoggerAnsweringTheThirdQueryAfterSixSeconds)
 {
-    CSimLogger sim;
+    CSimLogger sim(SimChatter::Off); // silent until asked: the link first waits for a sentence
     sim.addIdentity("NKV_645E", 2);
     CDeviceLink link(3, sim.portNumber(), 115200);
     const int64_t start = realMs();

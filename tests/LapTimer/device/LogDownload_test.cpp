@@ -6,11 +6,13 @@
 #include "LogPointList.h"
 #include "Platform/Utf.h"
 #include "Platform/mfc/File.h"
+#include "Platform/serial/SerialPort.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <memory>
 #include <string>
@@ -334,6 +336,99 @@ TEST_F(LogDownloadTest, HighSpeedCancelRestoresRateAndLogging)
             rates.push_back(q);
     EXPECT_EQ(joined(rates),
               joined({"PNKV182,LOG,1,0", "PMTK182,14,460800", "PMTK182,14,115200", "PNKV182,LOG,1,1"}));
+    EXPECT_EQ(sim().setting("logging"), "1");
+    EXPECT_EQ(sim().loggerBaud(), 115200);
+}
+
+namespace
+{
+// A port that cannot run at 460800: its driver throws, or takes the setting and keeps its rate.
+// The first `allow` attempts succeed, the next `refuse` fail, later ones succeed again.
+class CRateRefusingCmd : public CDeviceCmd
+{
+public:
+    CRateRefusingCmd(bool throws, int allow, int refuse)
+        : CDeviceCmd(3, 7, 115200), m_bThrows(throws), m_nAllow(allow), m_nRefuse(refuse)
+    {
+    }
+
+protected:
+    void tunePort(const SerialState_S& state) override
+    {
+        if (state.baudRate != 460800 || m_nAllow-- > 0 || m_nRefuse-- <= 0)
+        {
+            CDeviceCmd::tunePort(state);
+            return;
+        }
+        if (m_bThrows)
+            throw CSerialException(EINVAL);
+        SerialState_S kept = state;
+        kept.baudRate = 115200;
+        CDeviceCmd::tunePort(kept);
+    }
+
+private:
+    bool m_bThrows;
+    int m_nAllow;
+    int m_nRefuse;
+};
+} // namespace
+
+// The logger must never be left at a rate the port cannot speak: it could not be told to come
+// back, and the sentence that resumes logging would go unheard.
+TEST_F(LogDownloadTest, PortThatCannotRunAtTheRaisedRateLeavesTheLoggerAtItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        bool throws;
+        int allow;
+        int refuse;
+        int told; // how often the logger was told to switch
+    };
+    const Case cases[] = {
+        {"driver refuses", true, 0, 100, 0},
+        {"driver keeps its rate", false, 0, 100, 0},
+        {"refused once, after the logger was told", true, 1, 1, 1},
+    };
+    const GeneratedFlash g = generate(CDeviceCmd::kFlash4MiB, 1);
+    for (const Case& c : cases)
+    {
+        m_cmd.reset();
+        m_sim = std::make_unique<CSimLogger>();
+        sim().enableCatalogue();
+        sim().setMemoryImage(g.image);
+        sim().setSetting("used", hex(1));
+        sim().setSetting("firmware", "M-core_2.01,0001");
+        m_cmd = std::make_unique<CRateRefusingCmd>(c.throws, c.allow, c.refuse);
+        ASSERT_EQ(m_cmd->attach(openSimPort(sim()), 10), 0);
+        resetDump();
+        ProgressLog log;
+        EXPECT_EQ(download(log), 1) << c.what;
+        EXPECT_EQ(dumpBytes().size(), 0u) << c.what;
+        EXPECT_EQ(sim().queryCount("PMTK182,14,460800"), c.told) << c.what;
+        // Both sides back at 115200, and logging on again.
+        EXPECT_EQ(sim().loggerBaud(), 115200) << c.what;
+        EXPECT_EQ(sim().baudRate(), 115200) << c.what;
+        EXPECT_EQ(sim().setting("logging"), "1") << c.what;
+        EXPECT_EQ(sim().written().back(), "PNKV182,LOG,1,1") << c.what;
+    }
+}
+
+// A memory read the logger refuses is not asked again: the download ends with 2 and logging
+// goes on.
+TEST_F(LogDownloadTest, RefusedMemoryReadEndsTheDownload)
+{
+    const GeneratedFlash g = generate(CDeviceCmd::kFlash4MiB, 1);
+    logger(g, 1, "C22016");
+    SimReply_S refused;
+    refused.request = "PMTK182,7,8000,";
+    refused.refuse = 2;
+    sim().addReply(refused);
+    ProgressLog log;
+    EXPECT_EQ(download(log), 2);
+    EXPECT_EQ(joined(memoryReads()), joined({"PMTK182,7,0,8000", "PMTK182,7,8000,8000"}));
+    EXPECT_EQ(dumpBytes().size(), 32768u);
     EXPECT_EQ(sim().setting("logging"), "1");
 }
 

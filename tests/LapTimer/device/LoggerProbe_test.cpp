@@ -25,7 +25,7 @@ protected:
     // An idle logger chatters; the probe says nothing before it heard something.
     CSimLogger& logger(const std::string& answer, bool chatter = true)
     {
-        m_sims.push_back(std::make_unique<CSimLogger>());
+        m_sims.push_back(std::make_unique<CSimLogger>(chatter ? SimChatter::On : SimChatter::Off));
         CSimLogger& sim = *m_sims.back();
         if (!answer.empty())
             sim.addIdentity(answer);

@@ -68,7 +68,7 @@ TEST(PortReader, OwnedPortIsClosedOnceAndForgotten)
 
 TEST(PortReader, ReadsOnlyWhatWaitsUpToTheCapacity)
 {
-    CSimLogger sim;
+    CSimLogger sim(SimChatter::Off); // the bytes read are exactly those sent
     CSerialPort port;
     port.openPath(sim.path(), 115200);
     ASSERT_TRUE(port.isOpen());

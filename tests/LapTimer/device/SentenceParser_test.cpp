@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -152,6 +153,41 @@ TEST(SentenceParser, DropsOverLongField)
     EXPECT_EQ(got[0][1].size(), longest.size());
     got = parseAll(framed("X," + longest + "F") + frame("NEXT"), 1000);
     EXPECT_EQ(got, (std::vector<Sentence>{{"NEXT"}}));
+}
+
+// Device text is bounded input: a sentence of more fields than any logger sends is dropped, and
+// a line of commas that never ends holds no more than that many fields at any time.
+TEST(SentenceParser, BoundsTheNumberOfFields)
+{
+    auto withFields = [](size_t n) {
+        const std::string body = "X" + std::string(n - 1, ',');
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", sentenceChecksum(body.data(), body.size()));
+        return withChecksum(body, digits);
+    };
+    auto got = parseAll(withFields(CSentenceParser::kMaxFields) + frame("NEXT"), 100);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].size(), CSentenceParser::kMaxFields);
+    got = parseAll(withFields(CSentenceParser::kMaxFields + 1) + frame("NEXT"), 100);
+    EXPECT_EQ(got, (std::vector<Sentence>{{"NEXT"}}));
+
+    CChunkParser p;
+    const std::string commas(4096, ',');
+    p.chunks.push_back("$PMTK182");
+    size_t most = 0;
+    for (int i = 0; i < 256; ++i)
+    {
+        p.chunks.push_back(commas);
+        EXPECT_EQ(p.parse(), 0);
+        most = std::max(most, p.fields().size());
+    }
+    EXPECT_LE(most, CSentenceParser::kMaxFields);
+    p.chunks.push_back("\r\n" + frame("NEXT"));
+    int n = 0;
+    for (int i = 0; i < 4 && n == 0; ++i)
+        n = p.parse();
+    EXPECT_EQ(n, 1);
+    EXPECT_STREQ(p.fields()[0].c_str(), "NEXT");
 }
 
 TEST(SentenceParser, KeepsPartialSentenceAcrossCalls)

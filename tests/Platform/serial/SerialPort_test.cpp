@@ -158,7 +158,7 @@ TEST(SerialPort, StateChangesReachTheTerminal)
 
 TEST(SerialPort, ReadWithoutDataReturnsZeroAfterTheTimeout)
 {
-    CSimLogger sim;
+    CSimLogger sim(SimChatter::Off); // nothing may arrive
     CSerialPort port;
     port.openPath(sim.path(), 115200);
     ASSERT_TRUE(port.isOpen());
@@ -173,7 +173,7 @@ TEST(SerialPort, ReadWithoutDataReturnsZeroAfterTheTimeout)
 
 TEST(SerialPort, WritesReadsAndCountsWaitingBytes)
 {
-    CSimLogger sim;
+    CSimLogger sim(SimChatter::Off); // the bytes read are exactly those sent
     SimReply_S row;
     row.request = "PING";
     row.replies = {"PONG,1"};

@@ -1,0 +1,187 @@
+// The simulated logger itself behaves as the device tests rely on: it hears only at its own
+// rate, talks unasked, paces what it sends, refuses as the receiver does and can be unplugged.
+#include "GpsDevice.h"
+#include "LogPointList.h"
+#include "Platform/serial/SerialPort.h"
+#include "Platform/serial/SerialPortRegistry.h"
+#include "support/Files.h"
+#include "support/Poll.h"
+#include "support/Process.h"
+#include "support/SimLogger.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+void setRate(CSerialPort& port, int rate)
+{
+    SerialState_S state;
+    port.getState(state);
+    state.baudRate = static_cast<DWORD>(rate);
+    port.setState(state);
+}
+
+void send(CSerialPort& port, const std::string& body)
+{
+    const std::string bytes = CSimLogger::frame(body);
+    port.write(bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+// Everything that arrives until `quiet` passes without a byte, or until `text` arrived.
+std::string drain(CSerialPort& port, std::chrono::milliseconds quiet, const std::string& text = {})
+{
+    std::string got;
+    auto last = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - last < quiet && (text.empty() || got.find(text) == std::string::npos))
+    {
+        char buf[4096];
+        const DWORD waiting = port.bytesWaiting();
+        if (waiting == 0)
+        {
+            std::this_thread::sleep_for(2ms);
+            continue;
+        }
+        got.append(buf, port.read(buf, std::min<DWORD>(waiting, sizeof buf)));
+        last = std::chrono::steady_clock::now();
+    }
+    return got;
+}
+} // namespace
+
+TEST(SimLogger, HearsOnlyAtTheRateItListensAt)
+{
+    CSimLogger sim(SimChatter::Off);
+    SimReply_S row;
+    row.request = "PING";
+    row.replies = {"PONG"};
+    sim.addReply(row);
+    CSerialPort port;
+    port.openPath(sim.path(), 9600);
+    ASSERT_TRUE(port.isOpen());
+
+    send(port, "PING"); // 9600: noise to a logger at 115200
+    ASSERT_TRUE(testenv::pollUntil([&] { return sim.queries().size() == 1; }, 2s));
+    EXPECT_FALSE(sim.queries()[0].heard);
+    EXPECT_EQ(drain(port, 100ms), "");
+
+    setRate(port, 115200);
+    send(port, "PING");
+    EXPECT_EQ(drain(port, 2000ms, CSimLogger::frame("PONG")), CSimLogger::frame("PONG"));
+
+    // Told another rate, it follows; the port has to as well.
+    send(port, "PMTK182,14,460800");
+    ASSERT_TRUE(testenv::pollUntil([&] { return sim.loggerBaud() == 460800; }, 2s));
+    send(port, "PING");
+    EXPECT_EQ(drain(port, 100ms), "");
+    setRate(port, 460800);
+    send(port, "PING");
+    EXPECT_EQ(drain(port, 2000ms, CSimLogger::frame("PONG")), CSimLogger::frame("PONG"));
+    EXPECT_EQ(sim.queryCount("PING"), 4);
+}
+
+TEST(SimLogger, PacedAnswersCarryTheFixBetweenTheirSentences)
+{
+    CSimLogger sim;
+    sim.setMemoryImage(std::vector<uint8_t>(8192, 0x5A));
+    sim.setChatter("GPGGA,1", 50);
+    sim.setPacing(true);
+    CSerialPort port;
+    port.openPath(sim.path(), 115200);
+    ASSERT_TRUE(port.isOpen());
+    const auto start = std::chrono::steady_clock::now();
+    send(port, "PMTK182,7,0,1000");
+    const std::string got = drain(port, 2000ms, "$PMTK001,182,7,3*");
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string answer = sim.dataSentences(0, 4096) + CSimLogger::frame("PMTK001,182,7,3");
+    // Ten bits a byte at 115200.
+    EXPECT_GE(took, std::chrono::microseconds(static_cast<int64_t>(answer.size()) * 10000000 / 115200));
+    const size_t firstData = got.find("$PMTK182,8,");
+    const size_t ack = got.find("$PMTK001,182,7,3");
+    ASSERT_NE(firstData, std::string::npos);
+    ASSERT_NE(ack, std::string::npos);
+    const size_t fix = got.find(CSimLogger::frame("GPGGA,1"), firstData);
+    EXPECT_LT(fix, ack); // inside the answer, between two whole sentences
+    EXPECT_NE(got.find(sim.dataSentences(0, 2048)), std::string::npos);
+    EXPECT_NE(got.find(sim.dataSentences(2048, 2048)), std::string::npos);
+
+    // Without being asked it sends the fix; built quiet it sends nothing.
+    EXPECT_NE(drain(port, 1000ms, "$GPGGA,1*").find("$GPGGA,1*"), std::string::npos);
+    CSimLogger quiet(SimChatter::Off);
+    CSerialPort other;
+    other.openPath(quiet.path(), 115200);
+    EXPECT_EQ(drain(other, 300ms), "");
+}
+
+TEST(SimLogger, NegativeAcknowledgementsNameTheCommand)
+{
+    struct Case
+    {
+        const char* query;
+        int flag;
+        const char* nack;
+    };
+    const Case cases[] = {
+        {"PMTK182,6,1", 1, "PMTK001,182,6,1"},
+        {"PMTK182,1,2,2003F", 2, "PMTK001,182,1,2"},
+        {"PMTK300,200,0,0,0,0", 2, "PMTK001,300,2"},
+        {"PMTK127", 1, "PMTK001,127,1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSimLogger::negativeAck(c.query, c.flag), c.nack) << c.query;
+}
+
+TEST(SimLogger, UnpluggedTerminalHangsUpAndIsGone)
+{
+    CSimLogger sim;
+    CSerialPort port;
+    port.openPath(sim.path(), 115200);
+    ASSERT_TRUE(port.isOpen());
+    sim.unplug();
+    EXPECT_TRUE(sim.unplugged());
+    pollfd p{port.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+    port.close();
+    CSerialPort again;
+    again.openPath(sim.path(), 115200);
+    EXPECT_FALSE(again.isOpen());
+}
+
+// The program of its own serves a generated image on the terminal it names, to the same device
+// operation the running program uses.
+TEST(SimLoggerProgram, ServesItsImageOnTheTerminalItNames)
+{
+    const std::string pathFile = testenv::makeTempDir("simtool") + "/path";
+    const int pid = testenv::startProcess(
+        {std::string(LAPMIRA_BIN_DIR) + "/sim_logger", "--sectors", "2", "--path-file", pathFile});
+    ASSERT_GT(pid, 0);
+    std::string path;
+    ASSERT_TRUE(testenv::pollUntil(
+        [&] {
+            path = testenv::readAll(pathFile);
+            return !path.empty();
+        },
+        10s));
+    path.erase(path.find_last_not_of('\n') + 1);
+
+    CScaledDevClock clock(10);
+    CDevClockScope scope(&clock);
+    CGpsDevice device(5, false, plat::serialPortNumber(path), nullptr, nullptr);
+    CLogPointList points(false);
+    EXPECT_EQ(device.downloadLog(points), 0);
+    EXPECT_EQ(points.getCount(), 2000);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(testenv::waitProcess(pid, 5000), 0);
+}
