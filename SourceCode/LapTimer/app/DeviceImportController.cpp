@@ -2,6 +2,7 @@
 
 #include "DebugLog.h"
 #include "DeviceCommandUi.h"
+#include "DeviceFileLookup.h"
 #include "DeviceInfo.h"
 #include "DeviceSessionSetup.h"
 #include "GuiServices.h"
@@ -316,16 +317,10 @@ void CDeviceImportController::onDeviceEvent(const DeviceEvent_S& event, deviceCo
 void CDeviceImportController::deleteDeviceRun(const CString& binPath)
 {
     removeIfThere(binPath);
-    const std::wstring& path = binPath.str();
-    const size_t slash = path.find_last_of(L'/');
-    const size_t dot = path.find_last_of(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+    if (!hasExtensionNoCase(binPath, L".BIN"))
         return;
-    if (path.compare(dot, std::wstring::npos, L".BIN") != 0)
-        return;
-    const std::wstring stem = path.substr(0, dot);
-    removeIfThere(CString(stem + L".DAT"));
-    removeIfThere(CString(stem + L".POI"));
+    removeIfThere(companionDeviceFile(binPath, L".DAT"));
+    removeIfThere(companionDeviceFile(binPath, L".POI"));
 }
 
 void CDeviceImportController::clearDeviceData(deviceCommandUi_V& dialogs)

@@ -76,7 +76,7 @@ public:
     void clearDeviceData(deviceCommandUi_V& dialogs);
     void resetDevice(deviceCommandUi_V& dialogs);
     // Deletes a lap timer's run: the .BIN and its .DAT and .POI companions (by the file name's
-    // extension only); missing files are skipped.
+    // extension only, in any letter case); missing files are skipped.
     static void deleteDeviceRun(const CString& binPath);
 
     // "Config device...": refreshes the attached device's assisted-GPS data and announces it

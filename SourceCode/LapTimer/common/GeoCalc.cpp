@@ -2,6 +2,7 @@
 
 #include "Beacon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -162,6 +163,21 @@ bool segmentIntersection(double a, double b, double c, double d, double e, doubl
     }
     out[0] = x;
     out[1] = y;
+
+    // The grid below holds values up to about 9.2e6 degrees. Nearly parallel segments can put
+    // the crossing far beyond that (and input from a file may be anything): a crossing outside
+    // both segments' extent by more than a degree fails the end test anyway, so it is decided
+    // here, before anything is scaled.
+    constexpr double kMaxGridDegrees = 9.0e6;
+    const double lowX = std::min(std::min(a, c), std::min(e, g)) - 1.0;
+    const double highX = std::max(std::max(a, c), std::max(e, g)) + 1.0;
+    const double lowY = std::min(std::min(b, d), std::min(f, h)) - 1.0;
+    const double highY = std::max(std::max(b, d), std::max(f, h)) + 1.0;
+    if (!(x >= lowX && x <= highX && y >= lowY && y <= highY) || !(lowX >= -kMaxGridDegrees) ||
+        !(highX <= kMaxGridDegrees) || !(lowY >= -kMaxGridDegrees) || !(highY <= kMaxGridDegrees))
+    {
+        return false;
+    }
 
     // The end test runs on a 1e-12 degree grid so that a step ending exactly on a gate counts.
     const auto grid = [](double v) { return static_cast<int64_t>(v * kGrid); };

@@ -48,6 +48,26 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Whether the day exists in that month of that year.
+bool isCalendarDate(int year, int month, int day)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const int last = kDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+    return day <= last;
+}
+
+bool isTimeOfDay(int hour, int minute, int second)
+{
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+}
 } // namespace
 
 double nmeaDegrees(const char* text)
@@ -102,7 +122,7 @@ int parseBlock(const uint8_t* block, CLogPointList& list)
         p.clear();
         p.valid = 1;
         // A date or time that names no moment gives no time.
-        if (month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 && second < 60)
+        if (isCalendarDate(year, month, day) && isTimeOfDay(hour, minute, second))
             p.time = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
                      hour * 3600 + minute * 60 + second;
         p.lat = lat;

@@ -44,12 +44,6 @@ const wchar_t* const kScanDescriptions[] = {
     L"CP210x USB to UART Bridge",       L"GPS USB Serial Interface Driver", L"STM Virtual COM Port",
     L"LOCOSYS Technology GPS Receiver", L"Silicon Labs CP210x USB to UART Bridge",
 };
-const wchar_t* const kCountDescriptions[] = {
-    L"CP210x USB to UART Bridge",
-    L"GPS USB Serial Interface Driver",
-    L"S&T Personal Tracker",
-    L"LOCOSYS Technology GPS Receiver",
-};
 // How long an operation waits for a port the device watcher is probing.
 constexpr int kClaimWaitMs = 15000;
 
@@ -157,10 +151,21 @@ std::wstring dumpFileName(const std::wstring& prefix, const std::tm& t, int n)
     return out + L".bin";
 }
 
+const std::vector<const wchar_t*>& loggerBridgeDescriptions()
+{
+    static const std::vector<const wchar_t*> s_names = {
+        L"CP210x USB to UART Bridge",
+        L"GPS USB Serial Interface Driver",
+        L"S&T Personal Tracker",
+        L"LOCOSYS Technology GPS Receiver",
+    };
+    return s_names;
+}
+
 int countGpsComPorts(std::vector<UINT>& ports)
 {
     int n = 0;
-    for (const wchar_t* d : kCountDescriptions)
+    for (const wchar_t* d : loggerBridgeDescriptions())
         n += findPorts(d, ports);
     return n;
 }

@@ -32,6 +32,8 @@ struct AgpsWindow_S;
 struct DevModelEntry_S;
 struct LogContent_S;
 
+// The descriptions of the loggers' USB bridges, by which their serial ports are known.
+const std::vector<const wchar_t*>& loggerBridgeDescriptions();
 // Appends the ports whose description names one of the loggers' USB bridges; how many it
 // appended. The device watcher counts them to notice a new port.
 int countGpsComPorts(std::vector<UINT>& ports);

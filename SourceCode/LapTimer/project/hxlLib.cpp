@@ -24,11 +24,17 @@
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cwchar>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -74,6 +80,33 @@ bool isPlainName(const CString& name)
     return zqIsPlainFileName(name.GetString());
 }
 
+// An exclusive flock on the lock file, taken without waiting; the descriptor, or -1 when another
+// holder has it or the file cannot be made (create false: nor when it does not exist).
+int lockInstance(const CString& lockPath, bool create)
+{
+    const int fd = ::open(narrow(lockPath).c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (fd < 0)
+    {
+        // A folder without its lock file is a leftover all the same: take a new lock for it.
+        if (create || errno != ENOENT)
+            return -1;
+        return lockInstance(lockPath, true);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the lock file while still holding it, then lets go.
+void unlockInstance(const CString& lockPath, int fd)
+{
+    ::unlink(narrow(lockPath).c_str());
+    ::close(fd);
+}
+
 bool sameText(const wchar_t* a, const wchar_t* b)
 {
     return std::wcscmp(a ? a : L"", b ? b : L"") == 0;
@@ -91,6 +124,7 @@ hxlLib_C::hxlLib_C() = default;
 hxlLib_C::~hxlLib_C()
 {
     CloseActiveProject(false);
+    releaseInstanceFolder();
 }
 
 CString hxlLib_C::getDataFolder() const
@@ -100,10 +134,43 @@ CString hxlLib_C::getDataFolder() const
 
 const CString& hxlLib_C::activeProjectFolder()
 {
-    if (m_strActiveProjectFolder.IsEmpty())
-        m_strActiveProjectFolder = joinPath(getDataFolder(), L"ActiveProject", false);
-    ensureFolder(m_strActiveProjectFolder);
+    if (!m_strActiveProjectFolder.IsEmpty() && isFolder(m_strActiveProjectFolder))
+        return m_strActiveProjectFolder;
+    releaseInstanceFolder();
+    const CString root = joinPath(getDataFolder(), L"ActiveProject", false);
+    ensureFolder(root);
+    // The lock is taken before the folder exists, so a folder whose lock is free belongs to
+    // nobody: its instance has ended.
+    for (int n = 1; n < 10000; ++n)
+    {
+        CString name;
+        name.Format(L"%d-%d", static_cast<int>(::getpid()), n);
+        const int fd = lockInstance(joinPath(root, name + L".lock", false), true);
+        if (fd < 0)
+            continue;
+        const CString folder = joinPath(root, name, false);
+        removeTree(folder); // left by an ended process of the same number
+        if (!makeFolder(folder))
+        {
+            unlockInstance(joinPath(root, name + L".lock", false), fd);
+            continue;
+        }
+        m_nInstanceLock = fd;
+        m_strActiveProjectFolder = folder;
+        return m_strActiveProjectFolder;
+    }
+    m_strActiveProjectFolder.Empty();
     return m_strActiveProjectFolder;
+}
+
+void hxlLib_C::releaseInstanceFolder()
+{
+    if (m_nInstanceLock < 0)
+        return;
+    removeTree(m_strActiveProjectFolder);
+    unlockInstance(m_strActiveProjectFolder + L".lock", m_nInstanceLock);
+    m_nInstanceLock = -1;
+    m_strActiveProjectFolder.Empty();
 }
 
 void hxlLib_C::setProjectsFolder(const CString& folder)
@@ -115,19 +182,29 @@ void hxlLib_C::init(const CString& root)
 {
     m_strProgramFolder = root;
     getSystemPoolIconMgr().setFolder(joinPath(root, L"icon", true));
-    m_strActiveProjectFolder.Empty();
-    const CString active = activeProjectFolder();
+    const CString own = activeProjectFolder();
 
-    hxlNameList_C left;
-    const int n = listSubfolders(active, left);
-    for (int i = 0; i < n; ++i)
+    // Every other instance's working folder stays while its lock is held: on this system an
+    // open database can be deleted under its user. The rest are left over from ended runs.
+    const CString area = joinPath(getDataFolder(), L"ActiveProject", false);
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(narrow(area), ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    for (const std::string& entry : names)
     {
-        const CString folder = joinPath(active, left.getName(i), false);
-        const std::string db = narrow(joinPath(folder, L"obuser.poi", false));
-        std::error_code ec;
-        if (fs::exists(db, ec) && !fs::remove(db, ec))
-            continue; // still in use: left for a later start
+        std::string name = entry;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0)
+            name.resize(name.size() - 5);
+        const CString folder = joinPath(area, CString(plat::utf8ToWide(name)), false);
+        if (folder == own)
+            continue;
+        const CString lockPath = folder + L".lock";
+        const int fd = lockInstance(lockPath, false);
+        if (fd < 0)
+            continue;
         removeTree(folder);
+        unlockInstance(lockPath, fd);
     }
 }
 
@@ -233,6 +310,11 @@ zqUserProject_C* hxlLib_C::OpenProject(const CString& name, int* error)
     upgradeOldLayout(saved);
 
     const CString active = activeProjectFolder();
+    if (active.IsEmpty())
+    {
+        err = errOpen;
+        return nullptr;
+    }
     CString candidate = name;
     for (int n = 2;; ++n)
     {

@@ -4,7 +4,10 @@
 // types and fields by name, and answers terrain heights. A project is a folder with
 // obuser.obx, obuser.poi, maybe one .bin file, and the folders imagegrid, icon and attachfile;
 // it is never worked on in place: opening copies it into a working folder under ActiveProject
-// in the data folder, and closing deletes that copy without writing anything back.
+// in the data folder, and closing deletes that copy without writing anything back. Each
+// instance of the library (each running program) works in a folder of its own there,
+// "<pid>-<n>", which it holds by an flock on "<pid>-<n>.lock" beside it; another instance
+// removes that folder only once the lock is free.
 // getDataFolder may be called from any thread; everything else from the GUI thread only.
 
 #include "Platform/mfc/CString.h"
@@ -43,8 +46,8 @@ public:
     // documentsDataFolder(); any thread may call it.
     CString getDataFolder() const;
 
-    // root: the program's folder (its "icon" folder is the icon pool). Empties ActiveProject
-    // of the working copies an earlier run left behind.
+    // root: the program's folder (its "icon" folder is the icon pool). Takes this instance's
+    // working area and empties ActiveProject of the areas whose instances have ended.
     void init(const CString& root);
     // Exact comparison, letter case included, with the subfolders of the projects folder.
     bool IsProjectExist(const CString& name) const;
@@ -82,8 +85,11 @@ public:
     const CString& getWorkingAttachments() const { return m_strWorkingAttachments; }
 
 private:
-    // "ActiveProject" in the data folder, made when missing.
+    // This instance's folder under "ActiveProject" in the data folder, taken (and locked) when
+    // it has none yet; empty when none could be made.
     const CString& activeProjectFolder();
+    // Removes this instance's folder and lets go of its lock.
+    void releaseInstanceFolder();
     void upgradeOldLayout(const CString& savedFolder);
 
     std::unique_ptr<zqUserProject_C> m_pUserProject;
@@ -98,6 +104,7 @@ private:
     CString m_strSavedAttachments;
     CString m_strActiveProjectFolder;
     CString m_strSavedProjectFolder;
+    int m_nInstanceLock = -1;
     std::unique_ptr<hxlTerrain_C> m_pTerrain;
 };
 

@@ -46,7 +46,8 @@ CString unzipToTempFolder(const CString& zipFile, DWORD* result)
     return folder;
 }
 
-int packFolderRecursive(zqZipWriter_C* writer, const CString& folder, const CString& prefix, int depth)
+int packFolderRecursive(zqZipWriter_C* writer, const CString& folder, const CString& prefix, int depth,
+                        wchar_t separator)
 {
     CFileInfoArray entries;
     entries.addDir(folder, L"*", false, CFileInfoArray::kNoSort, true);
@@ -60,7 +61,7 @@ int packFolderRecursive(zqZipWriter_C* writer, const CString& folder, const CStr
         const std::wstring& path = info.getPath().str();
         const size_t slash = path.find_last_of(L"/\\");
         const CString name(slash == std::wstring::npos ? path : path.substr(slash + 1));
-        const CString archiveName = prefix.IsEmpty() ? name : prefix + L"/" + name;
+        const CString archiveName = prefix.IsEmpty() ? name : prefix + CString(std::wstring(1, separator)) + name;
         if (info.isDirectory())
         {
             if (depth == 1 && info.getTitle().CompareNoCase(L"image") == 0)
@@ -68,7 +69,7 @@ int packFolderRecursive(zqZipWriter_C* writer, const CString& folder, const CStr
             note(zipAddFolder(writer, archiveName));
             std::error_code ec;
             if (!std::filesystem::is_symlink(plat::wideToUtf8(path), ec))
-                note(packFolderRecursive(writer, joinPath(folder, name, true), archiveName, depth + 1));
+                note(packFolderRecursive(writer, joinPath(folder, name, true), archiveName, depth + 1, separator));
         }
         else
         {

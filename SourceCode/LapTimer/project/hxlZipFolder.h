@@ -17,8 +17,10 @@ DWORD unzipToFolder(const CString& folder, const CString& zipFile);
 // archive does not open; empty when no folder could be made.
 CString unzipToTempFolder(const CString& zipFile, DWORD* result = nullptr);
 
-// Adds the tree below folder to the archive, each entry named prefix + "/" + its path
-// relative to folder ('/' separators; without prefix the relative path alone). A subfolder
-// whose name without extension is "image" (any case) is left out at depth 1. Linked folders
-// are added as folder entries but not entered. Returns the writer's first error, 0 when none.
-int packFolderRecursive(zqZipWriter_C* writer, const CString& folder, const CString& prefix, int depth);
+// Adds the tree below folder to the archive, each entry named prefix + separator + its path
+// relative to folder (without prefix the relative path alone); formats whose readers expect
+// backslashes pass '\\' (and keep them in the writer). A subfolder whose name without
+// extension is "image" (any case) is left out at depth 1. Linked folders are added as folder
+// entries but not entered. Returns the writer's first error, 0 when none.
+int packFolderRecursive(zqZipWriter_C* writer, const CString& folder, const CString& prefix, int depth,
+                        wchar_t separator = L'/');

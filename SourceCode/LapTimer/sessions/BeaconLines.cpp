@@ -13,14 +13,16 @@
 #include <filesystem>
 #include <system_error>
 
-int parseGateLine(const CString& line, GateLine_S* gate)
+std::vector<CString> validGateLines(const std::vector<CString>& lines)
 {
-    if (!gate)
-        return 0;
-    LocaleScopeC cLocale;
-    const int n = std::swscanf(line.GetString(), L"%d , %lf , %lf , %lf , %lf , %lf", &gate->type,
-                               &gate->lat1, &gate->lon1, &gate->lat2, &gate->lon2, &gate->heading);
-    return n < 0 ? 0 : n;
+    std::vector<CString> valid;
+    for (const CString& line : lines)
+    {
+        GateLine_S gate;
+        if (parseGateLine(line, &gate) >= 5)
+            valid.push_back(line);
+    }
+    return valid;
 }
 
 CString formatGateLine(int type, double lat1, double lon1, double lat2, double lon2, double heading)

@@ -2,29 +2,19 @@
 // The gate lines of the track files as text, and the geometry that ties them to a session's
 // driven path: which segment crosses a gate, the heading it is crossed in, driving order.
 //
-// A gate line is "type, lat1, lon1, lat2, lon2[, heading]": the gate type (0 start/finish,
-// 1 start, 2 finish, 3 split) and the two end points of the gate line in degrees.
+// A gate line (GateLine.h) is "type, lat1, lon1, lat2, lon2[, heading]".
 
 #include "Beacon.h"
+#include "GateLine.h"
 #include "WayPoint.h"
 
 #include "Platform/mfc/CString.h"
 
 #include <vector>
 
-struct GateLine_S
-{
-    int type = -1;
-    double lat1 = 0;
-    double lon1 = 0;
-    double lat2 = 0;
-    double lon2 = 0;
-    double heading = 0;
-};
-
-// Reads the leading values of a gate line (commas with or without blanks) in the C locale;
-// returns how many were read (0 to 6). Values not read keep the record's defaults.
-int parseGateLine(const CString& line, GateLine_S* gate);
+// The lines that are whole gate lines (at least the type and both end points, every value a
+// number on the globe), in their order; the others are left out.
+std::vector<CString> validGateLines(const std::vector<CString>& lines);
 // "%d, %.10f, %.10f, %.10f, %.10f, %.10f" in the C locale.
 CString formatGateLine(int type, double lat1, double lon1, double lat2, double lon2, double heading);
 // The older form without the heading: "%d, %.10f, %.10f, %.10f, %.10f".
@@ -80,7 +70,8 @@ bool readTextLines(const CString& path, std::vector<CString>* lines);
 std::vector<CString> listFolderFiles(const CString& folder, const wchar_t* ext);
 
 // The beacon table of gate lines: per line the type, the centre of its two end points, its
-// heading and its width (the end points' distance in whole metres).
+// heading and its width (the end points' distance in whole metres). A refused line gives a
+// beacon of type 0 with nothing set; callers that load files pass validGateLines.
 std::vector<Beacon_S> beaconsFromLines(const std::vector<CString>& lines);
 // The header of a text .bcn entry, "type, count"; false unless both are there.
 bool parseBcnHeader(const CString& line, int* type, int* count);

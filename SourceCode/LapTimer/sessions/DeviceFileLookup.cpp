@@ -105,3 +105,23 @@ CString findDeviceEntry(const CString& root, const std::vector<CString>& parts)
     }
     return findBelowRoot(root, parts, true);
 }
+
+bool hasExtensionNoCase(const CString& name, const wchar_t* ext)
+{
+    const CString dot(ext);
+    return name.GetLength() > dot.GetLength() && name.Right(dot.GetLength()).CompareNoCase(dot) == 0;
+}
+
+CString companionDeviceFile(const CString& path, const wchar_t* ext)
+{
+    const std::wstring& text = path.str();
+    const size_t slash = text.find_last_of(L'/');
+    const size_t dot = text.find_last_of(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) || dot + 1 == text.size())
+        return CString();
+    const CString stem(text.substr(0, dot));
+    const size_t nameAt = slash == std::wstring::npos ? 0 : slash + 1;
+    const CString folder = slash == std::wstring::npos ? CString(L".") : CString(text.substr(0, slash));
+    const CString found = findDeviceFile(folder, {CString(text.substr(nameAt, dot - nameAt)) + ext});
+    return found.IsEmpty() ? stem + ext : found;
+}

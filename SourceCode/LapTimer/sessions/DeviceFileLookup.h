@@ -14,3 +14,10 @@
 CString findDeviceFile(const CString& root, const std::vector<CString>& parts);
 // The same rules for a file or a folder; no parts name the root itself.
 CString findDeviceEntry(const CString& root, const std::vector<CString>& parts);
+
+// Whether the name ends with `ext` (with its dot) in any letter case: ".bin" is a ".BIN".
+bool hasExtensionNoCase(const CString& name, const wchar_t* ext);
+// The companion of a device file: the file beside `path` with the same stem and the extension
+// `ext` in any letter case ("RUN1.bin" finds "RUN1.DAT" and "RUN1.dat"); when there is none, the
+// path with its extension replaced by `ext` as given. Empty when `path` has no extension.
+CString companionDeviceFile(const CString& path, const wchar_t* ext);

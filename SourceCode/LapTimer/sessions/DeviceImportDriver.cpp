@@ -25,6 +25,9 @@ std::vector<CString> CDeviceImportDriver::importDeviceLogs(const DeviceImportJob
     std::vector<CString> ids;
     std::vector<CString> headers;
     int duplicates = 0;
+    // An import that fails before its sessions are set up must not leave the previous import's
+    // last session for the timer to select again.
+    m_lastSessionId = 0;
     if (job.deviceType >= 1 && job.deviceType <= 5)
     {
         CLapTimerLogImport reader(m_context);

@@ -1,7 +1,9 @@
 #include "DeviceWatcher.h"
 
 #include "DebugLog.h"
+#include "DeviceFileLookup.h"
 #include "DeviceInfo.h"
+#include "GpsDevice.h"
 #include "GuiServices.h"
 #include "RemovableDrives.h"
 #include "ShellHelpers.h"
@@ -17,8 +19,6 @@
 
 namespace
 {
-const wchar_t* const kBridgeNames[] = {L"CP210x USB to UART Bridge", L"GPS USB Serial Interface Driver",
-                                       L"S&T Personal Tracker", L"LOCOSYS Technology GPS Receiver"};
 const wchar_t* const kSessionFolders[] = {L"SESSION/CIRCUIT", L"SESSION/DRAG", L"SESSION/GPSLOG",
                                           L"SESSION/RALLY"};
 
@@ -30,7 +30,7 @@ bool folderHoldsLogs(const CString& folder)
     std::error_code ec;
     for (fs::directory_iterator it(plat::wideToUtf8(folder.str()), ec), end; !ec && it != end; it.increment(ec))
     {
-        if (it->path().filename().string().find(".BIN") != std::string::npos)
+        if (hasExtensionNoCase(CString(plat::utf8ToWide(it->path().filename().string())), L".BIN"))
             return true;
     }
     return false;
@@ -127,7 +127,7 @@ std::vector<int> CDeviceWatcher::listLoggerPorts()
     if (!enumComPortsByInterface(found, descriptions))
         return {};
     std::vector<int> ports;
-    for (const wchar_t* name : kBridgeNames)
+    for (const wchar_t* name : loggerBridgeDescriptions())
     {
         for (size_t i = 0; i < found.size(); ++i)
         {

@@ -3,6 +3,7 @@
 #include "DataConverter.h"
 #include "DebugLog.h"
 #include "DevSessionHeader.h"
+#include "DeviceFileLookup.h"
 #include "GeoCalc.h"
 #include "NearestTrack.h"
 #include "RegistrySetting.h"
@@ -170,8 +171,7 @@ bool CLapTimerLogImport::readLog(const std::vector<CString>* files, const std::v
             continue;
         }
 
-        CString headerPath = path;
-        headerPath.Replace(L".BIN", L".DAT");
+        const CString headerPath = companionDeviceFile(path, L".DAT");
         int minValidLapTime = 0;
         int nHz = 10;
         std::error_code ec;

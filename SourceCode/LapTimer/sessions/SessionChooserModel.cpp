@@ -1,5 +1,6 @@
 #include "SessionChooserModel.h"
 
+#include "DeviceFileLookup.h"
 #include "RegistrySetting.h"
 #include "RemovableDrives.h"
 #include "SessPackageFormat.h"
@@ -7,7 +8,6 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -19,15 +19,6 @@ namespace
 std::string narrow(const CString& text)
 {
     return plat::wideToUtf8(text.str());
-}
-
-bool endsWithBinNoCase(const std::wstring& name)
-{
-    if (name.size() < 4)
-        return false;
-    const std::wstring ext = name.substr(name.size() - 4);
-    return ext[0] == L'.' && std::towupper(ext[1]) == L'B' && std::towupper(ext[2]) == L'I' &&
-           std::towupper(ext[3]) == L'N';
 }
 
 CString numbered(size_t i, const CString& text)
@@ -88,7 +79,7 @@ std::vector<CString> listDeviceRunFiles(const CString& folder)
         if (!it->is_regular_file(typeEc))
             continue;
         const std::wstring name = plat::utf8ToWide(it->path().filename().string());
-        if (endsWithBinNoCase(name))
+        if (hasExtensionNoCase(CString(name), L".BIN"))
             files.push_back(CString(plat::utf8ToWide(it->path().string())));
     }
     std::sort(files.begin(), files.end(), [](const CString& a, const CString& b) { return a.str() > b.str(); });
@@ -264,13 +255,14 @@ CString readLogFolder()
 
 bool copyChosenLog(const CString& source, const CString& destination, int k, CString& entry)
 {
-    CString header = source;
-    header.Replace(L".BIN", L".DAT");
+    // The run's header beside it, whatever the case of either name: the set-ups find the
+    // device's track through it.
+    const CString header = hasExtensionNoCase(source, L".BIN") ? companionDeviceFile(source, L".DAT") : CString();
     CString dat;
     dat.Format(L"%s%d.DAT", destination, k);
     entry.Format(L"%s%d.BIN", destination, k);
     std::error_code ec;
-    if (header.str() != source.str())
+    if (!header.IsEmpty())
         fs::copy_file(narrow(header), narrow(dat), fs::copy_options::overwrite_existing, ec);
     ec.clear();
     return fs::copy_file(narrow(source), narrow(entry), fs::copy_options::overwrite_existing, ec) && !ec;

@@ -41,6 +41,8 @@ void CTrackAssignment::reloadViews(bool refresh)
 
 void CTrackAssignment::parseBeaconLines(BeaconSet_S* set)
 {
+    // A line a file got wrong is dropped; the track's other gates still time.
+    set->lines = validGateLines(set->lines);
     set->count = static_cast<int>(set->lines.size());
     set->beacons = beaconsFromLines(set->lines);
 }

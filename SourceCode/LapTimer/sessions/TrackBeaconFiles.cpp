@@ -13,6 +13,7 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
@@ -24,14 +25,6 @@ bool exists(const CString& path)
 {
     std::error_code ec;
     return std::filesystem::exists(plat::wideToUtf8(path.str()), ec);
-}
-
-// The number a gate file's name starts with: the local track id it belongs to.
-int leadingId(const CString& path)
-{
-    const int slash = path.ReverseFind(L'/');
-    const CString name = path.Mid(slash + 1);
-    return static_cast<int>(std::wcstol(name.GetString(), nullptr, 10));
 }
 } // namespace
 
@@ -185,15 +178,31 @@ void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon,
     CSessListDb* sessions = CSessListDb::getInstance();
     if (!sessions || sessId < 1)
         return;
+    // The gate comes from a device's session header: one off the globe makes no track.
+    if (!isGatePosition(lat, lon) || !std::isfinite(heading) || !isGateWidth(width))
+        return;
     double ends[4];
     gateEndPointsSphere(lat, lon, heading, width, ends);
     const CString line = formatGateLine(0, ends[0], ends[1], ends[2], ends[3], heading);
+    GateLine_S gate;
+    if (parseGateLine(line, &gate) < 5)
+        return;
 
     SessList_S session;
     sessions->querySessionById(sessId, &session);
     if (session.id != sessId)
         return;
+    // Runs timed on the same gate are one circuit: a track with exactly this gate is taken.
     LocalTrack_S track;
+    const std::vector<CString> gateLines{line};
+    const int found = findTrackByBcnsContent(&gateLines, CString());
+    if (found > 0 && CLocalTrackDb::getInstance().queryTrackById(found, &track) && !track.fName.IsEmpty())
+    {
+        session.sName = track.fName;
+        sessions->updateSession(&session);
+        return;
+    }
+    track = LocalTrack_S();
     track.mapId = 0;
     track.trackType = TRACK_USER;
     track.status = 1;
@@ -301,24 +310,5 @@ void CTrackBeaconFiles::importMyBeaconTracks()
 
 int CTrackBeaconFiles::findTrackByBcnsContent(const std::vector<CString>* lines, const CString& name)
 {
-    if (!lines || lines->empty())
-        return 0;
-    std::vector<CString> files = listFolderFiles(bcnsFolder(), L".bcns");
-    std::stable_sort(files.begin(), files.end(),
-                     [](const CString& a, const CString& b) { return leadingId(a) < leadingId(b); });
-    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
-    std::vector<CString> content;
-    for (const CString& file : files)
-    {
-        content.clear();
-        if (!readTextLines(file, &content) || content != *lines)
-            continue;
-        const int id = leadingId(file);
-        LocalTrack_S track;
-        if (id < 1 || !tracks.queryTrackById(id, &track))
-            continue;
-        if (name.IsEmpty() || name == track.fName)
-            return id;
-    }
-    return 0;
+    return lines ? findTrackByBcnsLines(*lines, name, bcnsFolder()) : 0;
 }

@@ -41,7 +41,8 @@ public:
     // track, its box. Runs under the set's operation lock.
     void saveTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet);
     // A user track "Simple Lap [n]" with one start/finish gate across (lat, lon) at right angles
-    // to heading, width metres long; the session is renamed to it.
+    // to heading, width metres long; the session is renamed to it. A track whose gate file holds
+    // exactly that gate already is taken instead; a gate off the globe makes nothing.
     void makeGateBcnsFromCentre(int sessId, float lat, float lon, float heading, int width);
     // Adds the MyBeacon tracks that have no user track of their name yet.
     void importMyBeaconTracks();

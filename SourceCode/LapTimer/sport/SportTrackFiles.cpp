@@ -6,9 +6,9 @@
 #include "DebugLog.h"
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace
@@ -18,6 +18,21 @@ constexpr size_t kMaxTextBytes = 4096;
 std::string narrowPath(const CString& path)
 {
     return plat::wideToUtf8(path.str());
+}
+
+// The first whole UTF-16LE code units of `units` within `limit` bytes; a pair of surrogates is
+// never split.
+std::string utf16Prefix(const std::string& units, size_t limit)
+{
+    size_t n = std::min(units.size(), limit) & ~static_cast<size_t>(1);
+    if (n >= 2 && n < units.size())
+    {
+        const unsigned last = static_cast<unsigned char>(units[n - 2]) |
+                              static_cast<unsigned>(static_cast<unsigned char>(units[n - 1])) << 8;
+        if (last >= 0xD800 && last <= 0xDBFF)
+            n -= 2;
+    }
+    return units.substr(0, n);
 }
 
 // The position before the next ';' and the rest behind it; without a ';' the position is
@@ -38,21 +53,16 @@ bool CSportTrack::readFileText(const CString& path, CString& text) const
     std::ifstream in(narrowPath(path), std::ios::binary);
     if (!in)
         return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Two more bytes show whether a pair of surrogates is cut at the limit.
+    std::string bytes(2 + kMaxTextBytes + 2, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
         static_cast<unsigned char>(bytes[1]) != 0xFE)
         return false;
-    // A longer file is refused rather than cut: half a note or half a drag setting would be
-    // taken for the whole.
-    if (bytes.size() - 2 > kMaxTextBytes)
-    {
-        CString line;
-        line.Format(L"[CSportTrack::readFileText] file longer than %d bytes not read: %s\n",
-                    static_cast<int>(kMaxTextBytes), path.GetString());
-        writeDebugLog(line);
-        return false;
-    }
-    std::wstring wide = plat::utf16leToWide(bytes.data() + 2, (bytes.size() - 2) & ~static_cast<size_t>(1));
+    // What follows the first 4096 bytes is never read (the writers never write more).
+    const std::string units = utf16Prefix(bytes.substr(2), kMaxTextBytes);
+    std::wstring wide = plat::utf16leToWide(units.data(), units.size());
     const size_t nul = wide.find(L'\0');
     if (nul != std::wstring::npos)
         wide.resize(nul);
@@ -75,7 +85,17 @@ bool CSportTrack::writeFileText(const CString& path, const CString& text) const
     std::ofstream out(narrowPath(path), std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
-    const std::string bytes = "\xFF\xFE" + plat::wideToUtf16le(lines);
+    // Only what the reader takes is written, so the file reads back as it was written.
+    const std::string all = plat::wideToUtf16le(lines);
+    const std::string units = utf16Prefix(all, kMaxTextBytes);
+    if (units.size() < all.size())
+    {
+        CString line;
+        line.Format(L"[CSportTrack::writeFileText] text cut to %d bytes: %s\n", static_cast<int>(units.size()),
+                    path.GetString());
+        writeDebugLog(line);
+    }
+    const std::string bytes = "\xFF\xFE" + units;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);

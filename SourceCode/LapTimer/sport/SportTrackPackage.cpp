@@ -24,7 +24,6 @@
 #include "zqZipWriter.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,35 +40,6 @@ fs::path toPath(const CString& text)
 std::wstring wideName(const fs::path& p)
 {
     return plat::utf8ToWide(p.filename().string());
-}
-
-// Adds the tree below folder with backslash names under prefix; an "image" folder one level
-// down is left out.
-void packTree(zqZipWriter_C* zip, const fs::path& folder, const std::wstring& prefix, int depth)
-{
-    std::error_code ec;
-    std::vector<fs::path> entries;
-    for (const auto& e : fs::directory_iterator(folder, ec))
-        entries.push_back(e.path());
-    std::sort(entries.begin(), entries.end());
-    for (const fs::path& entry : entries)
-    {
-        const std::wstring name = prefix + L"\\" + wideName(entry);
-        if (fs::is_symlink(entry, ec))
-            continue;
-        if (fs::is_directory(entry, ec))
-        {
-            std::wstring stem = plat::utf8ToWide(entry.stem().string());
-            std::transform(stem.begin(), stem.end(), stem.begin(),
-                           [](wchar_t c) { return std::towlower(c); });
-            if (depth == 1 && stem == L"image")
-                continue;
-            zipAddFolder(zip, name.c_str());
-            packTree(zip, entry, name, depth + 1);
-        }
-        else
-            zipAddFile(zip, name.c_str(), plat::utf8ToWide(entry.string()).c_str());
-    }
 }
 
 std::wstring readUserTxt(const fs::path& file)
@@ -170,22 +140,29 @@ bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_
         std::ofstream out(tempPath / "user.txt", std::ios::binary | std::ios::trunc);
         out << "\xFF\xFE" << plat::wideToUtf16le(users);
     }
+    // A package that could not be written whole is no package: the caller keeps what was there.
+    bool written = false;
     zqZipWriter_C* zip = nullptr;
-    if (createZip(&zip, zipPath.GetString()) == 0 && zip)
+    if (createZip(&zip, zipPath.GetString()) == ZIPW_OK && zip)
     {
         zipKeepBackslashes(zip, true);
+        int rc = ZIPW_OK;
         for (const std::wstring& folder : folders)
         {
-            zipAddFolder(zip, folder.c_str());
-            packTree(zip, tempPath / plat::wideToUtf8(folder), folder, 0);
+            const int added = zipAddFolder(zip, folder.c_str());
+            const int packed = packFolderRecursive(
+                zip, CString(plat::utf8ToWide((tempPath / plat::wideToUtf8(folder)).string())), folder, 0, L'\\');
+            rc = rc != ZIPW_OK ? rc : added != ZIPW_OK ? added : packed;
         }
-        zipAddFile(zip, L"user.txt", plat::utf8ToWide((tempPath / "user.txt").string()).c_str());
-        closeZip(zip);
+        const int user = zipAddFile(zip, L"user.txt", plat::utf8ToWide((tempPath / "user.txt").string()).c_str());
+        rc = rc != ZIPW_OK ? rc : user;
+        const int closed = closeZip(zip);
+        written = rc == ZIPW_OK && closed == ZIPW_OK;
     }
     // The copies served the archive only.
     std::error_code ec;
     fs::remove_all(tempPath, ec);
-    return true;
+    return written;
 }
 
 void importTrackPackage(std::vector<CSportTrack*>& out, const CString& folder, void (*progress)(int, void*),

@@ -11,7 +11,9 @@ class CSportTrack;
 class CSportUser;
 class hxlLine_C;
 
-// keys: the line objects the tracks are registered by; keys without a track are skipped.
+// keys: the line objects the tracks are registered by; keys without a track are skipped. False
+// when the archive could not be written whole (it cannot be created, or an entry or its close
+// failed).
 bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_C*>& keys);
 // Brings the track folders of an unpacked package into the sport database as TrackFile_<n>,
 // each the track of the user user.txt names for it (the default user without one), and appends

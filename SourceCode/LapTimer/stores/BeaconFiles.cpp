@@ -2,6 +2,7 @@
 
 #include "JsonFields.h"
 
+#include "GateLine.h"
 #include "GeoCalc.h"
 #include "LocaleScopeC.h"
 #include "StdioFileEx.h"
@@ -10,6 +11,7 @@
 
 #include "Platform/Utf.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -150,22 +152,33 @@ int readBcnFile(const CString& path, Beacon_S table[kMaxBeacons])
     int splitNo = 1;
     int start = -1;
     int finish = -1;
+    int kept = 0;
     for (int i = 0; i < n; ++i)
     {
         const unsigned char* e = bytes + kHeaderBytes + kEntryBytes * static_cast<size_t>(i);
-        Beacon_S& b = entries[i];
+        Beacon_S& b = entries[kept];
         b.type = readInt(e);
         b.lat = readDouble(e + 36);
         b.lon = readDouble(e + 44);
         b.heading = readFloat(e + 52);
         b.width = readInt(e + 56);
         b.color = readInt(e + 60);
+        // A gate off the globe or of no sensible width is left out; the file's others still load.
+        if (!isGatePosition(b.lat, b.lon) || !std::isfinite(b.heading) || !isGateWidth(b.width))
+        {
+            b = Beacon_S{};
+            continue;
+        }
         nameBeacon(b, splitNo);
         if (b.type == 0 || b.type == 1)
-            start = i;
+            start = kept;
         else if (b.type == 2)
-            finish = i;
+            finish = kept;
+        ++kept;
     }
+    n = kept;
+    if (n < 1)
+        return 0;
 
     // Positions the order leaves open (no start gate, too few splits) stay zero-filled.
     Beacon_S ordered[kMaxBeacons] = {};

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -302,22 +303,30 @@ CString getRallyFolder()
     return documentsDataFolder() + L"/RallyBeacon";
 }
 
-int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name)
+int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name, const CString& bcnsFolder)
 {
     if (lines.empty())
         return 0;
+    // Lowest id first, so the same gates always name the same track whatever the listing order.
+    std::vector<int> ids;
     std::error_code ec;
-    std::filesystem::directory_iterator it(narrow(getBcnsFolder()), ec);
+    const CString folder = bcnsFolder.IsEmpty() ? getBcnsFolder() : bcnsFolder;
+    std::filesystem::directory_iterator it(narrow(folder), ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
     {
         const std::filesystem::path& file = it->path();
         const std::wstring stem = plat::utf8ToWide(file.stem().string());
-        if (file.extension() != ".bcns" || !isIndex(stem))
-            continue;
+        if (file.extension() == ".bcns" && isIndex(stem))
+            ids.push_back(std::stoi(plat::wideToUtf8(stem)));
+    }
+    std::sort(ids.begin(), ids.end());
+    for (const int id : ids)
+    {
+        CString path;
+        path.Format(L"%s/%d.bcns", folder.GetString(), id);
         std::vector<CString> theirs;
-        if (!readTextLines(CString(plat::utf8ToWide(file.string())), theirs) || theirs != lines)
+        if (!readTextLines(path, theirs) || theirs != lines)
             continue;
-        const int id = std::stoi(plat::wideToUtf8(stem));
         // A gate file whose track row is gone names no track.
         LocalTrack_S track;
         if (!CLocalTrackDb::getInstance().queryTrackById(id, &track))

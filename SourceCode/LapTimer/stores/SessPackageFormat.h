@@ -60,10 +60,11 @@ CString getBcnsFolder();
 // <data>/RallyBeacon, the rally gate files and roadbook names.
 CString getRallyFolder();
 
-// The local track whose gate file (<data>/maps/bcns/<id>.bcns) holds exactly these lines, in the
-// folder's listing order; with a name, only a track of that fName counts. 0 when none matches
-// or the list is empty.
-int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name);
+// The local track whose gate file (<bcnsFolder>/<id>.bcns, by default <data>/maps/bcns) holds
+// exactly these lines, the lowest such id first; with a name, only a track of that fName counts.
+// 0 when none matches or the list is empty.
+int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name,
+                         const CString& bcnsFolder = CString());
 
 // Reads every line of a text file (UTF-16 with its mark, else narrow text); false when it
 // cannot be opened.

@@ -1,8 +1,8 @@
 #include "SessPackageImport.h"
 
 #include "DebugLog.h"
+#include "GateLine.h"
 #include "LocalTrackDb.h"
-#include "LocaleScopeC.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "SessListDb.h"
@@ -190,26 +190,39 @@ struct BeaconBox_S
     double minLon = 180;
 };
 
-void readBeacons(const CString& path, BeaconBox_S& box)
+// The package's gate lines; a line that is no whole gate on the globe is left out, and
+// `refused` tells whether any was. Blank lines are kept as they came.
+void readBeacons(const CString& path, BeaconBox_S& box, bool& refused)
 {
-    if (!readTextLines(path, box.lines))
+    refused = false;
+    std::vector<CString> lines;
+    if (!readTextLines(path, lines))
         return;
-    LocaleScopeC cLocale;
-    int type = 0;
-    double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0, heading = 0;
-    for (size_t i = 0; i < box.lines.size(); ++i)
+    bool first = true;
+    for (const CString& line : lines)
     {
-        std::swscanf(box.lines[i].GetString(), L"%d, %lf, %lf, %lf, %lf, %lf", &type, &lat1, &lon1, &lat2,
-                     &lon2, &heading);
-        box.maxLat = std::fmax(box.maxLat, std::fmax(lat1, lat2));
-        box.minLat = std::fmin(box.minLat, std::fmin(lat1, lat2));
-        box.maxLon = std::fmax(box.maxLon, std::fmax(lon1, lon2));
-        box.minLon = std::fmin(box.minLon, std::fmin(lon1, lon2));
-        if (i == 0)
+        GateLine_S gate;
+        if (line.str().find_first_not_of(L" \t") == std::wstring::npos)
         {
-            box.type = type == 0 ? L"CT" : type == 1 ? L"OT" : L"";
-            box.centerLat = (lat1 + lat2) / 2;
-            box.centerLon = (lon1 + lon2) / 2;
+            box.lines.push_back(line);
+            continue;
+        }
+        if (parseGateLine(line, &gate) < 5)
+        {
+            refused = true;
+            continue;
+        }
+        box.lines.push_back(line);
+        box.maxLat = std::fmax(box.maxLat, std::fmax(gate.lat1, gate.lat2));
+        box.minLat = std::fmin(box.minLat, std::fmin(gate.lat1, gate.lat2));
+        box.maxLon = std::fmax(box.maxLon, std::fmax(gate.lon1, gate.lon2));
+        box.minLon = std::fmin(box.minLon, std::fmin(gate.lon1, gate.lon2));
+        if (first)
+        {
+            first = false;
+            box.type = gate.type == 0 ? L"CT" : gate.type == 1 ? L"OT" : L"";
+            box.centerLat = (gate.lat1 + gate.lat2) / 2;
+            box.centerLon = (gate.lon1 + gate.lon2) / 2;
         }
     }
 }
@@ -220,8 +233,9 @@ void attachCircuitTrack(const CString& folder, PackageSession_S& s)
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
     BeaconBox_S box;
     const CString beaconPath = s.beaconName.IsEmpty() ? CString() : folder + L"/" + s.beaconName;
+    bool refused = false;
     if (!beaconPath.IsEmpty())
-        readBeacons(beaconPath, box);
+        readBeacons(beaconPath, box, refused);
 
     const int matched = findTrackByBcnsLines(box.lines, CString());
     if (matched >= 1)
@@ -270,7 +284,17 @@ void attachCircuitTrack(const CString& folder, PackageSession_S& s)
     std::filesystem::create_directories(fsPath(bcnsFolder), ec);
     CString target;
     target.Format(L"%s/%d.bcns", bcnsFolder.GetString(), trackId);
-    moveFileNoReplace(beaconPath, target);
+    if (!refused)
+    {
+        moveFileNoReplace(beaconPath, target);
+        return;
+    }
+    // Only the lines that were taken reach the track's gate file.
+    CString text;
+    for (const CString& line : box.lines)
+        text += line + L"\r\n";
+    if (!box.lines.empty() && !fileExists(target))
+        writeUnicodeTextFile(target, text);
 }
 
 void attachRallyFiles(const CString& folder, int n, PackageSession_S& s)

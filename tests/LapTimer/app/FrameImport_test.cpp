@@ -377,13 +377,18 @@ TEST_F(FrameImportTest, ClearingARunDeletesItsCompanionsByItsOwnName)
     devlog::writeRun(circuit, "23051201", devlog::binLog({}));
     testenv::writeFile(circuit + "/23051201.POI", "poi");
     devlog::writeRun(circuit, "23051202", devlog::binLog({}), "");
+    // Names in another letter case are the same names on the device's storage.
+    testenv::writeFile(circuit + "/23051203.bin", "bin");
+    testenv::writeFile(circuit + "/23051203.dat", "dat");
+    testenv::writeFile(circuit + "/23051203.Poi", "poi");
     // What replacing "BIN" anywhere in the path would have hit.
     const std::string bystander = testenv::makeTempDir("media") + "/DATDER";
     std::filesystem::create_directories(bystander);
 
     CMainFrameCore core(&m_ui);
     attach(core, 4, root);
-    m_dialogs.toClear = {wide(circuit + "/23051201.BIN"), wide(circuit + "/23051202.BIN")};
+    m_dialogs.toClear = {wide(circuit + "/23051201.BIN"), wide(circuit + "/23051202.BIN"),
+                         wide(circuit + "/23051203.bin")};
     m_ui.m_answers.push_back(kIdNo);
     core.deviceImport().clearDeviceData(m_dialogs);
     EXPECT_TRUE(std::filesystem::exists(circuit + "/23051201.BIN")) << "No deletes nothing";
@@ -392,7 +397,8 @@ TEST_F(FrameImportTest, ClearingARunDeletesItsCompanionsByItsOwnName)
     core.deviceImport().clearDeviceData(m_dialogs);
     EXPECT_EQ(m_dialogs.asked.back(), "clear " + root + "/SESSION/ 4");
     EXPECT_EQ(m_ui.m_boxes.back().text, lang(550));
-    for (const char* name : {"23051201.BIN", "23051201.DAT", "23051201.POI", "23051202.BIN"})
+    for (const char* name : {"23051201.BIN", "23051201.DAT", "23051201.POI", "23051202.BIN", "23051203.bin",
+                             "23051203.dat", "23051203.Poi"})
         EXPECT_FALSE(std::filesystem::exists(circuit + "/" + name)) << name;
     EXPECT_TRUE(std::filesystem::is_directory(circuit));
     EXPECT_TRUE(std::filesystem::is_directory(bystander));

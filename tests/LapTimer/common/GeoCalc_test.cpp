@@ -152,6 +152,11 @@ TEST(GeoCalcTest, SegmentIntersectionCases)
           10.999798397742375641},
          true,
          {47.999999999823630896, 11.0}},
+        // The end test's grid holds about 9.2e6 degrees: what lies beyond is decided before it.
+        {"nearly parallel: the lines meet near 5e7 degrees", {0, 0, 1, 1, 0, 1, 1, 2 - 2e-8}, false, {0, 0}},
+        {"a gate reaching beyond the grid", {0, 0, 2, 2, -1e30, 1, 1e30, 1}, false, {0, 0}},
+        {"a gate end that is not a number", {0, 0, 2, 2, std::nan(""), 2, 2, 0}, false, {0, 0}},
+        {"a step to infinity", {0, 0, HUGE_VAL, HUGE_VAL, 0, 2, 2, 0}, false, {0, 0}},
     };
     for (const CrossCase& c : cases)
     {

@@ -49,6 +49,38 @@ TEST(BlockDump, RecordFieldsAndPositions)
     EXPECT_NEAR(b.lon, -11.516666666666667, 1e-9);
 }
 
+TEST(BlockDump, OnlyDatesAndTimesThatNameAMomentGiveATime)
+{
+    struct
+    {
+        const char* date;
+        const char* time;
+        int64_t expected; // 0: no time
+    } cases[] = {
+        {"290224", "120000", 1709208000}, // 2024 is a leap year
+        {"290225", "120000", 0},          // 2025 is not
+        {"300224", "120000", 0},
+        {"310424", "120000", 0},
+        {"300424", "235959", 1714521599},
+        {"290200", "000000", 951782400}, // 2000: a leap year although a hundredth
+        {"010124", "-000001", 0},
+        {"010124", "240000", 0},
+        {"010124", "126000", 0},
+        {"000124", "120000", 0},
+        {"011324", "120000", 0},
+    };
+    for (const auto& c : cases)
+    {
+        BlockRec rec = kMunich;
+        rec.date = c.date;
+        rec.time = c.time;
+        CLogPointList list(false);
+        ASSERT_EQ(parse(block({rec}), list), 1) << c.date << " " << c.time;
+        EXPECT_EQ(list.at(0).time, c.expected) << c.date << " " << c.time;
+        EXPECT_EQ(list.at(0).valid, 1) << "the position still counts";
+    }
+}
+
 TEST(BlockDump, EndsMarkersAndHostileOffsets)
 {
     // Records overlap when read at a 36-byte step; the markers and ends are 4 bytes, so a

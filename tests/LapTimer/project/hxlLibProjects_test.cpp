@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/fs.h>
+#include <memory>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -51,7 +52,8 @@ protected:
         m_projects = testenv::makeTempDir("db.v5");
         m_lib.init(wide(m_program));
         m_lib.setProjectsFolder(wide(m_projects));
-        m_active = narrow(m_lib.getDataFolder()) + "/ActiveProject";
+        m_area = narrow(m_lib.getDataFolder()) + "/ActiveProject";
+        m_active = narrow(m_lib.getActiveProjectFolder());
     }
     void TearDown() override { setImageCodec(nullptr); }
 
@@ -64,7 +66,7 @@ protected:
         return names;
     }
 
-    std::string m_program, m_projects, m_active;
+    std::string m_program, m_projects, m_area, m_active;
     hxlLib_C m_lib;
 };
 
@@ -82,17 +84,52 @@ int hear(int sender, unsigned code, void*, void* user)
     return 0;
 }
 
-TEST_F(hxlLibProjects, InitEmptiesActiveProjectAndSetsThePool)
+TEST_F(hxlLibProjects, InitEmptiesActiveProjectOfEndedRunsAndSetsThePool)
 {
-    fs::create_directories(m_active + "/Old/icon");
-    testenv::writeFile(m_active + "/Old/obuser.poi", "db");
-    fs::create_directories(m_active + "/Other");
+    // What ended runs left: folders of the older layout and an area whose lock nobody holds.
+    fs::create_directories(m_area + "/Old/icon");
+    testenv::writeFile(m_area + "/Old/obuser.poi", "db");
+    fs::create_directories(m_area + "/Other");
+    fs::create_directories(m_area + "/99999999-1/P");
+    testenv::writeFile(m_area + "/99999999-1.lock", "");
     hxlLib_C lib;
     lib.init(wide(m_program));
-    EXPECT_TRUE(fs::is_directory(m_active));
-    EXPECT_TRUE(fs::is_empty(m_active));
+    const std::string own = narrow(lib.getActiveProjectFolder());
+    EXPECT_EQ(fs::path(own).parent_path(), fs::path(m_area));
+    EXPECT_NE(own, m_active);
+    for (const char* gone : {"Old", "Other", "99999999-1", "99999999-1.lock"})
+        EXPECT_FALSE(fs::exists(m_area + "/" + gone)) << gone;
+    // The fixture's library still runs: its area stays.
+    for (const std::string& kept : {m_active, m_active + ".lock", own, own + ".lock"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
     EXPECT_EQ(lib.getProgramFolder(), wide(m_program));
     EXPECT_EQ(getSystemPoolIconMgr().getFolder(), wide(m_program + "/icon/"));
+}
+
+TEST_F(hxlLibProjects, ASecondInstanceLeavesTheFirstOnesWorkingCopyAlone)
+{
+    int error = -1;
+    ASSERT_TRUE(m_lib.createProject(L"Shared", &error));
+    const std::string working = narrow(m_lib.getWorkingFolder());
+    auto second = std::make_unique<hxlLib_C>();
+    second->init(wide(m_program));
+    second->setProjectsFolder(wide(m_projects));
+    EXPECT_TRUE(fs::is_regular_file(working + "/obuser.poi"));
+
+    // Both work on the same project, each in a copy of its own.
+    ASSERT_TRUE(second->OpenProject(L"Shared", &error));
+    const std::string secondArea = narrow(second->getActiveProjectFolder());
+    EXPECT_EQ(second->getWorkingFolder(), wide(secondArea + "/Shared"));
+    ASSERT_TRUE(m_lib.findOrCreateType(hxlLib_C::kindPOI, L"Still here"));
+    m_lib.getDoc()->getDb()->flush();
+    EXPECT_EQ(sqlrows::query(working + "/obuser.poi", "SELECT fName FROM TypeD WHERE fName = 'Still here';"),
+              (sqlrows::Rows{{"Still here"}}));
+
+    // An instance that ends takes its area with it; the other's stays.
+    second.reset();
+    EXPECT_FALSE(fs::exists(secondArea));
+    EXPECT_FALSE(fs::exists(secondArea + ".lock"));
+    EXPECT_TRUE(fs::is_regular_file(working + "/obuser.poi"));
 }
 
 TEST_F(hxlLibProjects, CreateMakesTheProjectAndOpensAWorkingCopyWithTheDefaultTypes)
@@ -218,19 +255,22 @@ bool lockFile(const std::string& file, bool lock)
 
 TEST_F(hxlLibProjects, AWorkingCopyThatCannotBeDeletedGivesFiveAndStays)
 {
+    auto lib = std::make_unique<hxlLib_C>();
+    lib->init(wide(m_program));
+    lib->setProjectsFolder(wide(m_projects));
     int error = -1;
-    ASSERT_TRUE(m_lib.createProject(L"Stuck", &error));
-    const std::string file = m_active + "/Stuck/obuser.obx";
+    ASSERT_TRUE(lib->createProject(L"Stuck", &error));
+    const std::string area = narrow(lib->getActiveProjectFolder());
+    const std::string file = area + "/Stuck/obuser.obx";
     if (!lockFile(file, true))
         GTEST_SKIP() << "no way to make a file undeletable here";
-    EXPECT_EQ(m_lib.CloseActiveProject(false), 5);
-    EXPECT_EQ(m_lib.getDoc(), nullptr);
+    EXPECT_EQ(lib->CloseActiveProject(false), 5);
+    EXPECT_EQ(lib->getDoc(), nullptr);
     EXPECT_TRUE(fs::exists(file));
     ASSERT_TRUE(lockFile(file, false));
-    // The next start clears it.
-    hxlLib_C later;
-    later.init(wide(m_program));
-    EXPECT_TRUE(activeFolders().empty());
+    // It goes with its instance's area at the latest.
+    lib.reset();
+    EXPECT_FALSE(fs::exists(area));
 }
 
 TEST_F(hxlLibProjects, OpeningAMissingProjectFailsWithFifteenAndLeavesNoCopy)

@@ -276,11 +276,17 @@ TEST_F(DeviceImportDriverTest, TheReceiversMemoryBecomesSessionsWithTheTypedRace
     EXPECT_EQ(r.desc, CString(L"Dry"));
     EXPECT_TRUE(analysed(r.id));
 
-    // Without a link phase 1 fails: nothing is set up.
+    EXPECT_EQ(m_last, r.id);
+
+    // Without a link phase 1 fails: nothing is set up, and the previous import's session is no
+    // longer the last one (the timer would select it again).
     m_context.downloader = nullptr;
     m_counting->ids.clear();
     EXPECT_TRUE(m_driver->importDeviceLogs(job(0, 2, {})).empty());
     EXPECT_TRUE(m_counting->ids.empty());
+    EXPECT_EQ(m_last, 0);
     // Nor does a type without a reader.
+    m_last = r.id;
     EXPECT_TRUE(m_driver->importDeviceLogs(job(6, 2, {writeLog(0, 1692100000)})).empty());
+    EXPECT_EQ(m_last, 0);
 }

@@ -181,7 +181,7 @@ TEST_F(DeviceWatcherTest, ADriveDeviceIsAnnouncedOnceAndItsRemovalToo)
     EXPECT_FALSE(e[0].firstPass);
 }
 
-TEST_F(DeviceWatcherTest, DeviceFilesAreFoundInAnyCaseAndLogsOnlyByBin)
+TEST_F(DeviceWatcherTest, DeviceFilesAndLogsAreFoundInAnyCase)
 {
     const std::string d = drive("lower");
     std::filesystem::create_directories(d + "/config");
@@ -194,7 +194,7 @@ TEST_F(DeviceWatcherTest, DeviceFilesAreFoundInAnyCaseAndLogsOnlyByBin)
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].devModel, 3);
     EXPECT_EQ(e[0].deviceName, CString()) << "no DeviceName.txt";
-    EXPECT_FALSE(e[0].holdsLogs) << "only a name holding \".BIN\" counts as a log";
+    EXPECT_TRUE(e[0].holdsLogs) << "a run's \".bin\" is a log in any letter case";
 }
 
 TEST_F(DeviceWatcherTest, AnUnknownModelOnTheFirstDriveHidesTheSecond)

@@ -271,4 +271,35 @@ TEST_F(TrackAssignmentTest, AUserTracksBeaconFileCarriesItsLaneLines)
     EXPECT_DOUBLE_EQ(p[1].lat, 25.1);
     EXPECT_DOUBLE_EQ(p[1].lon, 121.1);
 }
+TEST_F(TrackAssignmentTest, GateLinesAFileGotWrongAreLeftOutAndTheOthersTime)
+{
+    // A MyBeacon file with gates no number could be: the track is made of the good ones.
+    writeMyBeacon("bad", "*Bad",
+                  bcnGate(0, 25.002) + "3, 1\r\nnan, 121.0, 25.004, 121.0005\r\n" +
+                      "3, 1\r\n25.005, 1e30, 25.005, 121.0005\r\n" + bcnGate(3, 25.006));
+    SessList_S s;
+    s.sName = L"*Bad";
+    const int sessId = addSession(s, m_path);
+    const BeaconSet_S set = assign(sessId);
+    ASSERT_EQ(set.count, 2);
+    ASSERT_EQ(set.beacons.size(), 2u);
+    for (const Beacon_S& b : set.beacons)
+    {
+        EXPECT_TRUE(std::isfinite(b.lat) && std::isfinite(b.lon));
+        EXPECT_GT(b.width, 0);
+        EXPECT_LT(b.width, 1000);
+    }
+
+    // A stored gate file with such a line loads the others the same way.
+    LocalTrack_S t;
+    t.trackType = TRACK_USER;
+    t.fName = L"*Stored";
+    addTrack(t, {formatGateLine(0, 25.002, kLon - 0.0005, 25.002, kLon + 0.0005, 90), L"3, 25.004, inf, 25.004, 121.0, 90",
+                 formatGateLine(3, 25.006, kLon - 0.0005, 25.006, kLon + 0.0005, 90)});
+    SessList_S stored;
+    stored.sName = L"*Stored";
+    const BeaconSet_S loaded = assign(addSession(stored, m_path));
+    EXPECT_EQ(loaded.count, 2);
+    EXPECT_EQ(loaded.beacons.size(), 2u);
+}
 } // namespace

@@ -143,9 +143,23 @@ TEST_F(TrackBeaconFilesTest, AGateFromItsCentreIsAUserTrackOfItsOwn)
     EXPECT_NEAR(t.maxBoundaryLon, g.lon1, 1e-9);
     EXPECT_NEAR(t.minBoundaryLon, g.lon2, 1e-9);
 
-    // The next one takes the next name.
+    // Another run on the same gate is the same circuit: it takes that track.
+    SessList_S other;
+    other.sName = L"before";
+    const int otherId = addSession(other, {});
+    files().makeGateBcnsFromCentre(otherId, lat, lon, 0.0f, 30);
+    EXPECT_EQ(row(otherId).sName, CString(L"Simple Lap [1]"));
+    EXPECT_FALSE(tracks().queryTrackByName(L"Simple Lap [2]", &t));
+
+    // Another gate takes the next name.
     files().makeGateBcnsFromCentre(sessId, lat, lon, 90.0f, 30);
     EXPECT_EQ(row(sessId).sName, CString(L"Simple Lap [2]"));
+
+    // A gate off the globe makes no track and leaves the session alone.
+    files().makeGateBcnsFromCentre(otherId, std::nanf(""), lon, 0.0f, 30);
+    files().makeGateBcnsFromCentre(otherId, lat, lon, 0.0f, -3);
+    EXPECT_EQ(row(otherId).sName, CString(L"Simple Lap [1]"));
+    EXPECT_FALSE(tracks().queryTrackByName(L"Simple Lap [3]", &t));
 }
 
 TEST_F(TrackBeaconFilesTest, SavedGatesAreWrittenByteForByteAndSetTheTrack)

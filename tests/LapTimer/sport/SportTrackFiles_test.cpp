@@ -79,23 +79,37 @@ TEST_F(SportTrackFilesTest, NotesRoundTripWithCrLfAndAByteOrderMark)
     EXPECT_EQ(testenv::readAll(folder + "/note.txt"), bytes);
 }
 
-TEST_F(SportTrackFilesTest, AFileOverTheLimitIsRefusedWithALogLine)
+TEST_F(SportTrackFilesTest, ALongNoteReadsBackAsWrittenUpToTheLimit)
 {
     testenv::DebugLogCapture log;
-    track->setNote(CString(std::wstring(3000, L'n')));
-    ASSERT_TRUE(track->writeNoteTxt());
-    EXPECT_EQ(testenv::readAll(folder + "/note.txt").size(), 6002u);
-    track->setNote(L"kept");
-    EXPECT_FALSE(track->readNoteTxt());
-    EXPECT_EQ(track->getNote(), L"kept");
-    EXPECT_NE(log.text().find(L"[CSportTrack::readFileText] file longer than 4096 bytes not read: "),
-              std::wstring::npos);
+    // 2048 UTF-16 units are the most that are read; the writer writes no more than that.
+    struct
+    {
+        const char* what;
+        std::wstring note;
+        std::wstring expected;
+    } cases[] = {
+        {"exactly the limit", std::wstring(2048, L'm'), std::wstring(2048, L'm')},
+        {"over the limit", std::wstring(3000, L'n'), std::wstring(2048, L'n')},
+        {"line feeds grow to CR LF", std::wstring(2040, L'a') + L"\n\n\n\n\n",
+         std::wstring(2040, L'a') + L"\r\n\r\n\r\n\r\n"},
+        {"a pair of surrogates is not split", std::wstring(2047, L'p') + L"\U0001F3C1tail", std::wstring(2047, L'p')},
+    };
+    for (const auto& c : cases)
+    {
+        track->setNote(CString(c.note));
+        ASSERT_TRUE(track->writeNoteTxt()) << c.what;
+        EXPECT_LE(testenv::readAll(folder + "/note.txt").size(), 4098u) << c.what;
+        track->setNote(L"other");
+        ASSERT_TRUE(track->readNoteTxt()) << c.what;
+        EXPECT_EQ(track->getNote().str(), c.expected) << c.what;
+    }
+    EXPECT_NE(log.text().find(L"[CSportTrack::writeFileText] text cut to 4096 bytes: "), std::wstring::npos);
 
-    // 2048 characters are the most that are read.
-    track->setNote(CString(std::wstring(2048, L'm')));
-    ASSERT_TRUE(track->writeNoteTxt());
+    // A longer file from elsewhere gives its first 4096 bytes.
+    writeBytes(folder + "/note.txt", "\xFF\xFE" + plat::wideToUtf16le(std::wstring(2500, L'x')));
     ASSERT_TRUE(track->readNoteTxt());
-    EXPECT_EQ(track->getNote().GetLength(), 2048);
+    EXPECT_EQ(track->getNote().str(), std::wstring(2048, L'x'));
 }
 
 TEST_F(SportTrackFilesTest, TextsNeedTheUtf16MarkAndEndAtANul)

@@ -188,3 +188,26 @@ TEST_F(SportPackageTest, AHostilePackageWritesNothingOutside)
     for (const auto& e : fs::recursive_directory_iterator(testenv::tempHome()))
         EXPECT_EQ(e.path().filename().string().rfind("escaped_", 0), std::string::npos) << e.path();
 }
+
+TEST_F(SportPackageTest, APackageThatCannotBeWrittenWholeFails)
+{
+    CSportUser* rider = CSportProjMgr::getInstance()->createUser(L"Writer", true);
+    CSportTrack* track = userTrack(rider, uniqueName("pkgFail"), 30);
+    ASSERT_TRUE(track);
+    struct
+    {
+        const char* what;
+        std::string target;
+    } cases[] = {
+        {"no such folder", testenv::makeTempDir("gone") + "/missing/t.lqz"},
+        {"every write fails", "/dev/full"},
+    };
+    const auto before = tempEntries();
+    for (const auto& c : cases)
+    {
+        if (c.target == "/dev/full" && !fs::exists("/dev/full"))
+            continue;
+        EXPECT_FALSE(exportTrackPackage(CString(plat::utf8ToWide(c.target)), {track->getLineObject()})) << c.what;
+        EXPECT_EQ(tempEntries(), before) << c.what << ": the copies go all the same";
+    }
+}

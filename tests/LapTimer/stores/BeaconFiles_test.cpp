@@ -157,6 +157,28 @@ TEST_F(BeaconFilesTest, HostileSizesAndCountsStayInsideTheTableAndTheFile)
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/short.bak"));
 }
 
+TEST_F(BeaconFilesTest, GatesOffTheGlobeOrOfNoSensibleWidthAreLeftOutAndTheOthersLoad)
+{
+    const double nan = std::nan("");
+    const std::vector<Gate> gates = {
+        {3, 48.1, 11.1, 90, 10, 0},      {3, nan, 11.0, 90, 10, 0},  {3, 48.0, 1e30, 90, 10, 0},
+        {3, 95.0, 11.0, 90, 10, 0},      {3, 48.0, 11.0, NAN, 10, 0}, {3, 48.0, 11.0, 90, -5, 0},
+        {3, 48.0, 11.0, 90, 0x7FFFFFFF, 0}, {0, 48.2, 11.2, 90, 12, 0},
+    };
+    const std::string path = write("bad.bcnx", bcnx(gates));
+    Beacon_S table[kMaxBeacons] = {};
+    ASSERT_EQ(readBcnFile(wide(path), table), 2);
+    EXPECT_EQ(table[0].type, 0);
+    EXPECT_EQ(table[0].lat, 48.2);
+    EXPECT_STREQ(table[1].name, "S1");
+    EXPECT_EQ(table[1].lat, 48.1);
+
+    // Nothing but bad gates: no gates, no file.
+    write("allbad.bcnx", bcnx({gates[1], gates[2]}));
+    convertBcnToBcns(wide(m_dir + "/allbad.bcnx"), wide(m_dir + "/allbad.bcns"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/allbad.bcns"));
+}
+
 TEST_F(BeaconFilesTest, GateEndsOfATwentyMetreGateLieTenMetresEastAndWest)
 {
     double ends[4];

@@ -484,6 +484,33 @@ TEST_F(SessPackageTest, CircuitRoundTripCreatesTheTrackThenMatchesItAndRenamesOn
     EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(renamed.id) + ".bcns"), kGates);
 }
 
+TEST_F(SessPackageTest, APackagesGateLinesOffTheGlobeNeverReachTheTrackFiles)
+{
+    // Written by hand (or by another program): two lines no gate could have.
+    addTrack(L"Odd Ring", std::string(kGates) + "3, nan, 121.15, 24.15, 121.1501, 90\r\n" +
+                              "3, 24.15, 1e30, 24.15, 121.1501, 90\r\n");
+    const int id = addSession(circuit(L"Odd Ring"));
+    const std::string path = exportIds({id});
+
+    useFreshInstallation();
+    FakeChooser chooser;
+    chooser.raceType = RACE_QUALIFY;
+    const std::vector<int> got = importFile(path, chooser);
+    ASSERT_EQ(got.size(), 1u);
+    LocalTrack_S track;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"Odd Ring", &track));
+    const std::string written = testenv::readAll(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns");
+    EXPECT_EQ(written, "\xFF\xFE" + plat::wideToUtf16le(plat::utf8ToWide(kGates)));
+    EXPECT_DOUBLE_EQ(track.maxBoundaryLat, 24.2001);
+    EXPECT_DOUBLE_EQ(track.maxBoundaryLon, 121.2002);
+
+    // The same package again finds that track by the lines it kept.
+    const std::vector<int> again = importFile(path, chooser);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(row(again[0]).sName, L"Odd Ring");
+    EXPECT_EQ(CLocalTrackDb::getInstance().countUserTracks(), 1);
+}
+
 TEST_F(SessPackageTest, RallyRoundTripRestoresGatesRoadbookNameAndRoadbook)
 {
     auto rallySession = [&](const wchar_t* name) {

@@ -6,6 +6,7 @@
 #include "DlgNewSession.h"
 #include "LocalTrackDb.h"
 #include "NotifyData.h"
+#include "SessAnaDb.h"
 #include "RemovableDrives.h"
 #include "SessListDb.h"
 #include "SportProjMgr.h"
@@ -13,6 +14,7 @@
 #include "StorePath.h"
 #include "hxlNotifyRegistry.h"
 
+#include "LapTimer/sessions/DeviceFixtures.h"
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "Platform/Utf.h"
 #include "support/TestEnv.h"
@@ -125,15 +127,29 @@ protected:
         CSessListDb::getInstance()->setCurSession(0);
     }
 
+    // Two circuit runs whose headers name the device's own gates: a simple lap on the header's
+    // gate, and a shared device track whose beacon file lies where the set-up looks. Neither gate
+    // is where the stored track "*Loop" has its gate.
     void writeDevice()
     {
+        using namespace sessionstest;
         devlog::writeDeviceConfig(m_drive, "VX-5200RR", "Kim");
         const std::string circuit = m_drive + "/SESSION/CIRCUIT";
+        const Beacon_S gate = m_track.gate(0, kSimpleLapAt);
+        const DevGate deviceGate{static_cast<float>(gate.lat), static_cast<float>(gate.lon),
+                                 static_cast<float>(gate.heading)};
+        const Beacon_S shared = m_track.gate(0, kSharedTrackAt);
+        const DevGate sharedGate{static_cast<float>(shared.lat), static_cast<float>(shared.lon),
+                                 static_cast<float>(shared.heading)};
         devlog::writeRun(circuit, "23051201", devlog::binLog(devlog::loopSamples(m_track, {20, 20, 20, 20}, 1683878400)),
-                         "SMP");
+                         "");
+        writeDeviceFile(circuit, "23051201.DAT", k5200CircuitHeader("", 1, gate.width, "SMP", deviceGate));
+        // Stored in lower case, as some firmware writes its names.
         devlog::writeRun(circuit, "23051202", devlog::binLog(devlog::loopSamples(m_track, {18, 18, 18, 18}, 1683882000)),
-                         "BCN");
-        devlog::writeRun(m_drive + "/SESSION/C_BEACON", "SHARED", devlog::binLog({}), "");
+                         "");
+        std::filesystem::rename(circuit + "/23051202.BIN", circuit + "/23051202.bin");
+        writeDeviceFile(circuit, "23051202.dat", k5200CircuitHeader("BCN01", 1, shared.width));
+        writeDeviceFile(m_drive, "C_BEACON/SHARED/BCN01.BIN", deviceBeaconFile(0, {sharedGate}));
         devlog::writeRun(m_drive + "/SESSION/DRAG", "23051203", devlog::binLog(devlog::loopSamples(m_track, {10}, 1683885600)));
     }
 
@@ -191,6 +207,8 @@ protected:
         setRemovableDriveRoots(present ? std::vector<CString>{wide(m_drive + "/")} : std::vector<CString>{});
     }
 
+    static constexpr double kSimpleLapAt = 170.0;
+    static constexpr double kSharedTrackAt = 260.0;
     synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
     std::string m_drive;
 };
@@ -227,6 +245,10 @@ TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
     EXPECT_EQ(db->countAllSessions(), 2);
     ASSERT_NE(db->getCurSession(), nullptr);
     EXPECT_EQ(db->getCurSession()->id, last);
+    // Each run on the track its header names, timed on the device's gate, not the stored one
+    // found by position. The chooser lists the newest run first.
+    const CString trackOf[] = {L"*BCN01", L"Simple Lap [1]"};
+    const double gateAt[] = {kSharedTrackAt, kSimpleLapAt};
     for (int id : {last - 1, last})
     {
         SessList_S row;
@@ -234,8 +256,14 @@ TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
         EXPECT_EQ(row.devModel, 4);
         EXPECT_EQ(row.raceType, 2);
         EXPECT_EQ(row.driver, CString(L"Kim"));
-        EXPECT_EQ(row.sName, CString(L"*Loop"));
+        EXPECT_EQ(row.sName, trackOf[id - (last - 1)]) << id;
         EXPECT_GE(row.laps, 3) << id;
+        CSessAnaDb analysis(id, id);
+        Beacon_S gates[4] = {};
+        ASSERT_EQ(analysis.queryBeacons(gates, 4), 1) << id;
+        const Beacon_S expected = m_track.gate(0, gateAt[id - (last - 1)]);
+        EXPECT_NEAR(gates[0].lat, expected.lat, 1e-5) << id;
+        EXPECT_NEAR(gates[0].lon, expected.lon, 1e-5) << id;
         EXPECT_TRUE(std::filesystem::exists(narrow(sessDbPath(wide(m_workspace), id))));
         EXPECT_TRUE(std::filesystem::exists(narrow(sanaDbPath(wide(m_workspace), id))));
     }

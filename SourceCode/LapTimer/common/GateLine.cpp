@@ -1,0 +1,41 @@
+#include "GateLine.h"
+
+#include "LocaleScopeC.h"
+
+#include <cmath>
+#include <cwchar>
+
+bool isGatePosition(double lat, double lon)
+{
+    return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0;
+}
+
+bool isGateWidth(double metres)
+{
+    return std::isfinite(metres) && metres >= 0 && metres <= kMaxGateWidthMetres;
+}
+
+int parseGateLine(const CString& line, GateLine_S* gate)
+{
+    if (!gate)
+        return 0;
+    GateLine_S read = *gate;
+    int n = 0;
+    {
+        LocaleScopeC cLocale;
+        n = std::swscanf(line.GetString(), L"%d , %lf , %lf , %lf , %lf , %lf", &read.type, &read.lat1, &read.lon1,
+                         &read.lat2, &read.lon2, &read.heading);
+    }
+    if (n <= 0)
+        return 0;
+    // Only the values read are judged; a short line keeps the defaults for the rest.
+    const double values[5] = {read.lat1, read.lon1, read.lat2, read.lon2, read.heading};
+    const double bounds[5] = {90.0, 180.0, 90.0, 180.0, HUGE_VAL};
+    for (int i = 0; i + 1 < n; ++i)
+    {
+        if (!std::isfinite(values[i]) || std::fabs(values[i]) > bounds[i])
+            return 0;
+    }
+    *gate = read;
+    return n;
+}
