@@ -80,18 +80,25 @@ struct AreaListener
     std::function<void(const double*)> onMove;
 };
 
+// A 600 x 400 trace in a new frame, shown.
+CRacingTraceWnd* shownTrace(wxFrame*& frame)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "trace");
+    frame->SetClientSize(600, 400);
+    auto* trace = new CRacingTraceWnd(frame, 0);
+    trace->SetSize(0, 0, 600, 400);
+    frame->Show();
+    pump();
+    return trace;
+}
+
 class RacingTraceWndTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ts = std::make_unique<TrackSession>();
-        frame = new wxFrame(nullptr, wxID_ANY, "trace");
-        frame->SetClientSize(600, 400);
-        trace = new CRacingTraceWnd(frame, 0);
-        trace->SetSize(0, 0, 600, 400);
-        frame->Show();
-        pump();
+        trace = shownTrace(frame);
         trace->core().setLapColor(0, kGreen);
         getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, nullptr);
         trace->core().setSessions(CSessListDb::getInstance()->getCurSession(), 1);
@@ -408,12 +415,7 @@ struct TraceProjectLineTest : projtest::ProjectTest
         const int levels[10] = {0, 5, -1, -1, 5, -1, -1, 5, -1, 0};
         for (int i = 0; i < 10; ++i)
             add(line, 8.0 + i * 1e-3, 47.0 + (i % 3) * 1e-4)->setLevel(levels[i]);
-        frame = new wxFrame(nullptr, wxID_ANY, "trace");
-        frame->SetClientSize(600, 400);
-        trace = new CRacingTraceWnd(frame, 0);
-        trace->SetSize(0, 0, 600, 400);
-        frame->Show();
-        pump();
+        trace = shownTrace(frame);
         trace->showProjectLine(line);
         trace->core().setClientSize(600, 400);
         trace->core().prepare();
