@@ -257,10 +257,12 @@ void CircuitLapGear::startLap(const GpsLogPoint_S* sample, const double at[2])
     clearLapStats();
     resetReferenceTracking();
     m_lapTrace.push_back(*sample);
+    const Crossing_S past = overshoot(sample, -1, at);
+    // The lap begins at the line, not at the previous sample behind it.
+    foldCrossing(sample, past.time);
     updateLapStats(sample);
     setLapStart(sample->index, at);
 
-    const Crossing_S past = overshoot(sample, -1, at);
     if (sample->speed >= kCountSpeed)
     {
         m_lap.lapDistance += past.dist;
@@ -311,6 +313,8 @@ void CircuitLapGear::onInLap(const GpsLogPoint_S* sample)
     {
         m_lap.lapDistance += sample->dist;
     }
+    // The lap's statistics without this sample, for when it lies past the finish line.
+    const LapBlock_S upToLastSample = m_lap;
     updateLapStats(sample);
     m_lapTrace.push_back(*sample);
     foldSectorStats(sample);
@@ -358,6 +362,15 @@ void CircuitLapGear::onInLap(const GpsLogPoint_S* sample)
         updatePrediction(sample);
         return;
     }
+
+    // The sample past the line belongs to the next lap: this one ends with the values at the line.
+    m_lap.sampleCount = upToLastSample.sampleCount;
+    m_lap.maxSpeed = upToLastSample.maxSpeed;
+    m_lap.minSpeed = upToLastSample.minSpeed;
+    m_lap.maxG = upToLastSample.maxG;
+    m_lap.minG = upToLastSample.minG;
+    m_lap.gSum = upToLastSample.gSum;
+    foldCrossing(sample, finishCrossing.time);
 
     if (m_nSectorCount > splitCount)
     {
@@ -466,12 +479,20 @@ void CircuitLapGear::passSplitGate(const GpsLogPoint_S* sample, const Crossing_S
 
 double CircuitLapGear::speedAtGate(const GpsLogPoint_S* sample, double overshootTime) const
 {
-    const double step = sample->time - m_last->time;
+    const double step = m_last ? sample->time - m_last->time : 0.0;
     if (step == 0.0)
     {
         return sample->speed;
     }
     return sample->speed - (sample->speed - m_last->speed) * overshootTime / step;
+}
+
+void CircuitLapGear::foldCrossing(const GpsLogPoint_S* sample, double overshootTime)
+{
+    const double g = gMagnitude(sample);
+    const double step = m_last ? sample->time - m_last->time : 0.0;
+    const double gAtLine = step == 0.0 ? g : g - (g - gMagnitude(&*m_last)) * overshootTime / step;
+    foldLapExtremes(speedAtGate(sample, overshootTime), gAtLine);
 }
 
 void CircuitLapGear::reportSector(const GpsLogPoint_S* sample, const Crossing_S& crossing)

@@ -78,6 +78,8 @@ private:
     void closeLap(const GpsLogPoint_S* sample, const Crossing_S& crossing);
     void updatePrediction(const GpsLogPoint_S* sample);
     double speedAtGate(const GpsLogPoint_S* sample, double overshootTime) const;
+    // The lap's extremes take the speed and G interpolated at a line crossed in this step.
+    void foldCrossing(const GpsLogPoint_S* sample, double overshootTime);
     bool repeatsLapStart(const double at[2]) const;
 
     int m_nLapsBegun;

@@ -58,6 +58,8 @@ public:
     // The session record and the comparison summaries the model was built with (each may be
     // null).
     const SessList_S* getSession() const { return m_pSession; }
+    // The id of the session the model was read for (the row may since hold another); 0 without.
+    int sessionId() const { return m_sess[0].id; }
     const CompareSessInfo_S* getCompareInfo1() const { return m_pComp1; }
     const CompareSessInfo_S* getCompareInfo2() const { return m_pComp2; }
 

@@ -105,15 +105,21 @@ double LapGear::averageG(double gSum, int64_t count)
 void LapGear::updateLapStats(const GpsLogPoint_S* sample)
 {
     ++m_lap.sampleCount;
-    if (sample->speed > m_lap.maxSpeed)
-    {
-        m_lap.maxSpeed = sample->speed;
-    }
-    if (m_lap.minSpeed == 0.0 || m_lap.minSpeed > sample->speed)
-    {
-        m_lap.minSpeed = sample->speed;
-    }
     const double g = gMagnitude(sample);
+    foldLapExtremes(sample->speed, g);
+    m_lap.gSum += g;
+}
+
+void LapGear::foldLapExtremes(double speed, double g)
+{
+    if (speed > m_lap.maxSpeed)
+    {
+        m_lap.maxSpeed = speed;
+    }
+    if (m_lap.minSpeed == 0.0 || m_lap.minSpeed > speed)
+    {
+        m_lap.minSpeed = speed;
+    }
     if (g > m_lap.maxG)
     {
         m_lap.maxG = g;
@@ -122,7 +128,6 @@ void LapGear::updateLapStats(const GpsLogPoint_S* sample)
     {
         m_lap.minG = g;
     }
-    m_lap.gSum += g;
 }
 
 void LapGear::clearLapStats()

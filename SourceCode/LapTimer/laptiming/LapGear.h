@@ -89,6 +89,9 @@ protected:
         double gSum;
     };
 
+    // Takes a speed and G magnitude into the lap's extremes only: a value placed between two
+    // samples, which the sample count and the G sum behind the averages leave out.
+    void foldLapExtremes(double speed, double g);
     static double gMagnitude(const GpsLogPoint_S* sample);
     // Lap averages that stay finite for a zero duration or an empty lap.
     static double averageSpeed(double distanceKm, double durationS);

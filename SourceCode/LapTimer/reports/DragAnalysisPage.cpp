@@ -90,7 +90,8 @@ CString CDragAnalysisPage::buildPage()
     CString body;
     if (m_pSession != nullptr)
     {
-        if (m_pSession->laps < 1)
+        // Without a model the arrays are those of a model already deleted.
+        if (m_pSession->laps < 1 || m_pAnalysis == nullptr)
             body = noLapsBody();
         else if (m_pSession->dragType != 0 && m_pSession->dragType != 3)
         {

@@ -71,8 +71,14 @@ bool CReportPage::handleJsCommand(const CString& url)
     const std::vector<CString> tokens = splitCommandTokens(url);
     if (tokens.empty() || tokens[0] != L"cmd")
         return false;
-    runCommand(tokens);
+    if (isCurrent())
+        runCommand(tokens);
     return true;
+}
+
+bool CReportPage::isCurrent() const
+{
+    return m_pSession != nullptr && m_pAnalysis != nullptr && m_pAnalysis->sessionId() == m_pSession->id;
 }
 
 int CReportPage::sessionIdOfSlot(int slot) const

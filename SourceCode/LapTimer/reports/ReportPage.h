@@ -40,8 +40,13 @@ public:
 
     // Runs the command a page navigation carries. False when the URL is no command at all (its
     // first ':'-separated token is not exactly "cmd"): the navigation is then not the page's.
-    // A "cmd" URL that matches no command does nothing and still counts as handled.
+    // A "cmd" URL that matches no command does nothing and still counts as handled, as does any
+    // command while the page is not current.
     bool handleJsCommand(const CString& url);
+    // The page holds a session and the model read for that very session. A page left behind by a
+    // session change (its model let go, or its row refilled with the next session) is not, and
+    // none of its commands may act: they would act on a session the page never showed.
+    bool isCurrent() const;
 
     bool m_bHideIgnored = false;
 

@@ -1,5 +1,6 @@
 #include "SessionPickColumns.h"
 
+#include "CategoryNames.h"
 #include "LangString.h"
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
@@ -41,16 +42,13 @@ std::vector<int> splitNumbers(const CString& text)
     return out;
 }
 
-// The category names of the race types 0 to 3 as the session tree shows them by default.
-CString raceTypeName(int raceType)
+// The race types 0 to 3 show the user's names of their session tree categories.
+CString raceTypeName(int raceType, const std::vector<CString>& categoryNames)
 {
-    static const int entries[4] = {3, 2, 1, 4};
-    if (raceType >= 0 && raceType <= 3)
-    {
-        CString s;
-        s.Format(L"%s%d", lang(1001), entries[raceType]);
-        return s;
-    }
+    const int category = categoryOfRaceType(raceType);
+    if (category >= 0)
+        return category < static_cast<int>(categoryNames.size()) ? categoryNames[category]
+                                                                 : defaultCategoryName(category);
     return raceType == RACE_DRAG ? lang(651) : CString();
 }
 
@@ -89,7 +87,7 @@ std::vector<PickColumn_S> sessionPickColumns(bool dragLayout)
     return out;
 }
 
-CString sessionPickCell(const SessList_S& row, int number)
+CString sessionPickCell(const SessList_S& row, int number, const std::vector<CString>& categoryNames)
 {
     LocaleScopeC cLocale;
     CString s;
@@ -100,7 +98,7 @@ CString sessionPickCell(const SessList_S& row, int number)
     case 1:
         return row.userName;
     case 2:
-        return raceTypeName(row.raceType);
+        return raceTypeName(row.raceType, categoryNames);
     case 3:
         if (row.dragType == 0)
         {

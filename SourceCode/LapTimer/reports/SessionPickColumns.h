@@ -19,8 +19,9 @@ struct PickColumn_S
 std::vector<PickColumn_S> sessionPickColumns(bool dragLayout);
 
 // The text of column `number` for a session; the mark column (0) gives "1" for a marked
-// session and "0" otherwise.
-CString sessionPickCell(const SessList_S& row, int number);
+// session and "0" otherwise. The type column names the race types 0 to 3 by categoryNames, the
+// five names of loadCategoryNames.
+CString sessionPickCell(const SessList_S& row, int number, const std::vector<CString>& categoryNames);
 
 // The column the session list sorts by (-1 when the layout has none) and its direction.
 int sessionPickSortColumn(bool dragLayout, bool& ascending);

@@ -2,6 +2,8 @@
 
 #include "LocaleScopeC.h"
 
+#include <climits>
+#include <cmath>
 #include <cwchar>
 
 CString filterWeightText(const CString& text)
@@ -26,7 +28,9 @@ bool parseWeight(const CString& text, double& weight)
 {
     LocaleScopeC cLocale;
     const double v = std::wcstod(text.GetString(), nullptr);
-    if (v < 0)
+    // The power table prints each weight as a whole number of kilograms: "inf", "nan" and
+    // anything past the int range would make that conversion undefined.
+    if (!std::isfinite(v) || v < 0 || v >= static_cast<double>(INT_MAX) + 1.0)
         return false;
     weight = v;
     return true;

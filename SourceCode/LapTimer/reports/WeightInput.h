@@ -8,6 +8,7 @@
 // "1.2." -> "1.2". Only the last character is looked at.
 CString filterWeightText(const CString& text);
 
-// A weight as typed: the leading number of the text, 0 without one. False for a negative
-// weight, which is refused.
+// A weight as typed: the leading number of the text, 0 without one. False, with weight left
+// alone, for anything but a finite number from 0 up to the largest whole kilogram an int holds
+// (negative, "inf", "nan", too large), which is refused.
 bool parseWeight(const CString& text, double& weight);

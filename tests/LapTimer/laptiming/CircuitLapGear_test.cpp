@@ -268,6 +268,43 @@ TEST(CircuitLapGearTest, SampleExactlyOnTheLine)
     EXPECT_NEAR(sink.laps[1].duration, t.length() / 40.0, 1e-3);
 }
 
+// Lap 1 runs at a steady 144 km/h; right after its finish line the vehicle slows down or speeds
+// up. The sample past the line is lap 2's: lap 1 ends with the speed at the line, which lap 2
+// begins with.
+TEST(CircuitLapGearTest, LapStatisticsStopAtTheLine)
+{
+    const Layout l = layout();
+    const double lineAt = l.sf + circuit().length();
+    for (int rate : {1, 10})
+    {
+        for (double accel : {-8.0, 6.0})
+        {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << accel << " m/s2");
+            Motion motion(0.0, 40.0);
+            motion.holdOver(lineAt).accel(accel, 2.5).holdOver(circuit().length() + 100.0);
+            const std::vector<GpsLogPoint_S> samples = synth::sampleSession(circuit(), motion, rate);
+            const Sink sink = run({circuit().gate(0, l.sf)}, samples);
+            ASSERT_EQ(sink.laps.size(), 2u);
+            const LapRecord_S& lap1 = sink.laps[0];
+            const LapRecord_S& lap2 = sink.laps[1];
+            const GpsLogPoint_S& past = samples.at(static_cast<size_t>(lap1.finish_wp - 1));
+            EXPECT_DOUBLE_EQ(1.0, lap1.AvgG) << "only its own samples, all without acceleration";
+            if (accel < 0)
+            {
+                EXPECT_DOUBLE_EQ(144.0, lap1.MaxSpd);
+                EXPECT_GT(lap1.MinSpd, past.speed);
+                EXPECT_DOUBLE_EQ(lap1.MinSpd, lap2.MaxSpd);
+            }
+            else
+            {
+                EXPECT_DOUBLE_EQ(144.0, lap1.MinSpd);
+                EXPECT_LT(lap1.MaxSpd, past.speed);
+                EXPECT_DOUBLE_EQ(lap1.MaxSpd, lap2.MinSpd);
+            }
+        }
+    }
+}
+
 TEST(CircuitLapGearTest, GatesListedOutOfTrackOrderGiveTheSameRowsAtAnyRate)
 {
     // The split list names the gate at 212 m before the one at 200 m. However the log rate splits

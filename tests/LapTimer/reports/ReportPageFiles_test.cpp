@@ -63,6 +63,11 @@ TEST(WeightInput, FilterKeepsDigitsAndOnePoint)
     EXPECT_EQ(0.0, w);
     EXPECT_TRUE(parseWeight(L"1250.5", w));
     EXPECT_EQ(1250.5, w);
-    EXPECT_FALSE(parseWeight(L"-3", w));
-    EXPECT_EQ(1250.5, w);
+    // Refused, the weight kept: anything the whole-kilogram text of the power table cannot show.
+    for (const wchar_t* refused : {L"-3", L"inf", L"-inf", L"nan", L"infinity", L"1e300", L"2147483648"})
+    {
+        EXPECT_FALSE(parseWeight(refused, w)) << refused;
+        EXPECT_EQ(1250.5, w) << refused;
+    }
+    EXPECT_TRUE(parseWeight(L"2147483647.5", w));
 }

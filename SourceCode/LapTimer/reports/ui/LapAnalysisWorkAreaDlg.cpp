@@ -189,6 +189,12 @@ void CLapAnalysisWorkAreaDlg::render()
     CReportWebWnd* web = shownReport();
     if (m_pAnalysis && web)
         web->UpdateContent(m_pSession, m_pAnalysis.get());
+    // The other tab was written for an earlier session; its links would act on this one.
+    for (CReportWebWnd* other : reportWindows())
+    {
+        if (other && other != web && other->hasContent())
+            other->clearContent();
+    }
 }
 
 void CLapAnalysisWorkAreaDlg::forgetModel()

@@ -68,6 +68,7 @@ bool CReportWebWnd::UpdateContent(SessList_S* session, CLapAnalysisData* analysi
     if (!writeReportPageFile(path, text, m_pszFailLogLine))
         return false;
     m_strPageFile = path;
+    m_nPageSessId = session ? session->id : 0;
     if (webView())
         navigate(pageFileUrl(path));
     return true;
@@ -110,6 +111,10 @@ void CReportWebWnd::onCommand(const CString& command)
     // the page folder or a remote page may not.
     const CString current(webView()->GetCurrentURL().ToStdWstring());
     if (m_strPageFile.IsEmpty() || filePathOfUrl(current) != m_strPageFile)
+        return;
+    // Nor may a page written for another session than the one its page object now holds.
+    const SessList_S* session = reportPage().session();
+    if (session == nullptr || session->id != m_nPageSessId)
         return;
     reportPage().handleJsCommand(command);
 }

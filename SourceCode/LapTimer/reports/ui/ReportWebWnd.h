@@ -20,6 +20,10 @@ public:
     // Takes over session and model (both borrowed), writes the page and shows it. False when
     // the page file could not be written (nothing is shown then).
     bool UpdateContent(SessList_S* session, CLapAnalysisData* analysis);
+    // Shows an empty page and lets go of session and model: nothing on it can act any more.
+    void clearContent() { UpdateContent(nullptr, nullptr); }
+    // Whether the page holds a session (a render since the last clear).
+    bool hasContent() { return reportPage().session() != nullptr; }
     CString exportHtml() { return reportPage().exportHtml(); }
     // One zoom step and a new render; nothing at the limit.
     void zoomIn();
@@ -48,6 +52,7 @@ private:
     CPageFileCounter& m_counter;
     const wchar_t* m_pszFailLogLine;
     CString m_strPageFile;
+    int m_nPageSessId = 0;      // the session the page file was written for; 0 for none
     CString m_strOwnNavigation; // the URL the program itself is loading
 };
 

@@ -1,5 +1,6 @@
 #include "SelectTrackDlg.h"
 
+#include "CategoryNames.h"
 #include "LangString.h"
 #include "SessionPickColumns.h"
 
@@ -86,6 +87,8 @@ void CSelectTrackDlg::fill()
     m_rowSessions.clear();
 
     const std::vector<PickColumn_S> columns = sessionPickColumns(m_bDragLayout);
+    std::vector<CString> categoryNames;
+    loadCategoryNames(&categoryNames);
     m_pGrid->AppendCols(static_cast<int>(columns.size()) + 1);
     m_pGrid->SetColLabelValue(0, wxString());
     m_pGrid->SetColSize(0, 22);
@@ -116,7 +119,7 @@ void CSelectTrackDlg::fill()
                 : -1;
     if (sortNumber >= 0)
     {
-        auto key = [&](const SessList_S* s) { return sessionPickCell(*s, sortNumber); };
+        auto key = [&](const SessList_S* s) { return sessionPickCell(*s, sortNumber, categoryNames); };
         std::stable_sort(rows.begin(), rows.end(), [&](const SessList_S* a, const SessList_S* b) {
             if (sortNumber == 9)
                 return ascending ? a->maxSpd < b->maxSpd : a->maxSpd > b->maxSpd;
@@ -140,7 +143,7 @@ void CSelectTrackDlg::fill()
         {
             const int col = static_cast<int>(c) + 1;
             const int number = columns[c].number;
-            CString text = sessionPickCell(s, number);
+            CString text = sessionPickCell(s, number, categoryNames);
             if (number == 0)
                 text = s.mark == 1 ? L"\u2605" : L"\u2606";
             m_pGrid->SetCellValue(row, col, wxString(text.GetString()));

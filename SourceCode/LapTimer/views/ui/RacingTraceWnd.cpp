@@ -1,10 +1,15 @@
 #include "RacingTraceWnd.h"
 
 #include "LangString.h"
+#include "hxlLine.h"
+#include "hxlWayPoint.h"
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
+
+#include <vector>
 
 namespace
 {
@@ -18,6 +23,12 @@ CRacingTraceWnd::CRacingTraceWnd(wxWindow* parent, int unit, wxWindowID id)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_core.setHost(this);
     m_core.setImageLoader(&m_loader);
+    m_undoHost.m_wait = [](bool busy) {
+        if (busy)
+            wxBeginBusyCursor();
+        else
+            wxEndBusyCursor();
+    };
     Bind(wxEVT_PAINT, &CRacingTraceWnd::onPaint, this);
     Bind(wxEVT_SIZE, &CRacingTraceWnd::onSize, this);
     Bind(wxEVT_LEFT_DOWN, &CRacingTraceWnd::onLeftDown, this);
@@ -46,7 +57,31 @@ void CRacingTraceWnd::passNotice(const CNotice& notice)
 
 CRacingTraceWnd::~CRacingTraceWnd()
 {
+    m_undoHost.uninstall();
     m_core.setHost(nullptr);
+}
+
+void CRacingTraceWnd::showProjectLine(const hxlLine_C* line)
+{
+    std::vector<WayPoint_S> points;
+    for (hxlWayPoint_C* p = line ? line->getFirstWayPoint() : nullptr; p; p = p->nextPoint())
+    {
+        WayPoint_S w{};
+        w.id = static_cast<int32_t>(points.size()) + 1;
+        w.lat = p->getLatitude();
+        w.lon = p->getLongitude();
+        w.altitude = p->getAltitude();
+        points.push_back(w);
+    }
+    if (points.empty())
+    {
+        m_core.setOwnSlots(nullptr, nullptr, nullptr, 0);
+        m_undoHost.uninstall();
+        return;
+    }
+    m_core.setPoints(points.data(), static_cast<int>(points.size()));
+    m_core.resetView();
+    m_undoHost.install();
 }
 
 void CRacingTraceWnd::invalidate(bool erase)

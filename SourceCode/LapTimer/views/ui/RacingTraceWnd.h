@@ -8,12 +8,14 @@
 #include "NoticeSubscription.h"
 #include "RacingTraceCore.h"
 #include "TraceGcCanvas.h"
+#include "TraceUndoHost.h"
 
 #include <wx/window.h>
 
 #include <functional>
 #include <vector>
 
+class hxlLine_C;
 class wxButton;
 
 class CRacingTraceWnd : public wxWindow, private traceHost_V
@@ -28,6 +30,11 @@ public:
     // The control of a core button (CRacingTraceCore::Button_E); null until it exists.
     wxButton* button(int b) const { return m_pButtons[b]; }
     int paintCount() const { return m_nPaints; }
+    // Shows the way points of a project line, fitted to the window (null: none). While a line
+    // shows, this window is the map the way-point edits ask (UndoHost_V): a point moved to a place
+    // on it gets that place's pixel, and its zoom decides which way points are visible.
+    void showProjectLine(const hxlLine_C* line);
+    bool showsProjectLine() const { return m_undoHost.isInstalled(); }
 
     // Chooses from a pop-up menu; the default shows it at the position. Tests replace it.
     std::function<int(const std::vector<TraceMenuItem_S>& items, int x, int y)> m_menuChooser;
@@ -49,6 +56,7 @@ private:
     void passNotice(const CNotice& notice);
 
     CRacingTraceCore m_core;
+    CTraceUndoHost m_undoHost{m_core.m_proj};
     // After the core: it goes first, so no notice reaches a core being destroyed.
     CNoticeSubscription m_notices;
     CTraceImageLoaderWx m_loader;

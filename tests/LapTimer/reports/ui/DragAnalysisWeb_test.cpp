@@ -4,8 +4,10 @@
 #include "DlgSetWeight.h"
 #include "DragAnalysisWeb.h"
 #include "LapAnalysisWorkAreaDlg.h"
+#include "LapInfoWeb.h"
 #include "SelectTrackDlg.h"
 
+#include "CategoryNames.h"
 #include "LapTimer/reports/DragFixture.h"
 #include "RegistrySetting.h"
 #include "WebBridge.h"
@@ -57,24 +59,43 @@ protected:
         reportfix::select(id);
         getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, nullptr);
     }
-    CString eval(const CString& script)
+    CString eval(const CString& script, CReportWebWnd* web = nullptr)
     {
         CString out, error;
-        EXPECT_TRUE(CWebPage::runScript(area->dragAnalysisPage()->webView(), script, out, error))
-            << error.str();
+        web = web ? web : area->dragAnalysisPage();
+        EXPECT_TRUE(CWebPage::runScript(web->webView(), script, out, error)) << error.str();
         return out;
     }
-    void run(const CString& script)
+    // Runs a page script (in the drag page unless another is named) and gives the program time
+    // to see what it sent.
+    void run(const CString& script, CReportWebWnd* web = nullptr)
     {
         CString out, error;
-        CWebPage::runScript(area->dragAnalysisPage()->webView(),
-                            L"setTimeout(function(){" + script + L"}, 0); 1", out, error);
+        web = web ? web : area->dragAnalysisPage();
+        CWebPage::runScript(web->webView(), L"setTimeout(function(){" + script + L"}, 0); 1", out, error);
         pumpFor(400ms);
     }
-    bool waitForPage()
+    bool waitForPage(CReportWebWnd* web = nullptr)
     {
-        CDragAnalysisWeb* web = area->dragAnalysisPage();
+        web = web ? web : area->dragAnalysisPage();
         return pumpUntil([&] { return filePathOfUrl(web->lastUrl()) == web->pageFile(); }, 30s);
+    }
+    // A drag session of two 400 m runs of 16 and 12 s.
+    int addDragSession()
+    {
+        const int id = dragfix::addDragRow(L"400 m", 0, 0, 2, 2, 1000, 80);
+        dragfix::writeConditions(id, {{"400 m", 1, 0, 0.0, 400.0}});
+        dragfix::writeRuns(id, 0, 0, {dragfix::distanceRun(16.0, 150.0), dragfix::distanceRun(12.0, 151.5)});
+        return id;
+    }
+    // Runs of the drag session marked ignored.
+    int ignoredRuns(int id)
+    {
+        CSessAnaDb store(id, 0);
+        LapRecord_S rows[2] = {};
+        const int n = store.queryAllLaps(rows, 2);
+        EXPECT_EQ(2, n);
+        return rows[0].bFailed + rows[1].bFailed;
     }
 
     CLapAnalysisWorkAreaDlg* area = nullptr;
@@ -89,9 +110,7 @@ private:
 
 TEST_F(DragWebTest, DragSessionRendersItsPageAndItsLinksAct)
 {
-    const int id = dragfix::addDragRow(L"400 m", 0, 0, 2, 2, 1000, 80);
-    dragfix::writeConditions(id, {{"400 m", 1, 0, 0.0, 400.0}});
-    dragfix::writeRuns(id, 0, 0, {dragfix::distanceRun(16.0, 150.0), dragfix::distanceRun(12.0, 151.5)});
+    const int id = addDragSession();
     selectSession(id);
     area->refreshAnalysis(true);
     EXPECT_EQ(1, area->currentTab());
@@ -132,6 +151,71 @@ TEST_F(DragWebTest, DragSessionRendersItsPageAndItsLinksAct)
     area->zoomIn();
     ASSERT_TRUE(waitForPage());
     EXPECT_EQ(CString(L"120%"), eval(L"document.body.style.zoom"));
+}
+
+// A tab left over from an earlier session keeps nothing that acts: its page is emptied when the
+// session changes, and a page still showing (its row refilled before the rebuild) is refused.
+TEST_F(DragWebTest, LeftOverDragTabDoesNotActOnACircuitSession)
+{
+    const int drag = addDragSession();
+    selectSession(drag);
+    area->refreshAnalysis(true);
+    ASSERT_TRUE(waitForPage());
+
+    const int circuit = reportfix::addRow(L"Ring", L"Me", 3, 2);
+    reportfix::writeLaps(circuit, 0, reportfix::threeLaps());
+    selectSession(circuit);
+    area->refreshAnalysis(true);
+    EXPECT_EQ(0, area->currentTab());
+    ASSERT_TRUE(waitForPage());
+    EXPECT_EQ(CString(L"0"), eval(L"String(document.querySelectorAll('a').length)"));
+
+    // The weight link's command: no dialog, the circuit row keeps its weights.
+    testenv::ModalScript noDialog;
+    run(L"updateWeight();");
+    run(L"window.location = 'cmd:updateWeight:';");
+    EXPECT_TRUE(noDialog.seen().empty());
+    SessList_S stored;
+    CSessListDb::getInstance()->querySessionById(circuit, &stored);
+    EXPECT_EQ(0.0, stored.carWeight);
+    EXPECT_EQ(0.0, stored.racerWeight);
+}
+
+TEST_F(DragWebTest, LeftOverLapTabDoesNotMarkDragRunsIgnored)
+{
+    const int circuit = reportfix::addRow(L"Ring", L"Me", 3, 2);
+    reportfix::writeLaps(circuit, 0, reportfix::threeLaps());
+    const int drag = addDragSession();
+    selectSession(circuit);
+    area->refreshAnalysis(true);
+    CLapInfoWeb* lapTab = area->lapInfoPage();
+    ASSERT_TRUE(waitForPage(lapTab));
+
+    // Selected but not rebuilt yet: the lap page still shows, its row now the drag session's.
+    selectSession(drag);
+    codes.clear();
+    run(L"window.location = 'cmd:SetMinLapTime:35';", lapTab);
+    run(L"window.location = 'cmd:goToMap:0:,:1';", lapTab);
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(0, ignoredRuns(drag));
+
+    // Rebuilt: the lap tab is emptied and stays without effect.
+    area->refreshAnalysis(true);
+    EXPECT_EQ(1, area->currentTab());
+    ASSERT_TRUE(waitForPage(lapTab));
+    codes.clear();
+    EXPECT_EQ(CString(L"0"), eval(L"String(document.querySelectorAll('a, select').length)", lapTab));
+    run(L"window.location = 'cmd:SetMinLapTime:35';", lapTab);
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(0, ignoredRuns(drag));
+    SessList_S stored;
+    CSessListDb::getInstance()->querySessionById(drag, &stored);
+    EXPECT_NE(35, stored.minValidLapTime);
+
+    // The drag tab, written for the drag session, still acts.
+    ASSERT_TRUE(waitForPage());
+    run(L"window.location = 'cmd:goToMap:0:,:2';");
+    EXPECT_EQ(std::vector<unsigned>{NOTIFY_GOTO_MAP}, codes);
 }
 
 TEST_F(DragWebTest, MinimumLapTimeButtonAppliesTheChosenTime)
@@ -237,4 +321,28 @@ TEST_F(DragWebTest, SessionSelectionDialogTicksAtMostTwo)
     ASSERT_EQ(wxID_OK, none.ShowModal());
     none.getCheckedSessions(&c1, &c2);
     EXPECT_EQ(0, c1);
+}
+
+TEST_F(DragWebTest, SessionSelectionDialogNamesTypesByTheUsersCategories)
+{
+    ASSERT_TRUE(saveCategoryNames({L"All", L"Club", L"Trackday", L"Sprint", L"Endurance"}));
+    CRegistrySetting::g_SetGridTableColumnOrder(L"0,2");
+    std::vector<SessList_S> rows(2);
+    rows[0].id = 10;
+    rows[0].raceType = 0;
+    rows[1].id = 11;
+    rows[1].raceType = RACE_DRAG;
+    CSelectTrackDlg dlg(rows.data(), 2, false, nullptr);
+    testenv::ModalScript script;
+    script.interact(wxString(), [&](wxDialog&) {
+        wxGrid* grid = dlg.grid();
+        ASSERT_EQ(2, grid->GetNumberRows());
+        for (int r = 0; r < 2; ++r)
+        {
+            const wxString expected = dlg.sessionIdOfRow(r) == 10 ? L"Sprint" : L"Drag Racing";
+            EXPECT_EQ(expected, grid->GetCellValue(r, 2)) << r;
+        }
+        dlg.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(wxID_CANCEL, dlg.ShowModal());
 }

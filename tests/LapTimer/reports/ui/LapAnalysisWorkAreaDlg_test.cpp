@@ -187,7 +187,11 @@ TEST(DlgSetWeight, CarFieldFilterAndOk)
     EXPECT_TRUE(dlg.applyOk());
     EXPECT_EQ(0.0, dlg.m_dCarWeight);
     EXPECT_EQ(72.5, dlg.m_dRacerWeight);
-    dlg.racerField()->SetValue(L"-1");
-    EXPECT_FALSE(dlg.applyOk());
-    EXPECT_EQ(72.5, dlg.m_dRacerWeight);
+    // The racer field has no filter: whatever cannot be a weight keeps the dialog open.
+    for (const wchar_t* refused : {L"-1", L"inf", L"nan"})
+    {
+        dlg.racerField()->SetValue(refused);
+        EXPECT_FALSE(dlg.applyOk()) << refused;
+        EXPECT_EQ(72.5, dlg.m_dRacerWeight) << refused;
+    }
 }

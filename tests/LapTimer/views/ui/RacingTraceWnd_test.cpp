@@ -8,8 +8,11 @@
 #include "TraceRecordingCanvas.h"
 #include "TrackMapDb.h"
 
+#include "LapTimer/project/ProjectFixture.h"
 #include "LapTimer/stores/CatalogueFixture.h"
 #include "LapTimer/views/TraceFixture.h"
+#include "MoveWayPointUndo.h"
+#include "UndoObj.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -77,18 +80,25 @@ struct AreaListener
     std::function<void(const double*)> onMove;
 };
 
+// A 600 x 400 trace in a new frame, shown.
+CRacingTraceWnd* shownTrace(wxFrame*& frame)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "trace");
+    frame->SetClientSize(600, 400);
+    auto* trace = new CRacingTraceWnd(frame, 0);
+    trace->SetSize(0, 0, 600, 400);
+    frame->Show();
+    pump();
+    return trace;
+}
+
 class RacingTraceWndTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ts = std::make_unique<TrackSession>();
-        frame = new wxFrame(nullptr, wxID_ANY, "trace");
-        frame->SetClientSize(600, 400);
-        trace = new CRacingTraceWnd(frame, 0);
-        trace->SetSize(0, 0, 600, 400);
-        frame->Show();
-        pump();
+        trace = shownTrace(frame);
         trace->core().setLapColor(0, kGreen);
         getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, nullptr);
         trace->core().setSessions(CSessListDb::getInstance()->getCurSession(), 1);
@@ -404,4 +414,78 @@ TEST_F(RacingTraceWndTest, HoverSendsTheChartCursorAndAClickOpensThePointMenu)
     mouse(trace, wxEVT_MOTION, p.x + 4, p.y);
     mouse(trace, wxEVT_LEFT_UP, p.x + 4, p.y);
     EXPECT_EQ(1u, menus.size());
+}
+
+namespace
+{
+// A project line of ten points about 75 m apart shown in a 600 x 400 trace; its detail levels
+// 0 5 -1 -1 5 -1 -1 5 -1 0 hide every third and fourth point below the finest map zoom.
+struct TraceProjectLineTest : projtest::ProjectTest
+{
+    void SetUp() override
+    {
+        clearUndoHistory();
+        ProjectTest::SetUp();
+        line = hxlCreateLine(doc.get(), L"track", type, nullptr, nullptr);
+        const int levels[10] = {0, 5, -1, -1, 5, -1, -1, 5, -1, 0};
+        for (int i = 0; i < 10; ++i)
+            add(line, 8.0 + i * 1e-3, 47.0 + (i % 3) * 1e-4)->setLevel(levels[i]);
+        trace = shownTrace(frame);
+        trace->showProjectLine(line);
+        trace->core().setClientSize(600, 400);
+        trace->core().prepare();
+    }
+    void TearDown() override
+    {
+        clearUndoHistory();
+        frame->Destroy();
+        pump();
+    }
+    // Drops way point k at the pixel; the point's stored pixel and the line's point count after.
+    std::pair<zqIntPoint_C, size_t> drop(int k, int x, int y)
+    {
+        double lon = 0, lat = 0;
+        trace->core().m_proj.pixelToGeo(x, y, &lon, &lat, true);
+        hxlWayPoint_C* moved = projtest::chain(line)[static_cast<size_t>(k)];
+        EXPECT_TRUE(moveWayPointWithUndo(moved, zqGeoPoint_C(lon, lat, 0), doc.get()));
+        EXPECT_EQ(std::make_pair(lon, lat), std::make_pair(moved->m_dLongitude, moved->m_dLatitude));
+        return {zqIntPoint_C(moved->m_nPosX, moved->m_nPosY), projtest::chain(line).size()};
+    }
+
+    hxlLine_C* line = nullptr;
+    wxFrame* frame = nullptr;
+    CRacingTraceWnd* trace = nullptr;
+};
+} // namespace
+
+TEST_F(TraceProjectLineTest, MovedPointLandsWhereItWasDroppedAndUndoPutsItBack)
+{
+    const auto original = projtest::positions(line);
+    ASSERT_TRUE(trace->showsProjectLine());
+    ASSERT_LT(trace->core().m_proj.m_nZoom, 36) << "the fit must leave the hidden points hidden";
+
+    // At the fitted zoom the hidden neighbours of point 5 go with the move.
+    const auto [pixel, left] = drop(4, 300, 150);
+    EXPECT_NEAR(300, pixel.x, 1);
+    EXPECT_NEAR(150, pixel.y, 1);
+    EXPECT_EQ(6u, left);
+    EXPECT_EQ(1, undoLastAction()->code);
+    EXPECT_EQ(original, projtest::positions(line));
+
+    // Zoomed in to the finest map zoom every point shows: the move takes none along.
+    for (int i = 0; i < 30 && trace->core().m_proj.m_nZoom < 50; ++i)
+        trace->core().zoomIn();
+    trace->core().prepare();
+    ASSERT_GE(trace->core().m_proj.m_nZoom, 36);
+    const auto [finePixel, fineLeft] = drop(4, 100, 380);
+    EXPECT_NEAR(100, finePixel.x, 1);
+    EXPECT_NEAR(380, finePixel.y, 1);
+    EXPECT_EQ(10u, fineLeft);
+    EXPECT_EQ(1, undoLastAction()->code);
+    EXPECT_EQ(original, projtest::positions(line));
+
+    // Once the line goes, the window answers no more.
+    trace->showProjectLine(nullptr);
+    EXPECT_FALSE(trace->showsProjectLine());
+    EXPECT_EQ(-1, getUndoHost().getMapZoom());
 }
