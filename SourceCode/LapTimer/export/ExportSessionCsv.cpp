@@ -79,36 +79,84 @@ void appendCsvLine(std::string& out, const WayPoint_S& p, int index, int track, 
     out += '\n';
 }
 
+namespace
+{
+// The table as it is written: the header before the first point of any session, then a line per
+// point, each put to the file as soon as it is made.
+class CCsvTable
+{
+public:
+    explicit CCsvTable(CExportTextFile& file) : m_file(file) {}
+
+    // The next listed session: its place in the list is its track id, its lap walk starts at 0.
+    void nextSession(int timezone, std::vector<LapRecord_S> laps)
+    {
+        ++m_track;
+        m_index = 0;
+        m_timezone = timezone;
+        m_walk = CCsvLapWalk(std::move(laps));
+    }
+    // The session's next points, in store order.
+    void put(const WayPoint_S* points, int count)
+    {
+        if (count <= 0)
+            return;
+        if (!m_bAnyPoint)
+            m_file.put(kCsvHeaderLine);
+        m_bAnyPoint = true;
+        for (int i = 0; i < count; ++i)
+        {
+            m_line.clear();
+            appendCsvLine(m_line, points[i], ++m_index, m_track, m_walk.lapOf(points[i].id), m_timezone);
+            m_file.put(m_line);
+        }
+    }
+    ExportResult_S finish()
+    {
+        if (!m_file.commit())
+            return ExportResult_S::failed(m_file.error());
+        if (!m_bAnyPoint)
+            return ExportResult_S::nothing(L"the sessions have no points");
+        return ExportResult_S::ok();
+    }
+
+private:
+    CExportTextFile& m_file;
+    CCsvLapWalk m_walk{{}};
+    std::string m_line;
+    int m_track = 0;
+    int m_index = 0;
+    int m_timezone = 0;
+    bool m_bAnyPoint = false;
+};
+
+std::vector<LapRecord_S> lapsOf(int sessionId)
+{
+    std::vector<LapRecord_S> laps;
+    CSessAnaDb ana(sessionId, 0);
+    const int n = ana.countLaps();
+    if (n > 0)
+    {
+        laps.assign(static_cast<size_t>(n), LapRecord_S{});
+        const int read = ana.queryAllLaps(laps.data(), n);
+        laps.resize(static_cast<size_t>(read > 0 ? read : 0));
+    }
+    return laps;
+}
+} // namespace
+
 ExportResult_S writeCsvFile(const CString& path, const std::vector<CsvSession_S>& sessions)
 {
     CExportTextFile file;
     if (!file.create(path))
         return ExportResult_S::failed(file.error());
-    bool anyPoint = false;
-    std::string line;
-    int track = 0;
+    CCsvTable table(file);
     for (const CsvSession_S& session : sessions)
     {
-        ++track;
-        if (session.count <= 0)
-            continue;
-        if (!anyPoint)
-            file.put(kCsvHeaderLine);
-        anyPoint = true;
-        CCsvLapWalk walk(session.laps);
-        for (int i = 0; i < session.count; ++i)
-        {
-            const WayPoint_S& p = session.points[i];
-            line.clear();
-            appendCsvLine(line, p, i + 1, track, walk.lapOf(p.id), session.timezone);
-            file.put(line);
-        }
+        table.nextSession(session.timezone, session.laps);
+        table.put(session.points, session.count);
     }
-    if (!file.commit())
-        return ExportResult_S::failed(file.error());
-    if (!anyPoint)
-        return ExportResult_S::nothing(L"the sessions have no points");
-    return ExportResult_S::ok();
+    return table.finish();
 }
 
 ExportResult_S exportSessionCsv(const CString& path, const std::vector<CString>* sessionIds)
@@ -116,33 +164,27 @@ ExportResult_S exportSessionCsv(const CString& path, const std::vector<CString>*
     CSessListDb* store = CSessListDb::getInstance();
     if (!store || !sessionIds || sessionIds->empty())
         return ExportResult_S::nothing(L"no session");
-    std::vector<std::vector<WayPoint_S>> points;
-    std::vector<CsvSession_S> sessions;
+    CExportTextFile file;
+    if (!file.create(path))
+        return ExportResult_S::failed(file.error());
+    CCsvTable table(file);
+    // One session at a time, its points a block at a time: twenty long sessions take no more
+    // memory than one block.
     for (const CString& text : *sessionIds)
     {
         const int id = exportSessionIdOf(text);
         SessList_S row;
         store->querySessionById(id, &row);
-        points.push_back(loadSessionPoints(id));
-        CsvSession_S s;
-        s.timezone = row.timezone;
-        if (!points.back().empty())
-        {
-            CSessAnaDb ana(id, 0);
-            const int n = ana.countLaps();
-            if (n > 0)
-            {
-                s.laps.assign(static_cast<size_t>(n), LapRecord_S{});
-                const int read = ana.queryAllLaps(s.laps.data(), n);
-                s.laps.resize(static_cast<size_t>(read > 0 ? read : 0));
-            }
-        }
-        sessions.push_back(std::move(s));
+        bool started = false;
+        forEachSessionPointBlock(id, [&](const WayPoint_S* points, int count) {
+            // The laps are read only for a session with points.
+            if (!started)
+                table.nextSession(row.timezone, lapsOf(id));
+            started = true;
+            table.put(points, count);
+        });
+        if (!started)
+            table.nextSession(row.timezone, {});
     }
-    for (size_t i = 0; i < sessions.size(); ++i)
-    {
-        sessions[i].points = points[i].data();
-        sessions[i].count = static_cast<int>(points[i].size());
-    }
-    return writeCsvFile(path, sessions);
+    return table.finish();
 }

@@ -10,10 +10,10 @@ CGpxWriter::CGpxWriter()
              "<gpx version=\"1.1\" creator=\"KELVRA\" xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
              "http://www.topografix.com/GPX/1/1/gpx.xsd http://www.garmin.com/xmlschemas/GpxExtensions/v3 "
              "http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd "
-             "http://www.garmin.com/xmlschemas/TrackPointExtension/v1 "
-             "http://www.garmin.com/xmlschemas/TrackPointExtensionv1.xsd\" "
+             "http://www.garmin.com/xmlschemas/TrackPointExtension/v2 "
+             "http://www.garmin.com/xmlschemas/TrackPointExtensionv2.xsd\" "
              "xmlns=\"http://www.topografix.com/GPX/1/1\" "
-             "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\" "
+             "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\" "
              "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
              "<metadata><time>";
@@ -55,9 +55,11 @@ void CGpxWriter::appendTrackPoint(std::string& out, const WayPoint_S& p)
     appendTwo(out, t.second);
     out += '.';
     appendInt(out, p.ms, 3);
-    out += "Z</time>\n<speed>";
+    // GPX 1.1 has no speed of its own: strict readers refuse a bare <speed>, so it goes in the
+    // track-point extension that most readers know, in metres per second.
+    out += "Z</time>\n<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>";
     appendFixed(out, p.speed / 3.6, 6);
-    out += "</speed>\n</trkpt>\n";
+    out += "</gpxtpx:speed></gpxtpx:TrackPointExtension></extensions>\n</trkpt>\n";
 }
 
 ExportResult_S CGpxWriter::writeTrackAndClose(const CString& path)

@@ -1,6 +1,7 @@
 #pragma once
 // The points of one or more sessions as one GPX 1.1 document: a single track named "session"
-// with one segment per session that has points.
+// with one segment per session that has points; each point's speed (m/s) in its track-point
+// extension (version 2), where GPX 1.1 readers look for it.
 
 #include "ExportResult.h"
 #include "WayPoint.h"

@@ -2,6 +2,7 @@
 
 #include "SessDb.h"
 
+#include <algorithm>
 #include <cstdint>
 
 int exportSessionIdOf(const CString& text)
@@ -31,4 +32,38 @@ std::vector<WayPoint_S> loadSessionPoints(int sessionId)
     const int read = db.queryAllWayPoints(points.data(), count);
     points.resize(static_cast<size_t>(read > 0 ? read : 0));
     return points;
+}
+
+int forEachSessionPointBlock(int sessionId, const std::function<void(const WayPoint_S*, int)>& take)
+{
+    constexpr int kBlock = 4096;
+    CSessDb db(sessionId, CString());
+    const int count = db.countWayPoints();
+    WayPoint_S first{};
+    WayPoint_S last{};
+    if (count <= 0 || !db.queryFirstWayPoint(&first) || !db.queryLastWayPoint(&last))
+        return 0;
+    // Ids are the table's key, so id ranges come in store order. Ids spread far apart (the
+    // program numbers a session's points 1..N) are read whole rather than by empty ranges.
+    const int64_t span = static_cast<int64_t>(last.id) - first.id + 1;
+    if (span > 2 * static_cast<int64_t>(count) + kBlock)
+    {
+        const std::vector<WayPoint_S> all = loadSessionPoints(sessionId);
+        if (!all.empty())
+            take(all.data(), static_cast<int>(all.size()));
+        return static_cast<int>(all.size());
+    }
+    std::vector<WayPoint_S> block(kBlock);
+    int total = 0;
+    for (int64_t from = first.id; from <= last.id; from += kBlock)
+    {
+        const int to = static_cast<int>(std::min<int64_t>(from + kBlock - 1, last.id));
+        const int n = db.queryWayPointsBetween(static_cast<int>(from), to, block.data());
+        if (n > 0)
+        {
+            take(block.data(), n);
+            total += n;
+        }
+    }
+    return total;
 }

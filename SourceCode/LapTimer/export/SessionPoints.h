@@ -6,6 +6,7 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <functional>
 #include <vector>
 
 // The value of the text's leading decimal digits; 0 when there are none.
@@ -14,3 +15,7 @@ int exportSessionIdOf(const CString& text);
 // Every stored point of the session, in store order; empty when it has none (a missing point
 // file is made empty by the store).
 std::vector<WayPoint_S> loadSessionPoints(int sessionId);
+
+// The session's stored points in store order, handed to `take` a block at a time, so a long
+// session is never held whole; returns how many points were handed over.
+int forEachSessionPointBlock(int sessionId, const std::function<void(const WayPoint_S*, int)>& take);

@@ -1,6 +1,7 @@
 // The session writers over sessions stored through the real stores, compared with golden files
 // and read back by independent tools (xmllint, gpsbabel).
 
+#include "BabelReadBack.h"
 #include "ExportFixture.h"
 
 #include "ExportSessionCsv.h"
@@ -164,6 +165,37 @@ TEST_F(SessionWritersTest, CsvLapIdsFollowTheLapStartsWhateverThePointIds)
     EXPECT_EQ(laps, one + one); // and again from 0 for the second listed session
 }
 
+TEST_F(SessionWritersTest, CsvReadInBlocksIsTheTableOfThePointsInMemory)
+{
+    // Sessions read a block at a time from the store: ids across several blocks (from 101), ids
+    // far apart, and one point; the file must equal the table of the same points in memory.
+    std::vector<std::vector<WayPoint_S>> sets(3);
+    for (int i = 0; i < 9000; ++i)
+        sets[0].push_back(point(101 + i, kDay2330 + i / 10, (i % 10) * 100, 24.5 + i * 1e-5, 121.25, 1, 2, 3));
+    sets[1] = {point(1, kDay2330, 0, 1, 2), point(5000000, kDay2330 + 1, 0, 1, 2), point(9000000, kDay2330 + 2, 0, 1, 2)};
+    sets[2] = {point(7, kDay2330, 0, 1, 2)};
+    const std::vector<std::vector<LapRecord_S>> laps = {{lapRow(1, 4196, 8000), lapRow(2, 8197, 9100)},
+                                                        {lapRow(3, 5000000, 9000000)},
+                                                        {}};
+    std::vector<CString> list;
+    std::vector<CsvSession_S> memory(sets.size());
+    for (size_t i = 0; i < sets.size(); ++i)
+    {
+        const int id = addSession(row(0, 60), sets[i]);
+        addLaps(id, laps[i]);
+        list.push_back(CString(std::to_wstring(id)));
+        memory[i].points = sets[i].data();
+        memory[i].count = static_cast<int>(sets[i].size());
+        memory[i].timezone = 60;
+        memory[i].laps = laps[i];
+    }
+    ASSERT_TRUE(exportSessionCsv(wide(outFile("store.csv")), &list).written());
+    ASSERT_TRUE(writeCsvFile(wide(outFile("memory.csv")), memory).written());
+    const std::string text = testenv::readAll(outFile("store.csv"));
+    EXPECT_EQ(linesOf(text).size(), 1u + 9000 + 3 + 1);
+    EXPECT_TRUE(text == testenv::readAll(outFile("memory.csv")));
+}
+
 TEST_F(SessionWritersTest, GpxMatchesGoldenWithOneSegmentPerSessionWithPoints)
 {
     const int a = addSession(row(), {point(1, kDay2330, 5, 24.5, 121.25, 12.5, 0, 36),
@@ -174,15 +206,29 @@ TEST_F(SessionWritersTest, GpxMatchesGoldenWithOneSegmentPerSessionWithPoints)
     ASSERT_TRUE(exportSessionGpx(wide(outFile("s.gpx")), &list).written());
     EXPECT_EQ(testenv::readAll(outFile("s.gpx")), golden("sessions.gpx"));
 
-    // Well-formed to an independent parser (no GPX schema is installed to validate against).
-    const testenv::ProcessResult check = testenv::runProcess({"xmllint", "--noout", outFile("s.gpx")});
-    EXPECT_EQ(check.exitCode, 0) << check.output;
+    expectGpxValid(outFile("s.gpx"));
 
     // No points at all: no file, an existing one untouched.
     testenv::writeFile(outFile("old.gpx"), "keep");
     const std::vector<CString> empty = ids({none});
     EXPECT_EQ(exportSessionGpx(wide(outFile("old.gpx")), &empty).status, EXPORT_NOTHING);
     EXPECT_EQ(testenv::readAll(outFile("old.gpx")), "keep");
+}
+
+TEST_F(SessionWritersTest, GpxValidatesAndReadsBackWithTimesAndSpeedsFromTheExtension)
+{
+    // Every point back at its place, time and speed, the speed found in the track-point
+    // extension.
+    std::vector<WayPoint_S> a;
+    for (int i = 0; i < 30; ++i)
+        a.push_back(point(i + 1, kDay2330 + i / 10, (i % 10) * 100 + 5, 24.5 + i * 1e-5, 121.25 - i * 2e-5,
+                          12.5 + (i % 7), 0, 36 + (i % 50) * 0.9));
+    const std::vector<WayPoint_S> b = {point(1, kMidnight, 999, -33.5, -0.25, -3, 0, 0)};
+    const std::vector<CString> list = ids({addSession(row(), a), addSession(row(), b)});
+    ASSERT_TRUE(exportSessionGpx(wide(outFile("s.gpx")), &list).written());
+    std::vector<WayPoint_S> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    expectGpxReadsBack(outFile("s.gpx"), all);
 }
 
 TEST_F(SessionWritersTest, KmlLapsMatchGoldenAndEndProgressAt100)

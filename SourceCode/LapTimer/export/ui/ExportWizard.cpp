@@ -21,6 +21,9 @@
 
 namespace
 {
+// "... already exists. Do you want to replace it?"
+constexpr int kReplaceQuestionText = 1875;
+
 wxString text(int id)
 {
     CString s;
@@ -50,15 +53,23 @@ void CExportWizard::build()
     m_pWelcome->SetNext(m_pSession);
     m_pSession->SetNext(m_pFinish);
     m_pLap->SetNext(m_pFinish);
-    GetPageAreaSizer()->Add(m_pSession);
-    GetPageAreaSizer()->Add(m_pLap);
+    // Every page the user can reach goes into the page area, the format page first: wx sizes the
+    // page area and the window from the pages it holds, and a page outside it is never laid out.
+    for (wxWizardPage* page : {static_cast<wxWizardPage*>(m_pWelcome), static_cast<wxWizardPage*>(m_pSession),
+                               static_cast<wxWizardPage*>(m_pLap), static_cast<wxWizardPage*>(m_pFinish)})
+        GetPageAreaSizer()->Add(page);
     // The preview page stays with the pages, reached by no format.
     SetPageSize(wxSize(760, 420));
 
+    // No overwrite prompt of the dialog's own: it cannot know the extension added afterwards, so
+    // the wizard asks itself once the name is complete (chooseSavePath).
     m_fnChooseSavePath = [](wxWindow* parent, const wxString& filter, const wxString&) {
-        wxFileDialog dlg(parent, wxString(), wxString(), wxString(), filter,
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        wxFileDialog dlg(parent, wxString(), wxString(), wxString(), filter, wxFD_SAVE);
         return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
+    };
+    m_fnConfirmReplace = [](wxWindow* parent, const wxString& path) {
+        return wxMessageBox(path + L"\n" + text(kReplaceQuestionText), L"Lapmira",
+                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent) == wxYES;
     };
     m_fnShowMessage = [](wxWindow* parent, const wxString& message) {
         wxMessageBox(message, L"Lapmira", wxOK | wxICON_INFORMATION, parent);
@@ -213,10 +224,17 @@ bool CExportWizard::chooseKmlLapsInto(std::vector<CString>& ids, std::vector<CSt
 
 wxString CExportWizard::chooseSavePath(const CString& filter, const CString& extension)
 {
-    wxString path = m_fnChooseSavePath(this, wxString(filter.GetString()), wxString(extension.GetString()));
-    if (!path.empty() && wxFileName(path).GetExt().empty())
-        path += L"." + wxString(extension.GetString());
-    return path;
+    // A No goes back to the dialog for another name, as the dialog's own question would.
+    for (;;)
+    {
+        wxString path = m_fnChooseSavePath(this, wxString(filter.GetString()), wxString(extension.GetString()));
+        if (path.empty())
+            return path;
+        if (wxFileName(path).GetExt().empty())
+            path += L"." + wxString(extension.GetString());
+        if (!wxFileExists(path) || m_fnConfirmReplace(this, path))
+            return path;
+    }
 }
 
 int CExportWizard::collectCheckedTracks(std::vector<CSportTrack*>& tracks) const

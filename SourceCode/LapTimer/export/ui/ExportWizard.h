@@ -55,6 +55,8 @@ public:
     std::function<wxString(wxWindow* parent, const wxString& filter, const wxString& extension)>
         m_fnChooseSavePath;
     std::function<void(wxWindow* parent, const wxString& text)> m_fnShowMessage;
+    // Before an existing file is replaced: true to replace it.
+    std::function<bool(wxWindow* parent, const wxString& path)> m_fnConfirmReplace;
     // The KML lap choice: false for cancel; states are read back on OK.
     std::function<bool(wxWindow* parent, const std::vector<wxString>& lines, std::vector<bool>& states)>
         m_fnChooseLaps;
@@ -68,7 +70,7 @@ private:
     void endWizard(int code);
     bool chooseKmlLapsInto(std::vector<CString>& ids, std::vector<CString>& laps);
     // The save dialog with the format's filter; empty for cancel. The default extension is
-    // added when the user typed none.
+    // added when the user typed none; an existing file is replaced only when the user agrees.
     wxString chooseSavePath(const CString& filter, const CString& extension);
     // Each false when the user cancelled on the way (the wizard has ended then).
     bool exportTracks(const CString& filter, const CString& extension);

@@ -119,6 +119,9 @@ protected:
             return target.empty() ? wxString() : wxString::FromUTF8(target);
         };
         w->m_fnShowMessage = [this](wxWindow*, const wxString& text) { m_messages.push_back(text); };
+        // The user agrees to replace an existing file: what the track export then does to it is
+        // what these tests look at.
+        w->m_fnConfirmReplace = [](wxWindow*, const wxString&) { return true; };
         return w;
     }
 
