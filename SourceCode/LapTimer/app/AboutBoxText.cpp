@@ -24,9 +24,13 @@ AboutBoxText_S makeAboutBoxText(const char* buildDate, int64_t trackMapUpdate)
     const time_t seconds = static_cast<time_t>(trackMapUpdate);
     std::tm utc{};
     char date[32] = "";
-    if (gmtime_r(&seconds, &utc))
-        std::strftime(date, sizeof date, "%Y/%m/%d %H:%M", &utc);
-    text.trackMap = CString(L"Trackmap: ") + CString(date);
+    CString shown;
+    // No catalogue (no update date) is said as such, not as the first day of 1970.
+    if (trackMapUpdate <= 0)
+        loadLangString(2105, shown);
+    else if (gmtime_r(&seconds, &utc) && std::strftime(date, sizeof date, "%Y/%m/%d %H:%M", &utc) > 0)
+        shown = CString(date);
+    text.trackMap = CString(L"Trackmap: ") + shown;
 
     CRegistry key(0);
     if (key.open(kBundleKey, HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE | KEY_SET_VALUE))

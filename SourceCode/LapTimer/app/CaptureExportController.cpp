@@ -2,8 +2,9 @@
 
 #include "DebugLog.h"
 #include "DesktopOpen.h"
-#include "GuiServices.h"
 #include "FrameCommands.h"
+#include "GuiServices.h"
+#include "LangString.h"
 #include "FrameUi.h"
 #include "MainFrameCore.h"
 #include "RegistrySetting.h"
@@ -11,6 +12,7 @@
 #include "SessListDb.h"
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
+#include "StatusWindows.h"
 #include "TimerNoticeController.h"
 
 #include <ctime>
@@ -19,6 +21,7 @@ namespace
 {
 const int kCaptureDelayMs = 500;
 const int kGoogleEarthPollMs = 500;
+const int kStrCaptureSaved = 2104;
 } // namespace
 
 CCaptureExportController::CCaptureExportController(CMainFrameCore& frame) : CFrameController(frame) {}
@@ -67,9 +70,20 @@ void CCaptureExportController::screenCapture(bool inverse)
                                  kMbOk | kMbIconInformation);
         path = wanted;
     }
-    else if (inverse)
+    else
     {
-        invertBmpFile(path);
+        if (inverse)
+            invertBmpFile(path);
+        // Where the picture went, without a box the next capture would have to wait behind.
+        if (statusLabel_V* status = CSportProjMgr::getInstance()->m_pStatusLabel)
+        {
+            CString format;
+            loadLangString(kStrCaptureSaved, format);
+            CString text;
+            text.Format(plat::runtimeFormat(format.GetString()), path.GetString());
+            status->setText(text);
+            status->show(true);
+        }
     }
     guiServices().openFile(path);
 }

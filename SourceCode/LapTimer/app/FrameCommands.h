@@ -50,6 +50,18 @@ enum FrameCommandId_E : int
     kCmdAppExit = 57665,
 };
 
+// The string-table numbers of the menu bar's popup titles. A menu item's text is the string of
+// its command's own number.
+enum MenuTitleString_E : int
+{
+    kMenuTitleFile = 32760,
+    kMenuTitleBeacon = 32761,
+    kMenuTitleTools = 32762,
+    kMenuTitlePmj = 32763,
+    kMenuTitleHelp = 32764,
+    kMenuTitleUpdate = 32765,
+};
+
 // Frame messages: posted from any thread, handled on the GUI thread in the order posted.
 enum FrameMessage_E : unsigned
 {

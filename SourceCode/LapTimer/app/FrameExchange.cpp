@@ -4,6 +4,7 @@
 #include "MainFrameCore.h"
 
 #include "ExchangeImport.h"
+#include "LangString.h"
 #include "NotifyData.h"
 #include "SessListDb.h"
 #include "hxlNotifyRegistry.h"
@@ -30,6 +31,20 @@ bool CMainFrameCore::importExchangeFile(const CString& path, exchangeImportUi_V&
         return false;
     notifySessionSelected();
     return true;
+}
+
+bool CMainFrameCore::importChosenExchangeFile(const CString& path, exchangeImportUi_V& ui)
+{
+    if (CExchangeImport::kindOfPath(path) == CExchangeImport::KIND_NONE)
+    {
+        CString format;
+        loadLangString(2101, format);
+        CString text;
+        text.Format(plat::runtimeFormat(format.GetString()), path.GetString());
+        m_pUi->messageBox(text, L"Lapmira", kMbOk | kMbIconWarning);
+        return false;
+    }
+    return importExchangeFile(path, ui);
 }
 
 void CMainFrameCore::notifySessionSelected()

@@ -211,6 +211,9 @@ public:
     // imported; on success every view is told (notifySessionSelected). Any other path does
     // nothing.
     bool importExchangeFile(const CString& path, exchangeImportUi_V& ui);
+    // A file the user chose with "Import sessions...": one that is neither kind is refused with
+    // a message naming it (a drop of another file is only ignored).
+    bool importChosenExchangeFile(const CString& path, exchangeImportUi_V& ui);
     // 310 with the current session's race type, then 301 with it; a session without a track
     // clears the current gates first.
     void notifySessionSelected();

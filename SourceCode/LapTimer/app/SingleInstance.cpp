@@ -20,6 +20,7 @@ namespace
 {
 const char kRequest[] = "raise\n";
 const char kAnswer[] = "ok\n";
+const char kClosingAnswer[] = "closing\n";
 
 // Window titles hold whole paths: a hash keeps the lock and socket names short enough for a
 // file name and a socket address.
@@ -91,42 +92,61 @@ CSingleInstance::~CSingleInstance()
     close();
 }
 
-CSingleInstance::Result CSingleInstance::check(int answerTimeoutMs)
+CSingleInstance::Result CSingleInstance::check(int answerTimeoutMs, int closingWaitMs)
 {
     m_bTitleWasTaken = !m_pTitleLock->tryLock();
     if (m_pWindowLock->tryLock())
         return Result::kFirst;
-    return askToRaise(answerTimeoutMs) ? Result::kRaisedOther : Result::kNoAnswer;
+    switch (askToRaise(answerTimeoutMs))
+    {
+    case Answer::kRaised:
+        return Result::kRaisedOther;
+    case Answer::kClosing:
+        // The holder lets the lock go when its process ends.
+        if (!m_pWindowLock->lock(closingWaitMs))
+            return Result::kStillClosing;
+        if (!m_bTitleWasTaken)
+            break;
+        m_bTitleWasTaken = !m_pTitleLock->tryLock();
+        break;
+    case Answer::kNone:
+        return Result::kNoAnswer;
+    }
+    return Result::kFirst;
 }
 
-bool CSingleInstance::askToRaise(int timeoutMs) const
+CSingleInstance::Answer CSingleInstance::askToRaise(int timeoutMs) const
 {
     sockaddr_un addr;
     if (!fillAddress(m_socketPath, addr))
-        return false;
+        return Answer::kNone;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
-            return false;
+            return Answer::kNone;
         // The holder may still be on its way to listening: try again until the bound.
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
         {
-            bool raised = false;
+            Answer answer = Answer::kNone;
             if (peerIsSameUser(fd) && ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) > 0)
             {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());
-                raised = readLine(fd, sizeof kAnswer, std::max<int>(static_cast<int>(left.count()), 100)) ==
-                         kAnswer;
+                const std::string line =
+                    readLine(fd, sizeof kClosingAnswer, std::max<int>(static_cast<int>(left.count()), 100));
+                if (line == kAnswer)
+                    answer = Answer::kRaised;
+                else if (line == kClosingAnswer)
+                    answer = Answer::kClosing;
             }
             ::close(fd);
-            return raised;
+            return answer;
         }
         ::close(fd);
         if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+            return Answer::kNone;
         ::usleep(50 * 1000);
     }
 }
@@ -185,9 +205,16 @@ void CSingleInstance::serve()
             continue;
         if (peerIsSameUser(client) && readLine(client, sizeof kRequest, 1000) == kRequest)
         {
-            if (m_onRaise)
-                m_onRaise();
-            ::send(client, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+            if (m_bClosing)
+            {
+                ::send(client, kClosingAnswer, sizeof kClosingAnswer - 1, MSG_NOSIGNAL);
+            }
+            else
+            {
+                if (m_onRaise)
+                    m_onRaise();
+                ::send(client, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+            }
         }
         ::close(client);
     }

@@ -29,6 +29,8 @@ public:
         kRaisedOther,
         // Another instance holds the workspace but did not answer in time: start-up goes on.
         kNoAnswer,
+        // The instance on this workspace is shutting down and did not end within the wait.
+        kStillClosing,
     };
 
     CSingleInstance(const std::wstring& title, const std::wstring& workspace);
@@ -36,8 +38,10 @@ public:
     CSingleInstance(const CSingleInstance&) = delete;
     CSingleInstance& operator=(const CSingleInstance&) = delete;
 
-    // Waits at most answerTimeoutMs for a running instance on the workspace to answer.
-    Result check(int answerTimeoutMs);
+    // Waits at most answerTimeoutMs for a running instance on the workspace to answer. One that
+    // answers that it is shutting down is waited for, at most closingWaitMs, and this instance
+    // then goes on as the first (kFirst), or gives up (kStillClosing).
+    Result check(int answerTimeoutMs, int closingWaitMs = 30000);
     // Whether another instance held the title lock when check ran.
     bool titleWasTaken() const { return m_bTitleWasTaken; }
 
@@ -45,13 +49,22 @@ public:
     // listening thread for each request from a process of the same user. False when the socket
     // cannot be made.
     bool listen(std::function<void()> onRaise);
+    // From now on a raise request is answered "closing": the window is going, so a new start
+    // waits for this instance to end instead of ending itself with nothing on the screen.
+    void markClosing() { m_bClosing = true; }
     // Stops answering and lets both locks go.
     void close();
 
     const std::string& socketPath() const { return m_socketPath; }
 
 private:
-    bool askToRaise(int timeoutMs) const;
+    enum class Answer
+    {
+        kNone,
+        kRaised,
+        kClosing,
+    };
+    Answer askToRaise(int timeoutMs) const;
     void serve();
 
     std::wstring m_windowTitle;
@@ -63,4 +76,5 @@ private:
     int m_stopFd = -1;
     std::thread m_thread;
     std::function<void()> m_onRaise;
+    std::atomic<bool> m_bClosing{false};
 };

@@ -35,6 +35,8 @@ const char* userLocaleName()
     return nullptr;
 }
 
+const int kStrNoWebClient = 2100;
+
 CString langText(int id)
 {
     CString text;
@@ -232,8 +234,19 @@ bool CWebAccountController::isLoggedIn() const
     return web && web->loginState() == 1;
 }
 
+bool CWebAccountController::sayIfNoWebClient()
+{
+    if (m_frame.services().webService)
+        return false;
+    // Not a network fault: this build has no web client to reach the service with.
+    m_frame.ui()->messageBox(langText(kStrNoWebClient), L"Lapmira", kMbOk | kMbIconInformation);
+    return true;
+}
+
 void CWebAccountController::login()
 {
+    if (sayIfNoWebClient())
+        return;
     if (!isNetworkAvailable())
     {
         m_frame.ui()->messageBox(langText(905), L"Lapmira", kMbOk | kMbIconInformation);
@@ -291,6 +304,8 @@ void CWebAccountController::goSocialPage()
 
 void CWebAccountController::showNews()
 {
+    if (sayIfNoWebClient())
+        return;
     if (!isNetworkAvailable())
     {
         m_frame.ui()->messageBox(langText(905), L"Lapmira", kMbOk | kMbIconInformation);

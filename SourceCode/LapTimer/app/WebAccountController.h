@@ -62,6 +62,8 @@ private:
 
     void onAutoUpdateTimer();
     void logOutStoredUser(webService_V& web);
+    // Without a web client: says so (rather than blaming the network) and returns true.
+    bool sayIfNoWebClient();
     // Opens an http(s) address in the browser; anything else is refused and logged.
     void openWebAddress(const CString& address, const wchar_t* command);
 

@@ -108,17 +108,39 @@ bool isWebAddress(const CString& address)
     return false;
 }
 
+void reportFailedOpen(const CString& target, bool noProgram)
+{
+    CString format;
+    loadLangString(noProgram ? 2102 : 2103, format);
+    CString text;
+    text.Format(plat::runtimeFormat(format.GetString()), target.GetString());
+    guiServices().debugLog(L"[spawnDesktopOpen] cannot open " + target + L"\n");
+    guiServices().messageBox(text, kGuiMessageError);
+}
+
 bool spawnDesktopOpen(const CString& target)
 {
     const std::string arg = plat::wideToUtf8(target.str());
     std::vector<char*> argv = {const_cast<char*>("xdg-open"), const_cast<char*>(arg.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0)
+    {
+        // A fresh machine may lack xdg-utils: the user hears of it instead of nothing opening.
+        reportFailedOpen(target, true);
         return false;
-    std::thread([pid] {
-        runGuarded("spawnDesktopOpen", [pid] {
+    }
+    std::thread([pid, target] {
+        runGuarded("spawnDesktopOpen", [pid, &target] {
             int status = 0;
-            waitpid(pid, &status, 0);
+            if (waitpid(pid, &status, 0) != pid)
+                return;
+            // xdg-open ends with 3 when no program for the target is installed, and a shell says
+            // 127 for a program it cannot find.
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                return;
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            const bool noProgram = code == 3 || code == 127;
+            reportFailedOpen(target, noProgram);
         });
     }).detach();
     return true;

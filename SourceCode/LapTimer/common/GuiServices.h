@@ -71,8 +71,12 @@ public:
 // True for an address that starts with http:// or https:// (any case) and has more after it.
 bool isWebAddress(const CString& address);
 // Starts xdg-open with target as its one argument (no shell); false when it could not start.
-// The process is reaped by a thread of its own, so the caller never waits for the viewer.
+// The process is reaped by a thread of its own, so the caller never waits for the viewer. A
+// launch that fails (no xdg-open, or xdg-open reporting failure) is told to the user in a
+// message naming the target (reportFailedOpen).
 bool spawnDesktopOpen(const CString& target);
+// The message of a target that did not open; `noProgram` when nothing to open it was found.
+void reportFailedOpen(const CString& target, bool noProgram);
 
 // The top of every worker thread: runs body and catches whatever leaves it, so no exception
 // ends the program. A caught one goes to the debug log with `where` and is shown once through

@@ -32,17 +32,30 @@ bool isOneOf(const CString& name, std::initializer_list<const wchar_t*> names)
     return false;
 }
 
-bool pathExists(const std::string& path)
+// The folders makeTempWorkFolder made in this run, as canonical paths. The object's end (the
+// process's normal end) removes what is left of them.
+struct WorkFolders_S
 {
-    struct stat st
+    std::mutex mutex;
+    std::vector<std::filesystem::path> folders;
+    ~WorkFolders_S() { removeAll(); }
+    void removeAll()
     {
-    };
-    return ::stat(path.c_str(), &st) == 0;
-}
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::filesystem::path& folder : folders)
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+        folders.clear();
+    }
+};
 
-// The folders makeTempWorkFolder made in this run, as canonical paths.
-std::mutex g_workFoldersMutex;
-std::vector<std::filesystem::path> g_workFolders;
+WorkFolders_S& workFolders()
+{
+    static WorkFolders_S folders;
+    return folders;
+}
 
 void noteWorkFolder(const std::string& folder)
 {
@@ -50,48 +63,65 @@ void noteWorkFolder(const std::string& folder)
     std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
     if (ec)
         return;
-    std::lock_guard<std::mutex> lock(g_workFoldersMutex);
-    g_workFolders.push_back(std::move(canonical));
+    WorkFolders_S& all = workFolders();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.folders.push_back(std::move(canonical));
+}
+
+// A folder of this user's alone: a directory we own that nobody else may write into.
+bool isPrivateFolder(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string cacheFolder()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    // XDG says a relative value is invalid and must be ignored.
+    if (cache && *cache == '/')
+        return cache;
+    return plat::homeFolder() + "/.cache";
 }
 } // namespace
 
+CString tempWorkBaseFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/' && isPrivateFolder(runtime))
+        return CString(plat::utf8ToWide(runtime));
+    const std::string cache = cacheFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(cache, ec);
+    ::chmod(cache.c_str(), 0700);
+    if (isPrivateFolder(cache))
+        return CString(plat::utf8ToWide(cache));
+    return CString();
+}
+
 CString makeTempWorkFolder()
 {
-    std::string temp = plat::tempFolder();
-    if (temp.empty())
+    std::string base = plat::wideToUtf8(tempWorkBaseFolder().str());
+    if (base.empty())
         return CString();
-    if (temp.back() != '/')
-        temp += '/';
-    // The unique "KML" name is only the first candidate: it exists as a file, so the numbered
-    // subfolders follow.
-    std::string pattern = temp + "KMLXXXXXX";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    std::string pattern = base + "/lapmira-work-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
-    if (fd < 0)
+    // mkdtemp makes the folder with mode 0700 under a name nobody can have taken or prepared.
+    if (!::mkdtemp(buf.data()))
         return CString();
-    ::close(fd);
-    const std::string unique = buf.data();
+    noteWorkFolder(buf.data());
+    return CString(plat::utf8ToWide(buf.data()));
+}
 
-    std::string candidate = unique;
-    for (int n = 1;; ++n)
-    {
-        // mkdir fails on an existing name, so two callers never get the same folder.
-        if (!pathExists(candidate) && ::mkdir(candidate.c_str(), 0700) == 0)
-        {
-            noteWorkFolder(candidate);
-            break;
-        }
-        if (pathExists(candidate) || errno == EEXIST)
-        {
-            candidate = temp + std::to_string(n);
-            continue;
-        }
-        candidate = temp.substr(0, temp.size() - 1);
-        break;
-    }
-    ::unlink(unique.c_str());
-    return CString(plat::utf8ToWide(candidate));
+void removeTempWorkFolders()
+{
+    workFolders().removeAll();
 }
 
 bool isInsideTempWorkFolder(const CString& path)
@@ -102,8 +132,9 @@ bool isInsideTempWorkFolder(const CString& path)
         std::filesystem::weakly_canonical(plat::wideToUtf8(path.str()), ec);
     if (ec || path.IsEmpty())
         return false;
-    std::lock_guard<std::mutex> lock(g_workFoldersMutex);
-    for (const std::filesystem::path& folder : g_workFolders)
+    WorkFolders_S& all = workFolders();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    for (const std::filesystem::path& folder : all.folders)
     {
         auto [folderEnd, pathAt] =
             std::mismatch(folder.begin(), folder.end(), canonical.begin(), canonical.end());

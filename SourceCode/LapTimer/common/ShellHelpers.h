@@ -12,12 +12,19 @@
 
 class CLapGearMgr;
 
-// A new empty folder under the system's temporary folder (its subfolder 1, 2, ... whichever
-// is free first); the temporary folder itself when none can be made, empty when there is none.
+// The folder temporary work folders are made in: the user's own runtime folder
+// ($XDG_RUNTIME_DIR), else the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), never a
+// folder every user shares. Empty when neither is usable.
+CString tempWorkBaseFolder();
+// A new empty folder of this process's own, made by mkdtemp in tempWorkBaseFolder() with mode
+// 0700 (an unpredictable name nobody can have prepared); empty when none can be made. What is
+// left of it is removed at the program's end (removeTempWorkFolders).
 CString makeTempWorkFolder();
-// True when `path` names something inside a folder that makeTempWorkFolder made in this run
-// (never the temporary folder itself, which it hands back when it can make none).
+// True when `path` names something inside a folder that makeTempWorkFolder made in this run.
 bool isInsideTempWorkFolder(const CString& path);
+// Removes every folder makeTempWorkFolder made in this run (also run at the process's normal
+// end).
+void removeTempWorkFolders();
 
 // Model name of device type 0 to 6; empty for any other type.
 CString getDeviceModelName(int type);

@@ -17,22 +17,6 @@
 #include <filesystem>
 #include <vector>
 
-std::wstring makeUniqueTempFolder()
-{
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec || base.empty())
-        return {};
-    // mkdtemp picks an unpredictable name and creates it in one step: no other user can slip a
-    // folder or a link of that name in between.
-    std::string pattern = (base / "TMPXXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data()))
-        return {};
-    return plat::utf8ToWide(buffer.data());
-}
-
 namespace
 {
 struct Rgba_S

@@ -3,10 +3,6 @@
 
 #include <string>
 
-// A new folder of this process's own in the temporary folder ($TMPDIR, else /tmp), created
-// with a name nobody can have taken or prepared; no trailing '/'. Empty when it cannot be
-// created.
-std::wstring makeUniqueTempFolder();
 
 #include <cstdint>
 

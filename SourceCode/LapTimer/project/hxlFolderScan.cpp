@@ -139,22 +139,3 @@ void copyProjectFiles(const CString& from, const CString& to)
                       ec);
     }
 }
-
-CString makeTempFolder()
-{
-    std::string temp = plat::tempFolder();
-    while (temp.size() > 1 && temp.back() == '/')
-        temp.pop_back();
-    if (temp.empty() || temp.size() > 4096)
-        return CString();
-    // mkdir fails on any entry of that name, a file included, so two callers never share one.
-    for (int n = 1; n < 1000000; ++n)
-    {
-        const std::string path = temp + "/" + std::to_string(n);
-        if (::mkdir(path.c_str(), 0700) == 0)
-            return CString(plat::utf8ToWide(path));
-        if (errno != EEXIST)
-            return CString();
-    }
-    return CString();
-}

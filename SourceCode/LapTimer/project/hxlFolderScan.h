@@ -26,6 +26,3 @@ CString findBinFile(const CString& folder);
 // Copies obuser.obx, obuser.poi and the .bin file (when there is one) from one project
 // folder into another, replacing what is there.
 void copyProjectFiles(const CString& from, const CString& to);
-// A new empty folder <temp>/1, <temp>/2, ... (the first number free), readable by the user
-// alone; empty when none can be made.
-CString makeTempFolder();

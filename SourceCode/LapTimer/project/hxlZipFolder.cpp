@@ -1,5 +1,6 @@
 #include "hxlZipFolder.h"
 
+#include "ShellHelpers.h"
 #include "hxlFolderScan.h"
 
 #include "FileInfoArray.h"
@@ -39,7 +40,7 @@ DWORD unzipToFolder(const CString& folder, const CString& zipFile)
 
 CString unzipToTempFolder(const CString& zipFile, DWORD* result)
 {
-    const CString folder = makeTempFolder();
+    const CString folder = makeTempWorkFolder();
     const DWORD rc = folder.IsEmpty() ? ZR_NOFILE : unzipToFolder(folder, zipFile);
     if (result)
         *result = rc;

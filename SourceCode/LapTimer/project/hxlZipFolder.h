@@ -13,7 +13,7 @@ class zqZipWriter_C;
 // it; the others are still extracted. ZR_OK, or the first failure (ZR_UNSAFE for such an item,
 // the open's result for an archive that does not open).
 DWORD unzipToFolder(const CString& folder, const CString& zipFile);
-// The same into a new temporary folder (makeTempFolder), which is returned even when the
+// The same into a new temporary folder (makeTempWorkFolder), which is returned even when the
 // archive does not open; empty when no folder could be made.
 CString unzipToTempFolder(const CString& zipFile, DWORD* result = nullptr);
 

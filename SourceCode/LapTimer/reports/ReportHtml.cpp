@@ -57,8 +57,9 @@ CString lapInfoCss()
            L"    h1 {color: #F62C16; padding-left: 5px; font-weight: lighter; font-weight: 600; "
            L"font-size:16px;}\n"
            L"    span {color: #e6e6e6; padding-left: 13px; font-weight: lighter; font-size:14px;}\n"
-           L"    select {background: transparent; color: #fff; border: none; border-bottom: #fff solid 1px "
-           L"!important;}\n"
+           // The toolkit's own look would paint the box light under the white text.
+           L"    select {-webkit-appearance: none; appearance: none; background-color: #0E1119; color: #fff; "
+           L"border: none; border-bottom: #fff solid 1px !important; padding: 0 4px;}\n"
            L"    select option {border: 1px solid #000; background: #000;}\n"
            L"    .data_btn, .data_btn a  {color:#FFFFFF; padding: .2em; margin-left: 1em;}\n"
            L"    .data {background-color:#0E1119; color:#E5E5E5;}\n"

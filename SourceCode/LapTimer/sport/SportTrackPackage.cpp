@@ -9,6 +9,7 @@
 #include "SportUser.h"
 
 #include "GeoCalc.h"
+#include "ShellHelpers.h"
 #include "Platform/Utf.h"
 #include "hxlDoc.h"
 #include "hxlFolderScan.h"
@@ -112,7 +113,7 @@ void addBeaconGate(int lapType, hxlWayPoint_C* centre, hxlWayPoint_C* toward)
 
 bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_C*>& keys)
 {
-    const CString temp = makeTempFolder();
+    const CString temp = makeTempWorkFolder();
     if (temp.IsEmpty())
         return true;
     const fs::path tempPath = toPath(temp);

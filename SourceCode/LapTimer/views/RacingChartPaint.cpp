@@ -86,8 +86,9 @@ void CRacingChartCore::paint(ChartCanvas_V& c)
     for (int r = 0; r < m_nRows; ++r)
     {
         const int bottom = rowBottom(r);
+        // Opaque in the row band's own colour: a black box would stand out of the band.
         c.text(CChartChannels::title(m_nChannel[r], m_nUnit), rc.left - 45, bottom - rowH - 5, kLabel, true,
-               kBlack);
+               kRowBack);
         const int n = std::min(10, std::max(1, m_scale[r].count));
         for (int k = 0; k < n && k < static_cast<int>(m_labels[r].size()); ++k)
         {

@@ -13,6 +13,7 @@
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
+#include "support/FakeGuiServices.h"
 #include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
@@ -118,7 +119,7 @@ public:
     int eraseLog(const LogDownloadProgress_F&) override
     {
         ++erases;
-        return 0;
+        return eraseResult;
     }
     int resetDevice() override
     {
@@ -137,6 +138,7 @@ public:
     int readResult = 0;
     bool failDownload = false;
     int erases = 0;
+    int eraseResult = 0;
     int resets = 0;
     std::vector<devlog::Sample_S> samples;
     std::mutex lock;
@@ -423,6 +425,17 @@ TEST_F(FrameImportTest, SerialClearAndResetReadTheLoggerAgainAndTellTheViews)
     EXPECT_EQ(m_ui.m_boxes.back().text, lang(372));
     EXPECT_EQ(m_link.resets, 1);
     EXPECT_EQ(notices.seen, (std::vector<std::string>{"308 0   37 gone", "314 37"}));
+}
+
+TEST_F(FrameImportTest, AFailedSerialClearIsShownWithItsReason)
+{
+    CMainFrameCore core(&m_ui);
+    testenv::testGuiServices().reset();
+    m_link.eraseResult = 1;
+    m_ui.m_answers = {kIdYes};
+    core.deviceImport().clearDeviceData(m_dialogs);
+    EXPECT_EQ(m_link.erases, 1);
+    EXPECT_EQ(testenv::testGuiServices().messages(), std::vector<CString>{lang(126)});
 }
 
 TEST_F(FrameImportTest, AReadStopsTheChartReplayFirstButARefusedOneDoesNot)

@@ -2,6 +2,7 @@
 
 #include "DeviceCommandUi.h"
 #include "DeviceInfo.h"
+#include "ExchangeImport.h"
 #include "LangString.h"
 #include "LoggerLink.h"
 #include "MainFrameCore.h"
@@ -18,6 +19,7 @@
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
 #include "support/FakeWebService.h"
+#include "support/Files.h"
 #include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/TestEnv.h"
@@ -434,13 +436,42 @@ TEST_F(FrameToolCommandsTest, AccountCommandsOnlineAndOffline)
     g_bAppClosing = false;
 }
 
-TEST_F(FrameToolCommandsTest, LoginWithoutWebClientSays905)
+TEST_F(FrameToolCommandsTest, LoginAndNewsWithoutWebClientSayItIsMissingNotTheNetwork)
 {
     CMainFrameCore core(&m_ui);
     core.webAccount().login();
+    core.webAccount().showNews();
     core.webAccount().logout();
+    ASSERT_EQ(m_ui.m_boxes.size(), 2u);
+    for (const auto& box : m_ui.m_boxes)
+    {
+        EXPECT_NE(box.text, lang(905));
+        EXPECT_EQ(box.text, lang(2100));
+    }
+}
+
+TEST_F(FrameToolCommandsTest, ImportSessionsRefusesAnotherKindOfFileByName)
+{
+    struct NoUi : exchangeImportUi_V
+    {
+        void withPackageChooser(const std::function<void(sessionChooser_V&)>&) override { ++calls; }
+        bool chooseRaceType(int&) override { return ++calls, false; }
+        void setBusy(bool) override {}
+        void setProgress(int) override {}
+        int calls = 0;
+    } ui;
+    CMainFrameCore core(&m_ui);
+    const std::string folder = testenv::makeTempDir("chosen");
+    testenv::writeFile(folder + "/laps.csv", "x");
+    const CString path(plat::utf8ToWide(folder + "/laps.csv"));
+    EXPECT_FALSE(core.importChosenExchangeFile(path, ui));
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
-    EXPECT_EQ(m_ui.m_boxes[0].text, lang(905));
+    EXPECT_NE(m_ui.m_boxes[0].text.Find(path), -1) << plat::wideToUtf8(m_ui.m_boxes[0].text.str());
+    EXPECT_NE(m_ui.m_boxes[0].text.Find(L".lqzx"), -1);
+    EXPECT_EQ(ui.calls, 0);
+    // A dropped file of that kind stays a silent no.
+    EXPECT_FALSE(core.importExchangeFile(path, ui));
+    EXPECT_EQ(m_ui.m_boxes.size(), 1u);
 }
 
 TEST_F(FrameToolCommandsTest, PagesOpenOnlyWebAddresses)

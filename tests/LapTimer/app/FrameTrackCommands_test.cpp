@@ -1,4 +1,5 @@
 #include "FrameTrackCommands.h"
+#include "ShellHelpers.h"
 
 #include "BeaconLines.h"
 #include "ConditionDb.h"
@@ -344,7 +345,7 @@ TEST_F(FrameTrackCommandsTest, ALapTimersBinFileIsConvertedThroughATemporaryFold
     const std::string path = testenv::makeTempDir("bin") + "/TRACK.BIN";
     bin.writeTo(path);
     m_files.chosen = wide(path);
-    const std::string temp = plat::tempFolder();
+    const std::string temp = plat::wideToUtf8(tempWorkBaseFolder().str());
     const std::set<std::string> before = folderEntries(temp);
 
     m_core->analyse = false;

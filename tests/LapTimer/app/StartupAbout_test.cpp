@@ -56,7 +56,8 @@ TEST(StartupAbout, TakesLogoCompanyAndLinkFromTheBrandingKey)
     EXPECT_EQ(text.logoFile, L"/opt/logo.bmp");
     EXPECT_EQ(text.companyName, L"Dealer Ltd");
     EXPECT_EQ(text.companyUrl, L"https://dealer.example");
-    EXPECT_EQ(text.trackMap, L"Trackmap: 1970/01/01 00:00");
+    // No catalogue has no update date: the box says none is installed, not 1970.
+    EXPECT_EQ(text.trackMap, L"Trackmap: none installed");
 }
 
 TEST(StartupUsersManual, PicksTheManualOfTheDisplayLanguage)

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace
 {
@@ -67,6 +71,33 @@ TEST(StartupSingleInstance, AStaleSocketIsReplacedAndASilentHolderIsNotWaitedFor
     ASSERT_TRUE(fresh.listen([&] { ++raised; }));
     CSingleInstance second(title, L"/ws");
     EXPECT_EQ(second.check(5000), Result::kRaisedOther);
+    EXPECT_EQ(raised, 1);
+}
+TEST(StartupSingleInstance, AStartWhileTheRunningOneClosesWaitsForItToEnd)
+{
+    const std::wstring title = uniqueTitle("closing");
+    std::atomic<int> raised{0};
+    auto closing = std::make_unique<CSingleInstance>(title, L"/ws");
+    ASSERT_EQ(closing->check(1000), Result::kFirst);
+    ASSERT_TRUE(closing->listen([&] { ++raised; }));
+    closing->markClosing();
+
+    // It never ends within the wait: the new start gives up and says so.
+    CSingleInstance impatient(title, L"/ws");
+    EXPECT_EQ(impatient.check(1000, 200), Result::kStillClosing);
+
+    // It ends while the new start waits: that start goes on and takes over the workspace.
+    std::thread ending([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        closing->close();
+    });
+    CSingleInstance next(title, L"/ws");
+    EXPECT_EQ(next.check(1000, 10000), Result::kFirst);
+    ending.join();
+    EXPECT_EQ(raised, 0) << "a closing window is never asked to come forward";
+    ASSERT_TRUE(next.listen([&] { ++raised; }));
+    CSingleInstance third(title, L"/ws");
+    EXPECT_EQ(third.check(5000), Result::kRaisedOther);
     EXPECT_EQ(raised, 1);
 }
 } // namespace

@@ -2,6 +2,7 @@
 // only for addresses), the installed object taking over, and workers that throw.
 
 #include "GuiServices.h"
+#include "LangString.h"
 
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
@@ -57,6 +58,57 @@ TEST(GuiServicesTest, HeadlessOpenGivesXdgOpenTheTargetAsOneArgument)
     const std::string file = testenv::makeTempDir("out") + "/a b; $(touch x).kml";
     ASSERT_TRUE(headless.openFile(CString(plat::utf8ToWide(file))));
     EXPECT_EQ(xdg.waitForRecord(), "1|" + file + "|");
+}
+
+TEST(GuiServicesTest, AnOpenThatFailsTellsTheUserWhatCouldNotBeOpened)
+{
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    struct Restore
+    {
+        std::string path;
+        ~Restore() { setenv("PATH", path.c_str(), 1); }
+    } restore{oldPath};
+    const std::string file = testenv::makeTempDir("out") + "/lap.kml";
+    const struct
+    {
+        const char* what;
+        const char* xdgOpen; // null: none on PATH
+        bool started;
+        int message;
+    } cases[] = {
+        {"no xdg-open installed", nullptr, false, 2102},
+        {"no program for the file", "#!/bin/sh\nexit 3\n", true, 2102},
+        {"the program failed", "#!/bin/sh\nexit 4\n", true, 2103},
+    };
+    for (const auto& c : cases)
+    {
+        testenv::testGuiServices().reset();
+        const std::string bin = testenv::makeTempDir("bin");
+        if (c.xdgOpen)
+        {
+            testenv::writeFile(bin + "/xdg-open", c.xdgOpen);
+            chmod((bin + "/xdg-open").c_str(), 0755);
+        }
+        // Only the test's folder: no xdg-open of the machine is found.
+        setenv("PATH", bin.c_str(), 1);
+        CHeadlessGuiServices headless;
+        EXPECT_EQ(headless.openFile(CString(plat::utf8ToWide(file))), c.started) << c.what;
+        ASSERT_TRUE(testenv::pollUntil([] { return !testenv::testGuiServices().messages().empty(); },
+                                       std::chrono::seconds(10)))
+            << c.what;
+        const std::vector<CString> messages = testenv::testGuiServices().messages();
+        ASSERT_EQ(messages.size(), 1u) << c.what;
+        EXPECT_NE(messages[0].str().find(plat::utf8ToWide(file)), std::wstring::npos) << c.what;
+        CString format;
+        loadLangString(c.message, format);
+        EXPECT_EQ(messages[0].str().substr(0, 10), format.str().substr(0, 10)) << c.what;
+    }
+    // A viewer that opens the file says nothing.
+    testenv::testGuiServices().reset();
+    XdgOpenRecorder xdg;
+    ASSERT_TRUE(CHeadlessGuiServices().openFile(CString(plat::utf8ToWide(file))));
+    xdg.waitForRecord();
+    EXPECT_TRUE(testenv::testGuiServices().messages().empty());
 }
 
 TEST(GuiServicesTest, HeadlessOpensOnlyWebAddressesAsAddresses)

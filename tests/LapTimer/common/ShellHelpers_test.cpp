@@ -4,12 +4,15 @@
 
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
+#include "support/OwnProcess.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -37,19 +40,62 @@ TEST(ShellHelpers, DeviceModelTables)
     EXPECT_FALSE(isK3100OrK5200ModelName(L"VX-K3100"));
 }
 
-TEST(ShellHelpers, TempWorkFolderTakesTheFirstFreeNumber)
+TEST(ShellHelpers, TempWorkFoldersArePrivateUnderTheUsersOwnFolderAndGoAtTheEnd)
 {
-    const fs::path temp = plat::tempFolder();
-    fs::create_directories(temp);
-    fs::create_directory(temp / "1");
-    std::ofstream(temp / "2") << "a file takes the name too";
-    const CString folder = makeTempWorkFolder();
-    EXPECT_EQ(folder.str(), plat::utf8ToWide((temp / "3").string()));
-    EXPECT_TRUE(fs::is_directory(temp / "3"));
-    EXPECT_TRUE(fs::is_empty(temp / "3"));
-    EXPECT_EQ(makeTempWorkFolder().str(), plat::utf8ToWide((temp / "4").string()));
-    for (const auto& e : fs::directory_iterator(temp))
-        EXPECT_NE(e.path().filename().string().rfind("KML", 0), 0u) << "left behind: " << e.path();
+    // Removing every work folder of the process would pull others' folders away: a process of its own.
+    testenv::inOwnProcess([] {
+        namespace fs = std::filesystem;
+        const std::string home = testenv::tempHome();
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        ASSERT_TRUE(runtime);
+        const std::string savedRuntime = runtime;
+        struct Restore
+        {
+            std::string runtime;
+            ~Restore() { setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); }
+        } restore{savedRuntime};
+
+        const struct
+        {
+            const char* what;
+            std::string runtimeDir; // empty: unset
+            std::string expectedBase;
+        } cases[] = {
+            {"the runtime folder", savedRuntime, savedRuntime},
+            {"no runtime folder: the cache folder", "", home + "/.cache"},
+            {"a runtime folder others may write into: the cache folder", home + "/shared", home + "/.cache"},
+        };
+        fs::create_directories(home + "/shared");
+        fs::permissions(home + "/shared", fs::perms::all);
+        for (const auto& c : cases)
+        {
+            if (c.runtimeDir.empty())
+                unsetenv("XDG_RUNTIME_DIR");
+            else
+                setenv("XDG_RUNTIME_DIR", c.runtimeDir.c_str(), 1);
+            const std::string a = plat::wideToUtf8(makeTempWorkFolder().str());
+            const std::string b = plat::wideToUtf8(makeTempWorkFolder().str());
+            ASSERT_FALSE(a.empty()) << c.what;
+            EXPECT_NE(a, b) << c.what;
+            for (const std::string& made : {a, b})
+            {
+                EXPECT_EQ(fs::path(made).parent_path(), fs::path(c.expectedBase)) << c.what;
+                EXPECT_EQ(made.rfind(plat::tempFolder(), 0), std::string::npos) << c.what << ": " << made;
+                struct stat st
+                {
+                };
+                ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+                EXPECT_TRUE(S_ISDIR(st.st_mode));
+                EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what << ": nobody else may look in or write";
+                EXPECT_TRUE(fs::is_empty(made));
+                EXPECT_TRUE(isInsideTempWorkFolder(CString(plat::utf8ToWide(made + "/page.htm"))));
+            }
+            std::ofstream(a + "/left.txt") << "left behind by a caller";
+            removeTempWorkFolders();
+            EXPECT_FALSE(fs::exists(a)) << c.what;
+            EXPECT_FALSE(fs::exists(b)) << c.what;
+        }
+    });
 }
 
 TEST(ShellHelpers, DiskUsedPercent)

@@ -59,25 +59,6 @@ bool timeProps(hxlObject_C* object, int32_t& t1, int32_t& t2)
 }
 } // namespace
 
-TEST(MakeUniqueTempFolder, GivesAFreshPrivateFolderEachTime)
-{
-    const std::wstring a = makeUniqueTempFolder();
-    const std::wstring b = makeUniqueTempFolder();
-    ASSERT_FALSE(a.empty());
-    EXPECT_NE(a, b);
-    for (const std::wstring& w : {a, b})
-    {
-        const std::string path = plat::wideToUtf8(w);
-        EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::temp_directory_path());
-        EXPECT_NE(path.back(), '/');
-        struct stat st{};
-        ASSERT_EQ(::stat(path.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISDIR(st.st_mode));
-        EXPECT_EQ(st.st_mode & 0777, 0700u); // nobody else can put files into it
-        std::filesystem::remove(path);
-    }
-}
-
 TEST_F(DownloadHelpersTest, TracksTakeThePaletteInTurnAndTheirStartTime)
 {
     const int expected[11][3] = {{85, 0, 255},    {255, 0, 127},  {85, 85, 0},    {170, 85, 255},

@@ -130,21 +130,4 @@ TEST(hxlFolderScan, CopyProjectFilesTakesTheProjectFilesAndTheBinFileOnly)
     EXPECT_FALSE(fs::exists(to + "/note.txt"));
 }
 
-TEST(hxlFolderScan, MakeTempFolderTakesTheFirstFreeNumberAndKeepsItPrivate)
-{
-    const std::string temp = plat::tempFolder();
-    fs::create_directories(temp);
-    for (const char* n : {"1", "2", "3", "4"})
-        fs::remove_all(temp + "/" + n);
-    fs::create_directory(temp + "/1");
-    testenv::writeFile(temp + "/2", "a file takes the number too");
-
-    const CString made = makeTempFolder();
-    EXPECT_EQ(made, wide(temp + "/3"));
-    EXPECT_TRUE(fs::is_directory(narrow(made)));
-    EXPECT_EQ(fs::status(narrow(made)).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(makeTempFolder(), wide(temp + "/4"));
-    for (const char* n : {"1", "2", "3", "4"})
-        fs::remove_all(temp + "/" + n);
-}
 } // namespace

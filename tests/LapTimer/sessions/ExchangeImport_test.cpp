@@ -2,6 +2,7 @@
 // written by the sport layer, imported into real stores in temporary folders.
 
 #include "ExchangeImport.h"
+#include "ShellHelpers.h"
 
 #include "SessionsFixture.h"
 
@@ -88,7 +89,7 @@ public:
 std::set<std::string> tempEntries()
 {
     std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(plat::tempFolder()))
+    for (const auto& e : fs::directory_iterator(plat::wideToUtf8(tempWorkBaseFolder().str())))
         out.insert(e.path().filename().string());
     return out;
 }

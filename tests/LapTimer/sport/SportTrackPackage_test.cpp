@@ -1,6 +1,7 @@
 // Old track packages: a real .lqz written and read back with minizip, and imported again.
 
 #include "SportFixture.h"
+#include "ShellHelpers.h"
 
 #include "SportLapAnalysis.h"
 #include "SportLapPoint.h"
@@ -54,7 +55,7 @@ struct SportPackageTest : SportTest
     static std::set<std::string> tempEntries()
     {
         std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(plat::tempFolder()))
+        for (const auto& e : fs::directory_iterator(plat::wideToUtf8(tempWorkBaseFolder().str())))
             out.insert(e.path().filename().string());
         return out;
     }

@@ -1,4 +1,5 @@
 #include "SessPackageExport.h"
+#include "ShellHelpers.h"
 #include "SessPackageFormat.h"
 #include "SessPackageImport.h"
 
@@ -131,15 +132,15 @@ std::string withClaimedCount(const std::string& zip, uint64_t claimed)
     return zip.substr(0, end) + std::string(tail.bytes().begin(), tail.bytes().end());
 }
 
-// What makeTempWorkFolder leaves in the temporary folder: numbered folders and KML files.
+// What makeTempWorkFolder leaves in the folder it makes its folders in.
 std::set<std::string> listWorkFolders()
 {
     std::set<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(plat::tempFolder(), ec))
+    for (const auto& e : fs::directory_iterator(plat::wideToUtf8(tempWorkBaseFolder().str()), ec))
     {
         const std::string name = e.path().filename().string();
-        if (name.starts_with("KML") || name.find_first_not_of("0123456789") == std::string::npos)
+        if (name.starts_with("lapmira-work-"))
             names.insert(name);
     }
     return names;

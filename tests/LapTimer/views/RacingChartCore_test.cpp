@@ -213,6 +213,9 @@ TEST(RacingChartCore, PaintLayersColoursAndMarks)
     ASSERT_LT(firstSquare, static_cast<long>(ops.size()));
     EXPECT_LT(firstDashed, title);
     EXPECT_LT(title, firstCurve);
+    // The row title's box is the band's colour, no black box over the band.
+    EXPECT_TRUE(ops[static_cast<size_t>(title)].opaque);
+    EXPECT_EQ(canvasRgb(8, 13, 25), ops[static_cast<size_t>(title)].colour2);
     EXPECT_LT(firstCurve, firstBand);
     EXPECT_LT(firstBand, firstGate);
     EXPECT_LT(firstGate, firstSquare);

@@ -20,81 +20,94 @@ enum Popup_E
     kUpdate,
 };
 
-const wchar_t* const kPopupTitles[] = {L"&File", L"&Beacon", L"&Tools", L"PMJ", L"&Help", L"Update"};
+// The popups' titles in the string tables, in menu order.
+const int kPopupTitleIds[] = {kMenuTitleFile, kMenuTitleBeacon, kMenuTitleTools,
+                              kMenuTitlePmj,  kMenuTitleHelp,   kMenuTitleUpdate};
 
-#define ROW(id, text, popup, handler)                                                                        \
+// A menu item's text is the string of its command's own number.
+#define ROW(id, popup, handler)                                                                              \
     {                                                                                                        \
-        id, text, popup, &CMainFrame::handler, nullptr, L## #handler                                         \
+        id, popup < 0 ? 0 : id, popup, &CMainFrame::handler, nullptr, L## #handler, false                    \
     }
-#define ROW_IF(id, text, popup, handler, rule)                                                               \
+#define ROW_IF(id, popup, handler, rule)                                                                     \
     {                                                                                                        \
-        id, text, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler                               \
+        id, id, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler, false                          \
     }
-#define APP_ROW(id, text, popup)                                                                             \
+// A command whose work has not landed: shown, but disabled. Landing it means turning the row
+// into a ROW or ROW_IF.
+#define PENDING(id, popup, handler)                                                                          \
     {                                                                                                        \
-        id, text, popup, nullptr, nullptr, L""                                                               \
+        id, popup < 0 ? 0 : id, popup, &CMainFrame::handler, nullptr, L## #handler, true                     \
+    }
+#define APP_ROW(id, popup)                                                                                   \
+    {                                                                                                        \
+        id, id, popup, nullptr, nullptr, L"", false                                                          \
+    }
+#define APP_PENDING(id, popup)                                                                               \
+    {                                                                                                        \
+        id, id, popup, nullptr, nullptr, L"", true                                                           \
     }
 
 // Menu order is table order within each popup. The commands in no menu are still bound: other
 // code and the tests reach them by id.
 const FrameCommand_S kCommands[] = {
-    ROW_IF(kCmdReadDeviceData, L"Read data from device...", kFile, OnReadDeviceData, canReadDeviceData),
-    ROW(kCmdImportSessions, L"Import sessions...", kFile, OnImportSessions),
-    ROW(kCmdExportSessions, L"Export sessions...", kFile, OnExportSessions),
-    ROW_IF(kCmdEditSession, L"Edit Session...", kFile, OnEditSession, hasCurrentSession),
-    ROW_IF(kCmdViewInGoogleEarth, L"View in Google Earth...", kFile, OnViewInGoogleEarth, hasCurrentSession),
-    ROW(kCmdScreenCapture, L"Screen Capture...", kFile, OnScreenCapture),
-    ROW(kCmdScreenCaptureInverse, L"Screen Capture -- Color Inverse...", kFile, OnScreenCaptureInverse),
-    ROW(kCmdAppExit, L"E&xit", kFile, OnAppExit),
+    ROW_IF(kCmdReadDeviceData, kFile, OnReadDeviceData, canReadDeviceData),
+    ROW(kCmdImportSessions, kFile, OnImportSessions),
+    ROW(kCmdExportSessions, kFile, OnExportSessions),
+    ROW_IF(kCmdEditSession, kFile, OnEditSession, hasCurrentSession),
+    ROW_IF(kCmdViewInGoogleEarth, kFile, OnViewInGoogleEarth, hasCurrentSession),
+    ROW(kCmdScreenCapture, kFile, OnScreenCapture),
+    ROW(kCmdScreenCaptureInverse, kFile, OnScreenCaptureInverse),
+    ROW(kCmdAppExit, kFile, OnAppExit),
 
-    ROW_IF(kCmdBeaconImport, L"Import track...", kBeacon, OnBeaconImport, canEditTrackBeacons),
-    ROW_IF(kCmdBeaconExport, L"Export track...", kBeacon, OnBeaconExport, canEditTrackBeacons),
-    ROW_IF(kCmdBeaconExportToDevice, L"Export track to device...", kBeacon, OnBeaconExportToDevice,
-           canExportTrackToDevice),
-    ROW_IF(kCmdDeleteAllBeacons, L"Delete all beacons", kBeacon, OnDeleteAllBeacons, canEditTrackBeacons),
-    ROW_IF(kCmdSetRefCoordinate, L"Set reference coordinate...", kBeacon, OnSetRefCoordinate, canSetRefCoordinate),
-    ROW_IF(kCmdManageUserTracks, L"Manage user tracks...", kBeacon, OnManageUserTracks, canEditTrackBeacons),
-    ROW_IF(kCmdSetInnerOuterLanes, L"Set inner / outer lanes...", kBeacon, OnSetInnerOuterLanes, canEditLanes),
-    ROW_IF(kCmdDeleteInnerOuterLanes, L"Delete inner / outer lanes...", kBeacon, OnDeleteInnerOuterLanes,
-           canEditLanes),
-    ROW_IF(kCmdRecoverOfficialBeacon, L"Recover official beacon", kBeacon, OnRecoverOfficialBeacon,
-           canRecoverOfficialBeacon),
+    ROW_IF(kCmdBeaconImport, kBeacon, OnBeaconImport, canEditTrackBeacons),
+    ROW_IF(kCmdBeaconExport, kBeacon, OnBeaconExport, canEditTrackBeacons),
+    ROW_IF(kCmdBeaconExportToDevice, kBeacon, OnBeaconExportToDevice, canExportTrackToDevice),
+    ROW_IF(kCmdDeleteAllBeacons, kBeacon, OnDeleteAllBeacons, canEditTrackBeacons),
+    PENDING(kCmdSetRefCoordinate, kBeacon, OnSetRefCoordinate),
+    PENDING(kCmdManageUserTracks, kBeacon, OnManageUserTracks),
+    ROW_IF(kCmdSetInnerOuterLanes, kBeacon, OnSetInnerOuterLanes, canEditLanes),
+    ROW_IF(kCmdDeleteInnerOuterLanes, kBeacon, OnDeleteInnerOuterLanes, canEditLanes),
+    ROW_IF(kCmdRecoverOfficialBeacon, kBeacon, OnRecoverOfficialBeacon, canRecoverOfficialBeacon),
 
-    ROW(kCmdOptions, L"&Options...", kTools, OnOptions),
-    ROW(kCmdConfigDevice, L"Config device...", kTools, OnConfigDevice),
-    ROW_IF(kCmdWiFiDevice, L"Kelvra Wi-Fi Device", kTools, OnWiFiDevice, hasWlanInterface),
+    ROW(kCmdOptions, kTools, OnOptions),
+    ROW(kCmdConfigDevice, kTools, OnConfigDevice),
+    ROW_IF(kCmdWiFiDevice, kTools, OnWiFiDevice, hasWlanInterface),
 
-    ROW_IF(kCmdLogin, L"Login", kPmj, OnLogin, canLogin),
-    ROW_IF(kCmdLogout, L"Logout", kPmj, OnLogout, isLoggedIn),
-    ROW_IF(kCmdDownloadAllSessions, L"Download all sessions...", kPmj, OnDownloadAllSessions, isLoggedIn),
-    ROW_IF(kCmdPmjUserTracks, L"PMJ user tracks...", kPmj, OnPmjUserTracks, canOpenPmjUserTracks),
-    ROW(kCmdGoSocialPage, L"Go Facebook...", kPmj, OnGoSocialPage),
-    ROW(kCmdNews, L"News...", kPmj, OnNews),
+    ROW_IF(kCmdLogin, kPmj, OnLogin, canLogin),
+    ROW_IF(kCmdLogout, kPmj, OnLogout, isLoggedIn),
+    ROW_IF(kCmdDownloadAllSessions, kPmj, OnDownloadAllSessions, isLoggedIn),
+    ROW_IF(kCmdPmjUserTracks, kPmj, OnPmjUserTracks, canOpenPmjUserTracks),
+    ROW(kCmdGoSocialPage, kPmj, OnGoSocialPage),
+    ROW(kCmdNews, kPmj, OnNews),
 
-    APP_ROW(kCmdUsersManual, L"Users &Manual", kHelp),
-    APP_ROW(kCmdAppAbout, L"About...", kHelp),
-    ROW(kCmdTermsAndPrivacy, L"Terms and privacy", kHelp, OnTermsAndPrivacy),
+    APP_PENDING(kCmdUsersManual, kHelp),
+    APP_ROW(kCmdAppAbout, kHelp),
+    PENDING(kCmdTermsAndPrivacy, kHelp, OnTermsAndPrivacy),
 
-    ROW(kCmdUpdateApplication, L"Update Lapmira...", kUpdate, OnUpdateApplication),
-    ROW(kCmdUpdateTrackMaps, L"Update Track Maps...", kUpdate, OnUpdateTrackMaps),
-    ROW(kCmdUpdateDeviceFirmware, L"Update device firmware...", kUpdate, OnUpdateDeviceFirmware),
-    ROW(kCmdUpdateDeviceTracks, L"Update device tracks...", kUpdate, OnUpdateDeviceTracks),
+    PENDING(kCmdUpdateApplication, kUpdate, OnUpdateApplication),
+    PENDING(kCmdUpdateTrackMaps, kUpdate, OnUpdateTrackMaps),
+    PENDING(kCmdUpdateDeviceFirmware, kUpdate, OnUpdateDeviceFirmware),
+    PENDING(kCmdUpdateDeviceTracks, kUpdate, OnUpdateDeviceTracks),
 
     // Never offered in a menu.
-    ROW(kCmdClearDeviceData, nullptr, kNoMenu, OnClearDeviceData),
-    ROW(kCmdDownloadAgps, nullptr, kNoMenu, OnDownloadAgps),
-    ROW(kCmdReset2700mZ, nullptr, kNoMenu, OnReset2700mZ),
-    ROW(kCmdCheckUpdate, nullptr, kNoMenu, OnCheckUpdate),
-    ROW(kCmdGoWebSite, nullptr, kNoMenu, OnGoWebSite),
-    ROW(kCmdConfigGps, nullptr, kNoMenu, OnConfigGps),
-    ROW(kCmdNoOp32775, nullptr, kNoMenu, OnCmd32775),
-    ROW(kCmdUserLabel, nullptr, kNoMenu, OnCmd1351),
-    ROW(kCmdUserCombo, nullptr, kNoMenu, OnCmd1352),
-    ROW(kCmdDebugDumpHotKey, nullptr, kNoMenu, OnHotKey),
+    ROW(kCmdClearDeviceData, kNoMenu, OnClearDeviceData),
+    ROW(kCmdDownloadAgps, kNoMenu, OnDownloadAgps),
+    ROW(kCmdReset2700mZ, kNoMenu, OnReset2700mZ),
+    PENDING(kCmdCheckUpdate, kNoMenu, OnCheckUpdate),
+    ROW(kCmdGoWebSite, kNoMenu, OnGoWebSite),
+    PENDING(kCmdConfigGps, kNoMenu, OnConfigGps),
+    ROW(kCmdNoOp32775, kNoMenu, OnCmd32775),
+    ROW(kCmdUserLabel, kNoMenu, OnCmd1351),
+    ROW(kCmdUserCombo, kNoMenu, OnCmd1352),
+    ROW(kCmdDebugDumpHotKey, kNoMenu, OnHotKey),
 };
 
 #undef ROW
+#undef ROW_IF
+#undef PENDING
 #undef APP_ROW
+#undef APP_PENDING
 
 const FrameAccel_S kAccelerators[] = {
     {wxACCEL_CTRL, 'P', kCmdScreenCapture},
@@ -119,10 +132,10 @@ const FrameCommand_S* findFrameCommand(int id)
     return nullptr;
 }
 
-const wchar_t* const* framePopupTitles(size_t& count)
+const int* framePopupTitleIds(size_t& count)
 {
-    count = std::size(kPopupTitles);
-    return kPopupTitles;
+    count = std::size(kPopupTitleIds);
+    return kPopupTitleIds;
 }
 
 namespace

@@ -8,6 +8,7 @@
 #include "ExportWizard.h"
 #include "FrameCommandTable.h"
 #include "GuiAnswer.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "OptionsDlg.h"
 #include "Restart.h"
@@ -279,8 +280,15 @@ void CMainFrame::createToolbarCombos()
 
 void CMainFrame::setupMenuBar()
 {
+    // Every text from the string tables, so a language switch followed by this rebuild shows
+    // the menus in the new language.
+    const auto text = [](int id) {
+        CString t;
+        loadLangString(id, t);
+        return wxString(t.GetString());
+    };
     size_t popupCount = 0;
-    const wchar_t* const* titles = framePopupTitles(popupCount);
+    const int* titles = framePopupTitleIds(popupCount);
     std::vector<wxMenu*> popups(popupCount);
     for (wxMenu*& m : popups)
         m = new wxMenu;
@@ -289,12 +297,12 @@ void CMainFrame::setupMenuBar()
     for (size_t i = 0; i < count; ++i)
     {
         const FrameCommand_S& c = commands[i];
-        if (c.text && c.popup >= 0 && static_cast<size_t>(c.popup) < popupCount)
-            popups[c.popup]->Append(frameMenuItemId(c.id), wxString(c.text));
+        if (c.textId && c.popup >= 0 && static_cast<size_t>(c.popup) < popupCount)
+            popups[c.popup]->Append(frameMenuItemId(c.id), text(c.textId));
     }
     auto* bar = new wxMenuBar;
     for (size_t i = 0; i < popupCount; ++i)
-        bar->Append(popups[i], wxString(titles[i]));
+        bar->Append(popups[i], text(titles[i]));
     // SetMenuBar deletes the previous bar.
     SetMenuBar(bar);
 }
@@ -319,7 +327,7 @@ void CMainFrame::bindCommands()
         const int itemId = frameMenuItemId(c.id);
         if (itemId != c.id)
             Bind(wxEVT_MENU, &CMainFrame::onMenuItem, this, itemId);
-        if (c.enable)
+        if (c.enable || c.pending)
             Bind(wxEVT_UPDATE_UI, &CMainFrame::onUpdateCommand, this, itemId);
         // A row without a handler is the application's: its event goes on to the wxApp.
         if (c.handler)
@@ -345,7 +353,9 @@ void CMainFrame::onCommandEvent(wxCommandEvent& event)
 void CMainFrame::onUpdateCommand(wxUpdateUIEvent& event)
 {
     const FrameCommand_S* c = findFrameCommand(frameProgramId(event.GetId()));
-    if (c && c->enable)
+    if (c && c->pending)
+        event.Enable(false);
+    else if (c && c->enable)
         event.Enable((this->*(c->enable))());
 }
 
@@ -486,18 +496,8 @@ bool CMainFrame::openFileOrAddress(const CString& target)
         writeDebugLog(L"[CMainFrame::openFileOrAddress] refused: " + target + L"\n");
         return false;
     }
-    const wxString t(target.GetString());
-    if (!wxIsMainThread())
-    {
-        CallAfter([t, kind] {
-            if (kind == kOpenWebAddress)
-                wxLaunchDefaultBrowser(t);
-            else
-                wxLaunchDefaultApplication(t);
-        });
-        return true;
-    }
-    return kind == kOpenWebAddress ? wxLaunchDefaultBrowser(t) : wxLaunchDefaultApplication(t);
+    // The GUI services open it from any thread and tell the user when nothing could.
+    return kind == kOpenWebAddress ? guiServices().openWebAddress(target) : guiServices().openFile(target);
 }
 
 bool CMainFrame::setTimer(int id, int milliseconds)

@@ -1,6 +1,6 @@
 // The frame's two roads for exchange files: "Import sessions..." and a file dropped on the
-// window. Both hand the path to the core (importExchangeFile), which does nothing for a path
-// that is neither a session package nor an old track package.
+// window. Both hand the path to the core: a dropped file that is neither a session package nor
+// an old track package is ignored, a chosen one is refused with a message.
 
 #include "MainFrame.h"
 
@@ -18,7 +18,7 @@ void CMainFrame::OnImportSessions()
     if (dlg.ShowModal() != wxID_OK)
         return;
     CExchangeImportDialogs dialogs(this);
-    importExchangeFile(CString(dlg.GetPath().ToStdWstring()), dialogs);
+    importChosenExchangeFile(CString(dlg.GetPath().ToStdWstring()), dialogs);
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event)

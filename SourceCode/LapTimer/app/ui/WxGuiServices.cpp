@@ -101,9 +101,15 @@ bool CWxGuiServices::openWebAddress(const CString& address)
         return false;
     }
     const wxString url(address.GetString());
+    const auto launch = [url, address] {
+        if (wxLaunchDefaultBrowser(url))
+            return true;
+        reportFailedOpen(address, true);
+        return false;
+    };
     if (onGuiThread())
-        return wxLaunchDefaultBrowser(url);
-    callOnGui([url] { wxLaunchDefaultBrowser(url); });
+        return launch();
+    callOnGui([launch] { launch(); });
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "SelIgnoreGridListWnd.h"
 #include "SelectIgnoreDlg.h"
 #include "SerialLoggerLink.h"
+#include "ShellHelpers.h"
 #include "SingleInstance.h"
 #include "SportProjMgr.h"
 #include "StartupWebClient.h"
@@ -161,6 +162,16 @@ bool CcyclingApp::initInstance()
         g_nStartupExitCode = 0;
         return false;
     }
+    if (instance == CSingleInstance::Result::kStillClosing)
+    {
+        // The running instance is ending but did not end in time: say so rather than end
+        // with nothing on the screen.
+        CString text;
+        loadLangString(2106, text);
+        wxMessageBox(wxString(text.GetString()), "Lapmira", wxOK | wxICON_INFORMATION);
+        g_nStartupExitCode = 1;
+        return false;
+    }
 
     // The debug log lives in the data folder; it must exist before the first line.
     getHxlLib().getDataFolder();
@@ -233,6 +244,13 @@ bool CcyclingApp::initInstance()
         return false;
     }
     SetTopWindow(m_pMainFrame);
+    // Once the window closes, a new start on this workspace waits for this instance to end
+    // instead of asking the closing window to come forward.
+    m_pMainFrame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_pSingleInstance)
+            m_pSingleInstance->markClosing();
+        event.Skip();
+    });
     splash->DestroyWindow();
 
     if (m_startup.services().registerCommandTables)
@@ -264,11 +282,15 @@ int CcyclingApp::shutdownApp()
     if (m_bShutDown)
         return 0;
     m_bShutDown = true;
+    if (m_pSingleInstance)
+        m_pSingleInstance->markClosing();
     if (startupWebClient_V* web = getStartupWebClient())
         web->postUsageReport();
     if (isRestartRequested() && !restartApplication())
         writeDebugLog(L"[DB CONVERSION] Restarting ... [fail]\n");
     const int rc = wxApp::OnExit();
+    // What is left of the run's temporary work folders goes with it.
+    removeTempWorkFolders();
     closeRestartMutex();
     if (m_pSingleInstance)
         m_pSingleInstance->close();

@@ -7,6 +7,7 @@
 #include "LapInfoPage.h"
 #include "LapInfoWeb.h"
 #include "LapTimeRange.h"
+#include "ReportHtml.h"
 #include "ReportPageFiles.h"
 #include "SelectTrackDlg.h"
 #include "SessAnaDb.h"
@@ -194,6 +195,17 @@ void CLapAnalysisWorkAreaDlg::render()
     {
         if (other && other != web && other->hasContent())
             other->clearContent();
+    }
+    // The other tab says why it stays empty instead of showing a blank page.
+    CReportWebWnd* other = isDrag() ? static_cast<CReportWebWnd*>(m_pLapInfo) : m_pDragAnalysis;
+    if (m_pSession && other && other->webView())
+    {
+        const wxString text = lang(isDrag() ? 2108 : 2107);
+        other->webView()->SetPage("<html><body style='background-color:#0E1119; color:#E5E5E5; "
+                                  "font-size:14px; margin:20px'><p id='no_report'>" +
+                                      wxString(htmlEscape(CString(text.ToStdWstring())).GetString()) +
+                                      "</p></body></html>",
+                                  wxString());
     }
 }
 

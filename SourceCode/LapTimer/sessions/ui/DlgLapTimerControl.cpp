@@ -388,6 +388,26 @@ void CDlgLapTimerControl::openCategoryEditor()
     getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_LIST_CHANGED, nullptr);
 }
 
+bool CDlgLapTimerControl::categoryNamesNeverSet() const
+{
+    CString line;
+    return !m_pEditor && readCategoryNameLine(line) && line == kCategoryNamesUnset;
+}
+
+void CDlgLapTimerControl::askCategoryNamesOnce()
+{
+    if (!categoryNamesNeverSet())
+        return;
+    // The names are asked for once: the defaults are written first, so an editor closed without
+    // saving (or by the program's end) leaves names that count as set, and the question does not
+    // come back at every start.
+    std::vector<CString> defaults;
+    for (int i = 0; i < kCategoryNameCount; ++i)
+        defaults.push_back(defaultCategoryName(i));
+    saveCategoryNames(defaults);
+    openCategoryEditor();
+}
+
 void CDlgLapTimerControl::onTrackFilterChanged()
 {
     m_frame.startSessionBatchCalc();
@@ -537,7 +557,8 @@ void CDlgLapTimerControl::onSessionSelected()
     m_pTrackName->Show(circuit);
     m_pRotation->Show(circuit);
     m_pRotateButton->Show(circuit);
-    m_pChangeTrack->Enable(circuit);
+    // Until the track selector is installed the button could only do nothing.
+    m_pChangeTrack->Enable(circuit && browserServices().selectTrack);
     Layout();
 }
 
@@ -615,13 +636,11 @@ void CDlgLapTimerControl::onNotice(const CNotice& notice)
         countTreeGroups();
         buildSessionTree(true);
         break;
-    case NOTIFY_OFFICIAL_DATA_CHANGED: {
-        CString line;
+    case NOTIFY_OFFICIAL_DATA_CHANGED:
         // Asked from the event loop, not from inside the broadcaster's own handler (a timer).
-        if (readCategoryNameLine(line) && line == kCategoryNamesUnset)
-            CallAfter([this] { openCategoryEditor(); });
+        if (categoryNamesNeverSet())
+            CallAfter([this] { askCategoryNamesOnce(); });
         break;
-    }
     case NOTIFY_USER_TRACKS_CHANGED:
         updateTrackNameLabel();
         break;

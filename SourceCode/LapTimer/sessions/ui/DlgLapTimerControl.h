@@ -117,6 +117,9 @@ private:
     void selectTreeNode(const wxTreeItemId& item);
     void broadcastRotation(int heading, bool fromUser);
     bool isSelectable(const wxTreeItemId& item) const;
+    // Names never set (the file's unset line) and no editor open.
+    bool categoryNamesNeverSet() const;
+    void askCategoryNamesOnce();
     void openCategoryEditor();
     void insertDeviceNode();
     void onSessionSelected();

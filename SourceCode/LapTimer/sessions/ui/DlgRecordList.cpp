@@ -128,7 +128,9 @@ CDlgRecordList::CDlgRecordList(wxWindow* parent, browserFrame_V& frame, const wx
     m_pNote->setKind(2);
     m_pRemove->SetForegroundColour(wxColour(255, 0, 0));
     const BrowserServices_S& web = browserServices();
-    if (web.webClientPresent && web.webClientPresent() && (!web.userLoginEnabled || !web.userLoginEnabled()))
+    const bool loginOff =
+        web.webClientPresent && web.webClientPresent() && (!web.userLoginEnabled || !web.userLoginEnabled());
+    if (!web.uploadSession || loginOff)
         m_pUpload->Disable();
     m_strLastSearch = CString(m_pSearch->GetValue().wc_str());
 
@@ -184,7 +186,9 @@ void CDlgRecordList::updateUploadButton()
 {
     if (!m_pSessListDb)
         return;
-    m_pUpload->Enable(allSessionsUploadable(*m_pSessListDb, m_pGrid->selectedSessionIds(),
+    // Without the web upload installed the button could only do nothing.
+    m_pUpload->Enable(browserServices().uploadSession &&
+                      allSessionsUploadable(*m_pSessListDb, m_pGrid->selectedSessionIds(),
                                             currentWebUid(browserServices())));
 }
 

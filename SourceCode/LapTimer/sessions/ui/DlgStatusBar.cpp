@@ -227,7 +227,13 @@ void CDlgStatusBar::onLoginClick()
     const bool hasToken = web.lastUser && web.lastUser().hasToken;
     if (!hasToken)
     {
-        if (!web.webClientPresent || !web.webClientPresent() || !m_frame.isNetworkAvailable())
+        // A build without the web client says so instead of blaming the network.
+        if (!web.webClientPresent || !web.webClientPresent())
+        {
+            wxMessageBox(langText(2100), "Lapmira", wxOK | wxICON_INFORMATION, this);
+            return;
+        }
+        if (!m_frame.isNetworkAvailable())
         {
             wxMessageBox(langText(905), "Lapmira", wxOK | wxICON_INFORMATION, this);
             return;

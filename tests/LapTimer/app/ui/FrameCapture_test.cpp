@@ -2,6 +2,8 @@
 
 #include "FrameCommandTable.h"
 #include "ScreenCaptureFile.h"
+#include "StatusWindows.h"
+#include "SportProjMgr.h"
 
 #include "Platform/Utf.h"
 #include "support/FakeGuiServices.h"
@@ -78,8 +80,27 @@ TEST_F(FrameCaptureTest, CapturesTheShownPageIntoTheWorkspaceAndInverts)
     testenv::pumpFor(std::chrono::milliseconds(100));
     const wxSize size = m_pFrame->lapMainPage().page(kPageAnalysis)->GetClientSize();
 
+    // The status line tells where each picture went.
+    struct StatusText : statusLabel_V
+    {
+        void setText(const CString& t) override { text = t; }
+        void show(bool visible) override { shown = visible; }
+        CString text;
+        bool shown = false;
+    } status;
+    statusLabel_V* panelStatus = CSportProjMgr::getInstance()->m_pStatusLabel;
+    CSportProjMgr::getInstance()->m_pStatusLabel = &status;
+    struct Restore
+    {
+        statusLabel_V* label;
+        ~Restore() { CSportProjMgr::getInstance()->m_pStatusLabel = label; }
+    } restore{panelStatus};
+
     ASSERT_TRUE(sendCommand(kCmdScreenCapture));
     ASSERT_TRUE(pumpUntil([&] { return openedCount() == 1; }));
+    EXPECT_TRUE(status.shown);
+    EXPECT_NE(status.text.str().find(plat::utf8ToWide(m_workspace + "/202435879.bmp")), std::wstring::npos)
+        << plat::wideToUtf8(status.text.str());
     ASSERT_TRUE(sendCommand(kCmdScreenCaptureInverse));
     ASSERT_TRUE(pumpUntil([&] { return openedCount() == 2; }));
     const std::string plainPath = m_workspace + "/202435879.bmp";

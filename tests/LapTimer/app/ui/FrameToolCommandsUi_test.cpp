@@ -73,8 +73,8 @@ TEST_F(FrameToolCommandsUiTest, CommandsReachTheirWorkAndRules)
     // Nothing attached, no web client.
     testenv::ModalScript script;
     script.answer(lang(135), wxID_OK);
-    script.answer(lang(905), wxID_OK);
-    script.answer(lang(905), wxID_OK);
+    script.answer(lang(2100), wxID_OK);
+    script.answer(lang(2100), wxID_OK);
     for (int id : {kCmdConfigDevice, kCmdLogin, kCmdNews, kCmdDownloadAgps, kCmdWiFiDevice, kCmdEditSession,
                    kCmdDownloadAllSessions, kCmdLogout, kCmdGoWebSite, kCmdGoSocialPage, kCmdTermsAndPrivacy})
         sendCommand(id);

@@ -48,6 +48,12 @@ TEST(MainFrameProgram, HotKeysReachTheScreenCaptureCommandsOnce)
 {
     const std::string home = testenv::makeTempDir("program");
     std::filesystem::create_directories(home + "/Documents/Lapmira");
+    // A workspace of an earlier run with its category names set: no legacy conversion (which
+    // restarts the program) and no question for the names, so no window of the start-up's own
+    // can take the keys.
+    const std::string workspace = home + "/Documents/Lapmira_Workspace";
+    std::filesystem::create_directories(workspace + "/sessions");
+    testenv::writeFile(workspace + "/sessions/category_name.txt", "Analysis,A,B,C,D,");
     // The program opens each capture with the desktop's viewer: a silent one here.
     const std::string bin = home + "/bin";
     std::filesystem::create_directories(bin);
@@ -85,11 +91,22 @@ TEST(MainFrameProgram, HotKeysReachTheScreenCaptureCommandsOnce)
                            std::chrono::seconds(60)))
         << plat::wideToUtf8(debugLog(home));
 
-    const std::string workspace = home + "/Documents/Lapmira_Workspace";
-    testenv::runProcess({"xdotool", "windowfocus", "--sync", window});
+    // The keys go out only once the main window holds the input focus, so they land there and
+    // nowhere else.
+    const bool focused = testenv::pollUntil(
+        [&] {
+            testenv::runProcess({"xdotool", "windowfocus", "--sync", window});
+            const auto r = testenv::runProcess({"xdotool", "getwindowfocus"});
+            return r.exitCode == 0 && firstLine(r.output) == window;
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(focused) << "the main window never took the focus";
     testenv::runProcess({"xdotool", "key", "--clearmodifiers", "ctrl+p"});
     testenv::runProcess({"xdotool", "key", "--clearmodifiers", "ctrl+shift+p"});
-    EXPECT_TRUE(testenv::pollUntil([&] { return capturesIn(workspace) >= 2; }, std::chrono::seconds(15)));
+    // Waits for the pictures, however slow a loaded machine makes them; the bound only ends a
+    // test that would otherwise hang.
+    EXPECT_TRUE(testenv::pollUntil([&] { return capturesIn(workspace) >= 2; }, std::chrono::seconds(120)))
+        << plat::wideToUtf8(debugLog(home));
     // Room for a doubled command to show itself.
     std::this_thread::sleep_for(std::chrono::seconds(2));
 

@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "FrameCommandTable.h"
+#include "LangString.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "SportProjMgr.h"
@@ -304,7 +305,7 @@ TEST_F(MainFrameTest, MenusOfferTheTableButNotTheWithdrawnCommands)
     const FrameCommand_S* commands = frameCommandTable(count);
     for (size_t i = 0; i < count; ++i)
     {
-        if (commands[i].text)
+        if (commands[i].textId)
         {
             EXPECT_NE(bar->FindItem(frameMenuItemId(commands[i].id)), nullptr) << commands[i].id;
         }
@@ -457,6 +458,79 @@ TEST_F(MainFrameTest, ResetPutsMenusKeysAndTheUserLabelBack)
     EXPECT_TRUE(m_pFrame->GetAcceleratorTable()->IsOk());
     EXPECT_FALSE(m_pFrame->toolBar()->IsShown());
     EXPECT_TRUE(sendCommand(kCmdUpdateDeviceFirmware));
+}
+
+TEST_F(MainFrameTest, TheMenusSpeakTheDisplayLanguage)
+{
+    ASSERT_TRUE(createFrame());
+    struct Restore
+    {
+        ~Restore() { setLangStringLanguage(kLangEnglishUS); }
+    } restore;
+    const struct
+    {
+        WORD language;
+        const char* file;
+        const char* readDevice;
+        const char* exit;
+        const char* update;
+    } cases[] = {
+        {1031, "&Datei", "Daten vom Gerät lesen...", "&Beenden", "Aktualisierung"},
+        {1041, "ファイル(&F)", "デバイスからデータを読み込む...", "終了(&X)", "更新"},
+        {1049, "&Файл", "Считать данные с устройства...", "В&ыход", "Обновление"},
+        {kLangEnglishUS, "&File", "Read data from device...", "E&xit", "Update"},
+    };
+    for (const auto& c : cases)
+    {
+        setLangStringLanguage(c.language);
+        m_pFrame->resetToolbarToDefault();
+        wxMenuBar* bar = m_pFrame->GetMenuBar();
+        ASSERT_EQ(bar->GetMenuCount(), 6u);
+        EXPECT_EQ(bar->GetMenuLabel(0), wxString::FromUTF8(c.file)) << c.language;
+        EXPECT_EQ(bar->GetMenuLabel(5), wxString::FromUTF8(c.update)) << c.language;
+        EXPECT_EQ(bar->GetLabel(frameMenuItemId(kCmdReadDeviceData)), wxString::FromUTF8(c.readDevice))
+            << c.language;
+        EXPECT_EQ(bar->GetLabel(frameMenuItemId(kCmdAppExit)), wxString::FromUTF8(c.exit)) << c.language;
+    }
+
+    // Every language has every text of the menus, none left to the English fallback.
+    std::vector<int> ids;
+    size_t count = 0;
+    const int* titles = framePopupTitleIds(count);
+    ids.assign(titles, titles + count);
+    const FrameCommand_S* commands = frameCommandTable(count);
+    for (size_t i = 0; i < count; ++i)
+        if (commands[i].textId)
+            ids.push_back(commands[i].textId);
+    size_t tableCount = 0;
+    const LangStringTable_S* tables = langStringTables(tableCount);
+    for (size_t t = 0; t < tableCount; ++t)
+    {
+        for (int id : ids)
+        {
+            CString text;
+            loadLangStringFrom(&tables[t], 1, tables[t].language, id, text);
+            EXPECT_FALSE(text.IsEmpty()) << "language " << tables[t].language << " has no text " << id;
+        }
+    }
+}
+
+TEST_F(MainFrameTest, CommandsWhoseWorkHasNotLandedAreOfferedDisabled)
+{
+    ASSERT_TRUE(createFrame());
+    wxMenuBar* bar = m_pFrame->GetMenuBar();
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        bar->GetMenu(i)->UpdateUI(m_pFrame);
+    for (int id : {kCmdUpdateApplication, kCmdUpdateTrackMaps, kCmdUpdateDeviceFirmware,
+                   kCmdUpdateDeviceTracks, kCmdManageUserTracks, kCmdSetRefCoordinate, kCmdUsersManual,
+                   kCmdTermsAndPrivacy})
+    {
+        ASSERT_NE(bar->FindItem(frameMenuItemId(id)), nullptr) << id;
+        EXPECT_FALSE(bar->IsEnabled(frameMenuItemId(id))) << id;
+    }
+    // Commands that work stay enabled.
+    for (int id : {kCmdImportSessions, kCmdScreenCapture, kCmdOptions, kCmdAppAbout, kCmdNews})
+        EXPECT_TRUE(bar->IsEnabled(frameMenuItemId(id))) << id;
 }
 
 TEST_F(MainFrameTest, ArrowKeysStepTheChartReplayOnlyWhileItRuns)

@@ -1,4 +1,5 @@
 #include "OptionsDlg.h"
+#include "FrameCommandTable.h"
 
 #include "FrameCommands.h"
 #include "LangString.h"
@@ -247,6 +248,8 @@ TEST_F(OptionsDlgTest, AnotherLanguageSwitchesAtOnceWithoutRestart)
     EXPECT_EQ(CRegistrySetting::g_GetDisplayLanguage(), 1031);
     EXPECT_EQ(getLangStringLanguage(), 1031);
     EXPECT_NE(m_pFrame->GetMenuBar(), oldBar) << "the menus are made anew";
+    EXPECT_EQ(m_pFrame->GetMenuBar()->GetMenuLabel(2), "&Extras");
+    EXPECT_EQ(m_pFrame->GetMenuBar()->GetLabel(frameMenuItemId(kCmdOptions)), "&Optionen...");
     EXPECT_EQ(notices.seen, (std::vector<std::pair<unsigned, int>>{{NOTIFY_GFORCE_TRAIL_CHANGED, -1},
                                                                    {NOTIFY_OPTIONS_APPLIED, dialogId},
                                                                    {NOTIFY_LANGUAGE_CHANGED, dialogId}}));

@@ -1,8 +1,11 @@
 // The analysis work area and the weight dialog as real windows.
 
 #include "DlgSetWeight.h"
+#include "DragAnalysisWeb.h"
 #include "LapAnalysisWorkAreaDlg.h"
+#include "LangString.h"
 #include "LapInfoWeb.h"
+#include "WebPage.h"
 
 #include "LapTimer/reports/ReportFixture.h"
 #include "hxlNotifyRegistry.h"
@@ -72,6 +75,20 @@ TEST_F(WorkAreaTest, TabFollowsTheRaceType)
     selectSession(circuit);
     area->refreshAnalysis(true);
     EXPECT_EQ(0, area->currentTab());
+    // The drag tab of a circuit session says why it has no report.
+    CReportWebWnd* dragTab = area->dragAnalysisPage();
+    ASSERT_TRUE(dragTab);
+    CString shown;
+    EXPECT_TRUE(testenv::pumpUntil(
+        [&] {
+            CString error;
+            const CString script = L"document.getElementById('no_report').textContent";
+            return CWebPage::runScript(dragTab->webView(), script, shown, error) && !shown.IsEmpty();
+        },
+        30s));
+    CString expected;
+    loadLangString(2107, expected);
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(WorkAreaTest, IgnoredReferenceLapReturnsWhenValidAgain)

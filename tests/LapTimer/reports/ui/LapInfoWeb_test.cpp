@@ -152,6 +152,12 @@ TEST_F(LapInfoWebTest, PageLinksReachTheProgramThroughTheRegistry)
     // The stored name shows as text, not as markup.
     EXPECT_EQ(CString(L"Track <1> & \"2\""), eval(L"document.querySelector('h1').textContent"));
     EXPECT_EQ(CString(L"9"), eval(L"String(document.querySelectorAll('table.data_table').length + 5)"));
+    // The minimum lap time's white figures sit on the page's dark colour, not on the toolkit's
+    // light box.
+    EXPECT_EQ(CString(L"rgb(14, 17, 25)"),
+              eval(L"getComputedStyle(document.getElementById('min_lap_time')).backgroundColor"));
+    EXPECT_EQ(CString(L"none"),
+              eval(L"getComputedStyle(document.getElementById('min_lap_time')).webkitAppearance"));
 
     Listener l;
     int mapButton = 0;

@@ -4,6 +4,9 @@
 #include "DlgLapTimerControl.h"
 
 #include "BrowserUiFixture.h"
+#include "support/ui/UiPump.h"
+#include "support/ui/ModalScript.h"
+#include "CategoryNames.h"
 
 #include "RacingTraceWnd.h"
 #include "TraceRecordingCanvas.h"
@@ -175,6 +178,11 @@ TEST_F(TreePanelTest, ADragSessionHidesTheTrackControlsAndResetsTheRotation)
     const int circuit = addRow(RACE_SPRINT);
     const int drag = addRow(RACE_DRAG);
     CDlgLapTimerControl* p = makePanel();
+    // Without a track selector installed the button would do nothing: it is disabled.
+    selectSession(circuit);
+    EXPECT_FALSE(p->changeTrackButton()->IsEnabled());
+    browserServices().selectTrack = [](int) { return false; };
+    selectSession(drag);
     selectSession(circuit);
     EXPECT_TRUE(p->trackNameLabel()->IsShown());
     EXPECT_TRUE(p->changeTrackButton()->IsEnabled());
@@ -190,6 +198,32 @@ TEST_F(TreePanelTest, ADragSessionHidesTheTrackControlsAndResetsTheRotation)
     EXPECT_FALSE(sent[0].rotation.fromUser);
     EXPECT_EQ(sent[0].sender, -1);
     EXPECT_TRUE(text(p, p->currentSessionNode()).EndsWith("(Drag Racing)"));
+}
+
+TEST_F(TreePanelTest, NamesNeverSetAreAskedForOnceAndTheDefaultsKept)
+{
+    CDlgLapTimerControl* p = makePanel();
+    CString line;
+    ASSERT_TRUE(readCategoryNameLine(line));
+    ASSERT_EQ(line, CString(kCategoryNamesUnset));
+    {
+        testenv::ModalScript script;
+        script.answer("Edit Item Info", wxID_CANCEL);
+        broadcast(NOTIFY_OFFICIAL_DATA_CHANGED, nullptr);
+        EXPECT_TRUE(testenv::pumpUntil([&script] { return script.pending() == 0; }));
+    }
+    ASSERT_TRUE(readCategoryNameLine(line));
+    EXPECT_NE(line, CString(kCategoryNamesUnset));
+    std::vector<CString> names;
+    loadCategoryNames(&names);
+    EXPECT_EQ(names, (std::vector<CString>{L"Data Analysis", L"Category 1", L"Category 2", L"Category 3",
+                                           L"Category 4"}));
+    // The next notice (the next start's) asks nothing: the script fails on any dialog.
+    testenv::ModalScript none;
+    broadcast(NOTIFY_OFFICIAL_DATA_CHANGED, nullptr);
+    testenv::pumpFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(none.seen().empty());
+    EXPECT_EQ(text(p, p->analysisNode()), "Data Analysis");
 }
 
 TEST_F(TreePanelTest, TheDeviceNodeFollowsAttachAndRemoval)
