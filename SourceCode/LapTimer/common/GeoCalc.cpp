@@ -110,6 +110,20 @@ void CGeoCalc::gateEndPoints(const Beacon_S* beacon, double out[4])
     gateEndPointsSphere(beacon->lat, beacon->lon, beacon->heading, static_cast<double>(beacon->width), out);
 }
 
+bool crossingFitsGrid(double x, double y, const double xs[4], const double ys[4])
+{
+    // The grid holds values up to about 9.2e6 degrees. Nearly parallel segments can put the
+    // crossing far beyond that (and input from a file may be anything): a crossing outside both
+    // segments' extent by more than a degree fails the end test anyway.
+    constexpr double kMaxGridDegrees = 9.0e6;
+    const double lowX = *std::min_element(xs, xs + 4) - 1.0;
+    const double highX = *std::max_element(xs, xs + 4) + 1.0;
+    const double lowY = *std::min_element(ys, ys + 4) - 1.0;
+    const double highY = *std::max_element(ys, ys + 4) + 1.0;
+    return x >= lowX && x <= highX && y >= lowY && y <= highY && lowX >= -kMaxGridDegrees &&
+           highX <= kMaxGridDegrees && lowY >= -kMaxGridDegrees && highY <= kMaxGridDegrees;
+}
+
 bool segmentIntersection(double a, double b, double c, double d, double e, double f, double g, double h,
                          double out[2])
 {
@@ -164,17 +178,9 @@ bool segmentIntersection(double a, double b, double c, double d, double e, doubl
     out[0] = x;
     out[1] = y;
 
-    // The grid below holds values up to about 9.2e6 degrees. Nearly parallel segments can put
-    // the crossing far beyond that (and input from a file may be anything): a crossing outside
-    // both segments' extent by more than a degree fails the end test anyway, so it is decided
-    // here, before anything is scaled.
-    constexpr double kMaxGridDegrees = 9.0e6;
-    const double lowX = std::min(std::min(a, c), std::min(e, g)) - 1.0;
-    const double highX = std::max(std::max(a, c), std::max(e, g)) + 1.0;
-    const double lowY = std::min(std::min(b, d), std::min(f, h)) - 1.0;
-    const double highY = std::max(std::max(b, d), std::max(f, h)) + 1.0;
-    if (!(x >= lowX && x <= highX && y >= lowY && y <= highY) || !(lowX >= -kMaxGridDegrees) ||
-        !(highX <= kMaxGridDegrees) || !(lowY >= -kMaxGridDegrees) || !(highY <= kMaxGridDegrees))
+    const double xs[4] = {a, c, e, g};
+    const double ys[4] = {b, d, f, h};
+    if (!crossingFitsGrid(x, y, xs, ys))
     {
         return false;
     }

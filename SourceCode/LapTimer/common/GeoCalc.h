@@ -53,6 +53,11 @@ public:
 // sphere of 6371 km: out = lat, lon at heading + 90, then lat, lon at heading - 90 (degrees).
 void gateEndPointsSphere(double lat, double lon, double heading, double width, double out[4]);
 
+// Whether a crossing (x, y) of two segments, whose four end points are xs and ys, may go on to an
+// end test on a 1e-12 degree 64-bit grid: within a degree of the segments' extent, and all of it
+// within what the grid holds; false for anything that is not a number. Decided before scaling.
+bool crossingFitsGrid(double x, double y, const double xs[4], const double ys[4]);
+
 // Crossing of segment (a, b)-(c, d) with segment (e, f)-(g, h), points as (lat, lon). out gets
 // the crossing (lat, lon); it is only meaningful when the result is true.
 bool segmentIntersection(double a, double b, double c, double d, double e, double f, double g, double h,

@@ -2,6 +2,8 @@
 
 #include "SportLapPoint.h"
 
+#include "GeoCalc.h"
+
 #include "hxlLine.h"
 #include "hxlWayPoint.h"
 
@@ -103,6 +105,12 @@ bool gateCrossing(double gx1, double gy1, double gx2, double gy2, double sx1, do
     }
     *x = cx;
     *y = cy;
+
+    // What the fixed point cannot hold is decided before anything is scaled.
+    const double xs[4] = {gx1, gx2, sx1, sx2};
+    const double ys[4] = {gy1, gy2, sy1, sy2};
+    if (!crossingFitsGrid(cx, cy, xs, ys))
+        return false;
 
     const int64_t ix = fixedPoint(cx), iy = fixedPoint(cy);
     const int64_t g1x = fixedPoint(gx1), g2x = fixedPoint(gx2), g1y = fixedPoint(gy1), g2y = fixedPoint(gy2);

@@ -68,6 +68,10 @@ TEST(SportLapGeo, GateCrossingTable)
         {"gate ends coincide", {0, 0, 0, 0}, {-1, 0, 1, 0}, false, 0, 0},
         {"horizontal gate, vertical step", {8, 47, 9, 47}, {8.5, 46, 8.5, 48}, true, 8.5, 47},
         {"gate given right to left", {1, 1, -1, -1}, {-1, 1, 1, -1}, true, 0, 0},
+        // What the fixed point cannot hold is decided before it.
+        {"a gate reaching beyond the fixed point", {-1e30, 1, 1e30, 1}, {0, 0, 2, 2}, false, 0, 0},
+        {"nearly parallel: the lines meet near 5e7 degrees", {0, 1, 1, 2 - 2e-8}, {0, 0, 1, 1}, false, 0, 0},
+        {"a step to infinity", {0, -1, 0, 1}, {-1, 0, HUGE_VAL, 0}, false, 0, 0},
     };
     for (const Case& c : cases)
     {
