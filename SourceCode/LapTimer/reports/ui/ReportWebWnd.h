@@ -22,8 +22,8 @@ public:
     bool UpdateContent(SessList_S* session, CLapAnalysisData* analysis);
     // Shows an empty page and lets go of session and model: nothing on it can act any more.
     void clearContent() { UpdateContent(nullptr, nullptr); }
-    // Whether the page holds a session (a render since the last clear).
-    bool hasContent() { return reportPage().session() != nullptr; }
+    // Whether a page was written and its page object holds a session (not cleared since).
+    bool hasContent() { return !m_strPageFile.IsEmpty() && reportPage().session() != nullptr; }
     CString exportHtml() { return reportPage().exportHtml(); }
     // One zoom step and a new render; nothing at the limit.
     void zoomIn();
