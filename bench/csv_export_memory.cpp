@@ -13,8 +13,8 @@
 
 #include "Platform/Utf.h"
 #include "support/BenchHome.h"
-#include "support/PlainWrite.h"
 #include "support/ExportBenchSession.h"
+#include "support/PlainWrite.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
