@@ -13,14 +13,14 @@
 
 #include "Platform/Utf.h"
 #include "support/BenchHome.h"
+#include "support/ExportBenchSession.h"
+#include "support/PlainWrite.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,28 +43,9 @@ struct Bench
         ws = home.useWorkspace("ws");
         out = home.root() + "/out";
         std::filesystem::create_directories(out);
-        // One session stored point block by point block (so the set-up leaves no large heap
-        // behind), its files then copied for the other nineteen.
+        // One session stored, its files then copied for the other nineteen.
         const int first = addRow();
-        {
-            CSessDb db(first, CString());
-            std::vector<WayPoint_S> block(4000);
-            for (int from = 0; from < kPoints; from += 4000)
-            {
-                for (int k = 0; k < 4000; ++k)
-                    block[static_cast<size_t>(k)] = pointAt(from + k);
-                db.insertWayPoints(block.data(), 4000);
-            }
-            CSessAnaDb ana(first, 0);
-            for (int k = 0; k < kPoints / 1800; ++k)
-            {
-                LapRecord_S lap{};
-                lap.id = k + 1;
-                lap.start_wp = k * 1800 + 1;
-                lap.finish_wp = (k + 1) * 1800;
-                ana.insertLap(lap, 0);
-            }
-        }
+        benchStoreSession(first, kPoints);
         const CString wsText(plat::utf8ToWide(ws));
         ids.push_back(CString(std::to_wstring(first)));
         for (int s = 1; s < kSessions; ++s)
@@ -87,23 +68,6 @@ struct Bench
         row.timezone = 480;
         row.startTime = 1700000000;
         return CSessListDb::getInstance()->insertSession(row);
-    }
-    static WayPoint_S pointAt(int i)
-    {
-        WayPoint_S p{};
-        p.id = i + 1;
-        std::strcpy(p.rcr, "T");
-        p.time = 1700000000 + i / 40;
-        p.ms = (i % 40) * 25;
-        p.lat = 24.77 + 0.002 * std::sin(i * 0.001);
-        p.lon = 121.05 + 0.002 * std::cos(i * 0.001);
-        p.altitude = 110.0 + (i % 50) * 0.1;
-        p.heading = (i / 10) % 360;
-        p.speed = 80.0 + (i % 400) * 0.25;
-        p.Gx = 0.01 * (i % 100);
-        p.Gy = -0.01 * (i % 70);
-        p.Gz = 1.0;
-        return p;
     }
 };
 
@@ -161,21 +125,6 @@ void countFile(const std::string& path, size_t& lines, size_t& bytes)
     std::fclose(f);
 }
 
-void plainWrite(const std::string& path, size_t bytes)
-{
-    static std::string block(1 << 16, 'x');
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    for (size_t left = bytes; left > 0;)
-    {
-        const size_t n = std::min(left, block.size());
-        std::fwrite(block.data(), 1, n, f);
-        left -= n;
-    }
-    std::fclose(f);
-}
-
 void BM_CsvExportPeakMemory(benchmark::State& state)
 {
     Bench& b = bench();
@@ -196,7 +145,7 @@ void BM_CsvExportPeakMemory(benchmark::State& state)
             state.SkipWithError(("the export is not whole: " + std::to_string(lines) + " lines").c_str());
             break;
         }
-        const double plainGrowth = peakGrowthMb([&] { plainWrite(plain, bytes); });
+        const double plainGrowth = peakGrowthMb([&] { benchPlainWrite(plain, bytes); });
         std::filesystem::remove(path);
         std::filesystem::remove(plain);
         state.counters["rows"] = static_cast<double>(lines - 1);

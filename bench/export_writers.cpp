@@ -18,6 +18,8 @@
 #include "SessionPoints.h"
 
 #include "support/BenchHome.h"
+#include "support/PlainWrite.h"
+#include "support/ExportBenchSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,36 +66,7 @@ struct Bench
         row.timezone = 480;
         row.startTime = 1700000000;
         sessionId = CSessListDb::getInstance()->insertSession(row);
-        std::vector<WayPoint_S> v(kPoints);
-        for (int i = 0; i < kPoints; ++i)
-        {
-            WayPoint_S& p = v[static_cast<size_t>(i)];
-            p = WayPoint_S{};
-            p.id = i + 1;
-            std::strcpy(p.rcr, "T");
-            p.time = 1700000000 + i / 40;
-            p.ms = (i % 40) * 25;
-            p.lat = 24.77 + 0.002 * std::sin(i * 0.001);
-            p.lon = 121.05 + 0.002 * std::cos(i * 0.001);
-            p.altitude = 110.0 + (i % 50) * 0.1;
-            p.heading = (i / 10) % 360;
-            p.speed = 80.0 + (i % 400) * 0.25;
-            p.Gx = 0.01 * (i % 100);
-            p.Gy = -0.01 * (i % 70);
-            p.Gz = 1.0;
-        }
-        CSessDb db(sessionId, CString());
-        db.insertWayPoints(v.data(), kPoints);
-        // Laps of 1,800 points for the CSV's lap column.
-        CSessAnaDb ana(sessionId, 0);
-        for (int k = 0; k < kPoints / 1800; ++k)
-        {
-            LapRecord_S lap{};
-            lap.id = k + 1;
-            lap.start_wp = k * 1800 + 1;
-            lap.finish_wp = (k + 1) * 1800;
-            ana.insertLap(lap, 0);
-        }
+        benchStoreSession(sessionId, kPoints);
     }
 };
 
@@ -129,19 +102,9 @@ size_t countLines(const std::string& s)
 // from it the session's points read from the store as every writer reads them.
 double plainWriteSeconds(size_t bytes, const std::string& path)
 {
-    static std::string block(1 << 16, 'x');
     const auto t0 = std::chrono::steady_clock::now();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (!benchPlainWrite(path, bytes))
         return -1;
-    size_t left = bytes;
-    while (left > 0)
-    {
-        const size_t n = std::min(left, block.size());
-        std::fwrite(block.data(), 1, n, f);
-        left -= n;
-    }
-    std::fclose(f);
     const auto t1 = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(t1 - t0).count();
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+// Reads and writes one listed session at a time, its points a block at a time, so the memory it
+// takes does not grow with the sessions or their length.
 ExportResult_S exportSessionCsv(const CString& path, const std::vector<CString>* sessionIds);
 
 extern const char* const kCsvHeaderLine;

@@ -25,8 +25,8 @@ using BabelRow = std::map<std::string, std::string>;
 inline std::vector<BabelRow> babelRead(const std::string& format, const std::string& file)
 {
     const std::string csv = file + ".babel.csv";
-    const testenv::ProcessResult r = testenv::runProcess(
-        {"gpsbabel", "-t", "-i", format, "-f", file, "-o", "unicsv,utc=0", "-F", csv});
+    const testenv::ProcessResult r =
+        testenv::runProcess({"gpsbabel", "-t", "-i", format, "-f", file, "-o", "unicsv,utc=0", "-F", csv});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::vector<BabelRow> rows;
     std::istringstream in(testenv::readAll(csv));
@@ -67,8 +67,8 @@ inline std::string babelTimeOf(const WayPoint_S& p)
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     std::string text = buf;
     if (p.ms != 0)
     {
@@ -106,9 +106,9 @@ inline void expectBabelPoints(const std::vector<BabelRow>& rows, const std::vect
 // speed from that extension, so the speeds are read with an XPath query.
 inline void expectGpxValid(const std::string& file)
 {
-    const testenv::ProcessResult valid = testenv::runProcess(
-        {"xmllint", "--noout", "--nonet", "--schema", std::string(LAPMIRA_FIXTURES_DIR) + "/gpx11-session.xsd",
-         file});
+    const testenv::ProcessResult valid =
+        testenv::runProcess({"xmllint", "--noout", "--nonet", "--schema",
+                             std::string(LAPMIRA_FIXTURES_DIR) + "/gpx11-session.xsd", file});
     EXPECT_EQ(valid.exitCode, 0) << valid.output;
 }
 

@@ -171,12 +171,13 @@ TEST_F(SessionWritersTest, CsvReadInBlocksIsTheTableOfThePointsInMemory)
     // far apart, and one point; the file must equal the table of the same points in memory.
     std::vector<std::vector<WayPoint_S>> sets(3);
     for (int i = 0; i < 9000; ++i)
-        sets[0].push_back(point(101 + i, kDay2330 + i / 10, (i % 10) * 100, 24.5 + i * 1e-5, 121.25, 1, 2, 3));
-    sets[1] = {point(1, kDay2330, 0, 1, 2), point(5000000, kDay2330 + 1, 0, 1, 2), point(9000000, kDay2330 + 2, 0, 1, 2)};
+        sets[0].push_back(
+            point(101 + i, kDay2330 + i / 10, (i % 10) * 100, 24.5 + i * 1e-5, 121.25, 1, 2, 3));
+    sets[1] = {point(1, kDay2330, 0, 1, 2), point(5000000, kDay2330 + 1, 0, 1, 2),
+               point(9000000, kDay2330 + 2, 0, 1, 2)};
     sets[2] = {point(7, kDay2330, 0, 1, 2)};
-    const std::vector<std::vector<LapRecord_S>> laps = {{lapRow(1, 4196, 8000), lapRow(2, 8197, 9100)},
-                                                        {lapRow(3, 5000000, 9000000)},
-                                                        {}};
+    const std::vector<std::vector<LapRecord_S>> laps = {
+        {lapRow(1, 4196, 8000), lapRow(2, 8197, 9100)}, {lapRow(3, 5000000, 9000000)}, {}};
     std::vector<CString> list;
     std::vector<CsvSession_S> memory(sets.size());
     for (size_t i = 0; i < sets.size(); ++i)

@@ -227,7 +227,8 @@ wxString CExportWizard::chooseSavePath(const CString& filter, const CString& ext
     // A No goes back to the dialog for another name, as the dialog's own question would.
     for (;;)
     {
-        wxString path = m_fnChooseSavePath(this, wxString(filter.GetString()), wxString(extension.GetString()));
+        wxString path =
+            m_fnChooseSavePath(this, wxString(filter.GetString()), wxString(extension.GetString()));
         if (path.empty())
             return path;
         if (wxFileName(path).GetExt().empty())
