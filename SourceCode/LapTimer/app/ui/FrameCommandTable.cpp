@@ -33,11 +33,15 @@ const int kPopupTitleIds[] = {kMenuTitleFile, kMenuTitleBeacon, kMenuTitleTools,
     {                                                                                                        \
         id, id, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler, false                          \
     }
-// A command whose work has not landed: shown, but disabled. Landing it means turning the row
-// into a ROW or ROW_IF.
+// A command whose work has not landed: shown, but disabled (its enable rule, where it has one,
+// waits in the row). Landing it means turning the row into a ROW or ROW_IF.
 #define PENDING(id, popup, handler)                                                                          \
     {                                                                                                        \
         id, popup < 0 ? 0 : id, popup, &CMainFrame::handler, nullptr, L## #handler, true                     \
+    }
+#define PENDING_IF(id, popup, handler, rule)                                                                 \
+    {                                                                                                        \
+        id, id, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler, true                           \
     }
 #define APP_ROW(id, popup)                                                                                   \
     {                                                                                                        \
@@ -64,8 +68,8 @@ const FrameCommand_S kCommands[] = {
     ROW_IF(kCmdBeaconExport, kBeacon, OnBeaconExport, canEditTrackBeacons),
     ROW_IF(kCmdBeaconExportToDevice, kBeacon, OnBeaconExportToDevice, canExportTrackToDevice),
     ROW_IF(kCmdDeleteAllBeacons, kBeacon, OnDeleteAllBeacons, canEditTrackBeacons),
-    PENDING(kCmdSetRefCoordinate, kBeacon, OnSetRefCoordinate),
-    PENDING(kCmdManageUserTracks, kBeacon, OnManageUserTracks),
+    PENDING_IF(kCmdSetRefCoordinate, kBeacon, OnSetRefCoordinate, canSetRefCoordinate),
+    PENDING_IF(kCmdManageUserTracks, kBeacon, OnManageUserTracks, canEditTrackBeacons),
     ROW_IF(kCmdSetInnerOuterLanes, kBeacon, OnSetInnerOuterLanes, canEditLanes),
     ROW_IF(kCmdDeleteInnerOuterLanes, kBeacon, OnDeleteInnerOuterLanes, canEditLanes),
     ROW_IF(kCmdRecoverOfficialBeacon, kBeacon, OnRecoverOfficialBeacon, canRecoverOfficialBeacon),
@@ -106,6 +110,7 @@ const FrameCommand_S kCommands[] = {
 #undef ROW
 #undef ROW_IF
 #undef PENDING
+#undef PENDING_IF
 #undef APP_ROW
 #undef APP_PENDING
 

@@ -153,9 +153,12 @@ TEST_F(TrackCommandsTest, TheBeaconMenuFollowsTheCurrentSession)
         EXPECT_FALSE(itemEnabled(id)) << id << " without a session";
 
     makeCurrentSession();
-    for (int id : {kCmdBeaconImport, kCmdBeaconExport, kCmdDeleteAllBeacons, kCmdSetRefCoordinate,
-                   kCmdManageUserTracks, kCmdSetInnerOuterLanes, kCmdDeleteInnerOuterLanes})
+    for (int id : {kCmdBeaconImport, kCmdBeaconExport, kCmdDeleteAllBeacons, kCmdSetInnerOuterLanes,
+                   kCmdDeleteInnerOuterLanes})
         EXPECT_TRUE(itemEnabled(id)) << id << " on a user track";
+    // Their work (the track editor's) has not landed: offered, but disabled.
+    for (int id : {kCmdSetRefCoordinate, kCmdManageUserTracks})
+        EXPECT_FALSE(itemEnabled(id)) << id << " pending";
     EXPECT_FALSE(itemEnabled(kCmdRecoverOfficialBeacon));
     EXPECT_FALSE(itemEnabled(kCmdBeaconExportToDevice));
 

@@ -227,6 +227,26 @@ TEST_F(RecordListTest, RacerAndNoteEditsWriteTheStoreButProgramTextDoesNot)
     EXPECT_EQ(g->GetCellValue(0, g->columnOfType(kColNote)), "wet");
 }
 
+TEST_F(RecordListTest, UploadStaysDisabledWithoutTheWebUpload)
+{
+    SessList_S s;
+    s.raceType = RACE_SPRINT;
+    s.mapId = 3;
+    s.laps = 3;
+    s.startTime = 100;
+    sessions()->insertSession(s);
+    // A user as the upload needs one, but no upload installed: the button could only do nothing.
+    BrowserWebUser_S user;
+    user.uid = 44;
+    user.hasToken = true;
+    browserServices().lastUser = [&user] { return user; };
+    CDlgRecordList* p = makePanel();
+    EXPECT_FALSE(p->uploadButton()->IsEnabled());
+    p->reloadRecords();
+    p->updateUploadButton();
+    EXPECT_FALSE(p->uploadButton()->IsEnabled());
+}
+
 TEST_F(RecordListTest, UploadThroughThePanel)
 {
     SessList_S s;
