@@ -7,7 +7,6 @@
 #include "LapInfoPage.h"
 #include "LapInfoWeb.h"
 #include "LapTimeRange.h"
-#include "ReportHtml.h"
 #include "ReportPageFiles.h"
 #include "SelectTrackDlg.h"
 #include "SessAnaDb.h"
@@ -190,23 +189,13 @@ void CLapAnalysisWorkAreaDlg::render()
     CReportWebWnd* web = shownReport();
     if (m_pAnalysis && web)
         web->UpdateContent(m_pSession, m_pAnalysis.get());
-    // The other tab was written for an earlier session; its links would act on this one.
-    for (CReportWebWnd* other : reportWindows())
-    {
-        if (other && other != web && other->hasContent())
-            other->clearContent();
-    }
-    // The other tab says why it stays empty instead of showing a blank page.
+    // The other tab was written for an earlier session, and its links would act on this one:
+    // it says why it has no report instead.
     CReportWebWnd* other = isDrag() ? static_cast<CReportWebWnd*>(m_pLapInfo) : m_pDragAnalysis;
-    if (m_pSession && other && other->webView())
-    {
-        const wxString text = lang(isDrag() ? 2108 : 2107);
-        other->webView()->SetPage("<html><body style='background-color:#0E1119; color:#E5E5E5; "
-                                  "font-size:14px; margin:20px'><p id='no_report'>" +
-                                      wxString(htmlEscape(CString(text.ToStdWstring())).GetString()) +
-                                      "</p></body></html>",
-                                  wxString());
-    }
+    if (m_pSession && other && other != web)
+        other->showMessage(CString(lang(isDrag() ? 2108 : 2107).ToStdWstring()));
+    else if (other && other != web && other->hasContent())
+        other->clearContent();
 }
 
 void CLapAnalysisWorkAreaDlg::forgetModel()

@@ -1,5 +1,6 @@
 #include "ReportWebWnd.h"
 
+#include "ReportHtml.h"
 #include "WebBridge.h"
 
 #include <wx/filename.h>
@@ -61,14 +62,27 @@ bool CReportWebWnd::UpdateContent(SessList_S* session, CLapAnalysisData* analysi
 {
     CReportPage& page = reportPage();
     page.takeOver(session, analysis);
-    const CString text = page.buildPage();
+    return showPageText(page.buildPage(), session ? session->id : 0);
+}
+
+void CReportWebWnd::showMessage(const CString& text)
+{
+    reportPage().takeOver(nullptr, nullptr);
+    showPageText(L"<html><body style='background-color:#0E1119; color:#E5E5E5; font-size:14px; "
+                 L"margin:20px'><p id='no_report'>" +
+                     htmlEscape(text) + L"</p></body></html>",
+                 0);
+}
+
+bool CReportWebWnd::showPageText(const CString& text, int sessId)
+{
     const CString folder = reportPageFolder();
     const CString path =
         folder.IsEmpty() ? CString() : folder + L"/" + m_counter.nextName(m_pszPageFilePattern);
     if (!writeReportPageFile(path, text, m_pszFailLogLine))
         return false;
     m_strPageFile = path;
-    m_nPageSessId = session ? session->id : 0;
+    m_nPageSessId = sessId;
     if (webView())
         navigate(pageFileUrl(path));
     return true;

@@ -22,6 +22,9 @@ public:
     bool UpdateContent(SessList_S* session, CLapAnalysisData* analysis);
     // Shows an empty page and lets go of session and model: nothing on it can act any more.
     void clearContent() { UpdateContent(nullptr, nullptr); }
+    // Lets go of session and model like clearContent, and shows one line of text instead (why
+    // this tab has no report).
+    void showMessage(const CString& text);
     // Whether a page was written and its page object holds a session (not cleared since).
     bool hasContent() { return !m_strPageFile.IsEmpty() && reportPage().session() != nullptr; }
     CString exportHtml() { return reportPage().exportHtml(); }
@@ -47,6 +50,7 @@ protected:
 
 private:
     void onNavigating(wxWebViewEvent& event);
+    bool showPageText(const CString& text, int sessId);
 
     const wchar_t* m_pszPageFilePattern;
     CPageFileCounter& m_counter;
