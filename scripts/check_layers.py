@@ -12,7 +12,7 @@ import sys
 
 # Lowest first; keep in step with SourceCode/CMakeLists.txt.
 LAYERS = ["common", "stores", "laptiming", "logger", "project", "sport", "device", "sessions",
-          "views", "reports", "export", "app"]
+          "views", "reports", "export", "tracks", "app"]
 UI = len(LAYERS)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
