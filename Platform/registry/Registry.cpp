@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <mutex>
 #include <optional>
@@ -242,6 +243,19 @@ void deleteMachineTree(const std::wstring& path)
     }
 }
 
+// "(UTC+hh:mm) <key name>", the offset being the zone's standard time east of UTC.
+std::wstring zoneDisplayName(const plat::reg::TimeZoneKey_S& zone)
+{
+    const uint8_t* p = zone.tzi.data();
+    const int32_t bias =
+        static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+    const int32_t east = -bias;
+    const int32_t magnitude = east < 0 ? -east : east;
+    wchar_t text[32];
+    std::swprintf(text, 32, L"(UTC%lc%02d:%02d) ", east < 0 ? L'-' : L'+', magnitude / 60, magnitude % 60);
+    return text + zone.keyName;
+}
+
 // The machine keys Linux lacks are written into the store the first time it is opened, and
 // the time zones again whenever ICU's zone data changes. Caller holds the lock.
 void ensureMachineKeys()
@@ -250,7 +264,9 @@ void ensureMachineKeys()
     CSqliteWriteTxn txn(g_db);
     if (!txn.isActive())
         return;
-    const std::string version = plat::reg::timeZoneDataVersion();
+    // The suffix names the layout of the generated keys, so a store written before a value was
+    // added is regenerated.
+    const std::string version = plat::reg::timeZoneDataVersion() + "+display";
     std::string stored;
     {
         Stmt st("SELECT value FROM meta WHERE name='tzdata'");
@@ -270,7 +286,8 @@ void ensureMachineKeys()
                 break;
             const std::wstring path = zones + L"\\" + zone.keyName;
             const std::string tzi(reinterpret_cast<const char*>(zone.tzi.data()), zone.tzi.size());
-            ok = setMachineBlob(path, L"Std", REG_SZ, textBlob(zone.standardName)) == ERROR_SUCCESS &&
+            ok = setMachineBlob(path, L"Display", REG_SZ, textBlob(zoneDisplayName(zone))) == ERROR_SUCCESS &&
+                 setMachineBlob(path, L"Std", REG_SZ, textBlob(zone.standardName)) == ERROR_SUCCESS &&
                  setMachineBlob(path, L"TZI", REG_BINARY, tzi) == ERROR_SUCCESS;
         }
         Stmt st("INSERT OR REPLACE INTO meta(name, value) VALUES('tzdata', ?)");

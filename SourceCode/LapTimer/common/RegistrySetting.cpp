@@ -3,6 +3,7 @@
 #include "Platform/registry/MachineKeys.h"
 #include "DebugLog.h"
 #include "Registry.h"
+#include "TimeZoneList.h"
 
 #include <atomic>
 #include <cstring>
@@ -11,7 +12,6 @@
 namespace
 {
 const wchar_t* const kOptionsKey = L"Software\\Kelvra Applications\\Lapmira\\OptionsSetting";
-const wchar_t* const kTimeZonesKey = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones";
 const wchar_t* const kCurrentVersionKey = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 constexpr REGSAM kAccess = KEY_QUERY_VALUE | KEY_SET_VALUE;
 constexpr WORD kEstonian = 1061;
@@ -143,52 +143,6 @@ CString dataLogKey(int n)
     return key;
 }
 
-struct TimeZone_S
-{
-    std::wstring standardName;
-    int32_t bias = 0;
-    int32_t daylightBias = 0;
-};
-
-int32_t le32(const BYTE* p)
-{
-    return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-std::vector<TimeZone_S> loadTimeZones()
-{
-    std::vector<TimeZone_S> zones;
-    HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTimeZonesKey, 0, KEY_READ, &root) != ERROR_SUCCESS)
-        return zones;
-    for (DWORD i = 0;; ++i)
-    {
-        wchar_t name[256];
-        DWORD length = 256;
-        if (RegEnumKeyExW(root, i, name, &length) != ERROR_SUCCESS)
-            break;
-        HKEY zone = nullptr;
-        if (RegOpenKeyExW(root, name, 0, KEY_QUERY_VALUE, &zone) != ERROR_SUCCESS)
-            continue;
-        wchar_t standard[128] = {};
-        DWORD size = sizeof standard - sizeof(wchar_t);
-        BYTE tzi[44] = {};
-        DWORD tziSize = sizeof tzi;
-        TimeZone_S z;
-        if (RegQueryValueExW(zone, L"Std", nullptr, reinterpret_cast<BYTE*>(standard), &size) ==
-            ERROR_SUCCESS)
-            z.standardName = standard;
-        if (RegQueryValueExW(zone, L"TZI", nullptr, tzi, &tziSize) == ERROR_SUCCESS && tziSize == sizeof tzi)
-        {
-            z.bias = le32(tzi);
-            z.daylightBias = le32(tzi + 8);
-        }
-        RegCloseKey(zone);
-        zones.push_back(z);
-    }
-    RegCloseKey(root);
-    return zones;
-}
 } // namespace
 
 // Application and display
@@ -378,29 +332,20 @@ void CRegistrySetting::g_SetScheduleDaylightSaving(bool value)
 
 int CRegistrySetting::g_GetDispTimeZoneBias()
 {
-    const std::vector<TimeZone_S> zones = loadTimeZones();
-    const CString name = g_GetPresetDispTimeZone();
-    const TimeZone_S* zone = nullptr;
-    for (const auto& z : zones)
-    {
-        if (z.standardName == name.str())
-        {
-            zone = &z;
-            break;
-        }
-    }
+    const TimeZoneList zones;
+    const TimeZoneEntry_S* zone = zones.find(g_GetPresetDispTimeZone());
     if (!zone)
     {
         writeDebugLog(L"[CRegistrySetting::g_GetDispTimeZoneBias] pTimeZone = NULL\n");
         return 0;
     }
-    int bias = zone->bias;
+    int bias = zone->bias();
     CString line;
     line.Format(L"[CRegistrySetting::g_GetDispTimeZoneBias] nBias = %d\n", bias);
     writeDebugLog(line);
     if (readExactFlag(L"DaylightSaving"))
     {
-        bias += zone->daylightBias;
+        bias += zone->daylightBias();
         line.Format(L"[CRegistrySetting::g_GetDispTimeZoneBias][DaylightSaving] nBias = %d\n", bias);
         writeDebugLog(line);
     }
