@@ -80,7 +80,8 @@ TEST(WebCrypto, StatesAreFreshAndUseTheAlphabetOnly)
         const std::wstring state = makeRequestState();
         ASSERT_EQ(state.size(), 16u);
         for (wchar_t ch : state)
-            EXPECT_NE(std::wstring_view(kAlphabet).find(ch), std::wstring_view::npos) << plat::wideToUtf8(state);
+            EXPECT_NE(std::wstring_view(kAlphabet).find(ch), std::wstring_view::npos)
+                << plat::wideToUtf8(state);
         seen.insert(state);
     }
     EXPECT_EQ(seen.size(), 50u);
