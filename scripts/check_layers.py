@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when a core folder of SourceCode/LapTimer includes a header of a higher layer.
+"""Fails when a core folder of SourceCode/LapTimer (or share/WebAPI) includes a header of a
+higher layer.
 
 Headers are included by plain name, so each name is looked up among the headers of every role
 folder; a file outside ui/ may name only its own layer's headers and those of layers below it.
@@ -11,16 +12,22 @@ import re
 import sys
 
 # Lowest first; keep in step with SourceCode/CMakeLists.txt.
-LAYERS = ["common", "stores", "laptiming", "logger", "project", "sport", "device", "sessions",
-          "views", "reports", "export", "tracks", "app"]
+LAYERS = ["common", "stores", "webapi", "laptiming", "logger", "project", "sport", "device",
+          "sessions", "views", "reports", "export", "tracks", "app"]
+# Layers kept outside the root, as paths relative to it.
+ELSEWHERE = {"webapi": os.path.join("..", "share", "WebAPI")}
 UI = len(LAYERS)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def layer_of(rel):
     """Rank of a path relative to SourceCode/LapTimer; None outside the role folders."""
+    for layer, where in ELSEWHERE.items():
+        if rel.startswith(where + os.sep):
+            rest = rel[len(where) + 1:].split(os.sep)
+            return UI if "ui" in rest[:-1] else LAYERS.index(layer)
     parts = rel.split(os.sep)
-    if parts[0] not in LAYERS:
+    if parts[0] not in LAYERS or parts[0] in ELSEWHERE:
         return None
     return UI if "ui" in parts[1:-1] else LAYERS.index(parts[0])
 
@@ -37,7 +44,8 @@ def main():
 
     files = []
     owners = {}
-    for d, _, names in os.walk(root):
+    tops = [root] + [os.path.join(root, w) for w in ELSEWHERE.values()]
+    for d, _, names in (walked for top in tops for walked in os.walk(top)):
         for n in names:
             rel = os.path.relpath(os.path.join(d, n), root)
             rank = layer_of(rel)

@@ -12,9 +12,12 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sc
 
 
 def run(files):
-    with tempfile.TemporaryDirectory() as root:
+    # The tree is checked from LapTimer/, so share/WebAPI lies beside it as in the sources.
+    with tempfile.TemporaryDirectory() as top:
+        root = os.path.join(top, "LapTimer")
+        os.makedirs(root)
         for rel, text in files.items():
-            path = os.path.join(root, rel)
+            path = os.path.normpath(os.path.join(root, rel))
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(text)
@@ -43,6 +46,25 @@ class LayerCheck(unittest.TestCase):
             "a header of the higher layer sport",
         ])
         self.assertTrue(lines[3].startswith("3 layer violation(s)"), out)
+
+    def test_the_web_client_folder_beside_the_root_has_its_own_layer(self):
+        code, out = run({
+            "stores/UserStore.h": "#pragma once\n",
+            "stores/UserStore.cpp": '#include "WebThing.h"\n',
+            "../share/WebAPI/WebThing.h": '#include "UserStore.h"\n',
+            "../share/WebAPI/WebThing.cpp": '#include "WebThing.h"\n#include "ProjectThing.h"\n',
+            "../share/WebAPI/ui/WebPanel.h": '#include "AppMain.h"\n',
+            "project/ProjectThing.h": '#include "WebThing.h"\n',
+            "app/AppMain.h": "",
+        })
+        self.assertEqual(code, 1)
+        self.assertEqual(out.splitlines()[:2], [
+            os.path.join("..", "share", "WebAPI", "WebThing.cpp")
+            + ":2: includes ProjectThing.h (project/ProjectThing.h), a header of the higher layer project",
+            "stores/UserStore.cpp:1: includes WebThing.h ("
+            + os.path.join("..", "share", "WebAPI", "WebThing.h") + "), a header of the higher layer webapi",
+        ])
+        self.assertTrue(out.splitlines()[2].startswith("2 layer violation(s)"), out)
 
     def test_a_clean_tree_passes(self):
         code, out = run({
