@@ -13,7 +13,6 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -28,55 +27,61 @@ wxString lang(int id)
     return wxString(text.GetString());
 }
 
-wxBitmap loadPicture(const CString& path)
+// The picture as the chooser keeps it (larger side 300) and as its cell shows it.
+struct RowPicture_S
+{
+    wxBitmap picture;
+    wxBitmap thumbnail;
+};
+
+RowPicture_S loadPicture(const CString& path)
 {
     std::error_code ec;
     if (path.IsEmpty() ||
         !std::filesystem::is_regular_file(std::filesystem::path(std::wstring(path.GetString())), ec))
-        return wxBitmap();
+        return {};
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     wxImage image;
     {
         wxLogNull quiet; // a broken picture only leaves its cell empty
         if (!image.LoadFile(wxString(path.GetString()), wxBITMAP_TYPE_PNG) || !image.IsOk())
-            return wxBitmap();
+            return {};
     }
     const PictureSize_S size = scaledPictureSize(image.GetWidth(), image.GetHeight());
     if (size.width <= 0 || size.height <= 0)
-        return wxBitmap();
-    return wxBitmap(image.Scale(size.width, size.height, wxIMAGE_QUALITY_BILINEAR));
+        return {};
+    const wxImage scaled = image.Scale(size.width, size.height, wxIMAGE_QUALITY_BOX_AVERAGE);
+    // Scaled once here, so painting a cell draws a ready bitmap.
+    const PictureSize_S fit = scaledPictureSize(size.width, size.height, kRowHeight - 4);
+    return {wxBitmap(scaled), wxBitmap(scaled.Scale(fit.width, fit.height, wxIMAGE_QUALITY_BOX_AVERAGE))};
 }
 
-// Draws the row's picture fitted into the cell, or nothing.
+// Draws the row's picture centred in the cell, or nothing.
 class CPictureRenderer : public wxGridCellRenderer
 {
 public:
-    explicit CPictureRenderer(const std::vector<wxBitmap>& pictures) : m_pictures(pictures) {}
+    explicit CPictureRenderer(const std::vector<wxBitmap>& thumbnails) : m_thumbnails(thumbnails) {}
 
     void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
               bool isSelected) override
     {
         wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
-        if (row < 0 || row >= static_cast<int>(m_pictures.size()) || !m_pictures[row].IsOk())
+        if (row < 0 || row >= static_cast<int>(m_thumbnails.size()) || !m_thumbnails[row].IsOk())
             return;
-        const wxBitmap& picture = m_pictures[row];
-        const PictureSize_S fit =
-            scaledPictureSize(picture.GetWidth(), picture.GetHeight(), std::min(rect.width, rect.height) - 4);
-        if (fit.width <= 0 || fit.height <= 0)
-            return;
-        const wxBitmap shown(picture.ConvertToImage().Scale(fit.width, fit.height, wxIMAGE_QUALITY_BILINEAR));
-        dc.DrawBitmap(shown, rect.x + (rect.width - fit.width) / 2, rect.y + (rect.height - fit.height) / 2,
-                      true);
+        const wxBitmap& shown = m_thumbnails[row];
+        wxDCClipper clip(dc, rect);
+        dc.DrawBitmap(shown, rect.x + (rect.width - shown.GetWidth()) / 2,
+                      rect.y + (rect.height - shown.GetHeight()) / 2, true);
     }
     wxSize GetBestSize(wxGrid&, wxGridCellAttr&, wxDC&, int, int) override
     {
         return wxSize(kRowHeight, kRowHeight);
     }
-    wxGridCellRenderer* Clone() const override { return new CPictureRenderer(m_pictures); }
+    wxGridCellRenderer* Clone() const override { return new CPictureRenderer(m_thumbnails); }
 
 private:
-    const std::vector<wxBitmap>& m_pictures;
+    const std::vector<wxBitmap>& m_thumbnails;
 };
 } // namespace
 
@@ -130,15 +135,18 @@ void CDlgSelTrackmap::fillGrid(const CString& dataFolder)
     CTrackMapDb& catalogue = CTrackMapDb::getInstance();
     const uint16_t language = CRegistrySetting::g_GetDisplayLanguage();
     m_pictures.assign(m_rows.size(), wxBitmap());
+    m_thumbnails.assign(m_rows.size(), wxBitmap());
     auto* pictureColumn = new wxGridCellAttr;
-    pictureColumn->SetRenderer(new CPictureRenderer(m_pictures));
+    pictureColumn->SetRenderer(new CPictureRenderer(m_thumbnails));
     m_pGrid->SetColAttr(0, pictureColumn);
     for (size_t i = 0; i < m_rows.size(); ++i)
     {
         const int row = static_cast<int>(i);
         const TrackMap_S& track = m_rows[i];
         m_pGrid->SetRowSize(row, kRowHeight);
-        m_pictures[i] = loadPicture(cataloguePngPath(dataFolder, track.sName, track.mapId));
+        RowPicture_S picture = loadPicture(cataloguePngPath(dataFolder, track.sName, track.mapId));
+        m_pictures[i] = picture.picture;
+        m_thumbnails[i] = picture.thumbnail;
         m_pGrid->SetCellValue(row, 1,
                               wxString::Format("[%d] %s", track.mapId, wxString(track.sName.GetString())));
         m_pGrid->SetCellValue(row, 2,

@@ -42,6 +42,7 @@ private:
 
     const std::vector<TrackMap_S>& m_rows;
     std::vector<wxBitmap> m_pictures;
+    std::vector<wxBitmap> m_thumbnails; // as the cells show them
     wxGrid* m_pGrid = nullptr;
     int m_nChosenMapId = 0;
 };
