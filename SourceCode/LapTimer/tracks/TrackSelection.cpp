@@ -6,16 +6,8 @@
 #include "SessListDb.h"
 #include "SessionBox.h"
 #include "TrackBeaconFiles.h"
+#include "TrackList.h"
 #include "TrackMapDb.h"
-
-namespace
-{
-void appendUserTracks(const std::vector<LocalTrack_S>& rows, int count, std::vector<TrackChoice_S>* list)
-{
-    for (int i = 0; i < count; ++i)
-        list->push_back({rows[i].fName, 0});
-}
-} // namespace
 
 CTrackSelection::CTrackSelection(CSessListDb* sessions, CTrackMapDb& catalogue, CLocalTrackDb& tracks,
                                  const CString& dataFolder, uint16_t language, SessList_S* session)
@@ -45,15 +37,9 @@ void CTrackSelection::load()
         m_lists[kTrackListOffline].push_back(
             {m_catalogue.getTrackDisplayName(maps[i].mapId, m_nLanguage), maps[i].mapId});
 
-    // Each user query gets a buffer as large as it can fill, so no row is dropped.
-    std::vector<LocalTrack_S> nearest(CLocalTrackDb::kNearestRows);
-    appendUserTracks(nearest, m_tracks.queryNearestUserTracks(box, nearest.data()), &m_lists[kTrackListUser]);
-    std::vector<LocalTrack_S> positioned(CLocalTrackDb::kPositionRows);
-    appendUserTracks(positioned, m_tracks.queryUserTracksWithPosition(box, positioned.data()),
-                     &m_lists[kTrackListUser]);
-    std::vector<LocalTrack_S> unplaced(CLocalTrackDb::kNoPositionRows);
-    appendUserTracks(unplaced, m_tracks.queryUserTracksWithoutPosition(unplaced.data()),
-                     &m_lists[kTrackListUser]);
+    forEachListedUserTrack(m_tracks, box, [this](const LocalTrack_S& track, bool) {
+        m_lists[kTrackListUser].push_back({track.fName, 0});
+    });
 }
 
 void CTrackSelection::choose(TrackSelectorList_E list, int index)

@@ -1,8 +1,8 @@
 #include "AddMarkName.h"
 
-#include "LangString.h"
 #include "MarkNames.h"
 #include "SessListDb.h"
+#include "TrackDialogText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -10,32 +10,22 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-} // namespace
-
 CAddMarkName::CAddMarkName(int raceType, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(723), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, trackDialogText(723), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_names(markNamesFor(CSessListDb::getInstance(), raceType))
 {
-    auto* show = new wxStaticText(this, IDC_SHOW, lang(287));
-    auto* selectLabel = new wxStaticText(this, IDC_SELECT_LABEL, lang(710));
+    auto* show = new wxStaticText(this, IDC_SHOW, trackDialogText(287));
+    auto* selectLabel = new wxStaticText(this, IDC_SELECT_LABEL, trackDialogText(710));
     m_pNames = new wxChoice(this, IDC_NAMES, wxDefaultPosition, wxSize(200, -1));
-    m_pNames->Append(lang(710));
+    m_pNames->Append(trackDialogText(710));
     for (const CString& name : m_names)
         m_pNames->Append(wxString(name.GetString()));
     m_pNames->SetSelection(0);
-    auto* addLabel = new wxStaticText(this, IDC_ADD_LABEL, lang(583));
+    auto* addLabel = new wxStaticText(this, IDC_ADD_LABEL, trackDialogText(583));
     m_pNewName = new wxTextCtrl(this, IDC_NEW_NAME, wxString(), wxDefaultPosition, wxSize(200, -1));
-    auto* ok = new wxButton(this, wxID_OK, lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    auto* ok = new wxButton(this, wxID_OK, trackDialogText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, trackDialogText(91));
 
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->AddGrowableCol(1);

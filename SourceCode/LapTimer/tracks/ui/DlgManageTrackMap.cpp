@@ -1,10 +1,10 @@
 #include "DlgManageTrackMap.h"
 
 #include "DlgUserTrackName.h"
-#include "LangString.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "TrackDialogText.h"
 #include "TrackMapDb.h"
 
 #include <wx/button.h>
@@ -14,20 +14,9 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
-} // namespace
-
 CDlgManageTrackMap::CDlgManageTrackMap(const CString& dataFolder, std::function<void(int sessId)> reAnalyse,
                                        wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(991), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, trackDialogText(991), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_manager(CSessListDb::getInstance(), CTrackMapDb::getInstance(), CLocalTrackDb::getInstance(),
                 dataFolder, CRegistrySetting::g_GetDisplayLanguage(),
@@ -38,27 +27,28 @@ CDlgManageTrackMap::CDlgManageTrackMap(const CString& dataFolder, std::function<
                                         std::move(reAnalyse)})
 {
     auto* explain = new wxStaticText(this, IDC_EXPLAIN,
-                                     lang(821) + ": " + lang(966) + "\n" + lang(822) + ": " + lang(967));
+                                     trackDialogText(821) + ": " + trackDialogText(966) + "\n" +
+                                         trackDialogText(822) + ": " + trackDialogText(967));
     m_pGrid = new wxGrid(this, IDC_GRID, wxDefaultPosition, wxSize(460, 280));
     m_pGrid->CreateGrid(0, 2, wxGrid::wxGridSelectRows);
     m_pGrid->HideRowLabels();
     m_pGrid->EnableEditing(false);
     m_pGrid->DisableDragRowSize();
-    m_pGrid->SetColLabelValue(0, lang(955));
-    m_pGrid->SetColLabelValue(1, lang(560));
+    m_pGrid->SetColLabelValue(0, trackDialogText(955));
+    m_pGrid->SetColLabelValue(1, trackDialogText(560));
     m_pGrid->SetColSize(0, 310);
     m_pGrid->SetColSize(1, 120);
     // The chosen row shows as selected; the cell cursor alone would suggest a choice before one
     // is made.
     m_pGrid->SetCellHighlightPenWidth(0);
     m_pGrid->SetCellHighlightROPenWidth(0);
-    auto* fromLabel = new wxStaticText(this, IDC_FROM_LABEL, lang(820));
-    auto* copy = new wxButton(this, IDC_COPY, lang(821) + "...");
-    auto* create = new wxButton(this, IDC_CREATE, lang(822) + "...");
-    m_pRename = new wxButton(this, IDC_RENAME, lang(103) + "...");
-    m_pDelete = new wxButton(this, IDC_DELETE, lang(599) + "...");
-    auto* apply = new wxButton(this, wxID_OK, lang(285));
-    auto* close = new wxButton(this, wxID_CANCEL, lang(601));
+    auto* fromLabel = new wxStaticText(this, IDC_FROM_LABEL, trackDialogText(820));
+    auto* copy = new wxButton(this, IDC_COPY, trackDialogText(821) + "...");
+    auto* create = new wxButton(this, IDC_CREATE, trackDialogText(822) + "...");
+    m_pRename = new wxButton(this, IDC_RENAME, trackDialogText(103) + "...");
+    m_pDelete = new wxButton(this, IDC_DELETE, trackDialogText(599) + "...");
+    auto* apply = new wxButton(this, wxID_OK, trackDialogText(285));
+    auto* close = new wxButton(this, wxID_CANCEL, trackDialogText(601));
 
     auto* side = new wxBoxSizer(wxVERTICAL);
     side->Add(fromLabel, 0, wxBOTTOM, 4);

@@ -1,7 +1,7 @@
 #include "DlgSelTrackmap.h"
 
-#include "LangString.h"
 #include "RegistrySetting.h"
+#include "TrackDialogText.h"
 #include "TrackMapDb.h"
 
 #include <wx/button.h>
@@ -19,13 +19,6 @@
 namespace
 {
 constexpr int kRowHeight = 90;
-
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
 
 // The picture as the chooser keeps it (larger side 300) and as its cell shows it.
 struct RowPicture_S
@@ -87,15 +80,15 @@ private:
 
 CDlgSelTrackmap::CDlgSelTrackmap(const std::vector<TrackMap_S>& rows, const CString& dataFolder,
                                  wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(637), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, trackDialogText(637), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_rows(rows)
 {
-    auto* hint = new wxStaticText(this, IDC_HINT, lang(956));
+    auto* hint = new wxStaticText(this, IDC_HINT, trackDialogText(956));
     m_pGrid = new wxGrid(this, IDC_GRID, wxDefaultPosition, wxSize(560, 480));
-    auto* reset = new wxButton(this, IDC_RESET, lang(954));
-    auto* save = new wxButton(this, IDC_SAVE, lang(901));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    auto* reset = new wxButton(this, IDC_RESET, trackDialogText(954));
+    auto* save = new wxButton(this, IDC_SAVE, trackDialogText(901));
+    auto* cancel = new wxButton(this, wxID_CANCEL, trackDialogText(91));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(reset);
     buttons->AddStretchSpacer();
@@ -124,7 +117,7 @@ void CDlgSelTrackmap::fillGrid(const CString& dataFolder)
     m_pGrid->DisableDragRowSize();
     m_pGrid->SetColLabelValue(0, wxString());
     m_pGrid->SetColLabelValue(1, "ID");
-    m_pGrid->SetColLabelValue(2, lang(955));
+    m_pGrid->SetColLabelValue(2, trackDialogText(955));
     m_pGrid->SetColSize(0, kRowHeight);
     m_pGrid->SetColMinimalWidth(0, kRowHeight);
     m_pGrid->DisableColResize(0);

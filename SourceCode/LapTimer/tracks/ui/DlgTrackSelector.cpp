@@ -1,11 +1,11 @@
 #include "DlgTrackSelector.h"
 
 #include "DlgUserTrackName.h"
-#include "LangString.h"
 #include "LocalTrackDb.h"
 #include "RacingTraceWnd.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "TrackDialogText.h"
 #include "TrackMapDb.h"
 
 #include <wx/button.h>
@@ -14,20 +14,10 @@
 #include <wx/statbox.h>
 #include <wx/statline.h>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-} // namespace
-
 CDlgTrackSelector::CDlgTrackSelector(bool* changed, SessList_S* session, bool forced,
                                      const CString& dataFolder, wxWindow* parent)
     // No system menu, so no close box.
-    : wxDialog(parent, wxID_ANY, lang(637) + "...", wxDefaultPosition, wxDefaultSize, wxCAPTION),
+    : wxDialog(parent, wxID_ANY, trackDialogText(637) + "...", wxDefaultPosition, wxDefaultSize, wxCAPTION),
       m_pChanged(changed), m_pSession(session), m_bForced(forced), m_strDataFolder(dataFolder),
       m_model(CSessListDb::getInstance(), CTrackMapDb::getInstance(), CLocalTrackDb::getInstance(),
               dataFolder, CRegistrySetting::g_GetDisplayLanguage(), session)
@@ -37,7 +27,8 @@ CDlgTrackSelector::CDlgTrackSelector(bool* changed, SessList_S* session, bool fo
 
     const int boxIds[kTrackListCount] = {IDC_ONLINE_BOX, IDC_OFFLINE_BOX, IDC_USER_BOX};
     const int listIds[kTrackListCount] = {IDC_ONLINE, IDC_OFFLINE, IDC_USER};
-    const wxString titles[kTrackListCount] = {lang(988), lang(988) + " (" + lang(992) + ")", lang(987)};
+    const wxString titles[kTrackListCount] = {
+        trackDialogText(988), trackDialogText(988) + " (" + trackDialogText(992) + ")", trackDialogText(987)};
     auto* lists = new wxBoxSizer(wxVERTICAL);
     for (int i = 0; i < kTrackListCount; ++i)
     {
@@ -47,19 +38,19 @@ CDlgTrackSelector::CDlgTrackSelector(bool* changed, SessList_S* session, bool fo
         lists->Add(box, 0, wxEXPAND | wxBOTTOM, 4);
         m_pLists[i]->Bind(wxEVT_CHOICE, &CDlgTrackSelector::onChoice, this);
     }
-    auto* apply = new wxButton(this, wxID_OK, lang(285));
+    auto* apply = new wxButton(this, wxID_OK, trackDialogText(285));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     buttons->Add(apply, 0, wxRIGHT, 12);
     if (forced)
     {
-        auto* create = new wxButton(this, IDC_CREATE, lang(822));
+        auto* create = new wxButton(this, IDC_CREATE, trackDialogText(822));
         buttons->Add(create);
         create->Bind(wxEVT_BUTTON, &CDlgTrackSelector::onCreate, this);
         SetEscapeId(wxID_NONE);
     }
     else
-        buttons->Add(new wxButton(this, wxID_CANCEL, lang(601)));
+        buttons->Add(new wxButton(this, wxID_CANCEL, trackDialogText(601)));
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     middle->Add(m_pPreview, 1, wxEXPAND | wxRIGHT, 8);
     middle->Add(lists, 0);
@@ -75,7 +66,7 @@ CDlgTrackSelector::CDlgTrackSelector(bool* changed, SessList_S* session, bool fo
     m_model.load();
     for (int i = 0; i < kTrackListCount; ++i)
     {
-        m_pLists[i]->Append(lang(637) + "...");
+        m_pLists[i]->Append(trackDialogText(637) + "...");
         for (const TrackChoice_S& item : m_model.items(static_cast<TrackSelectorList_E>(i)))
             m_pLists[i]->Append(wxString(item.text.GetString()));
         m_pLists[i]->SetSelection(0);

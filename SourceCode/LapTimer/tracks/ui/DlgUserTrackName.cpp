@@ -1,8 +1,8 @@
 #include "DlgUserTrackName.h"
 
 #include "GuiServices.h"
-#include "LangString.h"
 #include "LocalTrackDb.h"
+#include "TrackDialogText.h"
 #include "UserTrackNaming.h"
 
 #include <wx/button.h>
@@ -10,25 +10,16 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-} // namespace
-
 CDlgUserTrackName::CDlgUserTrackName(CString* name, bool creating, const CString& dataFolder,
                                      wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(783)), m_pName(name), m_bCreating(creating), m_strDataFolder(dataFolder)
+    : wxDialog(parent, wxID_ANY, trackDialogText(783)), m_pName(name), m_bCreating(creating),
+      m_strDataFolder(dataFolder)
 {
-    auto* label = new wxStaticText(this, IDC_LABEL, lang(783) + " :");
+    auto* label = new wxStaticText(this, IDC_LABEL, trackDialogText(783) + " :");
     m_pEdit = new wxTextCtrl(this, IDC_NAME, name ? wxString(name->GetString()) : wxString(),
                              wxDefaultPosition, wxSize(300, -1));
-    auto* ok = new wxButton(this, wxID_OK, lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    auto* ok = new wxButton(this, wxID_OK, trackDialogText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, trackDialogText(91));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     buttons->Add(ok, 0, wxRIGHT, 8);
@@ -53,10 +44,10 @@ void CDlgUserTrackName::onOk(wxCommandEvent&)
     case UserTrackName_E::empty:
         return;
     case UserTrackName_E::exists:
-        guiServices().messageBox(CString(lang(782).ToStdWstring()), kGuiMessageInformation);
+        guiServices().messageBox(CString(trackDialogText(782).ToStdWstring()), kGuiMessageInformation);
         return;
     case UserTrackName_E::notCreated:
-        guiServices().messageBox(CString(lang(1906).ToStdWstring()), kGuiMessageError);
+        guiServices().messageBox(CString(trackDialogText(1906).ToStdWstring()), kGuiMessageError);
         return;
     case UserTrackName_E::accepted:
         if (m_pName)
