@@ -61,8 +61,9 @@ struct BrowserWebUser_S
 // empty one counts as Cancel, or as "nothing to do").
 struct BrowserServices_S
 {
-    // The track selector for a session: true when it ended with OK and changed the track.
-    std::function<bool(int sessId)> selectTrack;
+    // The track selector for a session: true when it ended with OK and changed the track. A
+    // forced selector cannot be cancelled: the user picks a track or makes one.
+    std::function<bool(int sessId, bool forced)> selectTrack;
     // The mark-name dialog for a race type: true with a name on OK.
     std::function<bool(int raceType, CString& name)> askMarkName;
     // The drag-condition chooser, preset with `conditions`: true and the chosen ones on OK.

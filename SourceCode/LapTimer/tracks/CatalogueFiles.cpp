@@ -23,3 +23,12 @@ CString cataloguePngPath(const CString& dataFolder, const CString& sName, int ma
 {
     return catalogueFile(dataFolder, L"png", sName, mapId);
 }
+
+PictureSize_S scaledPictureSize(int width, int height, int side)
+{
+    const int larger = width > height ? width : height;
+    if (width <= 0 || height <= 0)
+        return {};
+    return {static_cast<int>(static_cast<double>(width) / larger * side),
+            static_cast<int>(static_cast<double>(height) / larger * side)};
+}

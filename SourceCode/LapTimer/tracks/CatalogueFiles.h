@@ -9,3 +9,13 @@
 CString catalogueBcnxPath(const CString& dataFolder, const CString& sName, int mapId);
 // <data>/maps/png/<sName>_<mapId>.png; empty when sName is not plain.
 CString cataloguePngPath(const CString& dataFolder, const CString& sName, int mapId);
+
+struct PictureSize_S
+{
+    int width = 0;
+    int height = 0;
+};
+// The size a catalogue picture is shown at in the track-map chooser: its larger side made
+// `side` pixels, the other scaled alike and truncated. A picture with no pixels (none loaded)
+// has no size, rather than one divided by zero.
+PictureSize_S scaledPictureSize(int width, int height, int side = 300);

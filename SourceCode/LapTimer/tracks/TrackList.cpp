@@ -12,19 +12,21 @@ CString lang(int id)
     loadLangString(id, text);
     return text;
 }
+} // namespace
 
-void appendUserTracks(const LocalTrack_S* rows, int count, bool keepMapId, std::vector<TrackListEntry_S>* list)
+void forEachListedUserTrack(CLocalTrackDb& tracks, const double box[4],
+                            const std::function<void(const LocalTrack_S& track, bool placed)>& visit)
 {
+    std::vector<LocalTrack_S> rows(CLocalTrackDb::kPositionRows);
+    int count = tracks.queryNearestUserTracks(box, rows.data());
     for (int i = 0; i < count; ++i)
-    {
-        TrackListEntry_S entry;
-        entry.localId = rows[i].id;
-        entry.mapId = keepMapId ? rows[i].mapId : 0;
-        entry.sName = rows[i].sName;
-        entry.name = rows[i].fName;
-        list->push_back(entry);
-    }
-}
+        visit(rows[i], true);
+    count = tracks.queryUserTracksWithPosition(box, rows.data());
+    for (int i = 0; i < count; ++i)
+        visit(rows[i], true);
+    count = tracks.queryUserTracksWithoutPosition(rows.data());
+    for (int i = 0; i < count; ++i)
+        visit(rows[i], false);
 }
 
 CString trackListTypeText(const TrackListEntry_S& entry)
@@ -44,7 +46,8 @@ std::vector<TrackListEntry_S> buildTrackList(CTrackMapDb& catalogue, CLocalTrack
     box.toQueryBox(query);
 
     std::vector<TrackMap_S> maps(CTrackMapDb::kBoxCandidates);
-    const int mapCount = catalogue.queryTrackMapsNearBox(query[0], query[1], query[2], query[3], maps.data(), false);
+    const int mapCount =
+        catalogue.queryTrackMapsNearBox(query[0], query[1], query[2], query[3], maps.data(), false);
     for (int i = 0; i < mapCount; ++i)
     {
         TrackListEntry_S entry;
@@ -56,11 +59,13 @@ std::vector<TrackListEntry_S> buildTrackList(CTrackMapDb& catalogue, CLocalTrack
         list.push_back(entry);
     }
 
-    std::vector<LocalTrack_S> nearest(CLocalTrackDb::kNearestRows);
-    appendUserTracks(nearest.data(), tracks.queryNearestUserTracks(query, nearest.data()), true, &list);
-    std::vector<LocalTrack_S> positioned(CLocalTrackDb::kPositionRows);
-    appendUserTracks(positioned.data(), tracks.queryUserTracksWithPosition(query, positioned.data()), true, &list);
-    std::vector<LocalTrack_S> unplaced(CLocalTrackDb::kNoPositionRows);
-    appendUserTracks(unplaced.data(), tracks.queryUserTracksWithoutPosition(unplaced.data()), false, &list);
+    forEachListedUserTrack(tracks, query, [&list](const LocalTrack_S& track, bool placed) {
+        TrackListEntry_S entry;
+        entry.localId = track.id;
+        entry.mapId = placed ? track.mapId : 0;
+        entry.sName = track.sName;
+        entry.name = track.fName;
+        list.push_back(entry);
+    });
     return list;
 }

@@ -8,9 +8,11 @@
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CLocalTrackDb;
+struct LocalTrack_S;
 class CTrackMapDb;
 
 struct TrackListEntry_S
@@ -22,6 +24,12 @@ struct TrackListEntry_S
     CString sName;
     CString name; // catalogue: the display name; user track: its fName
 };
+
+// The user tracks both the manager and the selector offer, in their order: those near the box
+// (nearest first), every other one with a position, and those without one (`placed` false).
+// Each query gets a buffer as large as it can fill, so no row is dropped.
+void forEachListedUserTrack(CLocalTrackDb& tracks, const double box[4],
+                            const std::function<void(const LocalTrack_S& track, bool placed)>& visit);
 
 // "Official Track", "Official Track (History)" or "User track" in the display language.
 CString trackListTypeText(const TrackListEntry_S& entry);

@@ -131,3 +131,24 @@ TEST(CatalogueFiles, OnlyPlainNamesBecomePaths)
         EXPECT_TRUE(cataloguePngPath(L"/d", name, 12).IsEmpty());
     }
 }
+
+TEST(CataloguePictureTest, TheLargerSideBecomesTheTarget)
+{
+    struct Case
+    {
+        int width, height, side;
+        int shownWidth, shownHeight;
+    };
+    const Case cases[] = {
+        {600, 300, 300, 300, 150}, {200, 400, 300, 150, 300}, {1024, 768, 300, 300, 225},
+        {7, 3, 300, 300, 128}, // truncated, not rounded
+        {0, 0, 300, 0, 0},     // nothing loaded: no size
+        {100, 0, 300, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const PictureSize_S size = scaledPictureSize(c.width, c.height, c.side);
+        EXPECT_EQ(size.width, c.shownWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(size.height, c.shownHeight) << c.width << "x" << c.height;
+    }
+}

@@ -22,6 +22,7 @@
 #include "SportProjMgr.h"
 #include "StartupWebClient.h"
 #include "ToolCmdObj.h"
+#include "TrackDialogServices.h"
 #include "TrackCommandUi.h"
 #include "WxGuiServices.h"
 #include "hxlImageCodecWx.h"
@@ -221,6 +222,8 @@ bool CcyclingApp::initInstance()
         dlg.grid()->getCheckedList(flags);
         return true;
     };
+
+    installTrackDialogServices();
 
     // The frame's creation steps read the conversion hand-over, so it is set before the window;
     // the hand-over may open the project manager once more.

@@ -480,7 +480,7 @@ void CDlgLapTimerControl::onChangeTrack()
     m_frame.startSessionBatchCalc();
     if (!m_pCurSession || !browserServices().selectTrack)
         return;
-    if (browserServices().selectTrack(m_pCurSession->id))
+    if (browserServices().selectTrack(m_pCurSession->id, false))
     {
         m_frame.reCalculateAndRefresh(m_pCurSession->id);
         fillTrackCombo();

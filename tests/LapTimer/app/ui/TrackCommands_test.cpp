@@ -4,12 +4,16 @@
 #include "MainFrame.h"
 
 #include "BeaconLines.h"
+#include "BrowserServices.h"
+#include "DlgManageTrackMap.h"
 #include "FrameCommandTable.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
+#include "RacingTraceCore.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "TrackBoundaryDb.h"
+#include "TrackDialogServices.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
@@ -21,6 +25,7 @@
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
+#include <wx/grid.h>
 #include <wx/menu.h>
 
 #include <filesystem>
@@ -153,12 +158,11 @@ TEST_F(TrackCommandsTest, TheBeaconMenuFollowsTheCurrentSession)
         EXPECT_FALSE(itemEnabled(id)) << id << " without a session";
 
     makeCurrentSession();
-    for (int id : {kCmdBeaconImport, kCmdBeaconExport, kCmdDeleteAllBeacons, kCmdSetInnerOuterLanes,
-                   kCmdDeleteInnerOuterLanes})
+    for (int id : {kCmdBeaconImport, kCmdBeaconExport, kCmdDeleteAllBeacons, kCmdManageUserTracks,
+                   kCmdSetInnerOuterLanes, kCmdDeleteInnerOuterLanes})
         EXPECT_TRUE(itemEnabled(id)) << id << " on a user track";
-    // Their work (the track editor's) has not landed: offered, but disabled.
-    for (int id : {kCmdSetRefCoordinate, kCmdManageUserTracks})
-        EXPECT_FALSE(itemEnabled(id)) << id << " pending";
+    // Its work (the track editor's) has not landed: offered, but disabled.
+    EXPECT_FALSE(itemEnabled(kCmdSetRefCoordinate)) << "pending";
     EXPECT_FALSE(itemEnabled(kCmdRecoverOfficialBeacon));
     EXPECT_FALSE(itemEnabled(kCmdBeaconExportToDevice));
 
@@ -229,4 +233,42 @@ TEST_F(TrackCommandsTest, ImportingAGateFileReplacesTheTracksGates)
     m_pFrame->setTrackDialogs(std::make_unique<ScriptedFiles>(wide(exported)));
     sendCommand(kCmdBeaconExport);
     EXPECT_EQ(testenv::readAll(exported), testenv::readAll(bcnsFile()));
+}
+
+TEST_F(TrackCommandsTest, ManageUserTracksOpensTheManagerOnTheCurrentSession)
+{
+    ASSERT_TRUE(createFrame());
+    makeCurrentSession();
+    installTrackDialogServices();
+    int roadbookDialogs = 0;
+    trackCommandServices().editRoadbookName = [&roadbookDialogs](const SessList_S&) { ++roadbookDialogs; };
+    {
+        testenv::ModalScript script;
+        script.drive(lang(991), [](wxDialog& shown) {
+            auto& dlg = static_cast<CDlgManageTrackMap&>(shown);
+            ASSERT_EQ(dlg.grid()->GetNumberRows(), 1);
+            EXPECT_EQ(dlg.grid()->GetCellValue(0, 0), "*Home");
+            EXPECT_EQ(dlg.grid()->GetCellValue(0, 1), "User track");
+            dlg.grid()->SetGridCursor(0, 0);
+            testenv::pressButton(dlg, wxID_OK);
+            EXPECT_FALSE(dlg.IsModal());
+        });
+        sendCommand(kCmdManageUserTracks);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    SessList_S s;
+    CSessListDb::getInstance()->querySessionById(m_sessId, &s);
+    EXPECT_EQ(s.mapId, 0);
+    EXPECT_EQ(s.sName, CString(L"*Home"));
+    EXPECT_EQ(roadbookDialogs, 0);
+
+    // A roadbook session keeps its own name dialog.
+    s.raceType = 6;
+    CSessListDb::getInstance()->updateSession(&s);
+    CSessListDb::getInstance()->setCurSession(m_sessId);
+    sendCommand(kCmdManageUserTracks);
+    EXPECT_EQ(roadbookDialogs, 1);
+
+    setUserTrackNamer(nullptr);
+    browserServices() = BrowserServices_S{};
 }

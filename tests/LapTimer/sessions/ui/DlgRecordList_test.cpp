@@ -329,15 +329,15 @@ TEST_F(RecordListTest, TheUploadHeaderTogglesItsSortAndAnotherHeaderResetsIt)
 TEST_F(RecordListTest, DragToCategoryOneOpensTheTrackDialogAndCancelLeavesItUnanalysed)
 {
     const int id = addRow(RACE_DRAG);
-    int trackDialogs = 0;
-    browserServices().selectTrack = [&trackDialogs](int) { return ++trackDialogs, false; };
+    std::vector<bool> trackDialogs; // each one's forced flag
+    browserServices().selectTrack = [&trackDialogs](int, bool forced) { return trackDialogs.push_back(forced), false; };
     CDlgRecordList* p = makePanel();
     showGroup(5);
     const size_t analysed = m_frame.reanalysed.size(); // selecting it analysed it once
     NotifyRecorder& r = record();
     p->grid()->changeRaceType(0, RACE_QUALIFY); // category 1
     EXPECT_EQ(row(id).raceType, RACE_QUALIFY);
-    EXPECT_EQ(trackDialogs, 1);
+    EXPECT_EQ(trackDialogs, std::vector<bool>{true}) << "the user must choose a track";
     EXPECT_EQ(m_frame.reanalysed.size(), analysed);
     EXPECT_EQ(r.count(NOTIFY_SESSIONS_REMOVED), 1u);
     EXPECT_TRUE(p->grid()->rows().empty()) << "the drag list no longer holds it";
@@ -347,7 +347,7 @@ TEST_F(RecordListTest, DragToCategoryOneOpensTheTrackDialogAndCancelLeavesItUnan
     showGroup(7);
     p->grid()->changeRaceType(0, RACE_DATALOG);
     EXPECT_EQ(row(rally).raceType, RACE_DATALOG);
-    EXPECT_EQ(trackDialogs, 1);
+    EXPECT_EQ(trackDialogs.size(), 1u);
 }
 
 TEST_F(RecordListTest, CircuitToDragCancelledRestoresTheCellAndWithConditionsStoresThem)

@@ -1,0 +1,234 @@
+#include "UserTrackManager.h"
+
+#include "BeaconFiles.h"
+#include "CatalogueFiles.h"
+#include "GuiServices.h"
+#include "LangString.h"
+#include "LocalTrackDb.h"
+#include "MyBeaconSets.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "TrackBeaconFiles.h"
+#include "TrackMapDb.h"
+#include "hxlNotifyRegistry.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+CString lang(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+fs::path toPath(const CString& path)
+{
+    return fs::path(std::wstring(path.GetString()));
+}
+
+bool fileExists(const CString& path)
+{
+    std::error_code ec;
+    return !path.IsEmpty() && fs::is_regular_file(toPath(path), ec);
+}
+} // namespace
+
+CUserTrackManager::CUserTrackManager(CSessListDb* sessions, CTrackMapDb& catalogue, CLocalTrackDb& tracks,
+                                     const CString& dataFolder, uint16_t language,
+                                     UserTrackManagerHooks_S hooks, std::function<std::time_t()> clock)
+    : m_pSessions(sessions), m_catalogue(catalogue), m_tracks(tracks), m_strDataFolder(dataFolder),
+      m_nLanguage(language), m_hooks(std::move(hooks)), m_clock(std::move(clock))
+{}
+
+void CUserTrackManager::reload()
+{
+    m_entries.clear();
+    const SessList_S* session = m_pSessions ? m_pSessions->getCurSession() : nullptr;
+    if (!isCircuitSession(session))
+        return;
+    CSessDb points(session->id, CString());
+    m_entries = buildTrackList(m_catalogue, m_tracks, readSessionBoundary(points), m_nLanguage);
+}
+
+bool CUserTrackManager::canEditSelected() const
+{
+    return m_nSelected >= 0 && m_nSelected < static_cast<int>(m_entries.size()) &&
+           !m_entries[m_nSelected].official;
+}
+
+bool CUserTrackManager::checkSelection() const
+{
+    if (m_nSelected >= 0 && m_nSelected < static_cast<int>(m_entries.size()))
+        return true;
+    guiServices().messageBox(lang(823), kGuiMessageInformation);
+    return false;
+}
+
+bool CUserTrackManager::apply()
+{
+    if (!checkSelection())
+        return false;
+    SessList_S* session = m_pSessions ? m_pSessions->getCurSession() : nullptr;
+    if (!session)
+        return true;
+    const TrackListEntry_S& entry = m_entries[m_nSelected];
+    session->mapId = entry.official ? entry.mapId : 0;
+    session->sName = entry.official ? entry.sName : entry.name;
+    m_pSessions->updateSession(session);
+    if (m_hooks.reAnalyse)
+        m_hooks.reAnalyse(session->id);
+    return true;
+}
+
+bool CUserTrackManager::copySource(const TrackListEntry_S& entry, LocalTrack_S* row,
+                                   CString* sourceFile) const
+{
+    const CTrackBeaconFiles files(m_strDataFolder);
+    if (entry.official)
+    {
+        TrackMap_S map;
+        if (!m_catalogue.queryTrackMapById(entry.mapId, &map, false))
+        {
+            guiServices().debugLog(
+                L"[CDlgManageTrackMap::OnBnClickedBeaconClone] get official track ... [fail]\n");
+            return false;
+        }
+        row->mapId = map.mapId;
+        row->type = map.type;
+        row->countryCode = map.countryCode;
+        row->timezone = map.timezone;
+        row->sName = map.sName;
+        row->lat1 = map.lat;
+        row->lon1 = map.lon;
+        row->maxBoundaryLat = map.maxLat;
+        row->minBoundaryLat = map.minLat;
+        row->maxBoundaryLon = map.maxLon;
+        row->minBoundaryLon = map.minLon;
+        *sourceFile = catalogueBcnxPath(m_strDataFolder, map.sName, map.mapId);
+        return true;
+    }
+    LocalTrack_S source;
+    if (!m_tracks.queryTrackById(entry.localId, &source))
+        return false;
+    // A copy of a copy keeps the catalogue link, so it still shows the catalogue's picture.
+    row->mapId = source.mapId;
+    row->type = source.type;
+    row->countryCode = source.countryCode;
+    row->timezone = source.timezone;
+    row->sName = source.sName;
+    row->lat1 = source.lat1;
+    row->lon1 = source.lon1;
+    row->maxBoundaryLat = source.maxBoundaryLat;
+    row->minBoundaryLat = source.minBoundaryLat;
+    row->maxBoundaryLon = source.maxBoundaryLon;
+    row->minBoundaryLon = source.minBoundaryLon;
+    *sourceFile = files.bcnsPathOf(source.id);
+    return true;
+}
+
+bool CUserTrackManager::copy()
+{
+    if (!checkSelection())
+        return false;
+    const TrackListEntry_S entry = m_entries[m_nSelected];
+    CString name;
+    if (!m_hooks.askName || !m_hooks.askName(&name, false))
+        return false;
+    LocalTrack_S row;
+    CString sourceFile;
+    if (!copySource(entry, &row, &sourceFile))
+        return false;
+    row.trackType = TRACK_USER;
+    row.status = 1;
+    row.fName = name;
+    row.updateDate = static_cast<int32_t>(m_clock());
+    const int id = m_tracks.addTrack(&row);
+    if (id <= 0)
+    {
+        guiServices().debugLog(
+            L"[CDlgManageTrackMap::OnBnClickedBeaconClone] add new local track ... [fail]\n");
+        return false;
+    }
+    const CTrackBeaconFiles files(m_strDataFolder);
+    std::error_code ec;
+    fs::create_directories(toPath(files.bcnsFolder()), ec);
+    const CString target = files.bcnsPathOf(id);
+    if (fileExists(sourceFile))
+    {
+        if (entry.official)
+            convertBcnToBcns(sourceFile, target);
+        else
+            fs::copy_file(toPath(sourceFile), toPath(target), fs::copy_options::overwrite_existing, ec);
+    }
+    m_nSelected = -1;
+    reload();
+    return true;
+}
+
+bool CUserTrackManager::createNew()
+{
+    CString name;
+    if (!m_hooks.askName || !m_hooks.askName(&name, true))
+        return false;
+    reload();
+    return true;
+}
+
+bool CUserTrackManager::rename()
+{
+    if (!checkSelection())
+        return false;
+    SessList_S* session = m_pSessions ? m_pSessions->getCurSession() : nullptr;
+    const TrackListEntry_S entry = m_entries[m_nSelected];
+    if (!session || entry.official)
+        return false;
+    const CString oldName = entry.name;
+    CString newName = oldName.Left(1) == L"*" ? oldName.Mid(1) : CString();
+    if (!m_hooks.askName || !m_hooks.askName(&newName, false))
+        return false;
+    m_tracks.renameTrack(entry.localId, newName);
+    CMyBeaconSets(m_strDataFolder).rename(oldName, newName);
+
+    const int used = m_pSessions->countSessionsOfUnmappedTrack(oldName);
+    if (used > 0)
+    {
+        std::vector<SessList_S> moved(static_cast<size_t>(used));
+        m_pSessions->querySessionsOfUnmappedTrack(moved.data(), used, oldName);
+        for (SessList_S& s : moved)
+        {
+            s.sName = newName;
+            m_pSessions->updateSession(&s);
+        }
+    }
+    // The current record still holds the old name; the views read it after the notification.
+    m_pSessions->setCurSession(session->id);
+    reload();
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_USER_TRACKS_CHANGED, nullptr);
+    return true;
+}
+
+bool CUserTrackManager::remove()
+{
+    if (!checkSelection())
+        return false;
+    const TrackListEntry_S entry = m_entries[m_nSelected];
+    if (!m_pSessions || entry.official)
+        return false;
+    if (m_pSessions->countSessionsOfUnmappedTrack(entry.name) > 0)
+    {
+        guiServices().messageBox(lang(986), kGuiMessageInformation);
+        return false;
+    }
+    if (!guiServices().askYesNo(lang(550)))
+        return false;
+    m_tracks.deleteTrack(entry.localId);
+    m_nSelected = -1;
+    reload();
+    CMyBeaconSets(m_strDataFolder).remove(entry.name);
+    return true;
+}
