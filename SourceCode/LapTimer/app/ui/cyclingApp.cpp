@@ -5,6 +5,7 @@
 #include "DebugLog.h"
 #include "DlgAbout.h"
 #include "DlgCutSession.h"
+#include "DlgRoadbooName.h"
 #include "FrameCommands.h"
 #include "FrameServices.h"
 #include "InitSplashScreenWnd.h"
@@ -221,6 +222,8 @@ bool CcyclingApp::initInstance()
         dlg.grid()->getCheckedList(flags);
         return true;
     };
+    // "Manage user tracks..." of a rally session names its roadbook.
+    installRoadbookNameDialog();
 
     // The frame's creation steps read the conversion hand-over, so it is set before the window;
     // the hand-over may open the project manager once more.
