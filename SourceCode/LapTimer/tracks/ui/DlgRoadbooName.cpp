@@ -1,9 +1,9 @@
 #include "DlgRoadbooName.h"
 
-#include "LangString.h"
 #include "RoadbookNameFile.h"
 #include "SessPackageFormat.h"
 #include "TrackCommandUi.h"
+#include "WxText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -11,18 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-} // namespace
-
 CDlgRoadbooName::CDlgRoadbooName(const SessList_S* session, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(783))
+    : wxDialog(parent, wxID_ANY, langText(783))
 {
     if (session)
     {
@@ -30,15 +20,15 @@ CDlgRoadbooName::CDlgRoadbooName(const SessList_S* session, wxWindow* parent)
         m_bHasSession = true;
     }
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, kIdLabel, lang(783) + " :"), 0, wxALL, 8);
+    top->Add(new wxStaticText(this, kIdLabel, langText(783) + " :"), 0, wxALL, 8);
     m_pName = new wxTextCtrl(
         this, kIdName, m_bHasSession ? wxString(getRoadbookName(m_session.sName).GetString()) : wxString());
     top->Add(m_pName, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    auto* ok = new wxButton(this, wxID_OK, lang(90));
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
     buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, lang(91)), 0);
+    buttons->Add(new wxButton(this, wxID_CANCEL, langText(91)), 0);
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     ok->SetDefault();
     ok->Bind(wxEVT_BUTTON, &CDlgRoadbooName::onOk, this);

@@ -1,8 +1,8 @@
 #include "DlgRoadbookCell.h"
 
-#include "LangString.h"
 #include "RoadbookFormat.h"
 #include "UnitSetting.h"
+#include "WxText.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/textctrl.h>
@@ -13,10 +13,6 @@ const wchar_t kNamePlaceholder[] = L"Name...";
 const wchar_t kNotePlaceholder[] = L"Note...";
 const wxColour kPlaceholderColour(130, 130, 130);
 
-wxString wx(const CString& text)
-{
-    return wxString(text.GetString());
-}
 } // namespace
 
 const std::array<CDlgRoadbookCell::Field_S, 10> CDlgRoadbookCell::kFields = {{
@@ -71,9 +67,7 @@ void CDlgRoadbookCell::loadTooltips()
     {
         if (kFields[i].tooltip == 0)
             continue;
-        CString text;
-        loadLangString(kFields[i].tooltip, text);
-        m_fields[i]->SetToolTip(wx(text));
+        m_fields[i]->SetToolTip(langText(kFields[i].tooltip));
     }
 }
 
@@ -88,19 +82,19 @@ void CDlgRoadbookCell::showEditable(wxTextCtrl* ctrl, const CString& text, const
 {
     const bool empty = text.IsEmpty();
     ctrl->SetForegroundColour(empty ? kPlaceholderColour : *wxBLACK);
-    ctrl->ChangeValue(empty ? wxString(placeholder) : wx(text));
+    ctrl->ChangeValue(empty ? wxString(placeholder) : wxText(text));
 }
 
 void CDlgRoadbookCell::showRow(const RoadbookRow_S& row)
 {
     const RoadbookCellTexts_S t = roadbookCellTexts(row, getUnitSetting()->m_nDistanceUnit);
-    field(kIdLabel)->ChangeValue(wx(t.label));
-    field(kIdStage)->ChangeValue(wx(t.stage));
-    field(kIdTrip)->ChangeValue(wx(t.trip));
-    field(kIdStageOther)->ChangeValue(wx(t.stageOther));
-    field(kIdHeading)->ChangeValue(wx(t.heading));
-    field(kIdLat)->ChangeValue(wx(t.lat));
-    field(kIdLon)->ChangeValue(wx(t.lon));
+    field(kIdLabel)->ChangeValue(wxText(t.label));
+    field(kIdStage)->ChangeValue(wxText(t.stage));
+    field(kIdTrip)->ChangeValue(wxText(t.trip));
+    field(kIdStageOther)->ChangeValue(wxText(t.stageOther));
+    field(kIdHeading)->ChangeValue(wxText(t.heading));
+    field(kIdLat)->ChangeValue(wxText(t.lat));
+    field(kIdLon)->ChangeValue(wxText(t.lon));
     showEditable(field(kIdName), row.name, kNamePlaceholder);
     showEditable(field(kIdNote), row.note, kNotePlaceholder);
 }

@@ -1,7 +1,7 @@
 #include "WndRoadbookGrid.h"
 
-#include "LangString.h"
 #include "RoadbookFormat.h"
+#include "WxText.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/utils.h>
@@ -16,18 +16,6 @@ enum Column_E
     kColHeading,
     kColumns
 };
-
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
-wxString wx(const CString& text)
-{
-    return wxString(text.GetString());
-}
 } // namespace
 
 CWndRoadbookGrid::CWndRoadbookGrid(wxWindow* parent, wxWindowID id)
@@ -73,21 +61,21 @@ void CWndRoadbookGrid::fill()
     BeginBatch();
     if (GetNumberRows() > 0)
         DeleteRows(0, GetNumberRows());
-    const wxString suffix = wx(roadbookGridUnitSuffix(unit));
-    SetColLabelValue(kColName, lang(853));
-    SetColLabelValue(kColStage, lang(854) + suffix);
-    SetColLabelValue(kColTrip, lang(855) + suffix);
-    SetColLabelValue(kColHeading, lang(857));
+    const wxString suffix = wxText(roadbookGridUnitSuffix(unit));
+    SetColLabelValue(kColName, langText(853));
+    SetColLabelValue(kColStage, langText(854) + suffix);
+    SetColLabelValue(kColTrip, langText(855) + suffix);
+    SetColLabelValue(kColHeading, langText(857));
     AppendRows(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
     {
         const RoadbookRow_S& row = rows[static_cast<size_t>(r)];
         const RoadbookGridTexts_S t = roadbookGridTexts(row, unit);
-        SetRowLabelValue(r, wx(row.label));
-        SetCellValue(r, kColName, wx(t.name));
-        SetCellValue(r, kColStage, wx(t.stage));
-        SetCellValue(r, kColTrip, wx(t.trip));
-        SetCellValue(r, kColHeading, wx(t.heading));
+        SetRowLabelValue(r, wxText(row.label));
+        SetCellValue(r, kColName, wxText(t.name));
+        SetCellValue(r, kColStage, wxText(t.stage));
+        SetCellValue(r, kColTrip, wxText(t.trip));
+        SetCellValue(r, kColHeading, wxText(t.heading));
     }
     EndBatch();
     ForceRefresh();
