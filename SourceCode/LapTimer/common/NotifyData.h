@@ -60,3 +60,32 @@ struct ReanalyseRequest_S
     int sessId = 0;
     bool batch = false;
 };
+
+// One displayed roadbook row (distances in km as stored); also the row that 324 of kind 0 carries.
+struct RoadbookRow_S
+{
+    int id = 0;   // Roadbook row id
+    int unit = 0; // the session's own unit field, carried along
+    CString label;
+    CString name;
+    double splitDist = 0;  // stage total
+    double sectorDist = 0; // trip
+    double lat = 0;
+    double lon = 0;
+    double heading = 0;
+    CString note;
+};
+
+// 324: between the roadbook grid and its cell editor.
+struct RoadbookNotify_S
+{
+    enum Kind_E
+    {
+        kSelected = 0,
+        kNameEdited = 1,
+        kNoteEdited = 2,
+    };
+    int kind = kSelected;
+    CString text; // the new name or note (kinds 1 and 2)
+    RoadbookRow_S row; // the selected row (kind 0)
+};

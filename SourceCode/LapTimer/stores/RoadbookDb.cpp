@@ -80,12 +80,30 @@ bool CRoadbookDb::insertRoadbook(const Roadbook_S* entries, int count)
 {
     if (!entries || count <= 0)
         return false;
+    return writeEntries(0, entries, count);
+}
+
+bool CRoadbookDb::replaceRoadbookOfSession(int sessId, const Roadbook_S* entries, int count)
+{
+    if (sessId <= 0 || count < 0 || (count > 0 && !entries))
+        return false;
+    return writeEntries(sessId, entries, count);
+}
+
+bool CRoadbookDb::writeEntries(int replacedSessId, const Roadbook_S* entries, int count)
+{
     CSqliteDb db = openDb();
     if (!db)
         return false;
     CSqliteWriteTxn txn(db);
     bool ok = txn.isActive();
-    if (ok)
+    if (ok && replacedSessId > 0)
+    {
+        CStoreStmt del(db, "DELETE FROM Roadbook WHERE sessId=?;");
+        del.bindInt(1, replacedSessId);
+        ok = del.stepDone();
+    }
+    if (ok && count > 0)
     {
         CStoreStmt st(
             db,

@@ -21,6 +21,9 @@ public:
     // stored as 0; the records' ids are not written.
     bool insertRoadbook(const Roadbook_S* entries, int count);
     bool deleteRoadbookOfSession(int sessId);
+    // The session's entries become these, in one transaction: on failure the old ones stay.
+    // No entries just deletes them.
+    bool replaceRoadbookOfSession(int sessId, const Roadbook_S* entries, int count);
     bool updateSplitDist(int id, double value);
     bool updateSectorDist(int id, double value);
     bool updateHeading(int id, double value);
@@ -34,6 +37,8 @@ public:
 private:
     CRoadbookDb();
     CSqliteDb openDb();
+    // Deletes the entries of replacedSessId (when above 0), then inserts these, all in one.
+    bool writeEntries(int replacedSessId, const Roadbook_S* entries, int count);
     template <class Value> bool updateColumn(const char* sql, int id, const Value& value);
 
     CStoreFile m_file{createSql()};

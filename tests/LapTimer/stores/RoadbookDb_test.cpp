@@ -136,6 +136,29 @@ TEST_F(RoadbookDbTest, FailedEntryRollsTheWholeRoadbookBack)
     EXPECT_EQ(0, m_pDb->countRoadbookOfSession(4));
 }
 
+TEST_F(RoadbookDbTest, ReplaceSwapsOneSessionsEntriesOrKeepsTheOldOnesOnFailure)
+{
+    const Roadbook_S old[] = {entry(4, L"A"), entry(4, L"B"), entry(5, L"other")};
+    ASSERT_TRUE(m_pDb->insertRoadbook(old, 3));
+
+    const Roadbook_S next[] = {entry(4, L"X"), entry(4, L"Y"), entry(4, L"Z")};
+    ASSERT_TRUE(m_pDb->replaceRoadbookOfSession(4, next, 3));
+    EXPECT_EQ(L"X;Y;Z;", names(read(4)));
+    EXPECT_EQ(L"other;", names(read(5)));
+
+    {
+        envtest::RawDb raw(file());
+        raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON Roadbook WHEN NEW.name = 'bad' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
+    const Roadbook_S broken[] = {entry(4, L"P"), entry(4, L"bad")};
+    EXPECT_FALSE(m_pDb->replaceRoadbookOfSession(4, broken, 2));
+    EXPECT_EQ(L"X;Y;Z;", names(read(4)));
+
+    EXPECT_TRUE(m_pDb->replaceRoadbookOfSession(4, nullptr, 0));
+    EXPECT_EQ(0, m_pDb->countRoadbookOfSession(4));
+}
+
 TEST_F(RoadbookDbTest, WaitsForAnotherConnectionsWriteLock)
 {
     envtest::RawDb other(file());

@@ -5,6 +5,7 @@
 #include "DebugLog.h"
 #include "DlgAbout.h"
 #include "DlgCutSession.h"
+#include "DlgRoadbooName.h"
 #include "FrameCommands.h"
 #include "FrameServices.h"
 #include "InitSplashScreenWnd.h"
@@ -222,6 +223,8 @@ bool CcyclingApp::initInstance()
         dlg.grid()->getCheckedList(flags);
         return true;
     };
+    // "Manage user tracks..." of a rally session names its roadbook.
+    installRoadbookNameDialog();
 
     installTrackDialogServices();
 

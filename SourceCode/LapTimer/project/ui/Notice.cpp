@@ -51,6 +51,9 @@ CNotice CNotice::decode(int senderId, unsigned code, const void* data)
     case NOTIFY_REFERENCE_LAP_SET:
         n.m_payload = ReferenceLap_S{ints[0], ints[1]};
         break;
+    case NOTIFY_ROADBOOK_CHANGED:
+        n.m_payload = *static_cast<const RoadbookNotify_S*>(data);
+        break;
     default:
         break;
     }
@@ -107,6 +110,11 @@ const MapArea_S* CNotice::mapArea() const
 const TracePosition_S* CNotice::tracePosition() const
 {
     return held<TracePosition_S>(NOTIFY_MAP_POINTER_MOVED);
+}
+
+const RoadbookNotify_S* CNotice::roadbook() const
+{
+    return held<RoadbookNotify_S>(NOTIFY_ROADBOOK_CHANGED);
 }
 
 const ReferenceLap_S* CNotice::referenceLap() const

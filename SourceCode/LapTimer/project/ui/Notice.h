@@ -62,6 +62,7 @@ public:
     const ChartCursor_S* chartCursor() const;       // 321
     const MapArea_S* mapArea() const;               // 328
     const TracePosition_S* tracePosition() const;   // 329
+    const RoadbookNotify_S* roadbook() const;       // 324
     const ReferenceLap_S* referenceLap() const;     // 334
 
 private:
@@ -73,6 +74,7 @@ private:
     unsigned m_nCode = 0;
     int m_nSender = 0;
     std::variant<std::monostate, int, TreeSelection_S, GoToMap_S, PageChoice_S, DeviceStateInfo_S,
-                 TrackRotation_S, ChartCursor_S, MapArea_S, TracePosition_S, ReferenceLap_S>
+                 TrackRotation_S, ChartCursor_S, MapArea_S, TracePosition_S, ReferenceLap_S,
+                 RoadbookNotify_S>
         m_payload;
 };

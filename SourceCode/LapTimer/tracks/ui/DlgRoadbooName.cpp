@@ -1,0 +1,55 @@
+#include "DlgRoadbooName.h"
+
+#include "RoadbookNameFile.h"
+#include "SessPackageFormat.h"
+#include "TrackCommandUi.h"
+#include "WxText.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+CDlgRoadbooName::CDlgRoadbooName(const SessList_S* session, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, langText(783))
+{
+    if (session)
+    {
+        m_session = *session;
+        m_bHasSession = true;
+    }
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, kIdLabel, langText(783) + " :"), 0, wxALL, 8);
+    m_pName = new wxTextCtrl(
+        this, kIdName, m_bHasSession ? wxString(getRoadbookName(m_session.sName).GetString()) : wxString());
+    top->Add(m_pName, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    buttons->Add(ok, 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(this, wxID_CANCEL, langText(91)), 0);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    ok->SetDefault();
+    ok->Bind(wxEVT_BUTTON, &CDlgRoadbooName::onOk, this);
+    SetSizer(top);
+    SetMinClientSize(ConvertDialogToPixels(wxSize(187, 71)));
+    Fit();
+    m_pName->SetFocus();
+}
+
+void CDlgRoadbooName::onOk(wxCommandEvent&)
+{
+    // A name that could not be saved is not reported; the dialog closes all the same.
+    if (m_bHasSession)
+        applyRoadbookName(m_session, CString(m_pName->GetValue().ToStdWstring()));
+    EndModal(wxID_OK);
+}
+
+void installRoadbookNameDialog()
+{
+    trackCommandServices().editRoadbookName = [](const SessList_S& session) {
+        CDlgRoadbooName dlg(&session, wxTheApp->GetTopWindow());
+        dlg.ShowModal();
+    };
+}
