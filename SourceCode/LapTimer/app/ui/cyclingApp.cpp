@@ -22,6 +22,7 @@
 #include "SportProjMgr.h"
 #include "StartupWebClient.h"
 #include "ToolCmdObj.h"
+#include "WxGpsCmdUi.h"
 #include "TrackCommandUi.h"
 #include "WxGuiServices.h"
 #include "hxlImageCodecWx.h"
@@ -117,6 +118,7 @@ bool CcyclingApp::OnInit()
         });
     });
     setGuiServices(m_pGuiServices.get());
+    m_pGpsCmdUi = std::make_unique<CScopedWxGpsCmdUi>();
     // A terminating signal closes the main window the normal way, so shut-down runs in full.
     std::signal(SIGTERM, onStopSignal);
     std::signal(SIGINT, onStopSignal);
