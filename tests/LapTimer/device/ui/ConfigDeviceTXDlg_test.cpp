@@ -6,6 +6,7 @@
 #include "DevClock.h"
 #include "DeviceInfo.h"
 #include "GPSConfigTXDlg.h"
+#include "GpsConfigView.h"
 #include "GpsDevice.h"
 #include "RegistrySetting.h"
 #include "ThinFrame.h"
@@ -150,4 +151,41 @@ TEST(ConfigDeviceTXDlg, SchedulesInTheChosenZoneReachTheLoggerAndARefusedRowKeep
     EXPECT_EQ(dlg.ShowModal(), wxID_OK);
     EXPECT_EQ(sim.setting("weekly"), "2,01,2330,90"); // Sunday and Monday in UTC
     EXPECT_EQ(CRegistrySetting::g_GetPresetScheduleTimeZone(), L"China Standard Time");
+}
+
+TEST(ConfigDeviceTXDlg, SwitchAt5HzKeepsTheLoggersCriteria)
+{
+    CScopedWxGpsCmdUi gpsUi;
+    CScaledDevClock clock(20);
+    CDevClockScope clockScope(&clock);
+    CSimLogger sim;
+    sim.addIdentity("WN-K2700MZ2");
+    sim.enableCatalogue();
+    sim.setSetting("switch", "1");
+    CRegistrySetting::g_SetGPSAutoScan(false);
+    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    CDeviceInfo info;
+    ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(info), 0);
+    ASSERT_EQ(info.switchAtFiveHz, 1);
+
+    CConfigDeviceTXDlg dlg(nullptr);
+    dlg.m_bDeviceRead = true;
+    dlg.m_pDeviceInfo = &info;
+    testenv::ModalScript script;
+    script.interact("Config Device", [&](wxDialog& d) {
+        wxWindow& page = *static_cast<CConfigDeviceTXDlg&>(d).generalPage();
+        auto* fiveHz = dynamic_cast<wxCheckBox*>(page.FindWindow(CGpsConfigView::IDC_FIVE_HZ));
+        ASSERT_NE(fiveHz, nullptr);
+        EXPECT_TRUE(fiveHz->GetValue());
+        EXPECT_FALSE(fiveHz->IsEnabled());
+        EXPECT_TRUE(page.FindWindow(CGpsConfigView::IDC_SWITCH_AT_5HZ)->IsShown());
+        EXPECT_FALSE(page.FindWindow(CGpsConfigView::IDC_PERIOD_CHECK)->IsShown());
+        sim.clearQueries();
+        EXPECT_TRUE(testenv::pressButton(d, wxID_OK));
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    // Neither the rate nor a criterion was sent: the switch decides them.
+    EXPECT_EQ(sim.queryCount("PNKV182,SEC"), 0);
+    EXPECT_EQ(sim.queryCount("PMTK182,1,3"), 0);
+    EXPECT_GT(sim.queryCount("PMTK182,2"), 0); // the write's own read: the logger was reached
 }
