@@ -315,7 +315,9 @@ void CRegistrySetting::g_SetDaylightSaving(int value)
 }
 CString CRegistrySetting::g_GetPresetScheduleTimeZone()
 {
-    return readText(L"PresetScheduleTimeZone");
+    const CString stored = readText(L"PresetScheduleTimeZone");
+    // Nothing chosen: the computer's own zone, not stored.
+    return stored.IsEmpty() ? CString(plat::reg::currentWindowsZoneName()) : stored;
 }
 void CRegistrySetting::g_SetPresetScheduleTimeZone(const CString& value)
 {

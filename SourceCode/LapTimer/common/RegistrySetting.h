@@ -66,6 +66,7 @@ public:
     static void g_SetPresetDispTimeZone(const CString& value);
     static int g_GetDaylightSaving();
     static void g_SetDaylightSaving(int value);
+    // The computer's own zone when none is stored.
     static CString g_GetPresetScheduleTimeZone();
     static void g_SetPresetScheduleTimeZone(const CString& value);
     static bool g_GetScheduleDaylightSaving();

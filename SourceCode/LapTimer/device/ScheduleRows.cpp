@@ -1,5 +1,8 @@
 #include "ScheduleRows.h"
 
+#include "RegistrySetting.h"
+#include "TimeZoneList.h"
+
 #include <ctime>
 #include <initializer_list>
 
@@ -34,8 +37,7 @@ void showDated(const DatedSchedule_S& entry, int biasMinutes, ScheduleRow_S& row
     const int64_t local = entry.start.seconds - static_cast<int64_t>(biasMinutes) * 60;
     std::tm start{};
     std::tm end{};
-    if (!breakDownUtc(local, start) ||
-        !breakDownUtc(local + static_cast<int64_t>(entry.duration) * 60, end))
+    if (!breakDownUtc(local, start) || !breakDownUtc(local + static_cast<int64_t>(entry.duration) * 60, end))
         return;
     row.year = start.tm_year + 1900;
     row.month = start.tm_mon + 1;
@@ -85,8 +87,7 @@ void showSchedulesInRows(const CDevScheduleList& list, int biasMinutes, Schedule
         showWeekly(*e, biasMinutes, rows.weekly[r++]);
 }
 
-bool collectSchedulesFromRows(const ScheduleRows_S& rows, int biasMinutes, CDevScheduleList& out,
-                              int& badRow)
+bool collectSchedulesFromRows(const ScheduleRows_S& rows, int biasMinutes, CDevScheduleList& out, int& badRow)
 {
     badRow = 0;
     out.enabled = 1;
@@ -126,4 +127,17 @@ bool collectSchedulesFromRows(const ScheduleRows_S& rows, int biasMinutes, CDevS
                       static_cast<uint8_t>(t / 60), static_cast<uint8_t>(t % 60), duration);
     }
     return true;
+}
+
+int scheduleBias(const CString& standardName, bool daylightSaving)
+{
+    if (standardName.IsEmpty())
+        return 0;
+    CRegistrySetting::g_SetPresetScheduleTimeZone(standardName);
+    CRegistrySetting::g_SetScheduleDaylightSaving(daylightSaving);
+    const TimeZoneList zones;
+    const TimeZoneEntry_S* zone = zones.find(standardName);
+    if (!zone)
+        return 0;
+    return zone->bias() - (daylightSaving ? 60 : 0);
 }

@@ -4,6 +4,7 @@
 // bias is in minutes with UTC = local + bias (daylight saving already taken off).
 
 #include "DevScheduleList.h"
+#include "Platform/mfc/CString.h"
 
 #include <cstdint>
 
@@ -41,3 +42,9 @@ bool collectSchedulesFromRows(const ScheduleRows_S& rows, int biasMinutes, CDevS
 
 // Weekday bits moved by whole days (positive: later), wrapping round the week.
 uint8_t shiftWeekdays(uint8_t days, int dayShift);
+
+// The bias of the schedule zone chosen by its standard name, with the daylight-saving box: the
+// zone's bias, 60 minutes less with the box checked (always one hour, whatever the zone's own
+// daylight bias). A name that is not empty is stored as PresetScheduleTimeZone and the box as
+// ScheduleDaylightSaving first; an empty name gives 0 and stores nothing, a name no zone has 0.
+int scheduleBias(const CString& standardName, bool daylightSaving);

@@ -1,5 +1,8 @@
 #include "ScheduleRows.h"
 
+#include "Platform/registry/MachineKeys.h"
+#include "RegistrySetting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -205,4 +208,37 @@ TEST(ScheduleRows, UncheckedRowsAreLeftOutAndUnusedRowsKeepTheirState)
     EXPECT_EQ(kept.year * 10000 + kept.month * 100 + kept.day, 20200506);
     EXPECT_EQ(kept.startHour + kept.startMinute + kept.endHour + kept.endMinute, 0);
     EXPECT_FALSE(shown.dated[0].checked);
+}
+
+TEST(ScheduleRows, BiasOfTheChosenZoneStoresTheChoice)
+{
+    // Nothing stored: the computer's own zone.
+    CRegistrySetting::g_SetPresetScheduleTimeZone(L"");
+    EXPECT_EQ(CRegistrySetting::g_GetPresetScheduleTimeZone(), CString(plat::reg::currentWindowsZoneName()));
+    CRegistrySetting::g_SetPresetScheduleTimeZone(L"Tokyo Standard Time");
+    CRegistrySetting::g_SetScheduleDaylightSaving(true);
+    // No name: nothing stored.
+    EXPECT_EQ(scheduleBias(L"", false), 0);
+    EXPECT_EQ(CRegistrySetting::g_GetPresetScheduleTimeZone(), L"Tokyo Standard Time");
+    EXPECT_TRUE(CRegistrySetting::g_GetScheduleDaylightSaving());
+
+    struct Case
+    {
+        const wchar_t* zone;
+        bool daylight;
+        int bias;
+    };
+    const Case cases[] = {
+        {L"China Standard Time", false, -480},
+        {L"China Standard Time", true, -540}, // always one hour, the zone keeps no daylight bias
+        {L"Eastern Standard Time", false, 300},
+        {L"Nowhere Standard Time", true, 0},
+        {L"china standard time", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(scheduleBias(c.zone, c.daylight), c.bias) << c.zone;
+        EXPECT_EQ(CRegistrySetting::g_GetPresetScheduleTimeZone(), c.zone);
+        EXPECT_EQ(CRegistrySetting::g_GetScheduleDaylightSaving(), c.daylight);
+    }
 }

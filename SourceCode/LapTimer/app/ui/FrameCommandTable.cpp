@@ -100,7 +100,7 @@ const FrameCommand_S kCommands[] = {
     ROW(kCmdReset2700mZ, kNoMenu, OnReset2700mZ),
     PENDING(kCmdCheckUpdate, kNoMenu, OnCheckUpdate),
     ROW(kCmdGoWebSite, kNoMenu, OnGoWebSite),
-    PENDING(kCmdConfigGps, kNoMenu, OnConfigGps),
+    ROW(kCmdConfigGps, kNoMenu, OnConfigGps),
     ROW(kCmdNoOp32775, kNoMenu, OnCmd32775),
     ROW(kCmdUserLabel, kNoMenu, OnCmd1351),
     ROW(kCmdUserCombo, kNoMenu, OnCmd1352),

@@ -1,11 +1,15 @@
 #include "MainFrame.h"
 
 #include "AppStartup.h"
+#include "ConfigDeviceTXDlg.h"
 #include "DebugLog.h"
+#include "DeviceInfo.h"
 #include "DeviceCommandDialogs.h"
 #include "DlgDbConvertRestart.h"
 #include "DlgRecordList.h"
 #include "ExportWizard.h"
+#include "GPSCmdObj.h"
+#include "GPSConfigDlg.h"
 #include "FrameCommandTable.h"
 #include "GuiAnswer.h"
 #include "GuiServices.h"
@@ -531,6 +535,31 @@ void CMainFrame::OnClearDeviceData()
 {
     wxBusyCursor wait;
     deviceImport().clearDeviceData(deviceDialogs());
+}
+
+void CMainFrame::OnConfigGps()
+{
+    CGPSCmdObj::getInstance();
+    CDeviceInfo info;
+    if (!CGPSCmdObj::gpsConnectAndReadConfig(&info))
+    {
+        CGPSConfigDlg dlg(this);
+        dlg.ShowModal();
+        return;
+    }
+    if (info.vibrationDetector == CDeviceInfo::kOptionNotSet && info.fiveHzLog == CDeviceInfo::kOptionNotSet &&
+        info.buzzer == CDeviceInfo::kOptionNotSet)
+    {
+        CGPSConfigDlg dlg(this);
+        dlg.m_bConnected = true;
+        dlg.m_pDeviceInfo = &info;
+        dlg.ShowModal();
+        return;
+    }
+    CConfigDeviceTXDlg dlg(this);
+    dlg.m_bDeviceRead = true;
+    dlg.m_pDeviceInfo = &info;
+    dlg.ShowModal();
 }
 
 void CMainFrame::OnReset2700mZ()

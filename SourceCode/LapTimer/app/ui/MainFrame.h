@@ -41,7 +41,6 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 // Commands whose work lands later: each is a named member that only writes a debug-log line.
 // The work that lands removes its name here and defines the member itself.
 #define LAPMIRA_FRAME_STUB_COMMANDS(X)                                                                       \
-    X(OnConfigGps)                                                                                           \
     X(OnUpdateDeviceFirmware)                                                                                \
     X(OnUpdateDeviceTracks)                                                                                  \
     X(OnCheckUpdate)                                                                                         \
@@ -84,6 +83,9 @@ public:
     void OnReadDeviceData();
     void OnClearDeviceData();
     void OnReset2700mZ();
+    // "Config device..." (32777): reads the serial logger, then the settings dialog (not read,
+    // or none of the extra options) or the device configuration window.
+    void OnConfigGps();
     // Exchange files (MainFrameExchange.cpp): "Import sessions..." and a drop on the window,
     // whose first file only counts.
     void OnImportSessions();

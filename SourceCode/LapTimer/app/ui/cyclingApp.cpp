@@ -23,8 +23,9 @@
 #include "SportProjMgr.h"
 #include "StartupWebClient.h"
 #include "ToolCmdObj.h"
-#include "TrackDialogServices.h"
 #include "TrackCommandUi.h"
+#include "TrackDialogServices.h"
+#include "WxGpsCmdUi.h"
 #include "WxGuiServices.h"
 #include "hxlImageCodecWx.h"
 #include "hxlLib.h"
@@ -119,6 +120,7 @@ bool CcyclingApp::OnInit()
         });
     });
     setGuiServices(m_pGuiServices.get());
+    m_pGpsCmdUi = std::make_unique<CScopedWxGpsCmdUi>();
     // A terminating signal closes the main window the normal way, so shut-down runs in full.
     std::signal(SIGTERM, onStopSignal);
     std::signal(SIGINT, onStopSignal);

@@ -14,6 +14,7 @@
 class CMainFrame;
 class CSingleInstance;
 class CWxGuiServices;
+class CScopedWxGpsCmdUi;
 
 class CcyclingApp : public wxApp
 {
@@ -65,6 +66,8 @@ private:
     ConversionHandover_S m_handover;
     std::unique_ptr<CSingleInstance> m_pSingleInstance;
     std::unique_ptr<CWxGuiServices> m_pGuiServices;
+    // The serial logger configuration commands' progress windows and messages.
+    std::unique_ptr<CScopedWxGpsCmdUi> m_pGpsCmdUi;
     bool m_bShutDown = false;
     // Set by the GUI services' quit (the project manager gave up waiting for another process's
     // database lock).

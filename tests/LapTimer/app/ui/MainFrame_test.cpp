@@ -251,6 +251,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
             continue; // bring up their dialogs: DeviceCommands_test
         if (handlerName == L"OnImportSessions")
             continue; // brings up the file dialog: ExchangeDrop_test
+        if (handlerName == L"OnConfigGps")
+            continue; // reads the logger and brings up its settings: ConfigGpsCommand_test
 
         if (std::set<std::wstring>{L"OnEditSession", L"OnViewInGoogleEarth", L"OnConfigDevice",
                                    L"OnWiFiDevice", L"OnOptions", L"OnExportSessions", L"OnDownloadAgps",

@@ -1,0 +1,124 @@
+#include "DeviceErrorMessage.h"
+
+#include "DeviceResult.h"
+#include "GpsCmdUi.h"
+#include "LangString.h"
+#include "Platform/Utf.h"
+
+namespace
+{
+enum class Args_E
+{
+    None,
+    OneInt,
+    TwoInts,
+    Narrow,
+};
+
+struct StatusCode_S
+{
+    int code;
+    int stringId; // 0: the argument is the whole text
+    Args_E args;
+};
+
+const StatusCode_S kStatusCodes[] = {
+    {101, 97, Args_E::None},  {102, 98, Args_E::OneInt},  {103, 99, Args_E::OneInt},
+    {104, 109, Args_E::None}, {105, 110, Args_E::OneInt}, {106, 111, Args_E::None},
+    {107, 112, Args_E::None}, {108, 113, Args_E::None},   {109, 114, Args_E::None},
+    {110, 0, Args_E::Narrow}, {111, 115, Args_E::None},   {112, 116, Args_E::TwoInts},
+    {113, 117, Args_E::None}, {114, 118, Args_E::None},
+};
+
+// True when the text's only conversions are exactly `ints` plain %d ("%%" is a percent sign).
+bool takesInts(const CString& text, int ints)
+{
+    int found = 0;
+    const wchar_t* p = text.GetString();
+    for (; *p; ++p)
+    {
+        if (*p != L'%')
+            continue;
+        ++p;
+        if (*p == L'%')
+            continue;
+        if (*p != L'd')
+            return false;
+        ++found;
+    }
+    return found == ints;
+}
+
+CString englishText(int id)
+{
+    size_t count = 0;
+    const LangStringTable_S* tables = langStringTables(count);
+    CString text;
+    loadLangStringFrom(tables, count, kLangEnglishUS, id, text);
+    return text;
+}
+} // namespace
+
+void showDeviceErrorMessage(int code)
+{
+    CString text;
+    if (deviceResultText(code, text))
+        gpsCmdUi().message(text, kGuiMessageError);
+}
+
+bool gpsStatusText(int code, va_list args, CString& text)
+{
+    text.Empty();
+    const StatusCode_S* entry = nullptr;
+    for (const StatusCode_S& s : kStatusCodes)
+        if (s.code == code)
+            entry = &s;
+    if (!entry)
+        return false;
+    if (entry->args == Args_E::Narrow)
+    {
+        const char* narrow = va_arg(args, const char*);
+        text = CString(plat::utf8ToWide(narrow ? narrow : "").c_str());
+        return true;
+    }
+    const int ints = entry->args == Args_E::OneInt ? 1 : entry->args == Args_E::TwoInts ? 2 : 0;
+    CString format;
+    loadLangString(entry->stringId, format);
+    if (!takesInts(format, ints))
+        format = englishText(entry->stringId);
+    if (ints == 0)
+    {
+        // A text that needs no argument is shown as it stands (a "%%" stays as written).
+        text = format;
+        return true;
+    }
+    const int first = va_arg(args, int);
+    if (ints == 1)
+    {
+        text.Format(plat::runtimeFormat(format.GetString()), first);
+        return true;
+    }
+    const int second = va_arg(args, int);
+    text.Format(plat::runtimeFormat(format.GetString()), first, second);
+    return true;
+}
+
+bool gpsProgressCallback(int percent, void* user, int code, ...)
+{
+    auto* window = static_cast<gpsProgressWindow_V*>(user);
+    if (window && window->isCancelled())
+        return false;
+    CString text;
+    va_list args;
+    va_start(args, code);
+    const bool known = gpsStatusText(code, args, text);
+    va_end(args);
+    if (!known)
+        return false;
+    if (window)
+    {
+        window->setText(2, text);
+        window->setPos(percent);
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The texts a serial logger operation shows: the error message of a result code, and the
+// status line of a progress code. Status texts come from the string tables but are never used
+// as printf formats as they stand: each code's arguments are fixed (102, 103, 105 one number;
+// 110 a narrow text; 112 two numbers), and a translation whose conversions do not match them
+// is replaced by the English text.
+
+#include "Platform/mfc/CString.h"
+
+#include <cstdarg>
+
+// The error message box of a device result code (error icon); codes without a message (0, 12,
+// 18, unknown ones) show nothing. Through gpsCmdUi().
+void showDeviceErrorMessage(int code);
+
+// The status text of a progress code (101 to 114) with its arguments; false for any other code.
+bool gpsStatusText(int code, va_list args, CString& text);
+
+// The progress callback the configuration commands hand to CGpsDevice; user is the
+// gpsProgressWindow_V of the operation. False once its button was pressed (nothing changes
+// then) and for an unknown code; otherwise line 2 gets the status text and the position the
+// percent.
+bool gpsProgressCallback(int percent, void* user, int code, ...);

@@ -1,0 +1,203 @@
+#include "GPSCmdObj.h"
+
+#include "DeviceErrorMessage.h"
+#include "DeviceInfo.h"
+#include "GpsCmdUi.h"
+#include "GpsConfigRequest.h"
+#include "GpsDevice.h"
+#include "LangString.h"
+#include "RegistrySetting.h"
+
+#include <memory>
+
+namespace
+{
+constexpr int kConnectingText = 119;
+constexpr int kCancelText = 91;
+constexpr int kClearingText = 398;
+constexpr int kResettingText = 387;
+constexpr int kAbortedText = 397;
+constexpr int kStorageEmptyText = 406;
+
+CmdResult* unfilledReadLog(zqJsonValue_C*)
+{
+    static CmdResult result;
+    return &result;
+}
+
+CmdResult* unfilledConfig(zqJsonValue_C*)
+{
+    static CmdResult result;
+    return &result;
+}
+
+CmdResult* clearLogEntry(zqJsonValue_C*)
+{
+    return CGPSCmdObj::gpsClearDeviceLog();
+}
+
+const CmdTableEntry_S kTable[] = {
+    {L"gpsReadDeviceLog", unfilledReadLog},
+    {L"gpsClearDeviceLog", clearLogEntry},
+    {L"gpsConfigDevice", unfilledConfig},
+};
+
+CString langText(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+// A progress window with the operation's caption in its title and line 1.
+std::unique_ptr<gpsProgressWindow_V> openWindow(int captionId, int buttonId, bool withRange)
+{
+    std::unique_ptr<gpsProgressWindow_V> window = gpsCmdUi().openProgress();
+    const CString caption = langText(captionId);
+    window->setCaption(caption);
+    window->setButtonText(langText(buttonId));
+    window->setText(1, caption);
+    if (withRange)
+        window->setPosMax(0, 100);
+    return window;
+}
+
+// Runs one device operation on the window's worker, over the logger the stored options name.
+template <class Operation> int runOnLogger(gpsProgressWindow_V& window, Operation operation)
+{
+    const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
+    const int port = CRegistrySetting::g_GetGPSComPort();
+    gpsProgressWindow_V* user = &window;
+    return window.run([autoScan, port, user, &operation] {
+        CGpsDevice device(CGPSCmdObj::kVendorType, autoScan, port, gpsProgressCallback, user);
+        return operation(device);
+    });
+}
+
+void storePortChoice(bool autoScan, int comPort)
+{
+    CRegistrySetting::g_SetGPSAutoScan(autoScan);
+    if (!autoScan)
+        CRegistrySetting::g_SetGPSComPort(comPort);
+}
+} // namespace
+
+bool CGPSCmdObj::s_bRegistered = false;
+
+CGPSCmdObj* CGPSCmdObj::getInstance()
+{
+    static CGPSCmdObj instance;
+    return &instance;
+}
+
+void CGPSCmdObj::registerCommands()
+{
+    registerTableOnce(s_bRegistered, static_cast<int>(std::size(kTable)), kTable);
+}
+
+CmdResult* CGPSCmdObj::gpsConfigGPS(const GpsConfigRequest_S& request)
+{
+    static CmdResult result;
+    zqJsonValue_C args;
+    gpsConfigArgs(request, args);
+    beginCmd(result, L"gpsConfigGPS", args);
+
+    storePortChoice(request.autoScan, request.comPort);
+    CRegistrySetting::g_SetGPSLogMode(request.logMode);
+    if (request.options)
+        CRegistrySetting::g_SetGPSLogOptions(request.options);
+
+    int ret = 0;
+    if (request.connected)
+    {
+        std::unique_ptr<gpsProgressWindow_V> window = openWindow(kConnectingText, kCancelText, true);
+        CDeviceInfo record;
+        gpsConfigDeviceRecord(request, record);
+        ret =
+            runOnLogger(*window, [&record](CGpsDevice& device) { return device.writeDeviceConfig(record); });
+        if (ret != 0)
+            showDeviceErrorMessage(ret);
+        window->close();
+    }
+    return endCmd(result, ret == 0);
+}
+
+CmdResult* CGPSCmdObj::gpsResetDevice(bool autoScan, int comPort, bool* connected)
+{
+    static CmdResult result;
+    zqJsonValue_C args;
+    args.setObject();
+    args.addMember(L"autoScan", new zqJsonValue_C(autoScan ? L"true" : L"false"));
+    if (!autoScan)
+    {
+        CString port;
+        port.Format(L"%d", comPort);
+        args.addMember(L"comPort", new zqJsonValue_C(port.GetString()));
+    }
+    beginCmd(result, L"gpsResetDevice", args);
+    storePortChoice(autoScan, comPort);
+
+    std::unique_ptr<gpsProgressWindow_V> window = openWindow(kResettingText, kAbortedText, false);
+    const int ret = runOnLogger(*window, [](CGpsDevice& device) { return device.resetDevice(); });
+    if (ret != 0)
+    {
+        window->hide();
+        showDeviceErrorMessage(ret);
+    }
+    if (connected)
+        *connected = ret == 0;
+    CmdResult* out = endCmd(result, ret == 0);
+    window->close();
+    return out;
+}
+
+CmdResult* CGPSCmdObj::gpsClearDeviceLog()
+{
+    static CmdResult result;
+    zqJsonValue_C args;
+    args.setObject();
+    beginCmd(result, L"gpsClearDeviceLog", args);
+    // The log is erased over the stored port whether or not a user is active: an erase that
+    // waited for a user would report an empty logger that still holds its log.
+    gpsCmdUi().waitCursor(true);
+    std::unique_ptr<gpsProgressWindow_V> window = openWindow(kClearingText, kCancelText, true);
+    const int ret = runOnLogger(*window, [](CGpsDevice& device) { return device.eraseLog(); });
+    window->close();
+    gpsCmdUi().waitCursor(false);
+    if (ret == 0)
+    {
+        gpsCmdUi().message(langText(kStorageEmptyText), kGuiMessageInformation);
+        result.code = 1;
+    }
+    else
+    {
+        showDeviceErrorMessage(ret);
+        result.code = 2;
+    }
+    return &result;
+}
+
+CmdResult* CGPSCmdObj::gpsReconnect()
+{
+    static CmdResult result;
+    zqJsonValue_C args;
+    args.setObject();
+    beginCmd(result, L"gpsReconnect", args);
+    return endCmd(result, true);
+}
+
+bool CGPSCmdObj::gpsConnectAndReadConfig(CDeviceInfo* info)
+{
+    if (!info)
+        return false;
+    std::unique_ptr<gpsProgressWindow_V> window = openWindow(kConnectingText, kCancelText, true);
+    const int ret =
+        runOnLogger(*window, [info](CGpsDevice& device) { return device.readDeviceConfig(*info); });
+    if (ret != 0)
+    {
+        window->hide();
+        showDeviceErrorMessage(ret);
+    }
+    window->close();
+    return ret == 0;
+}

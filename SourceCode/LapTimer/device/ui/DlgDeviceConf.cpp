@@ -1,0 +1,127 @@
+#include "DlgDeviceConf.h"
+
+#include "DeviceErrorMessage.h"
+#include "GPSCmdObj.h"
+#include "GpsDevice.h"
+#include "GuiServices.h"
+#include "LangString.h"
+#include "PDlgThread.h"
+#include "RegistrySetting.h"
+#include "SportProjMgr.h"
+#include "hxlNotifyRegistry.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <cstdarg>
+
+namespace
+{
+wxString lang(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return wxString(text.GetString());
+}
+
+// The write's status on the shared status text and progress bar, handed to the GUI thread.
+bool deviceConfStatusCallback(int percent, void*, int code, ...)
+{
+    CString text;
+    va_list args;
+    va_start(args, code);
+    const bool known = gpsStatusText(code, args, text);
+    va_end(args);
+    if (!known)
+        return false;
+    guiServices().callOnGui([percent, text] { CSportProjMgr::getInstance()->setProgress(percent, text); });
+    return true;
+}
+
+void showStatus(bool on)
+{
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    if (on)
+        mgr->showProgressBar();
+    else
+    {
+        mgr->setStatusText(CString());
+        mgr->hideProgressBar();
+    }
+}
+} // namespace
+
+DlgDeviceConf::DlgDeviceConf(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, lang(683), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    m_pVibration = new wxCheckBox(this, IDC_VIBRATION, lang(684));
+    m_pBuzzer = new wxCheckBox(this, IDC_BUZZER, lang(685));
+    auto* label = new wxStaticText(this, IDC_FULL_LABEL, lang(686));
+    m_pOverwrite =
+        new wxRadioButton(this, IDC_OVERWRITE, lang(689), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pStopLog = new wxRadioButton(this, IDC_STOP_LOG, lang(690));
+    auto* ok = new wxButton(this, wxID_OK, lang(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+
+    auto* radios = new wxBoxSizer(wxHORIZONTAL);
+    radios->Add(m_pOverwrite, 0, wxRIGHT, 16);
+    radios->Add(m_pStopLog);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(ok, 0, wxRIGHT, 8);
+    buttons->Add(cancel);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_pVibration, 0, wxALL, 10);
+    top->Add(m_pBuzzer, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    top->Add(label, 0, wxLEFT | wxRIGHT, 10);
+    top->Add(radios, 0, wxALL, 10);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+
+    Bind(wxEVT_INIT_DIALOG, &DlgDeviceConf::onInitDialog, this);
+    ok->Bind(wxEVT_BUTTON, &DlgDeviceConf::onOk, this);
+}
+
+void DlgDeviceConf::onInitDialog(wxInitDialogEvent& event)
+{
+    m_pVibration->SetValue(m_bVibration);
+    m_pBuzzer->SetValue(m_bBuzzer);
+    if (m_bOverwrite)
+        m_pOverwrite->SetValue(true);
+    else
+        m_pStopLog->SetValue(true);
+    event.Skip();
+}
+
+void DlgDeviceConf::onOk(wxCommandEvent&)
+{
+    m_device.vibrationDetector = m_pVibration->GetValue() ? 1 : 0;
+    m_device.buzzer = m_pBuzzer->GetValue() ? 1 : 0;
+    m_device.overwriteWhenFull = m_pOverwrite->GetValue() ? 1 : 0;
+    showStatus(true);
+    const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
+    const int port = CRegistrySetting::g_GetGPSComPort();
+    CDeviceInfo& device = m_device;
+    CPDlgThread progress;
+    progress.hideCancel();
+    const int ret = progress.run([autoScan, port, &device] {
+        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, deviceConfStatusCallback, nullptr);
+        return gps.writeDeviceConfig(device);
+    });
+    progress.close();
+    showStatus(false);
+    if (ret != 0)
+    {
+        // Never translated.
+        wxMessageBox("Fail to write into GPS device!!", "Lapmira", wxOK, this);
+        return;
+    }
+    CDeviceInfo copy(m_device);
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_DATA_CHANGED, &copy);
+    EndModal(wxID_OK);
+}

@@ -1,0 +1,69 @@
+#include "GPSConfigDlg.h"
+
+#include "DeviceInfo.h"
+#include "GpsConfigView.h"
+#include "LangString.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+
+namespace
+{
+wxString lang(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return wxString(text.GetString());
+}
+} // namespace
+
+CGPSConfigDlg::CGPSConfigDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, lang(174), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    m_pView = new CGpsConfigView(this, false);
+    auto* ok = new wxButton(this, wxID_OK, lang(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    auto* apply = new wxButton(this, IDC_APPLY, lang(285));
+    ok->SetDefault();
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(ok, 0, wxRIGHT, 6);
+    buttons->Add(cancel, 0, wxRIGHT, 6);
+    buttons->Add(apply);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_pView, 1, wxEXPAND);
+    top->Add(new wxStaticLine(this, IDC_LINE), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    SetSizer(top);
+
+    m_pView->setEndWindow([this] { EndModal(wxID_OK); });
+    m_pView->setCaptionSink([this](const wxString& caption) { SetTitle(caption); });
+    Bind(wxEVT_INIT_DIALOG, &CGPSConfigDlg::onInitDialog, this);
+    ok->Bind(wxEVT_BUTTON, &CGPSConfigDlg::onOk, this);
+    apply->Bind(wxEVT_BUTTON, &CGPSConfigDlg::onApply, this);
+}
+
+void CGPSConfigDlg::onInitDialog(wxInitDialogEvent& event)
+{
+    m_pView->initView(m_bConnected, m_pDeviceInfo);
+    GetSizer()->SetSizeHints(this);
+    event.Skip();
+}
+
+void CGPSConfigDlg::onOk(wxCommandEvent&)
+{
+    if (m_pView->writeSettings(nullptr))
+        EndModal(wxID_OK);
+}
+
+void CGPSConfigDlg::onApply(wxCommandEvent&)
+{
+    if (!m_pView->writeSettings(nullptr))
+        return;
+    // The same record as before: nothing is read again.
+    m_pView->showDeviceInfo(m_pView->isConnected(), m_pView->shownRecord());
+    m_pView->showLogCriteria();
+    m_pView->updateEnableState();
+}

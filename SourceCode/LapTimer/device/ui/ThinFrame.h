@@ -1,0 +1,24 @@
+#pragma once
+// A frame for a tab page: hosts one child (its first), which fills the client area 2 pixels
+// inside the frame's edge on every side; the edge is drawn in the theme's face colour with a
+// one-pixel shadow line around it. Focus given to the frame goes on to the page.
+
+#include <wx/window.h>
+
+class CThinFrame : public wxWindow
+{
+public:
+    static constexpr int kInset = 2;
+
+    // A frame under the control's parent, carrying the control's id, that adopts the control;
+    // null when the frame could not be made.
+    static CThinFrame* attach(wxWindow* control);
+
+    wxWindow* page() const;
+
+private:
+    explicit CThinFrame(wxWindow* parent, int id);
+    void onSize(wxSizeEvent& event);
+    void onPaint(wxPaintEvent& event);
+    void onFocus(wxFocusEvent& event);
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The configuration commands' progress window and messages in the running program: the
+// device work runs on the progress window's worker while the GUI thread keeps serving events
+// (timers keep ticking, every other window is disabled), and messages are the program's
+// message boxes. Installed by the application at start-up.
+
+#include "GpsCmdUi.h"
+
+class CWxGpsCmdUi : public gpsCmdUi_V
+{
+public:
+    std::unique_ptr<gpsProgressWindow_V> openProgress() override;
+    void message(const CString& text, GuiMessageKind_E kind) override;
+    void waitCursor(bool on) override;
+};
+
+// Installs a CWxGpsCmdUi for its lifetime (the application, tests).
+class CScopedWxGpsCmdUi
+{
+public:
+    CScopedWxGpsCmdUi() { setGpsCmdUi(&m_ui); }
+    ~CScopedWxGpsCmdUi() { setGpsCmdUi(nullptr); }
+    CScopedWxGpsCmdUi(const CScopedWxGpsCmdUi&) = delete;
+    CScopedWxGpsCmdUi& operator=(const CScopedWxGpsCmdUi&) = delete;
+
+private:
+    CWxGpsCmdUi m_ui;
+};

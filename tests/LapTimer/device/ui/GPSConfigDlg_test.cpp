@@ -1,0 +1,220 @@
+// The GPS module settings dialog under Xvfb, writing to a simulated logger on a real pty.
+#include "GPSConfigDlg.h"
+
+#include "DevClock.h"
+#include "DeviceInfo.h"
+#include "GpsConfigView.h"
+#include "GpsDevice.h"
+#include "RegistrySetting.h"
+#include "WxGpsCmdUi.h"
+#include "support/SimLogger.h"
+#include "support/ui/ModalScript.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+using View = CGpsConfigView;
+
+template <class T> T* control(wxWindow& w, int id)
+{
+    return dynamic_cast<T*>(w.FindWindow(id));
+}
+
+wxString label(wxWindow& w, int id)
+{
+    return w.FindWindow(id)->GetLabel();
+}
+
+bool shown(wxWindow& w, int id)
+{
+    return w.FindWindow(id)->IsShown();
+}
+
+bool enabled(wxWindow& w, int id)
+{
+    return w.FindWindow(id)->IsEnabled();
+}
+
+void choose(wxWindow& w, int id, int index)
+{
+    auto* list = control<wxChoice>(w, id);
+    list->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, id);
+    event.SetEventObject(list);
+    event.SetInt(index);
+    list->HandleWindowEvent(event);
+}
+
+void slide(wxWindow& w, int id, int value)
+{
+    auto* slider = control<wxSlider>(w, id);
+    slider->SetValue(value);
+    wxCommandEvent event(wxEVT_SLIDER, id);
+    event.SetEventObject(slider);
+    event.SetInt(value);
+    slider->HandleWindowEvent(event);
+}
+
+CDeviceInfo loggerRecord()
+{
+    CDeviceInfo info;
+    info.modelName = L"DJ-K2700NV";
+    info.memoryUsedPercent = 37;
+    info.logSeconds = 1;
+    info.logMetres = 0;
+    info.logSpeedKmh = 0;
+    info.overwriteWhenFull = CDeviceInfo::kOptionNotSet;
+    return info;
+}
+} // namespace
+
+TEST(GPSConfigDlg, NotConnectedAndConnectedStates)
+{
+    CRegistrySetting::g_SetGPSLogMode(0);
+    CGPSConfigDlg idle(nullptr);
+    testenv::ModalScript script;
+    script.interact("Configure GPS module", [](wxDialog& d) {
+        EXPECT_EQ(label(d, View::IDC_MEMORY_USED), "?? % Memory Used");
+        EXPECT_FALSE(shown(d, View::IDC_NAME));
+        EXPECT_FALSE(shown(d, View::IDC_NAME_LABEL));
+        EXPECT_FALSE(shown(d, View::IDC_LOW_SLIDER));
+        EXPECT_FALSE(shown(d, View::IDC_RULE_LOW));
+        EXPECT_TRUE(shown(d, View::IDC_PERIOD_CHECK));
+        EXPECT_FALSE(enabled(d, View::IDC_RESET));
+        EXPECT_FALSE(enabled(d, View::IDC_OVERWRITE));
+        EXPECT_FALSE(enabled(d, View::IDC_STOP_LOG));
+        EXPECT_TRUE(enabled(d, View::IDC_CLEAR_LOG));
+        EXPECT_TRUE(enabled(d, View::IDC_CONNECT));
+        EXPECT_TRUE(enabled(d, wxID_OK));
+        EXPECT_EQ(control<wxChoice>(d, View::IDC_COM_PORT)->GetCount(), 255u);
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(idle.ShowModal(), wxID_CANCEL);
+
+    CDeviceInfo info = loggerRecord();
+    CGPSConfigDlg dlg(nullptr);
+    dlg.m_bConnected = true;
+    dlg.m_pDeviceInfo = &info;
+    script.interact("Configure GPS module", [](wxDialog& d) {
+        EXPECT_EQ(d.GetTitle(), "Configure GPS module: DJ-K2700NV");
+        EXPECT_EQ(label(d, View::IDC_MEMORY_USED), "37 % Memory Used");
+        EXPECT_EQ(control<wxGauge>(d, View::IDC_MEMORY_BAR)->GetValue(), 37);
+        EXPECT_EQ(label(d, View::IDC_STATUS_PERIOD), "1");
+        EXPECT_EQ(label(d, View::IDC_STATUS_DISTANCE), "0");
+        EXPECT_EQ(label(d, View::IDC_STATUS_SPEED), "0");
+        EXPECT_TRUE(control<wxRadioButton>(d, View::IDC_STOP_LOG)->GetValue()); // 0xFF: not read
+        EXPECT_TRUE(enabled(d, View::IDC_RESET));
+        EXPECT_FALSE(shown(d, View::IDC_NAME)); // no name support
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+}
+
+TEST(GPSConfigDlg, CriteriaSurviveModeSwitchesAndSpeedRulesShowTheirTexts)
+{
+    CRegistrySetting::g_SetGPSLogMode(1);
+    CDeviceInfo info = loggerRecord();
+    CGPSConfigDlg dlg(nullptr);
+    dlg.m_bConnected = true;
+    dlg.m_pDeviceInfo = &info;
+    testenv::ModalScript script;
+    script.interact("Configure GPS module", [](wxDialog& d) {
+        control<wxTextCtrl>(d, View::IDC_PERIOD)->ChangeValue("7");
+        control<wxCheckBox>(d, View::IDC_PERIOD_CHECK)->SetValue(true);
+        choose(d, View::IDC_LOG_MODE, 2);
+        EXPECT_NE(control<wxTextCtrl>(d, View::IDC_PERIOD)->GetValue(), "7");
+        choose(d, View::IDC_LOG_MODE, 1);
+        EXPECT_EQ(control<wxTextCtrl>(d, View::IDC_PERIOD)->GetValue(), "7");
+        EXPECT_TRUE(control<wxCheckBox>(d, View::IDC_PERIOD_CHECK)->GetValue());
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    // Cancel stores nothing.
+    EXPECT_EQ(CRegistrySetting::g_GetGPSLogMode(), 1);
+
+    // Speed rules and the stored mode 9: the dialog opens on the speed-rule view.
+    CRegistrySetting::g_SetGPSLogMode(9);
+    info.speedDependentLog = 1;
+    info.lowSpeedKmh = 5;
+    info.highSpeedKmh = 30;
+    CGPSConfigDlg rules(nullptr);
+    rules.m_bConnected = true;
+    rules.m_pDeviceInfo = &info;
+    script.interact("Configure GPS module", [](wxDialog& d) {
+        EXPECT_TRUE(shown(d, View::IDC_LOW_SLIDER));
+        EXPECT_FALSE(shown(d, View::IDC_PERIOD_CHECK));
+        slide(d, View::IDC_LOW_SLIDER, 10);
+        slide(d, View::IDC_HIGH_SLIDER, 50);
+        EXPECT_EQ(label(d, View::IDC_RULE_LOW), "Log every 30 seconds when speed below 10 km/h");
+        EXPECT_EQ(label(d, View::IDC_RULE_MIDDLE), "Log every 15 seconds when speed between 10 and 50 km/h");
+        EXPECT_EQ(label(d, View::IDC_RULE_HIGH), "Log every   5 seconds when speed above 50 km/h");
+        EXPECT_EQ(label(d, View::IDC_LOW_VALUE), "10 km/h");
+        EXPECT_EQ(label(d, View::IDC_HIGH_VALUE), "50 km/h");
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(rules.ShowModal(), wxID_CANCEL);
+}
+
+TEST(GPSConfigDlg, NameIsCheckedThenWrittenToTheLogger)
+{
+    CScopedWxGpsCmdUi gpsUi;
+    CScaledDevClock clock(20);
+    CDevClockScope clockScope(&clock);
+    CSimLogger sim;
+    sim.addIdentity("DJ-K2700NV");
+    sim.enableCatalogue();
+    sim.setSetting("name", "Old");
+    CRegistrySetting::g_SetGPSAutoScan(false);
+    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    CRegistrySetting::g_SetGPSLogMode(0);
+    CDeviceInfo info;
+    ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(info), 0);
+    ASSERT_EQ(info.deviceNameRead, 1);
+
+    CGPSConfigDlg dlg(nullptr);
+    dlg.m_bConnected = true;
+    dlg.m_pDeviceInfo = &info;
+    const wxString name32(L'A', 32);
+    testenv::ModalScript script;
+    script.interact("Configure GPS module", [&](wxDialog& d) {
+        auto* name = control<wxTextCtrl>(d, View::IDC_NAME);
+        EXPECT_TRUE(name->IsShown());
+        EXPECT_EQ(name->GetValue(), "Old");
+        for (const wxString& bad : {name32, wxString(L"Caf\u0101")})
+        {
+            name->ChangeValue(bad);
+            EXPECT_TRUE(testenv::pressButton(d, wxID_OK));
+            EXPECT_TRUE(d.IsModal());
+            long from = 0, to = 0;
+            name->GetSelection(&from, &to);
+            EXPECT_EQ(to - from, static_cast<long>(bad.length()));
+        }
+        EXPECT_EQ(sim.setting("name"), "Old");
+        // 31 plain characters pass; Apply writes and keeps the dialog.
+        name->ChangeValue(wxString(L'B', 31));
+        EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
+        EXPECT_EQ(sim.setting("name"), std::string(31, 'B'));
+        name->ChangeValue("");
+        EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
+        EXPECT_EQ(sim.setting("name"), " ");
+        name->ChangeValue("My Bike");
+        EXPECT_TRUE(testenv::pressButton(d, wxID_OK));
+    });
+    const wxString refused =
+        "Device name is invalid string(only English or Digit is valid for the name field) or "
+        "more then 31 characters. Please input the device name again.";
+    script.answer(refused, wxID_OK);
+    script.answer(refused, wxID_OK);
+    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_EQ(sim.setting("name"), "My_Bike");
+    EXPECT_EQ(CRegistrySetting::g_GetGPSComPort(), sim.portNumber());
+}
