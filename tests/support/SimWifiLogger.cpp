@@ -46,22 +46,39 @@ int faultKey(uint8_t group, uint8_t subCommand)
     return group << 8 | subCommand;
 }
 
-// Reads exactly count bytes unless the connection ends or the wake pipe fires.
-bool readExactly(int fd, int wake, char* out, size_t count)
+// The requests of one connection, read in large pieces (an upload's chunks come back to back)
+// and handed out exactly, unless the connection ends or the wake pipe fires.
+class RequestReader
 {
-    size_t done = 0;
-    while (done < count)
+public:
+    RequestReader(int fd, int wake) : m_nFd(fd), m_nWake(wake) {}
+
+    bool read(char* out, size_t count)
     {
-        pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-        if (::poll(p, 2, -1) <= 0 || (p[1].revents & POLLIN))
-            return false;
-        const ssize_t n = ::recv(fd, out + done, count - done, 0);
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
+        while (m_buffer.size() - m_nStart < count)
+        {
+            pollfd p[2] = {{m_nFd, POLLIN, 0}, {m_nWake, POLLIN, 0}};
+            if (::poll(p, 2, -1) <= 0 || (p[1].revents & POLLIN))
+                return false;
+            m_buffer.erase(0, m_nStart);
+            m_nStart = 0;
+            char piece[65536];
+            const ssize_t n = ::recv(m_nFd, piece, sizeof piece, 0);
+            if (n <= 0)
+                return false;
+            m_buffer.append(piece, static_cast<size_t>(n));
+        }
+        std::memcpy(out, m_buffer.data() + m_nStart, count);
+        m_nStart += count;
+        return true;
     }
-    return true;
-}
+
+private:
+    int m_nFd;
+    int m_nWake;
+    std::string m_buffer;
+    size_t m_nStart = 0;
+};
 
 std::string hex2(uint8_t a, uint8_t b)
 {
@@ -176,6 +193,13 @@ std::vector<SimWifiLogger::Upload_S> SimWifiLogger::uploads() const
     return m_uploads;
 }
 
+void SimWifiLogger::clearUploads()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_uploads.clear();
+    m_temp = false;
+}
+
 std::vector<std::string> SimWifiLogger::requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -238,7 +262,7 @@ void SimWifiLogger::run()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_nConnections;
-            m_temp.reset();
+            m_temp = false;
             m_pending = {};
             m_nUploadKind = 0;
         }
@@ -249,15 +273,16 @@ void SimWifiLogger::run()
 
 void SimWifiLogger::serve(int fd)
 {
+    RequestReader reader(fd, m_nWake[0]);
     for (;;)
     {
         char head[4];
-        if (!readExactly(fd, m_nWake[0], head, 4))
+        if (!reader.read(head, 4))
             return;
         const size_t length = static_cast<uint8_t>(head[2]) << 8 | static_cast<uint8_t>(head[3]);
         std::string request(head, 4);
         request.resize(4 + length);
-        if (length > 0 && !readExactly(fd, m_nWake[0], request.data() + 4, length))
+        if (length > 0 && !reader.read(request.data() + 4, length))
             return;
         if (!answer(fd, request))
             return;
@@ -468,16 +493,17 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
         else if (group == 0xFC && sub == 0x03 && request.size() >= 9)
         {
             const size_t index = static_cast<uint8_t>(request[5]) << 8 | static_cast<uint8_t>(request[6]);
-            const std::string data = request.substr(8);
-            uint8_t sum = 0;
-            for (char c : data)
-                sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
-            if (index >= m_received.size() || sum != static_cast<uint8_t>(request[7]) ||
-                index * 1024 + data.size() > m_upload.size())
+            const char* data = request.data() + 8;
+            const size_t count = request.size() - 8;
+            unsigned sum = 0;
+            for (size_t i = 0; i < count; ++i)
+                sum += static_cast<uint8_t>(data[i]);
+            if (index >= m_received.size() || static_cast<uint8_t>(sum) != static_cast<uint8_t>(request[7]) ||
+                index * 1024 + count > m_upload.size())
                 m_bChunkFault = true;
             else
             {
-                m_upload.replace(index * 1024, data.size(), data);
+                m_upload.replace(index * 1024, count, data, count);
                 m_received[index] = true;
             }
         }
@@ -488,8 +514,8 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
                 whole = whole && r;
             if (whole && m_faults[key] == SimWifiFault::None)
             {
-                m_temp = m_upload;
-                m_uploads.push_back({m_nUploadKind, m_upload});
+                m_temp = true;
+                m_uploads.push_back({m_nUploadKind, std::move(m_upload)});
             }
             out.push_back(packet(group, status(whole ? 3 : 0)));
             m_nUploadKind = 0;
@@ -498,9 +524,9 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
         {
             std::string dest = request.substr(15);
             dest.resize(std::strlen(dest.c_str()));
-            const bool ok = request.compare(5, 10, "/temp.bin ") == 0 && m_temp.has_value() && !dest.empty();
+            const bool ok = request.compare(5, 10, "/temp.bin ") == 0 && m_temp && !dest.empty();
             if (ok)
-                m_files[dest] = *m_temp;
+                m_files[dest] = m_uploads.back().content;
             out.push_back(packet(group, status(1, std::string(1, ok ? '\x01' : '\0'))));
         }
         else if (group == 0xFD && sub == 0x02)

@@ -92,6 +92,7 @@ public:
     };
     // Every upload the device accepted whole, in order.
     std::vector<Upload_S> uploads() const;
+    void clearUploads();
     // Every packet received, whole, in order.
     std::vector<std::string> requests() const;
     // The requests as "GG SS" (group, sub-command in hex), in order.
@@ -146,7 +147,8 @@ private:
     std::vector<bool> m_received;
     bool m_bChunkFault = false;
     std::string m_upload;
-    std::optional<std::string> m_temp;
+    // The device's temporary file holds the last accepted upload.
+    bool m_temp = false;
     Pending_S m_pending;
 };
 } // namespace testenv

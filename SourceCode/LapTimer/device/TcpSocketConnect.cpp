@@ -9,8 +9,10 @@
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -64,11 +66,25 @@ bool sendAll(int fd, const uint8_t* data, size_t count, int64_t deadlineMs)
 
 size_t CSocketSource::readSome(uint8_t* buffer, size_t capacity)
 {
+    constexpr size_t kReceiveBytes = 64 * 1024;
     for (;;)
     {
-        const ssize_t n = ::recv(m_nFd, buffer, capacity, 0);
+        if (m_buffer.start < m_buffer.end)
+        {
+            const size_t n = std::min(m_buffer.end - m_buffer.start, capacity);
+            std::memcpy(buffer, m_buffer.bytes.data() + m_buffer.start, n);
+            m_buffer.start += n;
+            return n;
+        }
+        m_buffer.clear();
+        if (m_buffer.bytes.size() < kReceiveBytes)
+            m_buffer.bytes.resize(kReceiveBytes);
+        const ssize_t n = ::recv(m_nFd, m_buffer.bytes.data(), kReceiveBytes, 0);
         if (n > 0)
-            return static_cast<size_t>(n);
+        {
+            m_buffer.end = static_cast<size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_nFd, POLLIN, m_nDeadlineMs))
@@ -170,6 +186,8 @@ int CTcpSocketConnect::socketConnect()
     // The device's access point needs a moment after the join before it accepts.
     getDevClock().sleepMs(1500);
 
+    m_nReplyWaitMs = CRegistrySetting::g_GetWifiReplyWaitMs();
+    m_nUploadWaitMs = CRegistrySetting::g_GetWifiUploadWaitMs();
     const int64_t deadline = getDevClock().nowMs() + CRegistrySetting::g_GetWifiConnectWaitMs();
     bool connected = ::connect(fd, found->ai_addr, found->ai_addrlen) == 0;
     if (!connected && errno == EINPROGRESS)
@@ -199,6 +217,7 @@ int CTcpSocketConnect::socketConnect()
     // Requests are small and each waits for its reply: no coalescing delay.
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    m_rx.clear();
     m_nSocket = fd;
     return 1;
 }
@@ -210,8 +229,7 @@ void CTcpSocketConnect::socketDisconnect()
     if (fd < 0)
         return;
     const wifiBytes_S off = CWifiFrame::request(kWifiGroupControl, 0x03);
-    const bool sent = wifilink::sendAll(fd, off.data(), off.size(),
-                                        getDevClock().nowMs() + CRegistrySetting::g_GetWifiReplyWaitMs());
+    const bool sent = wifilink::sendAll(fd, off.data(), off.size(), getDevClock().nowMs() + m_nReplyWaitMs);
     log(L"[%s] send cmd ... [%s]\n", kWifiOff, sent ? L"ok" : L"fail");
     getDevClock().sleepMs(500);
     if (::shutdown(fd, SHUT_WR) == 0)
@@ -220,6 +238,7 @@ void CTcpSocketConnect::socketDisconnect()
         log(L"[%s] shutdown socket ... [fail], err = %ld\n", kDisconnect, static_cast<long>(errno));
     ::close(fd);
     m_nSocket = -1;
+    m_rx.clear();
 }
 
 void CTcpSocketConnect::dropConnection()
@@ -227,13 +246,17 @@ void CTcpSocketConnect::dropConnection()
     const int fd = m_nSocket.exchange(-1);
     if (fd >= 0)
         ::close(fd);
+    m_rx.clear();
 }
 
 bool CTcpSocketConnect::sendRequest(const wifiBytes_S& request)
 {
+    const int64_t pause = m_nQuietUntilMs.exchange(0) - getDevClock().nowMs();
+    if (pause > 0)
+        getDevClock().sleepMs(static_cast<int>(pause));
     const int fd = m_nSocket.load();
-    return fd >= 0 && wifilink::sendAll(fd, request.data(), request.size(),
-                                        getDevClock().nowMs() + CRegistrySetting::g_GetWifiReplyWaitMs());
+    return fd >= 0 &&
+           wifilink::sendAll(fd, request.data(), request.size(), getDevClock().nowMs() + m_nReplyWaitMs);
 }
 
 bool CTcpSocketConnect::receive(wifiBytes_S& reply, size_t capacity)
@@ -244,7 +267,7 @@ bool CTcpSocketConnect::receive(wifiBytes_S& reply, size_t capacity)
         reply.clear();
         return false;
     }
-    wifilink::CSocketSource source(fd, getDevClock().nowMs() + CRegistrySetting::g_GetWifiReplyWaitMs());
+    wifilink::CSocketSource source(fd, m_rx, getDevClock().nowMs() + m_nReplyWaitMs);
     if (CWifiFrame::readPacket(source, reply, capacity))
         return true;
     dropConnection();

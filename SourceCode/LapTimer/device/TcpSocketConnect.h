@@ -10,6 +10,7 @@
 // does not come in time, drops the connection, since what follows it can no longer be trusted
 // to start a packet.
 
+#include "TcpSocketLog.h"
 #include "WifiFrame.h"
 
 #include "Platform/mfc/CString.h"
@@ -101,6 +102,12 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     std::atomic<int> m_nSocket{-1};
+    // Read from the options at each connect.
+    int m_nReplyWaitMs = 10000;
+    int m_nUploadWaitMs = 30000;
+    wifilink::ReceiveBuffer_S m_rx;
+    // A request waits until then (the device's pause after an upload).
+    std::atomic<int64_t> m_nQuietUntilMs{0};
     CString m_strWorkFolder;
     mutable std::mutex m_firmwareMutex;
     CString m_strFirmware;

@@ -21,6 +21,7 @@ namespace
 constexpr uint64_t kUploadAllowanceBytes = 64 * 1024;
 // Chunks go out in batches of this many bytes: the device answers none of them.
 constexpr size_t kChunkBatchBytes = 64 * 1024;
+constexpr int kAfterUploadPauseMs = 30;
 
 std::string narrow(const CString& text)
 {
@@ -123,7 +124,7 @@ int CTcpSocketConnect::uploadFile(uint8_t uploadKind, const CString& path)
     }
     std::thread worker([this, path] { uploadWorker(path); });
     const int64_t bound =
-        CRegistrySetting::g_GetWifiUploadWaitMs() +
+        m_nUploadWaitMs +
         static_cast<int64_t>((size + kUploadAllowanceBytes - 1) / kUploadAllowanceBytes) * 1000;
     const int64_t deadline = getDevClock().nowMs() + bound;
     bool ended = false;
@@ -166,7 +167,7 @@ void CTcpSocketConnect::uploadWorker(CString path)
         return;
     }
     const int fd = m_nSocket.load();
-    const int replyWait = CRegistrySetting::g_GetWifiReplyWaitMs();
+    const int replyWait = m_nReplyWaitMs;
     wifiBytes_S batch;
     batch.reserve(kChunkBatchBytes + kWifiChunkBytes + 8);
     uint8_t piece[kWifiChunkBytes];
@@ -176,10 +177,7 @@ void CTcpSocketConnect::uploadWorker(CString path)
     {
         const size_t n = std::fread(piece, 1, sizeof piece, f);
         if (n > 0)
-        {
-            const wifiBytes_S chunk = CWifiFrame::uploadChunk(index++, piece, n);
-            batch.insert(batch.end(), chunk.begin(), chunk.end());
-        }
+            CWifiFrame::appendUploadChunk(batch, index++, piece, n);
         const bool last = n < sizeof piece;
         if ((last || batch.size() >= kChunkBatchBytes) && !batch.empty())
         {
@@ -205,7 +203,7 @@ void CTcpSocketConnect::uploadWorker(CString path)
         return;
     }
     wifiBytes_S reply;
-    wifilink::CSocketSource source(fd, getDevClock().nowMs() + replyWait);
+    wifilink::CSocketSource source(fd, m_rx, getDevClock().nowMs() + replyWait);
     if (!CWifiFrame::readPacket(source, reply, kWifiMaxReply))
     {
         log(L"[%s] retrieve data ... [fail]\n", where);
@@ -219,7 +217,9 @@ void CTcpSocketConnect::uploadWorker(CString path)
     else
     {
         log(L"[%s] send file ... [ok]\n", where);
-        getDevClock().sleepMs(30);
+        // The device gets its pause after the whole file before the next request, not the
+        // caller.
+        m_nQuietUntilMs = getDevClock().nowMs() + kAfterUploadPauseMs;
         m_nUploadDone = 1;
     }
     finish();

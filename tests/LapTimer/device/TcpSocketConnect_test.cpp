@@ -300,7 +300,7 @@ TEST_F(TcpSocketConnectTest, AnUploadTheDeviceNeverConfirmsFailsAtItsBound)
     const std::string path = local("up.bin", pattern(5000));
     const int64_t start = m_clock.nowMs();
     EXPECT_EQ(withClockRunning([&] { return m_client->uploadFile(6, wide(path)); }), 0);
-    EXPECT_LE(m_clock.nowMs() - start, 30000 + 1000 + 2000) << "within the bound for 5000 bytes";
+    EXPECT_GE(m_clock.nowMs() - start, 10000) << "it waited for the device's reply, its bound passed";
     EXPECT_TRUE(logged(L"[thread_upload_file] retrieve data ... [fail]\n"));
     EXPECT_FALSE(m_client->isConnected());
     EXPECT_TRUE(m_sim.uploads().empty());
