@@ -14,6 +14,7 @@
 #include "Platform/serial/SerialPort.h"
 
 #include "../tests/support/SimLogger.h"
+#include "support/PseudoRandomBytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,18 +36,7 @@ constexpr unsigned kFlash = 8388608;
 
 const std::vector<uint8_t>& image()
 {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(kFlash);
-        uint32_t x = 2463534242u;
-        for (uint8_t& v : b)
-        {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            v = static_cast<uint8_t>(x);
-        }
-        return b;
-    }();
+    static const std::vector<uint8_t> bytes = pseudoRandomBytes(kFlash);
     return bytes;
 }
 

@@ -12,6 +12,7 @@
 
 #include "Platform/Utf.h"
 #include "support/BenchHome.h"
+#include "support/PseudoRandomBytes.h"
 
 #include "../tests/support/SimWifiLogger.h"
 
@@ -39,16 +40,8 @@ constexpr size_t kBytes = 8u << 20;
 const std::string& content()
 {
     static const std::string bytes = [] {
-        std::string b(kBytes, '\0');
-        uint32_t x = 2463534242u;
-        for (char& v : b)
-        {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            v = static_cast<char>(x);
-        }
-        return b;
+        const std::vector<uint8_t> b = pseudoRandomBytes(kBytes);
+        return std::string(b.begin(), b.end());
     }();
     return bytes;
 }

@@ -97,7 +97,7 @@ SimWifiLogger::SimWifiLogger()
     socklen_t len = sizeof a;
     if (m_nListen < 0 || ::bind(m_nListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(m_nListen, 4) != 0 || ::getsockname(m_nListen, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
-        ::pipe2(m_nWake, O_CLOEXEC) != 0)
+        ::pipe2(m_nWake, O_CLOEXEC) != 0 || ::pipe2(m_nRelease, O_CLOEXEC) != 0)
         throw std::runtime_error("simulated WiFi logger: no loopback socket");
     m_nPort = ntohs(a.sin_port);
     m_thread = std::thread([this] { run(); });
@@ -111,6 +111,8 @@ SimWifiLogger::~SimWifiLogger()
     ::close(m_nListen);
     ::close(m_nWake[0]);
     ::close(m_nWake[1]);
+    ::close(m_nRelease[0]);
+    ::close(m_nRelease[1]);
 }
 
 void SimWifiLogger::setInfoStrings(const std::vector<std::string>& strings)
@@ -179,6 +181,12 @@ void SimWifiLogger::setReplyDelayMs(int ms)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_nDelayMs = ms;
+}
+
+void SimWifiLogger::releaseStall()
+{
+    const char release = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_nRelease[1], &release, 1);
 }
 
 void SimWifiLogger::setRecordChunks(bool record)
@@ -274,13 +282,15 @@ void SimWifiLogger::run()
 void SimWifiLogger::serve(int fd)
 {
     RequestReader reader(fd, m_nWake[0]);
+    std::string request;
     for (;;)
     {
         char head[4];
         if (!reader.read(head, 4))
             return;
         const size_t length = static_cast<uint8_t>(head[2]) << 8 | static_cast<uint8_t>(head[3]);
-        std::string request(head, 4);
+        // One buffer for every request of the connection: an upload's chunks need no allocation.
+        request.assign(head, 4);
         request.resize(4 + length);
         if (length > 0 && !reader.read(request.data() + 4, length))
             return;
@@ -302,18 +312,11 @@ bool SimWifiLogger::sendBytes(int fd, const std::string& bytes)
     return true;
 }
 
-bool SimWifiLogger::reply(int fd, uint8_t group, uint8_t subCommand, std::vector<std::string> packets)
+bool SimWifiLogger::reply(int fd, uint8_t group, const ReplyWay_S& way, std::vector<std::string> packets)
 {
-    SimWifiFault fault;
-    SimWifiDelivery delivery;
-    int delayMs;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_faults.find(faultKey(group, subCommand));
-        fault = it == m_faults.end() ? SimWifiFault::None : it->second;
-        delivery = m_delivery;
-        delayMs = m_nDelayMs;
-    }
+    const SimWifiFault fault = way.fault;
+    const SimWifiDelivery delivery = way.delivery;
+    const int delayMs = way.delayMs;
     if (fault == SimWifiFault::Disconnect)
         return false;
     if (fault == SimWifiFault::Silent || packets.empty())
@@ -348,6 +351,18 @@ bool SimWifiLogger::reply(int fd, uint8_t group, uint8_t subCommand, std::vector
         break;
     default:
         break;
+    }
+    if (fault == SimWifiFault::StopsReading)
+    {
+        for (const std::string& p : packets)
+            sendBytes(fd, p);
+        pollfd p[2] = {{m_nWake[0], POLLIN, 0}, {m_nRelease[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) > 0 && (p[1].revents & POLLIN))
+        {
+            char released;
+            [[maybe_unused]] const ssize_t n = ::read(m_nRelease[0], &released, 1);
+        }
+        return false;
     }
     if (delivery == SimWifiDelivery::Coalesced)
     {
@@ -397,6 +412,7 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
     const uint8_t group = static_cast<uint8_t>(request[1]);
     const uint8_t sub = request.size() > 4 ? static_cast<uint8_t>(request[4]) : 0;
     std::vector<std::string> out;
+    ReplyWay_S way;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!(group == 0xFC && sub == 0x03) || m_bRecordChunks)
@@ -404,6 +420,10 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
         m_cvRequest.notify_all();
 
         const int key = faultKey(group, sub);
+        auto fault = m_faults.find(key);
+        way.fault = fault == m_faults.end() ? SimWifiFault::None : fault->second;
+        way.delivery = m_delivery;
+        way.delayMs = m_nDelayMs;
         if (group == 0xFC && sub == 0x01)
             out.push_back(packet(group, status(1, m_infoPayload)));
         else if (group == 0xFC && sub == 0x05)
@@ -512,7 +532,7 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
             bool whole = !m_bChunkFault && m_nUploadKind != 0;
             for (bool r : m_received)
                 whole = whole && r;
-            if (whole && m_faults[key] == SimWifiFault::None)
+            if (whole && way.fault == SimWifiFault::None)
             {
                 m_temp = true;
                 m_uploads.push_back({m_nUploadKind, std::move(m_upload)});
@@ -535,6 +555,6 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
             out.push_back(packet(group, status(2, std::string(1, ok ? '\x01' : '\0'))));
         }
     }
-    return reply(fd, group, sub, std::move(out));
+    return reply(fd, group, way, std::move(out));
 }
 } // namespace testenv

@@ -42,6 +42,9 @@ enum class SimWifiFault
     Disconnect,
     // One reply with status 3 in place of all (a list that ends before its first entry).
     EndAtOnce,
+    // The reply, then nothing more is read from the connection until releaseStall(), which
+    // closes it.
+    StopsReading,
 };
 
 enum class SimWifiDelivery
@@ -84,6 +87,8 @@ public:
     void setReplyDelayMs(int ms);
     // Off: chunks are not kept among the requests (long uploads).
     void setRecordChunks(bool record);
+    // Ends a StopsReading stall by closing its connection.
+    void releaseStall();
 
     struct Upload_S
     {
@@ -117,13 +122,20 @@ private:
     void serve(int fd);
     // False when the connection is to end.
     bool answer(int fd, const std::string& request);
-    bool reply(int fd, uint8_t group, uint8_t subCommand, std::vector<std::string> packets);
+    struct ReplyWay_S
+    {
+        SimWifiFault fault = SimWifiFault::None;
+        SimWifiDelivery delivery = SimWifiDelivery::Whole;
+        int delayMs = 0;
+    };
+    bool reply(int fd, uint8_t group, const ReplyWay_S& way, std::vector<std::string> packets);
     bool sendBytes(int fd, const std::string& bytes);
     std::string sessionFile(uint8_t kind, uint8_t fileType, const std::string& name, bool& found) const;
 
     int m_nListen = -1;
     int m_nPort = 0;
     int m_nWake[2] = {-1, -1};
+    int m_nRelease[2] = {-1, -1};
     std::thread m_thread;
 
     mutable std::mutex m_mutex;

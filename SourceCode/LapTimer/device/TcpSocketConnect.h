@@ -94,7 +94,8 @@ private:
     // failure texts under `where`.
     bool receiveChecked(const wchar_t* where, uint8_t group, uint8_t expectedStatus, wifiBytes_S& reply);
     void dropConnection();
-    void uploadWorker(CString path);
+    // Sends the file's first `size` bytes as chunks, then asks whether the device has it whole.
+    void uploadWorker(CString path, uint64_t size);
     int downloadInto(const wchar_t* where, const CString& extension, const wifiBytes_S& request,
                      uint8_t expectedStatus, bool newForm, const CString& localPath, double* progress);
     int uploadAndMove(const CString& localPath, const wifiBytes_S& field, const wchar_t* where,

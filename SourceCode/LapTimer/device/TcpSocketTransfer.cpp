@@ -122,7 +122,7 @@ int CTcpSocketConnect::uploadFile(uint8_t uploadKind, const CString& path)
         m_bWorkerEnded = false;
         m_bWorkerLostStream = false;
     }
-    std::thread worker([this, path] { uploadWorker(path); });
+    std::thread worker([this, path, size] { uploadWorker(path, size); });
     const int64_t bound =
         m_nUploadWaitMs +
         static_cast<int64_t>((size + kUploadAllowanceBytes - 1) / kUploadAllowanceBytes) * 1000;
@@ -152,11 +152,14 @@ int CTcpSocketConnect::uploadFile(uint8_t uploadKind, const CString& path)
     return m_nUploadDone.load();
 }
 
-void CTcpSocketConnect::uploadWorker(CString path)
+void CTcpSocketConnect::uploadWorker(CString path, uint64_t size)
 {
     static const wchar_t* const where = L"thread_upload_file";
-    const auto finish = [this] {
+    // A worker that ends halfway through a packet, or without its reply, leaves the stream
+    // out of step: the caller then drops the connection.
+    const auto finish = [this](bool lostStream = false) {
         std::lock_guard<std::mutex> state(m_uploadMutex);
+        m_bWorkerLostStream = lostStream;
         m_bWorkerEnded = true;
         m_cvUpload.notify_all();
     };
@@ -168,38 +171,43 @@ void CTcpSocketConnect::uploadWorker(CString path)
     }
     const int fd = m_nSocket.load();
     const int replyWait = m_nReplyWaitMs;
+    // The file is read a batch at a time and cut into chunks in place.
+    std::vector<uint8_t> piece(kChunkBatchBytes);
     wifiBytes_S batch;
-    batch.reserve(kChunkBatchBytes + kWifiChunkBytes + 8);
-    uint8_t piece[kWifiChunkBytes];
+    batch.reserve(kChunkBatchBytes / kWifiChunkBytes * (kWifiChunkBytes + 8));
     uint16_t index = 0;
+    uint64_t sentBytes = 0;
     bool sent = true;
     for (;;)
     {
-        const size_t n = std::fread(piece, 1, sizeof piece, f);
-        if (n > 0)
-            CWifiFrame::appendUploadChunk(batch, index++, piece, n);
-        const bool last = n < sizeof piece;
-        if ((last || batch.size() >= kChunkBatchBytes) && !batch.empty())
+        // Never more than announced, should the file have grown since.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - sentBytes));
+        const size_t n = want > 0 ? std::fread(piece.data(), 1, want, f) : 0;
+        sentBytes += n;
+        batch.clear();
+        for (size_t at = 0; at < n; at += kWifiChunkBytes)
+            CWifiFrame::appendUploadChunk(batch, index++, piece.data() + at,
+                                          std::min(kWifiChunkBytes, n - at));
+        if (!batch.empty())
         {
             sent = wifilink::sendAll(fd, batch.data(), batch.size(), getDevClock().nowMs() + replyWait);
-            batch.clear();
             if (!sent)
                 break;
         }
-        if (last)
+        if (n < piece.size())
             break;
     }
     std::fclose(f);
     if (!sent)
     {
         log(L"[%s] send file: %s ... [fail]\n", where, path);
-        finish();
+        finish(true);
         return;
     }
     if (!sendRequest(CWifiFrame::request(kWifiGroupQuery, 0x04)))
     {
         log(L"[%s] send completed cmd ... [fail]\n", where);
-        finish();
+        finish(true);
         return;
     }
     wifiBytes_S reply;
@@ -207,10 +215,10 @@ void CTcpSocketConnect::uploadWorker(CString path)
     if (!CWifiFrame::readPacket(source, reply, kWifiMaxReply))
     {
         log(L"[%s] retrieve data ... [fail]\n", where);
-        std::lock_guard<std::mutex> state(m_uploadMutex);
-        m_bWorkerLostStream = true;
+        finish(true);
+        return;
     }
-    else if (reply[1] != kWifiGroupQuery)
+    if (reply[1] != kWifiGroupQuery)
         log(L"[%s] return wrong cmd type ... [err]\n", where);
     else if (reply.size() < 5 || reply[4] != 3)
         log(L"[%s] file upload maybe loss packet ... [fail]\n", where);

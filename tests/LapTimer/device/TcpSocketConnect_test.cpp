@@ -58,12 +58,16 @@ protected:
     }
     void TearDown() override { m_client.reset(); }
 
-    // Runs a call that waits on the device clock, moving the clock on until it returns.
-    template <class Call> auto withClockRunning(Call call)
+    // Runs a call that waits on the device clock: once the simulator has the request whose
+    // answer is faulted, the clock moves on until the call returns, at a pace that leaves the
+    // simulator time to write what it does send.
+    template <class Call> auto withClockRunning(uint8_t group, uint8_t subCommand, Call call)
     {
+        m_sim.clearRequests();
         auto done = std::async(std::launch::async, call);
-        while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-            m_clock.advanceMs(1000);
+        m_sim.waitForRequest(group, subCommand);
+        while (done.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+            m_clock.advanceMs(100);
         return done.get();
     }
 
@@ -196,12 +200,12 @@ TEST_F(TcpSocketConnectTest, BadRepliesFailWithTheirLogLines)
         m_log.clear();
         m_sim.setFault(0xFC, 0x01, c.fault);
         std::vector<CString> info{L"stale"};
-        withClockRunning([&] {
+        withClockRunning(0xFC, 0x01, [&] {
             m_client->queryDevInfo(info);
             return 0;
         });
         EXPECT_TRUE(info.empty());
-        EXPECT_TRUE(logged(c.line)) << plat::wideToUtf8(m_log.text());
+        EXPECT_TRUE(logged(c.line));
         EXPECT_EQ(m_client->isConnected(), c.staysConnected);
     }
 }
@@ -299,11 +303,23 @@ TEST_F(TcpSocketConnectTest, AnUploadTheDeviceNeverConfirmsFailsAtItsBound)
     m_sim.setFault(0xFC, 0x04, SimWifiFault::Silent);
     const std::string path = local("up.bin", pattern(5000));
     const int64_t start = m_clock.nowMs();
-    EXPECT_EQ(withClockRunning([&] { return m_client->uploadFile(6, wide(path)); }), 0);
+    EXPECT_EQ(withClockRunning(0xFC, 0x04, [&] { return m_client->uploadFile(6, wide(path)); }), 0);
     EXPECT_GE(m_clock.nowMs() - start, 10000) << "it waited for the device's reply, its bound passed";
     EXPECT_TRUE(logged(L"[thread_upload_file] retrieve data ... [fail]\n"));
     EXPECT_FALSE(m_client->isConnected());
     EXPECT_TRUE(m_sim.uploads().empty());
+
+    // A device that stops taking the chunks: the worker's send gives up at the reply wait.
+    ASSERT_EQ(m_client->socketConnect(), 1);
+    m_sim.setFault(0xFC, 0x02, SimWifiFault::StopsReading);
+    const std::string big = m_work + "/big.bin";
+    testenv::writeFile(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), 32 << 20), 0);
+    EXPECT_EQ(withClockRunning(0xFC, 0x02, [&] { return m_client->uploadFile(6, wide(big)); }), 0);
+    EXPECT_TRUE(logged(L"[thread_upload_file] send file: " + wide(big).str() + L" ... [fail]\n"));
+    EXPECT_FALSE(m_client->isConnected());
+    m_sim.setFault(0xFC, 0x02, SimWifiFault::None);
+    m_sim.releaseStall();
 
     // A device that finds the file incomplete.
     ASSERT_EQ(m_client->socketConnect(), 1);
@@ -428,7 +444,8 @@ TEST_F(TcpSocketConnectTest, FailedDownloadsLeaveNoFile)
     // The device stops in the middle of a data packet.
     m_sim.setPacketData(500);
     m_sim.setFault(0xFB, 0x04, SimWifiFault::LieLength);
-    EXPECT_EQ(withClockRunning([&] { return m_client->downloadSessFiles(0, wide(folder), L"CUT", nullptr); }),
+    EXPECT_EQ(withClockRunning(0xFB, 0x04,
+                               [&] { return m_client->downloadSessFiles(0, wide(folder), L"CUT", nullptr); }),
               0);
     EXPECT_TRUE(logged(L"[CTcpSocketConnect::downloadBinDat][BIN] retrieving file data ... [fail]\n"));
 
