@@ -14,7 +14,7 @@
 #include "Platform/serial/SerialPort.h"
 
 #include "../tests/support/SimLogger.h"
-#include "support/PseudoRandomBytes.h"
+#include "support/TransferBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -225,15 +225,6 @@ void BM_DownloadLogMemory(benchmark::State& state)
     state.counters["settings_ms"] =
         benchmark::Counter(static_cast<double>(settingsUs) / 1000.0, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFlash);
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
 // The two back to back, in turns first: the ratio of each pair, and its median.

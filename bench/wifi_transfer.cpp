@@ -12,7 +12,7 @@
 
 #include "Platform/Utf.h"
 #include "support/BenchHome.h"
-#include "support/PseudoRandomBytes.h"
+#include "support/TransferBench.h"
 
 #include "../tests/support/SimWifiLogger.h"
 
@@ -56,15 +56,6 @@ std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
 // A connected loopback pair.
