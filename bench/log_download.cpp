@@ -14,6 +14,7 @@
 #include "Platform/serial/SerialPort.h"
 
 #include "../tests/support/SimLogger.h"
+#include "support/TransferBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,18 +36,7 @@ constexpr unsigned kFlash = 8388608;
 
 const std::vector<uint8_t>& image()
 {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(kFlash);
-        uint32_t x = 2463534242u;
-        for (uint8_t& v : b)
-        {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            v = static_cast<uint8_t>(x);
-        }
-        return b;
-    }();
+    static const std::vector<uint8_t> bytes = pseudoRandomBytes(kFlash);
     return bytes;
 }
 
@@ -235,15 +225,6 @@ void BM_DownloadLogMemory(benchmark::State& state)
     state.counters["settings_ms"] =
         benchmark::Counter(static_cast<double>(settingsUs) / 1000.0, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFlash);
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
 // The two back to back, in turns first: the ratio of each pair, and its median.

@@ -354,6 +354,57 @@ int CRegistrySetting::g_GetDispTimeZoneBias()
     return bias;
 }
 
+// WiFi loggers
+
+CString CRegistrySetting::g_GetWifiHost()
+{
+    return readText(L"WifiHost", L"192.168.10.1");
+}
+void CRegistrySetting::g_SetWifiHost(const CString& value)
+{
+    writeText(L"WifiHost", value);
+}
+int CRegistrySetting::g_GetWifiPort()
+{
+    return readInt(L"WifiPort", 5001);
+}
+void CRegistrySetting::g_SetWifiPort(int value)
+{
+    writeInt(L"WifiPort", value);
+}
+CString CRegistrySetting::g_GetWifiWorkFolder()
+{
+    return readText(L"WifiWorkFolder");
+}
+void CRegistrySetting::g_SetWifiWorkFolder(const CString& value)
+{
+    writeText(L"WifiWorkFolder", value);
+}
+int CRegistrySetting::g_GetWifiConnectWaitMs()
+{
+    return readInt(L"WifiConnectWaitMs", 5000);
+}
+void CRegistrySetting::g_SetWifiConnectWaitMs(int value)
+{
+    writeInt(L"WifiConnectWaitMs", value);
+}
+int CRegistrySetting::g_GetWifiReplyWaitMs()
+{
+    return readInt(L"WifiReplyWaitMs", 10000);
+}
+void CRegistrySetting::g_SetWifiReplyWaitMs(int value)
+{
+    writeInt(L"WifiReplyWaitMs", value);
+}
+int CRegistrySetting::g_GetWifiUploadWaitMs()
+{
+    return readInt(L"WifiUploadWaitMs", 30000);
+}
+void CRegistrySetting::g_SetWifiUploadWaitMs(int value)
+{
+    writeInt(L"WifiUploadWaitMs", value);
+}
+
 // Serial logger and import
 
 int CRegistrySetting::g_GetGPSComPort()

@@ -75,6 +75,22 @@ public:
     static int g_GetDispTimeZoneBias();
 
     // Serial logger and import
+    // The WiFi loggers: their access point's address and port, the folder every file of the
+    // protocol passes through (empty: "Lapmira" in the local application data), and the
+    // longest waits in milliseconds for a connect, a reply and an upload's completion (plus 1 s
+    // per 64 KiB of the file).
+    static CString g_GetWifiHost();
+    static void g_SetWifiHost(const CString& value);
+    static int g_GetWifiPort();
+    static void g_SetWifiPort(int value);
+    static CString g_GetWifiWorkFolder();
+    static void g_SetWifiWorkFolder(const CString& value);
+    static int g_GetWifiConnectWaitMs();
+    static void g_SetWifiConnectWaitMs(int value);
+    static int g_GetWifiReplyWaitMs();
+    static void g_SetWifiReplyWaitMs(int value);
+    static int g_GetWifiUploadWaitMs();
+    static void g_SetWifiUploadWaitMs(int value);
     static int g_GetGPSComPort();
     static void g_SetGPSComPort(int value);
     static bool g_GetGPSAutoScan();

@@ -12,7 +12,9 @@ bool CDeviceNameFile::write(const CString& path, const CString& name)
     return true;
 }
 
-CString CDeviceNameFile::readLastLine(const CString& path)
+namespace
+{
+CString readLine(const CString& path, bool last)
 {
     CStdioFileEx file;
     CString name;
@@ -20,18 +22,22 @@ CString CDeviceNameFile::readLastLine(const CString& path)
         return name;
     CString line;
     while (file.ReadString(line))
+    {
         name = line;
+        if (!last)
+            break;
+    }
     file.Close();
     return name;
+}
+} // namespace
+
+CString CDeviceNameFile::readLastLine(const CString& path)
+{
+    return readLine(path, true);
 }
 
 CString CDeviceNameFile::readFirstLine(const CString& path)
 {
-    CStdioFileEx file;
-    CString name;
-    if (!file.Open(path, CFile::modeRead | CFile::typeText))
-        return name;
-    file.ReadString(name);
-    file.Close();
-    return name;
+    return readLine(path, false);
 }

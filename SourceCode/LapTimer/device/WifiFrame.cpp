@@ -76,13 +76,21 @@ uint8_t CWifiFrame::byteSum(const uint8_t* data, size_t count)
 
 wifiBytes_S CWifiFrame::uploadChunk(uint16_t index, const uint8_t* data, size_t count)
 {
+    wifiBytes_S out;
+    appendUploadChunk(out, index, data, count);
+    return out;
+}
+
+void CWifiFrame::appendUploadChunk(wifiBytes_S& out, uint16_t index, const uint8_t* data, size_t count)
+{
     count = std::min(count, kWifiChunkBytes);
-    wifiBytes_S params;
-    params.reserve(3 + count);
-    putU16(params, index);
-    params.push_back(byteSum(data, count));
-    params.insert(params.end(), data, data + count);
-    return request(kWifiGroupQuery, 0x03, params.data(), params.size());
+    out.push_back(0xFF);
+    out.push_back(kWifiGroupQuery);
+    putU16(out, static_cast<uint16_t>(count + 4));
+    out.push_back(0x03);
+    putU16(out, index);
+    out.push_back(byteSum(data, count));
+    out.insert(out.end(), data, data + count);
 }
 
 wifiBytes_S CWifiFrame::moveRequest(const wifiBytes_S& field)

@@ -50,6 +50,8 @@ public:
     static bool uploadHeader(uint8_t uploadKind, uint64_t fileSize, wifiBytes_S& out);
     // count from 1 to kWifiChunkBytes.
     static wifiBytes_S uploadChunk(uint16_t index, const uint8_t* data, size_t count);
+    // The same chunk appended to out (chunks go out back to back).
+    static void appendUploadChunk(wifiBytes_S& out, uint16_t index, const uint8_t* data, size_t count);
     static uint8_t byteSum(const uint8_t* data, size_t count);
     // The move of the device's temporary upload file to the destination field.
     static wifiBytes_S moveRequest(const wifiBytes_S& field);
@@ -72,7 +74,7 @@ public:
     static uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
     static uint32_t readU32(const uint8_t* p)
     {
-        return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16
-             | static_cast<uint32_t>(p[2]) << 8 | p[3];
+        return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+               static_cast<uint32_t>(p[2]) << 8 | p[3];
     }
 };

@@ -3,6 +3,7 @@
 #include "DebugLog.h"
 #include "DeviceFileLookup.h"
 #include "DeviceInfo.h"
+#include "DeviceNameFile.h"
 #include "GpsDevice.h"
 #include "GuiServices.h"
 #include "RemovableDrives.h"
@@ -286,16 +287,9 @@ void CDeviceWatcher::scanRemovableDrives(bool& attached, bool& removed)
         m_strDeviceName.Empty();
         if (type >= 1 && type <= 5)
         {
-            std::vector<CString> names;
             const CString nameFile = findDeviceFile(root, L"CONFIG/DeviceName.txt");
-            if (!nameFile.IsEmpty() && readDeviceTextLines(nameFile, names))
-            {
-                for (const CString& name : names)
-                {
-                    if (!name.IsEmpty())
-                        m_strDeviceName = name;
-                }
-            }
+            if (!nameFile.IsEmpty())
+                m_strDeviceName = CDeviceNameFile::readLastLine(nameFile);
         }
         if (!model.IsEmpty() && model.str() != m_strModelName.str())
         {

@@ -2,6 +2,7 @@
 
 #include "DeviceInfo.h"
 #include "DeviceLogFixture.h"
+#include "DeviceNameFile.h"
 #include "RemovableDrives.h"
 
 #include "Platform/Utf.h"
@@ -195,6 +196,19 @@ TEST_F(DeviceWatcherTest, DeviceFilesAndLogsAreFoundInAnyCase)
     EXPECT_EQ(e[0].devModel, 3);
     EXPECT_EQ(e[0].deviceName, CString()) << "no DeviceName.txt";
     EXPECT_TRUE(e[0].holdsLogs) << "a run's \".bin\" is a log in any letter case";
+}
+
+TEST_F(DeviceWatcherTest, TheNameIsTheLastLineOfTheSharedNameFile)
+{
+    const std::string d = drive("named");
+    devlog::writeDeviceConfig(d, "VX-5200RR", "");
+    // As the rename writes it (UTF-16LE after its mark), with an older line left above.
+    ASSERT_TRUE(CDeviceNameFile::write(wide(d + "/CONFIG/DeviceName.txt"), L"OLD\r\nNEW"));
+    offer({d});
+    m_watcher.pass();
+    std::vector<DeviceEvent_S> e = take();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].deviceName, CString(L"NEW"));
 }
 
 TEST_F(DeviceWatcherTest, AnUnknownModelOnTheFirstDriveHidesTheSecond)
