@@ -45,9 +45,8 @@ public:
         : m_dir(makeTempDir("web")), m_ca(m_dir), m_cert(m_ca.issue("service", "localhost")),
           m_server(&m_cert)
     {
-        m_server.server().Post(R"(/API/(\w+)\.php)", [this](const httplib::Request& req,
-                                                            httplib::Response& res,
-                                                            const httplib::ContentReader& reader) {
+        const auto script = [this](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
             WebRequest_S request{req.matches[1].str(), {}};
             reader(
                 [&](const httplib::MultipartFormData& part) {
@@ -62,7 +61,10 @@ public:
             m_requests.push_back(request);
             const auto it = m_answers.find(request.script);
             res.set_content(it == m_answers.end() ? std::string("{\"code\":0}") : it->second, "text/html");
-        });
+        };
+        // The service's scripts and the maker's site's, told apart by their names.
+        m_server.server().Post(R"(/API/(\w+)\.php)", script);
+        m_server.server().Post(R"(/ftp_folder/Lapmira/(\w+)\.php)", script);
         m_server.server().Get("/public/Lapmira/func.conf",
                               [this](const httplib::Request&, httplib::Response& res) {
                                   std::lock_guard<std::mutex> lock(m_mutex);
@@ -79,6 +81,7 @@ public:
         const std::wstring base = m_server.url("");
         CRegistrySetting::g_SetWebServiceUrl(CString(base.c_str()));
         CRegistrySetting::g_SetWebStorageUrl(CString((base + L"/").c_str()));
+        CRegistrySetting::g_SetWebSiteAddress(CString(base.c_str()));
         CRegistrySetting::g_SetWebCaFile(
             CString(std::wstring(m_ca.caFile().begin(), m_ca.caFile().end()).c_str()));
     }
@@ -87,6 +90,7 @@ public:
         m_server.stop();
         CRegistrySetting::g_SetWebServiceUrl(L"");
         CRegistrySetting::g_SetWebStorageUrl(L"");
+        CRegistrySetting::g_SetWebSiteAddress(L"");
         CRegistrySetting::g_SetWebCaFile(L"");
     }
 

@@ -8,6 +8,7 @@
 // request sends anything.
 
 #include "FeatureSwitches.h"
+#include "FwVersions.h"
 #include "UserInfoDb.h"
 
 #include "Platform/mfc/CString.h"
@@ -87,6 +88,19 @@ public:
     // Saves the account picture as <local application data>/Lapmira/<uid>.<ext>, ext png, jpg or
     // jpeg from the address's path; anything else is not saved. Logs the outcome.
     void downloadUserPicture(int uid, const std::wstring& address);
+
+    // Update and report queries: no user, no client token. The version queries are true when
+    // the answer parsed without error (missing members give empty texts); a record the model
+    // needs that is null sends nothing.
+    bool queryAppUpdate(std::wstring& version, std::wstring& checksum);
+    bool queryDevTrackMapUpdate(std::wstring& version, std::wstring& checksum, const std::wstring& model);
+    bool queryDevFirmwareUpdate(const std::wstring& model, FwVersionChecksum* singleFw,
+                                DevFwVersions* loggerFw, DevFwUpdateInfo* partsFw);
+    // The maker's site's news count for "TW", "JP", "DE" or "Other"; 0 when it cannot be read.
+    int queryNewsCount(const std::wstring& locate);
+    // The newly attached device model, to the maker's site and to the service; answers unread.
+    void reportDeviceModel(const std::wstring& guid, const std::wstring& device);
+    void reportDeviceCollect(const std::wstring& guid, const std::wstring& device);
 
     // Sends one framed request: the common fields, "User" (the credentials encrypted) when given,
     // then the own fields. false when nothing could be sent (offline, no token for a user

@@ -355,3 +355,88 @@ TEST_F(WebApiClientTest, AccountPictureKeepsOnlyAPictureExtensionFromTheAddressP
     EXPECT_NE(std::wstring::npos, text.find(L"Download user picture ... [success]\n"));
     EXPECT_NE(std::wstring::npos, text.find(L"Download user picture ... [fail]\n"));
 }
+
+TEST_F(WebApiClientTest, ProductQueriesSendTheModelsCodeAndReadTheirMembers)
+{
+    std::wstring version = L"old", checksum = L"old";
+    m_service.answer("queryProdUpdate", "{\"application\":{\"ver\":\"2.1.0\",\"chksum\":\"AB12\"}}");
+    EXPECT_TRUE(m_client.queryAppUpdate(version, checksum));
+    EXPECT_EQ(L"2.1.0", version);
+    EXPECT_EQ(L"AB12", checksum);
+    m_service.answer("queryProdUpdate", "{}");
+    EXPECT_TRUE(m_client.queryAppUpdate(version, checksum));
+    EXPECT_EQ(L"", version);
+    version = L"kept";
+    m_service.answer("queryProdUpdate", "{\"application\":{\"ver\":\"2.1.0\",}");
+    EXPECT_FALSE(m_client.queryAppUpdate(version, checksum));
+    EXPECT_EQ(L"kept", version);
+
+    m_service.answer("queryProdUpdate", "{\"trackmap\":\"20260501\",\"trackmap_Chk\":\"CD34\"}");
+    EXPECT_TRUE(m_client.queryDevTrackMapUpdate(version, checksum, L""));
+    EXPECT_EQ(L"20260501", version);
+    EXPECT_EQ(L"CD34", checksum);
+    EXPECT_TRUE(m_client.queryDevTrackMapUpdate(version, checksum, L"VX-K3100P"));
+    EXPECT_EQ(L"", version) << "a text where the model's object belongs reads empty";
+    m_service.takeRequests();
+    EXPECT_TRUE(m_client.queryDevTrackMapUpdate(version, checksum, L"VX-K3100P2"));
+    EXPECT_TRUE(m_client.queryDevTrackMapUpdate(version, checksum, L"VX-K3100P "));
+    std::vector<WebRequest_S> maps = m_service.takeRequests();
+    ASSERT_EQ(2u, maps.size());
+    EXPECT_EQ("3100P2", maps[0].field("prod"));
+    EXPECT_EQ("DevTrackMap", maps[1].field("prod")) << "a trailing blank makes another model";
+
+    FwVersionChecksum single;
+    DevFwVersions logger;
+    DevFwUpdateInfo parts;
+    parts.wifiVersion = L"w1";
+    m_service.answer("queryProdUpdate",
+                     "{\"FW\":{\"ver\":\"1.2\",\"chksum\":\"EE\"},\"BL_Ver\":\"b\",\"AP_Ver\":"
+                     "\"a\",\"FW_Ver\":\"f\",\"FONT_Ver\":\"7\",\"FONT_Chk\":\"F7\"}");
+    EXPECT_TRUE(m_client.queryDevFirmwareUpdate(L"VX-K3100P2", &single, nullptr, nullptr));
+    EXPECT_EQ(L"1.2", single.version);
+    EXPECT_FALSE(m_client.queryDevFirmwareUpdate(L"HB-7500RR", &single, nullptr, &parts));
+    EXPECT_TRUE(m_client.queryDevFirmwareUpdate(L"HB-7500RR", nullptr, &logger, nullptr));
+    EXPECT_EQ(L"b", logger.blVersion);
+    EXPECT_EQ(L"f", logger.apVersion);
+    EXPECT_TRUE(m_client.queryDevFirmwareUpdate(L"vx-k3100", nullptr, nullptr, &parts));
+    EXPECT_EQ(L"a", parts.apVersion);
+    EXPECT_EQ(L"7", parts.fontVersion);
+    EXPECT_EQ(L"w1", parts.wifiVersion) << "parts the answer does not name are left alone";
+
+    const std::vector<WebRequest_S> sent = m_service.takeRequests();
+    ASSERT_EQ(3u, sent.size());
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"prod", "3100P2"}}), sent[0].fields);
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"prod", "7500RR"}}), sent[1].fields);
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"prod", "DevModel"}, {"model", "vx-k3100"}}),
+              sent[2].fields);
+}
+
+TEST_F(WebApiClientTest, NewsCountAndDeviceReports)
+{
+    struct Case
+    {
+        const char* answer;
+        int count;
+    } cases[] = {{"12", 12}, {"12 words", 12}, {"  7", 7}, {"", 0}, {"x12", 0}};
+    for (const Case& c : cases)
+    {
+        m_service.answer("queryNewsCnt", c.answer);
+        EXPECT_EQ(c.count, m_client.queryNewsCount(L"DE")) << c.answer;
+    }
+    m_service.takeRequests();
+    m_client.reportDeviceModel(L"host-ZX40017", L"VX-K3100P");
+    m_client.reportDeviceCollect(L"host-ZX40017", L"VX-K3100P");
+    const std::vector<WebRequest_S> sent = m_service.takeRequests();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ("UpdateDevModel", sent[0].script);
+    EXPECT_EQ(
+        (std::vector<std::pair<std::string, std::string>>{{"guid", "host-ZX40017"}, {"device", "VX-K3100P"}}),
+        sent[0].fields);
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
+                  {"prod", "LapmiraDeviceCollect"}, {"guid", "host-ZX40017"}, {"device", "VX-K3100P"}}),
+              sent[1].fields);
+
+    CRegistrySetting::g_SetWebSiteAddress(L"");
+    EXPECT_EQ(0, m_client.queryNewsCount(L"DE"));
+    EXPECT_TRUE(m_service.takeRequests().empty());
+}
