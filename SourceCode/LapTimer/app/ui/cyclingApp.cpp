@@ -21,6 +21,7 @@
 #include "SingleInstance.h"
 #include "SportProjMgr.h"
 #include "StartupWebClient.h"
+#include "WebServiceImpl.h"
 #include "ToolCmdObj.h"
 #include "TrackCommandUi.h"
 #include "WxGuiServices.h"
@@ -197,6 +198,7 @@ bool CcyclingApp::initInstance()
     m_startup.prepareConversion(ws);
 
     writeDebugLog(L"SetRegistryKey: Orbanet Tech - Racing: 1.0 ... [OK]\n\n");
+    installWebService();
     if (startupWebClient_V* web = getStartupWebClient())
         web->openUserInfoStore();
 
