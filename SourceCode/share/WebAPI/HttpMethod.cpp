@@ -83,10 +83,7 @@ size_t CHttpMethod::collect(char* data, size_t size, size_t count, void* self)
     // Fewer bytes taken than offered ends the transfer as failed: the announced size is checked
     // by libcurl, this catches answers that never announce one.
     if (method->m_strResponse.size() + bytes > method->m_limits.maxAnswerBytes)
-    {
-        method->m_bAnswerTooLong = true;
         return 0;
-    }
     method->m_strResponse.append(data, bytes);
     return bytes;
 }
@@ -112,7 +109,6 @@ void CHttpMethod::cleanupCurlHandle()
         curl_easy_cleanup(m_hCurl);
     m_hCurl = nullptr;
     m_strResponse.clear();
-    m_bAnswerTooLong = false;
 }
 
 long CHttpMethod::responseCode() const

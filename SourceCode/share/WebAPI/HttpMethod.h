@@ -60,7 +60,6 @@ private:
     int m_nTimeout = 0;
     HttpLimits_S m_limits;
     std::string m_strCaFile;
-    bool m_bAnswerTooLong = false;
 };
 
 // The libcurl options every transfer of the program shares: http and https only (redirects

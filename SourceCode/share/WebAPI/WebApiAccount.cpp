@@ -168,19 +168,23 @@ bool CWebApiClient::checkToken()
            answer.code == 0;
 }
 
+bool CWebApiClient::loggedInRequest(const wchar_t* script, bool rejectHtml, UserInfo_S& user,
+                                    ApiAnswer_S& answer)
+{
+    m_pUsers->getLastUser(&user);
+    std::wstring text;
+    const bool ok = userLoginEnabled() && post(script, reqUser, &user, {}, text) &&
+                    readApiAnswer(text, rejectHtml, answer) && answer.code == 0;
+    loginState = ok ? 1 : 0;
+    return ok;
+}
+
 bool CWebApiClient::renewToken()
 {
     UserInfo_S user;
-    m_pUsers->getLastUser(&user);
-    std::wstring text;
     ApiAnswer_S answer;
-    if (!userLoginEnabled() || !post(L"RenewToken", reqUser, &user, {}, text) ||
-        !readApiAnswer(text, true, answer) || answer.code != 0)
-    {
-        loginState = 0;
+    if (!loggedInRequest(L"RenewToken", true, user, answer))
         return false;
-    }
-    loginState = 1;
     user.token = CString(answer.text("access_token").c_str());
     m_pUsers->saveUser(user);
     return true;
@@ -189,16 +193,9 @@ bool CWebApiClient::renewToken()
 bool CWebApiClient::getUserInfo()
 {
     UserInfo_S user;
-    m_pUsers->getLastUser(&user);
-    std::wstring text;
     ApiAnswer_S answer;
-    if (!userLoginEnabled() || !post(L"Info", reqUser, &user, {}, text) ||
-        !readApiAnswer(text, false, answer) || answer.code != 0)
-    {
-        loginState = 0;
+    if (!loggedInRequest(L"Info", false, user, answer))
         return false;
-    }
-    loginState = 1;
     const zqJsonValue_C* details = answer.member("1", answer.member("data"));
     user.gender = decimal(answer.text("gender", details));
     user.email = CString(answer.text("Account", details).c_str());

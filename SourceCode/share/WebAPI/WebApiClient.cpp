@@ -40,6 +40,21 @@ std::wstring ApiAnswer_S::text(const char* key, const zqJsonValue_C* parent) con
     return s ? std::wstring(s) : std::wstring();
 }
 
+bool postFields(const std::wstring& url, const std::vector<std::pair<std::wstring, std::wstring>>& fields,
+                int timeoutSeconds, std::wstring* answer)
+{
+    if (url.empty())
+        return false;
+    CPostMethod method(url, timeoutSeconds);
+    for (const auto& [name, value] : fields)
+        method.addParameter(name, value);
+    if (CHttpClient().executeMethod(method) != 0)
+        return false;
+    if (answer)
+        *answer = method.getResponseText();
+    return true;
+}
+
 bool readApiAnswer(const std::wstring& text, bool rejectHtml, ApiAnswer_S& answer)
 {
     if (rejectHtml && (text.empty() || text.find(L"<html>") != std::wstring::npos))
@@ -85,11 +100,8 @@ void CWebApiClient::loadFeatureSwitches()
 bool CWebApiClient::checkNetwork()
 {
     const std::wstring service = serviceAddress();
-    if (service.empty())
-        return false;
-    CPostMethod method(service + L"/API/queryProdUpdate.php", 5);
-    method.addParameter(L"prod", L"LMPC");
-    return CHttpClient().executeMethod(method) == 0;
+    return !service.empty() &&
+           postFields(service + L"/API/queryProdUpdate.php", {{L"prod", L"LMPC"}}, 5, nullptr);
 }
 
 bool CWebApiClient::post(const wchar_t* script, RequestKind_E kind, const UserInfo_S* user, const Fields& own,
@@ -109,31 +121,26 @@ bool CWebApiClient::post(const wchar_t* script, RequestKind_E kind, const UserIn
     const std::string iv = plat::wideToUtf8(state);
     const std::wstring clientId = std::to_wstring(CRegistrySetting::g_GetWebClientId());
 
-    CPostMethod method(service + L"/API/" + script + L".php", 0);
-    method.addParameter(L"Client_id", clientId);
+    Fields fields{{L"Client_id", clientId}};
     if (userRequest)
-        method.addParameter(L"Access_Token", user->token.str());
+        fields.emplace_back(L"Access_Token", user->token.str());
     else
     {
         const std::wstring token = encryptToBase64(clientId + L":" + plat::utf8ToWide(key), key, iv);
         if (token.empty())
             return false;
-        method.addParameter(kind == reqClientToken ? L"Client_token" : L"Access_Token", token);
+        fields.emplace_back(kind == reqClientToken ? L"Client_token" : L"Access_Token", token);
     }
-    method.addParameter(L"State", state);
+    fields.emplace_back(L"State", state);
     if (userRequest)
-        method.addParameter(L"UserID", std::to_wstring(user->uid));
+        fields.emplace_back(L"UserID", std::to_wstring(user->uid));
     if (credentials)
     {
         const std::wstring encrypted = encryptToBase64(*credentials, key, iv);
         if (encrypted.empty())
             return false;
-        method.addParameter(L"User", encrypted);
+        fields.emplace_back(L"User", encrypted);
     }
-    for (const auto& [name, value] : own)
-        method.addParameter(name, value);
-    if (CHttpClient().executeMethod(method) != 0)
-        return false;
-    answer = method.getResponseText();
-    return true;
+    fields.insert(fields.end(), own.begin(), own.end());
+    return postFields(service + L"/API/" + script + L".php", fields, 0, &answer);
 }

@@ -9,6 +9,7 @@
 
 #include "FeatureSwitches.h"
 #include "FwVersions.h"
+#include "TrackMap.h"
 #include "UserInfoDb.h"
 
 #include "Platform/mfc/CString.h"
@@ -35,6 +36,11 @@ struct ApiAnswer_S
     // A member's text: its value when it is a JSON string, else empty.
     std::wstring text(const char* key, const zqJsonValue_C* parent = nullptr) const;
 };
+
+// Posts the fields, in order, to the address: false when the address is empty or the exchange
+// failed; else the answer text (when asked for).
+bool postFields(const std::wstring& url, const std::vector<std::pair<std::wstring, std::wstring>>& fields,
+                int timeoutSeconds, std::wstring* answer);
 
 // Reads an answer text: rejectHtml fails an empty text or one holding "<html>" before parsing;
 // a text that is not a JSON object fails.
@@ -89,6 +95,14 @@ public:
     // jpeg from the address's path; anything else is not saved. Logs the outcome.
     void downloadUserPicture(int uid, const std::wstring& address);
 
+    // Track lists. Official tracks changed since sinceDate (the service's time stamp), in the
+    // answer's order; empty on any failure.
+    std::vector<TrackMap_S> getUpdatedTrackList(int sinceDate);
+    // One track by id into `track`; false (nothing sent for an id below 1) when it cannot be read.
+    bool getTrackById(int mapId, TrackMap_S& track);
+    // The stored user's own tracks, those with a negative status left out.
+    std::vector<TrackMap_S> getPersonalTrackList();
+
     // Update and report queries: no user, no client token. The version queries are true when
     // the answer parsed without error (missing members give empty texts); a record the model
     // needs that is null sends nothing.
@@ -112,6 +126,10 @@ public:
     static bool privilegeIsAdmin(const std::wstring& privilege);
 
 private:
+    // A request of the logged-in user whose failure logs out (switch off, no token, no answer, a
+    // code other than 0): the login state becomes 1 or 0 by its outcome.
+    bool loggedInRequest(const wchar_t* script, bool rejectHtml, UserInfo_S& user, ApiAnswer_S& answer);
+
     CUserInfoDb* m_pUsers;
     std::atomic<bool> m_bTrackPng{true};
     std::atomic<bool> m_bUserLogin{true};

@@ -17,19 +17,11 @@ namespace
 {
 using Fields = CWebApiClient::Fields;
 
-// The answer text of a post, or false when nothing could be sent or the exchange failed.
+// A script under a base address; an empty base (offline) sends nothing.
 bool postTo(const std::wstring& base, const wchar_t* path, const Fields& fields, int timeout,
             std::wstring& text)
 {
-    if (base.empty())
-        return false;
-    CPostMethod method(base + path, timeout);
-    for (const auto& [name, value] : fields)
-        method.addParameter(name, value);
-    if (CHttpClient().executeMethod(method) != 0)
-        return false;
-    text = method.getResponseText();
-    return true;
+    return !base.empty() && postFields(base + path, fields, timeout, &text);
 }
 
 std::wstring makerSite()

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 using testenv::ScriptedWebService;
 using testenv::WebRequest_S;
@@ -439,4 +440,120 @@ TEST_F(WebApiClientTest, NewsCountAndDeviceReports)
     CRegistrySetting::g_SetWebSiteAddress(L"");
     EXPECT_EQ(0, m_client.queryNewsCount(L"DE"));
     EXPECT_TRUE(m_service.takeRequests().empty());
+}
+
+namespace
+{
+// One track of an answer: every member a JSON string; `changes` replace or add members.
+std::string trackJson(int id, const std::map<std::string, std::string>& changes)
+{
+    std::map<std::string, std::string> members = {
+        {"id", std::to_string(id)}, {"uid", "5"}, {"status", "1"}, {"shared", "1"}, {"type", "circuit"},
+        {"CountryCode", "IT"}, {"timezone", "60"}, {"Label", "Monza"}, {"lat", "45.62"}, {"lon", ""},
+        {"BCNXFile", "https://storage/monza.bcnx"}, {"boundary", "{\\\"LBLat\\\":45.6}"},
+        {"description", "fast"}, {"uDate", "1700000000"}, {"expire", "0"}, {"cDate", "1600000000"}, {"Name", ""}};
+    for (const auto& [key, value] : changes)
+        members[key] = value;
+    std::string json;
+    for (const auto& [key, value] : members)
+        json += (json.empty() ? "{\"" : ",\"") + key + "\":\"" + value + "\"";
+    return json + "}";
+}
+
+std::string listJson(const std::vector<std::string>& tracks)
+{
+    std::string data;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        data += (i ? "," : "") + ("\"" + std::to_string(i + 1) + "\":") + tracks[i];
+    return "{\"code\":0,\"data\":{" + data + "}}";
+}
+} // namespace
+
+TEST_F(WebApiClientTest, TrackListsFillOneRecordPerMemberInTheirOrder)
+{
+    const std::map<std::string, std::string> names = {
+        {"Name", "{\\\"GREEN\\\":\\\"g\\\",\\\"EN\\\":\\\"Autodromo\\\",\\\"IT\\\":\\\"x\\\"}"}};
+    std::vector<std::string> many;
+    for (int i = 1; i <= 1500; ++i)
+        many.push_back(trackJson(i, names));
+    m_service.answer("TrackList", listJson(many));
+    const std::vector<TrackMap_S> tracks = m_client.getUpdatedTrackList(0);
+    ASSERT_EQ(1500u, tracks.size());
+    EXPECT_EQ(1500, tracks.back().mapId);
+    const TrackMap_S& t = tracks.front();
+    EXPECT_EQ(1, t.mapId);
+    EXPECT_EQ(5, t.uid);
+    EXPECT_EQ(1, t.trackType) << "official whatever shared says";
+    EXPECT_EQ(1, t.status);
+    EXPECT_EQ(CString(L"circuit"), t.type);
+    EXPECT_EQ(CString(L"IT"), t.countryCode);
+    EXPECT_EQ(60, t.timezone);
+    EXPECT_EQ(CString(L"Monza"), t.sName);
+    EXPECT_EQ(CString(L"{\"GREEN\":\"g\",\"EN\":\"Autodromo\",\"IT\":\"x\"}"), t.fName);
+    EXPECT_DOUBLE_EQ(45.62, t.lat);
+    EXPECT_DOUBLE_EQ(0.0, t.lon);
+    EXPECT_EQ(CString(L"https://storage/monza.bcnx"), t.bcnxUrl);
+    EXPECT_EQ(CString(L"{\"LBLat\":45.6}"), t.boundary);
+    EXPECT_EQ(CString(L"fast"), t.description);
+    EXPECT_EQ(1700000000, t.updateDate);
+    EXPECT_EQ(1600000000, t.createDate);
+    const std::vector<WebRequest_S> sent = m_service.takeRequests();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("Timestamp", sent[0].field("Filter"));
+    EXPECT_EQ("0", sent[0].field("FilterValue"));
+
+    for (const char* answer : {"{\"code\":0,\"data\":{}}", "{\"code\":0,\"data\":[1]}",
+                               "{\"code\":1,\"data\":{}}", "<html>{\"code\":0}</html>"})
+    {
+        m_service.answer("TrackList", answer);
+        EXPECT_TRUE(m_client.getUpdatedTrackList(1700000000).empty()) << answer;
+    }
+}
+
+TEST_F(WebApiClientTest, ATrackByIdOrOfTheUserIsMarkedAsAUserTrackWithItsEnglishName)
+{
+    TrackMap_S track;
+    EXPECT_FALSE(m_client.getTrackById(0, track));
+    EXPECT_FALSE(m_client.getTrackById(-1, track));
+    EXPECT_TRUE(m_service.takeRequests().empty());
+
+    struct Case
+    {
+        std::map<std::string, std::string> changes;
+        const wchar_t* fName;
+        int trackType;
+    } cases[] = {
+        {{{"Name", "{\\\"GREEN\\\":\\\"g\\\",\\\"EN\\\":\\\"Autodromo\\\"}"}}, L"*Autodromo", 2},
+        {{{"Name", "{\\\"IT\\\":\\\"x\\\"}"}, {"shared", "0"}}, L"*Monza", 3},
+        {{{"Name", "not json"}, {"shared", "2"}}, L"*Monza", 3},
+    };
+    for (const Case& c : cases)
+    {
+        m_service.answer("TrackList", listJson({trackJson(77, c.changes)}));
+        track = TrackMap_S();
+        track.status = 9;
+        track.trackHeading = 12.5;
+        ASSERT_TRUE(m_client.getTrackById(77, track)) << c.fName;
+        EXPECT_EQ(CString(c.fName), track.fName) << c.fName;
+        EXPECT_EQ(c.trackType, track.trackType) << c.fName;
+        EXPECT_EQ(9, track.status) << "not read by id";
+        EXPECT_EQ(12.5, track.trackHeading);
+        EXPECT_EQ(CString(), track.description);
+    }
+    m_service.answer("TrackList", "{\"code\":0,\"data\":{\"2\":" + trackJson(77, {}) + "}}");
+    EXPECT_FALSE(m_client.getTrackById(77, track));
+    EXPECT_EQ("77", m_service.takeRequests().back().field("FilterValue"));
+
+    storeUser(42, L"tok");
+    m_service.answer("PersonalTrackList",
+                     listJson({trackJson(1, {}), trackJson(2, {{"status", "-1"}}), trackJson(3, {})}));
+    const std::vector<TrackMap_S> mine = m_client.getPersonalTrackList();
+    ASSERT_EQ(2u, mine.size());
+    EXPECT_EQ(1, mine[0].mapId);
+    EXPECT_EQ(3, mine[1].mapId);
+    const WebRequest_S sent = m_service.takeRequests().back();
+    EXPECT_EQ((std::vector<std::string>{"Client_id", "Access_Token", "State", "UserID", "Filter"}),
+              sent.names());
+    EXPECT_EQ("tok", sent.field("Access_Token"));
+    EXPECT_EQ(16u, sent.field("State").size());
 }
