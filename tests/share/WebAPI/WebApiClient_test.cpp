@@ -451,7 +451,8 @@ std::string trackJson(int id, const std::map<std::string, std::string>& changes)
         {"id", std::to_string(id)}, {"uid", "5"}, {"status", "1"}, {"shared", "1"}, {"type", "circuit"},
         {"CountryCode", "IT"}, {"timezone", "60"}, {"Label", "Monza"}, {"lat", "45.62"}, {"lon", ""},
         {"BCNXFile", "https://storage/monza.bcnx"}, {"boundary", "{\\\"LBLat\\\":45.6}"},
-        {"description", "fast"}, {"uDate", "1700000000"}, {"expire", "0"}, {"cDate", "1600000000"}, {"Name", ""}};
+        {"description", "fast"}, {"uDate", "1700000000"}, {"expire", "0"}, {"cDate", "1600000000"},
+        {"Name", ""}};
     for (const auto& [key, value] : changes)
         members[key] = value;
     std::string json;
