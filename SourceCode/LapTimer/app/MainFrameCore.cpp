@@ -44,6 +44,8 @@ const int kTimerPeriodMs = 500;
 void thread_check_network(CMainFrameCore* frame)
 {
     webService_V* web = frame->services().webService;
+    if (web && !g_bAppClosing)
+        web->loadFeatureSwitches();
     frame->webAccount().setNetworkProbed(web && !g_bAppClosing && web->checkNetwork());
 }
 

@@ -24,6 +24,8 @@ class webService_V
 public:
     virtual ~webService_V() = default;
 
+    // Reads the storage's feature switches; the start-up network probe calls it first.
+    virtual void loadFeatureSwitches() {}
     // A request with a 5-second time-out.
     virtual bool checkNetwork() = 0;
     virtual bool checkToken() = 0;

@@ -250,6 +250,54 @@ void CRegistrySetting::g_SetSocialPageAddress(const CString& value)
 {
     writeText(L"SocialPageAddress", value);
 }
+CString CRegistrySetting::g_GetWebServiceUrl()
+{
+    return readText(L"WebServiceUrl");
+}
+void CRegistrySetting::g_SetWebServiceUrl(const CString& value)
+{
+    writeText(L"WebServiceUrl", value);
+}
+CString CRegistrySetting::g_GetWebStorageUrl()
+{
+    return readText(L"WebStorageUrl");
+}
+void CRegistrySetting::g_SetWebStorageUrl(const CString& value)
+{
+    writeText(L"WebStorageUrl", value);
+}
+CString CRegistrySetting::g_GetWebCaFile()
+{
+    return readText(L"WebCaFile");
+}
+void CRegistrySetting::g_SetWebCaFile(const CString& value)
+{
+    writeText(L"WebCaFile", value);
+}
+CString CRegistrySetting::g_GetWebClientSecret()
+{
+    return readText(L"WebClientSecret", L"Tq7WnPe2KsVb9XyRc4HdMf6JgLa3ZuBk");
+}
+void CRegistrySetting::g_SetWebClientSecret(const CString& value)
+{
+    writeText(L"WebClientSecret", value);
+}
+CString CRegistrySetting::g_GetWebFixedState()
+{
+    return readText(L"WebFixedState", L"lmpcs");
+}
+void CRegistrySetting::g_SetWebFixedState(const CString& value)
+{
+    writeText(L"WebFixedState", value);
+}
+int CRegistrySetting::g_GetWebClientId()
+{
+    return readInt(L"WebClientId", 318604);
+}
+void CRegistrySetting::g_SetWebClientId(int value)
+{
+    writeInt(L"WebClientId", value);
+}
 
 // Units and time
 

@@ -52,6 +52,23 @@ public:
     static void g_SetWebSiteAddress(const CString& value);
     static CString g_GetSocialPageAddress();
     static void g_SetSocialPageAddress(const CString& value);
+    // The web service: its base address (https, no trailing slash), the download storage's base
+    // address and a file of trusted authorities for both (empty: the system's). An empty address
+    // means offline: nothing is sent to it. The client id, secret and fixed State identify this
+    // program to the service; they are settings so they can change without a new build, and
+    // none of them is ever logged.
+    static CString g_GetWebServiceUrl();
+    static void g_SetWebServiceUrl(const CString& value);
+    static CString g_GetWebStorageUrl();
+    static void g_SetWebStorageUrl(const CString& value);
+    static CString g_GetWebCaFile();
+    static void g_SetWebCaFile(const CString& value);
+    static int g_GetWebClientId();
+    static void g_SetWebClientId(int value);
+    static CString g_GetWebClientSecret();
+    static void g_SetWebClientSecret(const CString& value);
+    static CString g_GetWebFixedState();
+    static void g_SetWebFixedState(const CString& value);
 
     // Units and time
     static int g_GetDistanceUnit();

@@ -1,8 +1,8 @@
 #include "hxlTerrain.h"
 
+#include "Download.h"
 #include "Platform/KnownFolders.h"
-
-#include <curl/curl.h>
+#include "Platform/Utf.h"
 
 #include <cmath>
 #include <cstdio>
@@ -66,16 +66,6 @@ bool cellsOf(double latitude, double longitude, Axis_S& lat, Axis_S& lon)
     return splitAxis(latitude, 90.0, lat) && splitAxis(longitude, 180.0, lon) &&
            lon.cell + kLonCells / 2 >= 0 && lon.cell + kLonCells / 2 < kLonCells &&
            lat.cell + kLatCells / 2 >= 0 && lat.cell + kLatCells / 2 < kLatCells;
-}
-
-size_t collect(char* data, size_t size, size_t count, void* user)
-{
-    auto* body = static_cast<std::string*>(user);
-    const size_t n = size * count;
-    if (body->size() + n > kMaxDownloadBytes)
-        return 0; // ends the transfer with an error
-    body->append(data, n);
-    return n;
 }
 } // namespace
 
@@ -160,35 +150,9 @@ std::unique_ptr<int16_t[]> hxlTerrain_C::loadElevationTile(double latitude, doub
 
 bool hxlTerrain_C::download(const std::string& url, const std::string& target)
 {
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        return false;
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK)
-        return false;
-    // Written beside the tile and renamed, so a broken transfer never leaves a tile that later
-    // runs would read as good.
-    const std::string part = target + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        if (!out)
-            return false;
-    }
-    std::error_code ec;
-    fs::rename(part, target, ec);
-    if (!ec)
-        return true;
-    fs::remove(part, ec);
-    return false;
+    DownloadOptions_S options;
+    options.limits.connectSeconds = 10;
+    options.timeoutSeconds = 30;
+    options.limits.maxAnswerBytes = kMaxDownloadBytes;
+    return downloadToFile(plat::utf8ToWide(url), plat::utf8ToWide(target), {}, nullptr, options);
 }

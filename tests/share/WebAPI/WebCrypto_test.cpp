@@ -2,10 +2,8 @@
 
 #include "Platform/Utf.h"
 
-#include <cryptopp/aes.h>
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/modes.h>
+#include "support/WebFieldDecrypt.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,23 +12,13 @@
 namespace
 {
 const wchar_t kAlphabet[] = L"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-const std::string kSecret = "Tq7WnPe2KsVb9XyRc4HdMf6JgLa3ZuBk";
+const std::string kSecret = testenv::kWebClientSecret;
 
-// What the service does with a field: Base64 (line feeds skipped), then AES-256-CBC with the State.
 std::string decrypt(const std::wstring& field, const std::wstring& state)
 {
-    const std::string iv = plat::wideToUtf8(state);
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption cipher;
-    cipher.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(kSecret.data()), kSecret.size(),
-                        reinterpret_cast<const CryptoPP::byte*>(iv.data()), iv.size());
-    std::string plain;
-    CryptoPP::StringSource source(
-        plat::wideToUtf8(field), true,
-        new CryptoPP::Base64Decoder(new CryptoPP::StreamTransformationFilter(
-            cipher, new CryptoPP::StringSink(plain), CryptoPP::StreamTransformationFilter::PKCS_PADDING)));
-    return plain;
+    return testenv::decryptWebField(field, state);
 }
-}
+} // namespace
 
 TEST(WebCrypto, ClientTokenMatchesAnIndependentEncoderAndDecryptsWithItsState)
 {
@@ -42,8 +30,8 @@ TEST(WebCrypto, ClientTokenMatchesAnIndependentEncoderAndDecryptsWithItsState)
               L"Q0EUO8APeBw13+op/ZeD1WBHMqEgg+RuMoQ9z6sJyiY=");
 
     const std::wstring state = makeRequestState();
-    const std::wstring token = encryptToBase64(L"654321:" + plat::utf8ToWide(kSecret), kSecret,
-                                               plat::wideToUtf8(state));
+    const std::wstring token =
+        encryptToBase64(L"654321:" + plat::utf8ToWide(kSecret), kSecret, plat::wideToUtf8(state));
     EXPECT_EQ(decrypt(token, state), "654321:" + kSecret);
 }
 

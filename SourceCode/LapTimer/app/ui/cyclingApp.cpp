@@ -22,6 +22,7 @@
 #include "SingleInstance.h"
 #include "SportProjMgr.h"
 #include "StartupWebClient.h"
+#include "WebServiceImpl.h"
 #include "ToolCmdObj.h"
 #include "TrackCommandUi.h"
 #include "TrackDialogServices.h"
@@ -201,6 +202,7 @@ bool CcyclingApp::initInstance()
     m_startup.prepareConversion(ws);
 
     writeDebugLog(L"SetRegistryKey: Orbanet Tech - Racing: 1.0 ... [OK]\n\n");
+    installWebService();
     if (startupWebClient_V* web = getStartupWebClient())
         web->openUserInfoStore();
 

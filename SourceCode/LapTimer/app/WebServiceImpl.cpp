@@ -1,0 +1,161 @@
+#include "WebServiceImpl.h"
+
+#include "FrameServices.h"
+#include "GuiServices.h"
+#include "LangString.h"
+#include "MachineInfo.h"
+#include "WebApiClient.h"
+
+namespace
+{
+// "This window is not part of this version of Lapmira yet."
+const int kStrWindowMissing = 2109;
+} // namespace
+
+CWebServiceImpl::CWebServiceImpl(CWebApiClient& client) : m_client(client) {}
+
+void CWebServiceImpl::loadFeatureSwitches()
+{
+    m_client.loadFeatureSwitches();
+}
+
+bool CWebServiceImpl::checkNetwork()
+{
+    return m_client.checkNetwork();
+}
+
+bool CWebServiceImpl::checkToken()
+{
+    return m_client.checkToken();
+}
+
+bool CWebServiceImpl::renewToken()
+{
+    return m_client.renewToken();
+}
+
+void CWebServiceImpl::getUserInfo()
+{
+    m_client.getUserInfo();
+}
+
+bool CWebServiceImpl::syncSessionLevel(SessList_S&)
+{
+    // The uploaded sessions' status requests are not part of this client yet: no session of
+    // this PC is known to the service, so none changes.
+    return false;
+}
+
+int CWebServiceImpl::queryNewsCount(const CString& location)
+{
+    return m_client.queryNewsCount(location.str());
+}
+
+int CWebServiceImpl::loginState()
+{
+    return m_client.loginState.load();
+}
+
+void CWebServiceImpl::setLoginState(int state)
+{
+    m_client.loginState = state;
+}
+
+bool CWebServiceImpl::trackImagesEnabled()
+{
+    return m_client.trackPngEnabled();
+}
+
+bool CWebServiceImpl::userLoginEnabled()
+{
+    return m_client.userLoginEnabled();
+}
+
+WebUser_S CWebServiceImpl::getLastUser()
+{
+    UserInfo_S stored;
+    m_client.users().getLastUser(&stored);
+    WebUser_S user;
+    user.uid = stored.uid;
+    user.token = stored.token;
+    user.name = stored.name;
+    return user;
+}
+
+void CWebServiceImpl::saveUser(const WebUser_S& user)
+{
+    // The frame's record carries three fields; the account details it does not know stay.
+    UserInfo_S stored;
+    m_client.users().getLastUser(&stored);
+    stored.uid = user.uid;
+    stored.token = user.token;
+    stored.name = user.name;
+    m_client.users().saveUser(stored);
+}
+
+void CWebServiceImpl::runOrSayMissing(const std::function<void()>& window)
+{
+    if (window)
+        window();
+    else
+    {
+        CString text;
+        loadLangString(kStrWindowMissing, text);
+        guiServices().messageBox(text, kGuiMessageInformation);
+    }
+}
+
+void CWebServiceImpl::runLoginDialog()
+{
+    runOrSayMissing(m_fnLoginDialog);
+}
+
+void CWebServiceImpl::runDevOptionDialog()
+{
+    runOrSayMissing(m_fnDevOptionDialog);
+}
+
+void CWebServiceImpl::runSessionSyncDialog()
+{
+    runOrSayMissing(m_fnSessionSyncDialog);
+}
+
+void CWebServiceImpl::runNewsDialog()
+{
+    runOrSayMissing(m_fnNewsDialog);
+}
+
+void CWebServiceImpl::logout()
+{
+    m_client.logout();
+}
+
+CString CWebServiceImpl::serviceAddress()
+{
+    return CString(CWebApiClient::serviceAddress().c_str());
+}
+
+void CWebServiceImpl::openUserInfoStore()
+{
+    m_client.users().getLastUser(nullptr);
+}
+
+void CWebServiceImpl::postUsageReport()
+{
+    // The usage report belongs to the online updates, which have not landed; nothing is sent.
+}
+
+void CWebServiceImpl::reportDeviceModel(const CString& model)
+{
+    const std::wstring guid = CMachineInfo().getMachineName();
+    m_client.reportDeviceModel(guid, model.str());
+    m_client.reportDeviceCollect(guid, model.str());
+}
+
+void installWebService()
+{
+    static CWebServiceImpl service(CWebApiClient::getInstance());
+    frameServices().webService = &service;
+    frameServices().reportDeviceModel = [](const CString& model) { service.reportDeviceModel(model); };
+    setStartupWebClient(&service);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The frame's web-service client over CWebApiClient and the stored user, and the start-up part
+// (the user store). The windows of the account (login, developer options, session download,
+// news) are installed by their own subsystems; until one is, asking for it says so in a box
+// instead of doing nothing.
+
+#include "StartupWebClient.h"
+#include "WebService.h"
+
+#include <functional>
+
+class CWebApiClient;
+
+class CWebServiceImpl : public webService_V, public startupWebClient_V
+{
+public:
+    explicit CWebServiceImpl(CWebApiClient& client);
+
+    // webService_V
+    void loadFeatureSwitches() override;
+    bool checkNetwork() override;
+    bool checkToken() override;
+    bool renewToken() override;
+    void getUserInfo() override;
+    bool syncSessionLevel(SessList_S& session) override;
+    int queryNewsCount(const CString& location) override;
+    int loginState() override;
+    void setLoginState(int state) override;
+    bool trackImagesEnabled() override;
+    bool userLoginEnabled() override;
+    WebUser_S getLastUser() override;
+    void saveUser(const WebUser_S& user) override;
+    void runLoginDialog() override;
+    void runDevOptionDialog() override;
+    void logout() override;
+    void runSessionSyncDialog() override;
+    void runNewsDialog() override;
+    CString serviceAddress() override;
+
+    // startupWebClient_V
+    void openUserInfoStore() override;
+    void postUsageReport() override;
+
+    // Tells the service and the maker's site which model was attached, with this installation's
+    // identifier.
+    void reportDeviceModel(const CString& model);
+
+    // The account windows, each set by its subsystem; empty: not in this build.
+    std::function<void()> m_fnLoginDialog;
+    std::function<void()> m_fnDevOptionDialog;
+    std::function<void()> m_fnSessionSyncDialog;
+    std::function<void()> m_fnNewsDialog;
+
+private:
+    void runOrSayMissing(const std::function<void()>& window);
+
+    CWebApiClient& m_client;
+};
+
+// The process's web client, installed into the frame services and the start-up hooks.
+void installWebService();

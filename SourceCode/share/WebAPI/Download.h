@@ -1,0 +1,34 @@
+#pragma once
+// Fetches one address into a file. The bytes go to a temporary name beside the target, which is
+// renamed only when the whole file has arrived, so a broken or cancelled transfer never leaves a
+// file a later run would take as complete. Same checks and limits as the form posts.
+
+#include "HttpMethod.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Bytes so far and the size the server announced (0 when it did not).
+using DownloadProgress_F = std::function<void(int64_t done, int64_t total)>;
+
+struct DownloadOptions_S
+{
+    // An FTP login, for the one source that serves its file over FTP.
+    std::string user;
+    std::string password;
+    bool allowFtp = false;
+    // Authorities to trust instead of the WebCaFile option; empty: that option or the system's.
+    std::string caFile;
+    // Files go to disk, not memory, so they may be larger than an answer (installers, maps).
+    HttpLimits_S limits{15, 30, 1, size_t(4) << 30};
+    // A limit on the whole transfer in seconds; 0: only those of the limits.
+    long timeoutSeconds = 0;
+};
+
+// true when the file arrived whole (HTTP status below 400) and was renamed onto `path`; the
+// cancel flag, when given and set, stops the transfer and gives false. An existing target is
+// replaced only by a complete file.
+bool downloadToFile(const std::wstring& address, const std::wstring& path, const DownloadProgress_F& progress,
+                    const std::atomic<bool>* cancel, const DownloadOptions_S& options = {});

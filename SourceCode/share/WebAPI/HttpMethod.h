@@ -1,0 +1,70 @@
+#pragma once
+// One synchronous transfer over libcurl: the address, the limits and the answer bytes. Server
+// certificates and host names are always checked, against the system's authorities or the file
+// the option WebCaFile names, so no request can be turned into an unchecked one.
+
+#include <cstddef>
+#include <string>
+
+typedef void CURL;
+
+// How long a transfer may take and how much it may bring back. A request with its own time limit
+// (in seconds) ends after it; one without is cut off when it cannot connect within
+// connectSeconds or moves fewer than lowSpeedBytes a second for lowSpeedSeconds, so a silent
+// server never holds a thread forever.
+struct HttpLimits_S
+{
+    long connectSeconds = 15;
+    long lowSpeedSeconds = 30;
+    long lowSpeedBytes = 1;
+    size_t maxAnswerBytes = size_t(16) << 20;
+};
+
+class CHttpMethod
+{
+public:
+    // timeoutSeconds 0: no limit on the whole transfer, only those of HttpLimits_S.
+    CHttpMethod(std::wstring url, int timeoutSeconds);
+    virtual ~CHttpMethod();
+    CHttpMethod(const CHttpMethod&) = delete;
+    CHttpMethod& operator=(const CHttpMethod&) = delete;
+
+    // Builds everything the transfer needs; null when it cannot be prepared (nothing is sent).
+    virtual CURL* prepareCurlHandle() = 0;
+
+    CURL* initCurlHandle();
+    void cleanupCurlHandle();
+
+    // The answer decoded from UTF-8, cut at its first zero character; "UTF Conversion Failure"
+    // when the bytes are not UTF-8; empty for an empty answer.
+    std::wstring getResponseText() const;
+    const std::string& responseBytes() const { return m_strResponse; }
+    // The HTTP status of the last transfer (0 when no answer arrived), also after a completed
+    // one, so a caller can tell an upload the server refused from one it took.
+    long responseCode() const;
+
+    void setLimits(const HttpLimits_S& limits) { m_limits = limits; }
+    // Authorities to trust instead of the WebCaFile option (or the system's); empty: those.
+    void setCaFile(const std::string& path) { m_strCaFile = path; }
+    const std::wstring& url() const { return m_strUrl; }
+
+protected:
+    CURL* handle() const { return m_hCurl; }
+
+private:
+    static size_t collect(char* data, size_t size, size_t count, void* self);
+
+    std::wstring m_strUrl;
+    CURL* m_hCurl = nullptr;
+    std::string m_strResponse;
+    int m_nTimeout = 0;
+    HttpLimits_S m_limits;
+    std::string m_strCaFile;
+};
+
+// The libcurl options every transfer of the program shares: http and https only (redirects
+// too), peer and host checks on, the CA file, the limits, no signals. timeoutSeconds 0: none.
+void applyCommonCurlOptions(CURL* curl, const std::string& caFile, const HttpLimits_S& limits,
+                            long timeoutSeconds);
+// The CA file a transfer trusts: `own` when given, else the option WebCaFile; empty: the system's.
+std::string effectiveCaFile(const std::string& own);

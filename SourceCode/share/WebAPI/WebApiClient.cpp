@@ -1,0 +1,146 @@
+#include "WebApiClient.h"
+
+#include "GetMethod.h"
+#include "HttpClient.h"
+#include "PostMethod.h"
+#include "RegistrySetting.h"
+#include "WebCrypto.h"
+
+#include "Platform/Utf.h"
+#include "zqJsonReader.h"
+
+#include <ctime>
+
+namespace
+{
+std::wstring trimmedAddress(const CString& option)
+{
+    std::wstring address = option.str();
+    while (!address.empty() && address.back() == L'/')
+        address.pop_back();
+    return address;
+}
+} // namespace
+
+const zqJsonValue_C* ApiAnswer_S::member(const char* key, const zqJsonValue_C* parent) const
+{
+    if (!parent)
+        parent = root.get();
+    const zqJsonObject* object = parent ? parent->getObject() : nullptr;
+    if (!object)
+        return nullptr;
+    const auto it = object->find(plat::utf8ToWide(key));
+    return it == object->end() ? nullptr : it->second;
+}
+
+std::wstring ApiAnswer_S::text(const char* key, const zqJsonValue_C* parent) const
+{
+    const zqJsonValue_C* value = member(key, parent);
+    const wchar_t* s = value ? value->getString() : nullptr;
+    return s ? std::wstring(s) : std::wstring();
+}
+
+bool postFields(const std::wstring& url, const std::vector<std::pair<std::wstring, std::wstring>>& fields,
+                int timeoutSeconds, std::wstring* answer)
+{
+    if (url.empty())
+        return false;
+    CPostMethod method(url, timeoutSeconds);
+    for (const auto& [name, value] : fields)
+        method.addParameter(name, value);
+    if (CHttpClient().executeMethod(method) != 0)
+        return false;
+    if (answer)
+        *answer = method.getResponseText();
+    return true;
+}
+
+bool readApiAnswer(const std::wstring& text, bool rejectHtml, ApiAnswer_S& answer)
+{
+    if (rejectHtml && (text.empty() || text.find(L"<html>") != std::wstring::npos))
+        return false;
+    // The answer was decoded from UTF-8 by the HTTP layer, so names outside ASCII arrive whole.
+    zqJsonReader_C reader;
+    answer.root.reset(reader.parseText(text.c_str(), text.size()));
+    if (!answer.root || answer.root->getType() != jsonObject)
+        return false;
+    const zqJsonValue_C* code = answer.member("code");
+    answer.code = code ? code->getInt64(0) : 0;
+    return true;
+}
+
+CWebApiClient& CWebApiClient::getInstance()
+{
+    static CWebApiClient client(CUserInfoDb::getInstance());
+    return client;
+}
+
+CWebApiClient::CWebApiClient(CUserInfoDb* users) : m_pUsers(users) {}
+
+std::wstring CWebApiClient::serviceAddress()
+{
+    return trimmedAddress(CRegistrySetting::g_GetWebServiceUrl());
+}
+
+void CWebApiClient::loadFeatureSwitches()
+{
+    const std::wstring storage = trimmedAddress(CRegistrySetting::g_GetWebStorageUrl());
+    if (storage.empty())
+        return;
+    // The changing query keeps caches between here and the storage from answering.
+    CGetMethod method(storage + L"/public/Lapmira/func.conf?rand=" + std::to_wstring(std::time(nullptr)), 5);
+    if (CHttpClient().executeMethod(method) != 0 || method.responseCode() != 200)
+        return;
+    FeatureSwitches_S switches;
+    parseFeatureSwitches(method.getResponseText(), switches);
+    m_bTrackPng = switches.trackPng;
+    m_bUserLogin = switches.userLogin;
+}
+
+bool CWebApiClient::checkNetwork()
+{
+    const std::wstring service = serviceAddress();
+    return !service.empty() &&
+           postFields(service + L"/API/queryProdUpdate.php", {{L"prod", L"LMPC"}}, 5, nullptr);
+}
+
+bool CWebApiClient::post(const wchar_t* script, RequestKind_E kind, const UserInfo_S* user, const Fields& own,
+                         std::wstring& answer, const std::wstring* credentials)
+{
+    answer.clear();
+    const std::wstring service = serviceAddress();
+    if (service.empty())
+        return false;
+    const bool userRequest = kind == reqUser || kind == reqPersonalTrackList;
+    if (userRequest && (!user || user->token.IsEmpty()))
+        return false;
+
+    const std::wstring state =
+        kind == reqUser ? CRegistrySetting::g_GetWebFixedState().str() : makeRequestState();
+    const std::string key = plat::wideToUtf8(CRegistrySetting::g_GetWebClientSecret().str());
+    const std::string iv = plat::wideToUtf8(state);
+    const std::wstring clientId = std::to_wstring(CRegistrySetting::g_GetWebClientId());
+
+    Fields fields{{L"Client_id", clientId}};
+    if (userRequest)
+        fields.emplace_back(L"Access_Token", user->token.str());
+    else
+    {
+        const std::wstring token = encryptToBase64(clientId + L":" + plat::utf8ToWide(key), key, iv);
+        if (token.empty())
+            return false;
+        fields.emplace_back(kind == reqClientToken ? L"Client_token" : L"Access_Token", token);
+    }
+    fields.emplace_back(L"State", state);
+    if (userRequest)
+        fields.emplace_back(L"UserID", std::to_wstring(user->uid));
+    if (credentials)
+    {
+        const std::wstring encrypted = encryptToBase64(*credentials, key, iv);
+        if (encrypted.empty())
+            return false;
+        fields.emplace_back(L"User", encrypted);
+    }
+    fields.insert(fields.end(), own.begin(), own.end());
+    return postFields(service + L"/API/" + script + L".php", fields, 0, &answer);
+}

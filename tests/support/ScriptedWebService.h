@@ -1,0 +1,133 @@
+#pragma once
+// The web service and its download storage on one loopback HTTPS server with a certificate of a
+// test authority, answering each API script from a table the test fills and recording every
+// request's fields in the order they came. Points the web options at itself while it lives.
+// Only for test programs that link cpp-httplib.
+
+#include "LoopbackWebServer.h"
+#include "TestEnv.h"
+
+#include "RegistrySetting.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testenv
+{
+struct WebRequest_S
+{
+    std::string script;
+    std::vector<std::pair<std::string, std::string>> fields;
+
+    std::string field(const std::string& name) const
+    {
+        for (const auto& [key, value] : fields)
+            if (key == name)
+                return value;
+        return "(missing)";
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto& field : fields)
+            out.push_back(field.first);
+        return out;
+    }
+};
+
+class ScriptedWebService
+{
+public:
+    ScriptedWebService()
+        : m_dir(makeTempDir("web")), m_ca(m_dir), m_cert(m_ca.issue("service", "localhost")),
+          m_server(&m_cert)
+    {
+        const auto script = [this](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
+            WebRequest_S request{req.matches[1].str(), {}};
+            reader(
+                [&](const httplib::MultipartFormData& part) {
+                    request.fields.emplace_back(part.name, std::string());
+                    return true;
+                },
+                [&](const char* data, size_t n) {
+                    request.fields.back().second.append(data, n);
+                    return true;
+                });
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.push_back(request);
+            const auto it = m_answers.find(request.script);
+            res.set_content(it == m_answers.end() ? std::string("{\"code\":0}") : it->second, "text/html");
+        };
+        // The service's scripts and the maker's site's, told apart by their names.
+        m_server.server().Post(R"(/API/(\w+)\.php)", script);
+        m_server.server().Post(R"(/ftp_folder/Lapmira/(\w+)\.php)", script);
+        m_server.server().Get("/public/Lapmira/func.conf",
+                              [this](const httplib::Request&, httplib::Response& res) {
+                                  std::lock_guard<std::mutex> lock(m_mutex);
+                                  if (m_funcConf.empty())
+                                      res.status = 404;
+                                  else
+                                      res.set_content(m_funcConf, "text/plain");
+                              });
+        // Any other file (account pictures): its own path as its bytes.
+        m_server.server().Get(R"(/files/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("bytes of " + req.matches[1].str(), "application/octet-stream");
+        });
+        m_server.start();
+        const std::wstring base = m_server.url("");
+        CRegistrySetting::g_SetWebServiceUrl(CString(base.c_str()));
+        CRegistrySetting::g_SetWebStorageUrl(CString((base + L"/").c_str()));
+        CRegistrySetting::g_SetWebSiteAddress(CString(base.c_str()));
+        CRegistrySetting::g_SetWebCaFile(
+            CString(std::wstring(m_ca.caFile().begin(), m_ca.caFile().end()).c_str()));
+    }
+    ~ScriptedWebService()
+    {
+        m_server.stop();
+        CRegistrySetting::g_SetWebServiceUrl(L"");
+        CRegistrySetting::g_SetWebStorageUrl(L"");
+        CRegistrySetting::g_SetWebSiteAddress(L"");
+        CRegistrySetting::g_SetWebCaFile(L"");
+    }
+
+    void answer(const std::string& script, const std::string& body)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answers[script] = body;
+    }
+    void serveFuncConf(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_funcConf = text;
+    }
+    // The requests so far, emptied.
+    std::vector<WebRequest_S> takeRequests()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_requests, {});
+    }
+    std::vector<std::string> takeScripts()
+    {
+        std::vector<std::string> scripts;
+        for (const WebRequest_S& r : takeRequests())
+            scripts.push_back(r.script);
+        return scripts;
+    }
+    const std::string& folder() const { return m_dir; }
+    LoopbackWebServer& loopback() { return m_server; }
+
+private:
+    std::string m_dir;
+    TestCa m_ca;
+    TestCertificate_S m_cert;
+    LoopbackWebServer m_server;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_answers;
+    std::string m_funcConf;
+    std::vector<WebRequest_S> m_requests;
+};
+} // namespace testenv
