@@ -17,6 +17,7 @@
 #include "zqGeoMath.h"
 #include "zqGeoPoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -213,6 +214,63 @@ bool hxlLine_C::setTimeRange(uint32_t t1, uint32_t t2)
             return false;
     }
     return true;
+}
+
+namespace
+{
+struct LineTimeKey_S
+{
+    bool timed = false;
+    uint64_t start = 0;
+    uint64_t end = 0;
+};
+
+LineTimeKey_S lineTimeKey(hxlLine_C* line)
+{
+    LineTimeKey_S key;
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!line || !line->getTimeRange(&high, &low))
+        return key;
+    key.timed = true;
+    key.start = (static_cast<uint64_t>(high) << 32) | low;
+    if (line->getEndGpsTimes(&high, &low))
+        key.end = (static_cast<uint64_t>(high) << 32) | low;
+    return key;
+}
+
+int compareKeys(const LineTimeKey_S& a, const LineTimeKey_S& b)
+{
+    if (a.timed != b.timed)
+        return a.timed ? -1 : 1;
+    if (a.start != b.start)
+        return a.start < b.start ? -1 : 1;
+    if (a.end != b.end)
+        return a.end < b.end ? -1 : 1;
+    return 0;
+}
+} // namespace
+
+int compareLinesByTime(hxlLine_C* a, hxlLine_C* b)
+{
+    return compareKeys(lineTimeKey(a), lineTimeKey(b));
+}
+
+void hxlSortLinesByTime(utList_C& list)
+{
+    if (list.count() < 2)
+        return;
+    std::vector<std::pair<LineTimeKey_S, hxlLine_C*>> lines;
+    for (utListNode_S* pos = list.headPosition(); pos;)
+    {
+        auto* line = static_cast<hxlLine_C*>(list.getNext(pos));
+        lines.emplace_back(lineTimeKey(line), line);
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return compareKeys(a.first, b.first) < 0; });
+    list.removeAll();
+    for (const auto& entry : lines)
+        list.pushBack(entry.second);
 }
 
 bool hxlLine_C::getEndGpsTimes(uint32_t* high, uint32_t* low) const
