@@ -75,17 +75,20 @@ int CKmlTrackReader::readFile(const wchar_t* path, CLogPointList& points)
         return resultNotKml;
     for (const zqXmlElem_S* c = root->firstChild; c; c = c->next)
         if (isTag(c, L"Document"))
-            readDocument(c, points);
+            readDocument(c, points, 1);
     return resultRead;
 }
 
-void CKmlTrackReader::readDocument(const zqXmlElem_S* node, CLogPointList& points)
+void CKmlTrackReader::readDocument(const zqXmlElem_S* node, CLogPointList& points, int depth)
 {
-    // Documents and Folders read alike; the nesting is bounded by the parsed tree.
+    // Documents and Folders read alike.
     for (const zqXmlElem_S* c = node->firstChild; c; c = c->next)
     {
         if (isTag(c, L"Document") || isTag(c, L"Folder"))
-            readDocument(c, points);
+        {
+            if (depth < kMaxDepth)
+                readDocument(c, points, depth + 1);
+        }
         else if (isTag(c, L"Placemark"))
             readPlacemark(c, points);
     }

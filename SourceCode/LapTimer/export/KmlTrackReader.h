@@ -28,8 +28,12 @@ public:
 
     int readFile(const wchar_t* path, CLogPointList& points);
 
+    // Documents and Folders nested deeper than this are not read (a hostile file could otherwise
+    // exhaust the stack).
+    static constexpr int kMaxDepth = 256;
+
 private:
-    void readDocument(const zqXmlElem_S* node, CLogPointList& points);
+    void readDocument(const zqXmlElem_S* node, CLogPointList& points, int depth);
     void readPlacemark(const zqXmlElem_S* node, CLogPointList& points);
     void readLineString(const zqXmlElem_S* node, CLogPointList& points);
     void readPoint(const zqXmlElem_S* node, CLogPointList& points);

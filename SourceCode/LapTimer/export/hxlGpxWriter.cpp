@@ -37,6 +37,22 @@ void appendLatLon(std::string& out, const char* tag, double lat, double lon)
     out += "\">\r\n";
 }
 
+// "yyyy-mm-ddThh:mm:ss"
+void appendIsoTime(std::string& out, int64_t year, int month, int day, int hour, int minute, int second)
+{
+    appendInt(out, year, 4);
+    out += '-';
+    appendInt(out, month, 2);
+    out += '-';
+    appendInt(out, day, 2);
+    out += 'T';
+    appendInt(out, hour, 2);
+    out += ':';
+    appendInt(out, minute, 2);
+    out += ':';
+    appendInt(out, second, 2);
+}
+
 const wchar_t* valueText(hxlValueDef_C* field, const hxlPOI_C* poi)
 {
     if (!field || !poi)
@@ -80,17 +96,7 @@ void hxlGpxWriter_C::writeHeader()
     m_text += "<metadata>\r\n";
     const ExportTimeParts_S now = exportUtcParts(exportNowUtc());
     m_text += "<time>";
-    appendInt(m_text, now.year, 4);
-    m_text += '-';
-    appendInt(m_text, now.month, 2);
-    m_text += '-';
-    appendInt(m_text, now.day, 2);
-    m_text += 'T';
-    appendInt(m_text, now.hour, 2);
-    m_text += ':';
-    appendInt(m_text, now.minute, 2);
-    m_text += ':';
-    appendInt(m_text, now.second, 2);
+    appendIsoTime(m_text, now.year, now.month, now.day, now.hour, now.minute, now.second);
     m_text += "Z</time></metadata>\r\n";
     put();
 }
@@ -107,17 +113,7 @@ void hxlGpxWriter_C::writePointTail(double alt, uint32_t timeHigh, uint32_t time
     if ((timeHigh == 0 && timeLow == 0) || !projTimeParts(timeHigh, timeLow, 0, t))
         return;
     m_text += "<time>";
-    appendInt(m_text, t.year, 4);
-    m_text += '-';
-    appendInt(m_text, t.month, 2);
-    m_text += '-';
-    appendInt(m_text, t.day, 2);
-    m_text += 'T';
-    appendInt(m_text, t.hour, 2);
-    m_text += ':';
-    appendInt(m_text, t.minute, 2);
-    m_text += ':';
-    appendInt(m_text, t.second, 2);
+    appendIsoTime(m_text, t.year, t.month, t.day, t.hour, t.minute, t.second);
     m_text += '.';
     appendInt(m_text, t.ms, 3);
     if (offsetMinutes == 0)

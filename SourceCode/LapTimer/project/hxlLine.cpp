@@ -8,6 +8,7 @@
 #include "hxlProp.h"
 #include "hxlRecordStore.h"
 #include "hxlStyle.h"
+#include "hxlTimeProps.h"
 #include "hxlTableSet.h"
 #include "hxlType.h"
 #include "hxlWayPoint.h"
@@ -172,10 +173,9 @@ double hxlLine_C::getDistanceTo(const hxlWayPoint_C* point) const
 
 bool hxlLine_C::getTimeRange(uint32_t* t1, uint32_t* t2)
 {
-    hxlDb_C* db = getDb();
-    hxlProp_C* p1 = db ? db->findPropertyByScan(HXL_PROPINT, this, L"t1") : nullptr;
-    hxlProp_C* p2 = db ? db->findPropertyByScan(HXL_PROPINT, this, L"t2") : nullptr;
-    if (!p1 || !p2)
+    hxlProp_C* p1 = nullptr;
+    hxlProp_C* p2 = nullptr;
+    if (!hxlFindTimeProps(this, &p1, &p2))
         return false;
     uint32_t high = static_cast<uint32_t>(p1->m_nIntValue);
     uint32_t low = static_cast<uint32_t>(p2->m_nIntValue);
@@ -200,20 +200,7 @@ bool hxlLine_C::getTimeRange(uint32_t* t1, uint32_t* t2)
 
 bool hxlLine_C::setTimeRange(uint32_t t1, uint32_t t2)
 {
-    hxlDb_C* db = getDb();
-    if (!db)
-        return false;
-    const wchar_t* names[2] = {L"t1", L"t2"};
-    const uint32_t values[2] = {t1, t2};
-    for (int i = 0; i < 2; ++i)
-    {
-        const auto value = static_cast<int32_t>(values[i]);
-        if (hxlProp_C* p = db->findPropertyByScan(HXL_PROPINT, this, names[i]))
-            p->setIntValue(value, true);
-        else if (!db->createPropInt(HXL_PROPINT, this, names[i], value, 0))
-            return false;
-    }
-    return true;
+    return hxlStoreTimeProps(this, t1, t2);
 }
 
 namespace

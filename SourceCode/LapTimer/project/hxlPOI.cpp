@@ -8,6 +8,7 @@
 #include "hxlProp.h"
 #include "hxlStyle.h"
 #include "hxlTag.h"
+#include "hxlTimeProps.h"
 #include "hxlType.h"
 #include "hxlViaPoint.h"
 
@@ -57,10 +58,9 @@ hxlStyle_C* hxlPOI_C::getStyle() const
 
 bool hxlPOI_C::getTimeRange(uint32_t* high, uint32_t* low) const
 {
-    hxlDb_C* db = getDb();
-    hxlProp_C* p1 = db ? db->findPropertyByScan(HXL_PROPINT, this, L"t1") : nullptr;
-    hxlProp_C* p2 = db ? db->findPropertyByScan(HXL_PROPINT, this, L"t2") : nullptr;
-    if (!p1 || !p2)
+    hxlProp_C* p1 = nullptr;
+    hxlProp_C* p2 = nullptr;
+    if (!hxlFindTimeProps(this, &p1, &p2))
         return false;
     if (high)
         *high = static_cast<uint32_t>(p1->m_nIntValue);
@@ -71,20 +71,7 @@ bool hxlPOI_C::getTimeRange(uint32_t* high, uint32_t* low) const
 
 bool hxlPOI_C::setTime(uint32_t high, uint32_t low)
 {
-    hxlDb_C* db = getDb();
-    if (!db)
-        return false;
-    const wchar_t* names[2] = {L"t1", L"t2"};
-    const uint32_t values[2] = {high, low};
-    for (int i = 0; i < 2; ++i)
-    {
-        const auto value = static_cast<int32_t>(values[i]);
-        if (hxlProp_C* p = db->findPropertyByScan(HXL_PROPINT, this, names[i]))
-            p->setIntValue(value, true);
-        else if (!db->createPropInt(HXL_PROPINT, this, names[i], value, 0))
-            return false;
-    }
-    return true;
+    return hxlStoreTimeProps(this, high, low);
 }
 
 int hxlPOI_C::getAttachedFiles(utList_C& list, int kind) const

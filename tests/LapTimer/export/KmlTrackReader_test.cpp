@@ -100,6 +100,27 @@ TEST_F(KmlTrackReaderTest, LineStringsAndPointsBecomePoints)
     }
 }
 
+TEST_F(KmlTrackReaderTest, NestingIsReadUpToItsLimit)
+{
+    auto nested = [](int folders) {
+        std::string open;
+        std::string close;
+        for (int i = 0; i < folders; ++i)
+        {
+            open += "<Folder>";
+            close += "</Folder>";
+        }
+        return kml("<Document>" + open + "<Placemark><Point><coordinates>1,2,3</coordinates></Point></Placemark>" +
+                   close + "</Document>");
+    };
+    CLogPointList shallow(false);
+    ASSERT_EQ(read(nested(CKmlTrackReader::kMaxDepth - 1), shallow), 0);
+    EXPECT_EQ(shallow.getCount(), 1);
+    CLogPointList deep(false);
+    ASSERT_EQ(read(nested(100000), deep), 0);
+    EXPECT_EQ(deep.getCount(), 0);
+}
+
 class KmlReadBackTest : public ProjExportTest
 {
 };

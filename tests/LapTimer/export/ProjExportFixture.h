@@ -15,6 +15,7 @@
 #include "hxlValueDef.h"
 #include "hxlViaPoint.h"
 
+#include "support/CommaDecimalLocale.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
 
@@ -136,5 +137,24 @@ protected:
     hxlPOI_C* pit = nullptr;
     hxlPOI_C* start = nullptr;
     hxlTag_C* photo = nullptr;
+};
+// The same fixture run twice: in the C locale and in a comma-decimal one (instantiate with
+// LAPMIRA_INSTANTIATE_LOCALES); the comma run is skipped, with the reason, when no such locale
+// can be had.
+class ProjExportLocaleTest : public ProjExportTest, public testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (GetParam() && !testenv::useCommaDecimalLocale(why))
+            GTEST_SKIP() << "comma-decimal variant skipped: " << why;
+        ProjExportTest::SetUp();
+    }
+    void TearDown() override
+    {
+        testenv::useCLocale();
+        ProjExportTest::TearDown();
+    }
 };
 } // namespace exporttest

@@ -38,21 +38,13 @@ std::vector<std::string> crlfLines(const std::string& text)
     return out;
 }
 
-class ProjGpsFilesTest : public ProjExportTest, public testing::WithParamInterface<bool>
+class ProjGpsFilesTest : public ProjExportLocaleTest
 {
 protected:
     void SetUp() override
     {
-        std::string why;
-        if (GetParam() && !testenv::useCommaDecimalLocale(why))
-            GTEST_SKIP() << "comma-decimal variant skipped: " << why;
-        ProjExportTest::SetUp();
+        ProjExportLocaleTest::SetUp();
         fill(lines, {lineC, lineA, lineB});
-    }
-    void TearDown() override
-    {
-        testenv::useCLocale();
-        ProjExportTest::TearDown();
     }
     utList_C lines;
 };

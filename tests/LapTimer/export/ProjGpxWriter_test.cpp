@@ -6,7 +6,6 @@
 
 #include "hxlGpxWriter.h"
 
-#include "support/CommaDecimalLocale.h"
 #include "support/Process.h"
 
 
@@ -20,21 +19,9 @@ void expectWellFormed(const std::string& path)
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
-class ProjGpxTest : public ProjExportTest, public testing::WithParamInterface<bool>
+class ProjGpxTest : public ProjExportLocaleTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (GetParam() && !testenv::useCommaDecimalLocale(why))
-            GTEST_SKIP() << "comma-decimal variant skipped: " << why;
-        ProjExportTest::SetUp();
-    }
-    void TearDown() override
-    {
-        testenv::useCLocale();
-        ProjExportTest::TearDown();
-    }
     std::string gpx(const std::string& name, int flavour, int asRoutes, int offset, bool withPois = true)
     {
         utList_C lines;

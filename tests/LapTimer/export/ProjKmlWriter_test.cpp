@@ -10,7 +10,6 @@
 #include "hxlKmlWriter.h"
 #include "hxlProjExport.h"
 
-#include "support/CommaDecimalLocale.h"
 #include "support/Process.h"
 
 #include <filesystem>
@@ -19,21 +18,9 @@ using namespace exporttest;
 
 namespace
 {
-class ProjKmlTest : public ProjExportTest, public testing::WithParamInterface<bool>
+class ProjKmlTest : public ProjExportLocaleTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (GetParam() && !testenv::useCommaDecimalLocale(why))
-            GTEST_SKIP() << "comma-decimal variant skipped: " << why;
-        ProjExportTest::SetUp();
-    }
-    void TearDown() override
-    {
-        testenv::useCLocale();
-        ProjExportTest::TearDown();
-    }
     void check(const std::string& name)
     {
         const std::string text = testenv::readAll(file(name));

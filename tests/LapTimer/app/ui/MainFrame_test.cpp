@@ -251,6 +251,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
             continue; // bring up their dialogs: DeviceCommands_test
         if (handlerName == L"OnImportSessions")
             continue; // brings up the file dialog: ExchangeDrop_test
+        if (handlerName == L"OnExportTracks")
+            continue; // brings up its save dialog: ExportTracksUi_test
 
         if (std::set<std::wstring>{L"OnEditSession", L"OnViewInGoogleEarth", L"OnConfigDevice",
                                    L"OnWiFiDevice", L"OnOptions", L"OnExportSessions", L"OnDownloadAgps",
@@ -274,7 +276,7 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         else
             EXPECT_EQ(log.text(), L"[CMainFrame::" + name + L"] not available in this build\n") << c.id;
     }
-    EXPECT_EQ(ids.size(), 43u);
+    EXPECT_EQ(ids.size(), 44u);
 
     {
         testenv::DebugLogCapture log;
