@@ -1,5 +1,6 @@
 #include "ProjText.h"
 
+#include "ExportTime.h"
 #include "hxlFileTime.h"
 
 #include "Platform/Utf.h"
@@ -69,7 +70,16 @@ void appendCdata(std::string& out, const wchar_t* text)
 
 bool projTimeParts(uint32_t high, uint32_t low, int32_t offsetSeconds, ProjTime_S& out)
 {
-    const hxlFileTime_S t{high, low};
-    return t.toDateTime(&out.year, &out.month, &out.day, &out.hour, &out.minute, &out.second, offsetSeconds,
-                        &out.ms);
+    // Calendar arithmetic rather than the C library's: the same parts for any time, and a
+    // fraction of the cost on a file of 100,000 points.
+    int64_t seconds = 0;
+    hxlFileTime_S{high, low}.toUnixTime(&seconds, &out.ms);
+    const ExportTimeParts_S p = exportUtcParts(seconds + offsetSeconds);
+    out.year = static_cast<int>(p.year);
+    out.month = p.month;
+    out.day = p.day;
+    out.hour = p.hour;
+    out.minute = p.minute;
+    out.second = p.second;
+    return true;
 }
