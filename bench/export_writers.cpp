@@ -19,6 +19,7 @@
 
 #include "support/BenchHome.h"
 #include "support/PlainWrite.h"
+#include "support/TextFileCheck.h"
 #include "support/ExportBenchSession.h"
 
 #include <benchmark/benchmark.h>
@@ -76,28 +77,6 @@ Bench& bench()
     return b;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-uint64_t fnv(const std::string& s)
-{
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s)
-        h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
-size_t countLines(const std::string& s)
-{
-    size_t n = 0;
-    for (char c : s)
-        n += c == '\n';
-    return n;
-}
-
 // The baselines: the same number of bytes written with a plain buffered stdio write, and apart
 // from it the session's points read from the store as every writer reads them.
 double plainWriteSeconds(size_t bytes, const std::string& path)
@@ -139,11 +118,11 @@ void runWriter(benchmark::State& state, const char* name, size_t linesExpected,
             state.SkipWithError("the export failed");
             break;
         }
-        const std::string text = readFile(path);
-        const uint64_t h = fnv(text);
+        const std::string text = benchReadFile(path);
+        const uint64_t h = benchFnv(text);
         if (firstHash == 0)
             firstHash = h;
-        if (h != firstHash || countLines(text) != linesExpected)
+        if (h != firstHash || benchCountLines(text) != linesExpected)
         {
             state.SkipWithError("the output is not what the first run wrote");
             break;

@@ -45,6 +45,8 @@ enum FrameCommandId_E : int
     kCmdPmjUserTracks = 32995,
     kCmdWiFiDevice = 32996,
     kCmdDownloadAllSessions = 32997,
+    // The map page and photo export's commands take 33600 to 33619.
+    kCmdExportTracks = 33600,
     // Handled by the application object, not the frame.
     kCmdAppAbout = 57664,
     kCmdAppExit = 57665,

@@ -1,5 +1,7 @@
 #include "RegistrySetting.h"
 
+#include "KmlIconOptions.h"
+
 #include "Platform/registry/MachineKeys.h"
 #include "DebugLog.h"
 #include "Registry.h"
@@ -224,6 +226,23 @@ int CRegistrySetting::g_GetGridFontLevel()
 void CRegistrySetting::g_SetGridFontLevel(int value)
 {
     writeInt(L"GridFontLevel", value);
+}
+
+CString g_GetKmlWayPointIcon()
+{
+    return readText(L"KmlWayPointIcon", L"http://maps.google.com/mapfiles/kml/shapes/placemark_square.png");
+}
+void g_SetKmlWayPointIcon(const CString& value)
+{
+    writeText(L"KmlWayPointIcon", value);
+}
+CString g_GetKmlTimeStampIcon()
+{
+    return readText(L"KmlTimeStampIcon", L"http://maps.google.com/mapfiles/kml/pushpin/ylw-pushpin.png");
+}
+void g_SetKmlTimeStampIcon(const CString& value)
+{
+    writeText(L"KmlTimeStampIcon", value);
 }
 
 CString CRegistrySetting::g_GetTerrainTileAddress()

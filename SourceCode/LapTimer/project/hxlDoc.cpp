@@ -163,6 +163,11 @@ int hxlDoc_C::listLines(utList_C& list, const wchar_t* pattern, bool allLines) c
     return m_pDb->queryLines(list, HXL_LINE, 0, 0, 0, !allLines, pattern);
 }
 
+int hxlDoc_C::listStyles(utList_C& list) const
+{
+    return isOpen() ? m_pDb->listRecords(HXL_VSTYLE, list) : 0;
+}
+
 int hxlDoc_C::listPOIs(utList_C& list, const hxlMap_C* map, const zqGeoBox_C& box) const
 {
     if (!isOpen())

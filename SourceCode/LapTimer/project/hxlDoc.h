@@ -43,6 +43,8 @@ public:
     // Points of interest of the map (all when null); with a valid box only those inside it or
     // on its border.
     int listPOIs(utList_C& list, const hxlMap_C* map, const zqGeoBox_C& box) const;
+    // Every live style record in store order.
+    int listStyles(utList_C& list) const;
     // kinds: one flag per table code (code c at index c - 1). Appends, in this order, the lines
     // of the map matching the name pattern (with a valid box those whose bounds meet it), its
     // points of interest and control points matching the pattern inside the box, and its way

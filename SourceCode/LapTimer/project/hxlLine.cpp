@@ -8,6 +8,7 @@
 #include "hxlProp.h"
 #include "hxlRecordStore.h"
 #include "hxlStyle.h"
+#include "hxlTimeProps.h"
 #include "hxlTableSet.h"
 #include "hxlType.h"
 #include "hxlWayPoint.h"
@@ -17,6 +18,7 @@
 #include "zqGeoMath.h"
 #include "zqGeoPoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -171,10 +173,9 @@ double hxlLine_C::getDistanceTo(const hxlWayPoint_C* point) const
 
 bool hxlLine_C::getTimeRange(uint32_t* t1, uint32_t* t2)
 {
-    hxlDb_C* db = getDb();
-    hxlProp_C* p1 = db ? db->findPropertyByScan(HXL_PROPINT, this, L"t1") : nullptr;
-    hxlProp_C* p2 = db ? db->findPropertyByScan(HXL_PROPINT, this, L"t2") : nullptr;
-    if (!p1 || !p2)
+    hxlProp_C* p1 = nullptr;
+    hxlProp_C* p2 = nullptr;
+    if (!hxlFindTimeProps(this, &p1, &p2))
         return false;
     uint32_t high = static_cast<uint32_t>(p1->m_nIntValue);
     uint32_t low = static_cast<uint32_t>(p2->m_nIntValue);
@@ -199,20 +200,64 @@ bool hxlLine_C::getTimeRange(uint32_t* t1, uint32_t* t2)
 
 bool hxlLine_C::setTimeRange(uint32_t t1, uint32_t t2)
 {
-    hxlDb_C* db = getDb();
-    if (!db)
-        return false;
-    const wchar_t* names[2] = {L"t1", L"t2"};
-    const uint32_t values[2] = {t1, t2};
-    for (int i = 0; i < 2; ++i)
+    return hxlStoreTimeProps(this, t1, t2);
+}
+
+namespace
+{
+struct LineTimeKey_S
+{
+    bool timed = false;
+    uint64_t start = 0;
+    uint64_t end = 0;
+};
+
+LineTimeKey_S lineTimeKey(hxlLine_C* line)
+{
+    LineTimeKey_S key;
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!line || !line->getTimeRange(&high, &low))
+        return key;
+    key.timed = true;
+    key.start = (static_cast<uint64_t>(high) << 32) | low;
+    if (line->getEndGpsTimes(&high, &low))
+        key.end = (static_cast<uint64_t>(high) << 32) | low;
+    return key;
+}
+
+int compareKeys(const LineTimeKey_S& a, const LineTimeKey_S& b)
+{
+    if (a.timed != b.timed)
+        return a.timed ? -1 : 1;
+    if (a.start != b.start)
+        return a.start < b.start ? -1 : 1;
+    if (a.end != b.end)
+        return a.end < b.end ? -1 : 1;
+    return 0;
+}
+} // namespace
+
+int compareLinesByTime(hxlLine_C* a, hxlLine_C* b)
+{
+    return compareKeys(lineTimeKey(a), lineTimeKey(b));
+}
+
+void hxlSortLinesByTime(utList_C& list)
+{
+    if (list.count() < 2)
+        return;
+    std::vector<std::pair<LineTimeKey_S, hxlLine_C*>> lines;
+    for (utListNode_S* pos = list.headPosition(); pos;)
     {
-        const auto value = static_cast<int32_t>(values[i]);
-        if (hxlProp_C* p = db->findPropertyByScan(HXL_PROPINT, this, names[i]))
-            p->setIntValue(value, true);
-        else if (!db->createPropInt(HXL_PROPINT, this, names[i], value, 0))
-            return false;
+        auto* line = static_cast<hxlLine_C*>(list.getNext(pos));
+        lines.emplace_back(lineTimeKey(line), line);
     }
-    return true;
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return compareKeys(a.first, b.first) < 0; });
+    list.removeAll();
+    for (const auto& entry : lines)
+        list.pushBack(entry.second);
 }
 
 bool hxlLine_C::getEndGpsTimes(uint32_t* high, uint32_t* low) const

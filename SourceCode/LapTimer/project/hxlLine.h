@@ -102,5 +102,11 @@ private:
 // document or a type.
 hxlLine_C* hxlCreateLine(hxlDoc_C* doc, const wchar_t* name, hxlType_C* type, hxlMap_C* map,
                          hxlLine_C* parent);
+// Order of lines by time: a line without a time range after one with a range; else by start
+// time, then by end time (the last way point's GPS time; none counts as 0), both unsigned.
+// Negative, 0 or positive.
+int compareLinesByTime(hxlLine_C* a, hxlLine_C* b);
+// Sorts the list in place in that order (stable).
+void hxlSortLinesByTime(utList_C& list);
 // The level thresholds T[0..17] in degrees, fixed by the first computation of the run.
 const double* hxlLevelThresholds();

@@ -5,10 +5,12 @@
 
 class hxlDoc_C;
 class hxlMap_C;
+class hxlStyle_C;
 class hxlType_C;
 class utList_C;
 class zqGeoPoint_C;
 class zqIntPoint_C;
+class zqString_C;
 
 class hxlPOI_C : public hxlObject_C
 {
@@ -20,6 +22,18 @@ public:
     hxlType_C* getType() const;
     // Saves unless longitude, latitude and altitude are all unchanged.
     void setPosition(const zqGeoPoint_C& position);
+    hxlStyle_C* getStyle() const;
+    // The point's time, the two words of a file time in the integer properties "t1" (high) and
+    // "t2" (low); false when either is missing.
+    bool getTimeRange(uint32_t* high, uint32_t* low) const;
+    bool setTime(uint32_t high, uint32_t low);
+    // The live file records (table FileD) tagged to the point by a file tag (start: the file,
+    // end: the point), of one kind (5 photo, 7 media; 0 all), in tag order; their count.
+    int getAttachedFiles(utList_C& list, int kind) const;
+    // Appends the pop-up HTML: the time as "y/m/d h:m:s <br />" when the point has one, then, with
+    // a photo prefix, each attached photo the filter holds (all without a filter) as an image
+    // "<prefix>/p<file id>.jpg" followed by its caption (the file's description), HTML-escaped.
+    void buildInfoHtml(const wchar_t* photoPrefix, zqString_C& out, const utList_C* filter) const;
     // Appends the live via points (id order) that refer to this point; their count.
     int listReferringViaPoints(utList_C& list) const;
     void setName(const wchar_t* name, bool save) { setPooledText(m_pName, name, save); }

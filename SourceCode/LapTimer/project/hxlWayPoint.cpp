@@ -7,6 +7,7 @@
 #include "hxlGpsLog.h"
 #include "hxlLine.h"
 #include "hxlMap.h"
+#include "hxlViaPoint.h"
 
 #include "zqGeoPoint.h"
 #include "zqIntPoint.h"
@@ -23,6 +24,31 @@ hxlGpsLog_C* hxlWayPoint_C::getGpsLogRecord() const
 {
     auto* gps = static_cast<hxlGpsLog_C*>(getRelated(HXL_GPSLOG, m_nGpsLogId));
     return gps && !gps->isDeleted() ? gps : nullptr;
+}
+
+int hxlWayPoint_C::getFixValue() const
+{
+    if (m_nOrder >= 0)
+        return 0;
+    int64_t fix = -static_cast<int64_t>(m_nOrder);
+    if (fix >= 0x10000)
+        fix -= 0x10000;
+    return static_cast<int>(fix);
+}
+
+hxlViaPoint_C* hxlWayPoint_C::getFirstViaPoint() const
+{
+    hxlDb_C* db = getDb();
+    if (!db)
+        return nullptr;
+    // The via points live in memory, so a scan costs no query per way point.
+    for (hxlObject_C* r = db->firstRecord(HXL_VP); r; r = db->nextRecord(r))
+    {
+        auto* via = static_cast<hxlViaPoint_C*>(r);
+        if (!via->isDeleted() && via->m_nWPId == getId() && via->m_nParentId == m_nParentId)
+            return via;
+    }
+    return nullptr;
 }
 
 hxlWayPoint_C* hxlWayPoint_C::nextPoint() const

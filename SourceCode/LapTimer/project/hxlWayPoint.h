@@ -10,6 +10,7 @@ class hxlDoc_C;
 class hxlGpsLog_C;
 class hxlLine_C;
 class hxlMap_C;
+class hxlViaPoint_C;
 class zqGeoPoint_C;
 class zqIntPoint_C;
 
@@ -42,6 +43,11 @@ public:
     bool getGpsLog(uint32_t* timeHigh, uint32_t* timeLow, double* speed) const;
     // True when any of the three is not 0; false, with nothing written, without a GPS record.
     bool getGSensor(double* x, double* y, double* z) const;
+    double getHeartRate() const { return m_dBPM; }
+    // The negated stored order when that is negative (less 0x10000 from 0x10000 on), else 0.
+    int getFixValue() const;
+    // The first via point (id order) of the point's line that refers to it; null when none.
+    hxlViaPoint_C* getFirstViaPoint() const;
     // Longitude and latitude taken as plane axes in degrees, no scaling.
     double squaredDistance(const hxlWayPoint_C& other) const;
     // To the segment a-b whose squared length is given.

@@ -1,5 +1,7 @@
 #include "support/ui/FrameFixture.h"
 
+#include "FrameCommandTable.h"
+
 #include "support/Files.h"
 #include "support/FrameStores.h"
 #include "support/TestEnv.h"
@@ -53,6 +55,22 @@ CMainFrame* FrameFixture::createFrame(const std::function<void(CMainFrame&)>& ha
     pumpUntil([frame] { return frame->IsShownOnScreen(); });
     pumpFor(std::chrono::milliseconds(50));
     return frame;
+}
+
+void FrameFixture::sendCommand(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(m_pFrame);
+    m_pFrame->ProcessWindowEvent(event);
+}
+
+bool FrameFixture::commandEnabled(int id)
+{
+    wxUpdateUIEvent event(frameMenuItemId(id));
+    event.SetEventObject(m_pFrame);
+    m_pFrame->ProcessWindowEvent(event);
+    EXPECT_TRUE(event.GetSetEnabled()) << id;
+    return event.GetEnabled();
 }
 
 void FrameFixture::destroyFrame()

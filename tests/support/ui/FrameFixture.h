@@ -26,6 +26,10 @@ protected:
                             const std::function<void(CMainFrame&)>& loaded = {});
     // Destroys the frame now and waits until it is gone.
     void destroyFrame();
+    // A command by its program id, as a menu item sends it.
+    void sendCommand(int id);
+    // The command's enable rule, as the menu's update asks it (the rule must answer).
+    bool commandEnabled(int id);
 
     CMainFrame* m_pFrame = nullptr;
     std::string m_workspace;

@@ -77,6 +77,7 @@ const FrameCommand_S kCommands[] = {
     ROW(kCmdOptions, kTools, OnOptions),
     ROW(kCmdConfigDevice, kTools, OnConfigDevice),
     ROW_IF(kCmdWiFiDevice, kTools, OnWiFiDevice, hasWlanInterface),
+    ROW_IF(kCmdExportTracks, kTools, OnExportTracks, canExportTracks),
 
     ROW_IF(kCmdLogin, kPmj, OnLogin, canLogin),
     ROW_IF(kCmdLogout, kPmj, OnLogout, isLoggedIn),

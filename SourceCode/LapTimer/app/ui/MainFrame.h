@@ -106,6 +106,13 @@ public:
     void OnGoSocialPage();
     void OnNews();
     void OnTermsAndPrivacy();
+    // "Export tracks..." (MainFrameTrackExport.cpp): every sport track's line to one GPS file.
+    void OnExportTracks();
+    bool canExportTracks() const;
+    // The save dialog of "Export tracks...": false when cancelled, else the path (with the
+    // format's extension when none was typed) and the format (TrackExportFormat_E). Tests put a
+    // scripted one in its place.
+    std::function<bool(CString& path, int& format)> m_fnChooseTrackExportFile;
 
     // The enable rules of the device and account commands, as the controllers decide them.
     bool canReadDeviceData() const { return deviceImport().canReadDeviceData(); }

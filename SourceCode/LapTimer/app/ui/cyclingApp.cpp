@@ -14,6 +14,7 @@
 #include "MainFrame.h"
 #include "PDlgThread.h"
 #include "PrjCmdObj.h"
+#include "ProjectExports.h"
 #include "Restart.h"
 #include "SelIgnoreGridListWnd.h"
 #include "SelectIgnoreDlg.h"
@@ -197,6 +198,8 @@ bool CcyclingApp::initInstance()
     // The project store cuts older projects' pictures into tiles through the toolkit's images,
     // which the project manager's open may already need.
     installWxImageCodec();
+    // The user project's GPS-file export entries reach the writers of the export layer.
+    installProjectExports();
     m_startup.services() = sportStartupServices();
     m_startup.services().openProject = [this](const CString& folder) { return openProjectManager(folder); };
     m_startup.prepareConversion(ws);

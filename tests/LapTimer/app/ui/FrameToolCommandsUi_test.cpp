@@ -40,22 +40,6 @@ protected:
             overrideLapPanel(slot, nullptr);
         CSessListDb::getInstance()->setCurSession(0);
     }
-
-    void sendCommand(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(m_pFrame);
-        m_pFrame->ProcessWindowEvent(event);
-    }
-
-    bool enabled(int id)
-    {
-        wxUpdateUIEvent event(frameMenuItemId(id));
-        event.SetEventObject(m_pFrame);
-        m_pFrame->ProcessWindowEvent(event);
-        EXPECT_TRUE(event.GetSetEnabled()) << id;
-        return event.GetEnabled();
-    }
 };
 } // namespace
 
@@ -80,18 +64,18 @@ TEST_F(FrameToolCommandsUiTest, CommandsReachTheirWorkAndRules)
         sendCommand(id);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_EQ(calls, (std::vector<std::string>{"agps serial", "wifi"}));
-    EXPECT_FALSE(enabled(kCmdEditSession));
-    EXPECT_FALSE(enabled(kCmdViewInGoogleEarth));
-    EXPECT_TRUE(enabled(kCmdLogin));
-    EXPECT_FALSE(enabled(kCmdLogout));
-    EXPECT_FALSE(enabled(kCmdDownloadAllSessions));
-    EXPECT_TRUE(enabled(kCmdWiFiDevice));
+    EXPECT_FALSE(commandEnabled(kCmdEditSession));
+    EXPECT_FALSE(commandEnabled(kCmdViewInGoogleEarth));
+    EXPECT_TRUE(commandEnabled(kCmdLogin));
+    EXPECT_FALSE(commandEnabled(kCmdLogout));
+    EXPECT_FALSE(commandEnabled(kCmdDownloadAllSessions));
+    EXPECT_TRUE(commandEnabled(kCmdWiFiDevice));
 
     CSessListDb* db = CSessListDb::getInstance();
     SessList_S row = testenv::circuitSessionRow(L"Track");
     db->setCurSession(db->insertSession(row));
-    EXPECT_TRUE(enabled(kCmdEditSession));
-    EXPECT_TRUE(enabled(kCmdViewInGoogleEarth));
+    EXPECT_TRUE(commandEnabled(kCmdEditSession));
+    EXPECT_TRUE(commandEnabled(kCmdViewInGoogleEarth));
     sendCommand(kCmdEditSession);
     EXPECT_EQ(calls.back(), "cut");
 }

@@ -253,6 +253,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
             continue; // brings up the file dialog: ExchangeDrop_test
         if (handlerName == L"OnConfigGps")
             continue; // reads the logger and brings up its settings: ConfigGpsCommand_test
+        if (handlerName == L"OnExportTracks")
+            continue; // brings up its save dialog: ExportTracksUi_test
 
         if (std::set<std::wstring>{L"OnEditSession", L"OnViewInGoogleEarth", L"OnConfigDevice",
                                    L"OnWiFiDevice", L"OnOptions", L"OnExportSessions", L"OnDownloadAgps",
@@ -276,7 +278,7 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         else
             EXPECT_EQ(log.text(), L"[CMainFrame::" + name + L"] not available in this build\n") << c.id;
     }
-    EXPECT_EQ(ids.size(), 43u);
+    EXPECT_EQ(ids.size(), 44u);
 
     {
         testenv::DebugLogCapture log;

@@ -1,0 +1,130 @@
+#include "FrameTrackExport.h"
+
+#include "GuiServices.h"
+#include "LangString.h"
+#include "SportProjMgr.h"
+#include "SportTrack.h"
+#include "SportUser.h"
+#include "hxlLib.h"
+#include "zqUserProject.h"
+
+#include "utList.h"
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+enum : int
+{
+    kStrExportFailed = 256,
+    kStrTrackExportFilter = 33601,
+};
+
+// Every sport track of every user, in user order; stops early when fn answers false.
+void forEachSportTrack(const std::function<bool(CSportTrack*)>& fn)
+{
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    if (!mgr)
+        return;
+    for (CSportUser* user : mgr->users())
+    {
+        if (!user)
+            continue;
+        TrackFilter_S all;
+        utList_C tracks;
+        user->queryTracks(&all, tracks, false);
+        for (utListNode_S* pos = tracks.headPosition(); pos;)
+            if (auto* track = static_cast<CSportTrack*>(tracks.getNext(pos)); track && !fn(track))
+                return;
+    }
+}
+} // namespace
+
+CString trackExportFilter()
+{
+    CString filter;
+    loadLangString(kStrTrackExportFilter, filter);
+    return filter;
+}
+
+const wchar_t* trackExportExtension(int format)
+{
+    static const wchar_t* const kExtensions[] = {L"gpx", L"kml", L"nmea", L"txt", L"pcx5", L"csv", L"csv"};
+    return format >= 0 && format < kTrackExportFormatCount ? kExtensions[format] : L"";
+}
+
+bool anySportTrackHasLine()
+{
+    bool found = false;
+    forEachSportTrack([&](CSportTrack* track) {
+        found = track->getLineObject() != nullptr;
+        return !found;
+    });
+    return found;
+}
+
+bool runTrackExport(int format, const CString& path)
+{
+    utList_C lines;
+    utList_C pois;
+    bool zoneKnown = false;
+    int zoneMinutes = 0;
+    forEachSportTrack([&](CSportTrack* track) {
+        hxlLine_C* line = track->getLineObject();
+        if (!line)
+            return true;
+        lines.pushBack(line);
+        track->getPOIs(pois);
+        if (!zoneKnown)
+        {
+            // The track's bias is UTC minus local time; the CSV wants minutes east of UTC.
+            int bias = 0;
+            bool daylight = false;
+            CString name;
+            track->getTimeZone(bias, daylight, name);
+            zoneMinutes = -bias;
+            zoneKnown = true;
+        }
+        return true;
+    });
+    zqUserProject_C* project = getHxlLib().getUserProject();
+    const wchar_t* file = path.str().c_str();
+    bool written = false;
+    if (project && lines.count() > 0)
+    {
+        switch (format)
+        {
+        case kTrackExportGpx:
+            written = project->exportGpx(file, lines, pois, nullptr, nullptr, 1, 0, false);
+            break;
+        case kTrackExportKml:
+            written = project->exportTracksKml(file, lines, false, false, false);
+            break;
+        case kTrackExportNmea:
+            written = project->exportNmea(file, lines);
+            break;
+        case kTrackExportTrackPoints:
+            written = project->exportTrackPoints(file, lines);
+            break;
+        case kTrackExportPcx5:
+            written = project->exportPcx5(file, lines);
+            break;
+        case kTrackExportCsv:
+            written = project->exportCsv(file, lines, zoneMinutes);
+            break;
+        case kTrackExportCsvRcr:
+            written = project->exportCsvRcr(file, lines, zoneMinutes);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!written)
+    {
+        CString text;
+        loadLangString(kStrExportFailed, text);
+        guiServices().messageBox(text, kGuiMessageError);
+    }
+    return written;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The frame's "Export tracks..." command without its window: the formats of the save dialog's
+// filter, whether any sport track has a line, and the export of every sport track's line (all
+// users; tracks without a line skipped) with their points of interest through the open user
+// project's export entries.
+
+#include "Platform/mfc/CString.h"
+
+enum TrackExportFormat_E
+{
+    kTrackExportGpx = 0,
+    kTrackExportKml,
+    kTrackExportNmea,
+    kTrackExportTrackPoints,
+    kTrackExportPcx5,
+    kTrackExportCsv,
+    kTrackExportCsvRcr,
+    kTrackExportFormatCount,
+};
+
+// The save dialog's filter, one entry per format in the order above.
+CString trackExportFilter();
+// "gpx", "kml", ... for a name typed without one.
+const wchar_t* trackExportExtension(int format);
+// The enable rule: some sport track has a line.
+bool anySportTrackHasLine();
+// GPX 1.1 (no fields, tracks, every point), KML (tracks, no flags), NMEA, track point, PCX5 or
+// CSV (plain or record reasons) in the zone of the first track. A failure is told to the user;
+// false then.
+bool runTrackExport(int format, const CString& path);

@@ -1,0 +1,25 @@
+#pragma once
+// The user project's GPS-file exports, installed into the project layer at start-up
+// (installProjectExports) so zqUserProject_C's export entries reach the writers.
+
+#include "UserProjectExport.h"
+
+class CProjectExports : public userProjectExport_V
+{
+public:
+    bool exportKml(hxlDoc_C* doc, const wchar_t* path, const wchar_t* photoPrefix,
+                   const wchar_t* iconPrefix) override;
+    bool exportTracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, bool wayPoints, bool levelFilter,
+                         bool timeStamps) override;
+    bool exportGpx(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, utList_C& pois, hxlValueDef_C* descField,
+                   hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly,
+                   int offsetMinutes) override;
+    bool exportNmea(hxlDoc_C* doc, const wchar_t* path, utList_C& lines) override;
+    bool exportTrackPoints(hxlDoc_C* doc, const wchar_t* path, utList_C& lines) override;
+    bool exportPcx5(hxlDoc_C* doc, const wchar_t* path, utList_C& lines) override;
+    bool exportCsv(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes) override;
+    bool exportCsvRcr(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes) override;
+};
+
+// The process-wide exporter, installed once.
+void installProjectExports();

@@ -1,0 +1,31 @@
+#pragma once
+// CSV of project track points in layout 0 (points with G values) or 1 (record reasons T/B):
+// dates and times unpadded, UTC and local (UTC plus the zone offset). UTF-8 without byte-order
+// mark, streamed to a temporary file that replaces the target only when all of it was written.
+
+#include "ExportTextFile.h"
+
+#include <cstdint>
+#include <string>
+
+class hxlCsvWriter_C
+{
+public:
+    hxlCsvWriter_C(int zoneMinutes, int layout);
+    bool open(const wchar_t* path);
+    // The layout's header; the row counter starts again.
+    void writeHeader();
+    void writeRow(int track, int lap, double lat, double lon, double alt, uint32_t timeHigh, uint32_t timeLow,
+                  double speed, double heading, int fix, double gx, double gy, double gz, bool viaPoint);
+    bool save();
+
+    // "FIXED" for 0 and above; for a negative value the first flag of its magnitude that is set.
+    static const char* fixText(int fix);
+
+private:
+    int32_t m_nRow = 0;
+    int32_t m_nZoneMinutes;
+    CExportTextFile m_file;
+    int32_t m_nLayout;
+    std::string m_row;
+};

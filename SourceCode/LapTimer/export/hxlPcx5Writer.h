@@ -1,0 +1,23 @@
+#pragma once
+// A PCX5 2.09 track file: the header, a track header per line and a "T" row per point (degrees
+// and minutes, UTC date and time, height in metres). UTF-8 with byte-order mark, streamed to a
+// temporary file that replaces the target only when all of it was written.
+
+#include "ExportTextFile.h"
+
+#include <cstdint>
+#include <string>
+
+class hxlPcx5Writer_C
+{
+public:
+    // Makes the temporary file and writes the file header.
+    bool open(const wchar_t* path);
+    void writeTrackHeader(const wchar_t* name);
+    void writePoint(double lat, double lon, double alt, uint32_t timeHigh, uint32_t timeLow);
+    bool save();
+
+private:
+    CExportTextFile m_file;
+    std::string m_row;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The GPS-file exports of a user project live above the project model (the export layer), which
+// installs them here at start-up; the user project forwards its export entries to them while it is
+// open. With nothing installed every entry answers false.
+
+class hxlDoc_C;
+class hxlValueDef_C;
+class utList_C;
+
+class userProjectExport_V
+{
+public:
+    virtual ~userProjectExport_V() = default;
+    virtual bool exportKml(hxlDoc_C* doc, const wchar_t* path, const wchar_t* photoPrefix,
+                           const wchar_t* iconPrefix) = 0;
+    virtual bool exportTracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, bool wayPoints,
+                                 bool levelFilter, bool timeStamps) = 0;
+    virtual bool exportGpx(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, utList_C& pois,
+                           hxlValueDef_C* descField, hxlValueDef_C* extField, int flavour, int asRoutes,
+                           bool visibleOnly, int offsetMinutes) = 0;
+    virtual bool exportNmea(hxlDoc_C* doc, const wchar_t* path, utList_C& lines) = 0;
+    virtual bool exportTrackPoints(hxlDoc_C* doc, const wchar_t* path, utList_C& lines) = 0;
+    virtual bool exportPcx5(hxlDoc_C* doc, const wchar_t* path, utList_C& lines) = 0;
+    virtual bool exportCsv(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes) = 0;
+    virtual bool exportCsvRcr(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes) = 0;
+};
+
+// Not owned; null removes it.
+void setUserProjectExport(userProjectExport_V* exporter);
+userProjectExport_V* getUserProjectExport();

@@ -1,0 +1,143 @@
+// "Export tracks..." in the real frame under Xvfb: the command by id, for every format of the
+// save dialog's filter, over one imported sport track; each file equals its writer's output.
+
+#include "MainFrame.h"
+
+#include "ExportTime.h"
+#include "FrameCommandTable.h"
+#include "FrameCommands.h"
+#include "FrameTrackExport.h"
+#include "LangString.h"
+#include "ProjGpsExports.h"
+#include "ProjKmlExport.h"
+#include "ProjectExports.h"
+#include "SportProjMgr.h"
+#include "SportUser.h"
+#include "hxlGpxWriter.h"
+
+#include "../../sport/SportFixture.h"
+#include "support/Files.h"
+#include "support/ui/FrameFixture.h"
+#include "support/ui/ModalScript.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+struct SportSide : sporttest::SportTest
+{
+    void TestBody() override {}
+};
+
+class ExportTracksUiTest : public testenv::FrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, createPlaceholderPanel);
+        m_sport.SetUp();
+        installProjectExports();
+        setSportTrackMaker(createTrackFromLine);
+        setExportClock([]() -> int64_t { return 1717243200; });
+        m_out = testenv::makeTempDir("tracksout");
+    }
+    void TearDown() override
+    {
+        setExportClock(nullptr);
+        setSportTrackMaker(nullptr);
+        FrameFixture::TearDown();
+        CSportProjMgr::getInstance()->close();
+        m_sport.TearDown();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, nullptr);
+    }
+    hxlLine_C* importTrack()
+    {
+        const std::string name = sporttest::uniqueName("exp");
+        m_sport.makeTrackDb(name, sporttest::SportTest::samplePoints(12, 1700000000));
+        hxlDoc_C* db = CSportTrack::openTrackDb(CString(plat::utf8ToWide(name)));
+        utList_C lines;
+        if (!db || db->listLines(lines, nullptr, true) < 1)
+            return nullptr;
+        auto* line = static_cast<hxlLine_C*>(lines.headPosition()->item);
+        CSportUser* user = CSportProjMgr::getInstance()->createUser(L"Ann", true);
+        CSportTrack* track = createTrackFromLine(line, user, CString(plat::utf8ToWide(name)), 0, 0);
+        if (!track)
+            return nullptr;
+        track->setTimeZone(-120, false, L"");
+        return line;
+    }
+    std::string file(const std::string& name) const { return m_out + "/" + name; }
+
+    SportSide m_sport;
+    std::string m_out;
+};
+
+TEST_F(ExportTracksUiTest, EachFormatWritesWhatItsWriterWrites)
+{
+    ASSERT_TRUE(createFrame());
+    EXPECT_FALSE(commandEnabled(kCmdExportTracks));
+    hxlLine_C* line = importTrack();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(commandEnabled(kCmdExportTracks));
+
+    using Writer_F = std::function<bool(const std::wstring&, utList_C&)>;
+    utList_C none;
+    const std::pair<int, Writer_F> formats[] = {
+        {kTrackExportGpx,
+         [&](const std::wstring& p, utList_C& l) {
+             return projExportGpx(nullptr, p.c_str(), l, none, nullptr, nullptr, 1, 0, false, 0);
+         }},
+        {kTrackExportKml,
+         [&](const std::wstring& p, utList_C& l) {
+             // With the styles of the open user project's document, as its entry writes them.
+             return projExportTracksKml(getHxlLib().getDoc(), p.c_str(), l, false, false, false);
+         }},
+        {kTrackExportNmea, [](const std::wstring& p, utList_C& l) { return projExportNmea(p.c_str(), l); }},
+        {kTrackExportTrackPoints,
+         [](const std::wstring& p, utList_C& l) { return projExportTrackPoints(p.c_str(), l); }},
+        {kTrackExportPcx5, [](const std::wstring& p, utList_C& l) { return projExportPcx5(p.c_str(), l); }},
+        {kTrackExportCsv, [](const std::wstring& p, utList_C& l) { return projExportCsv(p.c_str(), l, 120); }},
+        {kTrackExportCsvRcr,
+         [](const std::wstring& p, utList_C& l) { return projExportCsvRcr(p.c_str(), l, 120); }},
+    };
+    for (const auto& [format, writer] : formats)
+    {
+        SCOPED_TRACE(format);
+        const std::string target = file("frame" + std::to_string(format));
+        m_pFrame->m_fnChooseTrackExportFile = [&](CString& path, int& chosen) {
+            path = CString(plat::utf8ToWide(target));
+            chosen = format;
+            return true;
+        };
+        testenv::ModalScript script;
+        sendCommand(kCmdExportTracks);
+        EXPECT_TRUE(script.messages().empty());
+        utList_C lines;
+        lines.pushBack(line);
+        const std::string expected = file("direct" + std::to_string(format));
+        ASSERT_TRUE(writer(plat::utf8ToWide(expected), lines));
+        EXPECT_EQ(testenv::readAll(target), testenv::readAll(expected));
+        EXPECT_FALSE(testenv::readAll(target).empty());
+    }
+
+    // A failure is shown.
+    m_pFrame->m_fnChooseTrackExportFile = [&](CString& path, int& chosen) {
+        path = CString(plat::utf8ToWide(file("missing/x.gpx")));
+        chosen = kTrackExportGpx;
+        return true;
+    };
+    {
+        CString failed;
+        loadLangString(256, failed);
+        testenv::ModalScript script;
+        script.answer(wxString(failed.str()), wxID_OK);
+        sendCommand(kCmdExportTracks);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("missing")));
+}
+} // namespace
