@@ -31,9 +31,9 @@ void hxlNmeaWriter_C::sentence(const std::string& body)
     m_sentence += '$';
     m_sentence += body;
     m_sentence += '*';
-    std::string sum;
-    nmeaChecksum(body, sum);
-    m_sentence += sum;
+    m_sum.clear();
+    nmeaChecksum(body, m_sum);
+    m_sentence += m_sum;
     m_sentence += "\r\n";
     m_file.put(m_sentence);
 }
@@ -50,15 +50,17 @@ void hxlNmeaWriter_C::writePointWithSatellites(double lat, double lon, double al
 {
     ProjTime_S t;
     projTimeParts(timeHigh, timeLow, 0, t);
-    const std::string latText = formatNmeaLatitude(lat);
-    const std::string lonText = formatNmeaLongitude(lon);
+    // Each sentence repeats the clock and the position: built once per point.
+    m_clock.clear();
+    appendClock(m_clock, t);
+    m_position = formatNmeaLatitude(lat);
+    m_position += ',';
+    m_position += formatNmeaLongitude(lon);
 
     m_body = "GPRMC,";
-    appendClock(m_body, t);
+    m_body += m_clock;
     m_body += ",A,";
-    m_body += latText;
-    m_body += ',';
-    m_body += lonText;
+    m_body += m_position;
     m_body += ',';
     appendF6(m_body, speed / 1.852);
     m_body += ',';
@@ -71,11 +73,9 @@ void hxlNmeaWriter_C::writePointWithSatellites(double lat, double lon, double al
     sentence(m_body);
 
     m_body = "GPGGA,";
-    appendClock(m_body, t);
+    m_body += m_clock;
     m_body += ',';
-    m_body += latText;
-    m_body += ',';
-    m_body += lonText;
+    m_body += m_position;
     m_body += ",1,";
     appendInt(m_body, satellites, 2);
     m_body += ",0.0,";
@@ -84,11 +84,9 @@ void hxlNmeaWriter_C::writePointWithSatellites(double lat, double lon, double al
     sentence(m_body);
 
     m_body = "GPGLL,";
-    m_body += latText;
+    m_body += m_position;
     m_body += ',';
-    m_body += lonText;
-    m_body += ',';
-    appendClock(m_body, t);
+    m_body += m_clock;
     m_body += ",A,";
     sentence(m_body);
 

@@ -28,4 +28,7 @@ private:
     CExportTextFile m_file;
     std::string m_body;
     std::string m_sentence;
+    std::string m_sum;
+    std::string m_clock;
+    std::string m_position;
 };
