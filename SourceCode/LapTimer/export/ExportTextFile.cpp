@@ -59,7 +59,8 @@ size_t formatFixedFast(char* buf, double value, int decimals)
     const double a = std::fabs(value) * kScale[decimals];
     if (!(a < 1e15))
         return 0;
-    const double whole = std::floor(a);
+    // a is below 2^53 and not negative: the cast is floor, and no library call per number.
+    const double whole = static_cast<double>(static_cast<uint64_t>(a));
     const double frac = a - whole;
     if (std::fabs(frac - 0.5) <= a * 1e-15 + 1e-9)
         return 0;

@@ -83,3 +83,14 @@ bool projTimeParts(uint32_t high, uint32_t low, int32_t offsetSeconds, ProjTime_
     out.second = p.second;
     return true;
 }
+
+bool CProjSecond::changed(uint32_t high, uint32_t low, uint32_t* ms)
+{
+    int64_t seconds = 0;
+    hxlFileTime_S{high, low}.toUnixTime(&seconds, ms);
+    if (m_bValid && seconds == m_nSecond)
+        return false;
+    m_nSecond = seconds;
+    m_bValid = true;
+    return true;
+}

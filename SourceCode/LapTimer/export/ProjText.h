@@ -32,3 +32,17 @@ struct ProjTime_S
 };
 bool projTimeParts(uint32_t high, uint32_t low, int32_t offsetSeconds, ProjTime_S& out);
 
+
+// The whole second of the last file time seen: writers whose points come many a second rebuild
+// the text of their date and time columns only when it changes.
+class CProjSecond
+{
+public:
+    // True for the first time and for one in another second than the last; ms gets the time's
+    // milliseconds when given.
+    bool changed(uint32_t high, uint32_t low, uint32_t* ms = nullptr);
+
+private:
+    int64_t m_nSecond = 0;
+    bool m_bValid = false;
+};

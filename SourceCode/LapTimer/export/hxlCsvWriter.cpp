@@ -70,18 +70,24 @@ void hxlCsvWriter_C::writeRow(int track, int, double lat, double lon, double alt
                               uint32_t timeLow, double speed, double heading, int fix, double gx, double gy,
                               double gz, bool viaPoint)
 {
-    ProjTime_S utc;
-    ProjTime_S local;
-    projTimeParts(timeHigh, timeLow, 0, utc);
-    projTimeParts(timeHigh, timeLow, m_nZoneMinutes * 60, local);
+    uint32_t ms = 0;
+    if (m_second.changed(timeHigh, timeLow, &ms))
+    {
+        ProjTime_S utc;
+        ProjTime_S local;
+        projTimeParts(timeHigh, timeLow, 0, utc);
+        projTimeParts(timeHigh, timeLow, m_nZoneMinutes * 60, local);
+        m_strDates.clear();
+        appendDate(m_strDates, utc);
+        appendDate(m_strDates, local);
+    }
     m_row.clear();
     appendInt(m_row, ++m_nRow);
     m_row += ',';
     if (m_nLayout == 1)
     {
         m_row += viaPoint ? "B," : "T,";
-        appendDate(m_row, utc);
-        appendDate(m_row, local);
+        m_row += m_strDates;
         m_row += fixText(fix);
         m_row += ',';
         appendHemisphere(m_row, lat, 6, 'N', 'S');
@@ -96,9 +102,8 @@ void hxlCsvWriter_C::writeRow(int track, int, double lat, double lon, double alt
         m_row += ',';
         m_row += fixText(fix);
         m_row += ',';
-        appendDate(m_row, utc);
-        appendDate(m_row, local);
-        appendInt(m_row, utc.ms);
+        m_row += m_strDates;
+        appendInt(m_row, ms);
         m_row += ',';
         appendHemisphere(m_row, lat, 6, 'N', 'S');
         appendHemisphere(m_row, lon, 6, 'E', 'W');

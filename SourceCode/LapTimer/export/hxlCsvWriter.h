@@ -4,6 +4,7 @@
 // mark, streamed to a temporary file that replaces the target only when all of it was written.
 
 #include "ExportTextFile.h"
+#include "ProjText.h"
 
 #include <cstdint>
 #include <string>
@@ -28,4 +29,8 @@ private:
     CExportTextFile m_file;
     int32_t m_nLayout;
     std::string m_row;
+    // The UTC and local date and time columns of m_second: the calendar and its text were the
+    // dearest part of a row.
+    std::string m_strDates;
+    CProjSecond m_second;
 };

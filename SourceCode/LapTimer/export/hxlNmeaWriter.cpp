@@ -25,15 +25,19 @@ bool hxlNmeaWriter_C::open(const wchar_t* path)
     return path && m_file.create(CString(path));
 }
 
-void hxlNmeaWriter_C::sentence(const std::string& body)
+void hxlNmeaWriter_C::sentence(std::string_view body)
 {
-    m_sentence.clear();
-    m_sentence += '$';
+    m_sentence = '$';
     m_sentence += body;
+    endSentence();
+}
+
+void hxlNmeaWriter_C::endSentence()
+{
+    m_sum.clear();
+    nmeaChecksum(std::string_view(m_sentence).substr(1), m_sum);
     m_sentence += '*';
-    std::string sum;
-    nmeaChecksum(body, sum);
-    m_sentence += sum;
+    m_sentence += m_sum;
     m_sentence += "\r\n";
     m_file.put(m_sentence);
 }
@@ -50,47 +54,45 @@ void hxlNmeaWriter_C::writePointWithSatellites(double lat, double lon, double al
 {
     ProjTime_S t;
     projTimeParts(timeHigh, timeLow, 0, t);
-    const std::string latText = formatNmeaLatitude(lat);
-    const std::string lonText = formatNmeaLongitude(lon);
+    // Each sentence repeats the clock and the position: built once per point.
+    m_clock.clear();
+    appendClock(m_clock, t);
+    m_position = formatNmeaLatitude(lat);
+    m_position += ',';
+    m_position += formatNmeaLongitude(lon);
 
-    m_body = "GPRMC,";
-    appendClock(m_body, t);
-    m_body += ",A,";
-    m_body += latText;
-    m_body += ',';
-    m_body += lonText;
-    m_body += ',';
-    appendF6(m_body, speed / 1.852);
-    m_body += ',';
-    appendF6(m_body, heading);
-    m_body += ',';
-    appendInt(m_body, t.day, 2);
-    appendInt(m_body, t.month, 2);
-    appendInt(m_body, t.year - 2000, 2);
-    m_body += ",,";
-    sentence(m_body);
+    m_sentence = "$GPRMC,";
+    m_sentence += m_clock;
+    m_sentence += ",A,";
+    m_sentence += m_position;
+    m_sentence += ',';
+    appendF6(m_sentence, speed / 1.852);
+    m_sentence += ',';
+    appendF6(m_sentence, heading);
+    m_sentence += ',';
+    appendInt(m_sentence, t.day, 2);
+    appendInt(m_sentence, t.month, 2);
+    appendInt(m_sentence, t.year - 2000, 2);
+    m_sentence += ",,";
+    endSentence();
 
-    m_body = "GPGGA,";
-    appendClock(m_body, t);
-    m_body += ',';
-    m_body += latText;
-    m_body += ',';
-    m_body += lonText;
-    m_body += ",1,";
-    appendInt(m_body, satellites, 2);
-    m_body += ",0.0,";
-    appendF6(m_body, alt);
-    m_body += ",M,0.0,M,,";
-    sentence(m_body);
+    m_sentence = "$GPGGA,";
+    m_sentence += m_clock;
+    m_sentence += ',';
+    m_sentence += m_position;
+    m_sentence += ",1,";
+    appendInt(m_sentence, satellites, 2);
+    m_sentence += ",0.0,";
+    appendF6(m_sentence, alt);
+    m_sentence += ",M,0.0,M,,";
+    endSentence();
 
-    m_body = "GPGLL,";
-    m_body += latText;
-    m_body += ',';
-    m_body += lonText;
-    m_body += ',';
-    appendClock(m_body, t);
-    m_body += ",A,";
-    sentence(m_body);
+    m_sentence = "$GPGLL,";
+    m_sentence += m_position;
+    m_sentence += ',';
+    m_sentence += m_clock;
+    m_sentence += ",A,";
+    endSentence();
 
     if (extraBody && *extraBody)
         sentence(extraBody);

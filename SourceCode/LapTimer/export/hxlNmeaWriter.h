@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class hxlNmeaWriter_C
 {
@@ -23,9 +24,14 @@ public:
     bool save();
 
 private:
-    void sentence(const std::string& body);
+    // "$", the body, "*", the checksum and CR LF.
+    void sentence(std::string_view body);
+    // The same for a sentence built in m_sentence after its "$".
+    void endSentence();
 
     CExportTextFile m_file;
-    std::string m_body;
     std::string m_sentence;
+    std::string m_sum;
+    std::string m_clock;
+    std::string m_position;
 };

@@ -57,25 +57,30 @@ void hxlPcx5Writer_C::writeTrackHeader(const wchar_t* name)
 
 void hxlPcx5Writer_C::writePoint(double lat, double lon, double alt, uint32_t timeHigh, uint32_t timeLow)
 {
-    ProjTime_S t;
-    projTimeParts(timeHigh, timeLow, 0, t);
+    if (m_second.changed(timeHigh, timeLow))
+    {
+        ProjTime_S t;
+        projTimeParts(timeHigh, timeLow, 0, t);
+        m_strTime.clear();
+        appendInt(m_strTime, t.day, 2);
+        m_strTime += '-';
+        m_strTime += t.month >= 1 && t.month <= 12 ? kMonths[t.month - 1] : "JAN";
+        m_strTime += '-';
+        appendInt(m_strTime, t.year - 2000, 2);
+        m_strTime += ' ';
+        appendInt(m_strTime, t.hour, 2);
+        m_strTime += ':';
+        appendInt(m_strTime, t.minute, 2);
+        m_strTime += ':';
+        appendInt(m_strTime, t.second, 2);
+        m_strTime += ' ';
+    }
     m_row = "T  ";
     appendDegMin(m_row, lat, 'N', 'S');
     m_row += ' ';
     appendDegMin(m_row, lon, 'E', 'W');
     m_row += ' ';
-    appendInt(m_row, t.day, 2);
-    m_row += '-';
-    m_row += t.month >= 1 && t.month <= 12 ? kMonths[t.month - 1] : "JAN";
-    m_row += '-';
-    appendInt(m_row, t.year - 2000, 2);
-    m_row += ' ';
-    appendInt(m_row, t.hour, 2);
-    m_row += ':';
-    appendInt(m_row, t.minute, 2);
-    m_row += ':';
-    appendInt(m_row, t.second, 2);
-    m_row += ' ';
+    m_row += m_strTime;
     appendInt(m_row, static_cast<int64_t>(alt));
     m_row += "\r\n";
     m_file.put(m_row);

@@ -4,6 +4,7 @@
 // temporary file that replaces the target only when all of it was written.
 
 #include "ExportTextFile.h"
+#include "ProjText.h"
 
 #include <cstdint>
 #include <string>
@@ -20,4 +21,7 @@ public:
 private:
     CExportTextFile m_file;
     std::string m_row;
+    // The date and time columns of m_second.
+    std::string m_strTime;
+    CProjSecond m_second;
 };

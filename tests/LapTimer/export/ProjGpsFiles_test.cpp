@@ -9,7 +9,9 @@
 #include "ProjectExports.h"
 #include "UserProjectExport.h"
 #include "hxlCsvWriter.h"
+#include "hxlFileTime.h"
 #include "hxlGpxWriter.h"
+#include "hxlPcx5Writer.h"
 #include "zqUserProject.h"
 
 #include "support/CommaDecimalLocale.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace exporttest;
@@ -166,6 +169,49 @@ TEST_F(ProjGpsFileTest, TrackPointPcx5AndCsvRowsAreTheFormatsOwn)
     EXPECT_NE(heading(1), "0.000000");
     EXPECT_EQ(heading(3), heading(2));
     EXPECT_EQ(heading(6), heading(5));
+}
+
+// The date and time text is built once per second: rows in the same second, across midnight and
+// back to an earlier second must each carry their own.
+TEST_F(ProjGpsFileTest, DateColumnsFollowEveryRowsSecond)
+{
+    const struct
+    {
+        int64_t seconds;
+        uint32_t ms;
+        const char* csv;
+        const char* pcx5;
+    } rows[] = {
+        {1704153599, 500, "2024/1/1,23:59:59,2024/1/2,0:59:59,500,", "01-JAN-24 23:59:59 "},
+        {1704153599, 900, "2024/1/1,23:59:59,2024/1/2,0:59:59,900,", "01-JAN-24 23:59:59 "},
+        {1704153600, 250, "2024/1/2,0:0:0,2024/1/2,1:0:0,250,", "02-JAN-24 00:00:00 "},
+        {1704153599, 0, "2024/1/1,23:59:59,2024/1/2,0:59:59,0,", "01-JAN-24 23:59:59 "},
+    };
+    hxlCsvWriter_C csv(60, 0);
+    hxlPcx5Writer_C pcx5;
+    ASSERT_TRUE(csv.open(wfile("d.csv").c_str()));
+    ASSERT_TRUE(pcx5.open(wfile("d.pcx5").c_str()));
+    csv.writeHeader();
+    for (const auto& row : rows)
+    {
+        hxlFileTime_S t{};
+        t.setUnixTime(row.seconds, row.ms);
+        csv.writeRow(1, 0, 1, 1, 0, t.high, t.low, 0, 0, 0, 0, 0, 0, false);
+        pcx5.writePoint(1, 1, 0, t.high, t.low);
+    }
+    ASSERT_TRUE(csv.save());
+    ASSERT_TRUE(pcx5.save());
+    const std::vector<std::string> csvRows = crlfLines(testenv::readAll(file("d.csv")));
+    const std::vector<std::string> pcxRows = crlfLines(testenv::readAll(file("d.pcx5")));
+    ASSERT_EQ(csvRows.size(), 1 + std::size(rows));
+    ASSERT_GE(pcxRows.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        const std::string expected = std::to_string(i + 1) + ",1,FIXED," + rows[i].csv;
+        EXPECT_EQ(csvRows[i + 1].substr(0, expected.size()), expected);
+        const std::string& pcxRow = pcxRows[pcxRows.size() - std::size(rows) + i];
+        EXPECT_NE(pcxRow.find(rows[i].pcx5), std::string::npos) << pcxRow;
+    }
 }
 
 TEST_F(ProjGpsFileTest, CsvFixTexts)
