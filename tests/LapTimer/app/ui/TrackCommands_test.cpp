@@ -272,3 +272,66 @@ TEST_F(TrackCommandsTest, ManageUserTracksOpensTheManagerOnTheCurrentSession)
     setUserTrackNamer(nullptr);
     browserServices() = BrowserServices_S{};
 }
+
+TEST_F(TrackCommandsTest, ApplyInTheManagerReanalysesTheSessionInTheFrame)
+{
+    ASSERT_TRUE(createFrame());
+    makeCurrentSession();
+    // The session starts on a track without gates and so without laps; "*Home" has a
+    // start/finish gate the trace crosses northwards three times.
+    LocalTrack_S other;
+    other.trackType = TRACK_USER;
+    other.status = 1;
+    other.fName = L"*Other";
+    ASSERT_GT(CLocalTrackDb::getInstance().addTrack(&other), 0);
+    std::vector<WayPoint_S> points;
+    for (int i = 0; i < 60; ++i)
+    {
+        WayPoint_S w{};
+        w.id = i + 1;
+        w.rcr[0] = 'T';
+        w.time = 1700000000 + i;
+        w.lat = 24.9991 + 0.0001 * (i % 20);
+        w.lon = 121.0;
+        w.speed = 40;
+        points.push_back(w);
+    }
+    CSessDb(m_sessId, L"").replaceAllWayPoints(points.data(), static_cast<int>(points.size()));
+    SessList_S s;
+    CSessListDb::getInstance()->querySessionById(m_sessId, &s);
+    s.sName = L"*Other";
+    CSessListDb::getInstance()->updateSession(&s);
+    CSessListDb::getInstance()->setCurSession(m_sessId);
+    m_pFrame->reCalculateAndRefresh(m_sessId);
+    CSessListDb::getInstance()->querySessionById(m_sessId, &s);
+    ASSERT_EQ(s.laps, 0) << "no gates, no laps";
+
+    installTrackDialogServices();
+    {
+        testenv::ModalScript script;
+        script.drive(lang(991), [](wxDialog& shown) {
+            auto& dlg = static_cast<CDlgManageTrackMap&>(shown);
+            int home = -1;
+            for (int row = 0; row < dlg.grid()->GetNumberRows(); ++row)
+            {
+                if (dlg.grid()->GetCellValue(row, 0) == "*Home")
+                    home = row;
+            }
+            ASSERT_GE(home, 0);
+            dlg.grid()->SetGridCursor(home, 0);
+            testenv::pressButton(dlg, wxID_OK);
+        });
+        sendCommand(kCmdManageUserTracks);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    CSessListDb::getInstance()->querySessionById(m_sessId, &s);
+    EXPECT_EQ(s.sName, CString(L"*Home"));
+    EXPECT_EQ(s.mapId, 0);
+    EXPECT_GT(s.laps, 0) << "the frame analysed the session again with the new track's gate";
+    const SessList_S* current = CSessListDb::getInstance()->getCurSession();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->laps, s.laps) << "the current session shows the new analysis";
+
+    setUserTrackNamer(nullptr);
+    browserServices() = BrowserServices_S{};
+}

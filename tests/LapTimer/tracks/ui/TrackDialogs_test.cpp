@@ -17,6 +17,7 @@
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/image.h>
+#include <wx/popupwin.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
@@ -393,4 +394,64 @@ TEST_F(TrackDialogsTest, ChooserShowsScaledPicturesAndAnswersTheFocusedRow)
         EXPECT_EQ(dlg.ShowModal(), c.result);
         EXPECT_EQ(dlg.chosenMapId(), c.mapId);
     }
+}
+
+TEST_F(TrackDialogsTest, ChooserZoomsThePictureUnderTheMouse)
+{
+    writePng(m_data + "/maps/png/Alpha_1.png", 600, 300);
+    writePng(m_data + "/maps/png/Bravo_2.png", 200, 400);
+    const std::vector<TrackMap_S> rows = {catalogueRow(1, L"Alpha"), catalogueRow(2, L"Bravo"),
+                                          catalogueRow(3, L"Charlie")};
+    CDlgSelTrackmap dlg(rows, data(), nullptr);
+    dlg.Show();
+    testenv::pumpFor(std::chrono::milliseconds(20));
+    wxWindow* cells = dlg.grid()->GetGridWindow();
+    auto mouse = [&](wxEventType type, int row, int col) {
+        const wxRect cell = dlg.grid()->CellToRect(row, col);
+        wxMouseEvent event(type);
+        event.SetPosition(dlg.grid()->CalcScrolledPosition(cell.GetPosition() + wxPoint(5, 5)));
+        event.SetEventObject(cells);
+        cells->ProcessWindowEvent(event);
+        testenv::pumpFor(std::chrono::milliseconds(20));
+    };
+    auto zoomShown = [&] { return dlg.zoomWindow() && dlg.zoomWindow()->IsShown(); };
+
+    struct Step
+    {
+        wxEventType type;
+        int row;
+        int col;
+        int zoomedRow;
+        wxSize shown;
+    };
+    const Step steps[] = {
+        {wxEVT_MOTION, 0, 0, 0, {300, 150}},
+        {wxEVT_MOTION, 1, 0, 1, {150, 300}},
+        {wxEVT_MOTION, 1, 1, -1, {}}, // off the picture column
+        {wxEVT_MOTION, 1, 0, 1, {150, 300}},
+        {wxEVT_MOTION, 2, 0, -1, {}}, // a row without a picture
+        {wxEVT_MOTION, 0, 0, 0, {300, 150}},
+        {wxEVT_LEAVE_WINDOW, 0, 0, -1, {}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "row " << step.row << " col " << step.col);
+        mouse(step.type, step.row, step.col);
+        EXPECT_EQ(dlg.zoomedRow(), step.zoomedRow);
+        EXPECT_EQ(zoomShown(), step.zoomedRow >= 0);
+        if (step.zoomedRow < 0)
+            continue;
+        EXPECT_EQ(dlg.zoomWindow()->GetClientSize(), step.shown);
+        // Beside the picture column, so the mouse never rests on the zoom itself.
+        const wxRect column(cells->ClientToScreen(wxPoint(0, 0)), wxSize(90, cells->GetSize().y));
+        EXPECT_FALSE(dlg.zoomWindow()->GetScreenRect().Intersects(column));
+    }
+
+    // The zoom goes with the dialog.
+    mouse(wxEVT_MOTION, 0, 0);
+    ASSERT_TRUE(zoomShown());
+    testenv::ModalScript script;
+    script.drive(lang(637), [](wxDialog& shown) { pressButton(shown, wxID_CANCEL); });
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    EXPECT_FALSE(zoomShown());
 }
