@@ -7,6 +7,7 @@
 #include "hxlPOI.h"
 #include "hxlProp.h"
 #include "hxlStyle.h"
+#include "hxlTimeProps.h"
 #include "hxlViaPoint.h"
 #include "hxlWayPoint.h"
 #include "utList.h"
@@ -31,20 +32,7 @@ const Rgba_S kTrackPalette[10] = {
 // The time as the object's integer properties "t1" (high) and "t2" (low).
 bool setObjectTime(hxlObject_C* object, const LogTimePair_S& time)
 {
-    hxlDb_C* db = object->getDb();
-    if (!db)
-        return false;
-    const wchar_t* names[2] = {L"t1", L"t2"};
-    const uint32_t values[2] = {time.high, time.low};
-    for (int i = 0; i < 2; ++i)
-    {
-        const auto value = static_cast<int32_t>(values[i]);
-        if (hxlProp_C* p = db->findPropertyByScan(HXL_PROPINT, object, names[i]))
-            p->setIntValue(value, true);
-        else if (!db->createPropInt(HXL_PROPINT, object, names[i], value, 0))
-            return false;
-    }
-    return true;
+    return hxlStoreTimeProps(object, time.high, time.low);
 }
 } // namespace
 
