@@ -88,6 +88,30 @@ private:
     size_t m_nEnd = 0;
 };
 
+// The sum of the bytes modulo 256, eight at a time: the even and the odd bytes of each word add
+// up in 16-bit lanes, emptied before 128 words could overflow them.
+uint8_t chunkSum(const char* data, size_t count)
+{
+    constexpr uint64_t kEven = 0x00FF00FF00FF00FFull;
+    unsigned sum = 0;
+    size_t i = 0;
+    while (i + 8 <= count)
+    {
+        uint64_t lanes = 0;
+        for (int words = 0; words < 128 && i + 8 <= count; ++words, i += 8)
+        {
+            uint64_t w;
+            std::memcpy(&w, data + i, 8);
+            lanes += (w & kEven) + (w >> 8 & kEven);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            sum += static_cast<unsigned>(lanes >> (16 * lane) & 0xFFFF);
+    }
+    for (; i < count; ++i)
+        sum += static_cast<uint8_t>(data[i]);
+    return static_cast<uint8_t>(sum);
+}
+
 std::string hex2(uint8_t a, uint8_t b)
 {
     char text[8];
@@ -520,10 +544,7 @@ bool SimWifiLogger::answer(int fd, std::string_view request)
             const size_t index = static_cast<uint8_t>(request[5]) << 8 | static_cast<uint8_t>(request[6]);
             const char* data = request.data() + 8;
             const size_t count = request.size() - 8;
-            unsigned sum = 0;
-            for (size_t i = 0; i < count; ++i)
-                sum += static_cast<uint8_t>(data[i]);
-            if (index >= m_received.size() || static_cast<uint8_t>(sum) != static_cast<uint8_t>(request[7]) ||
+            if (index >= m_received.size() || chunkSum(data, count) != static_cast<uint8_t>(request[7]) ||
                 index * 1024 + count > m_upload.size())
                 m_bChunkFault = true;
             else
