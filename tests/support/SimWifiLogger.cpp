@@ -46,39 +46,71 @@ int faultKey(uint8_t group, uint8_t subCommand)
     return group << 8 | subCommand;
 }
 
-// The requests of one connection, read in large pieces (an upload's chunks come back to back)
-// and handed out exactly, unless the connection ends or the wake pipe fires.
+// The requests of one connection, received in large pieces (an upload's chunks come back to
+// back) and handed out in place, unless the connection ends or the wake pipe fires.
 class RequestReader
 {
 public:
-    RequestReader(int fd, int wake) : m_nFd(fd), m_nWake(wake) {}
+    RequestReader(int fd, int wake) : m_nFd(fd), m_nWake(wake), m_buffer(2 * kReceiveBytes) {}
 
-    bool read(char* out, size_t count)
+    // The next count bytes, left in the buffer; valid until the next call. Null: the end.
+    const char* peek(size_t count)
     {
-        while (m_buffer.size() - m_nStart < count)
+        if (m_nEnd - m_nStart >= count)
+            return m_buffer.data() + m_nStart;
+        // Only the start of one request moves to the front.
+        std::memmove(m_buffer.data(), m_buffer.data() + m_nStart, m_nEnd - m_nStart);
+        m_nEnd -= m_nStart;
+        m_nStart = 0;
+        if (m_buffer.size() < count + kReceiveBytes)
+            m_buffer.resize(count + kReceiveBytes);
+        while (m_nEnd < count)
         {
             pollfd p[2] = {{m_nFd, POLLIN, 0}, {m_nWake, POLLIN, 0}};
             if (::poll(p, 2, -1) <= 0 || (p[1].revents & POLLIN))
-                return false;
-            m_buffer.erase(0, m_nStart);
-            m_nStart = 0;
-            char piece[65536];
-            const ssize_t n = ::recv(m_nFd, piece, sizeof piece, 0);
+                return nullptr;
+            const ssize_t n = ::recv(m_nFd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd, 0);
             if (n <= 0)
-                return false;
-            m_buffer.append(piece, static_cast<size_t>(n));
+                return nullptr;
+            m_nEnd += static_cast<size_t>(n);
         }
-        std::memcpy(out, m_buffer.data() + m_nStart, count);
-        m_nStart += count;
-        return true;
+        return m_buffer.data();
     }
 
+    void drop(size_t count) { m_nStart += count; }
+
 private:
+    static constexpr size_t kReceiveBytes = 65536;
     int m_nFd;
     int m_nWake;
-    std::string m_buffer;
+    std::vector<char> m_buffer;
     size_t m_nStart = 0;
+    size_t m_nEnd = 0;
 };
+
+// The sum of the bytes modulo 256, eight at a time: the even and the odd bytes of each word add
+// up in 16-bit lanes, emptied before 128 words could overflow them.
+uint8_t chunkSum(const char* data, size_t count)
+{
+    constexpr uint64_t kEven = 0x00FF00FF00FF00FFull;
+    unsigned sum = 0;
+    size_t i = 0;
+    while (i + 8 <= count)
+    {
+        uint64_t lanes = 0;
+        for (int words = 0; words < 128 && i + 8 <= count; ++words, i += 8)
+        {
+            uint64_t w;
+            std::memcpy(&w, data + i, 8);
+            lanes += (w & kEven) + (w >> 8 & kEven);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            sum += static_cast<unsigned>(lanes >> (16 * lane) & 0xFFFF);
+    }
+    for (; i < count; ++i)
+        sum += static_cast<uint8_t>(data[i]);
+    return static_cast<uint8_t>(sum);
+}
 
 std::string hex2(uint8_t a, uint8_t b)
 {
@@ -282,20 +314,17 @@ void SimWifiLogger::run()
 void SimWifiLogger::serve(int fd)
 {
     RequestReader reader(fd, m_nWake[0]);
-    std::string request;
     for (;;)
     {
-        char head[4];
-        if (!reader.read(head, 4))
+        const char* head = reader.peek(4);
+        if (!head)
             return;
         const size_t length = static_cast<uint8_t>(head[2]) << 8 | static_cast<uint8_t>(head[3]);
-        // One buffer for every request of the connection: an upload's chunks need no allocation.
-        request.assign(head, 4);
-        request.resize(4 + length);
-        if (length > 0 && !reader.read(request.data() + 4, length))
+        // Answered where it was received: an upload's chunks are neither copied nor allocated.
+        const char* whole = reader.peek(4 + length);
+        if (!whole || !answer(fd, std::string_view(whole, 4 + length)))
             return;
-        if (!answer(fd, request))
-            return;
+        reader.drop(4 + length);
     }
 }
 
@@ -407,7 +436,7 @@ std::string SimWifiLogger::sessionFile(uint8_t kind, uint8_t fileType, const std
     return {};
 }
 
-bool SimWifiLogger::answer(int fd, const std::string& request)
+bool SimWifiLogger::answer(int fd, std::string_view request)
 {
     const uint8_t group = static_cast<uint8_t>(request[1]);
     const uint8_t sub = request.size() > 4 ? static_cast<uint8_t>(request[4]) : 0;
@@ -416,7 +445,7 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!(group == 0xFC && sub == 0x03) || m_bRecordChunks)
-            m_requests.push_back(request);
+            m_requests.emplace_back(request);
         m_cvRequest.notify_all();
 
         const int key = faultKey(group, sub);
@@ -452,7 +481,7 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
         else if (group == 0xFB && (sub == 0x02 || sub == 0x08) && request.size() >= 16)
         {
             bool found = false;
-            std::string name = request.substr(8, 8);
+            std::string name(request.substr(8, 8));
             name.resize(std::strlen(name.c_str()));
             m_pending.bytes =
                 sessionFile(static_cast<uint8_t>(request[5]), static_cast<uint8_t>(request[6]), name, found);
@@ -468,7 +497,7 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
         }
         else if (group == 0xFB && sub == 0x09 && request.size() >= 6)
         {
-            std::string path = request.substr(5);
+            std::string path(request.substr(5));
             path.resize(std::strlen(path.c_str()));
             auto it = m_files.find(path);
             m_pending = {};
@@ -515,10 +544,7 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
             const size_t index = static_cast<uint8_t>(request[5]) << 8 | static_cast<uint8_t>(request[6]);
             const char* data = request.data() + 8;
             const size_t count = request.size() - 8;
-            unsigned sum = 0;
-            for (size_t i = 0; i < count; ++i)
-                sum += static_cast<uint8_t>(data[i]);
-            if (index >= m_received.size() || static_cast<uint8_t>(sum) != static_cast<uint8_t>(request[7]) ||
+            if (index >= m_received.size() || chunkSum(data, count) != static_cast<uint8_t>(request[7]) ||
                 index * 1024 + count > m_upload.size())
                 m_bChunkFault = true;
             else
@@ -542,7 +568,7 @@ bool SimWifiLogger::answer(int fd, const std::string& request)
         }
         else if (group == 0xFD && sub == 0x01 && request.size() >= 15)
         {
-            std::string dest = request.substr(15);
+            std::string dest(request.substr(15));
             dest.resize(std::strlen(dest.c_str()));
             const bool ok = request.compare(5, 10, "/temp.bin ") == 0 && m_temp && !dest.empty();
             if (ok)

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -121,7 +122,7 @@ private:
     void run();
     void serve(int fd);
     // False when the connection is to end.
-    bool answer(int fd, const std::string& request);
+    bool answer(int fd, std::string_view request);
     struct ReplyWay_S
     {
         SimWifiFault fault = SimWifiFault::None;

@@ -34,6 +34,9 @@ public:
         kUploadOther = 6,
     };
 
+    // The device's pause after a whole upload, before it takes the next request.
+    static constexpr int kAfterUploadPauseMs = 30;
+
     // The process-wide client, made on first use.
     static CTcpSocketConnect& getInstance();
 

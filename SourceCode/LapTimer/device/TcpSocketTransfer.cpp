@@ -21,7 +21,6 @@ namespace
 constexpr uint64_t kUploadAllowanceBytes = 64 * 1024;
 // Chunks go out in batches of this many bytes: the device answers none of them.
 constexpr size_t kChunkBatchBytes = 64 * 1024;
-constexpr int kAfterUploadPauseMs = 30;
 
 std::string narrow(const CString& text)
 {

@@ -68,10 +68,22 @@ bool CWifiFrame::uploadHeader(uint8_t uploadKind, uint64_t fileSize, wifiBytes_S
 
 uint8_t CWifiFrame::byteSum(const uint8_t* data, size_t count)
 {
-    unsigned sum = 0;
-    for (size_t i = 0; i < count; ++i)
-        sum += data[i];
-    return static_cast<uint8_t>(sum);
+    // Sixteen running sums modulo 256 over fixed blocks: the compiler turns the block into
+    // vector adds, where one running sum goes a byte at a time over every upload.
+    constexpr size_t kLanes = 16;
+    uint8_t lanes[kLanes] = {};
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+    {
+        for (size_t k = 0; k < kLanes; ++k)
+            lanes[k] = static_cast<uint8_t>(lanes[k] + data[i + k]);
+    }
+    uint8_t sum = 0;
+    for (; i < count; ++i)
+        sum = static_cast<uint8_t>(sum + data[i]);
+    for (uint8_t lane : lanes)
+        sum = static_cast<uint8_t>(sum + lane);
+    return sum;
 }
 
 wifiBytes_S CWifiFrame::uploadChunk(uint16_t index, const uint8_t* data, size_t count)

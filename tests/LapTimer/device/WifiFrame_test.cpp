@@ -95,6 +95,27 @@ TEST(WifiFrameTest, RequestsHaveTheExactWireBytes)
     EXPECT_EQ(byPath.back(), 0);
 }
 
+TEST(WifiFrameTest, ChunkSumIsTheByteSumModulo256AtEveryLengthAndOffset)
+{
+    wifiBytes_S data(1100);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 37 + 200);
+    // Around the block lengths of the sum's fast path, and a whole chunk that wraps many times.
+    const size_t counts[] = {0, 1, 15, 16, 17, 31, 32, 33, 1023, 1024};
+    const size_t offsets[] = {0, 1, 7};
+    for (size_t count : counts)
+    {
+        for (size_t offset : offsets)
+        {
+            unsigned want = 0;
+            for (size_t i = 0; i < count; ++i)
+                want += data[offset + i];
+            EXPECT_EQ(CWifiFrame::byteSum(data.data() + offset, count), static_cast<uint8_t>(want))
+                << count << " bytes at " << offset;
+        }
+    }
+}
+
 TEST(WifiFrameTest, UploadHeaderRefusesEmptyAndOversizedFiles)
 {
     wifiBytes_S out;
