@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <set>
 #include <sys/ioctl.h>
 #include <stdexcept>
 #include <termios.h>
@@ -233,6 +234,64 @@ int rateOf(speed_t speed)
 }
 } // namespace
 
+namespace
+{
+// Every simulator alive in this process: protocol time stands still while one of them has a
+// request to read or an answer to write, so a busy machine that holds its thread back is never
+// taken for a logger that does not answer.
+std::mutex g_simsMutex;
+std::set<const CSimLogger*> g_sims;
+
+bool anySimulatorAtWork()
+{
+    std::lock_guard lock(g_simsMutex);
+    for (const CSimLogger* sim : g_sims)
+        if (sim->atWork())
+            return true;
+    return false;
+}
+
+std::mutex g_linkMutex;
+std::set<int> g_freeLinkSlots;
+int g_nextLinkSlot = 0;
+
+// One folder per process, gone with it (every simulator has removed its link by then).
+struct LinkFolder
+{
+    std::string path;
+    LinkFolder()
+    {
+        char dir[] = "/tmp/simlogger-XXXXXX";
+        if (!mkdtemp(dir))
+            throw std::runtime_error("mkdtemp failed");
+        path = dir;
+    }
+    ~LinkFolder() { ::rmdir(path.c_str()); }
+};
+
+const std::string& linkFolder()
+{
+    static const LinkFolder folder;
+    return folder.path;
+}
+
+int takeLinkSlot()
+{
+    std::lock_guard lock(g_linkMutex);
+    if (g_freeLinkSlots.empty())
+        return g_nextLinkSlot++;
+    const int slot = *g_freeLinkSlots.begin();
+    g_freeLinkSlots.erase(g_freeLinkSlots.begin());
+    return slot;
+}
+
+void giveLinkSlot(int slot)
+{
+    std::lock_guard lock(g_linkMutex);
+    g_freeLinkSlots.insert(slot);
+}
+} // namespace
+
 CSimLogger::CSimLogger(SimChatter chatter)
 {
     if (chatter == SimChatter::On)
@@ -250,14 +309,64 @@ CSimLogger::CSimLogger(SimChatter chatter)
     m_master = master;
     m_slave = slave;
     // The simulator keeps its own handle on the terminal end, so the pair lives while the code
-    // under test opens and closes it.
-    m_path = name;
+    // under test opens and closes it. The code reaches it through a link of its own: a pts number
+    // freed by an unplug is soon handed to another process's terminal (tests run side by side),
+    // and a port that has gone must stay gone.
+    // Link names come back when their simulator ends: a port number is kept per path, and there
+    // are only so many numbers.
+    m_nLinkSlot = takeLinkSlot();
+    m_path = linkFolder() + "/tty" + std::to_string(m_nLinkSlot);
+    ::unlink(m_path.c_str());
+    if (::symlink(name, m_path.c_str()) != 0)
+        throw std::runtime_error("symlink failed");
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_thread = std::thread(&CSimLogger::thread_serve, this);
+    std::lock_guard lock(g_simsMutex);
+    g_sims.insert(this);
+}
+
+bool CSimLogger::atWork() const
+{
+    if (m_bPausing.load() || m_bUnplugged.load())
+        return false;
+    if (m_bServing.load())
+        return true;
+    int unread = 0;
+    if (::ioctl(m_master.load(), FIONREAD, &unread) == 0 && unread > 0)
+        return true;
+    {
+        // A fix that is overdue: the simulator's thread is being held back.
+        std::unique_lock lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return true;
+        if (m_nChatterMs > 0 && !m_chatter.empty() && realMs() - m_nLastChatterMs > m_nChatterMs + kChatterSlackMs)
+            return true;
+    }
+    // An answer the far end has not read yet: its reader may be the one held back. A far end
+    // that closed the port without reading it holds the clock for a second at most.
+    const int64_t answeredAt = m_nAnsweredAtMs.load();
+    if (answeredAt == 0)
+        return false;
+    if (realMs() - answeredAt < kAnswerHoldMs && ::ioctl(m_slave.load(), FIONREAD, &unread) == 0 && unread > 0)
+        return true;
+    m_nAnsweredAtMs.store(0);
+    return false;
+}
+
+void CSimLogger::pause(int ms)
+{
+    // A pause the test asked for is the logger's own time: it runs on the protocol clock.
+    m_bPausing.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    m_bPausing.store(false);
 }
 
 CSimLogger::~CSimLogger()
 {
+    {
+        std::lock_guard lock(g_simsMutex);
+        g_sims.erase(this);
+    }
     m_bStop.store(true);
     m_thread.join();
     if (!m_bUnplugged.load())
@@ -265,6 +374,8 @@ CSimLogger::~CSimLogger()
         ::close(m_master);
         ::close(m_slave);
     }
+    ::unlink(m_path.c_str());
+    giveLinkSlot(m_nLinkSlot);
 }
 
 const std::vector<std::string>& CSimLogger::fixSentences()
@@ -303,6 +414,7 @@ void CSimLogger::closeTerminal()
     std::lock_guard lock(m_writeMutex);
     if (m_bUnplugged.load())
         return;
+    ::unlink(m_path.c_str());
     ::close(m_master.exchange(-1));
     ::close(m_slave.exchange(-1));
     m_bUnplugged.store(true);
@@ -501,6 +613,8 @@ bool CSimLogger::writeLocked(const char* data, size_t size)
 {
     if (m_bUnplugged.load())
         return false;
+    if (m_bServing.load())
+        m_nAnsweredAtMs.store(realMs());
     if (!m_bPacing.load())
         return writeFully(m_master.load(), data, size, m_bStop);
     // Ten bits a byte at the rate the logger speaks, a few bytes at a time.
@@ -534,7 +648,7 @@ void CSimLogger::writeAll(const std::string& bytes, int splitBytes, int splitGap
             return;
         done += piece;
         if (splitGapMs > 0 && done < bytes.size())
-            std::this_thread::sleep_for(std::chrono::milliseconds(splitGapMs));
+            pause(splitGapMs);
     }
 }
 
@@ -637,7 +751,7 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
     if (fromMemory.empty() && answer)
     {
         if (reply.delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+            pause(reply.delayMs);
         std::string bytes = std::move(reply.raw);
         if (bytes.empty())
             for (const std::string& r : reply.replies)
@@ -670,6 +784,8 @@ void CSimLogger::thread_serve()
         }
         pollfd p{m_master.load(), POLLIN, 0};
         ::poll(&p, 1, 5);
+        // At work from before the read until every answer to it is written.
+        m_bServing.store(true);
         char buf[512];
         ssize_t n = ::read(m_master.load(), buf, sizeof buf);
         for (ssize_t i = 0; i < n; ++i)
@@ -708,6 +824,7 @@ void CSimLogger::thread_serve()
             else if (inSentence)
                 line += c;
         }
+        m_bServing.store(false);
         if (m_bUnplugged.load())
             continue;
         const std::string chatter = dueChatter(false);
@@ -718,7 +835,12 @@ void CSimLogger::thread_serve()
 
 int64_t CScaledDevClock::nowMs()
 {
-    return realMs() * m_nFactor;
+    std::lock_guard lock(m_mutex);
+    const int64_t now = realMs();
+    if (m_nLastMs >= 0 && anySimulatorAtWork())
+        m_nHeldMs += now - m_nLastMs;
+    m_nLastMs = now;
+    return (now - m_nHeldMs) * m_nFactor;
 }
 
 void CScaledDevClock::sleepMs(int ms)

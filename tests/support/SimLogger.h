@@ -130,6 +130,9 @@ public:
 
     // The terminal end the code under test opens.
     const std::string& path() const { return m_path; }
+    // Whether a request waits to be read or an answer is being written (outside the pauses a
+    // test asked for).
+    bool atWork() const;
     // A port number for that path in the port registry (given on first use).
     int portNumber();
 
@@ -219,6 +222,8 @@ private:
     // Writes the first bytes of the answer, then closes the terminal (serve thread).
     void writeCut(const Pieces& pieces, size_t bytes);
     void closeTerminal();
+    // Sleeps a pause the test asked for; protocol time runs meanwhile.
+    void pause(int ms);
     // The catalogue's answer to the query; false when no row fits.
     bool catalogueReply(const std::string& body, std::string& reply);
     // The answer to a memory read from the image; false when the query is none.
@@ -231,6 +236,7 @@ private:
 
     std::atomic<int> m_master{-1};
     std::atomic<int> m_slave{-1};
+    int m_nLinkSlot = -1;
     std::string m_path;
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
@@ -255,6 +261,12 @@ private:
     size_t m_nUnplugBytes = 0;
     std::atomic<bool> m_bUnplugRequest{false};
     std::atomic<bool> m_bUnplugged{false};
+    std::atomic<bool> m_bServing{false};
+    std::atomic<bool> m_bPausing{false};
+    // When the last answer was written (real milliseconds), 0 once the far end has read it.
+    mutable std::atomic<int64_t> m_nAnsweredAtMs{0};
+    static constexpr int64_t kAnswerHoldMs = 1000;
+    static constexpr int64_t kChatterSlackMs = 20;
     std::atomic<bool> m_bPacing{false};
     std::mutex m_writeMutex;
 
@@ -274,7 +286,8 @@ private:
 
 // Protocol time that runs `factor` times faster than real time, for every wait of the logger
 // conversations (installed with setDevClock). Waits of seconds then take milliseconds while
-// the simulator still answers in real time.
+// the simulator still answers in real time; while a simulator of this process is at work the
+// clock stands still, so a loaded machine slows a conversation down but never cuts it short.
 class CScaledDevClock : public devClock_V
 {
 public:
@@ -284,6 +297,10 @@ public:
 
 private:
     int m_nFactor;
+    std::mutex m_mutex;
+    int64_t m_nLastMs = -1;
+    // Real time during which a simulator was at work: it does not count.
+    int64_t m_nHeldMs = 0;
 };
 
 // Installs a clock for the life of the object.

@@ -47,7 +47,9 @@ protected:
     }
     CScaledDevClock m_clock{10};
     CDevClockScope m_scope{&m_clock};
-    CSimLogger m_sim;
+    // The block logger sends no fixes while it hands out its memory: a fix landing between two
+    // blocks would be read as the next block's first bytes.
+    CSimLogger m_sim{SimChatter::Off};
     CBlockLogCmd m_cmd{5, 7, 115200};
     std::string m_path;
     CFile m_dump;

@@ -106,7 +106,7 @@ TEST_F(DeviceCmdTest, AltEraseAcknowledgements)
         row.replies = {tc.reply};
         sim().addReply(row);
         // The erase may take 80 s of protocol time.
-        CScaledDevClock fast(4000);
+        CScaledDevClock fast(200);
         setDevClock(&fast);
         DeviceProgress_S progress;
         EXPECT_EQ(c.eraseLogMemoryAlt(progress), tc.result) << tc.reply;

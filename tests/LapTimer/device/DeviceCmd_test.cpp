@@ -356,6 +356,8 @@ TEST_F(DeviceCmdTest, DroppedRepliesAreRecoveredByResending)
 TEST_F(DeviceCmdTest, LateReplyAfterGivingUpIsIgnored)
 {
     CDeviceCmd& c = attach(3, 1);
+    // No fixes: the wait below must see the late reply itself arrive, not a fix ahead of it.
+    sim().setChatter("", 0);
     SimReply_S silent;
     silent.request = "PMTK182,2,8";
     silent.ignoreFirst = 3;
@@ -423,6 +425,19 @@ TEST_F(DeviceCmdTest, ChecksumRules)
 
 namespace
 {
+// Records the pauses taken.
+class CSleepCountingClock : public CScaledDevClock
+{
+public:
+    CSleepCountingClock() : CScaledDevClock(devtest::kTimeFactor) {}
+    void sleepMs(int ms) override
+    {
+        sleeps.push_back(ms);
+        CScaledDevClock::sleepMs(ms);
+    }
+    std::vector<int> sleeps;
+};
+
 // Records how the bytes were handed to the port.
 class CPieceRecordingCmd : public CDeviceCmd
 {
@@ -448,10 +463,12 @@ TEST_F(DeviceCmdTest, HighSpeedSendsSixBytePieces)
     c.setHighSpeed(true);
     const char* sentence = c.buildSentence("PMTK4001");
     ASSERT_EQ(std::strlen(sentence), 14u);
-    const int64_t start = getDevClock().nowMs();
+    CSleepCountingClock counting;
+    setDevClock(&counting);
     c.sendSentence(sentence);
+    setDevClock(&m_clock);
     EXPECT_EQ(c.pieces, (std::vector<size_t>{6, 6, 2}));
-    EXPECT_GE(getDevClock().nowMs() - start, 3 * CDeviceCmd::kHighSpeedPieceGapMs);
+    EXPECT_EQ(counting.sleeps, std::vector<int>(3, CDeviceCmd::kHighSpeedPieceGapMs));
     ASSERT_TRUE(testenv::pollUntil([&] { return s.written().size() == 1; }, std::chrono::seconds(2)));
     EXPECT_EQ(s.written()[0], "PMTK4001");
     EXPECT_TRUE(s.queries()[0].checksumOk);

@@ -5,6 +5,7 @@
 #include "EpoImage.h"
 #include "EpoUploader.h"
 #include "Platform/serial/SerialPort.h"
+#include "support/Poll.h"
 #include "support/SimLogger.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,7 @@ TEST_F(EpoUploadTest, ReceiverGetsTheWholeFileAndIsReturnedToNmea)
     ASSERT_EQ(got.size(), 43u * 180);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), got.begin()));
     EXPECT_EQ(std::vector<uint8_t>(got.begin() + 7680, got.end()), std::vector<uint8_t>(60, 0));
+    testenv::pollUntil([&] { return m_sim.binaryPackets().size() >= 44u; }, std::chrono::seconds(2));
     const auto packets = m_sim.binaryPackets();
     ASSERT_EQ(packets.size(), 44u);
     for (int i = 0; i < 43; ++i)
@@ -230,7 +232,9 @@ TEST_F(EpoUploadTest, FailuresStillReturnTheReceiverToNmea)
         DeviceProgress_S progress;
         progress.init(note, &calls, 0, 100);
         EXPECT_EQ(m_up->upload(s.f, window, progress), c.result) << c.what;
-        m_up.reset(); // the reader stops: every packet sent has been received by now
+        m_up.reset();
+        // The last packet may still be on its way through the terminal.
+        testenv::pollUntil([&] { return sim.binaryPackets().size() >= c.dataPackets + 1; }, std::chrono::seconds(2));
         const auto packets = sim.binaryPackets();
         ASSERT_EQ(packets.size(), c.dataPackets + 1) << c.what;
         EXPECT_EQ(packets.back(), nmeaPacket(c.rate)) << c.what;

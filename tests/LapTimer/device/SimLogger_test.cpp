@@ -84,6 +84,8 @@ TEST(SimLogger, HearsOnlyAtTheRateItListensAt)
     send(port, "PMTK182,14,460800");
     ASSERT_TRUE(testenv::pollUntil([&] { return sim.loggerBaud() == 460800; }, 2s));
     send(port, "PING");
+    // Heard or not is judged when the simulator reads it: the rate changes only after that.
+    ASSERT_TRUE(testenv::pollUntil([&] { return sim.queryCount("PING") == 3; }, 2s));
     EXPECT_EQ(drain(port, 100ms), "");
     setRate(port, 460800);
     send(port, "PING");
