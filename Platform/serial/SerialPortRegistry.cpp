@@ -3,7 +3,11 @@
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
 
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,32 @@ int serialPortNumber(const std::string& stablePath)
         return rc == ERROR_SUCCESS ? n : 0;
     }
     return 0;
+}
+
+std::vector<std::string> numberedSerialPortPaths()
+{
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(g_numberMutex);
+        for (std::string& path : readTable())
+            if (!path.empty())
+                paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+bool isSerialDevice(const std::string& path)
+{
+    struct stat st{};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    termios t{};
+    const bool terminal = ::tcgetattr(fd, &t) == 0;
+    ::close(fd);
+    return terminal;
 }
 
 std::string serialPortPath(int number)

@@ -6,6 +6,7 @@
 // Safe between threads.
 
 #include <string>
+#include <vector>
 
 namespace plat
 {
@@ -18,6 +19,11 @@ int serialPortNumber(const std::string& stablePath);
 int findSerialPortNumber(const std::string& stablePath);
 // The path kept for the number; empty when none (or the number is out of range).
 std::string serialPortPath(int number);
+// Every path that has a number, in number order.
+std::vector<std::string> numberedSerialPortPaths();
+// Whether the path names a character device that takes terminal settings (a serial port or a
+// pseudo-terminal, not /dev/null or a file).
+bool isSerialDevice(const std::string& path);
 // Forgets every number (for tests).
 void clearSerialPortNumbers();
 } // namespace plat

@@ -3,10 +3,14 @@
 #include "GPSCmdObj.h"
 #include "GpsConfigRequest.h"
 #include "LangString.h"
+#include "Platform/serial/SerialDiscovery.h"
+#include "Platform/serial/SerialPortRegistry.h"
+#include "RegistrySetting.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -18,6 +22,8 @@
 #include <wx/valtext.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <cstdint>
 
 namespace
@@ -26,7 +32,6 @@ constexpr int kLowSpeedMin = 3;
 constexpr int kLowSpeedMax = 14;
 constexpr int kHighSpeedMin = 20;
 constexpr int kHighSpeedMax = 119;
-constexpr int kComPorts = 255;
 constexpr int kDefaultAlarmSpeed = 100;
 constexpr int kDefaultAlarmSeconds = 1;
 
@@ -163,7 +168,7 @@ void CGpsConfigView::buildControls()
     auto* autoScan = add(IDC_AUTO_SCAN, new wxRadioButton(this, IDC_AUTO_SCAN, "", wxDefaultPosition,
                                                           wxDefaultSize, wxRB_GROUP));
     auto* manual = add(IDC_MANUAL_PORT, new wxRadioButton(this, IDC_MANUAL_PORT, ""));
-    auto* comList = add(IDC_COM_PORT, new wxChoice(this, IDC_COM_PORT, wxDefaultPosition, wxSize(160, -1)));
+    auto* comList = add(IDC_COM_PORT, new wxComboBox(this, IDC_COM_PORT, "", wxDefaultPosition, wxSize(260, -1)));
     auto* connect = add(IDC_CONNECT, new wxButton(this, IDC_CONNECT, ""));
     auto* reset = add(IDC_RESET, new wxButton(this, IDC_RESET, ""));
     auto* connectionGrid = new wxFlexGridSizer(2, 10, 10);
@@ -344,13 +349,28 @@ void CGpsConfigView::loadTexts()
 
 void CGpsConfigView::fillComList()
 {
-    auto* list = static_cast<wxChoice*>(m_controls[IDC_COM_PORT]);
+    // The manual port is a serial device path: the ones met before and the ones plugged in now
+    // are offered, any other (a bridge the discovery does not know, a pseudo-terminal) can be typed.
+    auto* list = static_cast<wxComboBox*>(m_controls[IDC_COM_PORT]);
     list->Clear();
-    for (int n = 1; n <= kComPorts; ++n)
-        list->Append(wxString::Format("COM%d", n));
-    const int port = CRegistrySetting::g_GetGPSComPort();
-    list->SetSelection(port >= 1 && port <= kComPorts ? port - 1 : wxNOT_FOUND);
+    std::set<std::string> paths;
+    for (const SerialDevice_S& device : plat::scanSerialDevices())
+        paths.insert(device.stablePath());
+    for (std::string& path : plat::numberedSerialPortPaths())
+        paths.insert(std::move(path));
+    for (const std::string& path : paths)
+        list->Append(wxString::FromUTF8(path));
+    list->SetValue(wxString::FromUTF8(plat::serialPortPath(CRegistrySetting::g_GetGPSComPort())));
     static_cast<wxGauge*>(m_controls[IDC_MEMORY_BAR])->SetRange(100);
+}
+
+int CGpsConfigView::manualPort()
+{
+    const std::string path = static_cast<wxComboBox*>(m_controls[IDC_COM_PORT])->GetValue().utf8_string();
+    if (plat::isSerialDevice(path))
+        return plat::serialPortNumber(path);
+    wxMessageBox(wxString(langText(126).GetString()), "Lapmira", wxOK | wxICON_ERROR, this);
+    return 0;
 }
 
 void CGpsConfigView::initView(bool connected, const CDeviceInfo* info)
@@ -540,7 +560,9 @@ void CGpsConfigView::onModeChange()
 
 void CGpsConfigView::onConnect()
 {
-    const int port = static_cast<wxChoice*>(m_controls[IDC_COM_PORT])->GetSelection() + 1;
+    const int port = m_bAutoScan ? 0 : manualPort();
+    if (!m_bAutoScan && port == 0)
+        return;
     CRegistrySetting::g_SetGPSAutoScan(m_bAutoScan);
     if (!m_bAutoScan)
         CRegistrySetting::g_SetGPSComPort(port);
@@ -567,7 +589,9 @@ void CGpsConfigView::onReset()
 {
     if (wxMessageBox(lang(372), "Lapmira", wxYES_NO, this) != wxYES)
         return;
-    const int port = static_cast<wxChoice*>(m_controls[IDC_COM_PORT])->GetSelection() + 1;
+    const int port = m_bAutoScan ? CRegistrySetting::g_GetGPSComPort() : manualPort();
+    if (port == 0)
+        return;
     CGPSCmdObj::getInstance();
     CGPSCmdObj::gpsResetDevice(m_bAutoScan, port, &m_bConnected);
     updateEnableState();
@@ -600,7 +624,9 @@ void CGpsConfigView::onAlarm()
 
 bool CGpsConfigView::buildRequest(GpsConfigRequest_S& request, CString& name)
 {
-    const int index = static_cast<wxChoice*>(m_controls[IDC_COM_PORT])->GetSelection();
+    const int port = m_bAutoScan ? CRegistrySetting::g_GetGPSComPort() : manualPort();
+    if (port == 0)
+        return false;
     saveLogCriteria();
     if (m_bSupportsName)
     {
@@ -625,7 +651,7 @@ bool CGpsConfigView::buildRequest(GpsConfigRequest_S& request, CString& name)
             name = L" ";
     }
     request.autoScan = m_bAutoScan;
-    request.comPort = index + 1;
+    request.comPort = port;
     request.logMode = m_nLogMode;
     request.logFullMode = m_nLogFullMode;
     request.options = &m_options;

@@ -127,6 +127,8 @@ private:
     void buildControls();
     void loadTexts();
     void fillComList();
+    // The port number of the typed manual path; 0 (after saying so) when it is no serial device.
+    int manualPort();
     void onModeChange();
     void onConnect();
     void onReset();

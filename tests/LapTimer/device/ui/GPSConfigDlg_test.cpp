@@ -7,13 +7,16 @@
 #include "GpsDevice.h"
 #include "RegistrySetting.h"
 #include "WxGpsCmdUi.h"
+#include "support/Files.h"
 #include "support/SimLogger.h"
+#include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/gauge.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
@@ -95,7 +98,6 @@ TEST(GPSConfigDlg, NotConnectedAndConnectedStates)
         EXPECT_TRUE(enabled(d, View::IDC_CLEAR_LOG));
         EXPECT_TRUE(enabled(d, View::IDC_CONNECT));
         EXPECT_TRUE(enabled(d, wxID_OK));
-        EXPECT_EQ(control<wxChoice>(d, View::IDC_COM_PORT)->GetCount(), 255u);
         d.EndModal(wxID_CANCEL);
     });
     EXPECT_EQ(idle.ShowModal(), wxID_CANCEL);
@@ -217,4 +219,55 @@ TEST(GPSConfigDlg, NameIsCheckedThenWrittenToTheLogger)
     EXPECT_EQ(dlg.ShowModal(), wxID_OK);
     EXPECT_EQ(sim.setting("name"), "My_Bike");
     EXPECT_EQ(CRegistrySetting::g_GetGPSComPort(), sim.portNumber());
+}
+
+TEST(GPSConfigDlg, TheManualPortIsATypedSerialDevicePath)
+{
+    CScopedWxGpsCmdUi gpsUi;
+    CScaledDevClock clock(20);
+    CDevClockScope clockScope(&clock);
+    CSimLogger sim;
+    sim.addIdentity("DJ-K2700NV");
+    sim.enableCatalogue();
+    CRegistrySetting::g_SetGPSAutoScan(false);
+    CRegistrySetting::g_SetGPSComPort(0);
+    CRegistrySetting::g_SetGPSLogMode(0);
+    const std::string file = testenv::makeTempDir("port") + "/ttyUSB0";
+    testenv::writeFile(file, "not a port");
+
+    CGPSConfigDlg dlg(nullptr);
+    testenv::ModalScript script;
+    script.interact("Configure GPS module", [&](wxDialog& d) {
+        auto* port = control<wxComboBox>(d, View::IDC_COM_PORT);
+        ASSERT_TRUE(port);
+        EXPECT_TRUE(port->IsEnabled());
+        // Not a terminal, a plain file, nothing at all: refused, the stored port unchanged.
+        for (const std::string& bad : {std::string("/dev/null"), file, std::string("/nonexistent/ttyS0")})
+        {
+            port->SetValue(wxString::FromUTF8(bad));
+            EXPECT_TRUE(testenv::pressButton(d, View::IDC_CONNECT));
+            EXPECT_EQ(CRegistrySetting::g_GetGPSComPort(), 0) << bad;
+        }
+        EXPECT_EQ(sim.queryCount(""), 0);
+        // The simulated logger's terminal, typed: stored and read.
+        port->SetValue(wxString::FromUTF8(sim.path()));
+        EXPECT_TRUE(testenv::pressButton(d, View::IDC_CONNECT));
+        EXPECT_EQ(CRegistrySetting::g_GetGPSComPort(), sim.portNumber());
+        EXPECT_GT(sim.queryCount("PNKV000"), 0);
+        EXPECT_TRUE(enabled(d, View::IDC_RESET));
+        d.EndModal(wxID_CANCEL);
+    });
+    for (int i = 0; i < 3; ++i)
+        script.answer("Failed to connect GPS module!", wxID_OK);
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+
+    // Next time the stored port is shown and offered.
+    CGPSConfigDlg again(nullptr);
+    script.interact("Configure GPS module", [&](wxDialog& d) {
+        auto* port = control<wxComboBox>(d, View::IDC_COM_PORT);
+        EXPECT_EQ(port->GetValue().utf8_string(), sim.path());
+        EXPECT_NE(port->FindString(wxString::FromUTF8(sim.path())), wxNOT_FOUND);
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(again.ShowModal(), wxID_CANCEL);
 }
