@@ -22,6 +22,9 @@ packages=(
     # The program opens files and pages with xdg-open; the string tables' full-width signs and
     # the Chinese, Japanese and Korean tables need a font that covers them.
     xdg-utils fonts-noto-cjk
+    # The web token rests in the desktop keyring (Secret Service); the tests start a keyring
+    # daemon in a private session bus.
+    libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang-14 libclang-rt-14-dev)

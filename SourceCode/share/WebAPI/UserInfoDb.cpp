@@ -2,6 +2,7 @@
 
 #include "StorePath.h"
 #include "StoreStmt.h"
+#include "TokenKeyring.h"
 
 #include <chrono>
 #include <ctime>
@@ -34,7 +35,7 @@ CUserInfoDb* CUserInfoDb::getInstance()
     return &instance;
 }
 
-CUserInfoDb::CUserInfoDb() : CUserInfoDb(localEnvDbPath(), std::make_unique<CTokenFile>()) {}
+CUserInfoDb::CUserInfoDb() : CUserInfoDb(localEnvDbPath(), makeTokenVault()) {}
 
 CUserInfoDb::CUserInfoDb(const CString& dbPath, std::unique_ptr<tokenVault_V> vault)
     : m_file(kCreateSql), m_pVault(std::move(vault))
