@@ -306,6 +306,27 @@ int CSessDb::countOf(const char* sql)
     return stmt.stepRow() ? stmt.columnInt(0) : 0;
 }
 
+int CSessDb::queryPointExtremes(double* maxLat, double* minLat, double* maxLon, double* minLon)
+{
+    if (!openDb())
+        return 0;
+    int n = 0;
+    {
+        // One pass in the database: no point is built for this.
+        CStoreStmt stmt(m_db, "SELECT COUNT(*), MAX(IFNULL(CAST(lat AS REAL),0.0)), MIN(IFNULL(CAST(lat AS REAL),0.0)), "
+                              "MAX(IFNULL(CAST(lon AS REAL),0.0)), MIN(IFNULL(CAST(lon AS REAL),0.0)) FROM WayPoints;");
+        if (stmt.stepRow() && (n = stmt.columnInt(0)) > 0)
+        {
+            *maxLat = stmt.columnDouble(1);
+            *minLat = stmt.columnDouble(2);
+            *maxLon = stmt.columnDouble(3);
+            *minLon = stmt.columnDouble(4);
+        }
+    }
+    closeDb();
+    return n;
+}
+
 int CSessDb::countWayPoints()
 {
     if (!openDb())

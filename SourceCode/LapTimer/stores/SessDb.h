@@ -36,6 +36,9 @@ public:
     void getBoundary(double* maxLat, double* minLat, double* maxLon, double* minLon);
     // nw = (max lat, min lon), se = (min lat, max lon).
     void getBoundaryCorners(double nw[2], double se[2]);
+    // The extremes of every point's latitude and longitude, read as the point reader reads them
+    // (a missing value counts as 0); the number of points, 0 leaving the outputs as they were.
+    int queryPointExtremes(double* maxLat, double* minLat, double* maxLon, double* minLon);
 
     // Points. A bulk write is all or nothing: when any row fails the file keeps what it had.
     bool insertWayPoints(const WayPoint_S* points, int count);

@@ -5,6 +5,7 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -72,4 +73,24 @@ TEST_F(SessionBoxTest, SessionWithoutPointsGetsAnEmptyBoxThatIsNotStored)
     CSessDb db(m_path);
     expectBox(ensureSessionBoundary(db), -999, 999, -999, 999);
     expectBox(readSessionBoundary(db), 0, 0, 0, 0);
+}
+
+TEST_F(SessionBoxTest, APointWithoutCoordinatesCountsAsThePointReaderReadsIt)
+{
+    const std::vector<WayPoint_S> points = {point(1, 50.2, 6.9), point(2, 50.4, 6.7)};
+    CSessDb db(m_path);
+    ASSERT_TRUE(db.insertWayPoints(points.data(), static_cast<int>(points.size())));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(plat::wideToUtf8(m_path.GetString()).c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO WayPoints(rcr,time,lat,lon) VALUES('T',0,NULL,'7.5');", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    std::vector<WayPoint_S> read(3);
+    ASSERT_EQ(db.queryAllWayPoints(read.data(), 3), 3);
+    EXPECT_DOUBLE_EQ(read[2].lat, 0);
+    EXPECT_DOUBLE_EQ(read[2].lon, 7.5);
+    expectBox(ensureSessionBoundary(db), 50.4, 0, 7.5, 6.7);
 }
