@@ -34,8 +34,9 @@ int CSliderRange::xOf(int index) const
 
 int CSliderRange::indexAt(int x) const
 {
+    // A window narrower than the channel's margins has no channel.
     const int width = m_nChannelRight - m_nChannelLeft;
-    if (width == 0)
+    if (width <= 0)
         return 0;
     return static_cast<int>(double(x - m_nChannelLeft) * m_nCount / width);
 }

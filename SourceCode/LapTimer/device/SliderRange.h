@@ -36,7 +36,7 @@ public:
 
     // The x of a point on the channel; the last point sits on the channel's right end.
     int xOf(int index) const;
-    // The point under x; 0 on a channel with no width.
+    // The point under x; 0 on a channel with no width (or a window narrower than its margins).
     int indexAt(int x) const;
 
     // Moves the dragged thumb to the point under x when the gap allows; true when it moved.

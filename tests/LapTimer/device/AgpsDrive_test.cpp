@@ -9,6 +9,8 @@
 #include "support/TestCa.h"
 #include "support/TestEnv.h"
 
+#include "support/ZoneScope.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,32 +23,6 @@
 
 namespace
 {
-class ZoneScope
-{
-public:
-    explicit ZoneScope(const char* tz)
-    {
-        const char* old = std::getenv("TZ");
-        m_bHad = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_bHad)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_bHad = false;
-    std::string m_old;
-};
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -58,7 +34,7 @@ TEST(AgpsDriveTest, DeviceSysWindowIsUtcWhateverTheZone)
 {
     for (const char* zone : {"America/New_York", "Asia/Tokyo", "UTC"})
     {
-        ZoneScope scope(zone);
+        testenv::ZoneScope scope(zone);
         SCOPED_TRACE(zone);
         AgpsValidity_S window;
         ASSERT_TRUE(readAgpsLine({L"Model:VX-K3100", L"AGPS:2300,000000"}, window));
