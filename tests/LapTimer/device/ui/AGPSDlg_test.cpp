@@ -3,9 +3,12 @@
 #include "AGPSDlg.h"
 
 #include "AgpsSource.h"
+#include "DevClock.h"
+#include "RegistrySetting.h"
 
 #include "Platform/Utf.h"
 #include "support/LoopbackWebServer.h"
+#include "support/SimLogger.h"
 #include "support/TestCa.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
@@ -18,6 +21,11 @@
 
 namespace
 {
+wxString label(wxDialog& d, int id)
+{
+    return d.FindWindow(id)->GetLabel();
+}
+
 class AgpsDialogTest : public testing::Test
 {
 protected:
@@ -55,7 +63,6 @@ protected:
         std::ifstream in(m_strDrive + "MTK7d.EPO", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static wxString label(wxDialog& d, int id) { return d.FindWindow(id)->GetLabel(); }
 
     std::string m_strDir;
     std::string m_strDrive;
@@ -127,4 +134,34 @@ TEST_F(AgpsDialogTest, NoDataNoLineAndNoFile)
         });
         dlg.ShowModal();
     }
+}
+
+TEST(AgpsSerialDialogTest, ReadsAndClearsTheLoggersDataOverTheLink)
+{
+    CScaledDevClock clock(20);
+    CDevClockScope clockScope(&clock);
+    CSimLogger sim;
+    sim.addIdentity("DJ-K2700NV");
+    sim.enableCatalogue();
+    CRegistrySetting::g_SetGPSAutoScan(false);
+    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+
+    CAGPSDlg dlg(nullptr);
+    dlg.m_services.now = [] { return int64_t(1707093000); };
+    testenv::ModalScript script;
+    script
+        .interact("AGPS Data",
+                  [](wxDialog& d) {
+                      // The simulator's data are from 2006: long expired.
+                      EXPECT_TRUE(label(d, CAGPSDlg::IDC_START).StartsWith("Start Time: 2006/"));
+                      EXPECT_EQ(label(d, CAGPSDlg::IDC_STATE), "AGPS Data Expired!");
+                      EXPECT_TRUE(d.FindWindow(CAGPSDlg::IDC_CLEAR)->IsShown());
+                      EXPECT_TRUE(testenv::pressButton(d, CAGPSDlg::IDC_CLEAR));
+                      EXPECT_EQ(label(d, CAGPSDlg::IDC_STATE), "No AGPS Data");
+                      EXPECT_EQ(label(d, CAGPSDlg::IDC_END), "End Time: --");
+                      d.EndModal(wxID_CANCEL);
+                  })
+        .answer("Successfully clear AGPS", wxID_OK);
+    dlg.ShowModal();
+    EXPECT_EQ(sim.queryCount("PMTK127"), 1);
 }
