@@ -2,7 +2,9 @@
 
 #include "DeviceResult.h"
 #include "GpsCmdUi.h"
+#include "GuiServices.h"
 #include "LangString.h"
+#include "SportProjMgr.h"
 #include "Platform/Utf.h"
 
 namespace
@@ -121,4 +123,51 @@ bool gpsProgressCallback(int percent, void* user, int code, ...)
         window->setPos(percent);
     }
     return true;
+}
+
+namespace
+{
+bool toSharedStatus(int percent, int code, va_list args, bool agps)
+{
+    CString text;
+    if (agps && code == 113)
+    {
+        loadLangString(779, text);
+        text += L"...";
+    }
+    else if (!gpsStatusText(code, args, text))
+        return false;
+    guiServices().callOnGui([percent, text] { CSportProjMgr::getInstance()->setProgress(percent, text); });
+    return true;
+}
+} // namespace
+
+bool sharedStatusCallback(int percent, void*, int code, ...)
+{
+    va_list args;
+    va_start(args, code);
+    const bool known = toSharedStatus(percent, code, args, false);
+    va_end(args);
+    return known;
+}
+
+bool agpsStatusCallback(int percent, void*, int code, ...)
+{
+    va_list args;
+    va_start(args, code);
+    const bool known = toSharedStatus(percent, code, args, true);
+    va_end(args);
+    return known;
+}
+
+void showSharedStatus(bool on)
+{
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    if (on)
+    {
+        mgr->showProgressBar();
+        return;
+    }
+    mgr->setStatusText(CString());
+    mgr->hideProgressBar();
 }

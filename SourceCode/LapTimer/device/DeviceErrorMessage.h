@@ -21,3 +21,11 @@ bool gpsStatusText(int code, va_list args, CString& text);
 // then) and for an unknown code; otherwise line 2 gets the status text and the position the
 // percent.
 bool gpsProgressCallback(int percent, void* user, int code, ...);
+
+// The progress callbacks of operations that report on the shared status text and progress bar
+// (handed to the GUI thread); user is not used. The assisted-GPS one shows code 113 as the
+// automatic download. Both return false for an unknown code.
+bool sharedStatusCallback(int percent, void* user, int code, ...);
+bool agpsStatusCallback(int percent, void* user, int code, ...);
+// Shows the shared progress bar, or hides it and clears the status text.
+void showSharedStatus(bool on);

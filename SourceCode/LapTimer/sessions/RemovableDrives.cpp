@@ -143,3 +143,21 @@ bool readDeviceTextLines(const CString& path, std::vector<CString>& lines)
     }
     return true;
 }
+
+CString deviceFileForWrite(const CString& root, const wchar_t* relative)
+{
+    const CString existing = findDeviceFile(root, relative);
+    if (!existing.IsEmpty())
+        return existing;
+    const std::wstring path(relative);
+    const size_t slash = path.rfind(L'/');
+    if (slash == std::wstring::npos)
+        return root + relative;
+    const std::wstring folderPart = path.substr(0, slash);
+    CString folder = findDeviceFile(root, folderPart.c_str());
+    if (folder.IsEmpty())
+        folder = root + CString(folderPart);
+    if (folder.Right(1) != L"/")
+        folder += L"/";
+    return folder + CString(path.substr(slash + 1));
+}

@@ -22,6 +22,9 @@ std::vector<CString> parseRemovableMounts(const std::string& mountsText);
 // The file or folder below `root` whose path parts match `relative` ('/'-separated) without
 // regard to case; empty when any part is missing.
 CString findDeviceFile(const CString& root, const wchar_t* relative);
+// Where to write the device file `relative` below `root`: the file as it is when it exists, else
+// a new file of that name in its folder as the device spelt it (the folder as given when none).
+CString deviceFileForWrite(const CString& root, const wchar_t* relative);
 // The lines of a device text file (UTF-16LE with a byte-order mark, UTF-8, or code-page text),
 // line ends removed, from its first 64 KB. False when the file cannot be read.
 bool readDeviceTextLines(const CString& path, std::vector<CString>& lines);

@@ -1,5 +1,7 @@
 #include "DeviceInfo.h"
 
+#include "support/ZoneScope.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,32 +112,6 @@ void expectFilled(const CDeviceInfo& d)
     EXPECT_EQ(d.agpsValidity.end.seconds, 2000);
 }
 
-// The local zone for one test.
-class CZoneScope
-{
-public:
-    explicit CZoneScope(const char* tz)
-    {
-        const char* old = std::getenv("TZ");
-        m_bHad = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~CZoneScope()
-    {
-        if (m_bHad)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_bHad = false;
-    std::string m_old;
-};
 
 uint64_t ticks(const FILETIME& ft)
 {
@@ -278,7 +254,7 @@ TEST(DevScheduleList, RefusesEntriesBeyondTheLimits)
 
 TEST(AgpsWindow, ShowsLocalWallClockAsFileTime)
 {
-    CZoneScope zone("XYZ-2"); // two hours east of UTC, no daylight saving
+    testenv::ZoneScope zone("XYZ-2"); // two hours east of UTC, no daylight saving
     AgpsWindow_S w;
     FILETIME ft{0xAAAA, 0xBBBB};
     EXPECT_FALSE(w.startAsFileTime(ft));

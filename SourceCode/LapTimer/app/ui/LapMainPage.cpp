@@ -5,6 +5,7 @@
 #include "DlgLapTimerControl.h"
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
+#include "DlgUserNameSetting.h"
 #include "DragAnalysisPage.h"
 #include "DragAnalysisWeb.h"
 #include "LapAnalysisTextExport.h"
@@ -119,12 +120,38 @@ wxWindow* createAnalysisPanel(wxWindow* parent, CMainFrame& frame, const LapPane
     return panel;
 }
 
+// The frame's device commands as the device panel sees them (deleted with the panel).
+class CDevicePanelHost : public devicePanelHost_V, public wxClientData
+{
+public:
+    explicit CDevicePanelHost(CMainFrame& frame) : m_frame(frame) {}
+    void readLog() override { m_frame.OnReadDeviceData(); }
+    void clearLog() override { m_frame.OnClearDeviceData(); }
+    void resetDevice() override { m_frame.OnReset2700mZ(); }
+    void deviceRenamed(const CString& name) override
+    {
+        if (auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_frame.lapMainPage().treePanel()))
+            tree->setDeviceName(name);
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+wxWindow* createDevicePanel(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
+{
+    auto* host = new CDevicePanelHost(frame);
+    auto* panel = new CDlgUserNameSetting(parent, host, entry.name);
+    panel->SetClientObject(host);
+    return panel;
+}
+
 // The panels of the lap main page. A panel's own work replaces its placeholder factory here.
 const LapPanelFactory_S kPanels[] = {
     {kSlotStatusPanel, "LapMainControlWindow", wxColour(), createBrowserPanel<CDlgStatusBar>},
     {kSlotTreePanel, "ControlWindow", wxColour(0, 0, 0), createBrowserPanel<CDlgLapTimerControl>},
     {kPageRecordList, "Record Table", wxColour(217, 222, 231), createBrowserPanel<CDlgRecordList>},
-    {kPageDevice, "User Setting", wxColour(255, 255, 255), createPlaceholder},
+    {kPageDevice, "User Setting", wxColour(255, 255, 255), createDevicePanel},
     {kPageCharts, "CurveGraph", wxColour(), createChartPanel},
     {kPageAnalysis, "Analysis", wxColour(28, 28, 28), createAnalysisPanel},
     {kPageBeacon, "Beacon", wxColour(28, 28, 28), createPlaceholder},

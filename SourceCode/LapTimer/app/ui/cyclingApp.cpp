@@ -4,6 +4,7 @@
 #include "CmdProgress.h"
 #include "DebugLog.h"
 #include "DlgAbout.h"
+#include "AGPSDlg.h"
 #include "DlgCutSession.h"
 #include "DlgRoadbooName.h"
 #include "FrameCommands.h"
@@ -229,6 +230,18 @@ bool CcyclingApp::initInstance()
             return false;
         dlg.grid()->getCheckedList(flags);
         return true;
+    };
+    // Assisted-GPS data: the dialog of command 32850 and the download of "Config device...".
+    frameServices().runAgpsDialog = [](bool onDrive, const CString& driveRoot) {
+        CAGPSDlg dlg(wxTheApp->GetTopWindow());
+        dlg.m_bDriveMode = onDrive;
+        dlg.m_strDrivePath = driveRoot;
+        dlg.ShowModal();
+    };
+    frameServices().refreshDeviceAgps = [](const CString& firmware, const CString& model, const CString& drive) {
+        AgpsDownloadServices_S services = webAgpsServices();
+        services.updateSerial = [] { CAGPSDlg::updateSerialAgps(); };
+        downloadAgpsForDevice(firmware, model, drive, services);
     };
     // "Manage user tracks..." of a rally session names its roadbook.
     installRoadbookNameDialog();

@@ -3,11 +3,9 @@
 #include "DeviceErrorMessage.h"
 #include "GPSCmdObj.h"
 #include "GpsDevice.h"
-#include "GuiServices.h"
 #include "LangString.h"
 #include "PDlgThread.h"
 #include "RegistrySetting.h"
-#include "SportProjMgr.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/button.h>
@@ -16,8 +14,6 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-
-#include <cstdarg>
 
 namespace
 {
@@ -28,31 +24,6 @@ wxString lang(int id)
     return wxString(text.GetString());
 }
 
-// The write's status on the shared status text and progress bar, handed to the GUI thread.
-bool deviceConfStatusCallback(int percent, void*, int code, ...)
-{
-    CString text;
-    va_list args;
-    va_start(args, code);
-    const bool known = gpsStatusText(code, args, text);
-    va_end(args);
-    if (!known)
-        return false;
-    guiServices().callOnGui([percent, text] { CSportProjMgr::getInstance()->setProgress(percent, text); });
-    return true;
-}
-
-void showStatus(bool on)
-{
-    CSportProjMgr* mgr = CSportProjMgr::getInstance();
-    if (on)
-        mgr->showProgressBar();
-    else
-    {
-        mgr->setStatusText(CString());
-        mgr->hideProgressBar();
-    }
-}
 } // namespace
 
 DlgDeviceConf::DlgDeviceConf(wxWindow* parent)
@@ -103,18 +74,18 @@ void DlgDeviceConf::onOk(wxCommandEvent&)
     m_device.vibrationDetector = m_pVibration->GetValue() ? 1 : 0;
     m_device.buzzer = m_pBuzzer->GetValue() ? 1 : 0;
     m_device.overwriteWhenFull = m_pOverwrite->GetValue() ? 1 : 0;
-    showStatus(true);
+    showSharedStatus(true);
     const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
     const int port = CRegistrySetting::g_GetGPSComPort();
     CDeviceInfo& device = m_device;
     CPDlgThread progress;
     progress.hideCancel();
     const int ret = progress.run([autoScan, port, &device] {
-        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, deviceConfStatusCallback, nullptr);
+        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, sharedStatusCallback, nullptr);
         return gps.writeDeviceConfig(device);
     });
     progress.close();
-    showStatus(false);
+    showSharedStatus(false);
     if (ret != 0)
     {
         // Never translated.

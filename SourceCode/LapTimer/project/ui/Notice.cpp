@@ -1,5 +1,6 @@
 #include "Notice.h"
 
+#include "DeviceInfo.h"
 #include "hxlNotifyRegistry.h"
 
 #include <cstdint>
@@ -26,6 +27,9 @@ CNotice CNotice::decode(int senderId, unsigned code, const void* data)
         break;
     case NOTIFY_DEVICE_STATE:
         n.m_payload = *static_cast<const DeviceStateInfo_S*>(data);
+        break;
+    case NOTIFY_DEVICE_DATA_CHANGED:
+        n.m_payload = std::make_shared<const CDeviceInfo>(*static_cast<const CDeviceInfo*>(data));
         break;
     case NOTIFY_SESSION_PAGE_TOGGLE:
     case NOTIFY_SESSIONS_IMPORTED:
@@ -78,6 +82,12 @@ const PageChoice_S* CNotice::pageChoice() const
 const DeviceStateInfo_S* CNotice::deviceState() const
 {
     return held<DeviceStateInfo_S>(NOTIFY_DEVICE_STATE);
+}
+
+const CDeviceInfo* CNotice::deviceInfo() const
+{
+    const auto* held = this->held<std::shared_ptr<const CDeviceInfo>>(NOTIFY_DEVICE_DATA_CHANGED);
+    return held ? held->get() : nullptr;
 }
 
 std::optional<int> CNotice::sessionPageToggle() const

@@ -5,14 +5,18 @@
 // when the broadcaster sent no record.
 //
 // Not decoded: 300 and 301 (pointers into the sport project and the session list, which the
-// GUI thread owns; windows read the current user and session from there), 314 and 332 (read by
-// the frame core only).
+// GUI thread owns; windows read the current user and session from there) and 332 (read by the
+// frame core only). 314 carries a copy of the serial logger's record, shared by the copies of the
+// notice.
 
 #include "NotifyData.h"
 #include "hxlNotifyRegistry.h"
 
+#include <memory>
 #include <optional>
 #include <variant>
+
+class CDeviceInfo;
 
 // 306: the page (as PageChoice_S), then the comparison and the lap to show.
 struct GoToMap_S
@@ -56,6 +60,7 @@ public:
     const GoToMap_S* goToMap() const;               // 306
     const PageChoice_S* pageChoice() const;         // 307
     const DeviceStateInfo_S* deviceState() const;   // 308
+    const CDeviceInfo* deviceInfo() const;          // 314
     std::optional<int> sessionPageToggle() const;   // 309: the page button to press
     std::optional<int> importedRaceType() const;    // 310
     const TrackRotation_S* trackRotation() const;   // 319
@@ -75,6 +80,6 @@ private:
     int m_nSender = 0;
     std::variant<std::monostate, int, TreeSelection_S, GoToMap_S, PageChoice_S, DeviceStateInfo_S,
                  TrackRotation_S, ChartCursor_S, MapArea_S, TracePosition_S, ReferenceLap_S,
-                 RoadbookNotify_S>
+                 RoadbookNotify_S, std::shared_ptr<const CDeviceInfo>>
         m_payload;
 };

@@ -5,6 +5,7 @@
 #include "TrackBeaconFiles.h"
 
 #include "LangString.h"
+#include "MySliderCtrl.h"
 #include "RacingTraceWnd.h"
 #include "SessDb.h"
 #include "SessListDb.h"
@@ -13,7 +14,6 @@
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/slider.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -50,9 +50,7 @@ CDlgCutSession::CDlgCutSession(const SessList_S* session, sessionReanalysis_V* a
     m_pPreview = new CRacingTraceWnd(this, 0, IDC_PREVIEW);
     m_pPreview->SetMinSize(wxSize(640, 420));
     const int count = pointCount();
-    const int top = std::max(count - 1, 1);
-    m_pFirst = new wxSlider(this, IDC_FIRST_POINT, 0, 0, top);
-    m_pLast = new wxSlider(this, IDC_LAST_POINT, top, 0, top);
+    m_pRange = new CMySliderCtrl(this, IDC_RANGE, wxSize(-1, 80));
     m_pRangeText = new wxStaticText(this, IDC_RANGE_TEXT, wxEmptyString);
     auto* save = new wxButton(this, IDC_SAVE, lang(822) + "...");
     auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
@@ -63,17 +61,19 @@ CDlgCutSession::CDlgCutSession(const SessList_S* session, sessionReanalysis_V* a
     buttons->Add(cancel);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPreview, 1, wxEXPAND | wxALL, 8);
-    sizer->Add(m_pFirst, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    sizer->Add(m_pLast, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    sizer->Add(m_pRange, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(sizer);
 
-    for (wxSlider* slider : {m_pFirst, m_pLast})
-    {
-        slider->Bind(wxEVT_SLIDER, &CDlgCutSession::onSlider, this);
-        slider->Bind(wxEVT_SCROLL_CHANGED, &CDlgCutSession::onSliderReleased, this);
-        slider->Enable(count > 1);
-    }
+    m_pRange->onRangeChanged = [this](int first, int last) { onRangeChanged(first, last); };
+    m_pRange->onDragEnded = [this] { onRangeFitted(); };
+    // The labels show the session's own local time.
+    m_pRange->m_nTimeOffset = static_cast<int64_t>(m_session.timezone) * 60;
+    std::vector<TimeRangePoint_S> times;
+    times.reserve(m_points.size());
+    for (const WayPoint_S& p : m_points)
+        times.push_back({p.time, p.ms});
+    m_pRange->setPoints(std::move(times));
     save->Bind(wxEVT_BUTTON, &CDlgCutSession::onSave, this);
 
     if (count > 0)
@@ -92,7 +92,6 @@ CDlgCutSession::CDlgCutSession(const SessList_S* session, sessionReanalysis_V* a
         core.setCutRange(m_nFirst, m_nLast);
     }
     showRangeText();
-    m_pLast->SetFocus();
 }
 
 void CDlgCutSession::onRangeChanged(int first, int last)
@@ -127,28 +126,6 @@ void CDlgCutSession::onRangeFitted()
     core.m_proj.setView(lon, lat, zoom, width, height);
     core.setCenter(lat, lon);
     m_pPreview->Refresh();
-}
-
-void CDlgCutSession::onSlider(wxCommandEvent& event)
-{
-    int first = m_pFirst->GetValue();
-    int last = m_pLast->GetValue();
-    // The thumb that moved takes the other one along, so first never passes last.
-    if (first > last)
-    {
-        if (event.GetId() == IDC_FIRST_POINT)
-            m_pLast->SetValue(last = first);
-        else
-            m_pFirst->SetValue(first = last);
-    }
-    const int top = pointCount() - 1;
-    onRangeChanged(std::min(first, std::max(top, 0)), std::min(last, std::max(top, 0)));
-}
-
-void CDlgCutSession::onSliderReleased(wxScrollEvent& event)
-{
-    event.Skip();
-    onRangeFitted();
 }
 
 void CDlgCutSession::showRangeText()

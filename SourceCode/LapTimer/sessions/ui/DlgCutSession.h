@@ -1,8 +1,8 @@
 #pragma once
 // "Edit Session": shows a session's trace with its track's gates, lets the user pick a
 // continuous range of its points and saves that range as a new session (sessions/SessionCut).
-// The range control is a pair of sliders, the first point and the last point kept; moving one
-// past the other takes the other along. The dialog works on its own copy of the session record.
+// The range control is the two-thumb time-range slider over the session's points (device/ui
+// CMySliderCtrl). The dialog works on its own copy of the session record.
 
 #include "SessList.h"
 #include "SessionReanalysis.h"
@@ -16,7 +16,7 @@
 
 class CRacingTraceWnd;
 class wxButton;
-class wxSlider;
+class CMySliderCtrl;
 class wxStaticText;
 
 class CDlgCutSession : public wxDialog
@@ -25,9 +25,8 @@ public:
     enum
     {
         IDC_SAVE = 3,
-        IDC_FIRST_POINT = 1705,
+        IDC_RANGE = 1705,
         IDC_PREVIEW = 1706,
-        IDC_LAST_POINT = 1707,
         IDC_RANGE_TEXT = 1708,
     };
 
@@ -47,14 +46,11 @@ public:
     int pointCount() const { return static_cast<int>(m_points.size()); }
     const std::vector<CString>& trackLines() const { return m_trackLines; }
     CRacingTraceWnd* preview() const { return m_pPreview; }
-    wxSlider* firstSlider() const { return m_pFirst; }
-    wxSlider* lastSlider() const { return m_pLast; }
+    CMySliderCtrl* rangeSlider() const { return m_pRange; }
     // The id of the session the last Save made; 0 before.
     int savedSessionId() const { return m_nSavedId; }
 
 private:
-    void onSlider(wxCommandEvent& event);
-    void onSliderReleased(wxScrollEvent& event);
     void onSave(wxCommandEvent& event);
     void showRangeText();
 
@@ -67,7 +63,6 @@ private:
     int m_nLast = 0;
     int m_nSavedId = 0;
     CRacingTraceWnd* m_pPreview = nullptr;
-    wxSlider* m_pFirst = nullptr;
-    wxSlider* m_pLast = nullptr;
+    CMySliderCtrl* m_pRange = nullptr;
     wxStaticText* m_pRangeText = nullptr;
 };

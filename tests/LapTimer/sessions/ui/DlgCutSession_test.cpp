@@ -4,6 +4,7 @@
 #include "DlgCutSession.h"
 
 #include "DlgAddSessNote.h"
+#include "MySliderCtrl.h"
 #include "RacingTraceWnd.h"
 
 #include "LapTimer/sessions/NotifyRecorder.h"
@@ -12,7 +13,6 @@
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
-#include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -31,14 +31,18 @@ void click(wxWindow* button)
     button->HandleWindowEvent(event);
 }
 
-// Moves a slider as a user's drag would: the value, then its change event.
-void moveSlider(wxSlider* slider, int value)
+// Drags a thumb of the range slider to the point `index` as the mouse would.
+void dragThumb(CMySliderCtrl* slider, bool finish, int index)
 {
-    slider->SetValue(value);
-    wxCommandEvent event(wxEVT_SLIDER, slider->GetId());
-    event.SetEventObject(slider);
-    event.SetInt(value);
-    slider->HandleWindowEvent(event);
+    slider->layoutNow();
+    const TimeRangeRect_S& thumb = finish ? slider->layout().finishThumb : slider->layout().startThumb;
+    slider->mouseDown(thumb.x + thumb.w / 2, thumb.y + thumb.h / 2);
+    const CSliderRange& range = slider->range();
+    int x = range.channelLeft();
+    while (x < range.channelRight() && range.indexAt(x) < index)
+        ++x;
+    slider->mouseMove(x, thumb.y + thumb.h / 2);
+    slider->mouseUp(x, thumb.y + thumb.h / 2);
 }
 
 class RecordingAnalyser : public sessionReanalysis_V
@@ -66,9 +70,10 @@ protected:
         s.startTime = 1700000000;
         s.driver = L"Kim";
         s.desc = L"dry";
-        m_source = addSession(s, sessionstest::northPath(25.0, 25.02, 121.0, 30));
+        m_source = addSession(s, sessionstest::northPath(25.0, 25.02, 121.0, kPoints));
     }
 
+    static constexpr int kPoints = 300;
     int m_source = 0;
     RecordingAnalyser m_analyser;
 };
@@ -86,28 +91,29 @@ TEST_F(DlgCutSessionTest, ALaterRangeIsSavedAsANewSessionThatTheListHearsOf)
                 auto& dlg = static_cast<CDlgCutSession&>(shown);
                 EXPECT_EQ(dlg.FindWindow(CDlgCutSession::IDC_SAVE)->GetLabel(), "Create new...");
                 EXPECT_EQ(dlg.FindWindow(wxID_CANCEL)->GetLabel(), "Cancel");
-                EXPECT_EQ(dlg.pointCount(), 30);
+                EXPECT_EQ(dlg.pointCount(), kPoints);
                 EXPECT_EQ(dlg.trackLines().size(), 2u);
                 EXPECT_EQ(dlg.firstIndex(), 0);
-                EXPECT_EQ(dlg.lastIndex(), 29);
-                EXPECT_EQ(dlg.lastSlider()->GetMax(), 29);
-                // The first thumb pushed past the last takes it along; then back.
-                moveSlider(dlg.lastSlider(), 20);
-                moveSlider(dlg.firstSlider(), 25);
-                EXPECT_EQ(dlg.firstIndex(), 25);
-                EXPECT_EQ(dlg.lastIndex(), 25);
-                EXPECT_EQ(dlg.lastSlider()->GetValue(), 25);
-                moveSlider(dlg.firstSlider(), 10);
-                moveSlider(dlg.lastSlider(), 20);
+                EXPECT_EQ(dlg.lastIndex(), kPoints - 1);
+                CMySliderCtrl* slider = dlg.rangeSlider();
+                ASSERT_TRUE(testenv::pumpUntil([&] { return slider->GetClientSize().x > 300; }));
+                // The thumbs stay more than 100 points apart.
+                dragThumb(slider, false, 10);
+                dragThumb(slider, true, 105);
                 EXPECT_EQ(dlg.firstIndex(), 10);
-                EXPECT_EQ(dlg.lastIndex(), 20);
+                EXPECT_EQ(dlg.lastIndex(), kPoints - 1);
+                dragThumb(slider, true, 201);
+                slider->stepButton(2);
+                EXPECT_EQ(slider->finish(), 200);
+                EXPECT_EQ(dlg.lastIndex(), 200);
+                EXPECT_NE(slider->FindWindow(CMySliderCtrl::IDC_FINISH_BACK), nullptr);
                 EXPECT_EQ(
                     static_cast<wxStaticText*>(dlg.FindWindow(CDlgCutSession::IDC_RANGE_TEXT))->GetLabel(),
-                    "2023/11/14 23:13:30 - 2023/11/14 23:13:40");
+                    "2023/11/14 23:13:30 - 2023/11/14 23:16:40");
                 // The end of a drag centres the preview on the range.
                 testenv::pumpUntil([&] { return dlg.preview()->core().clientWidth() > 0; });
                 dlg.onRangeFitted();
-                EXPECT_NEAR(dlg.preview()->core().m_proj.m_dCenterLat, 25.0 + 0.02 * 15 / 29, 1e-9);
+                EXPECT_NEAR(dlg.preview()->core().m_proj.m_dCenterLat, 25.0 + 0.02 * 105 / (kPoints - 1), 1e-9);
                 EXPECT_NEAR(dlg.preview()->core().m_proj.m_dCenterLon, 121.0, 1e-9);
                 click(dlg.FindWindow(CDlgCutSession::IDC_SAVE));
                 savedId = dlg.savedSessionId();
@@ -133,7 +139,7 @@ TEST_F(DlgCutSessionTest, ALaterRangeIsSavedAsANewSessionThatTheListHearsOf)
     EXPECT_EQ(cut.driver, L"Lee");
     EXPECT_EQ(cut.desc, L"second half");
     EXPECT_EQ(cut.sName, L"*Loop");
-    EXPECT_EQ(CSessDb(savedId, L"").countWayPoints(), 11);
+    EXPECT_EQ(CSessDb(savedId, L"").countWayPoints(), 191);
     EXPECT_EQ(m_analyser.ids, std::vector<int>{savedId});
     EXPECT_EQ(notices.count(NOTIFY_SESSION_LIST_CHANGED), 1u);
     EXPECT_EQ(notices.count(NOTIFY_SESSIONS_REMOVED), 1u);
@@ -173,13 +179,16 @@ TEST_F(DlgCutSessionTest, AUserTrackNameWithoutTheStarAndNoSessionShowNoGates)
     plain.sName = L"Loop";
     {
         CDlgCutSession dlg(&plain, &m_analyser, data(), nullptr);
-        EXPECT_EQ(dlg.pointCount(), 30);
+        EXPECT_EQ(dlg.pointCount(), kPoints);
         EXPECT_TRUE(dlg.trackLines().empty());
     }
     // No session: an empty preview, and Save asks nothing.
     testenv::ModalScript script;
     script.interact("Edit Session", [](wxDialog& dlg) {
-        EXPECT_FALSE(static_cast<CDlgCutSession&>(dlg).firstSlider()->IsEnabled());
+        CMySliderCtrl* slider = static_cast<CDlgCutSession&>(dlg).rangeSlider();
+        slider->layoutNow();
+        EXPECT_FALSE(slider->layout().hasPoints);
+        EXPECT_EQ(slider->FindWindow(CMySliderCtrl::IDC_START_BACK), nullptr) << "no buttons without points";
         click(dlg.FindWindow(CDlgCutSession::IDC_SAVE));
         dlg.EndModal(wxID_CANCEL);
     });
