@@ -1,6 +1,7 @@
 #include "LapMainPage.h"
 
 #include "BrowserFrame.h"
+#include "DlgBeacon.h"
 #include "DlgCurveGraph.h"
 #include "DlgLapTimerControl.h"
 #include "DlgRecordList.h"
@@ -119,6 +120,21 @@ wxWindow* createAnalysisPanel(wxWindow* parent, CMainFrame& frame, const LapPane
     return panel;
 }
 
+// The beacon editor over this frame's gate lines, re-analysis and Edit Session.
+wxWindow* createBeaconPage(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
+{
+    BeaconPageHost_S host;
+    host.gateLines = &frame.trackBeaconLines();
+    host.reCalculateAndRefresh = [&frame](int sessId) { frame.reCalculateAndRefresh(sessId); };
+    host.editSession = [&frame] { frame.OnEditSession(); };
+    host.dataFolder = frame.dataFolder();
+    auto* page = new CDlgBeacon(parent, std::move(host));
+    page->SetName(entry.name);
+    if (entry.colour.IsOk())
+        page->SetBackgroundColour(entry.colour);
+    return page;
+}
+
 // The panels of the lap main page. A panel's own work replaces its placeholder factory here.
 const LapPanelFactory_S kPanels[] = {
     {kSlotStatusPanel, "LapMainControlWindow", wxColour(), createBrowserPanel<CDlgStatusBar>},
@@ -127,7 +143,7 @@ const LapPanelFactory_S kPanels[] = {
     {kPageDevice, "User Setting", wxColour(255, 255, 255), createPlaceholder},
     {kPageCharts, "CurveGraph", wxColour(), createChartPanel},
     {kPageAnalysis, "Analysis", wxColour(28, 28, 28), createAnalysisPanel},
-    {kPageBeacon, "Beacon", wxColour(28, 28, 28), createPlaceholder},
+    {kPageBeacon, "Beacon", wxColour(28, 28, 28), createBeaconPage},
 };
 } // namespace
 
