@@ -213,6 +213,8 @@ void CDlgBeacon::refreshContent()
         return;
     m_session = session;
     m_bHasSession = true;
+    // Asked before anything lays the page out, so the layout's own pass reads the points once.
+    m_bReloadTraces = true;
 
     BeaconPageFacts_S facts;
     facts.hasSession = true;
@@ -231,8 +233,6 @@ void CDlgBeacon::refreshContent()
     const BeaconPageControls_S controls = beaconPageControls(session, facts);
     applyControls(controls);
     setTraceUnit();
-
-    m_bReloadTraces = true;
     loadComparisonTraces();
     CRacingTraceCore& core = m_pTrace->core();
     if (circuit)

@@ -258,9 +258,11 @@ TEST_F(DlgBeaconTest, ComparisonTracesAndResizesReadPointsOnlyWhenTheSessionsCha
     ASSERT_TRUE(open());
     const int a = addSession(1, L"*Home");
     const int b = addSession(1, L"*Home");
+    const int before = m_pPage->traceLoads();
     select(addSession(1, L"*Home", 0, a, b));
     EXPECT_EQ(m_pPage->trace()->core().slotCount(), 3);
     const int loads = m_pPage->traceLoads();
+    EXPECT_EQ(loads, before + 1) << "one selection reads the points once";
     const wxSize size = m_pPage->GetSize();
     for (int i = 0; i < 5; ++i)
     {
