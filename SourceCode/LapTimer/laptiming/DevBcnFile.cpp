@@ -131,7 +131,8 @@ void devBcnDescription(int n, bool openTrack, uint8_t out[128])
 {
     CString text;
     if (openTrack)
-        text.Format(L"User track\nOT(Open Track)\nWith Start Line\n%d splits and S%d = Finish Line", n - 2, n - 1);
+        text.Format(L"User track\nOT(Open Track)\nWith Start Line\n%d splits and S%d = Finish Line", n - 2,
+                    n - 1);
     else
         text.Format(L"User track\nCT(Close Track)\nWith Start/Finish Line and %d splits", n - 1);
     std::memset(out, 0, 128);

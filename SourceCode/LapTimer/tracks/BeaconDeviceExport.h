@@ -11,8 +11,8 @@
 // The attached device as notification 308 last described it.
 struct DeviceTarget_S
 {
-    int type = -1;  // -1 none
-    CString root;   // the drive's root, empty for none
+    int type = -1; // -1 none
+    CString root;  // the drive's root, empty for none
 };
 
 // The lap timers that keep gate files on their drive (types 1, 2 and 4), attached by a drive;

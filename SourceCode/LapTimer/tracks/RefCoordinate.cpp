@@ -29,7 +29,8 @@ double dmsToDegrees(const CString& degrees, const CString& minutes, const CStrin
         ++at;
     const bool negative = whole < 0 || (at < text.size() && text[at] == L'-');
     const double magnitude = std::fabs(static_cast<double>(whole)) +
-                             static_cast<double>(leadingInteger(minutes)) / 60.0 + leadingReal(seconds) / 3600.0;
+                             static_cast<double>(leadingInteger(minutes)) / 60.0 +
+                             leadingReal(seconds) / 3600.0;
     return negative ? -magnitude : magnitude;
 }
 

@@ -41,7 +41,8 @@ bool applyTrackImageChoice(const SessList_S& session, const std::vector<TrackMap
         {
             if (map.mapId == chosenMapId)
             {
-                changed = tracks.attachToCatalogue(track.id, map.mapId, map.maxLat, map.minLat, map.maxLon, map.minLon);
+                changed = tracks.attachToCatalogue(track.id, map.mapId, map.maxLat, map.minLat, map.maxLon,
+                                                   map.minLon);
                 break;
             }
         }

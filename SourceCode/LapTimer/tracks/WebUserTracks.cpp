@@ -44,7 +44,8 @@ void readBoundary(const CString& text, LocalTrack_S& track)
     if (text.IsEmpty())
         return;
     zqJsonReader_C reader;
-    const std::unique_ptr<zqJsonValue_C> box(reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
+    const std::unique_ptr<zqJsonValue_C> box(
+        reader.parseText(text.GetString(), static_cast<size_t>(text.GetLength())));
     if (!box || box->getType() != jsonObject)
         return;
     using jsonfields::numberMember;
@@ -147,7 +148,8 @@ CWebUserTracks::Step_E CWebUserTracks::fetchAndAdd(const TrackMap_S& track, bool
         // A file with no gates is no track: nothing to add or write.
         if (!lines.empty())
         {
-            const int existing = findTrackByBcnsLines(lines, CString(), CTrackBeaconFiles(m_strDataFolder).bcnsFolder());
+            const int existing =
+                findTrackByBcnsLines(lines, CString(), CTrackBeaconFiles(m_strDataFolder).bcnsFolder());
             if (existing <= 0)
             {
                 addTrack(track, bcns);

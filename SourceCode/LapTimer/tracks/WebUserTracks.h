@@ -23,9 +23,9 @@ using TrackDeviceExport_F = std::function<CString(const std::vector<Beacon_S>& g
 
 enum WebTrackResult_E
 {
-    kWebTracksAdded = 0,        // at least one track added
-    kWebTracksFailed = 1,       // a download failed (or nothing added and duplicates not told)
-    kWebTracksAllPresent = 2,   // every downloaded track was already there (and told)
+    kWebTracksAdded = 0,      // at least one track added
+    kWebTracksFailed = 1,     // a download failed (or nothing added and duplicates not told)
+    kWebTracksAllPresent = 2, // every downloaded track was already there (and told)
     kWebTracksNothingTicked = 3,
 };
 

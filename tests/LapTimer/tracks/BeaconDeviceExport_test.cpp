@@ -80,8 +80,8 @@ TEST_F(BeaconDeviceExportTest, ClosedTrackFileEqualsTheGoldenBytesAndReadsBack)
                                          gate(3, 45.2, 7.3, 180)};
     EXPECT_EQ(exportBeaconsToDevice(device(2), false, true, gates), CString(L"BCN1"));
     const std::string path = shared() + "/BCN1.BIN";
-    EXPECT_EQ(testenv::readAll(path),
-              testenv::readAll(std::string(LAPMIRA_SOURCE_DIR) + "/tests/fixtures/beacons/closed-3-gates.bin"));
+    EXPECT_EQ(testenv::readAll(path), testenv::readAll(std::string(LAPMIRA_SOURCE_DIR) +
+                                                       "/tests/fixtures/beacons/closed-3-gates.bin"));
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], lang(395) + L" (BCN1)");
 
@@ -100,7 +100,9 @@ TEST_F(BeaconDeviceExportTest, OpenTrackNamesItsSplitsAndFinishAndReadsBackAsSta
     EXPECT_TRUE(messages().empty());
     const std::string bytes = testenv::readAll(shared() + "/BCN1.BIN");
     ASSERT_EQ(bytes.size(), 136u + 4 * 12);
-    const std::string text("User track\0OT(Open Track)\0With Start Line\0" "2 splits and S3 = Finish Line", 71);
+    const std::string text("User track\0OT(Open Track)\0With Start Line\0"
+                           "2 splits and S3 = Finish Line",
+                           71);
     EXPECT_EQ(bytes.substr(0, text.size()), text);
     EXPECT_EQ(bytes.substr(text.size(), 128 - text.size()), std::string(128 - text.size(), '\0'));
     EXPECT_EQ(bytes.substr(128, 8), std::string("TRA\0\1\0\0\0", 8));
@@ -143,7 +145,8 @@ TEST_F(BeaconDeviceExportTest, RefusalsTellTheUserAndWriteNothing)
     for (const Case& c : cases)
     {
         testenv::testGuiServices().reset();
-        EXPECT_EQ(exportBeaconsToDevice(device(c.type), c.roadbook, true, track(0, c.gates)), CString()) << c.what;
+        EXPECT_EQ(exportBeaconsToDevice(device(c.type), c.roadbook, true, track(0, c.gates)), CString())
+            << c.what;
         if (c.message)
             EXPECT_EQ(messages(), std::vector<CString>{lang(c.message)}) << c.what;
         else

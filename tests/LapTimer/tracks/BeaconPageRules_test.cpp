@@ -77,8 +77,9 @@ TEST(BeaconPageRulesTest, RaceTypesDecideTheControls)
             << race;
     }
     const BeaconPageControls_S roadbook = beaconPageControls(session(6), facts);
-    EXPECT_FALSE(roadbook.showComparisonEnabled || roadbook.showComparisonChecked || roadbook.adjustTraceEnabled ||
-                 roadbook.recoverTraceEnabled || roadbook.editSessionEnabled || roadbook.setTrackImageShown);
+    EXPECT_FALSE(roadbook.showComparisonEnabled || roadbook.showComparisonChecked ||
+                 roadbook.adjustTraceEnabled || roadbook.recoverTraceEnabled || roadbook.editSessionEnabled ||
+                 roadbook.setTrackImageShown);
     EXPECT_TRUE(roadbook.exportRoadbookEnabled);
     EXPECT_TRUE(roadbook.dragViewEnabled);
 }
@@ -116,8 +117,10 @@ TEST(BeaconPageRulesTest, TitleFollowsTheKindOfSession)
     EXPECT_EQ(beaconTraceTitle(drag, true, L"x", L"", L"Cat"), CString(L"0-1/4 mile"));
     drag.dragType = 1;
     EXPECT_EQ(beaconTraceTitle(drag, false, L"x", L"", L""), CString(L"Strip"));
-    EXPECT_EQ(beaconTraceTitle(session(6, L"rally1"), false, L"", L"Dakar day 2", L""), CString(L"Dakar day 2"));
-    EXPECT_EQ(beaconTraceTitle(session(0, L"Alpha", 3), true, L"", L"", L"Alpha Ring"), CString(L"Alpha Ring"));
+    EXPECT_EQ(beaconTraceTitle(session(6, L"rally1"), false, L"", L"Dakar day 2", L""),
+              CString(L"Dakar day 2"));
+    EXPECT_EQ(beaconTraceTitle(session(0, L"Alpha", 3), true, L"", L"", L"Alpha Ring"),
+              CString(L"Alpha Ring"));
     EXPECT_EQ(beaconTraceTitle(session(0, L"*Mine"), false, L"", L"", L"Alpha Ring"), CString(L"*Mine"));
 }
 

@@ -38,14 +38,15 @@ protected:
         CRegistrySetting::g_SetWebCaFile(CString(plat::utf8ToWide(m_ca.caFile())));
         m_files = testenv::makeTempDir("bcnx");
         m_server = std::make_unique<testenv::LoopbackWebServer>(&m_cert);
-        m_server->server().Get(R"(/t/(\d+)\.bcnx)", [this](const httplib::Request& req, httplib::Response& res) {
-            ++m_requests;
-            const std::string body = testenv::readAll(m_files + "/" + req.matches[1].str() + ".bcnx");
-            if (body.empty())
-                res.status = 404;
-            else
-                res.set_content(body, "application/octet-stream");
-        });
+        m_server->server().Get(
+            R"(/t/(\d+)\.bcnx)", [this](const httplib::Request& req, httplib::Response& res) {
+                ++m_requests;
+                const std::string body = testenv::readAll(m_files + "/" + req.matches[1].str() + ".bcnx");
+                if (body.empty())
+                    res.status = 404;
+                else
+                    res.set_content(body, "application/octet-stream");
+            });
         m_server->start();
     }
     void TearDown() override
@@ -90,9 +91,10 @@ protected:
 
 TEST_F(WebUserTracksTest, DownloadAddsNewTracksWithTheirGateFilesAndBoxes)
 {
-    CWebUserTracks web({webTrack(501, 30.0, true, L"{\"RTLat\":30.5,\"LBLat\":29.5,\"RTLon\":121.5,\"LBLon\":120.5}"),
-                        webTrack(502, 31.0)},
-                       data());
+    CWebUserTracks web(
+        {webTrack(501, 30.0, true, L"{\"RTLat\":30.5,\"LBLat\":29.5,\"RTLon\":121.5,\"LBLon\":120.5}"),
+         webTrack(502, 31.0)},
+        data());
     web.runDownload({true, true});
     EXPECT_EQ(messages(), std::vector<CString>{L"Download ... [success]"});
     const LocalTrack_S first = localTrack(L"*Web 501");

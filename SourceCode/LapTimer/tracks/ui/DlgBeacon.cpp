@@ -24,8 +24,9 @@
 
 namespace
 {
-const int kToolIds[5] = {CDlgBeacon::IDC_TOOL_START_FINISH, CDlgBeacon::IDC_TOOL_START, CDlgBeacon::IDC_TOOL_FINISH,
-                         CDlgBeacon::IDC_TOOL_SPLIT, CDlgBeacon::IDC_TOOL_DRAG_VIEW};
+const int kToolIds[5] = {CDlgBeacon::IDC_TOOL_START_FINISH, CDlgBeacon::IDC_TOOL_START,
+                         CDlgBeacon::IDC_TOOL_FINISH, CDlgBeacon::IDC_TOOL_SPLIT,
+                         CDlgBeacon::IDC_TOOL_DRAG_VIEW};
 const int kToolValues[5] = {kToolStartFinish, kToolStart, kToolFinish, kToolSplit, kToolDragView};
 const int kToolTexts[5] = {661, 662, 663, 664, 0};
 const int kToolTips[5] = {893, 894, 895, 896, 897};
@@ -45,7 +46,8 @@ int toolIndex(int tool)
 } // namespace
 
 CDlgBeacon::CDlgBeacon(wxWindow* parent, BeaconPageHost_S host)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "Beacon"), m_host(std::move(host))
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "Beacon"),
+      m_host(std::move(host))
 {
     buildControls();
     // The trace always shows the track picture and the reference beacons, never the brake or
@@ -280,7 +282,8 @@ void CDlgBeacon::updateTraceTitle()
     if (m_bOfficialTrack)
         catalogueName = CTrackMapDb::getInstance().getTrackDisplayName(
             m_session.mapId, static_cast<WORD>(CRegistrySetting::g_GetDisplayLanguage()));
-    m_pTrace->core().m_strTitle = beaconTraceTitle(m_session, m_bOfficialTrack, condition, roadbookName, catalogueName);
+    m_pTrace->core().m_strTitle =
+        beaconTraceTitle(m_session, m_bOfficialTrack, condition, roadbookName, catalogueName);
     m_pTrace->Refresh(false);
 }
 
@@ -288,8 +291,8 @@ void CDlgBeacon::showDataLogSummary()
 {
     if (!m_bHasSession || m_session.raceType != 5)
         return;
-    beaconDataLogSummary(m_session, getUnitSetting()->m_nDistanceUnit == CUnitSetting::DIST_METRIC, &m_summaryLabels,
-                         &m_summaryValues);
+    beaconDataLogSummary(m_session, getUnitSetting()->m_nDistanceUnit == CUnitSetting::DIST_METRIC,
+                         &m_summaryLabels, &m_summaryValues);
     m_pTrace->core().setGateLabels(&m_summaryLabels, &m_summaryValues);
 }
 
@@ -298,15 +301,16 @@ void CDlgBeacon::loadComparisonTraces()
     const bool roadbook = m_bHasSession && m_session.raceType == 6;
     if (m_nClientW > 0 && m_nClientH > 0)
     {
-        const BeaconPageLayout_S l = beaconPageLayout(roadbook, m_nClientW, m_nClientH, 0, 0, kContainerHeight);
+        const BeaconPageLayout_S l =
+            beaconPageLayout(roadbook, m_nClientW, m_nClientH, 0, 0, kContainerHeight);
         m_pTrace->SetSize(l.trace.x, l.trace.y, l.trace.width, l.trace.height);
         if (roadbook)
         {
             m_pGrid->SetSize(l.grid.x, l.grid.y, l.grid.width, l.grid.height);
             m_pContainer->SetSize(l.container.x, l.container.y, l.container.width, l.container.height);
             const wxSize button = m_pExportRoadbook->GetBestSize();
-            m_pExportRoadbook->SetSize(m_nClientW - button.x - 8, m_nClientH - kExportButtonHeight - 6, button.x,
-                                       kExportButtonHeight);
+            m_pExportRoadbook->SetSize(m_nClientW - button.x - 8, m_nClientH - kExportButtonHeight - 6,
+                                       button.x, kExportButtonHeight);
         }
     }
     m_pGrid->Show(roadbook);

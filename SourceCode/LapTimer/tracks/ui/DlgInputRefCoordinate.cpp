@@ -47,13 +47,15 @@ CDlgInputRefCoordinate::CDlgInputRefCoordinate(double* lat, double* lon, wxWindo
     decimalGrid->Add(new wxTextCtrl(this, IDC_DEC_LON, wxString(), wxDefaultPosition, wxSize(160, -1)));
     decimalBox->Add(decimalGrid, 0, wxALL, 6);
 
-    m_pDms = new wxRadioButton(this, IDC_DMS, trackDialogText(165), wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+    m_pDms =
+        new wxRadioButton(this, IDC_DMS, trackDialogText(165), wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
     auto* dmsBox = new wxStaticBoxSizer(new wxStaticBox(this, 1547, wxString()), wxVERTICAL);
     auto* dmsGrid = new wxFlexGridSizer(2, 4, 4, 6);
     const int labels[2] = {1548, 1549};
     for (int row = 0; row < 2; ++row)
     {
-        dmsGrid->Add(new wxStaticText(this, labels[row], coordinateLabel(250 + row)), 0, wxALIGN_CENTER_VERTICAL);
+        dmsGrid->Add(new wxStaticText(this, labels[row], coordinateLabel(250 + row)), 0,
+                     wxALIGN_CENTER_VERTICAL);
         for (int col = 0; col < 3; ++col)
         {
             auto* edit = new wxTextCtrl(this, kDmsIds[row][col], trackDialogText(kPlaceholderIds[col]),
@@ -113,7 +115,8 @@ void CDlgInputRefCoordinate::onDmsFocus(wxFocusEvent& event)
     {
         for (int col = 0; col < 3; ++col)
         {
-            if (kDmsIds[row][col] == edit->GetId() && edit->GetValue() == trackDialogText(kPlaceholderIds[col]))
+            if (kDmsIds[row][col] == edit->GetId() &&
+                edit->GetValue() == trackDialogText(kPlaceholderIds[col]))
                 edit->ChangeValue(wxString());
         }
     }

@@ -8,14 +8,16 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-CDlgPmjUserTrack::CDlgPmjUserTrack(wxWindow* parent, std::vector<TrackMap_S> tracks, const CString& dataFolder,
-                                   TrackDeviceExport_F exportGates, TrackFileDownload_F download)
+CDlgPmjUserTrack::CDlgPmjUserTrack(wxWindow* parent, std::vector<TrackMap_S> tracks,
+                                   const CString& dataFolder, TrackDeviceExport_F exportGates,
+                                   TrackFileDownload_F download)
     : wxDialog(parent, wxID_ANY, "PMJ " + trackDialogText(987), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pWork(std::make_unique<CWebUserTracks>(std::move(tracks), dataFolder, std::move(download))),
       m_exportGates(std::move(exportGates))
 {
-    m_pList = new wxListCtrl(this, IDC_LIST, wxDefaultPosition, wxSize(520, 300), wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_pList =
+        new wxListCtrl(this, IDC_LIST, wxDefaultPosition, wxSize(520, 300), wxLC_REPORT | wxLC_SINGLE_SEL);
     m_pList->EnableCheckBoxes(true);
     m_pList->InsertColumn(0, wxString(), wxLIST_FORMAT_CENTRE);
     m_pList->InsertColumn(1, "TRACK ID", wxLIST_FORMAT_CENTRE);

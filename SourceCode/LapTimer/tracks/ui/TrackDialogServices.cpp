@@ -56,7 +56,8 @@ CString exportGatesToAttachedDevice(bool showMessage, std::vector<Beacon_S> gate
     {
         const BeaconSet_S set = frame->currentBeacons().get();
         const size_t count = set.count > 0 ? static_cast<size_t>(set.count) : 0;
-        gates.assign(set.beacons.begin(), set.beacons.begin() + static_cast<long>(std::min(count, set.beacons.size())));
+        gates.assign(set.beacons.begin(),
+                     set.beacons.begin() + static_cast<long>(std::min(count, set.beacons.size())));
     }
     // One copy of what 308 last said, taken now.
     const CDeviceImportController::DeviceFields_S fields = frame->deviceImport().deviceFields();
@@ -69,8 +70,9 @@ void installTrackDialogServices()
 {
     trackCommandServices().exportBeaconToDevice = [] { exportGatesToAttachedDevice(true, {}); };
     trackCommandServices().runPmjUserTracks = [] {
-        runPmjUserTracks(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, dataFolder(),
-                         [](const std::vector<Beacon_S>& gates) { return exportGatesToAttachedDevice(false, gates); });
+        runPmjUserTracks(
+            wxTheApp ? wxTheApp->GetTopWindow() : nullptr, dataFolder(),
+            [](const std::vector<Beacon_S>& gates) { return exportGatesToAttachedDevice(false, gates); });
     };
     trackCommandServices().inputRefCoordinate = [] {
         return runInputRefCoordinate(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);

@@ -50,8 +50,8 @@ protected:
             overrideLapPanel(slot, nullptr);
     }
 
-    static constexpr int kStandIns[] = {kSlotStatusPanel, kSlotTreePanel, kPageRecordList, kPageCharts,
-                                        kPageAnalysis};
+    static constexpr int kStandIns[] = {kSlotStatusPanel, kSlotTreePanel, kPageRecordList,
+                                        kPageCharts,      kPageAnalysis,  kPageBeacon};
 
     CPlaceholderPanel* placeholder(int slot)
     {

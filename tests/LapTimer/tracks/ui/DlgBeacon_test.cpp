@@ -225,8 +225,8 @@ TEST_F(DlgBeaconTest, RaceTypesDecideWhatIsOffered)
     {
         select(id);
         EXPECT_TRUE(enabled(CDlgBeacon::IDC_EDIT_SESSION));
-        for (int other : {CDlgBeacon::IDC_SHOW_COMPARISON, CDlgBeacon::IDC_ADJUST_TRACE, CDlgBeacon::IDC_TOOL_DRAG_VIEW,
-                          CDlgBeacon::IDC_TOOL_SPLIT})
+        for (int other : {CDlgBeacon::IDC_SHOW_COMPARISON, CDlgBeacon::IDC_ADJUST_TRACE,
+                          CDlgBeacon::IDC_TOOL_DRAG_VIEW, CDlgBeacon::IDC_TOOL_SPLIT})
             EXPECT_FALSE(enabled(other)) << id << " " << other;
         EXPECT_FALSE(checked(CDlgBeacon::IDC_SHOW_COMPARISON));
         EXPECT_FALSE(shown(CDlgBeacon::IDC_SET_TRACK_IMAGE));
@@ -342,9 +342,8 @@ TEST_F(DlgBeaconTest, SetTrackImageLinksTheUserTrackAndResetUnlinksIt)
     EXPECT_TRUE(enabled(CDlgBeacon::IDC_ADJUST_TRACE));
     {
         testenv::ModalScript script;
-        script.drive(wxString(), [](wxDialog& shown) {
-            testenv::pressButton(shown, CDlgSelTrackmap::IDC_RESET);
-        });
+        script.drive(wxString(),
+                     [](wxDialog& shown) { testenv::pressButton(shown, CDlgSelTrackmap::IDC_RESET); });
         click(CDlgBeacon::IDC_SET_TRACK_IMAGE);
     }
     ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackById(track, &t));

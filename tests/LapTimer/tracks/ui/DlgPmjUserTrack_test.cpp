@@ -32,7 +32,10 @@ protected:
         CRegistrySetting::g_SetWebCaFile(CString(plat::utf8ToWide(m_ca.caFile())));
         // One start/finish gate heading north at 30/121.
         testenv::LeBytes gate(180);
-        gate.put<int32_t>(176, 1).put<int32_t>(180, 0).put<double>(180 + 36, 30.0).put<double>(180 + 44, 121.0);
+        gate.put<int32_t>(176, 1)
+            .put<int32_t>(180, 0)
+            .put<double>(180 + 36, 30.0)
+            .put<double>(180 + 44, 121.0);
         gate.put<float>(180 + 52, 0.0f).put<int32_t>(180 + 56, 20);
         gate.resize(180 + 64);
         m_body.assign(gate.bytes().begin(), gate.bytes().end());
