@@ -117,3 +117,56 @@ CString CDevBcnFile::saveBcns(const wchar_t* folder) const
     ok = std::fclose(file) == 0 && ok;
     return ok ? path : CString();
 }
+
+namespace
+{
+void putLeU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+} // namespace
+
+void devBcnDescription(int n, bool openTrack, uint8_t out[128])
+{
+    CString text;
+    if (openTrack)
+        text.Format(L"User track\nOT(Open Track)\nWith Start Line\n%d splits and S%d = Finish Line", n - 2,
+                    n - 1);
+    else
+        text.Format(L"User track\nCT(Close Track)\nWith Start/Finish Line and %d splits", n - 1);
+    std::memset(out, 0, 128);
+    int at = 0;
+    const int length = text.GetLength();
+    for (int i = 0; i < length && i < 127; ++i)
+    {
+        const wchar_t c = text[i];
+        if (c == L'\n')
+            out[at++] = 0;
+        else if (static_cast<unsigned>(c) <= 255)
+            out[at++] = static_cast<uint8_t>(c);
+    }
+}
+
+bool writeBcnBinFile(FILE* file, int n, const Beacon_S* gates)
+{
+    if (!file || n < 1 || !gates)
+        return false;
+    const bool openTrack = gates[0].type == 1;
+    uint8_t header[CDevBcnFile::kHeaderSize] = {};
+    devBcnDescription(n, openTrack, header);
+    std::memcpy(header + 128, "TRA", 4);
+    putLeU32(header + kOpenTrackFlag, openTrack ? 1u : 0u);
+    if (std::fwrite(header, 1, sizeof header, file) != sizeof header)
+        return false;
+    for (int i = 0; i < n; ++i)
+    {
+        uint8_t entry[CDevBcnFile::kEntrySize];
+        putLeU32(entry, std::bit_cast<uint32_t>(static_cast<float>(gates[i].lat)));
+        putLeU32(entry + 4, std::bit_cast<uint32_t>(static_cast<float>(gates[i].lon)));
+        putLeU32(entry + 8, std::bit_cast<uint32_t>(static_cast<float>(gates[i].heading)));
+        if (std::fwrite(entry, 1, sizeof entry, file) != sizeof entry)
+            return false;
+    }
+    return true;
+}

@@ -4,9 +4,11 @@
 // track order. Written out as the beacon text file "bcns.bcns", where each gate is given by its
 // two end points.
 
+#include "Beacon.h"
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 struct DevBcnEntry_S
@@ -54,3 +56,14 @@ private:
     bool m_bLoaded = false;
     int m_nWidth = 0;
 };
+
+// The 128 description bytes of a file of n gates written by this program: the closed- or
+// open-track text, each line feed a 0 byte, characters above 255 left out, at most 127 taken,
+// zeros after it.
+void devBcnDescription(int n, bool openTrack, uint8_t out[128]);
+// Writes a device beacon file of n gates to an open file: the header in one write (description,
+// "TRA", the open-track word: 1 when the first gate is a start), then one 12-byte entry per gate
+// (centre latitude, longitude, heading as float32). The gate types and widths are implied by the
+// order. False when nothing could be written (no file, n below 1, no gates) or a write fell
+// short.
+bool writeBcnBinFile(FILE* file, int n, const Beacon_S* gates);

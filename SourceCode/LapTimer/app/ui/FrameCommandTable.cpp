@@ -68,7 +68,7 @@ const FrameCommand_S kCommands[] = {
     ROW_IF(kCmdBeaconExport, kBeacon, OnBeaconExport, canEditTrackBeacons),
     ROW_IF(kCmdBeaconExportToDevice, kBeacon, OnBeaconExportToDevice, canExportTrackToDevice),
     ROW_IF(kCmdDeleteAllBeacons, kBeacon, OnDeleteAllBeacons, canEditTrackBeacons),
-    PENDING_IF(kCmdSetRefCoordinate, kBeacon, OnSetRefCoordinate, canSetRefCoordinate),
+    ROW_IF(kCmdSetRefCoordinate, kBeacon, OnSetRefCoordinate, canSetRefCoordinate),
     ROW_IF(kCmdManageUserTracks, kBeacon, OnManageUserTracks, canEditTrackBeacons),
     ROW_IF(kCmdSetInnerOuterLanes, kBeacon, OnSetInnerOuterLanes, canEditLanes),
     ROW_IF(kCmdDeleteInnerOuterLanes, kBeacon, OnDeleteInnerOuterLanes, canEditLanes),

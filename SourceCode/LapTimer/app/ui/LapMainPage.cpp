@@ -1,6 +1,7 @@
 #include "LapMainPage.h"
 
 #include "BrowserFrame.h"
+#include "DlgBeacon.h"
 #include "DlgCurveGraph.h"
 #include "DlgLapTimerControl.h"
 #include "DlgRecordList.h"
@@ -146,6 +147,21 @@ wxWindow* createDevicePanel(wxWindow* parent, CMainFrame& frame, const LapPanelF
     return panel;
 }
 
+// The beacon editor over this frame's gate lines, re-analysis and Edit Session.
+wxWindow* createBeaconPage(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
+{
+    BeaconPageHost_S host;
+    host.gateLines = &frame.trackBeaconLines();
+    host.reCalculateAndRefresh = [&frame](int sessId) { frame.reCalculateAndRefresh(sessId); };
+    host.editSession = [&frame] { frame.OnEditSession(); };
+    host.dataFolder = frame.dataFolder();
+    auto* page = new CDlgBeacon(parent, std::move(host));
+    page->SetName(entry.name);
+    if (entry.colour.IsOk())
+        page->SetBackgroundColour(entry.colour);
+    return page;
+}
+
 // The panels of the lap main page. A panel's own work replaces its placeholder factory here.
 const LapPanelFactory_S kPanels[] = {
     {kSlotStatusPanel, "LapMainControlWindow", wxColour(), createBrowserPanel<CDlgStatusBar>},
@@ -154,7 +170,7 @@ const LapPanelFactory_S kPanels[] = {
     {kPageDevice, "User Setting", wxColour(255, 255, 255), createDevicePanel},
     {kPageCharts, "CurveGraph", wxColour(), createChartPanel},
     {kPageAnalysis, "Analysis", wxColour(28, 28, 28), createAnalysisPanel},
-    {kPageBeacon, "Beacon", wxColour(28, 28, 28), createPlaceholder},
+    {kPageBeacon, "Beacon", wxColour(28, 28, 28), createBeaconPage},
 };
 } // namespace
 

@@ -1,10 +1,16 @@
 #include "TrackDialogServices.h"
 
 #include "AddMarkName.h"
+#include "BeaconDeviceExport.h"
 #include "BrowserServices.h"
+#include "DlgBeacon.h"
+#include "DlgCurveGraph.h"
+#include "DlgInputRefCoordinate.h"
 #include "DlgManageTrackMap.h"
+#include "DlgPmjUserTrack.h"
 #include "DlgTrackSelector.h"
 #include "DlgUserTrackName.h"
+#include "LapMainPage.h"
 #include "MainFrame.h"
 #include "RacingTraceCore.h"
 #include "SessListDb.h"
@@ -12,6 +18,8 @@
 #include "hxlLib.h"
 
 #include <wx/app.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -39,8 +47,50 @@ public:
 };
 } // namespace
 
+CString exportGatesToAttachedDevice(bool showMessage, std::vector<Beacon_S> gates)
+{
+    CMainFrame* frame = mainFrame();
+    if (!frame)
+        return CString();
+    if (gates.empty())
+    {
+        const BeaconSet_S set = frame->currentBeacons().get();
+        const size_t count = set.count > 0 ? static_cast<size_t>(set.count) : 0;
+        gates.assign(set.beacons.begin(),
+                     set.beacons.begin() + static_cast<long>(std::min(count, set.beacons.size())));
+    }
+    // One copy of what 308 last said, taken now.
+    const CDeviceImportController::DeviceFields_S fields = frame->deviceImport().deviceFields();
+    const SessList_S* current = frame->sessListDb() ? frame->sessListDb()->getCurSession() : nullptr;
+    const bool roadbook = current && current->raceType == 6;
+    return exportBeaconsToDevice(DeviceTarget_S{fields.type, fields.drive}, roadbook, showMessage, gates);
+}
+
 void installTrackDialogServices()
 {
+    trackCommandServices().exportBeaconToDevice = [] { exportGatesToAttachedDevice(true, {}); };
+    trackCommandServices().runPmjUserTracks = [] {
+        runPmjUserTracks(
+            wxTheApp ? wxTheApp->GetTopWindow() : nullptr, dataFolder(),
+            [](const std::vector<Beacon_S>& gates) { return exportGatesToAttachedDevice(false, gates); });
+    };
+    trackCommandServices().inputRefCoordinate = [] {
+        return runInputRefCoordinate(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    };
+    trackCommandServices().refreshBeaconPage = [] {
+        CMainFrame* frame = mainFrame();
+        if (!frame)
+            return;
+        if (auto* page = dynamic_cast<CDlgBeacon*>(frame->lapMainPage().page(kPageBeacon)))
+            page->refreshContent();
+    };
+    trackCommandServices().reloadChartSession = [] {
+        CMainFrame* frame = mainFrame();
+        if (!frame)
+            return;
+        if (auto* charts = dynamic_cast<CDlgCurveGraph*>(frame->lapMainPage().page(kPageCharts)))
+            charts->loadSession(false);
+    };
     trackCommandServices().manageUserTracks = [] {
         runUserTrackManager(dataFolder(), [](int sessId) {
             if (CMainFrame* frame = mainFrame())

@@ -1,7 +1,17 @@
 #pragma once
 // Puts the track dialogs where the rest of the program asks for them: the frame's "Manage user
-// tracks..." command, the session browser's track selector and mark-name dialog, and the trace
-// window's name for a new user track. Each looks the main frame up at use, so the services may
+// tracks...", "Set reference coordinate...", "Export track to device" and web user-track
+// commands, the session browser's track selector and mark-name dialog, and the trace window's
+// name for a new user track. Each looks the main frame up at use, so the services may
 // outlive it.
 
+#include "Beacon.h"
+#include "Platform/mfc/CString.h"
+
+#include <vector>
+
 void installTrackDialogServices();
+
+// The attached lap timer's next BCN<n>.BIN from these gates, or from the current track's gates
+// when none are given; the written name, "" when nothing was written (the user is told why).
+CString exportGatesToAttachedDevice(bool showMessage, std::vector<Beacon_S> gates);

@@ -51,7 +51,7 @@ protected:
     }
 
     static constexpr int kStandIns[] = {kSlotStatusPanel, kSlotTreePanel, kPageRecordList, kPageDevice,
-                                        kPageCharts,      kPageAnalysis};
+                                        kPageCharts,      kPageAnalysis,  kPageBeacon};
 
     CPlaceholderPanel* placeholder(int slot)
     {
@@ -526,7 +526,7 @@ TEST_F(MainFrameTest, CommandsWhoseWorkHasNotLandedAreOfferedDisabled)
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         bar->GetMenu(i)->UpdateUI(m_pFrame);
     for (int id : {kCmdUpdateApplication, kCmdUpdateTrackMaps, kCmdUpdateDeviceFirmware,
-                   kCmdUpdateDeviceTracks, kCmdSetRefCoordinate, kCmdUsersManual, kCmdTermsAndPrivacy})
+                   kCmdUpdateDeviceTracks, kCmdUsersManual, kCmdTermsAndPrivacy})
     {
         ASSERT_NE(bar->FindItem(frameMenuItemId(id)), nullptr) << id;
         EXPECT_FALSE(bar->IsEnabled(frameMenuItemId(id))) << id;

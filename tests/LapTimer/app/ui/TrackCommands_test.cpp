@@ -159,10 +159,8 @@ TEST_F(TrackCommandsTest, TheBeaconMenuFollowsTheCurrentSession)
 
     makeCurrentSession();
     for (int id : {kCmdBeaconImport, kCmdBeaconExport, kCmdDeleteAllBeacons, kCmdManageUserTracks,
-                   kCmdSetInnerOuterLanes, kCmdDeleteInnerOuterLanes})
+                   kCmdSetInnerOuterLanes, kCmdDeleteInnerOuterLanes, kCmdSetRefCoordinate})
         EXPECT_TRUE(itemEnabled(id)) << id << " on a user track";
-    // Its work (the track editor's) has not landed: offered, but disabled.
-    EXPECT_FALSE(itemEnabled(kCmdSetRefCoordinate)) << "pending";
     EXPECT_FALSE(itemEnabled(kCmdRecoverOfficialBeacon));
     EXPECT_FALSE(itemEnabled(kCmdBeaconExportToDevice));
 

@@ -1,0 +1,213 @@
+// The beacon editor page with three sessions of 144,000 points each drawn (the session and its
+// two comparison sessions), next to a plain read of the same points in the same run:
+// - the cold load: the page's refresh reads the three traces and paints (target under 300 ms);
+// - a resize: the page lays out and repaints without reading points again (target under 16 ms
+//   each); twenty of them per iteration, checked to have read no points.
+// Each target run reports `x_baseline`, its time over the plain read's, and the resize run the
+// slowest single resize (`max_ms`).
+//
+// Needs a display: run it as  xvfb-run -a build/bin/bench_beacon_page
+
+#include "DlgBeacon.h"
+#include "RacingTraceWnd.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+
+#include "support/BenchHome.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr int kPoints = 144000;
+constexpr int kSessions = 3;
+constexpr int kResizes = 20;
+
+double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class PageHome : public CBenchHome
+{
+public:
+    PageHome() : CBenchHome("bench_beacon_page")
+    {
+        useWorkspace("ws");
+        CSessListDb* store = CSessListDb::getInstance();
+        for (int s = 0; s < kSessions; ++s)
+        {
+            SessList_S row;
+            row.raceType = 1;
+            row.dragType = -1;
+            row.sName = L"*Bench";
+            row.nHz = 10;
+            m_ids.push_back(store->insertSession(row));
+            std::vector<WayPoint_S> points(kPoints);
+            for (int i = 0; i < kPoints; ++i)
+            {
+                WayPoint_S& p = points[size_t(i)];
+                p.id = i + 1;
+                p.rcr[0] = 'T';
+                p.time = 1700000000 + i / 10;
+                p.lat = 50.0 + 0.01 * std::sin(i * 0.0005 + s);
+                p.lon = 7.0 + 0.01 * std::cos(i * 0.0005 + s);
+            }
+            CSessDb(m_ids.back(), L"").insertWayPoints(points.data(), kPoints);
+        }
+        SessList_S current;
+        store->querySessionById(m_ids[0], &current);
+        current.comp1 = m_ids[1];
+        current.comp2 = m_ids[2];
+        store->updateSession(&current);
+        store->setCurSession(m_ids[0]);
+    }
+    const std::vector<int>& ids() const { return m_ids; }
+
+private:
+    std::vector<int> m_ids;
+};
+
+PageHome& home()
+{
+    static PageHome h;
+    return h;
+}
+
+bool startWx()
+{
+    static bool ok = [] {
+        static int argc = 1;
+        static char name[] = "bench_beacon_page";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }();
+    return ok;
+}
+
+struct Page
+{
+    wxFrame* frame = nullptr;
+    CDlgBeacon* page = nullptr;
+    std::vector<CString> lines;
+};
+
+Page& page()
+{
+    static Page p = [] {
+        Page made;
+        made.frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1200, 800));
+        BeaconPageHost_S host;
+        host.gateLines = &made.lines;
+        made.page = new CDlgBeacon(made.frame, host);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(made.page, 1, wxEXPAND);
+        made.frame->SetSizer(sizer);
+        made.frame->Show();
+        made.frame->Layout();
+        return made;
+    }();
+    return p;
+}
+
+double plainRead()
+{
+    std::vector<WayPoint_S> points(kPoints);
+    return secondsOf([&] {
+        for (int id : home().ids())
+        {
+            CSessDb db(id, L"");
+            if (db.countWayPoints() != kPoints || db.queryAllWayPoints(points.data(), kPoints) != kPoints)
+                points.clear();
+        }
+    });
+}
+
+void BM_PlainReadOfThreeSessions(benchmark::State& state)
+{
+    home();
+    for (auto _ : state)
+        state.SetIterationTime(plainRead());
+    state.SetItemsProcessed(state.iterations() * kPoints * kSessions);
+}
+BENCHMARK(BM_PlainReadOfThreeSessions)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ColdLoad(benchmark::State& state)
+{
+    home();
+    if (!startWx())
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    Page& p = page();
+    const double baseline = plainRead();
+    double total = 0;
+    for (auto _ : state)
+    {
+        const int loads = p.page->traceLoads();
+        const double took = secondsOf([&] {
+            p.page->refreshContent();
+            p.page->trace()->Refresh();
+            p.page->trace()->Update();
+        });
+        if (p.page->traceLoads() != loads + 1 || p.page->trace()->core().slotCount() != kSessions)
+            state.SkipWithError("the three traces were not loaded once");
+        state.SetIterationTime(took);
+        total += took;
+    }
+    state.counters["x_baseline"] = total / state.iterations() / baseline;
+}
+BENCHMARK(BM_ColdLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Resizes(benchmark::State& state)
+{
+    home();
+    if (!startWx())
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    Page& p = page();
+    p.page->refreshContent();
+    p.page->trace()->Update();
+    const double baseline = plainRead();
+    double total = 0;
+    double slowest = 0;
+    for (auto _ : state)
+    {
+        const int loads = p.page->traceLoads();
+        double round = 0;
+        for (int i = 0; i < kResizes; ++i)
+        {
+            const double took = secondsOf([&] {
+                p.frame->SetSize(wxSize(1200 - 10 * (i % 10), 800 - 6 * (i % 10)));
+                p.frame->Layout();
+                p.page->trace()->Update();
+            });
+            slowest = std::max(slowest, took);
+            round += took;
+        }
+        if (p.page->traceLoads() != loads)
+            state.SkipWithError("a resize read the points again");
+        state.SetIterationTime(round / kResizes);
+        total += round / kResizes;
+    }
+    state.counters["x_baseline"] = total / state.iterations() / baseline;
+    state.counters["max_ms"] = slowest * 1000;
+}
+BENCHMARK(BM_Resizes)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,386 @@
+// The beacon editor page in the real frame on real stores: what the session's race type, track
+// and gates leave usable, the trace it draws, the trace offset and track image it writes, the
+// roadbook parts it hosts, and the attached lap timer the frame's export writes to.
+
+#include "DlgBeacon.h"
+
+#include "DlgRoadbookCell.h"
+#include "DlgSelTrackmap.h"
+#include "FrameCommandTable.h"
+#include "LangString.h"
+#include "LapTimer/stores/CatalogueFixture.h"
+#include "LocalTrackDb.h"
+#include "RacingTraceWnd.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "TrackCommandUi.h"
+#include "TrackDialogServices.h"
+#include "TrackMapDb.h"
+#include "WndRoadbookGrid.h"
+#include "hxlNotifyRegistry.h"
+
+#include "Platform/Utf.h"
+#include "support/Files.h"
+#include "support/TestEnv.h"
+#include "support/ui/FrameFixture.h"
+#include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/grid.h>
+#include <wx/simplebook.h>
+
+#include <filesystem>
+
+namespace
+{
+CString wide(const std::string& text)
+{
+    return CString(plat::utf8ToWide(text));
+}
+
+wxString lang(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return wxString(text.GetString());
+}
+
+// Counts one notification code from every sender while it lives.
+class NoticeCount
+{
+public:
+    explicit NoticeCount(unsigned code) : m_code(code) { m_id = getAppNotifyRegistry().subscribe(&cb, this); }
+    ~NoticeCount() { getAppNotifyRegistry().unsubscribe(m_id); }
+    int count = 0;
+
+private:
+    static int cb(int, unsigned code, void*, void* self)
+    {
+        auto* me = static_cast<NoticeCount*>(self);
+        if (code == me->m_code)
+            ++me->count;
+        return 0;
+    }
+    unsigned m_code;
+    int m_id = 0;
+};
+
+class DlgBeaconTest : public testenv::FrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, createPlaceholderPanel);
+        testcat::writeCatalogue(m_dataFolder, testcat::tenTracks());
+        CTrackMapDb::getInstance().rootAt(wide(m_dataFolder));
+        trackCommandServices() = TrackCommandServices_S{};
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, nullptr);
+        trackCommandServices() = TrackCommandServices_S{};
+        CSessListDb::getInstance()->setCurSession(0);
+    }
+
+    bool open()
+    {
+        if (!createFrame())
+            return false;
+        m_pFrame->lapMainPage().selectPage(kPageBeacon);
+        m_pPage = dynamic_cast<CDlgBeacon*>(m_pFrame->lapMainPage().page(kPageBeacon));
+        return m_pPage != nullptr;
+    }
+
+    // A session near the catalogue's track 1 ("Alpha", 25.0/121.0) with points, made current.
+    int addSession(int raceType, const wchar_t* sName, int mapId = 0, int comp1 = 0, int comp2 = 0)
+    {
+        SessList_S s;
+        s.raceType = raceType;
+        s.dragType = raceType == 4 ? 3 : -1;
+        s.sName = sName;
+        s.mapId = mapId;
+        s.nHz = 10;
+        s.comp1 = comp1;
+        s.comp2 = comp2;
+        const int id = CSessListDb::getInstance()->insertSession(s);
+        std::vector<WayPoint_S> points;
+        for (int i = 0; i < 30; ++i)
+        {
+            WayPoint_S w{};
+            w.id = i + 1;
+            w.rcr[0] = 'T';
+            w.time = 1700000000 + i;
+            w.lat = 24.999 + 0.0001 * i;
+            w.lon = 121.0;
+            points.push_back(w);
+        }
+        CSessDb(id, L"").insertWayPoints(points.data(), static_cast<int>(points.size()));
+        return id;
+    }
+    int addUserTrack(const wchar_t* fName, int mapId = 0)
+    {
+        LocalTrack_S t;
+        t.trackType = TRACK_USER;
+        t.status = 1;
+        t.fName = fName;
+        t.mapId = mapId;
+        return CLocalTrackDb::getInstance().addTrack(&t);
+    }
+    void select(int sessId)
+    {
+        CSessListDb::getInstance()->setCurSession(sessId);
+        getAppNotifyRegistry().broadcast(0, NOTIFY_SESSION_SELECTED, nullptr);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return m_pPage->trace()->core().slotCount() > 0; }));
+    }
+    SessList_S row(int id)
+    {
+        SessList_S s;
+        CSessListDb::getInstance()->querySessionById(id, &s);
+        return s;
+    }
+    wxWindow* control(int id) const { return m_pPage->FindWindow(id); }
+    bool enabled(int id) const { return control(id)->IsEnabled(); }
+    bool shown(int id) const { return control(id)->IsShown(); }
+    bool checked(int id) const { return static_cast<wxCheckBox*>(control(id))->GetValue(); }
+    void click(int id)
+    {
+        auto* box = dynamic_cast<wxCheckBox*>(control(id));
+        if (box)
+        {
+            box->SetValue(!box->GetValue());
+            wxCommandEvent event(wxEVT_CHECKBOX, id);
+            event.SetEventObject(box);
+            event.SetInt(box->GetValue());
+            box->ProcessWindowEvent(event);
+            return;
+        }
+        testenv::pressButton(*m_pPage, id);
+    }
+    std::vector<bool> tools() const
+    {
+        return {enabled(CDlgBeacon::IDC_TOOL_START_FINISH), enabled(CDlgBeacon::IDC_TOOL_START),
+                enabled(CDlgBeacon::IDC_TOOL_FINISH), enabled(CDlgBeacon::IDC_TOOL_SPLIT)};
+    }
+
+    CDlgBeacon* m_pPage = nullptr;
+};
+
+TEST_F(DlgBeaconTest, GateTypesOfTheTrackLeaveTheirTools)
+{
+    ASSERT_TRUE(open());
+    addUserTrack(L"*Home");
+    select(addSession(1, L"*Home"));
+    struct Case
+    {
+        const wchar_t* line;
+        std::vector<bool> tools;
+    } cases[] = {
+        {L"0, 25.0, 120.9995, 25.0, 121.0005, 0.0", {false, false, false, true}},
+        {L"1, 25.0, 120.9995, 25.0, 121.0005, 0.0", {false, false, true, true}},
+        {L"2, 25.0, 120.9995, 25.0, 121.0005, 0.0", {false, true, false, true}},
+        {L"3, 25.0, 120.9995, 25.0, 121.0005, 0.0", {true, true, true, true}},
+    };
+    for (const Case& c : cases)
+    {
+        m_pFrame->trackBeaconLines() = {c.line};
+        m_pPage->refreshContent();
+        EXPECT_EQ(tools(), c.tools) << static_cast<char>(c.line[0]);
+    }
+    // Only the split tool stays selected across a refresh.
+    click(CDlgBeacon::IDC_TOOL_SPLIT);
+    m_pPage->refreshContent();
+    EXPECT_EQ(m_pPage->selectedTool(), kToolSplit);
+    EXPECT_EQ(m_pPage->trace()->core().m_nNewBeaconType, kToolSplit);
+    click(CDlgBeacon::IDC_TOOL_START);
+    m_pPage->refreshContent();
+    EXPECT_EQ(m_pPage->selectedTool(), kToolDragView);
+    m_pFrame->trackBeaconLines().clear();
+}
+
+TEST_F(DlgBeaconTest, RaceTypesDecideWhatIsOffered)
+{
+    ASSERT_TRUE(open());
+    const int circuit = addSession(1, L"*Home");
+    const int drag = addSession(4, L"Strip");
+    const int dataLog = addSession(5, L"");
+    const int roadbook = addSession(6, L"rally1");
+
+    select(circuit);
+    click(CDlgBeacon::IDC_SHOW_COMPARISON);
+    EXPECT_FALSE(checked(CDlgBeacon::IDC_SHOW_COMPARISON));
+    m_pPage->refreshContent();
+    EXPECT_TRUE(checked(CDlgBeacon::IDC_SHOW_COMPARISON)) << "re-checked for a circuit session";
+    EXPECT_TRUE(shown(CDlgBeacon::IDC_SET_TRACK_IMAGE));
+    EXPECT_TRUE(enabled(CDlgBeacon::IDC_SET_TRACK_IMAGE)) << "Alpha lies near";
+    EXPECT_FALSE(enabled(CDlgBeacon::IDC_ADJUST_TRACE)) << "a user track without a map";
+    EXPECT_FALSE(shown(CDlgBeacon::IDC_EXPORT_ROADBOOK));
+
+    for (int id : {drag, dataLog})
+    {
+        select(id);
+        EXPECT_TRUE(enabled(CDlgBeacon::IDC_EDIT_SESSION));
+        for (int other : {CDlgBeacon::IDC_SHOW_COMPARISON, CDlgBeacon::IDC_ADJUST_TRACE,
+                          CDlgBeacon::IDC_TOOL_DRAG_VIEW, CDlgBeacon::IDC_TOOL_SPLIT})
+            EXPECT_FALSE(enabled(other)) << id << " " << other;
+        EXPECT_FALSE(checked(CDlgBeacon::IDC_SHOW_COMPARISON));
+        EXPECT_FALSE(shown(CDlgBeacon::IDC_SET_TRACK_IMAGE));
+    }
+    select(drag);
+    EXPECT_EQ(m_pPage->trace()->core().m_strTitle, CString(L"0-1/4 mile"));
+
+    select(roadbook);
+    const wxSize body = m_pPage->body()->GetClientSize();
+    ASSERT_GT(body.x, 430);
+    EXPECT_TRUE(m_pPage->roadbookGrid()->IsShown());
+    EXPECT_EQ(m_pPage->roadbookGrid()->GetSize().x, 430);
+    EXPECT_EQ(m_pPage->roadbookGrid()->GetPosition().x, body.x - 430);
+    EXPECT_EQ(m_pPage->trace()->GetSize().x, body.x - 430);
+    EXPECT_TRUE(m_pPage->cellContainer()->IsShown());
+    EXPECT_EQ(m_pPage->cellContainer()->GetPosition().y + m_pPage->cellContainer()->GetSize().y, body.y);
+    EXPECT_TRUE(shown(CDlgBeacon::IDC_EXPORT_ROADBOOK));
+    EXPECT_TRUE(enabled(CDlgBeacon::IDC_EXPORT_ROADBOOK));
+    EXPECT_FALSE(shown(CDlgBeacon::IDC_SET_TRACK_IMAGE));
+    EXPECT_FALSE(enabled(CDlgBeacon::IDC_EDIT_SESSION));
+
+    select(circuit);
+    EXPECT_FALSE(m_pPage->roadbookGrid()->IsShown());
+    EXPECT_EQ(m_pPage->trace()->GetSize().x, body.x);
+}
+
+TEST_F(DlgBeaconTest, ComparisonTracesAndResizesReadPointsOnlyWhenTheSessionsChange)
+{
+    ASSERT_TRUE(open());
+    const int a = addSession(1, L"*Home");
+    const int b = addSession(1, L"*Home");
+    const int before = m_pPage->traceLoads();
+    select(addSession(1, L"*Home", 0, a, b));
+    EXPECT_EQ(m_pPage->trace()->core().slotCount(), 3);
+    const int loads = m_pPage->traceLoads();
+    EXPECT_EQ(loads, before + 1) << "one selection reads the points once";
+    const wxSize size = m_pPage->GetSize();
+    for (int i = 0; i < 5; ++i)
+    {
+        m_pPage->SetSize(size.x - 10 * (i + 1), size.y - 5 * (i + 1));
+        m_pPage->Layout();
+    }
+    m_pPage->SetSize(size);
+    m_pPage->Layout();
+    EXPECT_EQ(m_pPage->traceLoads(), loads);
+
+    click(CDlgBeacon::IDC_SHOW_COMPARISON);
+    EXPECT_EQ(m_pPage->trace()->core().slotCount(), 1);
+    select(addSession(1, L"*Home", 0, a));
+    EXPECT_EQ(m_pPage->trace()->core().slotCount(), 2);
+}
+
+TEST_F(DlgBeaconTest, AdjustTraceAsksAndRecoverTraceZeroesTheOffsetWithOneReanalysis)
+{
+    ASSERT_TRUE(open());
+    addUserTrack(L"*Copy", 1);
+    const int id = addSession(1, L"*Copy");
+    select(id);
+    EXPECT_TRUE(enabled(CDlgBeacon::IDC_ADJUST_TRACE)) << "a user copy of a catalogue track";
+    EXPECT_FALSE(shown(CDlgBeacon::IDC_RECOVER_TRACE));
+    {
+        testenv::ModalScript script;
+        script.answer(lang(983), wxID_CANCEL);
+        click(CDlgBeacon::IDC_ADJUST_TRACE);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_FALSE(checked(CDlgBeacon::IDC_ADJUST_TRACE));
+    EXPECT_FALSE(m_pPage->trace()->core().m_bOffsetDrag);
+    {
+        testenv::ModalScript script;
+        script.answer(lang(983), wxID_OK);
+        click(CDlgBeacon::IDC_ADJUST_TRACE);
+    }
+    EXPECT_TRUE(m_pPage->trace()->core().m_bOffsetDrag);
+
+    SessList_S s = row(id);
+    s.diffLat = 0.0001;
+    CSessListDb::getInstance()->updateSession(&s);
+    select(id);
+    EXPECT_FALSE(checked(CDlgBeacon::IDC_ADJUST_TRACE)) << "301 resets the mode";
+    EXPECT_FALSE(m_pPage->trace()->core().m_bOffsetDrag);
+    EXPECT_TRUE(shown(CDlgBeacon::IDC_RECOVER_TRACE));
+    NoticeCount reanalysed(NOTIFY_SESSION_REANALYSED);
+    click(CDlgBeacon::IDC_RECOVER_TRACE);
+    EXPECT_EQ(row(id).diffLat, 0);
+    EXPECT_TRUE(testenv::pumpUntil([&] { return !shown(CDlgBeacon::IDC_RECOVER_TRACE); }));
+    testenv::pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(reanalysed.count, 1);
+}
+
+TEST_F(DlgBeaconTest, SetTrackImageLinksTheUserTrackAndResetUnlinksIt)
+{
+    ASSERT_TRUE(open());
+    const int track = addUserTrack(L"*Home");
+    select(addSession(1, L"*Home"));
+    NoticeCount reanalysed(NOTIFY_SESSION_REANALYSED);
+    {
+        testenv::ModalScript script;
+        script.drive(wxString(), [](wxDialog& shown) {
+            auto& chooser = static_cast<CDlgSelTrackmap&>(shown);
+            ASSERT_GE(chooser.grid()->GetNumberRows(), 1);
+            chooser.grid()->SetGridCursor(0, 0);
+            testenv::pressButton(chooser, CDlgSelTrackmap::IDC_SAVE);
+        });
+        click(CDlgBeacon::IDC_SET_TRACK_IMAGE);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    LocalTrack_S t;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackById(track, &t));
+    EXPECT_EQ(t.mapId, 1);
+    EXPECT_EQ(reanalysed.count, 1);
+    m_pPage->refreshContent();
+    EXPECT_TRUE(enabled(CDlgBeacon::IDC_ADJUST_TRACE));
+    {
+        testenv::ModalScript script;
+        script.drive(wxString(),
+                     [](wxDialog& shown) { testenv::pressButton(shown, CDlgSelTrackmap::IDC_RESET); });
+        click(CDlgBeacon::IDC_SET_TRACK_IMAGE);
+    }
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackById(track, &t));
+    EXPECT_EQ(t.mapId, 0);
+    EXPECT_EQ(reanalysed.count, 2);
+}
+
+TEST_F(DlgBeaconTest, DeviceStateFromAWorkerReachesTheNextExport)
+{
+    ASSERT_TRUE(open());
+    installTrackDialogServices();
+    select(addSession(1, L"*Home"));
+    const std::string drive = testenv::makeTempDir("drive");
+    testenv::runOnWorker([&] {
+        DeviceStateInfo_S info;
+        info.devModel = 2;
+        info.drivePath = wide(drive + "/");
+        info.attached = true;
+        getAppNotifyRegistry().broadcast(0, NOTIFY_DEVICE_STATE, &info);
+    });
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == 2; }));
+    BeaconSet_S set;
+    Beacon_S gate{};
+    gate.type = 0;
+    gate.lat = 25.0;
+    gate.lon = 121.0;
+    gate.width = 20;
+    set.beacons = {gate};
+    set.count = 1;
+    m_pFrame->currentBeacons().set(set);
+    {
+        testenv::ModalScript script;
+        script.answer(lang(395) + " (BCN1)", wxID_OK);
+        sendCommand(kCmdBeaconExportToDevice);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(std::filesystem::file_size(drive + "/C_BEACON/SHARED/BCN1.BIN"), 148u);
+    m_pFrame->currentBeacons().clear();
+}
+} // namespace
