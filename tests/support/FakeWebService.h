@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace testenv
 {
@@ -58,6 +60,26 @@ public:
     void runLoginDialog() override { ++m_nLoginDialogs; }
     void runDevOptionDialog() override { ++m_nDevOptionDialogs; }
 
+    std::vector<TrackMap_S> changedTracks(int sinceDate) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sinceDates.push_back(sinceDate);
+        return m_changedTracks;
+    }
+    bool queryAppUpdate(std::wstring& version, std::wstring& checksum) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nAppQueries;
+        version = m_strOnlineVersion;
+        checksum = m_strInstallerChecksum;
+        return m_bAppQueryOk;
+    }
+    std::wstring storageAddress() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_strStorage;
+    }
+
     WebUser_S user()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -89,6 +111,14 @@ public:
     std::atomic<int> m_nDevOptionDialogs{0};
     std::mutex m_mutex;
     CString m_strNewsLocation;
+    // The online updates' answers (under m_mutex).
+    std::vector<TrackMap_S> m_changedTracks;
+    std::vector<int> m_sinceDates;
+    std::wstring m_strOnlineVersion;
+    std::wstring m_strInstallerChecksum;
+    std::wstring m_strStorage;
+    bool m_bAppQueryOk = true;
+    int m_nAppQueries = 0;
 
 private:
     WebUser_S m_user;

@@ -19,6 +19,7 @@
 #include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
 #include "WebService.h"
+#include "WebServiceImpl.h"
 #include "hxlLib.h"
 #include "hxlNotifyRegistry.h"
 
@@ -101,6 +102,7 @@ FrameWorkers_S defaultFrameWorkers()
     workers.checkNetwork = thread_check_network;
     workers.init = thread_init;
     workers.dbConvert = thread_db_convert;
+    workers.downloadMapImages = &CUpdateController::downloadMapImages;
     return workers;
 }
 
@@ -166,10 +168,14 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui)
     m_pWebAccount = std::make_unique<CWebAccountController>(*this);
     m_pCaptureExport = std::make_unique<CCaptureExportController>(*this);
     m_pDbConversion = std::make_unique<CDbConversionController>(*this);
+    m_pUpdates = std::make_unique<CUpdateController>(*this);
+    // Only the real web client checks by itself: frames over a scripted one stay quiet.
+    if (!m_services.startUpdateCheck && dynamic_cast<CWebServiceImpl*>(m_services.webService))
+        m_services.startUpdateCheck = [this] { m_pUpdates->startUpdateCheck(false); };
     // The KML worker is joined before the import, as the frame has always stopped them.
     for (CFrameController* controller : std::initializer_list<CFrameController*>{
              m_pTimerNotices.get(), m_pCaptureExport.get(), m_pDeviceImport.get(), m_pWebAccount.get(),
-             m_pDbConversion.get()})
+             m_pDbConversion.get(), m_pUpdates.get()})
         addController(controller);
     m_pTimerNotices->subscribe();
 }
@@ -339,6 +345,5 @@ void CMainFrameCore::OnQuitRequest()
 
 void CMainFrameCore::OnDownloadJobDone(intptr_t job)
 {
-    // The update subsystem reads the job's outcome itself; here the frame only frees it.
-    delete reinterpret_cast<CFrameJob*>(job);
+    m_pUpdates->onDownloadJobDone(job);
 }

@@ -19,6 +19,7 @@
 #include "GeoCalc.h"
 #include "SharedText.h"
 #include "TimerNoticeController.h"
+#include "UpdateController.h"
 #include "WebAccountController.h"
 
 #include "Platform/mfc/CString.h"
@@ -60,7 +61,7 @@ struct FrameWorkers_S
     std::function<void(CMainFrameCore*)> checkNetwork; // ends with webAccount().setNetworkProbed()
     std::function<void(CMainFrameCore*)> init;         // prepares the stores; joined before the panels exist
     std::function<void(CMainFrameCore*)> dbConvert;    // the legacy data conversion
-    // Started later by the timers; empty until the online updates land.
+    // Started later by the timers; the WiFi-model loop stays empty until the device updates land.
     std::function<void(CMainFrameCore*)> downloadWiFiModelUpdates; // timer 2
     std::function<void(CMainFrameCore*)> downloadMapImages; // timer 3: timerNotices().countTrackImageDone()
 };
@@ -142,6 +143,8 @@ public:
     const CDbConversionController& dbConversion() const { return *m_pDbConversion; }
     CTimerNoticeController& timerNotices() { return *m_pTimerNotices; }
     const CTimerNoticeController& timerNotices() const { return *m_pTimerNotices; }
+    CUpdateController& updates() { return *m_pUpdates; }
+    const CUpdateController& updates() const { return *m_pUpdates; }
 
     // Stores.
     CTrackMapDb* trackMapDb() const { return m_pTrackMapDb; }
@@ -255,5 +258,6 @@ private:
     std::unique_ptr<CWebAccountController> m_pWebAccount;
     std::unique_ptr<CCaptureExportController> m_pCaptureExport;
     std::unique_ptr<CDbConversionController> m_pDbConversion;
+    std::unique_ptr<CUpdateController> m_pUpdates;
     std::vector<CFrameController*> m_controllers;
 };

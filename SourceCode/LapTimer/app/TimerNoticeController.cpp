@@ -1,5 +1,6 @@
 #include "TimerNoticeController.h"
 
+#include "DebugLog.h"
 #include "DeviceImportController.h"
 #include "FrameCommands.h"
 #include "FrameUi.h"
@@ -163,6 +164,20 @@ bool CTimerNoticeController::isBatchListEmpty()
 {
     std::lock_guard<std::mutex> hold(m_batchMutex);
     return m_batchSessIds.empty();
+}
+
+void CTimerNoticeController::startTrackImagePhase()
+{
+    if (m_nTrackImageState == 1 && m_nTrackImageDone < m_nTrackImageTotal)
+    {
+        writeDebugLog(L"[CTimerNoticeController::startTrackImagePhase] a picture download runs: ignored\n");
+        return;
+    }
+    m_bDownloadTrackImages = true;
+    m_nTrackImageState = 0;
+    if (!m_frame.ui()->setTimer(kTimerTrackImages, kTrackImagePeriodMs))
+        m_frame.ui()->messageBox(L"[thread_partial_update_tracks] Error: SetTimer failed...", L"Lapmira",
+                                 kMbOk | kMbIconError);
 }
 
 void CTimerNoticeController::onTrackImageTimer()

@@ -47,6 +47,9 @@ public:
 
     // The start-up preparation found the track catalogue updated: timer 3 offers the images.
     void setDownloadTrackImages() { m_bDownloadTrackImages = true; }
+    // The catalogue update found the pictures not yet fetched: timer 3 offers them again (GUI
+    // thread). Ignored (logged) while a picture download runs.
+    void startTrackImagePhase();
     // Filled before the download worker starts and read only by it; it counts each image done.
     const std::vector<CString>& trackImageUrls() const { return m_trackImageUrls; }
     const std::vector<CString>& trackImageNames() const { return m_trackImageNames; }

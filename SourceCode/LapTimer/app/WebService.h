@@ -8,8 +8,12 @@
 // its own); the dialogs are run on the GUI thread only.
 
 #include "SessList.h"
+#include "TrackMap.h"
 
 #include "Platform/mfc/CString.h"
+
+#include <string>
+#include <vector>
 
 // The stored account as the frame uses it.
 struct WebUser_S
@@ -62,4 +66,21 @@ public:
     virtual void runNewsDialog() {}
     // The service's base address ("https://host"), which its pages are under; empty: none.
     virtual CString serviceAddress() { return CString(); }
+
+    // The online updates' part; until the client provides them nothing is found.
+    // The download storage's base address; empty: none.
+    virtual std::wstring storageAddress() { return {}; }
+    // The official tracks changed since the date (the service's time stamp); empty on failure.
+    virtual std::vector<TrackMap_S> changedTracks(int sinceDate)
+    {
+        (void)sinceDate;
+        return {};
+    }
+    // The newest program version and its installer checksum; false when not answered.
+    virtual bool queryAppUpdate(std::wstring& version, std::wstring& checksum)
+    {
+        (void)version;
+        (void)checksum;
+        return false;
+    }
 };

@@ -4,6 +4,7 @@
 #include "GuiServices.h"
 #include "LangString.h"
 #include "MachineInfo.h"
+#include "UsageReport.h"
 #include "WebApiClient.h"
 
 namespace
@@ -142,7 +143,22 @@ void CWebServiceImpl::openUserInfoStore()
 
 void CWebServiceImpl::postUsageReport()
 {
-    // The usage report belongs to the online updates, which have not landed; nothing is sent.
+    ::postUsageReport(CWebApiClient::serviceAddress(), gatherUsageReport());
+}
+
+std::wstring CWebServiceImpl::storageAddress()
+{
+    return CWebApiClient::storageAddress();
+}
+
+std::vector<TrackMap_S> CWebServiceImpl::changedTracks(int sinceDate)
+{
+    return m_client.getUpdatedTrackList(sinceDate);
+}
+
+bool CWebServiceImpl::queryAppUpdate(std::wstring& version, std::wstring& checksum)
+{
+    return m_client.queryAppUpdate(version, checksum);
 }
 
 void CWebServiceImpl::reportDeviceModel(const CString& model)

@@ -36,6 +36,9 @@ public:
     void runSessionSyncDialog() override;
     void runNewsDialog() override;
     CString serviceAddress() override;
+    std::wstring storageAddress() override;
+    std::vector<TrackMap_S> changedTracks(int sinceDate) override;
+    bool queryAppUpdate(std::wstring& version, std::wstring& checksum) override;
 
     // startupWebClient_V
     void openUserInfoStore() override;

@@ -1,9 +1,13 @@
 #include "TrackMapDb.h"
 
+#include "BeaconFiles.h"
 #include "JsonFields.h"
 
 #include "DebugLog.h"
 #include "GeoCalc.h"
+#include "GuiServices.h"
+#include "LangString.h"
+#include "SessPackageFormat.h"
 #include "ShellHelpers.h"
 #include "StoreStmt.h"
 #include "zqFileSys.h"
@@ -45,6 +49,7 @@ void CTrackMapDb::rootAt(const CString& dataFolder)
         std::lock_guard<std::mutex> hold(m_pathLock);
         m_strPath = maps + L"/maps.db";
     }
+    m_bDownloadPictures = true;
     if (CSqliteDb db = openDb())
         closeDb(db);
 }
@@ -333,4 +338,180 @@ void CTrackMapDb::queryTrackImageUrls(std::vector<CString>* urls, std::vector<CS
         }
     }
     closeDb(db);
+}
+
+namespace
+{
+constexpr const char* kInsertRow =
+    "INSERT INTO TrackMap(mapId,uid,trackType,status,shared,type,countryCode,timezone,sName,fName,lat,lon,"
+    "trackHeading,bcnxUrl,boundary,description,updateDate,offlineDate,createDate) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+constexpr const char* kUpdateRow =
+    "UPDATE TrackMap SET uid=?,trackType=?,status=?,shared=?,type=?,countryCode=?,timezone=?,sName=?,fName=?,"
+    "lat=?,lon=?,trackHeading=?,bcnxUrl=?,boundary=?,description=?,updateDate=?,offlineDate=?,createDate=? "
+    "WHERE mapId=?;";
+
+// Binds fields 2 to 19 of the row from parameter `first` on.
+void bindRowFields(CStoreStmt& stmt, const TrackMap_S& r, int first)
+{
+    const int i = first;
+    stmt.bindInt(i, r.uid).bindInt(i + 1, r.trackType).bindInt(i + 2, r.status).bindInt(i + 3, r.shared);
+    stmt.bindText(i + 4, r.type).bindText(i + 5, r.countryCode).bindInt(i + 6, r.timezone);
+    stmt.bindText(i + 7, r.sName).bindText(i + 8, r.fName);
+    stmt.bindDouble(i + 9, r.lat).bindDouble(i + 10, r.lon).bindDouble(i + 11, r.trackHeading);
+    stmt.bindText(i + 12, r.bcnxUrl).bindText(i + 13, r.boundary).bindText(i + 14, r.description);
+    stmt.bindInt(i + 15, r.updateDate).bindInt(i + 16, r.offlineDate).bindInt(i + 17, r.createDate);
+}
+
+void ensureFolder(const CString& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(plat::wideToUtf8(folder.str()), ec);
+}
+} // namespace
+
+CString CTrackMapDb::dataFolder() const
+{
+    // The store lives at <data>/maps/maps.db.
+    CString path = getPath();
+    for (int up = 0; up < 2; ++up)
+    {
+        const int slash = path.ReverseFind(L'/');
+        path = slash < 0 ? CString() : path.Left(slash);
+    }
+    return path;
+}
+
+bool CTrackMapDb::queryTrackMapRow(const CSqliteDb& db, int mapId, TrackMap_S* out)
+{
+    CStoreStmt stmt(db, "SELECT * FROM TrackMap WHERE mapId=?;");
+    stmt.bindInt(1, mapId);
+    if (!stmt.stepRow())
+        return false;
+    // Only what the comparison needs.
+    out->mapId = stmt.columnInt(0);
+    out->updateDate = stmt.columnInt(16);
+    return true;
+}
+
+void CTrackMapDb::insertTrackMap(const CSqliteDb& db, const TrackMap_S* rows, int count)
+{
+    CStoreStmt stmt(db, kInsertRow);
+    CStoreStmt::exec(db.get(), "BEGIN;");
+    for (int i = 0; i < count; ++i)
+    {
+        stmt.bindInt(1, rows[i].mapId);
+        bindRowFields(stmt, rows[i], 2);
+        if (!stmt.stepDone())
+            writeDebugLog(L"[CTrackMapDb::insertTrackMap] err: " + CStoreStmt::errorText(db.get()) + L"\n");
+        stmt.reset();
+    }
+    CStoreStmt::exec(db.get(), "COMMIT;");
+}
+
+void CTrackMapDb::updateTrackMap(const CSqliteDb& db, const TrackMap_S& row)
+{
+    CStoreStmt stmt(db, kUpdateRow);
+    bindRowFields(stmt, row, 1);
+    stmt.bindInt(19, row.mapId);
+    if (!stmt.stepDone())
+        writeDebugLog(L"[CTrackMapDb::updateTrackMap] err: " + CStoreStmt::errorText(db.get()) + L"\n");
+}
+
+void CTrackMapDb::applyPartialUpdate(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher,
+                                     sharedProgress_V* progress)
+{
+    if (!rows || count < 1)
+        return;
+    CSqliteDb db = openDb();
+    if (!db)
+        return;
+    int stored = 0;
+    {
+        CStoreStmt stmt(db, "SELECT COUNT(*) AS cnt FROM TrackMap;");
+        stored = stmt.stepCount();
+    }
+    if (stored <= 0)
+    {
+        insertTrackMap(db, rows, count);
+        downloadTrackFiles(rows, count, fetcher);
+        closeDb(db);
+        return;
+    }
+
+    CString label;
+    loadLangString(1040, label);
+    if (progress)
+    {
+        progress->showProgress();
+        progress->setProgress(0, CString());
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const TrackMap_S& row = rows[i];
+        TrackMap_S old;
+        if (!queryTrackMapRow(db, row.mapId, &old))
+            insertTrackMap(db, &row, 1);
+        else if (old.updateDate < row.updateDate)
+            updateTrackMap(db, row);
+        else
+            continue;
+        downloadTrackFiles(&row, 1, fetcher);
+        if (progress)
+        {
+            CString text;
+            text.Format(L"%s (%d / %d)", label.GetString(), i + 1, count);
+            progress->setProgress(i == count - 1 ? 100 : int(int64_t(i) * 100 / count), text);
+        }
+    }
+    if (progress)
+        progress->hideProgress();
+    closeDb(db);
+}
+
+void CTrackMapDb::downloadTrackFiles(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher)
+{
+    if (!rows)
+        return;
+    const CString data = dataFolder();
+    for (int i = 0; i < count; ++i)
+    {
+        const TrackMap_S& row = rows[i];
+        // The name becomes a folder and file names: one that would climb out of the data folder
+        // keeps its row but gets no files.
+        if (!isPlainFileName(row.sName))
+        {
+            writeDebugLog(L"[CTrackMapDb::downloadTrackFiles] track " + CString(std::to_wstring(row.mapId)) +
+                          L": name is not a file name, no files\n");
+            continue;
+        }
+        CString bcnx;
+        bcnx.Format(L"%s/maps/bcnx/%s_%d.bcnx", data.GetString(), row.sName.GetString(), row.mapId);
+        if (!isWebAddress(row.bcnxUrl))
+        {
+            writeDebugLog(L"[CTrackMapDb::downloadTrackFiles] track " + CString(std::to_wstring(row.mapId)) +
+                          L": address is not http(s), not fetched\n");
+        }
+        else
+        {
+            ensureFolder(data + L"/maps/bcnx");
+            if (!fetcher.fetchToFile(row.bcnxUrl, bcnx))
+                writeDebugLog(L"[CTrackMapDb::downloadTrackFiles] " + row.bcnxUrl + L" ... [fail]\n");
+            if (m_bDownloadPictures)
+            {
+                CString picture;
+                picture.Format(L"%s/maps/png/%s_%d.png", data.GetString(), row.sName.GetString(), row.mapId);
+                CString address = row.bcnxUrl;
+                address.Replace(L".bcnx", L"_pc.png");
+                ensureFolder(data + L"/maps/png");
+                if (!fetcher.fetchToFile(address, picture))
+                    writeDebugLog(L"[CTrackMapDb::downloadTrackFiles] " + address + L" ... [fail]\n");
+            }
+        }
+        const CString folder = data + L"/TrackMap/" + row.sName;
+        ensureFolder(folder);
+        writeTrackDescriptionFile(&row, folder + L"/" + row.sName + L".txt");
+        // Only the extension changes: a "txt" elsewhere in the path stays.
+        writeTextBcnFile(bcnx, folder + L"/" + row.sName + L".bcn");
+    }
 }

@@ -4,6 +4,7 @@
 // opens the file and closes it again, so a catalogue swapped in while the program runs is read
 // at the next call. It takes no lock of its own: SQLite's file locks separate the threads.
 
+#include "CatalogueFetch.h"
 #include "TrackMap.h"
 
 #include "Platform/WinTypes.h"
@@ -24,7 +25,7 @@ public:
 
     static CTrackMapDb& getInstance();
     // Points the store at <dataFolder>/maps/maps.db, as the first getInstance does for the
-    // program's data folder.
+    // program's data folder; pictures are on again, as in a new store.
     void rootAt(const CString& dataFolder);
     CString getPath() const;
 
@@ -59,6 +60,17 @@ public:
     // Picture address and file name of every official track, in step.
     void queryTrackImageUrls(std::vector<CString>* urls, std::vector<CString>* fileNames);
 
+    // Brings the catalogue up to the rows the web service reported: new rows are inserted,
+    // rows with a newer updateDate replace the stored ones, the rest are left alone; each row
+    // written gets its files. An empty catalogue takes all rows in one transaction without
+    // progress; otherwise the progress counts the rows written. `progress` may be null.
+    void applyPartialUpdate(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher,
+                            sharedProgress_V* progress);
+    // Fetches each row's gate file (and picture, while pictures are on) into <data>/maps and
+    // writes its track folder <data>/TrackMap/<sName>. A row whose sName is not a plain file
+    // name or whose address is not http(s) gets no files (logged).
+    void downloadTrackFiles(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher);
+
 private:
     CTrackMapDb();
     CTrackMapDb(const CTrackMapDb&) = delete;
@@ -68,6 +80,12 @@ private:
     CSqliteDb openDb();
     void closeDb(CSqliteDb& db);
     void readRow(const CStoreStmt& stmt, TrackMap_S* out) const;
+    CString dataFolder() const;
+    // These run on the connection applyPartialUpdate holds open. The row query reads mapId
+    // and updateDate.
+    static bool queryTrackMapRow(const CSqliteDb& db, int mapId, TrackMap_S* out);
+    static void insertTrackMap(const CSqliteDb& db, const TrackMap_S* rows, int count);
+    static void updateTrackMap(const CSqliteDb& db, const TrackMap_S& row);
     int queryNearBox(const char* sql, double minLat, double minLon, double maxLat, double maxLon,
                      TrackMap_S* out);
 

@@ -82,9 +82,14 @@ std::wstring CWebApiClient::serviceAddress()
     return trimmedAddress(CRegistrySetting::g_GetWebServiceUrl());
 }
 
+std::wstring CWebApiClient::storageAddress()
+{
+    return trimmedAddress(CRegistrySetting::g_GetWebStorageUrl());
+}
+
 void CWebApiClient::loadFeatureSwitches()
 {
-    const std::wstring storage = trimmedAddress(CRegistrySetting::g_GetWebStorageUrl());
+    const std::wstring storage = storageAddress();
     if (storage.empty())
         return;
     // The changing query keeps caches between here and the storage from answering.

@@ -75,6 +75,8 @@ public:
 
     // The service's base address without a trailing slash; empty: offline.
     static std::wstring serviceAddress();
+    // The download storage's base address without a trailing slash; empty: none.
+    static std::wstring storageAddress();
     CUserInfoDb& users() { return *m_pUsers; }
 
     // Account requests.

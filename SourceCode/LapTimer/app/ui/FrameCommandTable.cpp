@@ -90,8 +90,8 @@ const FrameCommand_S kCommands[] = {
     APP_ROW(kCmdAppAbout, kHelp),
     PENDING(kCmdTermsAndPrivacy, kHelp, OnTermsAndPrivacy),
 
-    PENDING(kCmdUpdateApplication, kUpdate, OnUpdateApplication),
-    PENDING(kCmdUpdateTrackMaps, kUpdate, OnUpdateTrackMaps),
+    ROW_IF(kCmdUpdateApplication, kUpdate, OnUpdateApplication, canUpdateApplication),
+    ROW_IF(kCmdUpdateTrackMaps, kUpdate, OnUpdateTrackMaps, canUpdateTrackMaps),
     PENDING(kCmdUpdateDeviceFirmware, kUpdate, OnUpdateDeviceFirmware),
     PENDING(kCmdUpdateDeviceTracks, kUpdate, OnUpdateDeviceTracks),
 
@@ -99,7 +99,7 @@ const FrameCommand_S kCommands[] = {
     ROW(kCmdClearDeviceData, kNoMenu, OnClearDeviceData),
     ROW(kCmdDownloadAgps, kNoMenu, OnDownloadAgps),
     ROW(kCmdReset2700mZ, kNoMenu, OnReset2700mZ),
-    PENDING(kCmdCheckUpdate, kNoMenu, OnCheckUpdate),
+    ROW(kCmdCheckUpdate, kNoMenu, OnCheckUpdate),
     ROW(kCmdGoWebSite, kNoMenu, OnGoWebSite),
     ROW(kCmdConfigGps, kNoMenu, OnConfigGps),
     ROW(kCmdNoOp32775, kNoMenu, OnCmd32775),

@@ -635,6 +635,21 @@ void CMainFrame::OnNews()
     webAccount().showNews();
 }
 
+void CMainFrame::OnCheckUpdate()
+{
+    updates().checkUpdate();
+}
+
+void CMainFrame::OnUpdateApplication()
+{
+    updates().updateApplication();
+}
+
+void CMainFrame::OnUpdateTrackMaps()
+{
+    updates().updateTrackMaps();
+}
+
 void CMainFrame::OnTermsAndPrivacy()
 {
     webAccount().openTermsAndPrivacy();

@@ -42,10 +42,7 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 // The work that lands removes its name here and defines the member itself.
 #define LAPMIRA_FRAME_STUB_COMMANDS(X)                                                                       \
     X(OnUpdateDeviceFirmware)                                                                                \
-    X(OnUpdateDeviceTracks)                                                                                  \
-    X(OnCheckUpdate)                                                                                         \
-    X(OnUpdateApplication)                                                                                   \
-    X(OnUpdateTrackMaps)
+    X(OnUpdateDeviceTracks)
 
 class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
@@ -106,6 +103,12 @@ public:
     void OnGoSocialPage();
     void OnNews();
     void OnTermsAndPrivacy();
+    // Online updates (the work is the core's): Check update, Update Lapmira, Update Track Maps.
+    void OnCheckUpdate();
+    void OnUpdateApplication();
+    void OnUpdateTrackMaps();
+    bool canUpdateApplication() const { return updates().canUpdateApplication(); }
+    bool canUpdateTrackMaps() const { return updates().canUpdateTrackMaps(); }
     // "Export tracks..." (MainFrameTrackExport.cpp): every sport track's line to one GPS file.
     void OnExportTracks();
     bool canExportTracks() const;

@@ -264,6 +264,9 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
             continue; // messages and windows of their own: FrameToolCommands_test, FrameToolCommandsUi_test
         if (kTrackCommandHandlers.count(handlerName))
             continue; // ask and change the track: TrackCommands_test
+        if (handlerName == L"OnCheckUpdate" || handlerName == L"OnUpdateApplication" ||
+            handlerName == L"OnUpdateTrackMaps")
+            continue; // ask the web service and tell the user: UpdateCommandsUi_test
         testenv::DebugLogCapture log;
         const bool handled = sendCommand(c.id);
         if (!c.handler)
@@ -525,14 +528,14 @@ TEST_F(MainFrameTest, CommandsWhoseWorkHasNotLandedAreOfferedDisabled)
     wxMenuBar* bar = m_pFrame->GetMenuBar();
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         bar->GetMenu(i)->UpdateUI(m_pFrame);
-    for (int id : {kCmdUpdateApplication, kCmdUpdateTrackMaps, kCmdUpdateDeviceFirmware,
-                   kCmdUpdateDeviceTracks, kCmdUsersManual, kCmdTermsAndPrivacy})
+    for (int id : {kCmdUpdateDeviceFirmware, kCmdUpdateDeviceTracks, kCmdUsersManual, kCmdTermsAndPrivacy})
     {
         ASSERT_NE(bar->FindItem(frameMenuItemId(id)), nullptr) << id;
         EXPECT_FALSE(bar->IsEnabled(frameMenuItemId(id))) << id;
     }
     // Commands that work stay enabled.
-    for (int id : {kCmdImportSessions, kCmdScreenCapture, kCmdOptions, kCmdAppAbout, kCmdNews})
+    for (int id : {kCmdImportSessions, kCmdScreenCapture, kCmdOptions, kCmdAppAbout, kCmdNews,
+                   kCmdUpdateApplication, kCmdUpdateTrackMaps})
         EXPECT_TRUE(bar->IsEnabled(frameMenuItemId(id))) << id;
 }
 

@@ -1,0 +1,288 @@
+#include "UpdateController.h"
+
+#include "CatalogueUpdate.h"
+#include "DebugLog.h"
+#include "FrameCommands.h"
+#include "FrameServices.h"
+#include "FrameUi.h"
+#include "GuiServices.h"
+#include "InstallerDownload.h"
+#include "LangString.h"
+#include "MainFrameCore.h"
+#include "MessageBoxStyles.h"
+#include "TimerNoticeController.h"
+#include "TrackMapDb.h"
+#include "UpdateAdapters.h"
+#include "UpdateCheck.h"
+#include "VersionText.h"
+#include "WebAccountController.h"
+#include "WebService.h"
+#include "hxlNotifyRegistry.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// The check and what the frame destroys when it ends.
+class CUpdateCheckJob : public CFrameJob
+{
+public:
+    UpdateCheckContext m_context;
+    std::unique_ptr<CGuiCheckProgress> m_pWindow;
+    // The menu's check disabled the frame; the end enables it.
+    bool m_bHoldsFrame = false;
+};
+
+// The catalogue worker's view of the frame.
+class CCatalogueFrame : public catalogueFrame_V
+{
+public:
+    explicit CCatalogueFrame(CMainFrameCore& frame) : m_frame(frame) {}
+    void reCalculateSession(int sessId) override { m_frame.reCalculateSession(sessId, false); }
+    void postRefreshViews() override { m_frame.ui()->postFrameMessage(kMsgRefreshViews, 0, 0); }
+    bool startTrackImagePhase() override
+    {
+        // Timer 3 is the GUI thread's: it reports a timer it cannot set itself.
+        CMainFrameCore* frame = &m_frame;
+        guiServices().callOnGui([frame] {
+            if (!frame->isStopping())
+                frame->timerNotices().startTrackImagePhase();
+        });
+        return true;
+    }
+
+private:
+    CMainFrameCore& m_frame;
+};
+
+CString text(int id)
+{
+    CString s;
+    loadLangString(id, s);
+    return s;
+}
+
+// Clears a running flag however the worker ends.
+class CRunFlag
+{
+public:
+    explicit CRunFlag(std::atomic<bool>& flag) : m_flag(flag) {}
+    ~CRunFlag() { m_flag = false; }
+    CRunFlag(const CRunFlag&) = delete;
+    CRunFlag& operator=(const CRunFlag&) = delete;
+
+private:
+    std::atomic<bool>& m_flag;
+};
+} // namespace
+
+CUpdateController::CUpdateController(CMainFrameCore& frame)
+    : CFrameController(frame), m_pNotice(std::make_unique<CInstallerNotice>())
+{}
+
+CUpdateController::~CUpdateController()
+{
+    std::lock_guard<std::mutex> lock(m_jobMutex);
+    for (CFrameJob* job : m_pendingJobs)
+        delete job;
+}
+
+void CUpdateController::tellOffline()
+{
+    m_frame.ui()->messageBox(text(905), L"Lapmira", kMbOk | kMbIconInformation);
+}
+
+void CUpdateController::updateTrackMaps()
+{
+    if (!m_frame.webAccount().isNetworkAvailable())
+    {
+        tellOffline();
+        return;
+    }
+    m_bManualTrackUpdate = true;
+    manualUpdateTrackMaps();
+}
+
+void CUpdateController::manualUpdateTrackMaps()
+{
+    CTrackMapDb* maps = m_frame.trackMapDb();
+    if (!maps)
+    {
+        writeDebugLog(L"[CMainFrame::manualUpdateTrackMaps] Init track map db ... [fail]\n");
+        return;
+    }
+    webService_V* web = m_frame.services().webService;
+    if (!web || m_frame.isStopping())
+        return;
+    if (m_bCatalogueRunning.exchange(true))
+    {
+        writeDebugLog(L"[CMainFrame::manualUpdateTrackMaps] an update runs: ignored\n");
+        return;
+    }
+    if (!web->trackImagesEnabled())
+    {
+        maps->disablePictureDownload();
+        m_frame.ui()->messageBox(text(961), L"Lapmira", kMbOk);
+    }
+    const bool manual = m_bManualTrackUpdate;
+    m_frame.startJob([this, web, maps, manual] {
+        CRunFlag running(m_bCatalogueRunning);
+        CWebFileFetcher fetcher(&g_bAppClosing);
+        CSportProgress progress;
+        CCatalogueFrame frame(m_frame);
+        CatalogueUpdateInputs_S in;
+        in.maps = maps;
+        in.localTracks = m_frame.localTrackDb();
+        in.sessions = m_frame.sessListDb();
+        in.changedTracks = [web](int since) { return web->changedTracks(since); };
+        in.fetcher = &fetcher;
+        in.progress = &progress;
+        in.frameDisable = &m_frame.frameDisable();
+        runCatalogueUpdate(in, frame, manual);
+    });
+    // A frame already closing starts nothing: the flag must not stay set.
+    if (m_frame.isStopping())
+        m_bCatalogueRunning = false;
+}
+
+void CUpdateController::downloadMapImages(CMainFrameCore* frame)
+{
+    CTimerNoticeController& notices = frame->timerNotices();
+    CWebFileFetcher fetcher(&g_bAppClosing);
+    downloadTrackImages(notices.trackImageUrls(), notices.trackImageNames(), frame->dataFolder(), fetcher,
+                        [&notices] { notices.countTrackImageDone(); });
+}
+
+void CUpdateController::checkUpdate()
+{
+    if (!m_frame.services().webService || !m_frame.webAccount().isNetworkAvailable())
+    {
+        tellOffline();
+        return;
+    }
+    startUpdateCheck(true);
+}
+
+void CUpdateController::startUpdateCheck(bool showUi)
+{
+    if (m_frame.isStopping())
+        return;
+    if (m_bCheckRunning.exchange(true))
+    {
+        writeDebugLog(L"[startUpdateCheck] a check runs: ignored\n");
+        return;
+    }
+    auto* job = new CUpdateCheckJob;
+    job->m_pWindow = std::make_unique<CGuiCheckProgress>(showUi);
+    job->m_context.m_pProgress = job->m_pWindow.get();
+    if (showUi)
+    {
+        job->m_bHoldsFrame = true;
+        m_frame.frameDisable().hold();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_jobMutex);
+        m_pendingJobs.insert(job);
+    }
+    m_frame.startJob([this, job] { runCheck(&job->m_context, job); });
+}
+
+void CUpdateController::runCheck(UpdateCheckContext* ctx, CFrameJob* job)
+{
+    // 32868 goes out however the steps end, a throwing one included.
+    struct PostAtEnd
+    {
+        CUpdateController* self;
+        CFrameJob* job;
+        ~PostAtEnd() { self->postJob(job); }
+    } post{this, job};
+
+    webService_V* web = m_frame.services().webService;
+    CNoDeviceSteps noDevice;
+    UpdateCheckEnv_S env;
+    env.device = m_pDeviceSteps ? m_pDeviceSteps : &noDevice;
+    env.launcher = m_pLauncher ? m_pLauncher : m_pNotice.get();
+    env.storage = web ? web->storageAddress() : std::wstring();
+    env.cancel = &g_bAppClosing;
+    env.wait = m_fnWait ? m_fnWait : [this](int ms) { m_frame.sleepUnlessClosing(ms); };
+    env.queryApp = m_fnQueryAppForCheck ? m_fnQueryAppForCheck : [web](std::wstring& v, std::wstring& c) {
+        return web && queryAppVersion(web->serviceAddress().str(), v, c);
+    };
+    runUpdateCheck(*ctx, env);
+}
+
+void CUpdateController::postJob(CFrameJob* job)
+{
+    m_frame.ui()->postFrameMessage(kMsgDownloadJobDone, reinterpret_cast<intptr_t>(job), 0);
+}
+
+void CUpdateController::onDownloadJobDone(intptr_t jobParam)
+{
+    auto* job = reinterpret_cast<CFrameJob*>(jobParam);
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(m_jobMutex);
+        known = m_pendingJobs.erase(job) > 0;
+    }
+    std::unique_ptr<CFrameJob> owned(job);
+    bool quit = false;
+    if (auto* check = dynamic_cast<CUpdateCheckJob*>(job); check && known)
+    {
+        quit = check->m_context.m_bInstallerStarted;
+        if (check->m_bHoldsFrame)
+            m_frame.frameDisable().release();
+        m_bCheckRunning = false;
+    }
+    owned.reset();
+    m_frame.ui()->enableFrame(true);
+    if (quit)
+    {
+        guiServices().postQuit();
+        return;
+    }
+    getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_OFFICIAL_DATA_CHANGED, nullptr);
+    manualUpdateTrackMaps();
+}
+
+void CUpdateController::updateApplication()
+{
+    webService_V* web = m_frame.services().webService;
+    if (!web || !m_frame.webAccount().isNetworkAvailable())
+    {
+        tellOffline();
+        return;
+    }
+    if (m_bInstallerRunning)
+    {
+        writeDebugLog(L"[CMainFrame::OnUpdateApplication] a download runs: ignored\n");
+        return;
+    }
+    std::wstring version;
+    std::wstring checksum;
+    if (!web->queryAppUpdate(version, checksum))
+        return;
+    if (!versionIsNewer(version, kProgramVersion))
+    {
+        m_frame.ui()->messageBox(text(792), L"Lapmira", kMbOk | kMbIconInformation);
+        return;
+    }
+    if (m_frame.ui()->messageBox(text(790), L"Lapmira", kMbOkCancel | kMbIconInformation) != kIdOk)
+        return;
+    if (m_bInstallerRunning.exchange(true))
+        return;
+    const std::wstring storage = web->storageAddress();
+    m_frame.startJob([this, storage, checksum, version] {
+        CRunFlag running(m_bInstallerRunning);
+        CSportProgress progress;
+        installerLauncher_V& launcher = m_pLauncher ? *m_pLauncher : *m_pNotice;
+        const InstallerRun_S run =
+            downloadInstaller(storage, checksum, version, &progress, launcher, &g_bAppClosing);
+        if (run.started)
+            m_frame.ui()->postFrameMessage(kMsgQuitRequest, 0, 0);
+        else if (run.outcome != kDownloadVerified)
+            guiServices().messageBox(text(876), kGuiMessageInformation);
+    });
+    if (m_frame.isStopping())
+        m_bInstallerRunning = false;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The frame's online updates: the Update menu's program and track-map commands, Check update,
+// the automatic check of timer 2, the end of every check (message 32868), the official track
+// catalogue update that follows, and the picture download of timer 3.
+//
+// One at a time: a second check, catalogue update or program download is ignored (logged)
+// while one runs, and its command is disabled. Workers touch no window: they ask through
+// guiServices(), report through thread-safe calls and post 32868; at close (g_bAppClosing) the
+// transfers abort and the frame joins them.
+
+#include "FrameController.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+class CFrameJob;
+class deviceUpdateSteps_V;
+class installerLauncher_V;
+
+class CUpdateController : public CFrameController
+{
+public:
+    explicit CUpdateController(CMainFrameCore& frame);
+    ~CUpdateController() override;
+
+    // Update Track Maps (32974), Check update (32919), Update Lapmira (32992).
+    void updateTrackMaps();
+    void checkUpdate();
+    void updateApplication();
+    bool canCheckUpdate() const { return !m_bCheckRunning; }
+    bool canUpdateTrackMaps() const { return !m_bCatalogueRunning; }
+    bool canUpdateApplication() const { return !m_bInstallerRunning; }
+
+    // Starts the catalogue worker (GUI thread).
+    void manualUpdateTrackMaps();
+    // Starts an update check on a worker; showUi: its progress window is shown (GUI thread).
+    void startUpdateCheck(bool showUi);
+    // Message 32868: frees the job once, enables the frame, then quits (the installer was
+    // started) or broadcasts 325 and starts the catalogue update.
+    void onDownloadJobDone(intptr_t job);
+
+    // The picture download's body (FrameWorkers_S::downloadMapImages).
+    static void downloadMapImages(CMainFrameCore* frame);
+
+    // What tests replace: the device steps of the check (none: series 0), the installer's
+    // launcher (none: the notice that starts nothing), the check's pauses and its version query.
+    deviceUpdateSteps_V* m_pDeviceSteps = nullptr;
+    installerLauncher_V* m_pLauncher = nullptr;
+    std::function<void(int ms)> m_fnWait;
+    std::function<bool(std::wstring& version, std::wstring& checksum)> m_fnQueryAppForCheck;
+
+private:
+    friend class CFrameControllerProbe;
+
+    void runCheck(class UpdateCheckContext* ctx, CFrameJob* job);
+    // Hands the job to the frame with 32868; kept here until the frame takes it, so a job the
+    // closing frame never takes is still freed.
+    void postJob(CFrameJob* job);
+    void tellOffline();
+
+    std::atomic<bool> m_bCatalogueRunning{false};
+    std::atomic<bool> m_bCheckRunning{false};
+    std::atomic<bool> m_bInstallerRunning{false};
+    std::atomic<bool> m_bManualTrackUpdate{false};
+    std::mutex m_jobMutex;
+    std::set<CFrameJob*> m_pendingJobs;
+    std::unique_ptr<installerLauncher_V> m_pNotice;
+};

@@ -1,0 +1,140 @@
+#include "CatalogueUpdate.h"
+
+#include "DebugLog.h"
+#include "FrameDisableCount.h"
+#include "GuiServices.h"
+#include "LangString.h"
+#include "LocalTrackDb.h"
+#include "RegistrySetting.h"
+#include "SessListDb.h"
+#include "SessPackageFormat.h"
+#include "TrackMapDb.h"
+
+#include "Platform/Utf.h"
+
+#include <filesystem>
+
+namespace
+{
+// Holds the frame disabled for the scope, whatever leaves it.
+class CFrameHold
+{
+public:
+    explicit CFrameHold(CFrameDisableCount* count) : m_pCount(count)
+    {
+        if (m_pCount)
+            m_pCount->hold();
+    }
+    ~CFrameHold()
+    {
+        if (m_pCount)
+            m_pCount->release();
+    }
+    CFrameHold(const CFrameHold&) = delete;
+    CFrameHold& operator=(const CFrameHold&) = delete;
+
+private:
+    CFrameDisableCount* m_pCount;
+};
+
+std::vector<SessList_S> sessionsOfMap(CSessListDb& store, int mapId)
+{
+    std::vector<SessList_S> sessions;
+    CSessListDb::COpenScope scope(store);
+    const int count = store.countSessionsOfMap(mapId);
+    if (count <= 0)
+        return sessions;
+    sessions.resize(static_cast<size_t>(count));
+    store.querySessionsOfMap(mapId, sessions.data(), count);
+    return sessions;
+}
+
+void reanalyseSessions(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame,
+                       const std::vector<TrackMap_S>& tracks)
+{
+    CString label;
+    loadLangString(990, label);
+    // Every reported track, whether or not its catalogue row changed.
+    for (const TrackMap_S& track : tracks)
+    {
+        const std::vector<SessList_S> sessions = sessionsOfMap(*in.sessions, track.mapId);
+        if (sessions.empty())
+            continue;
+        const int c = static_cast<int>(sessions.size());
+        if (in.progress)
+        {
+            in.progress->showProgress();
+            in.progress->setProgress(0, CString());
+        }
+        for (int j = 0; j < c; ++j)
+        {
+            frame.reCalculateSession(sessions[static_cast<size_t>(j)].id);
+            CString text;
+            text.Format(L"%s (%d / %d)", label.GetString(), j + 1, c);
+            if (in.progress)
+                in.progress->setProgress(j == c - 1 ? 100 : j * 100 / c, text);
+        }
+        frame.postRefreshViews();
+        if (in.progress)
+            in.progress->hideProgress();
+    }
+}
+
+void tell(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    guiServices().messageBox(text, kGuiMessageInformation);
+}
+} // namespace
+
+void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual)
+{
+    if (!in.maps)
+        return;
+    std::vector<TrackMap_S> tracks;
+    {
+        CFrameHold hold(in.frameDisable);
+        const int since = in.maps->getLatestUpdateDate();
+        if (in.changedTracks)
+            tracks = in.changedTracks(since);
+        const int n = static_cast<int>(tracks.size());
+        if (n > 0 && in.fetcher)
+            in.maps->applyPartialUpdate(tracks.data(), n, *in.fetcher, in.progress);
+        if (n > 0 && in.localTracks)
+            in.localTracks->removeUneditedCopies(tracks.data(), n);
+        if (in.sessions)
+            reanalyseSessions(in, frame, tracks);
+    }
+    if (CRegistrySetting::g_GetTrackMapDownloaded())
+    {
+        if (!tracks.empty())
+            tell(959);
+        else if (manual)
+            tell(829);
+        return;
+    }
+    if (!frame.startTrackImagePhase())
+        guiServices().messageBox(L"[thread_partial_update_tracks] Error: SetTimer failed...",
+                                 kGuiMessageError);
+}
+
+void downloadTrackImages(const std::vector<CString>& urls, const std::vector<CString>& names,
+                         const CString& dataFolder, trackFileFetcher_V& fetcher,
+                         const std::function<void()>& countDone)
+{
+    writeDebugLog(L"[downloadMapImg] download all track map img ... [begin]\n");
+    const CString folder = dataFolder + L"/maps/png";
+    std::error_code ec;
+    std::filesystem::create_directories(plat::wideToUtf8(folder.str()), ec);
+    for (size_t i = 0; i < urls.size(); ++i)
+    {
+        const CString name = i < names.size() ? names[i] : CString();
+        const bool safe = isPlainFileName(name) && isWebAddress(urls[i]);
+        if (!safe || !fetcher.fetchToFile(urls[i], folder + L"/" + name))
+            writeDebugLog(L"[downloadMapImg] download all track map img [" + urls[i] + L"] ... [fail]\n");
+        if (countDone)
+            countDone();
+    }
+    writeDebugLog(L"[downloadMapImg] download all track map img ... [end]\n");
+}

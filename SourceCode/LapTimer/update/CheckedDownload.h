@@ -1,0 +1,73 @@
+#pragma once
+// Every file the online updates fetch from the download storage goes through here: the address
+// (fixed, or with a query no cache has seen), the download with a progress display, and the
+// proof by the MD5 checksum the service named. A file that is not proven is deleted, so nothing
+// unverified stays where a later step might take it.
+
+#include "CatalogueFetch.h"
+
+#include <atomic>
+#include <ctime>
+#include <string>
+
+// <storage>/public/<relative>; unique: followed by "?rand=<seconds>" (32-bit, as the service
+// expects).
+std::wstring storageAddress(const std::wstring& storage, const std::wstring& relative, bool unique,
+                            std::time_t now);
+
+// "Download ... (42%)": text 774 and done * 100 / total, 0 when the total is 0, never above 100.
+int downloadPercent(long long done, long long total);
+CString downloadProgressText(int percent);
+
+// The update check's progress window as its steps drive it.
+class checkProgress_V
+{
+public:
+    virtual ~checkProgress_V() = default;
+    virtual void setMessage(const CString& text) = 0;
+    virtual void setRange(int maximum) = 0;
+    virtual void setPosition(int position) = 0;
+    virtual void showWindow(bool show) = 0;
+};
+
+enum DownloadOutcome_E
+{
+    kDownloadFailed,     // the transfer did not complete
+    kDownloadUnverified, // complete, but no checksum was named or it does not match (file deleted)
+    kDownloadVerified,
+};
+
+// A download from an Update menu command: the shared progress follows the bytes and is hidden
+// at the end; a mismatch is a failure, not retried. `progress` may be null.
+DownloadOutcome_E downloadVerified(const std::wstring& address, const std::wstring& path,
+                                   const std::wstring& expected, sharedProgress_V* progress,
+                                   const std::atomic<bool>* cancel);
+
+// A download inside the update check: the check's window follows the bytes; while the digest
+// does not match the user is asked (string 907) whether to try again, on the worker, through
+// guiServices().askYesNo. No gives up. `text` is the step's own download text, shown again for
+// each retry. `window` may be null.
+DownloadOutcome_E downloadVerifiedWithRetry(const std::wstring& address, const std::wstring& path,
+                                            const std::wstring& expected, checkProgress_V* window,
+                                            const CString& text, const std::atomic<bool>* cancel);
+
+// The check's window on the program's shared progress window (guiServices().progress): the
+// message is its caption, the position a share of the range. While hidden nothing is shown.
+class CGuiCheckProgress : public checkProgress_V
+{
+public:
+    explicit CGuiCheckProgress(bool shown) : m_bShown(shown) {}
+    ~CGuiCheckProgress() override;
+    void setMessage(const CString& text) override;
+    void setRange(int maximum) override;
+    void setPosition(int position) override;
+    void showWindow(bool show) override;
+
+private:
+    void update();
+
+    bool m_bShown;
+    CString m_strMessage;
+    int m_nRange = 100;
+    int m_nPosition = 0;
+};

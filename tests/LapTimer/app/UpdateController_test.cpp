@@ -1,0 +1,237 @@
+#include "MainFrameCore.h"
+
+#include "LangString.h"
+#include "RegistrySetting.h"
+#include "TrackMapDb.h"
+#include "UpdateCheck.h"
+#include "hxlNotifyRegistry.h"
+
+#include "support/FakeFrameUi.h"
+#include "support/FakeGuiServices.h"
+#include "support/FakeWebService.h"
+#include "support/FrameStores.h"
+#include "support/Poll.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+// Device steps that report a series, may throw, may pretend the installer started, and may
+// hold the check until released.
+class ScriptedSteps : public deviceUpdateSteps_V
+{
+public:
+    void scanDeviceVersions(UpdateCheckContext& ctx) override
+    {
+        if (m_bHold)
+            m_release.get_future().wait();
+        if (m_bThrow)
+            throw std::runtime_error("device step failed");
+        ctx.m_bInstallerStarted = m_bInstallerStarted;
+        ctx.m_nSeries = 0;
+    }
+    void doDevTrackMapCheck(UpdateCheckContext&) override {}
+    void do3100SeriesFwCheck(UpdateCheckContext&) override {}
+    void do7500RRFwCheck(UpdateCheckContext&) override {}
+    void do5200FwCheck(UpdateCheckContext&) override {}
+    bool m_bThrow = false;
+    bool m_bInstallerStarted = false;
+    bool m_bHold = false;
+    std::promise<void> m_release;
+};
+
+class CountOfficialDataChanged
+{
+public:
+    CountOfficialDataChanged() { m_id = getAppNotifyRegistry().subscribe(&onNotify, this); }
+    ~CountOfficialDataChanged() { getAppNotifyRegistry().unsubscribe(m_id); }
+    int count = 0;
+
+private:
+    static int onNotify(int, unsigned code, void*, void* user)
+    {
+        if (code == NOTIFY_OFFICIAL_DATA_CHANGED)
+            ++static_cast<CountOfficialDataChanged*>(user)->count;
+        return 0;
+    }
+    int m_id = 0;
+};
+
+class UpdateControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string root = testenv::makeTempDir("updates");
+        testenv::rerootFrameStores(root + "/ws", root + "/data");
+        frameWorkers() = defaultFrameWorkers();
+        frameServices() = defaultFrameServices();
+        frameServices().webService = &m_web;
+        g_bAppClosing = false;
+        testenv::testGuiServices().reset();
+        CRegistrySetting::g_SetTrackMapDownloaded(true);
+    }
+    void TearDown() override
+    {
+        frameWorkers() = defaultFrameWorkers();
+        frameServices() = defaultFrameServices();
+        g_bAppClosing = false;
+        CRegistrySetting::g_SetTrackMapDownloaded(false);
+    }
+    static CString text(int id)
+    {
+        CString t;
+        loadLangString(id, t);
+        return t;
+    }
+    void prepare(CMainFrameCore& core)
+    {
+        core.updates().m_pDeviceSteps = &m_steps;
+        core.updates().m_fnWait = [](int) {};
+        core.updates().m_fnQueryAppForCheck = [this](std::wstring& v, std::wstring& c) {
+            v = m_online;
+            c.clear();
+            return true;
+        };
+    }
+    // The 32868 messages posted so far.
+    std::vector<intptr_t> jobsPosted()
+    {
+        std::lock_guard<std::mutex> lock(m_ui.m_mutex);
+        std::vector<intptr_t> jobs;
+        for (const auto& m : m_ui.m_messages)
+            if (m.message == kMsgDownloadJobDone)
+                jobs.push_back(m.wParam);
+        return jobs;
+    }
+
+    testenv::FakeFrameUi m_ui;
+    testenv::FakeWebService m_web;
+    ScriptedSteps m_steps;
+    std::wstring m_online = L"3.99.830";
+};
+
+TEST_F(UpdateControllerTest, OfflineCommandsSayTheServerCannotBeReached)
+{
+    m_web.m_bNetwork = false;
+    CMainFrameCore core(&m_ui);
+    core.updates().updateTrackMaps();
+    core.updates().checkUpdate();
+    core.updates().updateApplication();
+    ASSERT_EQ(m_ui.m_boxes.size(), 3u);
+    for (const auto& box : m_ui.m_boxes)
+    {
+        EXPECT_EQ(box.text, text(905));
+        EXPECT_EQ(box.style, unsigned(kMbOk | kMbIconInformation));
+    }
+    EXPECT_EQ(m_web.m_nAppQueries, 0);
+}
+
+TEST_F(UpdateControllerTest, ProgramCommandComparesVersionsAsText)
+{
+    CMainFrameCore core(&m_ui);
+    // Failed query: silence.
+    m_web.m_bAppQueryOk = false;
+    core.updates().updateApplication();
+    EXPECT_TRUE(m_ui.m_boxes.empty());
+    // Equal, or only a larger number: the last version.
+    m_web.m_bAppQueryOk = true;
+    for (const wchar_t* online : {L"3.99.830", L"3.100.0"})
+    {
+        m_web.m_strOnlineVersion = online;
+        core.updates().updateApplication();
+        EXPECT_EQ(m_ui.m_boxes.back().text, text(792));
+    }
+    // Newer: asked; Cancel downloads nothing, OK without a storage fails with 876.
+    m_web.m_strOnlineVersion = L"3.99.9";
+    core.updates().updateApplication();
+    EXPECT_EQ(m_ui.m_boxes.back().text, text(790));
+    EXPECT_EQ(m_ui.m_boxes.back().style, unsigned(kMbOkCancel | kMbIconInformation));
+    EXPECT_TRUE(core.updates().canUpdateApplication());
+    m_ui.m_answers = {kIdOk};
+    core.updates().updateApplication();
+    ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateApplication(); }, 10s));
+    EXPECT_EQ(testenv::testGuiServices().messages(), std::vector<CString>{text(876)});
+    EXPECT_EQ(m_ui.m_nCloses, 0);
+}
+
+TEST_F(UpdateControllerTest, FinishedCheckEnablesTheFrameAndUpdatesTheCatalogue)
+{
+    CMainFrameCore core(&m_ui);
+    prepare(core);
+    CountOfficialDataChanged notices;
+    core.updates().checkUpdate();
+    EXPECT_FALSE(core.updates().canCheckUpdate());
+    EXPECT_EQ(core.frameDisable().count(), 1);
+    ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 1; }, 10s));
+
+    core.onFrameMessage(kMsgDownloadJobDone, jobsPosted()[0], 0);
+    EXPECT_EQ(core.frameDisable().count(), 0);
+    EXPECT_TRUE(core.updates().canCheckUpdate());
+    EXPECT_EQ(notices.count, 1);
+    // The catalogue update follows: it asks the service for the changes.
+    ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateTrackMaps(); }, 10s));
+    std::lock_guard<std::mutex> lock(m_web.m_mutex);
+    EXPECT_EQ(m_web.m_sinceDates.size(), 1u);
+}
+
+TEST_F(UpdateControllerTest, ThrowingStepStillEndsTheCheckAndTheInstallerEndsTheProgram)
+{
+    CMainFrameCore core(&m_ui);
+    prepare(core);
+    m_steps.m_bThrow = true;
+    core.updates().startUpdateCheck(false);
+    ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 1; }, 10s));
+    core.onFrameMessage(kMsgDownloadJobDone, jobsPosted()[0], 0);
+    EXPECT_EQ(testenv::testGuiServices().quits(), 0);
+
+    m_steps.m_bThrow = false;
+    m_steps.m_bInstallerStarted = true;
+    core.updates().startUpdateCheck(false);
+    ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 2; }, 10s));
+    core.onFrameMessage(kMsgDownloadJobDone, jobsPosted()[1], 0);
+    EXPECT_EQ(testenv::testGuiServices().quits(), 1);
+}
+
+TEST_F(UpdateControllerTest, SecondCheckWhileOneRunsIsIgnoredAndAnUntakenJobIsFreed)
+{
+    m_steps.m_bHold = true;
+    {
+        CMainFrameCore core(&m_ui);
+        prepare(core);
+        core.updates().startUpdateCheck(false);
+        core.updates().startUpdateCheck(true);
+        EXPECT_EQ(core.frameDisable().count(), 0) << "the second check never started";
+        m_steps.m_release.set_value();
+        ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 1; }, 10s));
+        core.stopWorkers();
+        EXPECT_EQ(jobsPosted().size(), 1u);
+        // The frame goes without taking the job: the controller frees it (the sanitizer build
+        // finds a leak or a double free).
+    }
+}
+
+TEST_F(UpdateControllerTest, MenuCatalogueUpdateTellsWhenNothingIsNew)
+{
+    CMainFrameCore core(&m_ui);
+    core.updates().updateTrackMaps();
+    ASSERT_TRUE(testenv::pollUntil([&] { return !testenv::testGuiServices().messages().empty(); }, 10s));
+    EXPECT_EQ(testenv::testGuiServices().messages(), std::vector<CString>{text(829)});
+
+    // Pictures switched off: told at the start, the update still runs.
+    m_web.m_bTrackPng = false;
+    core.updates().manualUpdateTrackMaps();
+    EXPECT_EQ(m_ui.m_boxes.back().text, text(961));
+    ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateTrackMaps(); }, 10s));
+    EXPECT_FALSE(core.trackMapDb()->getDownloadPictures());
+}
+} // namespace

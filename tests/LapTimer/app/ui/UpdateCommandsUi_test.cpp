@@ -1,0 +1,91 @@
+#include "MainFrame.h"
+
+#include "FrameCommands.h"
+#include "LangString.h"
+#include "RegistrySetting.h"
+
+#include "support/FakeWebService.h"
+#include "support/ui/FrameFixture.h"
+#include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace
+{
+wxString text(int id)
+{
+    CString t;
+    loadLangString(id, t);
+    return wxString(t.GetString());
+}
+
+class UpdateCommandsUiTest : public testenv::FrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        frameServices().webService = &m_web;
+        CRegistrySetting::g_SetTrackMapDownloaded(true);
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        CRegistrySetting::g_SetTrackMapDownloaded(false);
+    }
+    testenv::FakeWebService m_web;
+};
+
+TEST_F(UpdateCommandsUiTest, OfflineEveryUpdateCommandSaysSo)
+{
+    m_web.m_bNetwork = false;
+    ASSERT_TRUE(createFrame());
+    testenv::ModalScript script;
+    script.answer(text(905), wxID_OK).answer(text(905), wxID_OK).answer(text(905), wxID_OK);
+    sendCommand(kCmdUpdateTrackMaps);
+    sendCommand(kCmdUpdateApplication);
+    sendCommand(kCmdCheckUpdate);
+    EXPECT_EQ(script.messages().size(), 3u);
+    EXPECT_EQ(script.pending(), 0u);
+    destroyFrame();
+}
+
+TEST_F(UpdateCommandsUiTest, ProgramCommandOnTheLastVersionSaysSo)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_web.m_mutex);
+        m_web.m_strOnlineVersion = L"3.99.830";
+    }
+    ASSERT_TRUE(createFrame());
+    EXPECT_TRUE(commandEnabled(kCmdUpdateApplication));
+    EXPECT_TRUE(commandEnabled(kCmdUpdateTrackMaps));
+    testenv::ModalScript script;
+    script.answer(text(792), wxID_OK);
+    sendCommand(kCmdUpdateApplication);
+    EXPECT_EQ(script.pending(), 0u);
+    destroyFrame();
+}
+
+TEST_F(UpdateCommandsUiTest, CheckUpdateHoldsTheFrameUntilItsEndThenUpdatesTheCatalogue)
+{
+    ASSERT_TRUE(createFrame());
+    m_pFrame->updates().m_fnWait = [](int) {};
+    sendCommand(kCmdCheckUpdate);
+    // The end arrives as message 32868 through the window's own queue.
+    EXPECT_TRUE(testenv::pumpUntil(
+        [this] {
+            std::lock_guard<std::mutex> lock(m_web.m_mutex);
+            return !m_web.m_sinceDates.empty();
+        },
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(testenv::pumpUntil(
+        [this] { return m_pFrame->IsEnabled() && m_pFrame->updates().canUpdateTrackMaps(); },
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(m_pFrame->updates().canCheckUpdate());
+    destroyFrame();
+}
+} // namespace

@@ -1,0 +1,175 @@
+#include "TrackMapDb.h"
+
+#include "CatalogueFixture.h"
+
+#include "Platform/Utf.h"
+#include "support/DebugLogCapture.h"
+#include "support/LeBytes.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Serves a one-gate file for every gate address and a few bytes for every picture, and keeps
+// the addresses asked for.
+class FakeFetcher : public trackFileFetcher_V
+{
+public:
+    bool fetchToFile(const CString& address, const CString& path) override
+    {
+        m_asked.push_back(plat::wideToUtf8(address.str()));
+        const std::string target = plat::wideToUtf8(path.str());
+        if (m_asked.back().ends_with(".bcnx"))
+        {
+            testenv::LeBytes b(244);
+            b.put<int32_t>(0, 7)
+                .put<int32_t>(176, 1)
+                .put<double>(216, 25.0)
+                .put<double>(224, 121.0)
+                .put<int32_t>(236, 12);
+            b.writeTo(target);
+        }
+        else
+        {
+            testenv::LeBytes(4).putText(0, "PNG!").writeTo(target);
+        }
+        return true;
+    }
+    std::vector<std::string> m_asked;
+};
+
+class RecordingProgress : public sharedProgress_V
+{
+public:
+    void showProgress() override { m_events.push_back("show"); }
+    void setProgress(int position, const CString& text) override
+    {
+        m_events.push_back(std::to_string(position) + " " + plat::wideToUtf8(text.str()));
+    }
+    void hideProgress() override { m_events.push_back("hide"); }
+    std::vector<std::string> m_events;
+};
+
+TrackMap_S reported(int mapId, const wchar_t* sName, int updateDate, const wchar_t* url = nullptr)
+{
+    TrackMap_S r;
+    r.mapId = mapId;
+    r.trackType = 1;
+    r.status = 1;
+    r.sName = sName;
+    r.fName = CString(L"{\"EN\":\"") + sName + L"\"}";
+    r.lat = 25.0;
+    r.lon = 121.0;
+    r.boundary = L"{\"LBLat\":24.9,\"LBLon\":120.9,\"RTLat\":25.1,\"RTLon\":121.1}";
+    r.bcnxUrl = url ? CString(url) : CString(L"https://storage.test/maps/") + sName + L".bcnx";
+    r.updateDate = updateDate;
+    return r;
+}
+
+class CatalogueUpdateTest : public testing::Test
+{
+protected:
+    void SetUp() override { m_data = testenv::makeTempDir("catupd"); }
+    void TearDown() override { db().rootAt(CString(plat::utf8ToWide(m_data))); }
+
+    void useCatalogue(const std::vector<testcat::Row>& rows)
+    {
+        testcat::writeCatalogue(m_data, rows);
+        db().rootAt(CString(plat::utf8ToWide(m_data)));
+    }
+    static CTrackMapDb& db() { return CTrackMapDb::getInstance(); }
+    bool exists(const std::string& rel) const { return fs::exists(m_data + "/" + rel); }
+    int storedDate(int mapId)
+    {
+        TrackMap_S row;
+        return db().queryTrackMapById(mapId, &row, false) ? row.updateDate : -1;
+    }
+
+    std::string m_data;
+    FakeFetcher m_fetcher;
+    RecordingProgress m_progress;
+};
+
+TEST_F(CatalogueUpdateTest, OnlyNewerRowsAreWrittenFetchedAndCounted)
+{
+    useCatalogue({{2, 0, 1, 1, "Bravo", "{}", 30, 130, {0, 0, 1, 1}, "https://old/Bravo.bcnx", 500},
+                  {3, 0, 1, 1, "Charlie", "{}", 30, 130, {0, 0, 1, 1}, "https://old/Charlie.bcnx", 100}});
+    // New, not newer than the stored row, newer.
+    const TrackMap_S rows[] = {reported(1, L"Alpha", 10), reported(2, L"Bravo", 500),
+                               reported(3, L"Charlie", 200)};
+
+    db().applyPartialUpdate(rows, 3, m_fetcher, &m_progress);
+
+    EXPECT_EQ(m_progress.m_events, (std::vector<std::string>{"show", "0 ", "0 Update Tracks (1 / 3)",
+                                                             "100 Update Tracks (3 / 3)", "hide"}));
+    EXPECT_EQ(storedDate(1), 10);
+    EXPECT_EQ(storedDate(3), 200);
+    TrackMap_S bravo;
+    ASSERT_TRUE(db().queryTrackMapById(2, &bravo, false));
+    EXPECT_EQ(bravo.bcnxUrl, CString(L"https://old/Bravo.bcnx"));
+    EXPECT_EQ(m_fetcher.m_asked, (std::vector<std::string>{"https://storage.test/maps/Alpha.bcnx",
+                                                           "https://storage.test/maps/Alpha_pc.png",
+                                                           "https://storage.test/maps/Charlie.bcnx",
+                                                           "https://storage.test/maps/Charlie_pc.png"}));
+    for (const char* rel :
+         {"maps/bcnx/Alpha_1.bcnx", "maps/png/Alpha_1.png", "TrackMap/Alpha/Alpha.txt",
+          "TrackMap/Alpha/Alpha.bcn", "TrackMap/Alpha/Alpha.bak", "TrackMap/Charlie/Charlie.bcn"})
+        EXPECT_TRUE(exists(rel)) << rel;
+    EXPECT_FALSE(exists("TrackMap/Bravo"));
+}
+
+TEST_F(CatalogueUpdateTest, EmptyCatalogueTakesEveryRowWithoutProgress)
+{
+    useCatalogue({});
+    db().disablePictureDownload();
+    const TrackMap_S rows[] = {reported(1, L"Alpha", 10), reported(2, L"Bravo", 20)};
+
+    db().applyPartialUpdate(rows, 2, m_fetcher, &m_progress);
+
+    EXPECT_TRUE(m_progress.m_events.empty());
+    EXPECT_EQ(storedDate(1), 10);
+    EXPECT_EQ(storedDate(2), 20);
+    EXPECT_TRUE(exists("maps/bcnx/Alpha_1.bcnx"));
+    EXPECT_TRUE(exists("maps/bcnx/Bravo_2.bcnx"));
+    EXPECT_TRUE(exists("TrackMap/Bravo/Bravo.bcn"));
+    EXPECT_FALSE(exists("maps/png"));
+}
+
+TEST_F(CatalogueUpdateTest, NoRowsMeansNoWork)
+{
+    useCatalogue({});
+    fs::remove(m_data + "/maps/maps.db");
+    db().applyPartialUpdate(nullptr, 0, m_fetcher, &m_progress);
+    const TrackMap_S one = reported(1, L"Alpha", 10);
+    db().applyPartialUpdate(&one, 0, m_fetcher, &m_progress);
+    EXPECT_FALSE(exists("maps/maps.db"));
+    EXPECT_TRUE(m_fetcher.m_asked.empty());
+}
+
+TEST_F(CatalogueUpdateTest, UnsafeNamesAndAddressesKeepTheRowButGetNoFiles)
+{
+    useCatalogue({});
+    testenv::DebugLogCapture log;
+    const TrackMap_S rows[] = {reported(1, L"../x", 10), reported(2, L"", 10), reported(3, L"a/b", 10),
+                               reported(4, L"Local", 10, L"file:///etc/passwd")};
+
+    db().applyPartialUpdate(rows, 4, m_fetcher, nullptr);
+
+    for (int id = 1; id <= 4; ++id)
+        EXPECT_EQ(storedDate(id), 10) << id;
+    EXPECT_TRUE(m_fetcher.m_asked.empty());
+    EXPECT_FALSE(exists("x"));
+    EXPECT_FALSE(exists("TrackMap/x"));
+    EXPECT_FALSE(exists("maps/bcnx/Local_4.bcnx"));
+    EXPECT_NE(log.text().find(L"not a file name"), std::wstring::npos);
+    EXPECT_NE(log.text().find(L"not http(s)"), std::wstring::npos);
+}
+
+} // namespace

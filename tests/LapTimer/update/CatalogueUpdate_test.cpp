@@ -1,0 +1,213 @@
+#include "CatalogueUpdate.h"
+
+#include "FrameDisableCount.h"
+#include "LapTimer/stores/CatalogueFixture.h"
+#include "LocalTrackDb.h"
+#include "RegistrySetting.h"
+#include "SessListDb.h"
+#include "TrackMapDb.h"
+
+#include "Platform/Utf.h"
+#include "support/DebugLogCapture.h"
+#include "support/FakeGuiServices.h"
+#include "support/FrameStores.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+class NullFetcher : public trackFileFetcher_V
+{
+public:
+    bool fetchToFile(const CString& address, const CString& path) override
+    {
+        m_asked.push_back(plat::wideToUtf8(address.str()));
+        if (m_asked.back().find("broken") != std::string::npos)
+            return false;
+        testenv::writeFile(plat::wideToUtf8(path.str()), "x");
+        return true;
+    }
+    std::vector<std::string> m_asked;
+};
+
+class RecordingProgress : public sharedProgress_V
+{
+public:
+    void showProgress() override { m_events.push_back("show"); }
+    void setProgress(int position, const CString& text) override
+    {
+        m_events.push_back(std::to_string(position) + " " + plat::wideToUtf8(text.str()));
+    }
+    void hideProgress() override { m_events.push_back("hide"); }
+    std::vector<std::string> m_events;
+};
+
+class SpyFrame : public catalogueFrame_V, public frameWindow_V
+{
+public:
+    void reCalculateSession(int sessId) override { m_recalculated.push_back(sessId); }
+    void postRefreshViews() override { ++m_nRefreshes; }
+    bool startTrackImagePhase() override
+    {
+        ++m_nImagePhases;
+        return m_bTimerSets;
+    }
+    void enableFrame(bool enable) override { m_enables.push_back(enable); }
+    std::vector<int> m_recalculated;
+    int m_nRefreshes = 0;
+    int m_nImagePhases = 0;
+    bool m_bTimerSets = true;
+    std::vector<bool> m_enables;
+};
+
+TrackMap_S changed(int mapId, int updateDate)
+{
+    TrackMap_S r;
+    r.mapId = mapId;
+    r.trackType = 1;
+    r.status = 1;
+    r.sName = CString(L"T") + CString(std::to_wstring(mapId));
+    r.boundary = L"{\"LBLat\":24.9,\"LBLon\":120.9,\"RTLat\":25.1,\"RTLon\":121.1}";
+    r.bcnxUrl = L"https://storage.test/" + r.sName + L".bcnx";
+    r.updateDate = updateDate;
+    return r;
+}
+
+class CatalogueRunTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_data = testenv::makeTempDir("data");
+        testenv::rerootFrameStores(testenv::makeTempDir("ws"), m_data);
+        testcat::writeCatalogue(m_data,
+                                {{1, 0, 1, 1, "T1", "{}", 25, 121, {24.9, 120.9, 25.1, 121.1}, "", 100},
+                                 {2, 0, 1, 1, "T2", "{}", 25, 121, {24.9, 120.9, 25.1, 121.1}, "", 100},
+                                 {3, 0, 1, 1, "T3", "{}", 25, 121, {24.9, 120.9, 25.1, 121.1}, "", 500}});
+        CTrackMapDb::getInstance().rootAt(CString(plat::utf8ToWide(m_data)));
+        CLocalTrackDb::getInstance().rootAt(CString(plat::utf8ToWide(m_data)));
+        testenv::testGuiServices().reset();
+        m_disable.setWindow(&m_frame);
+        m_in.maps = &CTrackMapDb::getInstance();
+        m_in.localTracks = &CLocalTrackDb::getInstance();
+        m_in.sessions = CSessListDb::getInstance();
+        m_in.fetcher = &m_fetcher;
+        m_in.progress = &m_progress;
+        m_in.frameDisable = &m_disable;
+        m_in.changedTracks = [this](int since) {
+            m_sinceDates.push_back(since);
+            return m_answer;
+        };
+    }
+    void TearDown() override { CRegistrySetting::g_SetTrackMapDownloaded(false); }
+
+    void addSessions(int mapId, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            SessList_S s;
+            s.mapId = mapId;
+            s.sName = L"session";
+            ASSERT_GT(CSessListDb::getInstance()->insertSession(s), 0);
+        }
+    }
+    std::vector<CString> messages() { return testenv::testGuiServices().messages(); }
+
+    std::string m_data;
+    NullFetcher m_fetcher;
+    RecordingProgress m_progress;
+    SpyFrame m_frame;
+    CFrameDisableCount m_disable;
+    CatalogueUpdateInputs_S m_in;
+    std::vector<TrackMap_S> m_answer;
+    std::vector<int> m_sinceDates;
+};
+
+TEST_F(CatalogueRunTest, NothingNewIsToldOnlyAfterTheMenu)
+{
+    CRegistrySetting::g_SetTrackMapDownloaded(true);
+    runCatalogueUpdate(m_in, m_frame, false);
+    EXPECT_TRUE(messages().empty());
+    runCatalogueUpdate(m_in, m_frame, true);
+    EXPECT_EQ(messages(), (std::vector<CString>{L"TrackMap is the last version."}));
+    EXPECT_EQ(m_sinceDates, (std::vector<int>{500, 500}));
+    EXPECT_EQ(m_frame.m_enables, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(m_frame.m_nImagePhases, 0);
+}
+
+TEST_F(CatalogueRunTest, ChangedTracksDropLocalCopiesAndReanalyseTheirSessions)
+{
+    CRegistrySetting::g_SetTrackMapDownloaded(true);
+    LocalTrack_S copy;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByMapId(1, &copy));
+    addSessions(1, 2);
+    addSessions(3, 1);
+    // Track 3 is not newer than its row: not rewritten, yet its sessions are analysed again.
+    m_answer = {changed(1, 200), changed(2, 200), changed(3, 500)};
+
+    runCatalogueUpdate(m_in, m_frame, false);
+
+    EXPECT_EQ(m_frame.m_recalculated.size(), 3u);
+    EXPECT_EQ(m_frame.m_nRefreshes, 2);
+    LocalTrack_S gone;
+    EXPECT_FALSE(CLocalTrackDb::getInstance().queryTrackByMapIdAndEdit(1, &gone, false) &&
+                 gone.id == copy.id);
+    EXPECT_EQ(m_fetcher.m_asked.size(), 4u) << "rows 1 and 2 with their pictures";
+    const std::vector<std::string> expected = {"show",
+                                               "0 ",
+                                               "0 Update Tracks (1 / 3)",
+                                               "33 Update Tracks (2 / 3)",
+                                               "hide",
+                                               "show",
+                                               "0 ",
+                                               "0 Applying the track, please wait... (1 / 2)",
+                                               "100 Applying the track, please wait... (2 / 2)",
+                                               "hide",
+                                               "show",
+                                               "0 ",
+                                               "100 Applying the track, please wait... (1 / 1)",
+                                               "hide"};
+    EXPECT_EQ(m_progress.m_events, expected);
+    EXPECT_EQ(messages(), (std::vector<CString>{L"Update Completed!"}));
+    EXPECT_EQ(m_frame.m_enables, (std::vector<bool>{false, true}));
+}
+
+TEST_F(CatalogueRunTest, PicturesNotYetFetchedHandOverToThePicturePhase)
+{
+    m_answer = {changed(1, 200)};
+    runCatalogueUpdate(m_in, m_frame, true);
+    EXPECT_EQ(m_frame.m_nImagePhases, 1);
+    EXPECT_TRUE(messages().empty());
+
+    m_frame.m_bTimerSets = false;
+    runCatalogueUpdate(m_in, m_frame, true);
+    EXPECT_EQ(messages(),
+              (std::vector<CString>{L"[thread_partial_update_tracks] Error: SetTimer failed..."}));
+}
+
+TEST_F(CatalogueRunTest, AFailingPictureIsLoggedOnceAndStillCounted)
+{
+    testenv::DebugLogCapture log;
+    int done = 0;
+    downloadTrackImages({L"https://s/a_pc.png", L"https://s/broken_pc.png", L"file:///etc/passwd"},
+                        {L"a_1.png", L"broken_2.png", L"c_3.png"}, CString(plat::utf8ToWide(m_data)),
+                        m_fetcher, [&done] { ++done; });
+    EXPECT_EQ(done, 3);
+    EXPECT_TRUE(std::filesystem::exists(m_data + "/maps/png/a_1.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_data + "/maps/png/c_3.png"));
+    const std::wstring text = log.text();
+    EXPECT_NE(text.find(L"[downloadMapImg] download all track map img [https://s/broken_pc.png] ... [fail]"),
+              std::wstring::npos);
+    EXPECT_NE(text.find(L"[file:///etc/passwd] ... [fail]"), std::wstring::npos);
+    EXPECT_EQ(m_fetcher.m_asked.size(), 2u);
+
+    done = 0;
+    downloadTrackImages({}, {}, CString(plat::utf8ToWide(m_data)), m_fetcher, [&done] { ++done; });
+    EXPECT_EQ(done, 0);
+}
+} // namespace
