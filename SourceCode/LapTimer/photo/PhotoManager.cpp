@@ -194,6 +194,7 @@ CPhoto* CPhotoManager::addPhoto(const CString& path)
         addMediaItem(path);
         return nullptr;
     }
+    ++m_nPhotosLoaded;
     insertPhoto(photo);
     return photo;
 }
@@ -221,7 +222,9 @@ bool CPhotoManager::addFolder(const CString& folder, bool recursive, const Progr
     for (int i = 0; i < n; ++i)
     {
         const CString path(plat::utf8ToWide(entries[static_cast<size_t>(i)].string()));
-        if (progress && !progress(i * 100 / n, path))
+        CString text;
+        text.Format(L"%d %s", m_nPhotosLoaded, path.GetString());
+        if (progress && !progress(i * 100 / n, text))
         {
             completed = false;
             break;

@@ -59,7 +59,7 @@ public:
     CPhoto* addPhoto(const CString& path);
     void addMediaItem(const CString& path);
     // The folder's entries in name order, sub-folders only when recursive; progress i * 100 / n
-    // before entry i. False when the progress asked to stop.
+    // before entry i with "<photos added so far> <path>". False when the progress asked to stop.
     bool addFolder(const CString& folder, bool recursive, const Progress_T& progress);
     // Both lists afresh from the project's file records. A record whose file cannot be read now
     // is kept (its drive may only be unmounted); it just gets no item.
@@ -116,4 +116,6 @@ private:
     int m_nNotifyId = 0;
     std::unordered_map<std::wstring, CPhoto*> m_pathMap;
     int m_nPlaceRadius = 50;
+    // Photos this manager took in since it was made.
+    int m_nPhotosLoaded = 0;
 };

@@ -99,11 +99,14 @@ TEST_F(ManagerTest, AddFolderReportsEachEntryAndStopsWhenAsked)
     std::ofstream(dir + "/3.mp4") << "video";
     photo("4.jpg", stamp(kStart + 200));
     std::vector<int> percents;
-    EXPECT_TRUE(mgr->addFolder(CString(plat::utf8ToWide(dir)), false, [&](int percent, const CString&) {
+    std::vector<CString> texts;
+    EXPECT_TRUE(mgr->addFolder(CString(plat::utf8ToWide(dir)), false, [&](int percent, const CString& text) {
         percents.push_back(percent);
+        texts.push_back(text);
         return true;
     }));
     EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75}));
+    EXPECT_EQ(texts[2], CString(L"2 ") + CString(plat::utf8ToWide(dir + "/3.mp4")));
     EXPECT_EQ(mgr->getPhotoCount(), 3);
     EXPECT_EQ(mgr->getMediaCount(), 1);
     // Sorted by time, the cursor on the first.
