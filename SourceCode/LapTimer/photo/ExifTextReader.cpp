@@ -96,44 +96,44 @@ void CExifTextReader::readOrientation(const CString& value)
 
 void CExifTextReader::readMake(const CString& value)
 {
-    m_strMake = value;
+    m_camera.make = value;
 }
 
 void CExifTextReader::readModel(const CString& value)
 {
-    m_strModel = value;
+    m_camera.model = value;
 }
 
 void CExifTextReader::readFlash(const CString& value)
 {
     // Bits 0 and 1: fired, or a return was detected; 16 alone means "off".
     if (std::wcstol(value, nullptr, 10) & 3)
-        m_bFlashFired = true;
+        m_camera.flashFired = true;
 }
 
 void CExifTextReader::readFocalLength(const CString& value)
 {
-    m_dFocalLength = std::wcstod(value, nullptr);
+    m_camera.focalLength = std::wcstod(value, nullptr);
 }
 
 void CExifTextReader::readExposureTime(const CString& value)
 {
-    m_nExposure = exposureFromSeconds(std::wcstod(value, nullptr));
+    m_camera.exposure = exposureFromSeconds(std::wcstod(value, nullptr));
 }
 
 void CExifTextReader::readFNumber(const CString& value)
 {
-    m_dFNumber = std::wcstod(value, nullptr);
+    m_camera.fNumber = std::wcstod(value, nullptr);
 }
 
 void CExifTextReader::readIso(const CString& value)
 {
-    m_nIso = static_cast<int>(std::wcstol(value, nullptr, 10));
+    m_camera.iso = static_cast<int>(std::wcstol(value, nullptr, 10));
 }
 
 void CExifTextReader::readExposureBias(const CString& value)
 {
-    m_dExposureBias = std::wcstod(value, nullptr);
+    m_camera.exposureBias = std::wcstod(value, nullptr);
 }
 
 void CExifTextReader::readImageWidth(const CString& value)

@@ -6,6 +6,20 @@
 
 #include <cstdint>
 
+// What a photo's tags say about the camera and the shot.
+struct PhotoCamera_S
+{
+    CString make;
+    CString model;
+    bool flashFired = false;
+    double focalLength = 0; // millimetres
+    // Negative: whole seconds; positive: N of 1/N s rounded to tens as cameras print it.
+    int exposure = 1;
+    double fNumber = 0;
+    int iso = 0;
+    double exposureBias = 0; // EV
+};
+
 class CExifTextReader
 {
 public:
@@ -34,15 +48,7 @@ public:
     double getLongitude() const { return m_dLongitude; }
     bool hasPosition() const { return m_bHasPosition; }
     int getOrientation() const { return m_nOrientation; }
-    const CString& getMake() const { return m_strMake; }
-    const CString& getModel() const { return m_strModel; }
-    bool flashFired() const { return m_bFlashFired; }
-    double getFocalLength() const { return m_dFocalLength; }
-    // Negative: whole seconds; positive: N of 1/N s rounded to tens as cameras print it.
-    int getExposure() const { return m_nExposure; }
-    double getFNumber() const { return m_dFNumber; }
-    int getIso() const { return m_nIso; }
-    double getExposureBias() const { return m_dExposureBias; }
+    const PhotoCamera_S& getCamera() const { return m_camera; }
     // The stored image's size in pixels; 0 when the listing has none.
     int getImageWidth() const { return m_nImageWidth; }
     int getImageHeight() const { return m_nImageHeight; }
@@ -55,14 +61,7 @@ private:
     double m_dLongitude = 0;
     bool m_bHasPosition = false;
     int m_nOrientation = 1;
-    CString m_strMake;
-    CString m_strModel;
-    bool m_bFlashFired = false;
-    double m_dFocalLength = 0;
-    int m_nExposure = 1;
-    double m_dFNumber = 0;
-    int m_nIso = 0;
-    double m_dExposureBias = 0;
+    PhotoCamera_S m_camera;
     int m_nImageWidth = 0;
     int m_nImageHeight = 0;
 };

@@ -1,10 +1,10 @@
 #include "ExifToolRunner.h"
 
+#include "Platform/ChildOutput.h"
 #include "Platform/Utf.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -60,34 +60,7 @@ bool CExifToolRunner::run(const std::vector<CString>& options, const std::vector
     // The pipe ends when the tool and every child it left holding its output have ended.
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + m_limit;
-    bool timedOut = false;
-    for (;;)
-    {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                .count();
-        if (left <= 0)
-        {
-            timedOut = true;
-            break;
-        }
-        pollfd p{out[0], POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-        {
-            timedOut = r == 0;
-            break;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
+    bool timedOut = !plat::readChildOutput(out[0], deadline, text);
     ::close(out[0]);
     // A tool that closed its output may still be running: it gets the rest of the limit.
     int status = 0;

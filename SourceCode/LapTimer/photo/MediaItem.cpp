@@ -4,7 +4,6 @@
 #include "hxlFile.h"
 #include "hxlPOI.h"
 
-#include "utList.h"
 
 namespace
 {
@@ -98,10 +97,5 @@ bool CMediaItem::getPosition(double* latitude, double* longitude, double* altitu
 
 CMediaItem* getMediaOfPoi(const hxlPOI_C* poi)
 {
-    if (!poi)
-        return nullptr;
-    utList_C files;
-    poi->getAttachedFiles(files, hxlFile_C::kindMedia);
-    utListNode_S* head = files.headPosition();
-    return head ? static_cast<CMediaItem*>(static_cast<hxlFile_C*>(head->item)->getRuntimeObject()) : nullptr;
+    return static_cast<CMediaItem*>(hxlRuntimeObjectOfPoi(poi, hxlFile_C::kindMedia));
 }

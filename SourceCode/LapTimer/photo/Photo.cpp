@@ -11,7 +11,6 @@
 #include "hxlPOI.h"
 
 #include "Platform/Utf.h"
-#include "utList.h"
 
 #include <cmath>
 #include <filesystem>
@@ -116,14 +115,7 @@ bool CPhoto::readExifTool(const CString& path)
     // A camera that turned the picture itself stores it higher than wide and leaves the tag.
     if (reader.getImageWidth() > reader.getImageHeight())
         m_nOrientation = reader.getOrientation();
-    m_strMake = reader.getMake();
-    m_strModel = reader.getModel();
-    m_bFlashFired = reader.flashFired();
-    m_dFocalLength = reader.getFocalLength();
-    m_nExposure = reader.getExposure();
-    m_dFNumber = reader.getFNumber();
-    m_nIso = reader.getIso();
-    m_dExposureBias = reader.getExposureBias();
+    m_camera = reader.getCamera();
     return true;
 }
 
@@ -192,12 +184,7 @@ void CPhoto::setPlaceMark(hxlPOI_C* poi, bool byHand)
 
 CPhoto* getPhotoOfPoi(const hxlPOI_C* poi)
 {
-    if (!poi)
-        return nullptr;
-    utList_C files;
-    poi->getAttachedFiles(files, hxlFile_C::kindPhoto);
-    utListNode_S* head = files.headPosition();
-    return head ? static_cast<CPhoto*>(static_cast<hxlFile_C*>(head->item)->getRuntimeObject()) : nullptr;
+    return static_cast<CPhoto*>(hxlRuntimeObjectOfPoi(poi, hxlFile_C::kindPhoto));
 }
 
 bool CPhoto::rewriteWithTool(const std::vector<CString>& options)

@@ -6,6 +6,7 @@
 // Tags are read through the outside tag tool (photoTagTool) on a private copy of the file; the
 // user's file is never handed to the tool directly.
 
+#include "ExifTextReader.h"
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
@@ -61,19 +62,13 @@ public:
     const CString& getName() const { return m_strName; }
     const CString& getSourcePath() const { return m_strSourcePath; }
     const CString& getWorkingPath() const { return m_strWorkingPath; }
-    const CString& getCameraModel() const { return m_strModel; }
-    const CString& getMake() const { return m_strMake; }
+    const CString& getCameraModel() const { return m_camera.model; }
+    const PhotoCamera_S& getCamera() const { return m_camera; }
     hxlFile_C* getFileRecord() const { return m_pFileRecord; }
     bool hasExif() const { return m_bHasExif; }
     bool hasStoredPosition() const { return m_bPositionStored; }
     bool isPositionChanged() const { return m_bPositionChanged; }
     int getOrientation() const { return m_nOrientation; }
-    bool flashFired() const { return m_bFlashFired; }
-    double getFocalLength() const { return m_dFocalLength; }
-    int getExposure() const { return m_nExposure; }
-    double getFNumber() const { return m_dFNumber; }
-    int getIso() const { return m_nIso; }
-    double getExposureBias() const { return m_dExposureBias; }
     hxlWayPoint_C* getMatchedWayPoint() const { return m_pMatched; }
     void setMatchedWayPoint(hxlWayPoint_C* point) { m_pMatched = point; }
     bool isBoundByHand() const { return m_bBoundByHand; }
@@ -111,14 +106,7 @@ private:
     bool m_bPositionChanged = false;
     hxlFile_C* m_pFileRecord = nullptr;
     int m_nOrientation = 0;
-    CString m_strMake;
-    CString m_strModel;
-    bool m_bFlashFired = false;
-    double m_dFocalLength = 0;
-    int m_nExposure = 0;
-    double m_dFNumber = 0;
-    int m_nIso = 0;
-    double m_dExposureBias = 0;
+    PhotoCamera_S m_camera;
     int m_nTimeOffset;
     int m_nTimeOffset2;
     CString m_strCaption;

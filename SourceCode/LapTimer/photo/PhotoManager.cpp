@@ -46,6 +46,29 @@ template <class T> void relink(std::vector<T*>& items, T*& first, T*& last)
     }
 }
 
+// Both links are set, so a walk backwards from the old head reaches the new one.
+template <class T> void pushFront(T* item, T*& first, T*& last, T*& cursor)
+{
+    item->m_pPrev = nullptr;
+    item->m_pNext = first;
+    if (first)
+        first->m_pPrev = item;
+    first = item;
+    if (!last)
+        last = item;
+    if (!cursor)
+        cursor = item;
+}
+
+// A cursor on the item moves to the next one, or the previous one after the last.
+template <class T> void unlinkItem(T* item, T*& first, T*& last, T*& cursor)
+{
+    if (cursor == item)
+        cursor = item->m_pNext ? item->m_pNext : item->m_pPrev;
+    (item->m_pPrev ? item->m_pPrev->m_pNext : first) = item->m_pNext;
+    (item->m_pNext ? item->m_pNext->m_pPrev : last) = item->m_pPrev;
+}
+
 template <class T> std::vector<T*> itemsOf(T* first)
 {
     std::vector<T*> out;
@@ -137,16 +160,7 @@ int CPhotoManager::photosOfPlaceMark(const hxlPOI_C* poi, utList_C& list) const
 
 void CPhotoManager::insertPhoto(CPhoto* photo)
 {
-    // Both links, so a walk backwards from the old head reaches the new one.
-    photo->m_pPrev = nullptr;
-    photo->m_pNext = m_pFirstPhoto;
-    if (m_pFirstPhoto)
-        m_pFirstPhoto->m_pPrev = photo;
-    m_pFirstPhoto = photo;
-    if (!m_pLastPhoto)
-        m_pLastPhoto = photo;
-    if (!m_pCurPhoto)
-        m_pCurPhoto = photo;
+    pushFront(photo, m_pFirstPhoto, m_pLastPhoto, m_pCurPhoto);
     ++m_nPhotos;
     m_pathMap[photo->getSourcePath().str()] = photo;
     m_bUnsorted = true;
@@ -154,15 +168,7 @@ void CPhotoManager::insertPhoto(CPhoto* photo)
 
 void CPhotoManager::insertMediaItem(CMediaItem* item)
 {
-    item->m_pPrev = nullptr;
-    item->m_pNext = m_pFirstMedia;
-    if (m_pFirstMedia)
-        m_pFirstMedia->m_pPrev = item;
-    m_pFirstMedia = item;
-    if (!m_pLastMedia)
-        m_pLastMedia = item;
-    if (!m_pCurMedia)
-        m_pCurMedia = item;
+    pushFront(item, m_pFirstMedia, m_pLastMedia, m_pCurMedia);
     ++m_nMedia;
     m_bUnsorted = true;
 }
@@ -303,24 +309,6 @@ void CPhotoManager::loadFromProject()
     m_pCurMedia = m_pFirstMedia;
 }
 
-void CPhotoManager::unlinkPhoto(CPhoto* photo)
-{
-    if (m_pCurPhoto == photo)
-        m_pCurPhoto = photo->m_pNext ? photo->m_pNext : photo->m_pPrev;
-    (photo->m_pPrev ? photo->m_pPrev->m_pNext : m_pFirstPhoto) = photo->m_pNext;
-    (photo->m_pNext ? photo->m_pNext->m_pPrev : m_pLastPhoto) = photo->m_pPrev;
-    --m_nPhotos;
-}
-
-void CPhotoManager::unlinkMediaItem(CMediaItem* item)
-{
-    if (m_pCurMedia == item)
-        m_pCurMedia = item->m_pNext ? item->m_pNext : item->m_pPrev;
-    (item->m_pPrev ? item->m_pPrev->m_pNext : m_pFirstMedia) = item->m_pNext;
-    (item->m_pNext ? item->m_pNext->m_pPrev : m_pLastMedia) = item->m_pPrev;
-    --m_nMedia;
-}
-
 void CPhotoManager::dropEmptyAutoPlaceMark(hxlPOI_C* poi, bool broadcast)
 {
     utList_C files;
@@ -340,7 +328,8 @@ void CPhotoManager::removePhoto(CPhoto* photo)
         return;
     hxlPOI_C* poi = photo->getPlaceMark();
     m_pathMap.erase(photo->getSourcePath().str());
-    unlinkPhoto(photo);
+    unlinkItem(photo, m_pFirstPhoto, m_pLastPhoto, m_pCurPhoto);
+    --m_nPhotos;
     hxlDeleteFileRecord(photo->getFileRecord());
     delete photo;
     dropEmptyAutoPlaceMark(poi, true);
@@ -351,7 +340,8 @@ void CPhotoManager::removeMediaItem(CMediaItem* item)
     if (!item)
         return;
     hxlPOI_C* poi = item->getPlaceMark();
-    unlinkMediaItem(item);
+    unlinkItem(item, m_pFirstMedia, m_pLastMedia, m_pCurMedia);
+    --m_nMedia;
     hxlDeleteFileRecord(item->getFileRecord());
     delete item;
     dropEmptyAutoPlaceMark(poi, false);

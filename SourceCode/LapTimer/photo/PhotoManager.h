@@ -85,8 +85,6 @@ private:
     static int onToolNotify(int senderId, unsigned code, void* data, void* userData);
     void insertPhoto(CPhoto* photo);
     void insertMediaItem(CMediaItem* item);
-    void unlinkPhoto(CPhoto* photo);
-    void unlinkMediaItem(CMediaItem* item);
     void dropEmptyAutoPlaceMark(hxlPOI_C* poi, bool broadcast);
     void placePhoto(CPhoto* photo);
     void placeMediaItem(CMediaItem* item);

@@ -127,3 +127,13 @@ int hxlListFiles(const hxlDoc_C* doc, utList_C& list, int kind)
     }
     return n;
 }
+
+void* hxlRuntimeObjectOfPoi(const hxlPOI_C* poi, uint8_t kind)
+{
+    if (!poi)
+        return nullptr;
+    utList_C files;
+    poi->getAttachedFiles(files, kind);
+    utListNode_S* head = files.headPosition();
+    return head ? static_cast<hxlFile_C*>(head->item)->getRuntimeObject() : nullptr;
+}

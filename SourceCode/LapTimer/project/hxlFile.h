@@ -44,5 +44,7 @@ hxlFile_C* hxlCreateFile(hxlDoc_C* doc, const wchar_t* name, const wchar_t* path
                          const wchar_t* caption, hxlPOI_C* poi);
 // Deletes the record with its tags and properties; false when it is already gone.
 bool hxlDeleteFileRecord(hxlFile_C* file);
+// The run-time object of the first file record of that kind attached to the point, or null.
+void* hxlRuntimeObjectOfPoi(const hxlPOI_C* poi, uint8_t kind);
 // Appends the live file records of one kind (5 photo, 7 media; 0 all) in store order; their count.
 int hxlListFiles(const hxlDoc_C* doc, utList_C& list, int kind);

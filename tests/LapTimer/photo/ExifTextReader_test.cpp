@@ -47,14 +47,14 @@ TEST(ExifTextReader, ReadsTheFieldsOfTheToolsListing)
     EXPECT_DOUBLE_EQ(r.getLatitude(), -33.8568);
     EXPECT_TRUE(r.hasPosition());
     EXPECT_DOUBLE_EQ(r.getLongitude(), 0); // a latitude alone still counts as a position
-    EXPECT_EQ(r.getExposure(), 250);
-    EXPECT_EQ(r.getMake(), CString(L"Maker Co"));
-    EXPECT_EQ(r.getModel(), CString(L"Model: X")); // only the first colon splits
-    EXPECT_TRUE(r.flashFired());
-    EXPECT_DOUBLE_EQ(r.getFocalLength(), 4.5);
-    EXPECT_DOUBLE_EQ(r.getFNumber(), 2.8);
-    EXPECT_EQ(r.getIso(), 200);
-    EXPECT_DOUBLE_EQ(r.getExposureBias(), -0.7);
+    EXPECT_EQ(r.getCamera().exposure, 250);
+    EXPECT_EQ(r.getCamera().make, CString(L"Maker Co"));
+    EXPECT_EQ(r.getCamera().model, CString(L"Model: X")); // only the first colon splits
+    EXPECT_TRUE(r.getCamera().flashFired);
+    EXPECT_DOUBLE_EQ(r.getCamera().focalLength, 4.5);
+    EXPECT_DOUBLE_EQ(r.getCamera().fNumber, 2.8);
+    EXPECT_EQ(r.getCamera().iso, 200);
+    EXPECT_DOUBLE_EQ(r.getCamera().exposureBias, -0.7);
     EXPECT_EQ(r.getOrientation(), 6);
 }
 
@@ -67,8 +67,8 @@ TEST(ExifTextReader, KeysMustMatchWholeAndTheLastRepeatWins)
                                         "ISO : 100\n"
                                         "ISO : 400\n")));
     EXPECT_FALSE(r.hasPosition()); // "GPS Latitude Ref" is not "GPS Latitude"; empty values skip
-    EXPECT_FALSE(r.flashFired());  // 16: flash off
-    EXPECT_EQ(r.getIso(), 400);
+    EXPECT_FALSE(r.getCamera().flashFired);  // 16: flash off
+    EXPECT_EQ(r.getCamera().iso, 400);
 }
 
 TEST(ExifTextReader, FilesThatGiveNothing)
@@ -77,7 +77,7 @@ TEST(ExifTextReader, FilesThatGiveNothing)
     EXPECT_TRUE(empty.readFile(writeListing("")));
     EXPECT_EQ(empty.getTime(), 0u);
     EXPECT_EQ(empty.getOrientation(), 1);
-    EXPECT_EQ(empty.getExposure(), 1);
+    EXPECT_EQ(empty.getCamera().exposure, 1);
 
     const std::string dir = testenv::makeTempDir("exif");
     for (const std::string& path : {dir + "/noext", dir + "/.exif", dir + "/missing.jpg", std::string("x")})
