@@ -87,6 +87,14 @@ bool gpsTimeOf(const hxlWayPoint_C* point, uint64_t* time)
     return true;
 }
 
+// In file-time units (100 ns).
+int64_t shiftSpan(bool forward, int days, int hours, int minutes, int seconds)
+{
+    const int64_t span =
+        days * 864000000000LL + hours * 36000000000LL + minutes * 600000000LL + seconds * 10000000LL;
+    return forward ? span : -span;
+}
+
 CString projectIcon(const CString& name)
 {
     return getProjectIconMgr().getIconPath(name + L".png").IsEmpty() ? CString() : name;
@@ -392,6 +400,104 @@ void CPhotoManager::setTimeOffset2(int minutes)
     m_nTimeOffset2 = minutes;
     for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
         p->setTimeOffset2(minutes);
+}
+
+int CPhotoManager::listCameraModels(std::vector<CString>& models)
+{
+    for (CPhoto* p = firstPhoto(); p; p = p->m_pNext)
+        if (!p->getCameraModel().IsEmpty() &&
+            std::find(models.begin(), models.end(), p->getCameraModel()) == models.end())
+            models.push_back(p->getCameraModel());
+    return static_cast<int>(models.size());
+}
+
+int CPhotoManager::photosOfCameraModel(utList_C& list, const CString& model)
+{
+    for (CPhoto* p = firstPhoto(); p; p = p->m_pNext)
+        if (p->getCameraModel() == model)
+            list.pushBack(p);
+    return list.count();
+}
+
+void CPhotoManager::collectPlaceMarks(const utList_C& photos, utList_C& placeMarks)
+{
+    std::vector<hxlPOI_C*> seen;
+    auto add = [&](hxlPOI_C* poi) {
+        if (poi && std::find(seen.begin(), seen.end(), poi) == seen.end())
+        {
+            seen.push_back(poi);
+            placeMarks.pushBack(poi);
+        }
+    };
+    for (utListNode_S* pos = photos.headPosition(); pos;)
+        add(static_cast<CPhoto*>(photos.getNext(pos))->getPlaceMark());
+    hxlDoc_C* doc = m_fnDoc();
+    if (!doc)
+        return;
+    utList_C pois;
+    doc->listPOIs(pois, nullptr, zqGeoBox_C());
+    for (utListNode_S* pos = pois.headPosition(); pos;)
+    {
+        auto* poi = static_cast<hxlPOI_C*>(pois.getNext(pos));
+        if (!isAutoBound(poi))
+            add(poi);
+    }
+}
+
+bool CPhotoManager::walkPhotos(const std::vector<CPhoto*>& photos, const std::function<bool(CPhoto*)>& step,
+                               const Progress_T& progress, std::vector<CString>* failed)
+{
+    int done = 0;
+    for (CPhoto* p : photos)
+    {
+        if (!step(p) && failed)
+            failed->push_back(p->getName());
+        ++done;
+        if (progress && !progress(m_nPhotos > 0 ? done * 100 / m_nPhotos : 100, p->getName()))
+            return false;
+    }
+    return true;
+}
+
+bool CPhotoManager::shiftPhotoTimes(const utList_C& photos, bool forward, int days, int hours, int minutes,
+                                    int seconds, const Progress_T& progress, std::vector<CString>* failed)
+{
+    const int64_t span = shiftSpan(forward, days, hours, minutes, seconds);
+    if (span == 0)
+        return false;
+    std::vector<CPhoto*> list;
+    for (utListNode_S* pos = photos.headPosition(); pos;)
+        list.push_back(static_cast<CPhoto*>(photos.getNext(pos)));
+    walkPhotos(list, [span](CPhoto* p) { return p->shiftTime(span); }, progress, failed);
+    m_bUnsorted = true;
+    return true;
+}
+
+bool CPhotoManager::shiftAllTimes(bool forward, int days, int hours, int minutes, int seconds,
+                                  const Progress_T& progress, std::vector<CString>* failed)
+{
+    utList_C all;
+    for (CPhoto* p = firstPhoto(); p; p = p->m_pNext)
+        all.pushBack(p);
+    bool stopped = false;
+    const bool shifted = shiftPhotoTimes(all, forward, days, hours, minutes, seconds,
+                                         [&](int percent, const CString& name) {
+                                             stopped = progress && !progress(percent, name);
+                                             return !stopped;
+                                         },
+                                         failed);
+    if (!shifted || stopped)
+        return shifted;
+    const int64_t span = shiftSpan(forward, days, hours, minutes, seconds);
+    // Media items keep the time in the project only; their files are never changed.
+    for (CMediaItem* m = m_pFirstMedia; m; m = m->m_pNext)
+        m->shiftTime(span);
+    return true;
+}
+
+void CPhotoManager::writeAllPositions(const Progress_T& progress, std::vector<CString>* failed)
+{
+    walkPhotos(itemsOf(firstPhoto()), [](CPhoto* p) { return p->writePosition(); }, progress, failed);
 }
 
 void CPhotoManager::matchPhotosToTracks()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class CMediaItem;
 class CPhoto;
@@ -72,6 +73,26 @@ public:
     void sortPhotos();
     void sortMediaItems();
 
+    // Distinct non-empty camera models in photo order; their count.
+    int listCameraModels(std::vector<CString>& models);
+    int photosOfCameraModel(utList_C& list, const CString& model);
+    // The place marks of the photos of the list, then every point of interest of the project
+    // that is not an automatic place mark, each once.
+    void collectPlaceMarks(const utList_C& photos, utList_C& placeMarks);
+
+    // Moves every photo's time (written into its file) and every media item's time by the
+    // span the amounts give, backwards unless forward. False, with nothing changed, for a zero
+    // span. Progress names each photo done at done * 100 / photo count; false stops the walk.
+    // The names of photos whose file could not be written go to `failed`, for the caller to
+    // report once.
+    bool shiftAllTimes(bool forward, int days, int hours, int minutes, int seconds, const Progress_T& progress,
+                       std::vector<CString>* failed);
+    // The same for the photos of the list only.
+    bool shiftPhotoTimes(const utList_C& photos, bool forward, int days, int hours, int minutes, int seconds,
+                         const Progress_T& progress, std::vector<CString>* failed);
+    // Writes every changed position into its photo's file; failures as for the time shift.
+    void writeAllPositions(const Progress_T& progress, std::vector<CString>* failed);
+
     void setMatchWindow(int minutes) { m_nMatchMinutes = minutes; }
     void setTimeOffset(int minutes);
     void setTimeOffset2(int minutes);
@@ -82,6 +103,10 @@ public:
     void matchPhotosToTracks();
 
 private:
+    // Runs `step` on each photo, reporting progress and collecting failures; false when the
+    // progress asked to stop.
+    bool walkPhotos(const std::vector<CPhoto*>& photos, const std::function<bool(CPhoto*)>& step,
+                    const Progress_T& progress, std::vector<CString>* failed);
     static int onToolNotify(int senderId, unsigned code, void* data, void* userData);
     void insertPhoto(CPhoto* photo);
     void insertMediaItem(CMediaItem* item);

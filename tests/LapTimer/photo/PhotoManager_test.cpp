@@ -279,3 +279,64 @@ TEST_F(ManagerTest, MediaItemsGetTheMediaIconAndNoTimedTrackMatchesNothing)
     EXPECT_STREQ(item->getPlaceMark()->getStyle()->m_pIconName, L"media1.png");
     EXPECT_EQ(iconAsks, (std::vector<CString>{L"camera", L"media"}));
 }
+
+TEST_F(ManagerTest, TimeShiftMovesPhotosInTheirFilesAndMediaInTheProject)
+{
+    const CString first = photo("1.jpg", stamp(kStart));
+    mgr->addPhoto(first);
+    shoot("2.jpg", 60);
+    const std::string clip = dir + "/clip.mp4";
+    std::ofstream(clip) << "video";
+    const timespec times[2] = {{kStart, 0}, {kStart, 0}};
+    utimensat(AT_FDCWD, clip.c_str(), times, 0);
+    mgr->addMediaItem(CString(plat::utf8ToWide(clip)));
+
+    std::vector<CString> failed;
+    EXPECT_FALSE(mgr->shiftAllTimes(false, 0, 0, 0, 0, nullptr, &failed));
+    std::vector<int> percents;
+    EXPECT_TRUE(mgr->shiftAllTimes(false, 1, 0, 0, 0,
+                                   [&](int percent, const CString&) {
+                                       percents.push_back(percent);
+                                       return true;
+                                   },
+                                   &failed));
+    EXPECT_EQ(percents, (std::vector<int>{50, 100}));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(mgr->firstPhoto()->getTime(), fileTime(kStart - 86400));
+    EXPECT_EQ(mgr->firstMediaItem()->getTime(), fileTime(kStart - 86400));
+    // The file says so too.
+    EXPECT_EQ(CPhoto(first, 0, 0, nullptr, doc.get()).getTime(), fileTime(kStart - 86400));
+
+    // A file that cannot be written is named once; the walk goes on unless told to stop.
+    photoTagTool() = CExifToolRunner(L"/bin/false");
+    EXPECT_TRUE(mgr->shiftAllTimes(true, 0, 1, 0, 0, nullptr, &failed));
+    EXPECT_EQ(failed, (std::vector<CString>{L"1.jpg", L"2.jpg"}));
+    EXPECT_EQ(mgr->firstMediaItem()->getTime(), fileTime(kStart - 86400 + 3600));
+    failed.clear();
+    EXPECT_TRUE(mgr->shiftAllTimes(true, 0, 1, 0, 0, [](int, const CString&) { return false; }, &failed));
+    EXPECT_EQ(failed, std::vector<CString>{L"1.jpg"});
+    EXPECT_EQ(mgr->firstMediaItem()->getTime(), fileTime(kStart - 86400 + 3600)); // stopped before
+}
+
+TEST_F(ManagerTest, CameraModelsAndPositionWrites)
+{
+    CPhoto* a = shoot("a.jpg", 0, "Camera Model Name : X1\n");
+    shoot("b.jpg", 1, "Camera Model Name : X2\n");
+    shoot("c.jpg", 2, "Camera Model Name : X1\n");
+    shoot("d.jpg", 3);
+    std::vector<CString> models;
+    EXPECT_EQ(mgr->listCameraModels(models), 2);
+    EXPECT_EQ(models, (std::vector<CString>{L"X1", L"X2"}));
+    utList_C x1;
+    EXPECT_EQ(mgr->photosOfCameraModel(x1, L"X1"), 2);
+
+    a->setPosition(47, 8, 400);
+    std::vector<CString> failed;
+    mgr->writeAllPositions(nullptr, &failed);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_FALSE(a->isPositionChanged());
+    a->setPosition(47, 9, 400);
+    photoTagTool() = CExifToolRunner(L"/bin/false");
+    mgr->writeAllPositions(nullptr, &failed);
+    EXPECT_EQ(failed, std::vector<CString>{L"a.jpg"});
+}
