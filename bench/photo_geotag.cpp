@@ -59,9 +59,10 @@ struct Bench
             {
                 hxlFileTime_S t{};
                 t.setUnixTime(1700000000LL + l * 86400LL + i, 0);
-                last = hxlInsertWayPointWithGps(doc.get(), line, zqIntPoint_C(0, 0),
-                                                zqGeoPoint_C(8.0 + i * 1e-6, 47.0 + std::sin(i * 1e-4) * 0.01, 400),
-                                                nullptr, last, false, 0, 0, {}, t.high, t.low, 80, 0, 0, 0);
+                last = hxlInsertWayPointWithGps(
+                    doc.get(), line, zqIntPoint_C(0, 0),
+                    zqGeoPoint_C(8.0 + i * 1e-6, 47.0 + std::sin(i * 1e-4) * 0.01, 400), nullptr, last, false,
+                    0, 0, {}, t.high, t.low, 80, 0, 0, 0);
                 times.push_back(t.value());
             }
             line->setTimeRange(0, 1);

@@ -4,8 +4,8 @@
 #include "hxlFileTime.h"
 
 #include <cstdio>
-#include <cwchar>
 #include <ctime>
+#include <cwchar>
 #include <fstream>
 #include <string>
 

@@ -14,8 +14,7 @@ extern char** environ;
 
 CExifToolRunner::CExifToolRunner(const CString& tool, std::chrono::milliseconds limit)
     : m_strTool(tool), m_limit(limit)
-{
-}
+{}
 
 bool CExifToolRunner::run(const std::vector<CString>& options, const std::vector<CString>& paths,
                           const CString& workFolder, std::string* output) const
@@ -78,8 +77,7 @@ bool CExifToolRunner::run(const std::vector<CString>& options, const std::vector
     {
         ::kill(-pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
+        {}
     }
     if (output)
         *output = std::move(text);

@@ -16,12 +16,13 @@ public:
     static constexpr std::chrono::milliseconds kDefaultLimit{30000};
 
     // tool: a path, or a name looked up on PATH.
-    explicit CExifToolRunner(const CString& tool = L"exiftool", std::chrono::milliseconds limit = kDefaultLimit);
+    explicit CExifToolRunner(const CString& tool = L"exiftool",
+                             std::chrono::milliseconds limit = kDefaultLimit);
 
     // True when the tool started, ended by itself within the limit and exited with status 0.
     // Its standard output goes to `output` when given; standard error is dropped.
-    bool run(const std::vector<CString>& options, const std::vector<CString>& paths, const CString& workFolder,
-             std::string* output = nullptr) const;
+    bool run(const std::vector<CString>& options, const std::vector<CString>& paths,
+             const CString& workFolder, std::string* output = nullptr) const;
 
     const CString& getTool() const { return m_strTool; }
     void setTimeLimit(std::chrono::milliseconds limit) { m_limit = limit; }

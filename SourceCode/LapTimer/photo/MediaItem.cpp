@@ -4,13 +4,12 @@
 #include "hxlFile.h"
 #include "hxlPOI.h"
 
-
 namespace
 {
-const wchar_t* const kMediaExtensions[] = {L"asx", L"wax", L"m3u", L"wpl", L"wvx", L"wmx", L"dvr-ms",
+const wchar_t* const kMediaExtensions[] = {L"asx", L"wax", L"m3u",  L"wpl",  L"wvx", L"wmx", L"dvr-ms",
                                            L"mid", L"rmi", L"midi", L"mpge", L"mpg", L"mlv", L"mp2",
-                                           L"mpa", L"wav", L"snd", L"au", L"aif", L"asf", L"wm",
-                                           L"wma", L"wmv", L"avi", L"mov", L"mp4"};
+                                           L"mpa", L"wav", L"snd",  L"au",   L"aif", L"asf", L"wm",
+                                           L"wma", L"wmv", L"avi",  L"mov",  L"mp4"};
 
 // Everything after the last dot of the file's own name.
 CString extensionOf(const CString& path)
@@ -27,7 +26,8 @@ CMediaItem::CMediaItem(const CString& path, int timeOffset, int timeOffset2, hxl
         return;
     m_nTime = readFileWriteTime(path);
     m_strName = path.Mid(path.ReverseFind(L'/') + 1);
-    m_pFileRecord = record ? record : hxlCreateFile(doc, m_strName, m_strPath, hxlFile_C::kindMedia, nullptr, nullptr);
+    m_pFileRecord =
+        record ? record : hxlCreateFile(doc, m_strName, m_strPath, hxlFile_C::kindMedia, nullptr, nullptr);
     if (m_pFileRecord)
         m_pFileRecord->setRuntimeObject(this);
 }
@@ -81,18 +81,12 @@ void CMediaItem::setPlaceMark(hxlPOI_C* poi)
 
 void CMediaItem::setPosition(double latitude, double longitude, double altitude)
 {
-    m_dLatitude = latitude;
-    m_dLongitude = longitude;
-    m_dAltitude = altitude;
-    m_bHasPosition = true;
+    m_position.set(latitude, longitude, altitude);
 }
 
 bool CMediaItem::getPosition(double* latitude, double* longitude, double* altitude) const
 {
-    *latitude = m_dLatitude;
-    *longitude = m_dLongitude;
-    *altitude = m_dAltitude;
-    return m_bHasPosition;
+    return m_position.get(latitude, longitude, altitude);
 }
 
 CMediaItem* getMediaOfPoi(const hxlPOI_C* poi)

@@ -2,6 +2,7 @@
 // A video, audio or playlist file of the open project beside its photos: its time is the
 // file's last-write time and the file itself is never changed.
 
+#include "ItemPosition.h"
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
     hxlPOI_C* getPlaceMark() const { return m_pPlaceMark; }
     void setPosition(double latitude, double longitude, double altitude);
     bool getPosition(double* latitude, double* longitude, double* altitude) const;
-    bool hasStoredPosition() const { return m_bHasPosition; }
+    bool hasStoredPosition() const { return m_position.known; }
 
     void setName(const CString& name) { m_strName = name; }
     void setFileRecord(hxlFile_C* record) { m_pFileRecord = record; }
@@ -56,10 +57,7 @@ private:
     hxlFile_C* m_pFileRecord = nullptr;
     CString m_strName;
     hxlPOI_C* m_pPlaceMark = nullptr;
-    bool m_bHasPosition = false;
-    double m_dLatitude = 0;
-    double m_dLongitude = 0;
-    double m_dAltitude = 0;
+    ItemPosition_S m_position;
     hxlWayPoint_C* m_pMatched = nullptr;
 };
 

@@ -6,8 +6,8 @@
 #include "PlaceMarkFields.h"
 #include "ShellHelpers.h"
 #include "hxlDb.h"
-#include "hxlFileTime.h"
 #include "hxlFile.h"
+#include "hxlFileTime.h"
 #include "hxlPOI.h"
 
 #include "Platform/Utf.h"
@@ -30,7 +30,6 @@ CString extensionWithDot(const CString& path)
     const int dot = path.ReverseFind(L'.');
     return dot > path.ReverseFind(L'/') + 1 ? path.Mid(dot) : CString();
 }
-
 
 bool renameOver(const CString& from, const CString& to)
 {
@@ -72,7 +71,8 @@ CPhoto::CPhoto(const CString& path, int timeOffset, int timeOffset2, hxlFile_C* 
         return;
     m_strName = path.Mid(path.ReverseFind(L'/') + 1);
     m_pFileRecord =
-        record ? record : hxlCreateFile(doc, m_strName, m_strWorkingPath, hxlFile_C::kindPhoto, nullptr, nullptr);
+        record ? record
+               : hxlCreateFile(doc, m_strName, m_strWorkingPath, hxlFile_C::kindPhoto, nullptr, nullptr);
     if (m_pFileRecord)
         m_pFileRecord->setRuntimeObject(this);
 }
@@ -106,12 +106,11 @@ bool CPhoto::readExifTool(const CString& path)
     if (!read || reader.getImageWidth() <= 0 || reader.getImageHeight() <= 0)
         return false;
     m_nTime = reader.getTime();
-    m_bHasPosition = m_bPositionStored = reader.hasPosition();
+    m_bPositionStored = reader.hasPosition();
     if (reader.hasPosition())
-    {
-        m_dLatitude = reader.getLatitude();
-        m_dLongitude = reader.getLongitude();
-    }
+        m_position.set(reader.getLatitude(), reader.getLongitude(), m_position.altitude);
+    else
+        m_position.known = false;
     // A camera that turned the picture itself stores it higher than wide and leaves the tag.
     if (reader.getImageWidth() > reader.getImageHeight())
         m_nOrientation = reader.getOrientation();
@@ -151,19 +150,13 @@ void CPhoto::setCaption(const CString& caption)
 
 void CPhoto::setPosition(double latitude, double longitude, double altitude)
 {
-    m_dLatitude = latitude;
-    m_dLongitude = longitude;
-    m_dAltitude = altitude;
-    m_bHasPosition = true;
+    m_position.set(latitude, longitude, altitude);
     m_bPositionChanged = true;
 }
 
 bool CPhoto::getPosition(double* latitude, double* longitude, double* altitude) const
 {
-    *latitude = m_dLatitude;
-    *longitude = m_dLongitude;
-    *altitude = m_dAltitude;
-    return m_bHasPosition;
+    return m_position.get(latitude, longitude, altitude);
 }
 
 void CPhoto::setPlaceMark(hxlPOI_C* poi, bool byHand)
@@ -210,17 +203,19 @@ bool CPhoto::rewriteWithTool(const std::vector<CString>& options)
 
 bool CPhoto::writePosition()
 {
-    if (!m_bHasPosition || !m_bPositionChanged)
+    if (!m_position.known || !m_bPositionChanged)
         return true;
     CString lat, lon, alt;
-    lat.Format(L"-GPSLatitude=%f", std::fabs(m_dLatitude));
-    lon.Format(L"-GPSLongitude=%f", std::fabs(m_dLongitude));
-    alt.Format(L"-GPSAltitude=%f", std::fabs(m_dAltitude));
+    lat.Format(L"-GPSLatitude=%f", std::fabs(m_position.latitude));
+    lon.Format(L"-GPSLongitude=%f", std::fabs(m_position.longitude));
+    alt.Format(L"-GPSAltitude=%f", std::fabs(m_position.altitude));
     // A position exactly on the equator or the zero meridian goes out as south or west, as the
     // program always wrote it.
-    if (!rewriteWithTool({L"-GPSVersionID=2.2.0.0", m_dLatitude > 0 ? L"-GPSLatitudeRef=N" : L"-GPSLatitudeRef=S",
-                          lat, m_dLongitude > 0 ? L"-GPSLongitudeRef=E" : L"-GPSLongitudeRef=W", lon,
-                          m_dAltitude < 0 ? L"-GPSAltitudeRef=1" : L"-GPSAltitudeRef=0", alt}))
+    const ItemPosition_S& p = m_position;
+    if (!rewriteWithTool({L"-GPSVersionID=2.2.0.0",
+                          p.latitude > 0 ? L"-GPSLatitudeRef=N" : L"-GPSLatitudeRef=S", lat,
+                          p.longitude > 0 ? L"-GPSLongitudeRef=E" : L"-GPSLongitudeRef=W", lon,
+                          p.altitude < 0 ? L"-GPSAltitudeRef=1" : L"-GPSAltitudeRef=0", alt}))
         return false;
     m_bPositionChanged = false;
     m_bPositionStored = true;

@@ -7,6 +7,7 @@
 // user's file is never handed to the tool directly.
 
 #include "ExifTextReader.h"
+#include "ItemPosition.h"
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
@@ -97,11 +98,8 @@ private:
     CString m_strName;
     CString m_strSourcePath;
     uint64_t m_nTime = 0;
-    double m_dLatitude = 0;
-    double m_dLongitude = 0;
-    double m_dAltitude = 0;
+    ItemPosition_S m_position;
     hxlPOI_C* m_pPlaceMark = nullptr;
-    bool m_bHasPosition = false;
     bool m_bPositionStored = false;
     bool m_bPositionChanged = false;
     hxlFile_C* m_pFileRecord = nullptr;

@@ -32,7 +32,8 @@ namespace
 // Rebuilds a list's links in the order of `items`; returns the new ends through first/last.
 template <class T> void relink(std::vector<T*>& items, T*& first, T*& last)
 {
-    std::stable_sort(items.begin(), items.end(), [](const T* a, const T* b) { return a->getTime() < b->getTime(); });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const T* a, const T* b) { return a->getTime() < b->getTime(); });
     first = last = nullptr;
     for (T* item : items)
     {
@@ -468,7 +469,8 @@ bool CPhotoManager::shiftPhotoTimes(const utList_C& photos, bool forward, int da
     std::vector<CPhoto*> list;
     for (utListNode_S* pos = photos.headPosition(); pos;)
         list.push_back(static_cast<CPhoto*>(photos.getNext(pos)));
-    walkPhotos(list, [span](CPhoto* p) { return p->shiftTime(span); }, progress, failed);
+    walkPhotos(
+        list, [span](CPhoto* p) { return p->shiftTime(span); }, progress, failed);
     m_bUnsorted = true;
     return true;
 }
@@ -480,12 +482,13 @@ bool CPhotoManager::shiftAllTimes(bool forward, int days, int hours, int minutes
     for (CPhoto* p = firstPhoto(); p; p = p->m_pNext)
         all.pushBack(p);
     bool stopped = false;
-    const bool shifted = shiftPhotoTimes(all, forward, days, hours, minutes, seconds,
-                                         [&](int percent, const CString& name) {
-                                             stopped = progress && !progress(percent, name);
-                                             return !stopped;
-                                         },
-                                         failed);
+    const bool shifted = shiftPhotoTimes(
+        all, forward, days, hours, minutes, seconds,
+        [&](int percent, const CString& name) {
+            stopped = progress && !progress(percent, name);
+            return !stopped;
+        },
+        failed);
     if (!shifted || stopped)
         return shifted;
     const int64_t span = shiftSpan(forward, days, hours, minutes, seconds);
@@ -497,7 +500,8 @@ bool CPhotoManager::shiftAllTimes(bool forward, int days, int hours, int minutes
 
 void CPhotoManager::writeAllPositions(const Progress_T& progress, std::vector<CString>* failed)
 {
-    walkPhotos(itemsOf(firstPhoto()), [](CPhoto* p) { return p->writePosition(); }, progress, failed);
+    walkPhotos(
+        itemsOf(firstPhoto()), [](CPhoto* p) { return p->writePosition(); }, progress, failed);
 }
 
 void CPhotoManager::matchPhotosToTracks()
@@ -619,7 +623,8 @@ void CPhotoManager::placePhoto(CPhoto* photo)
     hxlPOI_C* poi = findNearPOI(doc, lat, lon);
     if (!poi)
     {
-        const CString name = photo->getPlaceMarkName().IsEmpty() ? photo->getName() : photo->getPlaceMarkName();
+        const CString name =
+            photo->getPlaceMarkName().IsEmpty() ? photo->getName() : photo->getPlaceMarkName();
         poi = makePlaceMark(doc, name, lat, lon, alt, matched);
         if (!poi)
             return;

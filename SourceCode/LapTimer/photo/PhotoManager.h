@@ -85,8 +85,8 @@ public:
     // span. Progress names each photo done at done * 100 / photo count; false stops the walk.
     // The names of photos whose file could not be written go to `failed`, for the caller to
     // report once.
-    bool shiftAllTimes(bool forward, int days, int hours, int minutes, int seconds, const Progress_T& progress,
-                       std::vector<CString>* failed);
+    bool shiftAllTimes(bool forward, int days, int hours, int minutes, int seconds,
+                       const Progress_T& progress, std::vector<CString>* failed);
     // The same for the photos of the list only.
     bool shiftPhotoTimes(const utList_C& photos, bool forward, int days, int hours, int minutes, int seconds,
                          const Progress_T& progress, std::vector<CString>* failed);

@@ -44,7 +44,8 @@ std::vector<PhotoPointEntry_S> buildPhotoPointTable(hxlDoc_C* doc)
         l.start = startTimeOf(line, &l.timed);
         lines.push_back(l);
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Line_S& a, const Line_S& b) { return a.start < b.start; });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line_S& a, const Line_S& b) { return a.start < b.start; });
     uint64_t last = 0;
     for (const Line_S& l : lines)
     {
@@ -67,8 +68,8 @@ std::vector<PhotoPointEntry_S> buildPhotoPointTable(hxlDoc_C* doc)
     return table;
 }
 
-std::vector<int> matchTimesToTable(const std::vector<uint64_t>& tableTimes, const std::vector<uint64_t>& itemTimes,
-                                   uint64_t window)
+std::vector<int> matchTimesToTable(const std::vector<uint64_t>& tableTimes,
+                                   const std::vector<uint64_t>& itemTimes, uint64_t window)
 {
     std::vector<int> out(itemTimes.size(), -1);
     if (tableTimes.empty())

@@ -27,5 +27,5 @@ std::vector<PhotoPointEntry_S> buildPhotoPointTable(hxlDoc_C* doc);
 // the time (the last two when it is later than all), the nearer wins, the earlier on a tie, when
 // it lies within the window. Items without a time match nothing. Items in time order take one
 // forward pass; an item earlier than the one before it restarts the search.
-std::vector<int> matchTimesToTable(const std::vector<uint64_t>& tableTimes, const std::vector<uint64_t>& itemTimes,
-                                   uint64_t window);
+std::vector<int> matchTimesToTable(const std::vector<uint64_t>& tableTimes,
+                                   const std::vector<uint64_t>& itemTimes, uint64_t window);

@@ -36,7 +36,9 @@ CString formatFileTimeText(uint64_t fileTime, int64_t offsetMinutes, bool date)
 
 uint64_t readFileWriteTime(const CString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(plat::wideToUtf8(path.str()).c_str(), &st) != 0)
         return 0;
     hxlFileTime_S t{};

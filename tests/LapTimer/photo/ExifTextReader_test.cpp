@@ -66,8 +66,8 @@ TEST(ExifTextReader, KeysMustMatchWholeAndTheLastRepeatWins)
                                         "Flash : 16\n"
                                         "ISO : 100\n"
                                         "ISO : 400\n")));
-    EXPECT_FALSE(r.hasPosition()); // "GPS Latitude Ref" is not "GPS Latitude"; empty values skip
-    EXPECT_FALSE(r.getCamera().flashFired);  // 16: flash off
+    EXPECT_FALSE(r.hasPosition());          // "GPS Latitude Ref" is not "GPS Latitude"; empty values skip
+    EXPECT_FALSE(r.getCamera().flashFired); // 16: flash off
     EXPECT_EQ(r.getCamera().iso, 400);
 }
 
@@ -97,8 +97,8 @@ TEST(ExifTextReader, ExposureRoundsToThePrintedTens)
     {
         double seconds;
         int exposure;
-    } cases[] = {{0.5, 0}, {0.2, 5}, {2, -2}, {2.9, -2}, {1, -1}, {0.008, 125}, {0.125, 10},
-                 {0.25, 0}, {1.0 / 60, 60}, {1.0 / 47, 50}, {1.0 / 43, 40}};
+    } cases[] = {{0.5, 0},    {0.2, 5},  {2, -2},        {2.9, -2},      {1, -1},       {0.008, 125},
+                 {0.125, 10}, {0.25, 0}, {1.0 / 60, 60}, {1.0 / 47, 50}, {1.0 / 43, 40}};
     for (const auto& c : cases)
         EXPECT_EQ(exposureFromSeconds(c.seconds), c.exposure) << c.seconds;
 }

@@ -41,9 +41,9 @@ TEST(ExifToolRunner, PassesEveryArgumentIntactWithoutAShell)
     ASSERT_TRUE(tool.run({L"-n", L"-DateTimeOriginal=2023:07:14 09:30:12"},
                          {L"-a b.jpg", L"it's \"x\" $(touch y).jpg", L"Fötö 写真.jpg"},
                          CString(plat::utf8ToWide(folder)), &output));
-    EXPECT_EQ(lines(output), (std::vector<std::string>{folder, "-n", "-DateTimeOriginal=2023:07:14 09:30:12",
-                                                       "--", "-a b.jpg", "it's \"x\" $(touch y).jpg",
-                                                       "Fötö 写真.jpg"}));
+    EXPECT_EQ(lines(output),
+              (std::vector<std::string>{folder, "-n", "-DateTimeOriginal=2023:07:14 09:30:12", "--",
+                                        "-a b.jpg", "it's \"x\" $(touch y).jpg", "Fötö 写真.jpg"}));
 }
 
 TEST(ExifToolRunner, FailsOnAnExitStatusOrAMissingTool)

@@ -48,8 +48,8 @@ TEST_F(MediaItemTest, TellsMediaAndVideoByTheLastExtension)
         const char* name;
         bool media;
         bool video;
-    } cases[] = {{"Movie.MP4", true, true}, {"clip.Mov", true, true},   {"a.dvr-ms", true, false},
-                 {"song.WMA", true, false}, {"a.jpg", false, false},    {"mp4", false, false},
+    } cases[] = {{"Movie.MP4", true, true},  {"clip.Mov", true, true}, {"a.dvr-ms", true, false},
+                 {"song.WMA", true, false},  {"a.jpg", false, false},  {"mp4", false, false},
                  {"x.mp4.txt", false, false}};
     for (const auto& c : cases)
     {

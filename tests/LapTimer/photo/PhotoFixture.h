@@ -24,14 +24,15 @@ inline CString listingTool()
     const std::string path = testenv::makeTempDir("tagtool") + "/listing-tool";
     // Writes log their arguments beside the tool and append a written date to the file as the
     // listing line the real tool would then print.
-    std::ofstream(path) << "#!/bin/sh\n"
-                           "if [ \"$1 $2 $3 $4\" = \"-n -w exif --\" ]; then\n"
-                           "  cp -- \"$5\" \"${5%.*}.exif\"; exit $?\n"
-                           "fi\n"
-                           "log=\"$(dirname \"$0\")/args\"; : > \"$log\"\n"
-                           "for a; do printf '%s\\n' \"$a\" >> \"$log\"; last=\"$a\"; done\n"
-                           "for a; do case \"$a\" in -DateTimeOriginal=*)\n"
-                           "  printf 'Date/Time Original : %s\\n' \"${a#-DateTimeOriginal=}\" >> \"$last\";; esac; done\n";
+    std::ofstream(path)
+        << "#!/bin/sh\n"
+           "if [ \"$1 $2 $3 $4\" = \"-n -w exif --\" ]; then\n"
+           "  cp -- \"$5\" \"${5%.*}.exif\"; exit $?\n"
+           "fi\n"
+           "log=\"$(dirname \"$0\")/args\"; : > \"$log\"\n"
+           "for a; do printf '%s\\n' \"$a\" >> \"$log\"; last=\"$a\"; done\n"
+           "for a; do case \"$a\" in -DateTimeOriginal=*)\n"
+           "  printf 'Date/Time Original : %s\\n' \"${a#-DateTimeOriginal=}\" >> \"$last\";; esac; done\n";
     ::chmod(path.c_str(), 0700);
     return CString(plat::utf8ToWide(path));
 }

@@ -52,8 +52,8 @@ struct ManagerTest : phototest::PhotoTest
         {
             hxlFileTime_S t{};
             t.setUnixTime(kStart + i * 60, 0);
-            hxlInsertWayPointWithGps(doc.get(), line, {0, 0}, {8 + i * 0.001, 47, 400}, nullptr, nullptr, false, 0,
-                                     0, {}, t.high, t.low, 50, 0, 0, 0);
+            hxlInsertWayPointWithGps(doc.get(), line, {0, 0}, {8 + i * 0.001, 47, 400}, nullptr, nullptr,
+                                     false, 0, 0, {}, t.high, t.low, 50, 0, 0, 0);
         }
         line->setTimeRange(0, 1);
         return line;
@@ -229,7 +229,8 @@ TEST_F(ManagerTest, ReuseNearbyPointsKeepHandBindingsAndCarryTextsOver)
     utList_C vias;
     EXPECT_EQ(cafe->listReferringViaPoints(vias), 0);
 
-    hxlPOI_C* mine = hxlCreatePOI(doc.get(), L"Mine", getPlaceMarkType(doc.get()), {0, 0}, {9, 46, 0}, nullptr, false);
+    hxlPOI_C* mine =
+        hxlCreatePOI(doc.get(), L"Mine", getPlaceMarkType(doc.get()), {0, 0}, {9, 46, 0}, nullptr, false);
     byHand->setPlaceMark(mine, true);
     hxlPOI_C* auto1 = edited->getPlaceMark();
     ASSERT_TRUE(auto1 && isAutoBound(auto1));
@@ -252,6 +253,18 @@ TEST_F(ManagerTest, ReuseNearbyPointsKeepHandBindingsAndCarryTextsOver)
         lons.push_back(std::round(p->getLongitude() * 1e4) / 1e4);
     std::sort(lons.begin(), lons.end());
     EXPECT_EQ(lons, (std::vector<double>{8.0303, 8.04, 8.059, 9}));
+
+    // For an export: the photo's own mark first, then the points the user made, once each.
+    utList_C chosen, marks;
+    chosen.pushBack(edited);
+    chosen.pushBack(byHand);
+    mgr->collectPlaceMarks(chosen, marks);
+    std::vector<hxlPOI_C*> got;
+    for (utListNode_S* pos = marks.headPosition(); pos;)
+        got.push_back(static_cast<hxlPOI_C*>(marks.getNext(pos)));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], auto2);
+    EXPECT_TRUE(std::is_permutation(got.begin() + 1, got.end(), std::vector<hxlPOI_C*>{cafe, mine}.begin()));
 }
 
 TEST_F(ManagerTest, MediaItemsGetTheMediaIconAndNoTimedTrackMatchesNothing)
@@ -294,12 +307,13 @@ TEST_F(ManagerTest, TimeShiftMovesPhotosInTheirFilesAndMediaInTheProject)
     std::vector<CString> failed;
     EXPECT_FALSE(mgr->shiftAllTimes(false, 0, 0, 0, 0, nullptr, &failed));
     std::vector<int> percents;
-    EXPECT_TRUE(mgr->shiftAllTimes(false, 1, 0, 0, 0,
-                                   [&](int percent, const CString&) {
-                                       percents.push_back(percent);
-                                       return true;
-                                   },
-                                   &failed));
+    EXPECT_TRUE(mgr->shiftAllTimes(
+        false, 1, 0, 0, 0,
+        [&](int percent, const CString&) {
+            percents.push_back(percent);
+            return true;
+        },
+        &failed));
     EXPECT_EQ(percents, (std::vector<int>{50, 100}));
     EXPECT_TRUE(failed.empty());
     EXPECT_EQ(mgr->firstPhoto()->getTime(), fileTime(kStart - 86400));
@@ -313,7 +327,8 @@ TEST_F(ManagerTest, TimeShiftMovesPhotosInTheirFilesAndMediaInTheProject)
     EXPECT_EQ(failed, (std::vector<CString>{L"1.jpg", L"2.jpg"}));
     EXPECT_EQ(mgr->firstMediaItem()->getTime(), fileTime(kStart - 86400 + 3600));
     failed.clear();
-    EXPECT_TRUE(mgr->shiftAllTimes(true, 0, 1, 0, 0, [](int, const CString&) { return false; }, &failed));
+    EXPECT_TRUE(mgr->shiftAllTimes(
+        true, 0, 1, 0, 0, [](int, const CString&) { return false; }, &failed));
     EXPECT_EQ(failed, std::vector<CString>{L"1.jpg"});
     EXPECT_EQ(mgr->firstMediaItem()->getTime(), fileTime(kStart - 86400 + 3600)); // stopped before
 }

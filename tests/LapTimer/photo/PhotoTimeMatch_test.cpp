@@ -44,7 +44,8 @@ TEST(PhotoTimeMatch, OnePassOverSortedItemsAndTheOddOnes)
     const std::vector<uint64_t> table{kBase, kBase + 10 * kMin, kBase + 20 * kMin};
     // Sorted items carry the search position on; an earlier one after a later one restarts it;
     // an item without a time matches nothing.
-    const std::vector<uint64_t> items{5, kBase + 1 * kMin, kBase + 19 * kMin, kBase + 25 * kMin, kBase + 2 * kMin};
+    const std::vector<uint64_t> items{5, kBase + 1 * kMin, kBase + 19 * kMin, kBase + 25 * kMin,
+                                      kBase + 2 * kMin};
     EXPECT_EQ(matchTimesToTable(table, items, kWindow), (std::vector<int>{-1, 0, 2, 2, 0}));
     EXPECT_EQ(matchTimesToTable({}, items, kWindow), std::vector<int>(items.size(), -1));
     EXPECT_EQ(matchTimesToTable({kBase}, {kBase + 60 * kMin}, kWindow), std::vector<int>{0});
