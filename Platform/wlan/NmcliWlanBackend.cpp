@@ -1,5 +1,6 @@
 #include "Platform/wlan/NmcliWlanBackend.h"
 
+#include "Platform/ChildOutput.h"
 #include "Platform/Utf.h"
 
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,33 +112,8 @@ bool CNmcliWlanBackend::run(const std::vector<std::string>& args, std::string* o
     ::close(in[1]);
 
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLimitMs);
-    bool timedOut = false;
-    for (;;)
-    {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                .count();
-        if (left <= 0)
-        {
-            timedOut = true;
-            break;
-        }
-        pollfd p{out[0], POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-        {
-            timedOut = r == 0;
-            break;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
+    const bool timedOut = !plat::readChildOutput(
+        out[0], std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLimitMs), text);
     ::close(out[0]);
     if (timedOut)
         ::kill(pid, SIGKILL);

@@ -11,6 +11,7 @@
 #include "hxlNotifyRegistry.h"
 #include "hxlTerrain.h"
 #include "hxlType.h"
+#include "hxlTypeLookup.h"
 #include "hxlValueDef.h"
 #include "zqUserProject.h"
 
@@ -372,24 +373,24 @@ int hxlLib_C::CloseActiveProject(bool notify)
     return removed ? 0 : 5;
 }
 
-hxlType_C* hxlLib_C::findOrCreateType(int kind, const CString& name)
+hxlType_C* hxlFindOrCreateType(hxlDoc_C* doc, int kind, const CString& name)
 {
-    if (!m_pDoc)
+    if (!doc)
         return nullptr;
     utList_C types;
-    hxlListTypes(m_pDoc, types, nullptr);
+    hxlListTypes(doc, types, nullptr);
     for (utListNode_S* pos = types.headPosition(); pos;)
     {
         auto* type = static_cast<hxlType_C*>(types.getNext(pos));
         if (type->getKind() == kind && sameText(type->getName(), name))
             return type;
     }
-    return hxlType_C::Create(m_pDoc, name, name, nullptr, nullptr, kind, true);
+    return hxlType_C::Create(doc, name, name, nullptr, nullptr, kind, true);
 }
 
-hxlValueDef_C* hxlLib_C::findOrCreateField(hxlType_C* type, const CString& name, int dataKind, int option)
+hxlValueDef_C* hxlFindOrCreateField(hxlDoc_C* doc, hxlType_C* type, const CString& name, int dataKind, int option)
 {
-    if (!m_pDoc || !type)
+    if (!doc || !type)
         return nullptr;
     utList_C fields;
     type->listFields(fields, false);
@@ -399,7 +400,17 @@ hxlValueDef_C* hxlLib_C::findOrCreateField(hxlType_C* type, const CString& name,
         if (field->getKind() == dataKind && sameText(field->getName(), name))
             return field;
     }
-    return hxlValueDef_C::Create(m_pDoc, name, type, dataKind, nullptr, option != 0);
+    return hxlValueDef_C::Create(doc, name, type, dataKind, nullptr, option != 0);
+}
+
+hxlType_C* hxlLib_C::findOrCreateType(int kind, const CString& name)
+{
+    return hxlFindOrCreateType(m_pDoc, kind, name);
+}
+
+hxlValueDef_C* hxlLib_C::findOrCreateField(hxlType_C* type, const CString& name, int dataKind, int option)
+{
+    return hxlFindOrCreateField(m_pDoc, type, name, dataKind, option);
 }
 
 int hxlLib_C::getTerrainHeight(double latitude, double longitude)

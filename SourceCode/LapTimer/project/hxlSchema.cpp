@@ -1,6 +1,7 @@
 #include "hxlSchema.h"
 
 #include "hxlControlPoint.h"
+#include "hxlFile.h"
 #include "hxlGpsLog.h"
 #include "hxlLine.h"
 #include "hxlMap.h"
@@ -203,7 +204,7 @@ const hxlColumn_S kLayout22[] = {
 const hxlSchemaEntry_S kSchema[] = {
     {HXL_TYPED, 1, sizeof(hxlType_C), L"TypeD"},
     {HXL_TAGD, 2, sizeof(hxlTag_C), L"TagD"},
-    {HXL_FILED, 2, sizeof(hxlTag_C), L"FileD"},
+    {HXL_FILED, 2, sizeof(hxlFile_C), L"FileD"},
     {HXL_VALD, 3, sizeof(hxlValueDef_C), L"ValD"},
     {HXL_NTAG, 4, sizeof(hxlLink_C), L"NTag"},
     {HXL_FTAG, 4, sizeof(hxlLink_C), L"FTag"},

@@ -1,0 +1,233 @@
+#include "Photo.h"
+
+#include "ExifTextReader.h"
+#include "ExifToolRunner.h"
+#include "PhotoTimeText.h"
+#include "PlaceMarkFields.h"
+#include "ShellHelpers.h"
+#include "hxlDb.h"
+#include "hxlFile.h"
+#include "hxlFileTime.h"
+#include "hxlPOI.h"
+
+#include "Platform/Utf.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+fs::path fsPath(const CString& path)
+{
+    return fs::path(plat::wideToUtf8(path.str()));
+}
+
+// Everything from the last dot of the file's own name; empty when it has none.
+CString extensionWithDot(const CString& path)
+{
+    const int dot = path.ReverseFind(L'.');
+    return dot > path.ReverseFind(L'/') + 1 ? path.Mid(dot) : CString();
+}
+
+bool renameOver(const CString& from, const CString& to)
+{
+    std::error_code ec;
+    fs::rename(fsPath(from), fsPath(to), ec);
+    return !ec;
+}
+
+PhotoFileReplacer_T g_replaceFile = &renameOver;
+
+CString exifDateText(uint64_t fileTime)
+{
+    hxlFileTime_S t{};
+    t.setValue(fileTime);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    CString text;
+    if (t.toDateTime(&y, &mo, &d, &h, &mi, &s, 0))
+        text.Format(L"%.4d:%.2d:%.2d %.2d:%.2d:%.2d", y, mo, d, h, mi, s);
+    return text;
+}
+} // namespace
+
+void setPhotoFileReplacer(PhotoFileReplacer_T replacer)
+{
+    g_replaceFile = replacer ? replacer : &renameOver;
+}
+
+CExifToolRunner& photoTagTool()
+{
+    static CExifToolRunner tool;
+    return tool;
+}
+
+CPhoto::CPhoto(const CString& path, int timeOffset, int timeOffset2, hxlFile_C* record, hxlDoc_C* doc)
+    : m_strWorkingPath(path), m_strSourcePath(path), m_nTimeOffset(timeOffset), m_nTimeOffset2(timeOffset2)
+{
+    m_bHasExif = readExif(path);
+    if (!m_bHasExif)
+        return;
+    m_strName = path.Mid(path.ReverseFind(L'/') + 1);
+    m_pFileRecord =
+        record ? record
+               : hxlCreateFile(doc, m_strName, m_strWorkingPath, hxlFile_C::kindPhoto, nullptr, nullptr);
+    if (m_pFileRecord)
+        m_pFileRecord->setRuntimeObject(this);
+}
+
+CPhoto::~CPhoto()
+{
+    // The record outlives the photo; it must not point at it any more.
+    if (m_pFileRecord && m_pFileRecord->getRuntimeObject() == this)
+        m_pFileRecord->setRuntimeObject(nullptr);
+}
+
+bool CPhoto::readExif(const CString& path)
+{
+    return readExifTool(path);
+}
+
+bool CPhoto::readExifTool(const CString& path)
+{
+    m_strWorkingPath = path;
+    // The tool works on a copy of ours in a folder of ours, so it can neither touch the user's
+    // file nor be fooled by a listing somebody left beside it.
+    const CString folder = makeTempWorkFolder();
+    if (folder.IsEmpty())
+        return false;
+    const CString copy = folder + L"/photo" + extensionWithDot(path);
+    std::error_code ec;
+    CExifTextReader reader;
+    const bool read = fs::copy_file(fsPath(path), fsPath(copy), ec) &&
+                      photoTagTool().run({L"-n", L"-w", L"exif"}, {copy}, folder) && reader.readFile(copy);
+    fs::remove_all(fsPath(folder), ec);
+    if (!read || reader.getImageWidth() <= 0 || reader.getImageHeight() <= 0)
+        return false;
+    m_nTime = reader.getTime();
+    m_bPositionStored = reader.hasPosition();
+    if (reader.hasPosition())
+        m_position.set(reader.getLatitude(), reader.getLongitude(), m_position.altitude);
+    else
+        m_position.known = false;
+    // A camera that turned the picture itself stores it higher than wide and leaves the tag.
+    if (reader.getImageWidth() > reader.getImageHeight())
+        m_nOrientation = reader.getOrientation();
+    m_camera = reader.getCamera();
+    return true;
+}
+
+CString CPhoto::getExportName(const wchar_t* prefix) const
+{
+    CString name;
+    if (m_pFileRecord)
+        name.Format(L"%s%u.jpg", prefix, m_pFileRecord->getId());
+    return name;
+}
+
+uint64_t CPhoto::getAdjustedTime() const
+{
+    return m_nTime + static_cast<uint64_t>(static_cast<int64_t>(m_nTimeOffset) * 600000000LL);
+}
+
+CString CPhoto::getTimeText() const
+{
+    return formatFileTimeText(m_nTime, static_cast<int64_t>(m_nTimeOffset) - m_nTimeOffset2, false);
+}
+
+CString CPhoto::getDateText() const
+{
+    return formatFileTimeText(m_nTime, static_cast<int64_t>(m_nTimeOffset) - m_nTimeOffset2, true);
+}
+
+void CPhoto::setCaption(const CString& caption)
+{
+    m_strCaption = caption;
+    if (m_pFileRecord)
+        m_pFileRecord->setCaption(caption);
+}
+
+void CPhoto::setPosition(double latitude, double longitude, double altitude)
+{
+    m_position.set(latitude, longitude, altitude);
+    m_bPositionChanged = true;
+}
+
+bool CPhoto::getPosition(double* latitude, double* longitude, double* altitude) const
+{
+    return m_position.get(latitude, longitude, altitude);
+}
+
+void CPhoto::setPlaceMark(hxlPOI_C* poi, bool byHand)
+{
+    m_pPlaceMark = poi;
+    m_bBoundByHand = byHand;
+    if (!m_pFileRecord)
+        return;
+    if (!poi)
+    {
+        m_pFileRecord->untagPOI(nullptr);
+        return;
+    }
+    m_pFileRecord->tagToPOI(poi, true);
+    if (byHand && poi->getDb())
+        setManualBind(poi->getDb()->getOwner(), poi);
+}
+
+CPhoto* getPhotoOfPoi(const hxlPOI_C* poi)
+{
+    return static_cast<CPhoto*>(hxlRuntimeObjectOfPoi(poi, hxlFile_C::kindPhoto));
+}
+
+bool CPhoto::rewriteWithTool(const std::vector<CString>& options)
+{
+    const CString folder = makeTempWorkFolder();
+    if (folder.IsEmpty())
+        return false;
+    const CString copy = folder + L"/photo" + extensionWithDot(m_strSourcePath);
+    // The rewritten file goes beside the source first, so the last step is a rename within one
+    // file system.
+    const CString staged = m_strSourcePath + L".t";
+    std::error_code ec;
+    bool done = fs::copy_file(fsPath(m_strSourcePath), fsPath(copy), ec) &&
+                photoTagTool().run(options, {copy}, folder) &&
+                fs::copy_file(fsPath(copy), fsPath(staged), fs::copy_options::overwrite_existing, ec);
+    if (done && !g_replaceFile(staged, m_strSourcePath))
+        done = false;
+    if (!done)
+        fs::remove(fsPath(staged), ec);
+    fs::remove_all(fsPath(folder), ec);
+    return done;
+}
+
+bool CPhoto::writePosition()
+{
+    if (!m_position.known || !m_bPositionChanged)
+        return true;
+    CString lat, lon, alt;
+    lat.Format(L"-GPSLatitude=%f", std::fabs(m_position.latitude));
+    lon.Format(L"-GPSLongitude=%f", std::fabs(m_position.longitude));
+    alt.Format(L"-GPSAltitude=%f", std::fabs(m_position.altitude));
+    // A position exactly on the equator or the zero meridian goes out as south or west, as the
+    // program always wrote it.
+    const ItemPosition_S& p = m_position;
+    if (!rewriteWithTool({L"-GPSVersionID=2.2.0.0",
+                          p.latitude > 0 ? L"-GPSLatitudeRef=N" : L"-GPSLatitudeRef=S", lat,
+                          p.longitude > 0 ? L"-GPSLongitudeRef=E" : L"-GPSLongitudeRef=W", lon,
+                          p.altitude < 0 ? L"-GPSAltitudeRef=1" : L"-GPSAltitudeRef=0", alt}))
+        return false;
+    m_bPositionChanged = false;
+    m_bPositionStored = true;
+    return true;
+}
+
+bool CPhoto::shiftTime(int64_t span)
+{
+    const uint64_t moved = m_nTime + static_cast<uint64_t>(span);
+    const CString text = exifDateText(moved);
+    if (text.IsEmpty() || !rewriteWithTool({CString(L"-DateTimeOriginal=") + text}))
+        return false;
+    m_nTime = moved;
+    return true;
+}

@@ -1,0 +1,681 @@
+#include "PhotoManager.h"
+
+#include "MediaItem.h"
+#include "Photo.h"
+#include "PhotoTimeMatch.h"
+#include "PlaceMarkFields.h"
+#include "ProjectIconMgr.h"
+#include "hxlDoc.h"
+#include "hxlFile.h"
+#include "hxlLib.h"
+#include "hxlNotifyRegistry.h"
+#include "hxlPOI.h"
+#include "hxlStyle.h"
+#include "hxlViaPoint.h"
+#include "hxlWayPoint.h"
+
+#include "Platform/Utf.h"
+#include "utList.h"
+#include "zqGeoBox.h"
+#include "zqGeoMath.h"
+#include "zqGeoPoint.h"
+#include "zqIntPoint.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Rebuilds a list's links in the order of `items`; returns the new ends through first/last.
+template <class T> void relink(std::vector<T*>& items, T*& first, T*& last)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const T* a, const T* b) { return a->getTime() < b->getTime(); });
+    first = last = nullptr;
+    for (T* item : items)
+    {
+        item->m_pPrev = last;
+        item->m_pNext = nullptr;
+        if (last)
+            last->m_pNext = item;
+        else
+            first = item;
+        last = item;
+    }
+}
+
+// Both links are set, so a walk backwards from the old head reaches the new one.
+template <class T> void pushFront(T* item, T*& first, T*& last, T*& cursor)
+{
+    item->m_pPrev = nullptr;
+    item->m_pNext = first;
+    if (first)
+        first->m_pPrev = item;
+    first = item;
+    if (!last)
+        last = item;
+    if (!cursor)
+        cursor = item;
+}
+
+// A cursor on the item moves to the next one, or the previous one after the last.
+template <class T> void unlinkItem(T* item, T*& first, T*& last, T*& cursor)
+{
+    if (cursor == item)
+        cursor = item->m_pNext ? item->m_pNext : item->m_pPrev;
+    (item->m_pPrev ? item->m_pPrev->m_pNext : first) = item->m_pNext;
+    (item->m_pNext ? item->m_pNext->m_pPrev : last) = item->m_pPrev;
+}
+
+template <class T> std::vector<T*> itemsOf(T* first)
+{
+    std::vector<T*> out;
+    for (T* p = first; p; p = p->m_pNext)
+        out.push_back(p);
+    return out;
+}
+
+bool gpsTimeOf(const hxlWayPoint_C* point, uint64_t* time)
+{
+    uint32_t high = 0, low = 0;
+    double speed = 0;
+    if (!point || !point->getGpsLog(&high, &low, &speed))
+        return false;
+    *time = (static_cast<uint64_t>(high) << 32) | low;
+    return true;
+}
+
+// In file-time units (100 ns).
+int64_t shiftSpan(bool forward, int days, int hours, int minutes, int seconds)
+{
+    const int64_t span =
+        days * 864000000000LL + hours * 36000000000LL + minutes * 600000000LL + seconds * 10000000LL;
+    return forward ? span : -span;
+}
+
+CString projectIcon(const CString& name)
+{
+    return getProjectIconMgr().getIconPath(name + L".png").IsEmpty() ? CString() : name;
+}
+} // namespace
+
+CPhotoManager::CPhotoManager(DocSource_T docSource, IconSource_T iconSource)
+    : m_fnDoc(std::move(docSource)), m_fnIcon(iconSource ? std::move(iconSource) : IconSource_T(&projectIcon))
+{
+    m_nNotifyId = getToolNotifyRegistry().subscribe(&CPhotoManager::onToolNotify, this);
+}
+
+CPhotoManager::~CPhotoManager()
+{
+    getToolNotifyRegistry().unsubscribe(m_nNotifyId);
+    clearAll();
+}
+
+CPhotoManager& CPhotoManager::getInstance()
+{
+    static CPhotoManager manager([] { return getHxlLib().getDoc(); });
+    return manager;
+}
+
+int CPhotoManager::onToolNotify(int, unsigned code, void* data, void* userData)
+{
+    if (code == NOTIFY_TOOL_PHOTOS && data && static_cast<const int*>(data)[0] == 1)
+        static_cast<CPhotoManager*>(userData)->matchPhotosToTracks();
+    return 0;
+}
+
+CPhoto* CPhotoManager::firstPhoto()
+{
+    sortPhotos();
+    return m_pFirstPhoto;
+}
+
+CPhoto* CPhotoManager::lastPhoto()
+{
+    sortPhotos();
+    return m_pLastPhoto;
+}
+
+CMediaItem* CPhotoManager::firstMediaItem()
+{
+    sortPhotos();
+    return m_pFirstMedia;
+}
+
+CMediaItem* CPhotoManager::lastMediaItem()
+{
+    sortPhotos();
+    return m_pLastMedia;
+}
+
+CPhoto* CPhotoManager::findPhoto(const CString& path) const
+{
+    const auto it = m_pathMap.find(path.str());
+    return it == m_pathMap.end() ? nullptr : it->second;
+}
+
+int CPhotoManager::photosOfPlaceMark(const hxlPOI_C* poi, utList_C& list) const
+{
+    if (!poi)
+        return 0;
+    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+        if (p->getPlaceMark() == poi)
+            list.pushBack(p);
+    return list.count();
+}
+
+void CPhotoManager::insertPhoto(CPhoto* photo)
+{
+    pushFront(photo, m_pFirstPhoto, m_pLastPhoto, m_pCurPhoto);
+    ++m_nPhotos;
+    m_pathMap[photo->getSourcePath().str()] = photo;
+    m_bUnsorted = true;
+}
+
+void CPhotoManager::insertMediaItem(CMediaItem* item)
+{
+    pushFront(item, m_pFirstMedia, m_pLastMedia, m_pCurMedia);
+    ++m_nMedia;
+    m_bUnsorted = true;
+}
+
+void CPhotoManager::sortPhotos()
+{
+    if (!m_bUnsorted)
+        return;
+    m_bUnsorted = false;
+    sortMediaItems();
+    std::vector<CPhoto*> photos = itemsOf(m_pFirstPhoto);
+    relink(photos, m_pFirstPhoto, m_pLastPhoto);
+}
+
+void CPhotoManager::sortMediaItems()
+{
+    std::vector<CMediaItem*> items = itemsOf(m_pFirstMedia);
+    relink(items, m_pFirstMedia, m_pLastMedia);
+}
+
+CPhoto* CPhotoManager::addPhoto(const CString& path)
+{
+    if (CPhoto* held = findPhoto(path))
+        return held;
+    auto* photo = new CPhoto(path, m_nTimeOffset, m_nTimeOffset2, nullptr, m_fnDoc());
+    if (!photo->hasExif())
+    {
+        delete photo;
+        addMediaItem(path);
+        return nullptr;
+    }
+    ++m_nPhotosLoaded;
+    insertPhoto(photo);
+    return photo;
+}
+
+void CPhotoManager::addMediaItem(const CString& path)
+{
+    auto* item = new CMediaItem(path, m_nTimeOffset, m_nTimeOffset2, nullptr, m_fnDoc());
+    if (item->isMediaFile())
+        insertMediaItem(item);
+    else
+        delete item;
+}
+
+bool CPhotoManager::addFolder(const CString& folder, bool recursive, const Progress_T& progress)
+{
+    const bool wasEmpty = m_pFirstPhoto == nullptr;
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(plat::wideToUtf8(folder.str())), ec), end; !ec && it != end;
+         it.increment(ec))
+        entries.push_back(it->path());
+    std::sort(entries.begin(), entries.end());
+    bool completed = true;
+    const int n = static_cast<int>(entries.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const CString path(plat::utf8ToWide(entries[static_cast<size_t>(i)].string()));
+        CString text;
+        text.Format(L"%d %s", m_nPhotosLoaded, path.GetString());
+        if (progress && !progress(i * 100 / n, text))
+        {
+            completed = false;
+            break;
+        }
+        if (fs::is_directory(entries[static_cast<size_t>(i)], ec))
+        {
+            if (recursive && !addFolder(path, true, progress))
+            {
+                completed = false;
+                break;
+            }
+        }
+        else
+            addPhoto(path);
+    }
+    m_bUnsorted = true;
+    if (wasEmpty)
+    {
+        sortPhotos();
+        m_pCurPhoto = m_pFirstPhoto;
+    }
+    return completed;
+}
+
+void CPhotoManager::loadFromProject()
+{
+    clearAll();
+    hxlDoc_C* doc = m_fnDoc();
+    if (!doc)
+        return;
+    // The first point a record is tagged to is its place mark and gives its position.
+    auto firstPoi = [](hxlFile_C* record) {
+        utList_C pois;
+        record->listPOIs(pois);
+        return pois.headPosition() ? static_cast<hxlPOI_C*>(pois.headPosition()->item) : nullptr;
+    };
+    utList_C photos;
+    hxlListFiles(doc, photos, hxlFile_C::kindPhoto);
+    for (utListNode_S* pos = photos.headPosition(); pos;)
+    {
+        auto* record = static_cast<hxlFile_C*>(photos.getNext(pos));
+        auto* photo = new CPhoto(record->getPath(), m_nTimeOffset, m_nTimeOffset2, record, doc);
+        if (!photo->hasExif())
+        {
+            delete photo;
+            continue;
+        }
+        photo->setCaption(record->getCaption());
+        if (hxlPOI_C* poi = firstPoi(record))
+        {
+            photo->setPlaceMark(poi, false);
+            photo->setPosition(poi->getLatitude(), poi->getLongitude(), poi->getAltitude());
+        }
+        insertPhoto(photo);
+    }
+    utList_C media;
+    hxlListFiles(doc, media, hxlFile_C::kindMedia);
+    for (utListNode_S* pos = media.headPosition(); pos;)
+    {
+        auto* record = static_cast<hxlFile_C*>(media.getNext(pos));
+        auto* item = new CMediaItem(record->getPath(), m_nTimeOffset, m_nTimeOffset2, record, doc);
+        if (!item->isMediaFile())
+        {
+            delete item;
+            continue;
+        }
+        if (hxlPOI_C* poi = firstPoi(record))
+        {
+            item->setPlaceMark(poi);
+            item->setPosition(poi->getLatitude(), poi->getLongitude(), poi->getAltitude());
+        }
+        insertMediaItem(item);
+    }
+    sortPhotos();
+    m_pCurPhoto = m_pFirstPhoto;
+    m_pCurMedia = m_pFirstMedia;
+}
+
+void CPhotoManager::dropEmptyAutoPlaceMark(hxlPOI_C* poi, bool broadcast)
+{
+    utList_C files;
+    if (!poi || poi->isDeleted() || poi->getAttachedFiles(files, 0) > 0 || !isAutoBound(poi))
+        return;
+    const int id = static_cast<int>(poi->getId());
+    if (hxlDeleteObject(poi) && broadcast)
+    {
+        int data[2] = {4, id};
+        getToolNotifyRegistry().broadcast(m_nNotifyId, NOTIFY_TOOL_PHOTOS, data);
+    }
+}
+
+void CPhotoManager::removePhoto(CPhoto* photo)
+{
+    if (!photo)
+        return;
+    hxlPOI_C* poi = photo->getPlaceMark();
+    m_pathMap.erase(photo->getSourcePath().str());
+    unlinkItem(photo, m_pFirstPhoto, m_pLastPhoto, m_pCurPhoto);
+    --m_nPhotos;
+    hxlDeleteFileRecord(photo->getFileRecord());
+    delete photo;
+    dropEmptyAutoPlaceMark(poi, true);
+}
+
+void CPhotoManager::removeMediaItem(CMediaItem* item)
+{
+    if (!item)
+        return;
+    hxlPOI_C* poi = item->getPlaceMark();
+    unlinkItem(item, m_pFirstMedia, m_pLastMedia, m_pCurMedia);
+    --m_nMedia;
+    hxlDeleteFileRecord(item->getFileRecord());
+    delete item;
+    dropEmptyAutoPlaceMark(poi, false);
+}
+
+void CPhotoManager::clearPhotos()
+{
+    for (CPhoto* p = m_pFirstPhoto; p;)
+    {
+        CPhoto* next = p->m_pNext;
+        delete p;
+        p = next;
+    }
+    m_nPhotos = 0;
+    m_pFirstPhoto = m_pLastPhoto = m_pCurPhoto = nullptr;
+    m_pathMap.clear();
+    m_bUnsorted = false;
+}
+
+void CPhotoManager::clearMediaItems()
+{
+    for (CMediaItem* m = m_pFirstMedia; m;)
+    {
+        CMediaItem* next = m->m_pNext;
+        delete m;
+        m = next;
+    }
+    m_nMedia = 0;
+    m_pFirstMedia = m_pLastMedia = m_pCurMedia = nullptr;
+    m_bUnsorted = false;
+}
+
+void CPhotoManager::clearAll()
+{
+    clearPhotos();
+    clearMediaItems();
+}
+
+void CPhotoManager::setTimeOffset(int minutes)
+{
+    m_nTimeOffset = minutes;
+    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+        p->setTimeOffset(minutes);
+}
+
+void CPhotoManager::setTimeOffset2(int minutes)
+{
+    m_nTimeOffset2 = minutes;
+    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+        p->setTimeOffset2(minutes);
+}
+
+int CPhotoManager::listCameraModels(std::vector<CString>& models)
+{
+    for (CPhoto* p = firstPhoto(); p; p = p->m_pNext)
+        if (!p->getCameraModel().IsEmpty() &&
+            std::find(models.begin(), models.end(), p->getCameraModel()) == models.end())
+            models.push_back(p->getCameraModel());
+    return static_cast<int>(models.size());
+}
+
+int CPhotoManager::photosOfCameraModel(utList_C& list, const CString& model)
+{
+    for (CPhoto* p = firstPhoto(); p; p = p->m_pNext)
+        if (p->getCameraModel() == model)
+            list.pushBack(p);
+    return list.count();
+}
+
+void CPhotoManager::collectPlaceMarks(const utList_C& photos, utList_C& placeMarks)
+{
+    std::vector<hxlPOI_C*> seen;
+    auto add = [&](hxlPOI_C* poi) {
+        if (poi && std::find(seen.begin(), seen.end(), poi) == seen.end())
+        {
+            seen.push_back(poi);
+            placeMarks.pushBack(poi);
+        }
+    };
+    for (utListNode_S* pos = photos.headPosition(); pos;)
+        add(static_cast<CPhoto*>(photos.getNext(pos))->getPlaceMark());
+    hxlDoc_C* doc = m_fnDoc();
+    if (!doc)
+        return;
+    utList_C pois;
+    doc->listPOIs(pois, nullptr, zqGeoBox_C());
+    for (utListNode_S* pos = pois.headPosition(); pos;)
+    {
+        auto* poi = static_cast<hxlPOI_C*>(pois.getNext(pos));
+        if (!isAutoBound(poi))
+            add(poi);
+    }
+}
+
+bool CPhotoManager::walkPhotos(const std::vector<CPhoto*>& photos, const std::function<bool(CPhoto*)>& step,
+                               const Progress_T& progress, std::vector<CString>* failed)
+{
+    int done = 0;
+    for (CPhoto* p : photos)
+    {
+        if (!step(p) && failed)
+            failed->push_back(p->getName());
+        ++done;
+        if (progress && !progress(m_nPhotos > 0 ? done * 100 / m_nPhotos : 100, p->getName()))
+            return false;
+    }
+    return true;
+}
+
+bool CPhotoManager::shiftPhotoTimes(const utList_C& photos, bool forward, int days, int hours, int minutes,
+                                    int seconds, const Progress_T& progress, std::vector<CString>* failed)
+{
+    const int64_t span = shiftSpan(forward, days, hours, minutes, seconds);
+    if (span == 0)
+        return false;
+    std::vector<CPhoto*> list;
+    for (utListNode_S* pos = photos.headPosition(); pos;)
+        list.push_back(static_cast<CPhoto*>(photos.getNext(pos)));
+    walkPhotos(
+        list, [span](CPhoto* p) { return p->shiftTime(span); }, progress, failed);
+    m_bUnsorted = true;
+    return true;
+}
+
+bool CPhotoManager::shiftAllTimes(bool forward, int days, int hours, int minutes, int seconds,
+                                  const Progress_T& progress, std::vector<CString>* failed)
+{
+    utList_C all;
+    for (CPhoto* p = firstPhoto(); p; p = p->m_pNext)
+        all.pushBack(p);
+    bool stopped = false;
+    const bool shifted = shiftPhotoTimes(
+        all, forward, days, hours, minutes, seconds,
+        [&](int percent, const CString& name) {
+            stopped = progress && !progress(percent, name);
+            return !stopped;
+        },
+        failed);
+    if (!shifted || stopped)
+        return shifted;
+    const int64_t span = shiftSpan(forward, days, hours, minutes, seconds);
+    // Media items keep the time in the project only; their files are never changed.
+    for (CMediaItem* m = m_pFirstMedia; m; m = m->m_pNext)
+        m->shiftTime(span);
+    return true;
+}
+
+void CPhotoManager::writeAllPositions(const Progress_T& progress, std::vector<CString>* failed)
+{
+    walkPhotos(
+        itemsOf(firstPhoto()), [](CPhoto* p) { return p->writePosition(); }, progress, failed);
+}
+
+void CPhotoManager::matchPhotosToTracks()
+{
+    m_bUnsorted = true;
+    sortPhotos();
+    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    {
+        p->setMatchedWayPoint(nullptr);
+        p->clearPlaceMarkTexts();
+    }
+    for (CMediaItem* m = m_pFirstMedia; m; m = m->m_pNext)
+        m->setMatchedWayPoint(nullptr);
+    hxlDoc_C* doc = m_fnDoc();
+    if (!doc || !doc->isOpen())
+        return;
+
+    const std::vector<PhotoPointEntry_S> table = buildPhotoPointTable(doc);
+    std::vector<uint64_t> tableTimes;
+    tableTimes.reserve(table.size());
+    for (const PhotoPointEntry_S& e : table)
+        tableTimes.push_back(e.time);
+    const uint64_t window = static_cast<uint64_t>(m_nMatchMinutes) * kFileTimeMinute;
+    const std::vector<CPhoto*> photos = itemsOf(m_pFirstPhoto);
+    const std::vector<CMediaItem*> media = itemsOf(m_pFirstMedia);
+    std::vector<uint64_t> times;
+    for (CPhoto* p : photos)
+        times.push_back(p->getTime() < kNoPhotoTimeBelow ? 0 : p->getAdjustedTime());
+    std::vector<int> matches = matchTimesToTable(tableTimes, times, window);
+    for (size_t i = 0; i < photos.size(); ++i)
+        if (matches[i] >= 0)
+            photos[i]->setMatchedWayPoint(table[static_cast<size_t>(matches[i])].point);
+    times.clear();
+    for (CMediaItem* m : media)
+        times.push_back(m->getTime());
+    matches = matchTimesToTable(tableTimes, times, window);
+    for (size_t i = 0; i < media.size(); ++i)
+        if (matches[i] >= 0)
+            media[i]->setMatchedWayPoint(table[static_cast<size_t>(matches[i])].point);
+
+    // The automatic place marks go; a photo bound to one keeps its texts for the next one.
+    utList_C pois;
+    doc->listPOIs(pois, nullptr, zqGeoBox_C());
+    for (utListNode_S* pos = pois.headPosition(); pos;)
+    {
+        auto* poi = static_cast<hxlPOI_C*>(pois.getNext(pos));
+        if (poi->isDeleted() || !isAutoBound(poi) || isManualBound(poi))
+            continue;
+        for (CPhoto* p : photos)
+            if (p->getPlaceMark() == poi && !p->isBoundByHand())
+            {
+                copyPlaceMarkToPhoto(poi, p);
+                break;
+            }
+        for (CPhoto* p : photos)
+            if (p->getPlaceMark() == poi)
+                p->setPlaceMark(nullptr, false);
+        for (CMediaItem* m : media)
+            if (m->getPlaceMark() == poi)
+                m->setPlaceMark(nullptr);
+        hxlDeleteObject(poi);
+    }
+    for (CPhoto* p : photos)
+        if (!p->isBoundByHand())
+            placePhoto(p);
+    for (CMediaItem* m : media)
+        placeMediaItem(m);
+}
+
+hxlPOI_C* CPhotoManager::findNearPOI(hxlDoc_C* doc, double latitude, double longitude) const
+{
+    const double half = m_nPlaceRadius / 2000.0;
+    zqGeoBox_C box;
+    box.setRange(longitude - half, latitude - half, longitude + half, latitude + half);
+    utList_C pois;
+    doc->listPOIs(pois, nullptr, box);
+    hxlPOI_C* best = nullptr;
+    double bestKm = m_nPlaceRadius / 1000.0;
+    for (utListNode_S* pos = pois.headPosition(); pos;)
+    {
+        auto* poi = static_cast<hxlPOI_C*>(pois.getNext(pos));
+        const double km = greatCircleKm(longitude, latitude, poi->getLongitude(), poi->getLatitude());
+        if (km < bestKm)
+        {
+            bestKm = km;
+            best = poi;
+        }
+    }
+    return best;
+}
+
+hxlPOI_C* CPhotoManager::makePlaceMark(hxlDoc_C* doc, const CString& name, double latitude, double longitude,
+                                       double altitude, hxlWayPoint_C* matched)
+{
+    hxlPOI_C* poi = hxlCreatePOI(doc, name, getPlaceMarkType(doc), zqIntPoint_C(0, 0),
+                                 zqGeoPoint_C(longitude, latitude, altitude), doc->getGlobalMap(), false);
+    if (!poi)
+        return nullptr;
+    setAutoBind(doc, poi);
+    if (matched)
+        hxlInsertViaPoint(doc, matched->getLine(), name, poi, matched, nullptr, 0);
+    return poi;
+}
+
+void CPhotoManager::placePhoto(CPhoto* photo)
+{
+    photo->setPlaceMark(nullptr, false);
+    hxlDoc_C* doc = m_fnDoc();
+    hxlWayPoint_C* matched = photo->getMatchedWayPoint();
+    double lat = 0, lon = 0, alt = 0;
+    if (matched)
+    {
+        lat = matched->getLatitude();
+        lon = matched->getLongitude();
+        alt = matched->getAltitude();
+    }
+    else if (!photo->hasStoredPosition() || !photo->getPosition(&lat, &lon, &alt))
+        return;
+    hxlPOI_C* poi = findNearPOI(doc, lat, lon);
+    if (!poi)
+    {
+        const CString name =
+            photo->getPlaceMarkName().IsEmpty() ? photo->getName() : photo->getPlaceMarkName();
+        poi = makePlaceMark(doc, name, lat, lon, alt, matched);
+        if (!poi)
+            return;
+        uint64_t t = photo->getTime();
+        gpsTimeOf(matched, &t);
+        poi->setTime(static_cast<uint32_t>(t >> 32), static_cast<uint32_t>(t));
+        if (!photo->getPlaceMarkDescription().IsEmpty())
+            setPlaceMarkDescription(poi, photo->getPlaceMarkDescription());
+        setPlaceMarkIcon(hxlGetOwnStyle(doc, poi), false);
+    }
+    photo->setPlaceMark(poi, false);
+    photo->setPosition(lat, lon, alt);
+}
+
+void CPhotoManager::placeMediaItem(CMediaItem* item)
+{
+    item->setPlaceMark(nullptr);
+    hxlDoc_C* doc = m_fnDoc();
+    hxlWayPoint_C* matched = item->getMatchedWayPoint();
+    double lat = 0, lon = 0, alt = 0;
+    if (matched)
+    {
+        lat = matched->getLatitude();
+        lon = matched->getLongitude();
+        alt = matched->getAltitude();
+    }
+    else if (!item->getPosition(&lat, &lon, &alt))
+        return;
+    hxlPOI_C* poi = findNearPOI(doc, lat, lon);
+    if (poi)
+    {
+        if (hxlStyle_C* style = poi->getStyle())
+            setPlaceMarkIcon(style, true);
+    }
+    else
+    {
+        poi = makePlaceMark(doc, item->getName(), lat, lon, alt, matched);
+        if (!poi)
+            return;
+        setPlaceMarkIcon(hxlGetOwnStyle(doc, poi), true);
+    }
+    item->setPlaceMark(poi);
+    item->setPosition(lat, lon, alt);
+}
+
+void CPhotoManager::setPlaceMarkIcon(hxlStyle_C* style, bool media)
+{
+    const CString pool = media ? L"media" : L"camera";
+    auto it = m_iconNames.find(pool.str());
+    if (it == m_iconNames.end() || it->second.IsEmpty())
+        it = m_iconNames.insert_or_assign(pool.str(), m_fnIcon(pool)).first;
+    if (style && !it->second.IsEmpty())
+        style->setIconName(it->second + L".png");
+}
