@@ -223,9 +223,27 @@ void CWebAccountController::checkUserLoginStatus()
 
 bool CWebAccountController::canLogin() const
 {
-    // Without a web client nobody is logged in.
+    // Without a web client nobody is logged in (the command then says there is no client).
     webService_V* web = m_frame.services().webService;
-    return !web || web->loginState() == 0;
+    return !web || (web->hasWindow(kWebWindowLogin) && web->loginState() == 0);
+}
+
+bool CWebAccountController::canDownloadAllSessions() const
+{
+    webService_V* web = m_frame.services().webService;
+    return isLoggedIn() && web->hasWindow(kWebWindowSessionSync);
+}
+
+bool CWebAccountController::canShowNews() const
+{
+    webService_V* web = m_frame.services().webService;
+    return !web || web->hasWindow(kWebWindowNews);
+}
+
+bool CWebAccountController::canOpenDevOptions() const
+{
+    webService_V* web = m_frame.services().webService;
+    return web && web->hasWindow(kWebWindowDevOptions);
 }
 
 bool CWebAccountController::isLoggedIn() const

@@ -46,9 +46,12 @@ public:
     void checkUserLoginStatus();
 
     // The commands' enable rules: the web client's login state 0 (also without a web client)
-    // or 1.
+    // or 1; a command whose window the client lacks stays disabled.
     bool canLogin() const;
     bool isLoggedIn() const;
+    bool canDownloadAllSessions() const;
+    bool canShowNews() const;
+    bool canOpenDevOptions() const;
     void login();
     void logout();
     void downloadAllSessions();

@@ -105,6 +105,22 @@ void CWebServiceImpl::runOrSayMissing(const std::function<void()>& window)
     }
 }
 
+bool CWebServiceImpl::hasWindow(WebWindow_E window)
+{
+    switch (window)
+    {
+    case kWebWindowLogin:
+        return static_cast<bool>(m_fnLoginDialog);
+    case kWebWindowDevOptions:
+        return static_cast<bool>(m_fnDevOptionDialog);
+    case kWebWindowSessionSync:
+        return static_cast<bool>(m_fnSessionSyncDialog);
+    case kWebWindowNews:
+        return static_cast<bool>(m_fnNewsDialog);
+    }
+    return false;
+}
+
 void CWebServiceImpl::runLoginDialog()
 {
     runOrSayMissing(m_fnLoginDialog);

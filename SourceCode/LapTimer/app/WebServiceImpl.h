@@ -30,6 +30,7 @@ public:
     bool userLoginEnabled() override;
     WebUser_S getLastUser() override;
     void saveUser(const WebUser_S& user) override;
+    bool hasWindow(WebWindow_E window) override;
     void runLoginDialog() override;
     void runDevOptionDialog() override;
     void logout() override;
