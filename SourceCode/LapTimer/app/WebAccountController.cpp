@@ -61,6 +61,11 @@ CString newsLocationOfLocale(const char* localeName)
     return L"Other";
 }
 
+CString userNewsLocation()
+{
+    return newsLocationOfLocale(userLocaleName());
+}
+
 CWebAccountController::CWebAccountController(CMainFrameCore& frame) : CFrameController(frame) {}
 
 CWebAccountController::~CWebAccountController()
@@ -105,7 +110,7 @@ bool CWebAccountController::isNetworkAvailable()
 int CWebAccountController::queryNewsCount()
 {
     webService_V* web = m_frame.services().webService;
-    return web ? web->queryNewsCount(newsLocationOfLocale(userLocaleName())) : 0;
+    return web ? web->queryNewsCount(userNewsLocation()) : 0;
 }
 
 void CWebAccountController::onAutoUpdateTimer()

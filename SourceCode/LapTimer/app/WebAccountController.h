@@ -22,6 +22,8 @@ extern std::atomic<bool> g_bNewsCheckPending;
 // The location text the news count is asked for, from a locale name such as "de_DE.UTF-8":
 // "DE", "JP", "TW", "Other", or empty when the name carries no territory.
 CString newsLocationOfLocale(const char* localeName);
+// The location of this user's locale (LC_ALL, LC_MESSAGES, LANG).
+CString userNewsLocation();
 
 class CWebAccountController : public CFrameController
 {

@@ -168,10 +168,11 @@ void CWebServiceImpl::reportDeviceModel(const CString& model)
     m_client.reportDeviceCollect(guid, model.str());
 }
 
-void installWebService()
+CWebServiceImpl& installWebService()
 {
     static CWebServiceImpl service(CWebApiClient::getInstance());
     frameServices().webService = &service;
     frameServices().reportDeviceModel = [](const CString& model) { service.reportDeviceModel(model); };
     setStartupWebClient(&service);
+    return service;
 }

@@ -58,5 +58,6 @@ private:
     CWebApiClient& m_client;
 };
 
-// The process's web client, installed into the frame services and the start-up hooks.
-void installWebService();
+// The process's web client, installed into the frame services and the start-up hooks; its
+// windows are set by the caller (installAccountWindows).
+CWebServiceImpl& installWebService();

@@ -1,0 +1,16 @@
+#include "AccountWindows.h"
+
+#include "BrowserServices.h"
+#include "DlgLogin.h"
+#include "DlgUserDashboard.h"
+#include "WebApiClient.h"
+#include "WebServiceImpl.h"
+
+void installAccountWindows(CWebServiceImpl& service)
+{
+    service.m_fnLoginDialog = [] { runLoginDialog(); };
+    browserServices().runDashboard = [](int x, int y) {
+        CDlgUserDashboard panel(nullptr, CWebApiClient::getInstance(), x, y, accountPictureFolder());
+        panel.ShowModal();
+    };
+}
