@@ -1,6 +1,6 @@
 #pragma once
 // Installs the account windows into the frame's web client and the session browser: the login
-// dialog and the user panel.
+// dialog, the user panel and the news window.
 
 class CWebServiceImpl;
 
