@@ -8,6 +8,7 @@
 #include "LangString.h"
 #include "RegistrySetting.h"
 #include "WebApiClient.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
@@ -26,13 +27,6 @@ const wxColour kLinkYellow(255, 255, 0);
 const wxColour kLinkGrey(169, 169, 169);
 const wxColour kTaglineOrange(255, 128, 0);
 const int kJapanese = 1041;
-
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
 } // namespace
 
 CDlgLogin::CDlgLogin(wxWindow* parent, CWebApiClient& client)
@@ -41,16 +35,16 @@ CDlgLogin::CDlgLogin(wxWindow* parent, CWebApiClient& client)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(kDarkGrey);
-    wxString createText = lang(975);
+    wxString createText = langText(975);
     if (CRegistrySetting::g_GetDisplayLanguage() == kJapanese)
         createText = wxString::FromUTF8("パスワードの設定が必要です。お持ちでない方は\n"
                                         "「登録」ボタンより設定してください。");
-    m_strTagline = lang(1038);
+    m_strTagline = langText(1038);
 
     const wxSize field = ConvertDialogToPixels(wxSize(310, 14));
-    auto* emailLabel = new wxStaticText(this, IDC_EMAIL_LABEL, lang(973) + " :");
+    auto* emailLabel = new wxStaticText(this, IDC_EMAIL_LABEL, langText(973) + " :");
     m_pEmail = new wxTextCtrl(this, IDC_EMAIL, wxString(), wxDefaultPosition, field, wxTE_PROCESS_ENTER);
-    auto* passwordLabel = new wxStaticText(this, IDC_PASSWORD_LABEL, lang(974) + " :");
+    auto* passwordLabel = new wxStaticText(this, IDC_PASSWORD_LABEL, langText(974) + " :");
     m_pPassword = new wxTextCtrl(this, IDC_PASSWORD, wxString(), wxDefaultPosition, field,
                                  wxTE_PROCESS_ENTER | wxTE_PASSWORD);
     for (wxStaticText* label : {emailLabel, passwordLabel})
@@ -61,7 +55,7 @@ CDlgLogin::CDlgLogin(wxWindow* parent, CWebApiClient& client)
     m_pCreateAccount = new wxStaticText(this, IDC_CREATE_ACCOUNT, createText, wxDefaultPosition,
                                         ConvertDialogToPixels(wxSize(201, 20)), wxST_NO_AUTORESIZE);
     m_pForgotPassword =
-        new wxStaticText(this, IDC_FORGOT_PASSWORD, lang(976), wxDefaultPosition,
+        new wxStaticText(this, IDC_FORGOT_PASSWORD, langText(976), wxDefaultPosition,
                          ConvertDialogToPixels(wxSize(330, 17)), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     m_pCreateAccount->SetForegroundColour(kLinkYellow);
     m_pForgotPassword->SetForegroundColour(kLinkGrey);
@@ -72,8 +66,8 @@ CDlgLogin::CDlgLogin(wxWindow* parent, CWebApiClient& client)
         link->Bind(wxEVT_LEFT_UP, [this, create](wxMouseEvent& e) { onLinkClick(e, create); });
         link->Bind(wxEVT_MOTION, [this, create](wxMouseEvent& e) { onLinkMotion(e, create); });
     }
-    auto* cancel = new wxButton(this, IDC_CANCEL, lang(91));
-    auto* login = new wxButton(this, IDC_LOGIN, lang(977));
+    auto* cancel = new wxButton(this, IDC_CANCEL, langText(91));
+    auto* login = new wxButton(this, IDC_LOGIN, langText(977));
     SetEscapeId(IDC_CANCEL);
     SetAffirmativeId(wxID_NONE); // Enter outside the two fields does nothing
 
@@ -116,7 +110,7 @@ CDlgLogin::CDlgLogin(wxWindow* parent, CWebApiClient& client)
 
 void CDlgLogin::message(int textId, long style)
 {
-    wxMessageBox(lang(textId), "Lapmira", wxOK | style, this);
+    wxMessageBox(langText(textId), "Lapmira", wxOK | style, this);
 }
 
 void CDlgLogin::onLogin()
@@ -159,7 +153,7 @@ void CDlgLogin::onLoginAnswer(bool accepted, int state, bool details)
 
 void CDlgLogin::onUnverified()
 {
-    if (wxMessageBox(lang(923), "Lapmira", wxOK | wxCANCEL | wxICON_WARNING, this) != wxOK)
+    if (wxMessageBox(langText(923), "Lapmira", wxOK | wxCANCEL | wxICON_WARNING, this) != wxOK)
     {
         resetUnverifiedUser();
         return;

@@ -5,6 +5,7 @@
 #include "LangString.h"
 #include "RegistrySetting.h"
 #include "WebApiClient.h"
+#include "WxText.h"
 #include "zqJsonValue.h"
 
 #include <wx/button.h>
@@ -16,40 +17,30 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-} // namespace
-
 CDlgRegister::CDlgRegister(wxWindow* parent, CWebApiClient& client)
-    : wxDialog(parent, wxID_ANY, lang(929)), m_client(client), m_task(this),
+    : wxDialog(parent, wxID_ANY, langText(929)), m_client(client), m_task(this),
       m_strLanguage(termsPageLanguageCode(CRegistrySetting::g_GetDisplayLanguage()))
 {
     const wxSize field = ConvertDialogToPixels(wxSize(90, 12));
     const wxSize labelSize = ConvertDialogToPixels(wxSize(47, 12));
     auto label = [&](int id, int text) {
-        return new wxStaticText(this, id, lang(text) + " :", wxDefaultPosition, labelSize,
+        return new wxStaticText(this, id, langText(text) + " :", wxDefaultPosition, labelSize,
                                 wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     };
     m_pEmail = new wxTextCtrl(this, IDC_EMAIL, wxString(), wxDefaultPosition, field);
     m_pPassword = new wxTextCtrl(this, IDC_PASSWORD, wxString(), wxDefaultPosition, field, wxTE_PASSWORD);
-    auto* rule = new wxStaticText(this, IDC_PASSWORD_RULE, lang(936), wxDefaultPosition,
+    auto* rule = new wxStaticText(this, IDC_PASSWORD_RULE, langText(936), wxDefaultPosition,
                                   ConvertDialogToPixels(wxSize(148, 18)), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     rule->SetForegroundColour(wxColour(255, 0, 0));
     wxFont ruleFont = GetFont();
     ruleFont.SetPixelSize(wxSize(0, 13));
     rule->SetFont(ruleFont);
     m_pName = new wxTextCtrl(this, IDC_NAME, wxString(), wxDefaultPosition, field);
-    m_pMale = new wxRadioButton(this, IDC_MALE, lang(302), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    auto* female = new wxRadioButton(this, IDC_FEMALE, lang(303));
+    m_pMale = new wxRadioButton(this, IDC_MALE, langText(302), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    auto* female = new wxRadioButton(this, IDC_FEMALE, langText(303));
     m_pMale->SetValue(true);
     m_pCountry = new wxChoice(this, IDC_COUNTRY, wxDefaultPosition, field);
-    auto* terms = new wxStaticText(this, IDC_TERMS, lang(1017), wxDefaultPosition,
+    auto* terms = new wxStaticText(this, IDC_TERMS, langText(1017), wxDefaultPosition,
                                    ConvertDialogToPixels(wxSize(165, 12)),
                                    wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     wxFont termsFont = GetFont();
@@ -57,8 +48,8 @@ CDlgRegister::CDlgRegister(wxWindow* parent, CWebApiClient& client)
     terms->SetFont(termsFont);
     terms->SetForegroundColour(wxColour(128, 128, 128));
     terms->SetCursor(wxCursor(wxCURSOR_HAND));
-    auto* signUp = new wxButton(this, IDC_REGISTER, lang(929));
-    auto* cancel = new wxButton(this, IDC_CANCEL, lang(91));
+    auto* signUp = new wxButton(this, IDC_REGISTER, langText(929));
+    auto* cancel = new wxButton(this, IDC_CANCEL, langText(91));
     SetEscapeId(IDC_CANCEL);
     SetAffirmativeId(wxID_NONE); // Enter neither sends nor closes
 
@@ -140,7 +131,7 @@ void CDlgRegister::onRegister()
     const bool hasCountry = selected >= 0 && static_cast<size_t>(selected) < m_countries.size();
     if (const int error = signUpFormError(email, password, name, hasCountry))
     {
-        wxMessageBox(lang(error), "Lapmira", wxOK | wxICON_ERROR, this);
+        wxMessageBox(langText(error), "Lapmira", wxOK | wxICON_ERROR, this);
         return;
     }
     const CString country = m_countries[static_cast<size_t>(selected)].code;
@@ -155,15 +146,15 @@ void CDlgRegister::onAnswer(int code)
 {
     if (code == 0)
     {
-        wxMessageBox(lang(932) + "\r\n" + lang(1022), "Lapmira", wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(langText(932) + "\r\n" + langText(1022), "Lapmira", wxOK | wxICON_INFORMATION, this);
         EndModal(wxID_OK);
     }
     else if (code == 204)
         // The account exists: the user may change the e-mail address.
-        wxMessageBox(lang(1020), "Lapmira", wxOK | wxICON_WARNING, this);
+        wxMessageBox(langText(1020), "Lapmira", wxOK | wxICON_WARNING, this);
     else
     {
-        wxMessageBox(lang(1021), "Lapmira", wxOK | wxICON_ERROR, this);
+        wxMessageBox(langText(1021), "Lapmira", wxOK | wxICON_ERROR, this);
         EndModal(wxID_CANCEL);
     }
 }
