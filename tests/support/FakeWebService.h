@@ -57,6 +57,7 @@ public:
         m_user = user;
         ++m_nSaves;
     }
+    bool hasWindow(WebWindow_E) override { return m_bWindows; }
     void runLoginDialog() override { ++m_nLoginDialogs; }
     void runDevOptionDialog() override { ++m_nDevOptionDialogs; }
 
@@ -96,6 +97,7 @@ public:
     std::atomic<bool> m_bRenewOk{true};
     std::atomic<bool> m_bTrackPng{true};
     std::atomic<bool> m_bUserLogin{true};
+    std::atomic<bool> m_bWindows{true}; // every window installed
     std::atomic<int> m_nLoginState{0};
     std::atomic<int> m_nNews{0};
     std::atomic<int> m_nChangedSessionId{0};

@@ -9,6 +9,7 @@
 
 #include "RegistrySetting.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,8 +58,9 @@ public:
                     request.fields.back().second.append(data, n);
                     return true;
                 });
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
+            m_held.wait(lock, [&] { return m_strHeld != request.script; });
             const auto it = m_answers.find(request.script);
             res.set_content(it == m_answers.end() ? std::string("{\"code\":0}") : it->second, "text/html");
         };
@@ -87,6 +89,7 @@ public:
     }
     ~ScriptedWebService()
     {
+        release();
         m_server.stop();
         CRegistrySetting::g_SetWebServiceUrl(L"");
         CRegistrySetting::g_SetWebStorageUrl(L"");
@@ -98,6 +101,20 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answers[script] = body;
+    }
+    // Requests of `script` are answered only after release(): a slow service, without timing.
+    void hold(const std::string& script)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strHeld = script;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_strHeld.clear();
+        }
+        m_held.notify_all();
     }
     void serveFuncConf(const std::string& text)
     {
@@ -126,6 +143,8 @@ private:
     TestCertificate_S m_cert;
     LoopbackWebServer m_server;
     std::mutex m_mutex;
+    std::condition_variable m_held;
+    std::string m_strHeld;
     std::map<std::string, std::string> m_answers;
     std::string m_funcConf;
     std::vector<WebRequest_S> m_requests;

@@ -61,6 +61,11 @@ CString newsLocationOfLocale(const char* localeName)
     return L"Other";
 }
 
+CString userNewsLocation()
+{
+    return newsLocationOfLocale(userLocaleName());
+}
+
 CWebAccountController::CWebAccountController(CMainFrameCore& frame) : CFrameController(frame) {}
 
 CWebAccountController::~CWebAccountController()
@@ -105,7 +110,7 @@ bool CWebAccountController::isNetworkAvailable()
 int CWebAccountController::queryNewsCount()
 {
     webService_V* web = m_frame.services().webService;
-    return web ? web->queryNewsCount(newsLocationOfLocale(userLocaleName())) : 0;
+    return web ? web->queryNewsCount(userNewsLocation()) : 0;
 }
 
 void CWebAccountController::onAutoUpdateTimer()
@@ -223,9 +228,27 @@ void CWebAccountController::checkUserLoginStatus()
 
 bool CWebAccountController::canLogin() const
 {
-    // Without a web client nobody is logged in.
+    // Without a web client nobody is logged in (the command then says there is no client).
     webService_V* web = m_frame.services().webService;
-    return !web || web->loginState() == 0;
+    return !web || (web->hasWindow(kWebWindowLogin) && web->loginState() == 0);
+}
+
+bool CWebAccountController::canDownloadAllSessions() const
+{
+    webService_V* web = m_frame.services().webService;
+    return isLoggedIn() && web->hasWindow(kWebWindowSessionSync);
+}
+
+bool CWebAccountController::canShowNews() const
+{
+    webService_V* web = m_frame.services().webService;
+    return !web || web->hasWindow(kWebWindowNews);
+}
+
+bool CWebAccountController::canOpenDevOptions() const
+{
+    webService_V* web = m_frame.services().webService;
+    return web && web->hasWindow(kWebWindowDevOptions);
 }
 
 bool CWebAccountController::isLoggedIn() const

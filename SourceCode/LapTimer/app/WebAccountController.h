@@ -22,6 +22,8 @@ extern std::atomic<bool> g_bNewsCheckPending;
 // The location text the news count is asked for, from a locale name such as "de_DE.UTF-8":
 // "DE", "JP", "TW", "Other", or empty when the name carries no territory.
 CString newsLocationOfLocale(const char* localeName);
+// The location of this user's locale (LC_ALL, LC_MESSAGES, LANG).
+CString userNewsLocation();
 
 class CWebAccountController : public CFrameController
 {
@@ -46,9 +48,12 @@ public:
     void checkUserLoginStatus();
 
     // The commands' enable rules: the web client's login state 0 (also without a web client)
-    // or 1.
+    // or 1; a command whose window the client lacks stays disabled.
     bool canLogin() const;
     bool isLoggedIn() const;
+    bool canDownloadAllSessions() const;
+    bool canShowNews() const;
+    bool canOpenDevOptions() const;
     void login();
     void logout();
     void downloadAllSessions();

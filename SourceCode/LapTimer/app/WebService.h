@@ -23,6 +23,15 @@ struct WebUser_S
     CString name;
 };
 
+// The client's windows, each present once its subsystem has installed it.
+enum WebWindow_E
+{
+    kWebWindowLogin,
+    kWebWindowDevOptions,
+    kWebWindowSessionSync,
+    kWebWindowNews,
+};
+
 class webService_V
 {
 public:
@@ -53,6 +62,9 @@ public:
     virtual WebUser_S getLastUser() = 0;
     virtual void saveUser(const WebUser_S& user) = 0;
 
+    // Whether the window is part of this client: the commands that open it stay disabled until
+    // it is.
+    virtual bool hasWindow(WebWindow_E) { return false; }
     // GUI thread, modal, without parent.
     virtual void runLoginDialog() = 0;
     virtual void runDevOptionDialog() = 0;

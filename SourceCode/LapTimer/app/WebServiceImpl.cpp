@@ -106,6 +106,22 @@ void CWebServiceImpl::runOrSayMissing(const std::function<void()>& window)
     }
 }
 
+bool CWebServiceImpl::hasWindow(WebWindow_E window)
+{
+    switch (window)
+    {
+    case kWebWindowLogin:
+        return static_cast<bool>(m_fnLoginDialog);
+    case kWebWindowDevOptions:
+        return static_cast<bool>(m_fnDevOptionDialog);
+    case kWebWindowSessionSync:
+        return static_cast<bool>(m_fnSessionSyncDialog);
+    case kWebWindowNews:
+        return static_cast<bool>(m_fnNewsDialog);
+    }
+    return false;
+}
+
 void CWebServiceImpl::runLoginDialog()
 {
     runOrSayMissing(m_fnLoginDialog);
@@ -168,10 +184,11 @@ void CWebServiceImpl::reportDeviceModel(const CString& model)
     m_client.reportDeviceCollect(guid, model.str());
 }
 
-void installWebService()
+CWebServiceImpl& installWebService()
 {
     static CWebServiceImpl service(CWebApiClient::getInstance());
     frameServices().webService = &service;
     frameServices().reportDeviceModel = [](const CString& model) { service.reportDeviceModel(model); };
     setStartupWebClient(&service);
+    return service;
 }

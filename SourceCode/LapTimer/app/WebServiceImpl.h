@@ -30,6 +30,7 @@ public:
     bool userLoginEnabled() override;
     WebUser_S getLastUser() override;
     void saveUser(const WebUser_S& user) override;
+    bool hasWindow(WebWindow_E window) override;
     void runLoginDialog() override;
     void runDevOptionDialog() override;
     void logout() override;
@@ -60,5 +61,6 @@ private:
     CWebApiClient& m_client;
 };
 
-// The process's web client, installed into the frame services and the start-up hooks.
-void installWebService();
+// The process's web client, installed into the frame services and the start-up hooks; its
+// windows are set by the caller (installAccountWindows).
+CWebServiceImpl& installWebService();

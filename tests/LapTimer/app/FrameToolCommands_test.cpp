@@ -252,17 +252,22 @@ TEST_F(FrameToolCommandsTest, EnableRules)
     const struct
     {
         bool webClient;
+        bool windows; // the client has its windows
         int loginState;
         bool hasWlanService;
         bool wlanFound;
         int currentSession;
-        bool login, logout, session, wifi;
+        bool login, logout, downloadAll, news, devOptions, session, wifi;
     } cases[] = {
-        // client, state, wlan service, found, current | Login, Logout/Download all, session, Wi-Fi
-        {false, 0, false, false, 0, true, false, false, false},
-        {true, 0, true, false, id, true, false, true, false},
-        {true, 1, true, true, id, false, true, true, true},
-        {true, 1, false, true, 0, false, true, false, false},
+        // client, windows, state, wlan service, found, current |
+        //     Login, Logout, Download all, News, developer options, session, Wi-Fi
+        {false, false, 0, false, false, 0, true, false, false, true, false, false, false},
+        {true, true, 0, true, false, id, true, false, false, true, true, true, false},
+        {true, true, 1, true, true, id, false, true, true, true, true, true, true},
+        {true, true, 1, false, true, 0, false, true, true, true, true, false, false},
+        // A client without its windows never offers a command that would open one.
+        {true, false, 0, false, false, 0, false, false, false, false, false, false, false},
+        {true, false, 1, false, false, 0, false, true, false, false, false, false, false},
     };
     for (const auto& c : cases)
     {
@@ -272,11 +277,15 @@ TEST_F(FrameToolCommandsTest, EnableRules)
             frameServices().hasWlanInterface = [&wlan] { return wlan; };
         wlan = c.wlanFound;
         web.m_nLoginState = c.loginState;
+        web.m_bWindows = c.windows;
         db->setCurSession(c.currentSession);
         CMainFrameCore core(&m_ui);
         const size_t at = &c - cases;
         EXPECT_EQ(core.webAccount().canLogin(), c.login) << at;
         EXPECT_EQ(core.webAccount().isLoggedIn(), c.logout) << at;
+        EXPECT_EQ(core.webAccount().canDownloadAllSessions(), c.downloadAll) << at;
+        EXPECT_EQ(core.webAccount().canShowNews(), c.news) << at;
+        EXPECT_EQ(core.webAccount().canOpenDevOptions(), c.devOptions) << at;
         EXPECT_EQ(core.hasCurrentSession(), c.session) << at;
         EXPECT_EQ(core.deviceImport().hasWlanInterface(), c.wifi) << at;
     }

@@ -68,8 +68,13 @@ TEST_F(WebServiceImplTest, AnAccountWindowNotInstalledSaysSoAndAnInstalledOneRun
     loadLangString(2109, missing);
     EXPECT_EQ((std::vector<CString>{missing, missing}), testenv::testGuiServices().messages());
 
+    for (WebWindow_E w : {kWebWindowLogin, kWebWindowDevOptions, kWebWindowSessionSync, kWebWindowNews})
+        EXPECT_FALSE(m_web.hasWindow(w)) << w;
+
     int runs = 0;
     m_web.m_fnLoginDialog = [&runs] { ++runs; };
+    EXPECT_TRUE(m_web.hasWindow(kWebWindowLogin));
+    EXPECT_FALSE(m_web.hasWindow(kWebWindowNews));
     m_web.runLoginDialog();
     EXPECT_EQ(1, runs);
     EXPECT_EQ(2u, testenv::testGuiServices().messages().size());

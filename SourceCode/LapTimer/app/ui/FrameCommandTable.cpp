@@ -31,7 +31,7 @@ const int kPopupTitleIds[] = {kMenuTitleFile, kMenuTitleBeacon, kMenuTitleTools,
     }
 #define ROW_IF(id, popup, handler, rule)                                                                     \
     {                                                                                                        \
-        id, id, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler, false                          \
+        id, popup < 0 ? 0 : id, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler, false          \
     }
 // A command whose work has not landed: shown, but disabled (its enable rule, where it has one,
 // waits in the row). Landing it means turning the row into a ROW or ROW_IF.
@@ -81,10 +81,10 @@ const FrameCommand_S kCommands[] = {
 
     ROW_IF(kCmdLogin, kPmj, OnLogin, canLogin),
     ROW_IF(kCmdLogout, kPmj, OnLogout, isLoggedIn),
-    ROW_IF(kCmdDownloadAllSessions, kPmj, OnDownloadAllSessions, isLoggedIn),
+    ROW_IF(kCmdDownloadAllSessions, kPmj, OnDownloadAllSessions, canDownloadAllSessions),
     ROW_IF(kCmdPmjUserTracks, kPmj, OnPmjUserTracks, canOpenPmjUserTracks),
     ROW(kCmdGoSocialPage, kPmj, OnGoSocialPage),
-    ROW(kCmdNews, kPmj, OnNews),
+    ROW_IF(kCmdNews, kPmj, OnNews, canShowNews),
 
     APP_PENDING(kCmdUsersManual, kHelp),
     APP_ROW(kCmdAppAbout, kHelp),
@@ -105,7 +105,7 @@ const FrameCommand_S kCommands[] = {
     ROW(kCmdNoOp32775, kNoMenu, OnCmd32775),
     ROW(kCmdUserLabel, kNoMenu, OnCmd1351),
     ROW(kCmdUserCombo, kNoMenu, OnCmd1352),
-    ROW(kCmdDebugDumpHotKey, kNoMenu, OnHotKey),
+    ROW_IF(kCmdDebugDumpHotKey, kNoMenu, OnHotKey, canOpenDevOptions),
 };
 
 #undef ROW

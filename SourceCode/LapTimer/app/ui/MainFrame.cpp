@@ -668,7 +668,10 @@ void CMainFrame::OnScreenCaptureInverse()
 void CMainFrame::OnHotKey()
 {
     // Ctrl+P and Ctrl+Shift+P reach their capture commands through the accelerator table; this
-    // is Ctrl+Shift+D.
+    // is Ctrl+Shift+D. An accelerator of a command in no menu is not held back by its update
+    // rule, so the rule is asked here too.
+    if (!canOpenDevOptions())
+        return;
     if (webService_V* web = services().webService)
         web->runDevOptionDialog();
 }

@@ -122,6 +122,9 @@ public:
     bool hasWlanInterface() const { return deviceImport().hasWlanInterface(); }
     bool canLogin() const { return webAccount().canLogin(); }
     bool isLoggedIn() const { return webAccount().isLoggedIn(); }
+    bool canDownloadAllSessions() const { return webAccount().canDownloadAllSessions(); }
+    bool canShowNews() const { return webAccount().canShowNews(); }
+    bool canOpenDevOptions() const { return webAccount().canOpenDevOptions(); }
 
     // The windows the device commands bring up (tests may put a scripted set in their place).
     deviceCommandUi_V& deviceDialogs() { return *m_pDeviceDialogs; }

@@ -1,6 +1,7 @@
 #include "cyclingApp.h"
 
 #include "AboutBoxText.h"
+#include "AccountWindows.h"
 #include "CmdProgress.h"
 #include "DebugLog.h"
 #include "DlgAbout.h"
@@ -206,7 +207,7 @@ bool CcyclingApp::initInstance()
     m_startup.prepareConversion(ws);
 
     writeDebugLog(L"SetRegistryKey: Orbanet Tech - Racing: 1.0 ... [OK]\n\n");
-    installWebService();
+    installAccountWindows(installWebService());
     if (startupWebClient_V* web = getStartupWebClient())
         web->openUserInfoStore();
 

@@ -125,6 +125,11 @@ void paintTreeImage(wxGraphicsContext& gc, int index, double x0)
 }
 } // namespace
 
+wxBitmap drawnBitmap(int w, int h, const std::function<void(wxGraphicsContext&, double)>& paint)
+{
+    return drawn(w, h, paint);
+}
+
 wxBitmap browserBitmap(int resourceId, int size)
 {
     switch (resourceId)

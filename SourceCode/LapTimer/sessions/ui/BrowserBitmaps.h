@@ -5,7 +5,13 @@
 
 #include <wx/bitmap.h>
 
+#include <functional>
+
+class wxGraphicsContext;
 class wxImageList;
+
+// A w x h picture painted on a transparent ground; `paint` gets the context and h / 16.
+wxBitmap drawnBitmap(int w, int h, const std::function<void(wxGraphicsContext&, double)>& paint);
 
 // An invalid bitmap for an unknown number; `size` is the height (the tree strip is 8 wide).
 wxBitmap browserBitmap(int resourceId, int size = 16);

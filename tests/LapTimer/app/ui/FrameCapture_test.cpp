@@ -137,11 +137,21 @@ TEST_F(FrameCaptureTest, CapturesTheShownPageIntoTheWorkspaceAndInverts)
     EXPECT_EQ(mismatches, 0u);
 }
 
-TEST_F(FrameCaptureTest, DeveloperOptionsKeyRunsTheClientsDialog)
+TEST_F(FrameCaptureTest, DeveloperOptionsKeyRunsTheClientsDialogOnlyWhenTheClientHasIt)
 {
     testenv::FakeWebService web;
+    web.m_bWindows = false;
     frameServices().webService = &web;
     ASSERT_TRUE(createFrame());
+    // Without the windows, the key and the commands that open them do nothing and are disabled.
+    ASSERT_TRUE(sendCommand(kCmdDebugDumpHotKey));
+    EXPECT_EQ(web.m_nDevOptionDialogs, 0);
+    for (int id : {kCmdDebugDumpHotKey, kCmdLogin, kCmdNews})
+        EXPECT_FALSE(commandEnabled(id)) << id;
+
+    web.m_bWindows = true;
+    for (int id : {kCmdDebugDumpHotKey, kCmdLogin, kCmdNews})
+        EXPECT_TRUE(commandEnabled(id)) << id;
     ASSERT_TRUE(sendCommand(kCmdDebugDumpHotKey));
     EXPECT_EQ(web.m_nDevOptionDialogs, 1);
     destroyFrame();

@@ -1,0 +1,23 @@
+#include "WebTask.h"
+
+#include <wx/button.h>
+#include <wx/utils.h>
+
+CWebTask::~CWebTask()
+{
+    *m_pAlive = false;
+    if (m_bBusy)
+        wxEndBusyCursor();
+}
+
+void CWebTask::setBusy(bool busy)
+{
+    m_bBusy = busy;
+    if (busy)
+        wxBeginBusyCursor();
+    else
+        wxEndBusyCursor();
+    for (wxWindow* child : m_owner->GetChildren())
+        if (dynamic_cast<wxButton*>(child))
+            child->Enable(!busy);
+}

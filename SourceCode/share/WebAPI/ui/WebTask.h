@@ -1,0 +1,54 @@
+#pragma once
+// Runs a dialog's web requests off the GUI thread. While one runs, the dialog shows the wait
+// cursor and its buttons are disabled; the result comes back to the GUI thread by CallAfter and
+// is dropped when the task (a member of the dialog) has gone by then. One request at a time: a
+// second start while one runs is refused.
+//
+// The worker is detached: it may only use objects that outlive any dialog (the process's web
+// client and user store) and the copies it was given.
+
+#include <wx/app.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+
+class wxWindow;
+
+class CWebTask
+{
+public:
+    explicit CWebTask(wxWindow* owner) : m_owner(owner) {}
+    ~CWebTask();
+    CWebTask(const CWebTask&) = delete;
+    CWebTask& operator=(const CWebTask&) = delete;
+
+    bool busy() const { return m_bBusy; }
+
+    template <class Result> bool start(std::function<Result()> work, std::function<void(const Result&)> done)
+    {
+        if (m_bBusy)
+            return false;
+        setBusy(true);
+        // Read and cleared on the GUI thread only; the worker just carries it back.
+        std::shared_ptr<bool> alive = m_pAlive;
+        std::thread([alive, work = std::move(work), done = std::move(done), this]() mutable {
+            Result result = work();
+            wxTheApp->CallAfter([alive, done = std::move(done), result = std::move(result), this] {
+                if (!*alive)
+                    return;
+                setBusy(false);
+                done(result);
+            });
+        }).detach();
+        return true;
+    }
+
+private:
+    void setBusy(bool busy);
+
+    wxWindow* m_owner;
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
+    bool m_bBusy = false;
+};
