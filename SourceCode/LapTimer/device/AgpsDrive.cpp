@@ -5,6 +5,7 @@
 #include "LangString.h"
 #include "PostMethod.h"
 #include "RegistrySetting.h"
+#include "VersionParts.h"
 #include "zqJsonReader.h"
 
 #include "Platform/Utf.h"
@@ -150,25 +151,9 @@ AgpsLabels_S agpsLabels(const AgpsValidity_S& window, int64_t nowUtc)
 
 int firmwareVersionNumber(const CString& version)
 {
-    const std::wstring& text = version.str();
-    std::wstring a, b, c = L"0";
-    const size_t first = text.find(L'.');
-    if (first == std::wstring::npos)
-        b = text;
-    else
-    {
-        a = text.substr(0, first);
-        const size_t second = text.find(L'.', first + 1);
-        if (second == std::wstring::npos)
-            b = text.substr(first + 1);
-        else
-        {
-            b = text.substr(first + 1, second - first - 1);
-            c = text.substr(second + 1);
-        }
-    }
-    // "88" is b alone: 88 × 100.
-    return int(leadingInt(a) * 10000 + leadingInt(b) * 100 + leadingInt(c));
+    const VersionParts_S v = splitVersionText(version.str());
+    // "88" is the middle part alone: 88 × 100.
+    return int(leadingInt(v.major) * 10000 + leadingInt(v.minor) * 100 + leadingInt(v.patch));
 }
 
 AgpsDownload_S agpsDownloadFor(const CString& model, int firmware)

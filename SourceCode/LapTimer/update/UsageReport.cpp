@@ -1,6 +1,7 @@
 #include "UsageReport.h"
 
 #include "MachineInfo.h"
+#include "NewsPage.h"
 #include "RegistrySetting.h"
 #include "TrackMapDb.h"
 #include "VersionText.h"
@@ -49,31 +50,6 @@ const wchar_t* locateOfDiallingCode(int code)
     }
 }
 
-const wchar_t* langOfDisplayLanguage(int language)
-{
-    switch (language)
-    {
-    case 1028:
-        return L"zh_TW";
-    case 1029:
-        return L"CS";
-    case 1034:
-        return L"ES";
-    case 1036:
-        return L"FR";
-    case 1040:
-        return L"IT";
-    case 1041:
-        return L"JP";
-    case 1049:
-        return L"RU";
-    case 1104:
-        return L"MN";
-    default:
-        return L"EN";
-    }
-}
-
 int localeDiallingCode()
 {
     // A locale object of its own: the process's locale stays as it is.
@@ -105,7 +81,7 @@ UsageReport_S gatherUsageReport(const std::function<int()>& diallingCode)
     report.guid = CMachineInfo().getMachineName();
     report.os = CRegistrySetting::g_GetOSVersionText().str();
     report.locate = locateOfDiallingCode(diallingCode ? diallingCode() : 0);
-    report.lang = langOfDisplayLanguage(CRegistrySetting::g_GetDisplayLanguage());
+    report.lang = reportLanguageCode(static_cast<WORD>(CRegistrySetting::g_GetDisplayLanguage())).GetString();
     return report;
 }
 

@@ -22,8 +22,6 @@ struct UsageReport_S
 
 // "US", "DE" ... by the country's international dialling code; "Other" for any other.
 const wchar_t* locateOfDiallingCode(int code);
-// "zh_TW", "JP" ... by the display language option; "EN" for any other (0 and 1031 included).
-const wchar_t* langOfDisplayLanguage(int language);
 // The dialling code of the user's telephone locale (LC_TELEPHONE); 0 when it names none.
 int localeDiallingCode();
 // UTC seconds as "%Y%m%d%H%M%S"; 0 gives 19700101000000; empty when it cannot be formatted.

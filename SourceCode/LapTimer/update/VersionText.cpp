@@ -1,5 +1,6 @@
 #include "VersionText.h"
 
+#include "VersionParts.h"
 #include "Platform/Utf.h"
 
 #include <climits>
@@ -35,28 +36,7 @@ bool versionIsNewer(const std::wstring& candidate, const std::wstring& current)
 
 int versionToNumber(const std::wstring& text)
 {
-    std::wstring major;
-    std::wstring minor;
-    std::wstring patch = L"0";
-    const size_t first = text.find(L'.');
-    if (first == std::wstring::npos)
-    {
-        minor = text;
-    }
-    else
-    {
-        major = text.substr(0, first);
-        const size_t second = text.find(L'.', first + 1);
-        if (second == std::wstring::npos)
-        {
-            minor = text.substr(first + 1);
-        }
-        else
-        {
-            minor = text.substr(first + 1, second - first - 1);
-            patch = text.substr(second + 1);
-        }
-    }
-    const long long n = leadingInteger(major) * 100000 + leadingInteger(minor) * 1000 + leadingInteger(patch);
+    const VersionParts_S v = splitVersionText(text);
+    const long long n = leadingInteger(v.major) * 100000 + leadingInteger(v.minor) * 1000 + leadingInteger(v.patch);
     return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
 }

@@ -1,6 +1,7 @@
 #include "UsageReport.h"
 
 #include "LapTimer/stores/CatalogueFixture.h"
+#include "NewsPage.h"
 #include "RegistrySetting.h"
 #include "TrackMapDb.h"
 #include "WebApiClient.h"
@@ -27,7 +28,7 @@ TEST(UsageReportTables, CountryAndLanguageCodes)
         {1028, "zh_TW"}, {1029, "CS"}, {1034, "ES"}, {1036, "FR"}, {1040, "IT"}, {1041, "JP"},
         {1049, "RU"},    {1104, "MN"}, {1031, "EN"}, {1033, "EN"}, {0, "EN"}};
     for (const auto& [code, text] : languages)
-        EXPECT_EQ(plat::wideToUtf8(langOfDisplayLanguage(code)), text) << code;
+        EXPECT_EQ(plat::wideToUtf8(reportLanguageCode(static_cast<WORD>(code)).GetString()), text) << code;
     EXPECT_EQ(catalogueDateText(0), L"19700101000000");
     EXPECT_EQ(catalogueDateText(1733356800), L"20241205000000");
 }

@@ -7,6 +7,7 @@
 #include "GuiServices.h"
 #include "LangString.h"
 #include "RemovableDrives.h"
+#include "WxText.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/button.h>
@@ -15,16 +16,6 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-} // namespace
 
 CDlgUserNameSetting::CDlgUserNameSetting(wxWindow* parent, devicePanelHost_V* host, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name), m_pHost(host)
@@ -84,9 +75,9 @@ CDlgUserNameSetting::CDlgUserNameSetting(wxWindow* parent, devicePanelHost_V* ho
     top->Add(configBox, 0, wxEXPAND | wxALL, 6);
     SetSizer(top);
 
-    m_pMemoryLabel->SetLabel(lang(680));
-    m_pOptionLabels[0]->SetLabel(lang(684));
-    m_pOptionLabels[1]->SetLabel(lang(685));
+    m_pMemoryLabel->SetLabel(langText(680));
+    m_pOptionLabels[0]->SetLabel(langText(684));
+    m_pOptionLabels[1]->SetLabel(langText(685));
     applyTexts();
     m_pName->Hide();
     m_pRename->Hide();
@@ -120,22 +111,22 @@ wxButton* CDlgUserNameSetting::addButton(int id)
 
 void CDlgUserNameSetting::applyTexts()
 {
-    m_pNameGroup->SetLabel(lang(675));
-    m_pMemoryGroup->SetLabel(lang(682));
-    m_pConfigGroup->SetLabel(lang(683));
-    m_pNameLabel->SetLabel(lang(675));
-    m_pRename->SetLabel(lang(677));
-    m_pReadLog->SetLabel(lang(678));
-    m_pClearLog->SetLabel(lang(679));
-    m_pOptionLabels[2]->SetLabel(lang(686));
-    m_pReset->SetLabel(lang(954) + "...");
-    m_pChange->SetLabel(lang(691));
-    m_pSettings->SetLabel(lang(691));
+    m_pNameGroup->SetLabel(langText(675));
+    m_pMemoryGroup->SetLabel(langText(682));
+    m_pConfigGroup->SetLabel(langText(683));
+    m_pNameLabel->SetLabel(langText(675));
+    m_pRename->SetLabel(langText(677));
+    m_pReadLog->SetLabel(langText(678));
+    m_pClearLog->SetLabel(langText(679));
+    m_pOptionLabels[2]->SetLabel(langText(686));
+    m_pReset->SetLabel(langText(954) + "...");
+    m_pChange->SetLabel(langText(691));
+    m_pSettings->SetLabel(langText(691));
 }
 
 void CDlgUserNameSetting::showMemoryLabel()
 {
-    m_pMemoryLabel->SetLabel(wxString::Format("%s %d %%", lang(680), m_nUsedMemory));
+    m_pMemoryLabel->SetLabel(wxString::Format("%s %d %%", langText(680), m_nUsedMemory));
     m_pMemoryLabel->Refresh();
 }
 
@@ -154,14 +145,14 @@ void CDlgUserNameSetting::refreshConfigLabels()
     for (int i = 0; i < 3; ++i)
     {
         const int text = devicePanelOptionOn(bytes[i]) ? onText[i] : offText[i];
-        m_pOptionValues[i]->SetLabel(wxString::Format("[ %s ]", lang(text)));
+        m_pOptionValues[i]->SetLabel(wxString::Format("[ %s ]", langText(text)));
     }
 }
 
 void CDlgUserNameSetting::retranslate()
 {
-    m_pOptionLabels[0]->SetLabel(wxString::Format("%s:", lang(684)));
-    m_pOptionLabels[1]->SetLabel(wxString::Format("%s:", lang(685)));
+    m_pOptionLabels[0]->SetLabel(wxString::Format("%s:", langText(684)));
+    m_pOptionLabels[1]->SetLabel(wxString::Format("%s:", langText(685)));
     showMemoryLabel();
     applyTexts();
     refreshConfigLabels();
