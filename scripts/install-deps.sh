@@ -25,6 +25,9 @@ packages=(
     # The web token rests in the desktop keyring (Secret Service); the tests start a keyring
     # daemon in a private session bus.
     libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
+    # Photo tags are read and written with exiv2 (exiftool where it cannot), JPEG pixels with
+    # libjpeg-turbo's lossless transforms.
+    libexiv2-dev libturbojpeg0-dev libimage-exiftool-perl
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang-14 libclang-rt-14-dev)
