@@ -2,6 +2,7 @@
 
 #include "DragConditionRules.h"
 #include "LangString.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -14,13 +15,6 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return wxString(s.GetString());
-}
-
 wxTextCtrl* numberBox(wxWindow* parent, int id)
 {
     return new wxTextCtrl(parent, id, wxString(), wxDefaultPosition, wxSize(70, -1), wxTE_CENTRE,
@@ -45,7 +39,7 @@ CDlgCreateCondition::CDlgCreateCondition(int kind, int unit, bool unitFixed, wxW
     : wxDialog(parent, wxID_ANY, L"Create drag condition..."), m_nType(kind), m_nUnit(unit),
       m_bUnitFixed(unitFixed)
 {
-    auto* speed = new wxStaticBoxSizer(wxHORIZONTAL, this, lang(192));
+    auto* speed = new wxStaticBoxSizer(wxHORIZONTAL, this, langText(192));
     speed->GetStaticBox()->SetId(IDC_SPEED_GROUP);
     m_pFrom = numberBox(speed->GetStaticBox(), IDC_SPEED_FROM);
     m_pTo = numberBox(speed->GetStaticBox(), IDC_SPEED_TO);
@@ -55,7 +49,7 @@ CDlgCreateCondition::CDlgCreateCondition(int kind, int unit, bool unitFixed, wxW
     speed->Add(m_pTo, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     speed->Add(m_pSpeedUnit, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
 
-    auto* distance = new wxStaticBoxSizer(wxHORIZONTAL, this, lang(191));
+    auto* distance = new wxStaticBoxSizer(wxHORIZONTAL, this, langText(191));
     distance->GetStaticBox()->SetId(IDC_DISTANCE_GROUP);
     m_pDistance = numberBox(distance->GetStaticBox(), IDC_DISTANCE);
     m_pDistanceUnit = unitChoice(distance->GetStaticBox(), IDC_DISTANCE_UNIT, L"m", L"ft");
@@ -71,8 +65,8 @@ CDlgCreateCondition::CDlgCreateCondition(int kind, int unit, bool unitFixed, wxW
     back->Add(new wxStaticText(back->GetStaticBox(), 1522, L"-   0"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     back->Add(m_pBackUnit, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
 
-    auto* ok = new wxButton(this, IDC_OK, lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    auto* ok = new wxButton(this, IDC_OK, langText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
     // Enter runs OK as the button does.
     ok->SetDefault();
     SetDefaultItem(ok);
@@ -151,7 +145,7 @@ bool CDlgCreateCondition::applyOk()
     ConditionInputError_S error;
     if (!makeConditionName(m_nType, a, b, unit == 1 ? 1 : 0, name, error))
     {
-        wxString text = lang(error.textId);
+        wxString text = langText(error.textId);
         if (error.textId != 1015)
             text = wxString::Format(text, error.value);
         wxMessageBox(text, L"Lapmira", wxOK | wxICON_INFORMATION, this);

@@ -2,6 +2,7 @@
 
 #include "DragConditionRules.h"
 #include "LangString.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -12,13 +13,6 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return wxString(s.GetString());
-}
-
 CString text(const wxTextCtrl* box)
 {
     return CString(box->GetValue().ToStdWstring());
@@ -26,17 +20,17 @@ CString text(const wxTextCtrl* box)
 } // namespace
 
 CDlgDragUserDefine::CDlgDragUserDefine(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(723), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, langText(723), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     m_pDistanceOn =
-        new wxRadioButton(this, IDC_DISTANCE_ON, lang(191), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        new wxRadioButton(this, IDC_DISTANCE_ON, langText(191), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pDistance = new wxTextCtrl(this, IDC_DISTANCE);
     m_pDistanceUnit = new wxChoice(this, IDC_DISTANCE_UNIT);
     m_pDistanceUnit->Append(L"m");
     m_pDistanceUnit->Append(L"ft");
     m_pDistanceUnit->SetSelection(0);
-    m_pSpeedOn = new wxRadioButton(this, IDC_SPEED_ON, lang(192));
+    m_pSpeedOn = new wxRadioButton(this, IDC_SPEED_ON, langText(192));
     m_pFrom = new wxTextCtrl(this, IDC_SPEED_FROM);
     m_pTo = new wxTextCtrl(this, IDC_SPEED_TO);
     m_pSpeedUnit = new wxChoice(this, IDC_SPEED_UNIT);
@@ -44,8 +38,8 @@ CDlgDragUserDefine::CDlgDragUserDefine(wxWindow* parent)
     m_pSpeedUnit->Append(L"mph");
     m_pSpeedUnit->SetSelection(0);
     m_pDistanceOn->SetValue(true);
-    auto* ok = new wxButton(this, wxID_OK, lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
     ok->SetDefault();
 
     auto* grid = new wxFlexGridSizer(2, wxSize(6, 6));

@@ -2,6 +2,7 @@
 
 #include "LangString.h"
 #include "WeightInput.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -10,13 +11,6 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return wxString(s.GetString());
-}
-
 wxString weightText(double kg)
 {
     CString s;
@@ -26,7 +20,7 @@ wxString weightText(double kg)
 } // namespace
 
 CDlgSetWeight::CDlgSetWeight(double carWeight, double racerWeight, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(765), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, langText(765), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_dCarWeight(carWeight), m_dRacerWeight(racerWeight)
 {
@@ -34,16 +28,16 @@ CDlgSetWeight::CDlgSetWeight(double carWeight, double racerWeight, wxWindow* par
     grid->AddGrowableCol(1);
     m_pCar = new wxTextCtrl(this, IDC_CAR_WEIGHT, weightText(carWeight));
     m_pRacer = new wxTextCtrl(this, IDC_RACER_WEIGHT, weightText(racerWeight));
-    grid->Add(new wxStaticText(this, 1573, lang(763)), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, 1573, langText(763)), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pCar, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, 1575, L"kg"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(new wxStaticText(this, 1574, lang(764)), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, 1574, langText(764)), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pRacer, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, 1576, L"kg"), 0, wxALIGN_CENTER_VERTICAL);
 
     auto* buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, lang(90)));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, lang(91)));
+    buttons->AddButton(new wxButton(this, wxID_OK, langText(90)));
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, langText(91)));
     buttons->Realize();
 
     auto* top = new wxBoxSizer(wxVERTICAL);

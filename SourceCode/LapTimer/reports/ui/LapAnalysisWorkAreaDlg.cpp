@@ -12,6 +12,7 @@
 #include "SessAnaDb.h"
 #include "SessListDb.h"
 #include "hxlNotifyRegistry.h"
+#include "WxText.h"
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
@@ -23,16 +24,6 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
-
-namespace
-{
-wxString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return wxString(s.GetString());
-}
-} // namespace
 
 CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY)
 {
@@ -102,8 +93,8 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
 
     chooseExportKind = [this] {
         wxMenu menu;
-        menu.Append(EXPORT_CSV, lang(755));
-        menu.Append(EXPORT_HTML, lang(753));
+        menu.Append(EXPORT_CSV, langText(755));
+        menu.Append(EXPORT_HTML, langText(753));
         const int chosen = GetPopupMenuSelectionFromUser(menu, m_pBtnExport->GetPosition());
         return chosen == wxID_NONE ? static_cast<int>(EXPORT_NONE) : chosen;
     };
@@ -193,7 +184,7 @@ void CLapAnalysisWorkAreaDlg::render()
     // it says why it has no report instead.
     CReportWebWnd* other = isDrag() ? static_cast<CReportWebWnd*>(m_pLapInfo) : m_pDragAnalysis;
     if (m_pSession && other && other != web)
-        other->showMessage(CString(lang(isDrag() ? 2108 : 2107).ToStdWstring()));
+        other->showMessage(CString(langText(isDrag() ? 2108 : 2107).ToStdWstring()));
     else if (other && other != web && other->hasContent())
         other->clearContent();
 }
@@ -238,11 +229,11 @@ void CLapAnalysisWorkAreaDlg::setReferenceLap(int refSessId, int refLapId)
 
 void CLapAnalysisWorkAreaDlg::updateTexts()
 {
-    m_pBtnComparison->SetLabel(lang(635));
-    m_pBtnExport->SetLabel(lang(638));
-    m_pChkHideIgnored->SetLabel(lang(996));
+    m_pBtnComparison->SetLabel(langText(635));
+    m_pBtnExport->SetLabel(langText(638));
+    m_pChkHideIgnored->SetLabel(langText(996));
     const int minLap = m_pSession ? std::max(10, static_cast<int>(m_pSession->minValidLapTime)) : 10;
-    m_pBtnMinLapTime->SetLabel(wxString::Format(L"%s %d %s", lang(1012), minLap, lang(369)));
+    m_pBtnMinLapTime->SetLabel(wxString::Format(L"%s %d %s", langText(1012), minLap, langText(369)));
     Layout();
     refreshAnalysis(false);
 }
@@ -352,7 +343,7 @@ void CLapAnalysisWorkAreaDlg::selectCompareSessions()
 {
     CompareChoiceHooks_S hooks;
     hooks.message = [this](int textId, bool information) {
-        wxMessageBox(lang(textId), L"Lapmira", wxOK | (information ? wxICON_INFORMATION : 0), this);
+        wxMessageBox(langText(textId), L"Lapmira", wxOK | (information ? wxICON_INFORMATION : 0), this);
     };
     hooks.chooseSessions = chooseCompareSessions;
     hooks.rebuildCompareInfos = rebuildCompareInfos;

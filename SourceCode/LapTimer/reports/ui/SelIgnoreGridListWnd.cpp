@@ -7,19 +7,13 @@
 #include "LapTimeFormat.h"
 #include "SessListDb.h"
 #include "UnitSetting.h"
+#include "WxText.h"
 
 #include <algorithm>
 #include <cwchar>
 
 namespace
 {
-wxString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return wxString(s.GetString());
-}
-
 struct LapLine_S
 {
     CString label;
@@ -71,7 +65,7 @@ void CSelIgnoreGridListWnd::fillLaps(const std::vector<CString>& items, const st
     AppendCols(4);
     if (m_nCheckMode == 0)
     {
-        SetColLabelValue(0, lang(657));
+        SetColLabelValue(0, langText(657));
         SetColSize(0, 50);
     }
     else
@@ -81,9 +75,9 @@ void CSelIgnoreGridListWnd::fillLaps(const std::vector<CString>& items, const st
         SetColMinimalWidth(0, 22);
         DisableColResize(0);
     }
-    SetColLabelValue(1, lang(709));
-    SetColLabelValue(2, lang(190));
-    SetColLabelValue(3, lang(191) + (getUnitSetting()->m_nDistanceUnit != 0 ? L" (ft)" : L" (m)"));
+    SetColLabelValue(1, langText(709));
+    SetColLabelValue(2, langText(190));
+    SetColLabelValue(3, langText(191) + (getUnitSetting()->m_nDistanceUnit != 0 ? L" (ft)" : L" (m)"));
     for (int c = 1; c <= 3; ++c)
         SetColSize(c, 80);
     SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);

@@ -3,6 +3,7 @@
 #include "LangString.h"
 #include "LapTimeRange.h"
 #include "SessListDb.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -13,16 +14,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-
-namespace
-{
-wxString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return wxString(s.GetString());
-}
-} // namespace
 
 CSelectIgnoreDlg::CSelectIgnoreDlg(const std::vector<CString>& items, const std::vector<bool>& checks,
                                    SessList_S* session, wxWindow* parent)
@@ -84,10 +75,10 @@ void CSelectIgnoreDlg::onInitDialog()
         m_pGrid->m_nMinLapTime = std::max(m_pSession->minValidLapTime, 10);
     m_pGrid->fillLaps(m_items, m_checks);
 
-    m_pPrompt->SetLabel(lang(m_bSelectKmlLaps && m_bSelectTwoLaps ? 800 : m_bSelectTwoLaps ? 712 : 708));
-    FindWindow(wxID_OK)->SetLabel(lang(90));
-    FindWindow(wxID_CANCEL)->SetLabel(lang(91));
-    m_pMinLapLabel->SetLabel(lang(1012) + L":");
+    m_pPrompt->SetLabel(langText(m_bSelectKmlLaps && m_bSelectTwoLaps ? 800 : m_bSelectTwoLaps ? 712 : 708));
+    FindWindow(wxID_OK)->SetLabel(langText(90));
+    FindWindow(wxID_CANCEL)->SetLabel(langText(91));
+    m_pMinLapLabel->SetLabel(langText(1012) + L":");
 
     m_nFirstSeconds = getFastestLapSeconds(m_pSession);
     const int last = getSlowestLapSeconds(m_pSession);
@@ -123,7 +114,7 @@ bool CSelectIgnoreDlg::applyOk()
     {
         if (m_pGrid->getCheckedCount() != 2)
         {
-            wxMessageBox(lang(711), L"Lapmira", wxOK | wxICON_INFORMATION, this);
+            wxMessageBox(langText(711), L"Lapmira", wxOK | wxICON_INFORMATION, this);
             return false;
         }
         return true;

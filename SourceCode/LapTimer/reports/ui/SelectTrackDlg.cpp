@@ -3,6 +3,7 @@
 #include "CategoryNames.h"
 #include "LangString.h"
 #include "SessionPickColumns.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -15,18 +16,8 @@
 #include <algorithm>
 #include <numeric>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return wxString(s.GetString());
-}
-} // namespace
-
 CSelectTrackDlg::CSelectTrackDlg(const SessList_S* sessions, int count, bool checkAll, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(173), wxDefaultPosition, wxSize(760, 420),
+    : wxDialog(parent, wxID_ANY, langText(173), wxDefaultPosition, wxSize(760, 420),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, L"CSelectTrackDlg"),
       m_bCheckAll(checkAll)
 {
@@ -40,9 +31,9 @@ CSelectTrackDlg::CSelectTrackDlg(const SessList_S* sessions, int count, bool che
     m_pGrid->HideRowLabels();
     m_pGrid->EnableEditing(false);
     m_pGrid->EnableDragRowSize(false);
-    m_pOnlyMarked = new wxCheckBox(this, IDC_ONLY_MARKED, lang(833));
-    auto* ok = new wxButton(this, wxID_OK, lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    m_pOnlyMarked = new wxCheckBox(this, IDC_ONLY_MARKED, langText(833));
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
     ok->SetDefault();
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
@@ -64,7 +55,7 @@ CSelectTrackDlg::CSelectTrackDlg(const SessList_S* sessions, int count, bool che
 
 int CSelectTrackDlg::ShowModal()
 {
-    m_pPrompt->SetLabel(lang(m_nPromptId));
+    m_pPrompt->SetLabel(langText(m_nPromptId));
     fill();
     // Size and place as the user left them last time.
     wxPersistenceManager::Get().RegisterAndRestore(this);

@@ -1,33 +1,24 @@
 #include "DlgAddSessNote.h"
 
 #include "LangString.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-} // namespace
-
 CDlgAddSessNote::CDlgAddSessNote(CString* driver, CString* note, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Lapmira"), m_pDriver(driver), m_pNoteText(note)
 {
-    auto* racerLabel = new wxStaticText(this, IDC_RACER_LABEL, lang(997) + wxString(L"\uFF1A"));
+    auto* racerLabel = new wxStaticText(this, IDC_RACER_LABEL, langText(997) + wxString(L"\uFF1A"));
     m_pRacer = new wxTextCtrl(this, IDC_RACER, driver ? wxString(driver->GetString()) : wxString(),
                               wxDefaultPosition, wxSize(260, -1));
-    auto* noteLabel = new wxStaticText(this, IDC_NOTE_LABEL, lang(995));
+    auto* noteLabel = new wxStaticText(this, IDC_NOTE_LABEL, langText(995));
     m_pNote = new wxTextCtrl(this, IDC_NOTE, note ? wxString(note->GetString()) : wxString(), wxDefaultPosition,
                              wxSize(320, 100), wxTE_MULTILINE | wxVSCROLL);
-    auto* ok = new wxButton(this, wxID_OK, lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
 
     auto* racerRow = new wxBoxSizer(wxHORIZONTAL);
     racerRow->Add(racerLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);

@@ -10,6 +10,7 @@
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "hxlNotifyRegistry.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -18,19 +19,9 @@
 
 #include <algorithm>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-} // namespace
-
 CDlgCutSession::CDlgCutSession(const SessList_S* session, sessionReanalysis_V* analyser,
                                const CString& dataFolder, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(1028), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, langText(1028), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pAnalyser(analyser)
 {
@@ -52,8 +43,8 @@ CDlgCutSession::CDlgCutSession(const SessList_S* session, sessionReanalysis_V* a
     const int count = pointCount();
     m_pRange = new CMySliderCtrl(this, IDC_RANGE, wxSize(-1, 80));
     m_pRangeText = new wxStaticText(this, IDC_RANGE_TEXT, wxEmptyString);
-    auto* save = new wxButton(this, IDC_SAVE, lang(822) + "...");
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    auto* save = new wxButton(this, IDC_SAVE, langText(822) + "...");
+    auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(m_pRangeText, 1, wxALIGN_CENTER_VERTICAL);
@@ -160,7 +151,7 @@ void CDlgCutSession::onSave(wxCommandEvent&)
     if (id <= 0)
         return;
     m_nSavedId = id;
-    wxMessageBox(lang(865), "Lapmira", wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(langText(865), "Lapmira", wxOK | wxICON_INFORMATION, this);
     getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_LIST_CHANGED, nullptr);
     getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSIONS_REMOVED, nullptr);
     EndModal(wxID_OK);

@@ -5,6 +5,7 @@
 #include "RegistrySetting.h"
 #include "ShellHelpers.h"
 #include "TrackMapDb.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -20,13 +21,6 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
 wxString wx(const CString& text)
 {
     return wxString(text.GetString());
@@ -96,15 +90,16 @@ void CDlgNewSession::onInitDialog()
         SetTitle(wxString("Lapmira - ") + wx(getDeviceModelName(m_nDeviceType)));
     }
 
-    m_pTypeLabel = new wxStaticText(this, IDC_TYPE_LABEL, lang(560), wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
+    m_pTypeLabel = new wxStaticText(this, IDC_TYPE_LABEL, langText(560), wxDefaultPosition, wxDefaultSize,
+                                    wxALIGN_RIGHT);
     m_pType = new wxChoice(this, IDC_TYPE, wxDefaultPosition, wxSize(220, -1));
     m_pAll = new wxCheckBox(this, IDC_ALL, "All");
     m_pBand = new wxScrolledWindow(this, IDC_SCROLL, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_NONE);
     m_pBand->SetScrollRate(0, 20);
     m_pBand->SetSizer(new wxBoxSizer(wxVERTICAL));
-    auto* ok = new wxButton(this, IDC_SAVE, m_nMode == 1 ? lang(901) : lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
-    m_pWait = new wxStaticText(this, IDC_WAIT, " " + lang(1036) + " ", wxDefaultPosition, wxDefaultSize,
+    auto* ok = new wxButton(this, IDC_SAVE, m_nMode == 1 ? langText(901) : langText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
+    m_pWait = new wxStaticText(this, IDC_WAIT, " " + langText(1036) + " ", wxDefaultPosition, wxDefaultSize,
                                wxALIGN_CENTRE_HORIZONTAL);
     m_pWait->SetForegroundColour(*wxWHITE);
     m_pWait->SetBackgroundColour(*wxBLACK);
@@ -153,10 +148,10 @@ void CDlgNewSession::fillTypeCombo()
     {
         for (int k = 1; k <= 4; ++k)
             add(wx(categoryLabel(m_categoryNames, k)), k - 1);
-        add(lang(651), 4);
-        add(lang(850), 5);
+        add(langText(651), 4);
+        add(langText(850), 5);
         if (m_bAllowRoadbook)
-            add(lang(1002), 6);
+            add(langText(1002), 6);
     }
     else if (m_nType >= 0 && m_nType <= 3)
     {
@@ -166,7 +161,7 @@ void CDlgNewSession::fillTypeCombo()
     }
     else if (m_nType >= 4 && m_nType <= 6)
     {
-        add(lang(m_nType == 4 ? 651 : m_nType == 5 ? 850 : 1002), m_nType);
+        add(langText(m_nType == 4 ? 651 : m_nType == 5 ? 850 : 1002), m_nType);
         m_pType->Disable();
     }
     if (m_pType->GetCount() > 0)
@@ -367,7 +362,7 @@ void CDlgNewSession::onSave()
         m_pWait->Hide();
         if (!failed.empty())
         {
-            wxString text = lang(1081);
+            wxString text = langText(1081);
             for (const CString& path : failed)
                 text += "\n" + wx(path);
             wxMessageDialog box(this, text, "Lapmira", wxOK | wxICON_WARNING);

@@ -4,6 +4,7 @@
 #include "LangString.h"
 #include "RemovableDrives.h"
 #include "SessionChooserModel.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -15,13 +16,6 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
 // The folder of combo position 1 to 4 below the session folder.
 CString typeFolder(const CString& sessionFolder, int position, int deviceType)
 {
@@ -34,7 +28,7 @@ CString typeFolder(const CString& sessionFolder, int position, int deviceType)
 
 CGridBinFileList::CGridBinFileList(wxWindow* parent, std::vector<CString>* fileList) : m_pFileList(fileList)
 {
-    m_pHeaderCheck = new wxCheckBox(parent, CK3kReadLog::IDC_HEADER_CHECK, lang(571));
+    m_pHeaderCheck = new wxCheckBox(parent, CK3kReadLog::IDC_HEADER_CHECK, langText(571));
     m_pRows = new wxCheckListBox(parent, CK3kReadLog::IDC_GRID, wxDefaultPosition, wxSize(300, 260));
     m_pHeaderCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         for (unsigned i = 0; i < m_pRows->GetCount(); ++i)
@@ -81,21 +75,21 @@ void CK3kReadLog::onInitDialog()
 {
     if (m_pType)
         return;
-    SetTitle(lang(679));
-    m_pLabel = new wxStaticText(this, IDC_LABEL, lang(806));
+    SetTitle(langText(679));
+    m_pLabel = new wxStaticText(this, IDC_LABEL, langText(806));
     m_pType = new wxChoice(this, IDC_TYPE, wxDefaultPosition, wxSize(220, -1));
-    m_pType->Append(lang(697));
+    m_pType->Append(langText(697));
     m_pType->Append(wxString(importCategoryNames()[0].GetString()));
-    m_pType->Append(lang(651));
-    m_pType->Append(lang(850));
+    m_pType->Append(langText(651));
+    m_pType->Append(langText(850));
     if (m_nDeviceType == 2)
-        m_pType->Append(lang(1002));
+        m_pType->Append(langText(1002));
     m_pType->SetSelection(1);
     m_pGrid = std::make_unique<CGridBinFileList>(this, &m_fileList);
     m_pGrid->m_strFolder = typeFolder(m_strSessionFolder, 1, m_nDeviceType);
 
-    auto* ok = new wxButton(this, wxID_OK, lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
     auto* typeRow = new wxBoxSizer(wxHORIZONTAL);
     typeRow->Add(m_pLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     typeRow->Add(m_pType, 0);

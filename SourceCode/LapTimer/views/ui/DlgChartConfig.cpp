@@ -4,6 +4,7 @@
 #include "LangString.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -21,13 +22,6 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return wxString(s.GetString());
-}
-
 const wchar_t* kOpen = L"\uFF0B";
 const wchar_t* kClose = L"\uFF0D";
 } // namespace
@@ -42,20 +36,20 @@ CDlgChartConfig::CDlgChartConfig(ChartRowCfg_S* rows, int count, int maxGrid, wx
         m_rows[i] = rows[i];
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* display = new wxStaticBoxSizer(wxVERTICAL, this, lang(1055));
-    m_pRefLines = new wxCheckBox(display->GetStaticBox(), ID_REF_LINES, lang(1056));
+    auto* display = new wxStaticBoxSizer(wxVERTICAL, this, langText(1055));
+    m_pRefLines = new wxCheckBox(display->GetStaticBox(), ID_REF_LINES, langText(1056));
     display->Add(m_pRefLines, 0, wxALL, 4);
     top->Add(display, 0, wxEXPAND | wxALL, 6);
 
-    auto* xBox = new wxStaticBoxSizer(wxHORIZONTAL, this, lang(1006));
-    m_pTime = new wxRadioButton(xBox->GetStaticBox(), ID_TIME_BASE, lang(658), wxDefaultPosition,
+    auto* xBox = new wxStaticBoxSizer(wxHORIZONTAL, this, langText(1006));
+    m_pTime = new wxRadioButton(xBox->GetStaticBox(), ID_TIME_BASE, langText(658), wxDefaultPosition,
                                 wxDefaultSize, wxRB_GROUP);
-    m_pDist = new wxRadioButton(xBox->GetStaticBox(), ID_DIST_BASE, lang(659));
+    m_pDist = new wxRadioButton(xBox->GetStaticBox(), ID_DIST_BASE, langText(659));
     xBox->Add(m_pTime, 0, wxALL, 4);
     xBox->Add(m_pDist, 0, wxALL, 4);
     top->Add(xBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-    m_pYBox = new wxStaticBoxSizer(wxVERTICAL, this, lang(1007));
+    m_pYBox = new wxStaticBoxSizer(wxVERTICAL, this, langText(1007));
     wxWindow* yParent = m_pYBox->GetStaticBox();
     for (int r = 0; r < kRows; ++r)
     {
@@ -74,14 +68,15 @@ CDlgChartConfig::CDlgChartConfig(ChartRowCfg_S* rows, int count, int maxGrid, wx
     m_pAxisPanel = new wxPanel(yParent);
     auto* grid = new wxFlexGridSizer(2, 4, 4);
     m_pAuto =
-        new wxRadioButton(m_pAxisPanel, ID_AUTO, lang(1029), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_pManual = new wxRadioButton(m_pAxisPanel, ID_MANUAL, lang(1030));
+        new wxRadioButton(m_pAxisPanel, ID_AUTO, langText(1029), wxDefaultPosition, wxDefaultSize,
+                          wxRB_GROUP);
+    m_pManual = new wxRadioButton(m_pAxisPanel, ID_MANUAL, langText(1030));
     grid->Add(m_pAuto);
     grid->Add(m_pManual);
     const int labels[3] = {1031, 1032, 1033};
     for (int k = 0; k < 3; ++k)
     {
-        grid->Add(new wxStaticText(m_pAxisPanel, 1711 + k, lang(labels[k])), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(m_pAxisPanel, 1711 + k, langText(labels[k])), 0, wxALIGN_CENTER_VERTICAL);
         m_pEdit[k] = new wxTextCtrl(m_pAxisPanel, ID_MAX + k);
         grid->Add(m_pEdit[k], 1, wxEXPAND);
         m_pEdit[k]->Bind(wxEVT_TEXT, [this, k](wxCommandEvent&) { onEdit(k); });
@@ -94,8 +89,8 @@ CDlgChartConfig::CDlgChartConfig(ChartRowCfg_S* rows, int count, int maxGrid, wx
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, lang(90)), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, lang(91)), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, wxID_OK, langText(90)), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, wxID_CANCEL, langText(91)), 0, wxALL, 4);
     top->Add(buttons, 0, wxEXPAND | wxALL, 4);
     SetSizer(top);
 
@@ -130,7 +125,7 @@ void CDlgChartConfig::fillChoice(int row, int item)
     c->Clear();
     const bool timeBased = m_pTime->GetValue();
     for (int i = 0; i < CChartConfigRules::kItems; ++i)
-        c->Append(lang(CChartConfigRules::textIdOfItem(i, timeBased)));
+        c->Append(langText(CChartConfigRules::textIdOfItem(i, timeBased)));
     c->SetSelection(item);
 }
 
@@ -233,7 +228,7 @@ void CDlgChartConfig::onXAxis(bool timeBased)
     for (int r = 0; r < kRows; ++r)
     {
         const int sel = m_pChoice[r]->GetSelection();
-        m_pChoice[r]->SetString(4, lang(timeBased ? 191 : 190));
+        m_pChoice[r]->SetString(4, langText(timeBased ? 191 : 190));
         m_pChoice[r]->SetSelection(sel);
     }
 }
