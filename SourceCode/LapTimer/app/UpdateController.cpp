@@ -23,7 +23,12 @@
 #include "VersionText.h"
 #include "WebAccountController.h"
 #include "WebService.h"
+#include "WiFiModelVerDb.h"
+#include "WifiModelDownloads.h"
 #include "hxlNotifyRegistry.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
 
 #include <chrono>
 #include <thread>
@@ -446,4 +451,27 @@ void CUpdateController::updateDeviceTracks()
         CSportProgress progress;
         return ::updateDeviceTracks(model, root, checksum, env, &progress);
     });
+}
+
+void CUpdateController::downloadWiFiModelUpdates(CMainFrameCore* frame)
+{
+    webService_V* web = frame->services().webService;
+    CWiFiModelVerDb* versions = CWiFiModelVerDb::getInstance();
+    if (!web || !versions)
+        return;
+    WifiModelEnv_S env;
+    env.folder = plat::utf8ToWide(plat::localAppDataFolder() + "/Lapmira");
+    env.device = frame->updates().deviceEnv();
+    env.versions = versions;
+    env.networkUp = [web] { return !g_bAppClosing && web->checkNetwork(); };
+    env.queryTrackMap = [web](std::wstring& release, std::wstring& checksum) {
+        return web->queryDevTrackMapUpdate(release, checksum, kWifiModel);
+    };
+    env.queryFirmware = [web](DevFwUpdateInfo& parts) {
+        FwVersionChecksum single;
+        DevFwVersions logger;
+        return web->queryDevFirmwareUpdate(kWifiModel, &single, &logger, &parts);
+    };
+    env.sleep = [frame](int ms) { return frame->sleepUnlessClosing(ms); };
+    downloadWiFiModelFiles(env);
 }

@@ -55,6 +55,11 @@ public:
 
     // The picture download's body (FrameWorkers_S::downloadMapImages).
     static void downloadMapImages(CMainFrameCore* frame);
+    // The WiFi model's copies, a pass an hour until the frame closes (its sleep wakes then);
+    // FrameWorkers_S::downloadWiFiModelUpdates.
+    static void downloadWiFiModelUpdates(CMainFrameCore* frame);
+    // The addresses, folders and pauses of the device updates.
+    DeviceUpdateEnv_S deviceEnv() const;
 
     // What tests replace: the device steps of the check (none: series 0), the installer's
     // launcher (none: the notice that starts nothing), the check's pauses and its version query.
@@ -73,7 +78,6 @@ private:
     // closing frame never takes is still freed.
     void postJob(CFrameJob* job);
     void tellOffline();
-    DeviceUpdateEnv_S deviceEnv() const;
     // Worker of 32994 and 32993: `work` gives the closing text, shown without an owner.
     void startDeviceJob(std::atomic<bool>& running, std::function<CString()> work);
 

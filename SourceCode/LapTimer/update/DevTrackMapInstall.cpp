@@ -20,6 +20,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -60,16 +61,15 @@ public:
         {
             const std::wstring name = wideOf(it->path().filename());
             m_mapNames.emplace(fold(name), name);
+            m_exactNames.insert(name);
         }
     }
 
     // The entry's path when it exists, spelt exactly or else in another case; empty when none.
     fs::path find(const std::wstring& name) const
     {
-        std::error_code ec;
-        const fs::path exact = m_folder / pathOf(name);
-        if (fs::exists(fs::symlink_status(exact, ec)))
-            return exact;
+        if (m_exactNames.count(name))
+            return m_folder / pathOf(name);
         const auto found = m_mapNames.find(fold(name));
         return found == m_mapNames.end() ? fs::path() : m_folder / pathOf(found->second);
     }
@@ -84,6 +84,7 @@ private:
 
     fs::path m_folder;
     std::unordered_map<std::wstring, std::wstring> m_mapNames;
+    std::unordered_set<std::wstring> m_exactNames;
 };
 
 // Entries of a folder in ascending ordinal order of their names.
@@ -351,9 +352,13 @@ TrackMapInstallResult_S installDevTrackMaps(const TrackMapInstallEnv_S& env)
     std::error_code ec;
     fs::create_directories(work, ec);
     const fs::path packageListPath = work / "TrackMap" / "UpdateList.csv";
-    fs::remove(packageListPath, ec);
-
-    const DWORD unzipped = unzipToFolder(CString(env.workFolder), CString(env.zipPath));
+    DWORD unzipped = ZR_OK;
+    if (env.unpack)
+    {
+        // Gone first, so a list after unpacking proves the package brought one.
+        fs::remove(packageListPath, ec);
+        unzipped = unzipToFolder(CString(env.workFolder), CString(env.zipPath));
+    }
     CUpdateListCsv packageList;
     const CUpdateListCsv::ReadResult read =
         unzipped == ZR_UNSAFE ? CUpdateListCsv::ReadResult::Missing : packageList.read(CString(wideOf(packageListPath)));

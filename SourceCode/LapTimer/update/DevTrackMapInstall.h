@@ -40,6 +40,8 @@ struct TrackMapInstallEnv_S
     checkQuestion_V* question = nullptr;
     // The pauses that keep the check's window readable; none when unset.
     std::function<void(int ms)> wait;
+    // Clear: the working copy is unpacked already and zipPath is not read.
+    bool unpack = true;
 };
 
 struct TrackMapInstallResult_S

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -213,4 +215,19 @@ TEST_F(DeviceUpdateCommandsTest, DeviceTracksAskWithTheReleaseDateAndInstall)
     EXPECT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateDeviceTracks(); }, 10s));
     core.updates().updateDeviceTracks();
     EXPECT_EQ(m_ui.m_boxes.back().text, text(887));
+}
+
+TEST_F(DeviceUpdateCommandsTest, WiFiModelLoopWakesWhenTheFrameCloses)
+{
+    CMainFrameCore core(&m_ui);
+    m_web.m_bNetwork = false;
+    std::promise<void> ended;
+    std::thread loop([&] {
+        CUpdateController::downloadWiFiModelUpdates(&core);
+        ended.set_value();
+    });
+    // The loop is asleep for an hour after its first pass; closing the frame cuts that short.
+    core.stopWorkers();
+    EXPECT_EQ(ended.get_future().wait_for(30s), std::future_status::ready);
+    loop.join();
 }
