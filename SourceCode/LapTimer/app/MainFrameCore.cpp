@@ -103,6 +103,7 @@ FrameWorkers_S defaultFrameWorkers()
     workers.init = thread_init;
     workers.dbConvert = thread_db_convert;
     workers.downloadMapImages = &CUpdateController::downloadMapImages;
+    workers.downloadWiFiModelUpdates = &CUpdateController::downloadWiFiModelUpdates;
     return workers;
 }
 

@@ -2,6 +2,10 @@
 
 #include "CatalogueUpdate.h"
 #include "DebugLog.h"
+#include "DevTrackMapFlow.h"
+#include "DeviceFwVersions.h"
+#include "DeviceImportController.h"
+#include "DeviceUpdateSteps.h"
 #include "FrameCommands.h"
 #include "FrameServices.h"
 #include "FrameUi.h"
@@ -10,6 +14,8 @@
 #include "LangString.h"
 #include "MainFrameCore.h"
 #include "MessageBoxStyles.h"
+#include "RegistrySetting.h"
+#include "ShellHelpers.h"
 #include "TimerNoticeController.h"
 #include "TrackMapDb.h"
 #include "UpdateAdapters.h"
@@ -17,7 +23,12 @@
 #include "VersionText.h"
 #include "WebAccountController.h"
 #include "WebService.h"
+#include "WiFiModelVerDb.h"
+#include "WifiModelDownloads.h"
 #include "hxlNotifyRegistry.h"
+
+#include "Platform/KnownFolders.h"
+#include "Platform/Utf.h"
 
 #include <chrono>
 #include <thread>
@@ -199,9 +210,9 @@ void CUpdateController::runCheck(UpdateCheckContext* ctx, CFrameJob* job)
     } post{this, job};
 
     webService_V* web = m_frame.services().webService;
-    CNoDeviceSteps noDevice;
+    CDeviceUpdateSteps deviceSteps(deviceEnv());
     UpdateCheckEnv_S env;
-    env.device = m_pDeviceSteps ? m_pDeviceSteps : &noDevice;
+    env.device = m_pDeviceSteps ? m_pDeviceSteps : &deviceSteps;
     env.launcher = m_pLauncher ? m_pLauncher : m_pNotice.get();
     env.storage = web ? web->storageAddress() : std::wstring();
     env.cancel = &g_bAppClosing;
@@ -285,4 +296,182 @@ void CUpdateController::updateApplication()
     });
     if (m_frame.isStopping())
         m_bInstallerRunning = false;
+}
+
+DeviceUpdateEnv_S CUpdateController::deviceEnv() const
+{
+    if (m_fnDeviceEnv)
+        return m_fnDeviceEnv();
+    webService_V* web = m_frame.services().webService;
+    DeviceUpdateEnv_S env;
+    if (web)
+    {
+        env.service = web->serviceAddress().str();
+        env.storage = web->storageAddress();
+    }
+    env.site = CRegistrySetting::g_GetWebSiteAddress().str();
+    while (!env.site.empty() && env.site.back() == L'/')
+        env.site.pop_back();
+    env.dataFolder = documentsDataFolder().str();
+    env.wait = m_fnWait ? m_fnWait : [this](int ms) { m_frame.sleepUnlessClosing(ms); };
+    env.cancel = &g_bAppClosing;
+    return env;
+}
+
+bool CUpdateController::canUpdateDeviceFirmware() const
+{
+    return !m_bDeviceFwRunning && isMainModelName(m_frame.deviceImport().deviceFields().model);
+}
+
+bool CUpdateController::canUpdateDeviceTracks() const
+{
+    return !m_bDeviceTracksRunning && isK3100OrK5200ModelName(m_frame.deviceImport().deviceFields().model);
+}
+
+void CUpdateController::startDeviceJob(std::atomic<bool>& running, std::function<CString()> work)
+{
+    if (running.exchange(true))
+        return;
+    m_frame.startJob([&running, work = std::move(work)] {
+        CRunFlag clear(running);
+        const CString closing = work();
+        if (!g_bAppClosing)
+            guiServices().messageBox(closing, kGuiMessageInformation);
+    });
+    if (m_frame.isStopping())
+        running = false;
+}
+
+void CUpdateController::updateDeviceFirmware()
+{
+    webService_V* web = m_frame.services().webService;
+    if (!web || !m_frame.webAccount().isNetworkAvailable())
+    {
+        tellOffline();
+        return;
+    }
+    if (m_bDeviceFwRunning)
+    {
+        writeDebugLog(L"[CMainFrame::OnUpdateDeviceFirmware] a download runs: ignored\n");
+        return;
+    }
+    const auto device = m_frame.deviceImport().deviceFields();
+    const std::wstring model = device.model.str();
+    const std::wstring root = device.drive.str();
+    const int series = seriesOfModel(model);
+    if (series == 0)
+        return;
+    FwVersionChecksum single;
+    DevFwVersions logger;
+    DevFwUpdateInfo parts;
+    if (!web->queryDevFirmwareUpdate(model, &single, &logger, &parts))
+        return;
+    const std::vector<CString> lines = deviceSysLines(root);
+    // The records go to the worker by value: a later command cannot change what it reads.
+    DevFwVersions devLogger;
+    DevFwUpdateInfo devParts;
+    bool newer = false;
+    if (series <= 3)
+    {
+        newer = versionIsNewer(single.version, singleFirmwareVersion(lines));
+    }
+    else if (series == 4)
+    {
+        readLoggerVersions(lines, devLogger);
+        newer = versionIsNewer(logger.apVersion, devLogger.apVersion) ||
+                versionIsNewer(logger.blVersion, devLogger.blVersion) ||
+                versionIsNewer(logger.beVersion, devLogger.beVersion);
+    }
+    else
+    {
+        readPartVersions(lines, devParts);
+        newer = newerParts(parts, devParts).any();
+    }
+    if (!newer)
+    {
+        m_frame.ui()->messageBox(text(789), L"Lapmira", kMbOk | kMbIconInformation);
+        return;
+    }
+    if (m_frame.ui()->messageBox(text(787), L"Lapmira", kMbOkCancel | kMbIconInformation) != kIdOk)
+        return;
+    const DeviceUpdateEnv_S env = deviceEnv();
+    if (series == 4)
+    {
+        guiServices().openWebAddress(CString(loggerDownloadPage(env.site, CRegistrySetting::g_GetDisplayLanguage())));
+        return;
+    }
+    const CString after = text(1041);
+    if (series <= 3)
+    {
+        startDeviceJob(m_bDeviceFwRunning, [env, model, root, checksum = single.checksum, after] {
+            CSportProgress progress;
+            return downloadModelFirmware(model, checksum, root, env, &progress)
+                       ? text(1042) + CString(L"\n\n") + after
+                       : text(882);
+        });
+        return;
+    }
+    startDeviceJob(m_bDeviceFwRunning, [env, model, root, parts, devParts, after] {
+        CSportProgress progress;
+        return downloadFirmwareParts(&parts, &devParts, model, root, env, &progress)
+                   ? text(1043) + CString(L"\n\n") + after
+                   : text(882);
+    });
+}
+
+void CUpdateController::updateDeviceTracks()
+{
+    webService_V* web = m_frame.services().webService;
+    if (!web || !m_frame.webAccount().isNetworkAvailable())
+    {
+        tellOffline();
+        return;
+    }
+    if (m_bDeviceTracksRunning)
+    {
+        writeDebugLog(L"[CMainFrame::OnUpdateDeviceTracks] an update runs: ignored\n");
+        return;
+    }
+    const auto device = m_frame.deviceImport().deviceFields();
+    const std::wstring model = device.model.str();
+    const std::wstring root = device.drive.str();
+    std::wstring version;
+    std::wstring checksum;
+    if (!isK3100OrK5200ModelName(device.model) || !web->queryDevTrackMapUpdate(version, checksum, model))
+        return;
+    if (!versionIsNewer(version, deviceTrackMapRelease(root)))
+    {
+        m_frame.ui()->messageBox(text(887), L"Lapmira", kMbOk | kMbIconInformation);
+        return;
+    }
+    if (m_frame.ui()->messageBox(trackMapQuestion(version), L"Lapmira", kMbOkCancel | kMbIconInformation) != kIdOk)
+        return;
+    const DeviceUpdateEnv_S env = deviceEnv();
+    startDeviceJob(m_bDeviceTracksRunning, [env, model, root, checksum] {
+        CSportProgress progress;
+        return ::updateDeviceTracks(model, root, checksum, env, &progress);
+    });
+}
+
+void CUpdateController::downloadWiFiModelUpdates(CMainFrameCore* frame)
+{
+    webService_V* web = frame->services().webService;
+    CWiFiModelVerDb* versions = CWiFiModelVerDb::getInstance();
+    if (!web || !versions)
+        return;
+    WifiModelEnv_S env;
+    env.folder = plat::utf8ToWide(plat::localAppDataFolder() + "/Lapmira");
+    env.device = frame->updates().deviceEnv();
+    env.versions = versions;
+    env.networkUp = [web] { return !g_bAppClosing && web->checkNetwork(); };
+    env.queryTrackMap = [web](std::wstring& release, std::wstring& checksum) {
+        return web->queryDevTrackMapUpdate(release, checksum, kWifiModel);
+    };
+    env.queryFirmware = [web](DevFwUpdateInfo& parts) {
+        FwVersionChecksum single;
+        DevFwVersions logger;
+        return web->queryDevFirmwareUpdate(kWifiModel, &single, &logger, &parts);
+    };
+    env.sleep = [frame](int ms) { return frame->sleepUnlessClosing(ms); };
+    downloadWiFiModelFiles(env);
 }

@@ -8,6 +8,7 @@
 // guiServices(), report through thread-safe calls and post 32868; at close (g_bAppClosing) the
 // transfers abort and the frame joins them.
 
+#include "FirmwareDownload.h"
 #include "FrameController.h"
 
 #include <atomic>
@@ -36,6 +37,14 @@ public:
     bool canUpdateTrackMaps() const { return !m_bCatalogueRunning; }
     bool canUpdateApplication() const { return !m_bInstallerRunning; }
 
+    // Update device firmware (32994) and Update device tracks (32993) for the attached drive
+    // device: compare, ask, and download on a worker that ends with one message. Enabled for the
+    // models that have such updates, while no run of the same command is going on.
+    void updateDeviceFirmware();
+    void updateDeviceTracks();
+    bool canUpdateDeviceFirmware() const;
+    bool canUpdateDeviceTracks() const;
+
     // Starts the catalogue worker (GUI thread).
     void manualUpdateTrackMaps();
     // Starts an update check on a worker; showUi: its progress window is shown (GUI thread).
@@ -46,6 +55,11 @@ public:
 
     // The picture download's body (FrameWorkers_S::downloadMapImages).
     static void downloadMapImages(CMainFrameCore* frame);
+    // The WiFi model's copies, a pass an hour until the frame closes (its sleep wakes then);
+    // FrameWorkers_S::downloadWiFiModelUpdates.
+    static void downloadWiFiModelUpdates(CMainFrameCore* frame);
+    // The addresses, folders and pauses of the device updates.
+    DeviceUpdateEnv_S deviceEnv() const;
 
     // What tests replace: the device steps of the check (none: series 0), the installer's
     // launcher (none: the notice that starts nothing), the check's pauses and its version query.
@@ -53,6 +67,8 @@ public:
     installerLauncher_V* m_pLauncher = nullptr;
     std::function<void(int ms)> m_fnWait;
     std::function<bool(std::wstring& version, std::wstring& checksum)> m_fnQueryAppForCheck;
+    // The addresses, data folder and drives the device updates use (tests point them at their own).
+    std::function<DeviceUpdateEnv_S()> m_fnDeviceEnv;
 
 private:
     friend class CFrameControllerProbe;
@@ -62,11 +78,15 @@ private:
     // closing frame never takes is still freed.
     void postJob(CFrameJob* job);
     void tellOffline();
+    // Worker of 32994 and 32993: `work` gives the closing text, shown without an owner.
+    void startDeviceJob(std::atomic<bool>& running, std::function<CString()> work);
 
     std::atomic<bool> m_bCatalogueRunning{false};
     std::atomic<bool> m_bCheckRunning{false};
     std::atomic<bool> m_bInstallerRunning{false};
     std::atomic<bool> m_bManualTrackUpdate{false};
+    std::atomic<bool> m_bDeviceFwRunning{false};
+    std::atomic<bool> m_bDeviceTracksRunning{false};
     std::mutex m_jobMutex;
     std::set<CFrameJob*> m_pendingJobs;
     std::unique_ptr<installerLauncher_V> m_pNotice;

@@ -7,6 +7,7 @@
 // Threads: the network and token calls may come from any thread (the login-status loop runs on
 // its own); the dialogs are run on the GUI thread only.
 
+#include "FwVersions.h"
 #include "SessList.h"
 #include "TrackMap.h"
 
@@ -93,6 +94,24 @@ public:
     {
         (void)version;
         (void)checksum;
+        return false;
+    }
+    // The newest device track-map release and its package checksum for a model.
+    virtual bool queryDevTrackMapUpdate(std::wstring& version, std::wstring& checksum, const std::wstring& model)
+    {
+        (void)version;
+        (void)checksum;
+        (void)model;
+        return false;
+    }
+    // The newest firmware of a model, into the record its family uses.
+    virtual bool queryDevFirmwareUpdate(const std::wstring& model, FwVersionChecksum* singleFw, DevFwVersions* loggerFw,
+                                        DevFwUpdateInfo* partsFw)
+    {
+        (void)model;
+        (void)singleFw;
+        (void)loggerFw;
+        (void)partsFw;
         return false;
     }
 };

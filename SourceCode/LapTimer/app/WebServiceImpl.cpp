@@ -177,6 +177,17 @@ bool CWebServiceImpl::queryAppUpdate(std::wstring& version, std::wstring& checks
     return m_client.queryAppUpdate(version, checksum);
 }
 
+bool CWebServiceImpl::queryDevTrackMapUpdate(std::wstring& version, std::wstring& checksum, const std::wstring& model)
+{
+    return m_client.queryDevTrackMapUpdate(version, checksum, model);
+}
+
+bool CWebServiceImpl::queryDevFirmwareUpdate(const std::wstring& model, FwVersionChecksum* singleFw,
+                                             DevFwVersions* loggerFw, DevFwUpdateInfo* partsFw)
+{
+    return m_client.queryDevFirmwareUpdate(model, singleFw, loggerFw, partsFw);
+}
+
 void CWebServiceImpl::reportDeviceModel(const CString& model)
 {
     const std::wstring guid = CMachineInfo().getMachineName();

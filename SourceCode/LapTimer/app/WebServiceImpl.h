@@ -40,6 +40,9 @@ public:
     std::wstring storageAddress() override;
     std::vector<TrackMap_S> changedTracks(int sinceDate) override;
     bool queryAppUpdate(std::wstring& version, std::wstring& checksum) override;
+    bool queryDevTrackMapUpdate(std::wstring& version, std::wstring& checksum, const std::wstring& model) override;
+    bool queryDevFirmwareUpdate(const std::wstring& model, FwVersionChecksum* singleFw, DevFwVersions* loggerFw,
+                                DevFwUpdateInfo* partsFw) override;
 
     // startupWebClient_V
     void openUserInfoStore() override;

@@ -4,12 +4,14 @@
 #include "FileDigest.h"
 #include "GuiServices.h"
 #include "LangString.h"
+#include "RemovableDrives.h"
 
 #include "Platform/Utf.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -38,6 +40,12 @@ bool fetchInto(const std::wstring& address, const std::wstring& path, checkProgr
     return downloadToFile(address, path, follow, cancel);
 }
 } // namespace
+
+bool fetchWithWindow(const std::wstring& address, const std::wstring& path, checkProgress_V* window,
+                     const std::atomic<bool>* cancel)
+{
+    return fetchInto(address, path, window, cancel);
+}
 
 std::wstring storageAddress(const std::wstring& storage, const std::wstring& relative, bool unique,
                             std::time_t now)
@@ -167,4 +175,30 @@ void CGuiCheckProgress::update()
 {
     if (m_bShown)
         guiServices().progress(m_strMessage, downloadPercent(m_nPosition, m_nRange));
+}
+
+bool CGuiCheckQuestion::askYesNo(const CString& text)
+{
+    return guiServices().askYesNo(text);
+}
+
+void CGuiCheckQuestion::confirm(const CString& text)
+{
+    guiServices().messageBox(text, kGuiMessageInformation);
+}
+
+void CGuiCheckQuestion::confirmWithDetails(const CString& text, const CString& detailsFile)
+{
+    CString shown = text;
+    std::vector<CString> lines;
+    if (!detailsFile.IsEmpty() && readDeviceTextLines(detailsFile, lines))
+    {
+        CString heading;
+        loadLangString(950, heading);
+        heading.TrimRight();
+        shown += CString(L"\n\n") + heading;
+        for (const CString& line : lines)
+            shown += CString(L"\n") + line;
+    }
+    guiServices().messageBox(shown, kGuiMessageInformation);
 }

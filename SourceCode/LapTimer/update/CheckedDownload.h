@@ -28,7 +28,35 @@ public:
     virtual void setRange(int maximum) = 0;
     virtual void setPosition(int position) = 0;
     virtual void showWindow(bool show) = 0;
+    // Pauses that keep a step readable are only worth it while the user sees the window.
+    virtual bool isShown() const { return true; }
 };
+
+// The check's question box: a yes/no question, a box with one Confirm button, and a Confirm box
+// with a link that shows a file's lines ("Update Details"). Runs on the check's worker and
+// returns when the user has answered.
+class checkQuestion_V
+{
+public:
+    virtual ~checkQuestion_V() = default;
+    virtual bool askYesNo(const CString& text) = 0;
+    virtual void confirm(const CString& text) = 0;
+    // An empty `detailsFile` shows the box without the link.
+    virtual void confirmWithDetails(const CString& text, const CString& detailsFile) = 0;
+};
+
+// The question box over guiServices(): the details are the file's lines after text 950.
+class CGuiCheckQuestion : public checkQuestion_V
+{
+public:
+    bool askYesNo(const CString& text) override;
+    void confirm(const CString& text) override;
+    void confirmWithDetails(const CString& text, const CString& detailsFile) override;
+};
+
+// One transfer, the check's window (may be null) following the bytes; true when it arrived whole.
+bool fetchWithWindow(const std::wstring& address, const std::wstring& path, checkProgress_V* window,
+                     const std::atomic<bool>* cancel);
 
 enum DownloadOutcome_E
 {
@@ -62,6 +90,7 @@ public:
     void setRange(int maximum) override;
     void setPosition(int position) override;
     void showWindow(bool show) override;
+    bool isShown() const override { return m_bShown; }
 
 private:
     void update();

@@ -18,6 +18,8 @@ class UpdateCheckContext
 public:
     // The check's progress window; null when the check shows none.
     checkProgress_V* m_pProgress = nullptr;
+    // The running device check's question box; null outside one (boxes then go to guiServices()).
+    checkQuestion_V* m_pQuestion = nullptr;
     bool m_bInstallerStarted = false;
     // Series of the attached device: 0 none or not recognised, 1 to 5 by model.
     int m_nSeries = 0;

@@ -92,8 +92,8 @@ const FrameCommand_S kCommands[] = {
 
     ROW_IF(kCmdUpdateApplication, kUpdate, OnUpdateApplication, canUpdateApplication),
     ROW_IF(kCmdUpdateTrackMaps, kUpdate, OnUpdateTrackMaps, canUpdateTrackMaps),
-    PENDING(kCmdUpdateDeviceFirmware, kUpdate, OnUpdateDeviceFirmware),
-    PENDING(kCmdUpdateDeviceTracks, kUpdate, OnUpdateDeviceTracks),
+    ROW_IF(kCmdUpdateDeviceFirmware, kUpdate, OnUpdateDeviceFirmware, canUpdateDeviceFirmware),
+    ROW_IF(kCmdUpdateDeviceTracks, kUpdate, OnUpdateDeviceTracks, canUpdateDeviceTracks),
 
     // Never offered in a menu.
     ROW(kCmdClearDeviceData, kNoMenu, OnClearDeviceData),

@@ -650,6 +650,16 @@ void CMainFrame::OnUpdateTrackMaps()
     updates().updateTrackMaps();
 }
 
+void CMainFrame::OnUpdateDeviceFirmware()
+{
+    updates().updateDeviceFirmware();
+}
+
+void CMainFrame::OnUpdateDeviceTracks()
+{
+    updates().updateDeviceTracks();
+}
+
 void CMainFrame::OnTermsAndPrivacy()
 {
     webAccount().openTermsAndPrivacy();

@@ -40,9 +40,7 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 
 // Commands whose work lands later: each is a named member that only writes a debug-log line.
 // The work that lands removes its name here and defines the member itself.
-#define LAPMIRA_FRAME_STUB_COMMANDS(X)                                                                       \
-    X(OnUpdateDeviceFirmware)                                                                                \
-    X(OnUpdateDeviceTracks)
+#define LAPMIRA_FRAME_STUB_COMMANDS(X)
 
 class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
@@ -109,6 +107,11 @@ public:
     void OnUpdateTrackMaps();
     bool canUpdateApplication() const { return updates().canUpdateApplication(); }
     bool canUpdateTrackMaps() const { return updates().canUpdateTrackMaps(); }
+    // Update device firmware (32994) and Update device tracks (32993).
+    void OnUpdateDeviceFirmware();
+    void OnUpdateDeviceTracks();
+    bool canUpdateDeviceFirmware() const { return updates().canUpdateDeviceFirmware(); }
+    bool canUpdateDeviceTracks() const { return updates().canUpdateDeviceTracks(); }
     // "Export tracks..." (MainFrameTrackExport.cpp): every sport track's line to one GPS file.
     void OnExportTracks();
     bool canExportTracks() const;

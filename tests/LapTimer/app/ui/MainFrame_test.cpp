@@ -265,7 +265,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         if (kTrackCommandHandlers.count(handlerName))
             continue; // ask and change the track: TrackCommands_test
         if (handlerName == L"OnCheckUpdate" || handlerName == L"OnUpdateApplication" ||
-            handlerName == L"OnUpdateTrackMaps")
+            handlerName == L"OnUpdateTrackMaps" || handlerName == L"OnUpdateDeviceFirmware" ||
+            handlerName == L"OnUpdateDeviceTracks")
             continue; // ask the web service and tell the user: UpdateCommandsUi_test
         testenv::DebugLogCapture log;
         const bool handled = sendCommand(c.id);
@@ -284,9 +285,13 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
     EXPECT_EQ(ids.size(), 44u);
 
     {
-        testenv::DebugLogCapture log;
+        // Without a web service the command says the server cannot be reached.
+        CString offline;
+        loadLangString(905, offline);
+        testenv::ModalScript script;
+        script.answer(wxString(offline.GetString()), wxID_OK);
         EXPECT_TRUE(sendCommand(frameMenuItemId(kCmdUpdateDeviceFirmware))) << "a menu item's own id";
-        EXPECT_EQ(log.text(), L"[CMainFrame::OnUpdateDeviceFirmware] not available in this build\n");
+        EXPECT_EQ(script.pending(), 0u);
     }
 
     wxWindow* frame = m_pFrame;
@@ -464,7 +469,12 @@ TEST_F(MainFrameTest, ResetPutsMenusKeysAndTheUserLabelBack)
     EXPECT_EQ(m_pFrame->userLabel()->GetLabel(), "Active User:");
     EXPECT_TRUE(m_pFrame->GetAcceleratorTable()->IsOk());
     EXPECT_FALSE(m_pFrame->toolBar()->IsShown());
+    CString offline;
+    loadLangString(905, offline);
+    testenv::ModalScript script;
+    script.answer(wxString(offline.GetString()), wxID_OK);
     EXPECT_TRUE(sendCommand(kCmdUpdateDeviceFirmware));
+    EXPECT_EQ(script.pending(), 0u);
 }
 
 TEST_F(MainFrameTest, TheMenusSpeakTheDisplayLanguage)
@@ -528,7 +538,7 @@ TEST_F(MainFrameTest, CommandsWhoseWorkHasNotLandedAreOfferedDisabled)
     wxMenuBar* bar = m_pFrame->GetMenuBar();
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         bar->GetMenu(i)->UpdateUI(m_pFrame);
-    for (int id : {kCmdUpdateDeviceFirmware, kCmdUpdateDeviceTracks, kCmdUsersManual, kCmdTermsAndPrivacy})
+    for (int id : {kCmdUsersManual, kCmdTermsAndPrivacy})
     {
         ASSERT_NE(bar->FindItem(frameMenuItemId(id)), nullptr) << id;
         EXPECT_FALSE(bar->IsEnabled(frameMenuItemId(id))) << id;
