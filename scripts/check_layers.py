@@ -13,7 +13,7 @@ import sys
 
 # Lowest first; keep in step with SourceCode/CMakeLists.txt.
 LAYERS = ["common", "stores", "webapi", "laptiming", "logger", "project", "sport", "device",
-          "sessions", "views", "reports", "export", "tracks", "photo", "update", "app"]
+          "sessions", "views", "reports", "export", "tracks", "photo", "map", "update", "app"]
 # Layers kept outside the root, as paths relative to it.
 ELSEWHERE = {"webapi": os.path.join("..", "share", "WebAPI")}
 UI = len(LAYERS)

@@ -2,6 +2,10 @@
 
 #include "GuiServices.h"
 #include "LangString.h"
+#include "MapLanguage.h"
+#include "MapPageOptions.h"
+#include "MapPageWriter.h"
+#include "RegistrySetting.h"
 #include "SportProjMgr.h"
 #include "SportTrack.h"
 #include "SportUser.h"
@@ -50,8 +54,19 @@ CString trackExportFilter()
 
 const wchar_t* trackExportExtension(int format)
 {
-    static const wchar_t* const kExtensions[] = {L"gpx", L"kml", L"nmea", L"txt", L"pcx5", L"csv", L"csv"};
+    static const wchar_t* const kExtensions[] = {L"gpx", L"kml", L"nmea", L"txt", L"pcx5", L"csv", L"csv", L"htm"};
     return format >= 0 && format < kTrackExportFormatCount ? kExtensions[format] : L"";
+}
+
+std::vector<CSportTrack*> sportTracksWithLine()
+{
+    std::vector<CSportTrack*> tracks;
+    forEachSportTrack([&](CSportTrack* track) {
+        if (track->getLineObject())
+            tracks.push_back(track);
+        return true;
+    });
+    return tracks;
 }
 
 bool anySportTrackHasLine()
@@ -116,6 +131,16 @@ bool runTrackExport(int format, const CString& path)
         case kTrackExportCsvRcr:
             written = project->exportCsvRcr(file, lines, zoneMinutes);
             break;
+        case kTrackExportMapPage:
+        {
+            hxlMapPageOptions_S options;
+            options.languageIndex = getMapLanguageIndex();
+            options.engine = CRegistrySetting::g_GetUseChinaGoogleMap() ? 2 : 0;
+            options.programFolder = getHxlLib().getProgramFolder();
+            options.libraryUrl = g_GetMapLibraryUrl();
+            written = hxlExportMapPage(project->getDoc(), path, &lines, &pois, options, L"");
+            break;
+        }
         default:
             break;
         }

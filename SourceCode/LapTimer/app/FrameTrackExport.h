@@ -6,6 +6,10 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <vector>
+
+class CSportTrack;
+
 enum TrackExportFormat_E
 {
     kTrackExportGpx = 0,
@@ -15,9 +19,12 @@ enum TrackExportFormat_E
     kTrackExportPcx5,
     kTrackExportCsv,
     kTrackExportCsvRcr,
+    kTrackExportMapPage,
     kTrackExportFormatCount,
 };
 
+// Every sport track of every user that has a line, in user order.
+std::vector<CSportTrack*> sportTracksWithLine();
 // The save dialog's filter, one entry per format in the order above.
 CString trackExportFilter();
 // "gpx", "kml", ... for a name typed without one.
@@ -25,6 +32,6 @@ const wchar_t* trackExportExtension(int format);
 // The enable rule: some sport track has a line.
 bool anySportTrackHasLine();
 // GPX 1.1 (no fields, tracks, every point), KML (tracks, no flags), NMEA, track point, PCX5 or
-// CSV (plain or record reasons) in the zone of the first track. A failure is told to the user;
+// CSV (plain or record reasons) in the zone of the first track, or the stand-alone map page. A failure is told to the user;
 // false then.
 bool runTrackExport(int format, const CString& path);

@@ -1,6 +1,7 @@
 #include "RegistrySetting.h"
 
 #include "KmlIconOptions.h"
+#include "MapPageOptions.h"
 
 #include "Platform/registry/MachineKeys.h"
 #include "DebugLog.h"
@@ -243,6 +244,30 @@ CString g_GetKmlTimeStampIcon()
 void g_SetKmlTimeStampIcon(const CString& value)
 {
     writeText(L"KmlTimeStampIcon", value);
+}
+CString g_GetMapLibraryUrl()
+{
+    return readText(L"MapLibraryUrl");
+}
+void g_SetMapLibraryUrl(const CString& value)
+{
+    writeText(L"MapLibraryUrl", value);
+}
+CString g_GetMapSearchUrl()
+{
+    return readText(L"MapSearchUrl");
+}
+void g_SetMapSearchUrl(const CString& value)
+{
+    writeText(L"MapSearchUrl", value);
+}
+CString g_GetMapTileUrl()
+{
+    return readText(L"MapTileUrl");
+}
+void g_SetMapTileUrl(const CString& value)
+{
+    writeText(L"MapTileUrl", value);
 }
 
 CString CRegistrySetting::g_GetTerrainTileAddress()

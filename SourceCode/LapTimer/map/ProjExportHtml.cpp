@@ -1,0 +1,355 @@
+#include "ProjExportHtml.h"
+
+#include "MapLanguage.h"
+#include "MapPageText.h"
+#include "MapZoomProj.h"
+#include "Photo.h"
+#include "SportTrack.h"
+#include "hxlDoc.h"
+#include "hxlFile.h"
+#include "hxlLine.h"
+#include "hxlMapScript.h"
+#include "hxlPOI.h"
+
+#include "Platform/Utf.h"
+
+#include "utList.h"
+#include "zqGeoBox.h"
+#include "zqJsonValue.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const wchar_t kRelPath[] = L"web/js/imgctrl/images/";
+const wchar_t kLogo[] = L"kelvra_logo.png";
+// Shown only where scripts do not run; the page script draws the map over everything else.
+const wchar_t kNoScriptHtml[] =
+    L"<noscript><p>This page shows its map with JavaScript. Allow scripts for this page to see the map.</p>"
+    L"</noscript>";
+
+fs::path fsPath(const CString& path)
+{
+    return fs::path(plat::wideToUtf8(path.str()));
+}
+
+zqJsonValue_C* flags(std::initializer_list<std::pair<const wchar_t*, bool>> members)
+{
+    auto* object = new zqJsonValue_C(jsonObject);
+    for (const auto& [name, on] : members)
+        object->addMember(name, &(new zqJsonValue_C)->makeBool(on ? 1 : 0));
+    return object;
+}
+
+zqJsonValue_C* icon(const wchar_t* fileName, int size, int anchorX, int anchorY)
+{
+    auto* value = new zqJsonValue_C;
+    makeIconDescriptor(*value, kRelPath, fileName, size, size, anchorX, anchorY);
+    return value;
+}
+
+bool copyTree(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    return !error;
+}
+} // namespace
+
+void hxlHtmlSection_S::addStatement(const CString& text, const zqJsonValue_C* value)
+{
+    hxlHtmlStatement_S statement{text, nullptr};
+    if (value)
+    {
+        statement.value = std::make_unique<zqJsonValue_C>();
+        statement.value->assign(*value);
+    }
+    statements.push_back(std::move(statement));
+}
+
+void hxlHtmlSection_S::clear()
+{
+    cssRefs.clear();
+    scriptRefs.clear();
+    statements.clear();
+    html.clear();
+}
+
+void appendFileText(std::wstring& out, const CString& path)
+{
+    std::ifstream in(fsPath(path), std::ios::binary);
+    if (!in)
+    {
+        out += L"<!-- can not open file! -->\r\n";
+        return;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+        out += plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
+    else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        out += plat::utf8ToWide(std::string_view(bytes).substr(3));
+    else
+        out += plat::utf8ToWide(bytes);
+}
+
+bool isPlainPrefix(const CString& prefix)
+{
+    const std::wstring& text = prefix.str();
+    return !text.empty() && text != L"." && text != L".." && text.find_first_of(L"/\\") == std::wstring::npos &&
+           text.find(L'\0') == std::wstring::npos;
+}
+
+bool copyHtmlExportAssets(const CString& filesFolder, const CString& programFolder)
+{
+    const fs::path program = fsPath(programFolder);
+    const fs::path files = fsPath(filesFolder);
+    return copyTree(program / "web", files / "web") &&
+           copyTree(program / "web" / "js" / "imgctrl" / "images", files / "images") &&
+           copyTree(program / plat::wideToUtf8(kLogo), files / plat::wideToUtf8(kLogo));
+}
+
+hxlProjExportHtml_C::hxlProjExportHtml_C(hxlExportSettings_S* settings, utList_C* lines, utList_C* pois,
+                                         utList_C* photoFiles)
+    : hxlProjExport_C(settings, lines, pois, photoFiles)
+{
+}
+
+void hxlProjExportHtml_C::writeCssRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs)
+{
+    for (const hxlHtmlFileRef_S& ref : refs)
+    {
+        if (ref.embed)
+        {
+            out += L"<!-- embedded CSS file from \"";
+            appendHtmlEscaped(out, ref.path.GetString());
+            out += L"\" -->\r\n<!-- START HERE -->\r\n<style type=\"text/css\">  \r\n";
+            appendFileText(out, ref.path);
+            out += L"</style> \r\n<!-- END HERE -->\r\n";
+        }
+        else
+        {
+            out += L"<style type=\"text/css\">  \r\n\t@import url(\"";
+            appendHtmlEscaped(out, ref.path.GetString());
+            out += L"\"); \r\n</style> \r\n";
+        }
+    }
+}
+
+void hxlProjExportHtml_C::writeScriptRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs)
+{
+    for (const hxlHtmlFileRef_S& ref : refs)
+    {
+        if (ref.embed)
+        {
+            out += L"<!-- embedded JSS file from \"";
+            appendHtmlEscaped(out, ref.path.GetString());
+            out += L"\" -->\r\n<!-- START HERE -->\r\n<script  type=\"text/javascript\">\r\n";
+            appendFileText(out, ref.path);
+            out += L"</script>\r\n<!-- END HERE -->\r\n";
+        }
+        else
+        {
+            out += L"<script src=\"";
+            appendHtmlEscaped(out, ref.path.GetString());
+            out += L"\" type=\"text/javascript\"></script>\r\n";
+        }
+    }
+}
+
+void hxlProjExportHtml_C::writeStatements(std::wstring& out, const std::vector<hxlHtmlStatement_S>& statements)
+{
+    for (const hxlHtmlStatement_S& statement : statements)
+    {
+        out += statement.text.str();
+        if (statement.value)
+            out += L" = " + jsonForScript(statement.value->toString(true)) + L";";
+        out += L"\n";
+    }
+}
+
+std::wstring hxlProjExportHtml_C::buildPage()
+{
+    std::wstring out;
+    out += L"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+           L"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\r\n"
+           L"<!-- saved from url=(0014)about:internet -->\r\n"
+           L"<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:v=\"urn:schemas-microsoft-com:vml\">\r\n"
+           L"<head>\r\n"
+           L"<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/>\r\n"
+           L"<meta http-equiv=\"X-UA-Compatible\" content=\"IE=11,chrome=1\">\r\n"
+           L"<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge,chrome=1\">\r\n"
+           L"<title></title>\r\n";
+    writeCssRefs(out, head.cssRefs);
+    writeScriptRefs(out, head.scriptRefs);
+    out += L"<script type=\"text/javascript\">\r\n//<![CDATA[\r\nvar gvoaMarkers = [";
+    const bool china = m_pSettings->chinaMap != 0;
+    const std::wstring folder = m_pSettings->filesFolder.c_str();
+    bool any = false;
+    std::wstring object;
+    for (hxlPOI_C** poi = poiArray(); poi && *poi; ++poi)
+    {
+        object.clear();
+        if (!hxlPoiToJsObject(*poi, object, folder.c_str(), china, m_pSettings->mode, m_pPhotoFiles))
+            continue;
+        out += any ? L",\n" : L"\n";
+        out += object;
+        any = true;
+    }
+    out += L"];\r\nvar gvoaLines = [";
+    any = false;
+    for (hxlLine_C** line = lineArray(); line && *line; ++line)
+    {
+        object.clear();
+        if (!hxlLineToJsObject(*line, object, china, true))
+            continue;
+        out += any ? L",\r\n" : L"\r\n";
+        out += object;
+        any = true;
+    }
+    out += L"];\r\n";
+    writeStatements(out, head.statements);
+    out += L"//]]>\r\n</script>\r\n</head>\r\n<body>\r\n";
+    writeCssRefs(out, body.cssRefs);
+    writeScriptRefs(out, body.scriptRefs);
+    if (!body.statements.empty())
+    {
+        out += L"<script type=\"text/javascript\">\r\n//<![CDATA[\r\n";
+        writeStatements(out, body.statements);
+        out += L"//]]>\r\n</script>\r\n";
+    }
+    out += body.html;
+    out += L"</body>\r\n</html>";
+    return out;
+}
+
+bool hxlProjExportHtml_C::exportFile()
+{
+    return saveMapPageText(CString(m_pSettings->outputPath.c_str()), buildPage(), false);
+}
+
+bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request)
+{
+    if (!isPlainPrefix(request.prefix))
+        return false;
+    const CString filesName = request.prefix + L".files";
+    const CString filesFolder = withTrailingSlash(request.folder) + filesName;
+    std::error_code error;
+    fs::create_directory(fsPath(filesFolder), error);
+    if (error || !copyHtmlExportAssets(filesFolder, request.programFolder))
+        return false;
+
+    hxlExportSettings_S settings(2);
+    settings.outputPath = request.fileName.GetString();
+    settings.filesFolder = filesName.GetString();
+    settings.chinaMap = request.chinaMap ? 1 : 0;
+    settings.encodedLines = 1;
+
+    utList_C allLines;
+    utList_C* lines = request.lines;
+    if (!lines)
+    {
+        if (doc)
+            doc->listLines(allLines, nullptr, true);
+        lines = &allLines;
+    }
+    utList_C pois;
+    zqJsonValue_C trackTypes(jsonArray);
+    for (utListNode_S* it = lines->headPosition(); it;)
+    {
+        auto* line = static_cast<hxlLine_C*>(lines->getNext(it));
+        CSportTrack* track = CSportTrack::findTrackByLineObject(line);
+        if (!track)
+            continue;
+        auto* mapping = new zqJsonValue_C(jsonObject);
+        mapping->addMember(L"trackName", new zqJsonValue_C(track->getName().GetString()));
+        mapping->addMember(L"type", new zqJsonValue_C(track->getSportType()));
+        trackTypes.append(mapping);
+        track->getPOIs(pois);
+    }
+    utList_C photoFiles;
+    for (CPhoto* photo : request.photos)
+        if (photo && photo->getFileRecord())
+            photoFiles.pushBack(photo->getFileRecord());
+
+    zqJsonValue_C option(jsonObject);
+    option.addMember(L"mapType", new zqJsonValue_C(0));
+    option.addMember(L"mapBigControl", &(new zqJsonValue_C)->makeBool(1));
+    option.addMember(L"mapOverview", &(new zqJsonValue_C)->makeBool(1));
+    option.addMember(L"callByReload", &(new zqJsonValue_C)->makeBool(0));
+    zqGeoBox_C bounds;
+    const bool hasData = lines->count() > 0 || pois.count() > 0 || photoFiles.count() > 0;
+    if (doc && hasData && doc->getBounds(bounds))
+    {
+        // Fitted to the project rather than to whatever view the shared projection last showed.
+        const int zoom = CMapZoomProj::getInstance()->fitZoom(bounds.min.lon, bounds.max.lon, bounds.min.lat,
+                                                              bounds.max.lat, 1024, 768);
+        option.addMember(L"zoomLevel", new zqJsonValue_C(zoom));
+        option.addMember(L"startLat", new zqJsonValue_C((bounds.min.lat + bounds.max.lat) * 0.5));
+        option.addMember(L"startLon", new zqJsonValue_C((bounds.min.lon + bounds.max.lon) * 0.5));
+    }
+    else
+    {
+        bounds = zqGeoBox_C();
+        option.addMember(L"zoomLevel", new zqJsonValue_C(2));
+        option.addMember(L"startLat", new zqJsonValue_C(45));
+        option.addMember(L"startLon", new zqJsonValue_C(10));
+    }
+    option.addMember(L"minLon", new zqJsonValue_C(bounds.min.lon));
+    option.addMember(L"minLat", new zqJsonValue_C(bounds.min.lat));
+    option.addMember(L"maxLat", new zqJsonValue_C(bounds.max.lat));
+    option.addMember(L"maxLon", new zqJsonValue_C(bounds.max.lon));
+    option.addMember(L"tBar", flags({{L"funcReload", false}, {L"funcSlideShow", true}, {L"funcAddPOI", false}}));
+    option.addMember(L"poiCmd", flags({{L"funcEdit", false}, {L"funcSaveAsTarget", false}}));
+    option.addMember(L"sBar", &(new zqJsonValue_C)->makeBool(0));
+    option.addMember(L"ie6Mht", &(new zqJsonValue_C)->makeBool(0));
+    option.addMember(L"iconPosOpt", icon(L"locate.png", 32, 24, 25));
+    option.addMember(L"trackTypeMappingAry", new zqJsonValue_C(jsonArray));
+    option.member(L"trackTypeMappingAry")->assign(trackTypes);
+    auto* iconTypes = new zqJsonValue_C;
+    buildPoiIconArray(*iconTypes, kRelPath);
+    option.addMember(L"iconTypeAryOpt", iconTypes);
+    option.addMember(L"iconLineOpt", icon(L"line_flag.png", 32, 12, 28));
+    option.addMember(L"iconMinimapPoiOpt", icon(L"line_start.png", 16, 8, 8));
+    auto* logo = new zqJsonValue_C(jsonObject);
+    logo->addMember(L"imgURL", new zqJsonValue_C((filesName + L"/" + kLogo).GetString()));
+    logo->addMember(L"imgAlt", new zqJsonValue_C(L"Created by Kelvra Wandrelog"));
+    logo->addMember(L"width", new zqJsonValue_C(16));
+    logo->addMember(L"height", new zqJsonValue_C(16));
+    logo->addMember(L"url", new zqJsonValue_C(request.siteUrl.GetString()));
+    option.addMember(L"logo", logo);
+
+    hxlProjExportHtml_C page(&settings, lines, &pois, &photoFiles);
+    const CString program = withTrailingSlash(request.programFolder);
+    if (!request.libraryUrl.IsEmpty())
+        page.head.addScriptRef(request.libraryUrl + L"?file=api&oe=ISO-8859-1&v=2.140" +
+                                   (request.keyText.IsEmpty() ? CString(L"&key=none") : request.keyText),
+                               false);
+    page.head.addScriptRef(program + L"web/js/gmap/stbl/" + mapLanguageFile(request.languageIndex), true);
+    page.head.addScriptRef(filesName + L"/web/js/imgctrl/lytebox.js", false);
+    page.head.addScriptRef(filesName + L"/web/slider/js/range.js", false);
+    page.head.addScriptRef(filesName + L"/web/slider/js/timer.js", false);
+    page.head.addScriptRef(filesName + L"/web/slider/js/slider.js", false);
+    page.head.addScriptRef(program + L"web/js/gmap/obgmapview.js", true);
+    page.head.addCssRef(filesName + L"/web/js/imgctrl/lytebox.css", false);
+    page.head.addCssRef(filesName + L"/web/slider/css/luna/luna.css", false);
+    page.head.addCssRef(program + L"web/css/obgmapview.css", true);
+
+    std::wstring productPath = L"gvsProductPath = '";
+    appendJsStringBody(productPath, filesName.GetString());
+    page.head.addStatement(L"gvoInitOption", &option);
+    page.head.addStatement(CString(productPath + L"/';"), nullptr);
+    page.head.addStatement(L"gvnPoiType = 9;", nullptr);
+    page.head.addStatement(L"gvnLineType = 11;", nullptr);
+    if (request.chinaMap)
+        page.head.addStatement(L"gvbChinaMap = true;", nullptr);
+    page.head.addStatement(L"gApJsCtrl = false;", nullptr);
+    page.head.addStatement(L"window.onload = mapMain;", nullptr);
+    page.body.addStatement(L"initLayout();", nullptr);
+    page.body.html = kNoScriptHtml;
+    return page.exportFile();
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The project's map page as XHTML: the page writer that both the HTML export and the map page
+// control use, and the export form, which writes the page beside a folder of its scripts, styles
+// and images.
+
+#include "hxlProjExport.h"
+
+#include "Platform/mfc/CString.h"
+
+#include "zqJsonValue.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPhoto;
+class hxlDoc_C;
+
+
+struct hxlHtmlFileRef_S
+{
+    CString path; // a path or address, written as given
+    bool embed;   // true copies the file's text into the page
+};
+
+struct hxlHtmlStatement_S
+{
+    CString text;                         // a variable name, or a whole statement
+    std::unique_ptr<zqJsonValue_C> value; // null for a whole statement
+};
+
+struct hxlHtmlSection_S
+{
+    std::vector<hxlHtmlFileRef_S> cssRefs;
+    std::vector<hxlHtmlFileRef_S> scriptRefs;
+    std::vector<hxlHtmlStatement_S> statements;
+    std::wstring html;
+
+    void addCssRef(const CString& path, bool embed) { cssRefs.push_back({path, embed}); }
+    void addScriptRef(const CString& path, bool embed) { scriptRefs.push_back({path, embed}); }
+    // Keeps a deep copy of the value (none for null).
+    void addStatement(const CString& text, const zqJsonValue_C* value);
+    void clear();
+};
+
+class hxlProjExportHtml_C : public hxlProjExport_C
+{
+public:
+    hxlProjExportHtml_C(hxlExportSettings_S* settings, utList_C* lines, utList_C* pois, utList_C* photoFiles);
+
+    // Builds the page and saves it to the settings' output path, UTF-8 with a byte-order mark.
+    bool exportFile() override;
+    std::wstring buildPage();
+
+    hxlHtmlSection_S head;
+    hxlHtmlSection_S body;
+
+private:
+    void writeCssRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs);
+    void writeScriptRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs);
+    void writeStatements(std::wstring& out, const std::vector<hxlHtmlStatement_S>& statements);
+};
+
+// The whole text of an embedded file, its encoding from the byte-order mark (UTF-8 without one),
+// line ends kept; "<!-- can not open file! -->\r\n" when it cannot be read.
+void appendFileText(std::wstring& out, const CString& path);
+
+// A files-folder prefix must be a plain name: not empty, no separator, not "." or "..".
+bool isPlainPrefix(const CString& prefix);
+
+// Copies the program folder's "web" tree into the files folder, its image folder as "images"
+// and the logo beside them; false when any copy fails.
+bool copyHtmlExportAssets(const CString& filesFolder, const CString& programFolder);
+
+struct HtmlExportRequest_S
+{
+    CString folder;        // where the page and its files folder go
+    CString fileName;      // the page
+    CString prefix;        // the files folder is prefix + ".files"
+    utList_C* lines = nullptr; // null: every line of the document
+    std::vector<CPhoto*> photos;
+    CString keyText;       // appended to the library address; "&key=none" when empty
+    CString programFolder; // where the "web" tree is
+    CString libraryUrl;    // empty: no library reference
+    CString siteUrl;       // the logo's link
+    bool chinaMap = false;
+    int languageIndex = 0;
+};
+// The export form. False when the prefix is not a plain name, the files folder or an asset copy
+// fails, or the page cannot be written.
+bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request);

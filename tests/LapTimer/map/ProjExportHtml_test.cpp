@@ -1,0 +1,112 @@
+#include "MapPageFixture.h"
+
+#include "ProjExportHtml.h"
+
+#include "utList.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+using maptest::MapPageTest;
+namespace fs = std::filesystem;
+
+std::wstring readUtf8Page(const std::string& path)
+{
+    const std::string bytes = testenv::readAll(path);
+    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << path;
+    return plat::utf8ToWide(bytes.substr(3));
+}
+} // namespace
+
+TEST_F(MapPageTest, HtmlExportOfAnEmptyProjectUsesTheDefaultView)
+{
+    HtmlExportRequest_S request;
+    request.folder = CString(plat::utf8ToWide(out));
+    request.fileName = wfile("trip.htm").c_str();
+    request.prefix = L"trip";
+    request.programFolder = programFolder();
+    utList_C none;
+    request.lines = &none;
+    ASSERT_TRUE(exportProjectHtml(doc.get(), request));
+    const std::wstring page = readUtf8Page(file("trip.htm"));
+    for (const wchar_t* bound : {L"maxLat", L"maxLon", L"minLat", L"minLon"})
+        EXPECT_NE(page.find(L"\"" + std::wstring(bound) + L"\" : -5000.0"), std::wstring::npos) << bound;
+    EXPECT_NE(page.find(L"\"startLat\" : 45 , \"startLon\" : 10 ,"), std::wstring::npos);
+    EXPECT_NE(page.find(L"\"zoomLevel\" : 2"), std::wstring::npos);
+    EXPECT_EQ(page.find(L"?file=api"), std::wstring::npos) << "no library address set";
+    // The UTF-16LE language table is read whole, its CR LF ends kept.
+    EXPECT_NE(page.find(L"// Pr\u00e9f\r\nvar T = 1;\r\n</script>"), std::wstring::npos);
+    golden("export_empty.htm", portable(page));
+
+    // The files folder holds the program's tree, its images and the logo.
+    for (const char* rel : {"trip.files/web/js/gmap/obgmapview.js", "trip.files/images/locate.png",
+                            "trip.files/kelvra_logo.png"})
+        EXPECT_TRUE(fs::exists(file(rel))) << rel;
+
+    // With a library address the key follows it, "&key=none" without one.
+    request.libraryUrl = L"https://maps.example/lib";
+    ASSERT_TRUE(exportProjectHtml(doc.get(), request));
+    EXPECT_NE(readUtf8Page(file("trip.htm"))
+                  .find(L"<script src=\"https://maps.example/lib?file=api&amp;oe=ISO-8859-1&amp;v=2.140&amp;key=none\""),
+              std::wstring::npos);
+    request.keyText = L"&key=abc";
+    ASSERT_TRUE(exportProjectHtml(doc.get(), request));
+    EXPECT_NE(readUtf8Page(file("trip.htm")).find(L"v=2.140&amp;key=abc\""), std::wstring::npos);
+}
+
+TEST_F(MapPageTest, HtmlPageCarriesLinesPointsAndPhotos)
+{
+    hxlExportSettings_S settings(2);
+    settings.outputPath = wfile("page.htm").c_str();
+    settings.filesFolder = L"page.files";
+    utList_C lines;
+    fill(lines, {lineC, lineA});
+    utList_C pois;
+    fill(pois, {pit, start});
+    utList_C photos;
+    fill(photos, {photo});
+    hxlProjExportHtml_C page(&settings, &lines, &pois, &photos);
+    page.head.addCssRef(programFolder() + L"/web/css/obgmapview.css", true);
+    page.head.addCssRef(L"page.files/missing.css", true);
+    page.head.addScriptRef(L"page.files/web/a \"b\".js", false);
+    zqJsonValue_C value(jsonObject);
+    value.addMember(L"name", new zqJsonValue_C(L"</script>"));
+    page.head.addStatement(L"gvoInitOption", &value);
+    page.head.addStatement(L"gApJsCtrl = false;", nullptr);
+    page.body.addStatement(L"initLayout();", nullptr);
+    ASSERT_TRUE(page.exportFile());
+
+    const std::wstring text = readUtf8Page(file("page.htm"));
+    EXPECT_NE(text.find(L"<!-- can not open file! -->\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(L"gvoInitOption =  { \"name\" : \"\\u003c/script>\" } ;\n"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"page.files/p" + std::to_wstring(photo->getId()) + L".jpg"), std::wstring::npos);
+    // Timed line first.
+    EXPECT_LT(text.find(L"'name':\"Run"), text.find(L"'name':\"Untimed\""));
+    golden("export_page.htm", portable(text));
+}
+
+TEST_F(MapPageTest, HtmlExportRefusesPrefixesThatAreNotPlainNames)
+{
+    for (const wchar_t* prefix : {L"", L".", L"..", L"../up", L"a/b", L"a\\b", L"/abs"})
+    {
+        HtmlExportRequest_S request;
+        request.folder = CString(plat::utf8ToWide(out));
+        request.fileName = wfile("x.htm").c_str();
+        request.prefix = prefix;
+        request.programFolder = programFolder();
+        EXPECT_FALSE(exportProjectHtml(doc.get(), request)) << plat::wideToUtf8(prefix);
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+
+    // A program folder without its page tree fails the export too.
+    HtmlExportRequest_S request;
+    request.folder = CString(plat::utf8ToWide(out));
+    request.fileName = wfile("x.htm").c_str();
+    request.prefix = L"x";
+    request.programFolder = CString(plat::utf8ToWide(out + "/nowhere"));
+    EXPECT_FALSE(exportProjectHtml(doc.get(), request));
+    EXPECT_FALSE(fs::exists(file("x.htm")));
+}
