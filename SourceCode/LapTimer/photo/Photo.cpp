@@ -2,6 +2,10 @@
 
 #include "ExifTextReader.h"
 #include "ExifToolRunner.h"
+#include "JpegTurn.h"
+#include "PhotoTags.h"
+#include "hxlImageCodec.h"
+#include "hxlImageTiles.h"
 #include "PhotoTimeText.h"
 #include "PlaceMarkFields.h"
 #include "ShellHelpers.h"
@@ -12,7 +16,9 @@
 
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -75,10 +81,16 @@ CPhoto::CPhoto(const CString& path, int timeOffset, int timeOffset2, hxlFile_C* 
                : hxlCreateFile(doc, m_strName, m_strWorkingPath, hxlFile_C::kindPhoto, nullptr, nullptr);
     if (m_pFileRecord)
         m_pFileRecord->setRuntimeObject(this);
+    autoRotate();
 }
 
 CPhoto::~CPhoto()
 {
+    if (!m_strOwnFolder.IsEmpty())
+    {
+        std::error_code ec;
+        fs::remove_all(fsPath(m_strOwnFolder), ec);
+    }
     // The record outlives the photo; it must not point at it any more.
     if (m_pFileRecord && m_pFileRecord->getRuntimeObject() == this)
         m_pFileRecord->setRuntimeObject(nullptr);
@@ -86,7 +98,26 @@ CPhoto::~CPhoto()
 
 bool CPhoto::readExif(const CString& path)
 {
-    return readExifTool(path);
+    return readExifLibrary(path) || readExifTool(path);
+}
+
+bool CPhoto::readExifLibrary(const CString& path)
+{
+    m_strWorkingPath = path;
+    PhotoTags_S tags;
+    if (!readPhotoTags(path, tags))
+        return false;
+    m_nTime = tags.time;
+    m_bPositionStored = tags.hasPosition;
+    if (tags.hasPosition)
+        m_position.set(tags.latitude, tags.longitude, m_position.altitude);
+    else
+        m_position.known = false;
+    // A camera that turned the picture itself stores it higher than wide and leaves the tag.
+    if (tags.width > tags.height)
+        m_nOrientation = tags.orientation;
+    m_camera = tags.camera;
+    return true;
 }
 
 bool CPhoto::readExifTool(const CString& path)
@@ -182,6 +213,12 @@ CPhoto* getPhotoOfPoi(const hxlPOI_C* poi)
 
 bool CPhoto::rewriteWithTool(const std::vector<CString>& options)
 {
+    return rewriteCopy(
+        [&](const CString& copy, const CString& folder) { return photoTagTool().run(options, {copy}, folder); });
+}
+
+bool CPhoto::rewriteCopy(const std::function<bool(const CString& copy, const CString& folder)>& write)
+{
     const CString folder = makeTempWorkFolder();
     if (folder.IsEmpty())
         return false;
@@ -190,8 +227,7 @@ bool CPhoto::rewriteWithTool(const std::vector<CString>& options)
     // file system.
     const CString staged = m_strSourcePath + L".t";
     std::error_code ec;
-    bool done = fs::copy_file(fsPath(m_strSourcePath), fsPath(copy), ec) &&
-                photoTagTool().run(options, {copy}, folder) &&
+    bool done = fs::copy_file(fsPath(m_strSourcePath), fsPath(copy), ec) && write(copy, folder) &&
                 fs::copy_file(fsPath(copy), fsPath(staged), fs::copy_options::overwrite_existing, ec);
     if (done && !g_replaceFile(staged, m_strSourcePath))
         done = false;
@@ -212,10 +248,14 @@ bool CPhoto::writePosition()
     // A position exactly on the equator or the zero meridian goes out as south or west, as the
     // program always wrote it.
     const ItemPosition_S& p = m_position;
-    if (!rewriteWithTool({L"-GPSVersionID=2.2.0.0",
-                          p.latitude > 0 ? L"-GPSLatitudeRef=N" : L"-GPSLatitudeRef=S", lat,
-                          p.longitude > 0 ? L"-GPSLongitudeRef=E" : L"-GPSLongitudeRef=W", lon,
-                          p.altitude < 0 ? L"-GPSAltitudeRef=1" : L"-GPSAltitudeRef=0", alt}))
+    const bool written =
+        rewriteWithTool({L"-GPSVersionID=2.2.0.0", p.latitude > 0 ? L"-GPSLatitudeRef=N" : L"-GPSLatitudeRef=S",
+                         lat, p.longitude > 0 ? L"-GPSLongitudeRef=E" : L"-GPSLongitudeRef=W", lon,
+                         p.altitude < 0 ? L"-GPSAltitudeRef=1" : L"-GPSAltitudeRef=0", alt}) ||
+        (!m_bToolOnly && rewriteCopy([&](const CString& copy, const CString&) {
+            return writePhotoPositionTags(copy, p.latitude, p.longitude, p.altitude);
+        }));
+    if (!written)
         return false;
     m_bPositionChanged = false;
     m_bPositionStored = true;
@@ -226,8 +266,152 @@ bool CPhoto::shiftTime(int64_t span)
 {
     const uint64_t moved = m_nTime + static_cast<uint64_t>(span);
     const CString text = exifDateText(moved);
-    if (text.IsEmpty() || !rewriteWithTool({CString(L"-DateTimeOriginal=") + text}))
+    if (text.IsEmpty())
+        return false;
+    const bool written = rewriteWithTool({CString(L"-DateTimeOriginal=") + text}) ||
+                         (!m_bToolOnly && rewriteCopy([&](const CString& copy, const CString&) {
+                              return writePhotoDateTag(copy, text);
+                          }));
+    if (!written)
         return false;
     m_nTime = moved;
     return true;
+}
+
+namespace
+{
+bool isTiffPath(const CString& path)
+{
+    CString ext = extensionWithDot(path);
+    ext.MakeLower();
+    return ext == L".tif" || ext == L".tiff";
+}
+
+std::unique_ptr<hxlPicture_V> loadPicture(const CString& path)
+{
+    hxlImageCodec_V* codec = getImageCodec();
+    if (!codec)
+        return nullptr;
+    // Any format id lets the codec look at the content; photos may carry odd extensions.
+    int format = imageFormatFromExtension(extensionWithDot(path).Mid(1));
+    std::unique_ptr<hxlPicture_V> picture = codec->load(path, format ? format : 1);
+    if (picture && (picture->getWidth() <= 0 || picture->getHeight() <= 0))
+        picture.reset();
+    return picture;
+}
+} // namespace
+
+CString CPhoto::ownFolder()
+{
+    if (m_strOwnFolder.IsEmpty())
+        m_strOwnFolder = makeTempWorkFolder();
+    return m_strOwnFolder;
+}
+
+bool CPhoto::rotate(int transform)
+{
+    if (transform != 13 && transform != 15)
+        return false;
+    const CString folder = ownFolder();
+    if (folder.IsEmpty())
+        return false;
+    CString target;
+    target.Format(L"%s/turn%d%s", folder.GetString(), ++m_nTurns, extensionWithDot(m_strSourcePath).GetString());
+    // The turned picture stands upright: its tags come along with the orientation reset.
+    if (!turnJpegFile(m_strWorkingPath, target, transform == 13) || !copyPhotoTags(m_strWorkingPath, target))
+    {
+        std::error_code ec;
+        fs::remove(fsPath(target), ec);
+        return false;
+    }
+    if (m_strWorkingPath != m_strSourcePath)
+    {
+        std::error_code ec;
+        fs::remove(fsPath(m_strWorkingPath), ec);
+    }
+    m_strWorkingPath = target;
+    return true;
+}
+
+void CPhoto::autoRotate()
+{
+    if (m_nOrientation == 6)
+        rotate(13);
+    else if (m_nOrientation == 8)
+        rotate(15);
+}
+
+bool CPhoto::saveScaled(const CString& source, const CString& path, int maxSide, int height)
+{
+    std::unique_ptr<hxlPicture_V> picture = loadPicture(source);
+    if (!picture)
+        return false;
+    const int w = picture->getWidth();
+    const int h = picture->getHeight();
+    int width = w;
+    int newHeight = h;
+    if (height > 0)
+    {
+        width = std::max(1, static_cast<int>(static_cast<int64_t>(w) * height / h));
+        newHeight = height;
+    }
+    else if (w > h && w > maxSide)
+    {
+        width = maxSide;
+        newHeight = std::max(1, static_cast<int>(static_cast<int64_t>(h) * maxSide / w));
+    }
+    else if (w <= h && h > maxSide)
+    {
+        newHeight = maxSide;
+        width = std::max(1, static_cast<int>(static_cast<int64_t>(w) * maxSide / h));
+    }
+    if ((width != w || newHeight != h) && !picture->resample(width, newHeight))
+        return false;
+    if (height > 0)
+        return picture->saveAsPhoto(path, false);
+    return picture->saveAsPhoto(path, isTiffPath(source)) && copyPhotoTags(source, path);
+}
+
+bool CPhoto::saveResizedFile(const CString& source, const CString& path, int maxSide)
+{
+    if (maxSide > 0)
+        return saveScaled(source, path, maxSide, 0);
+    std::error_code ec;
+    fs::copy_file(fsPath(source), fsPath(path), fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool CPhoto::stampText(bool withTime, bool withPosition)
+{
+    CString text;
+    if (withTime)
+        text = getDateText() + L"  " + getTimeText();
+    if (withPosition && m_position.known)
+    {
+        CString place;
+        place.Format(L"lat:%f lon:%f", m_position.latitude, m_position.longitude);
+        text += L"   " + place;
+    }
+    text += L" ";
+    std::unique_ptr<hxlPicture_V> picture = loadPicture(m_strSourcePath);
+    if (!picture || !picture->drawStampText(text))
+        return false;
+    const CString stamped = m_strSourcePath + L"_s";
+    const CString original = m_strSourcePath + L"_original";
+    std::error_code ec;
+    // The stamped copy keeps the source's tags as they are: its pixels stand as the source's do.
+    bool done = picture->saveAsPhoto(stamped, isTiffPath(m_strSourcePath)) &&
+                copyPhotoTags(m_strSourcePath, stamped, false);
+    // Only the first stamp keeps the untouched picture; later ones must not overwrite it with an
+    // already stamped one.
+    if (done && !fs::exists(fsPath(original), ec))
+    {
+        fs::copy_file(fsPath(m_strSourcePath), fsPath(original), ec);
+        done = !ec;
+    }
+    if (done)
+        done = g_replaceFile(stamped, m_strSourcePath);
+    if (!done)
+        fs::remove(fsPath(stamped), ec);
+    return done;
 }

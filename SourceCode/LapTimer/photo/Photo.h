@@ -3,14 +3,16 @@
 // and, when the camera recorded one, the place. Bound to a kind-5 file record so points of
 // interest can list it and exports can name its copies by the record's id.
 //
-// Tags are read through the outside tag tool (photoTagTool) on a private copy of the file; the
-// user's file is never handed to the tool directly.
+// Tags are read from the file by the tag library and, when that finds no date, through the
+// outside tag tool (photoTagTool) on a private copy; the user's file is never handed to the
+// tool directly. Tag writes never re-encode the picture.
 
 #include "ExifTextReader.h"
 #include "ItemPosition.h"
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CExifToolRunner;
@@ -58,6 +60,25 @@ public:
     // Moves the photo time by the span (100-ns units) and writes it into the source file; the
     // time changes only when the file was written.
     bool shiftTime(int64_t span);
+    // 13 turns a quarter clockwise, 15 counter-clockwise: a lossless turn of a JPEG into a copy
+    // of the photo's own, which becomes the working file. False for other pictures.
+    bool rotate(int transform);
+    // Turns the picture upright by its orientation tag (6 and 8).
+    void autoRotate();
+    // Draws the date and time and/or the position into the source file; the first unstamped
+    // file is kept beside it as "<source>_original".
+    bool stampText(bool withTime, bool withPosition);
+    // The working picture 120 pixels high as JPEG, through the installed image codec.
+    bool saveThumbnail(const CString& path) const { return saveScaled(m_strWorkingPath, path, 0, 120); }
+    // A copy whose longer side is at most maxSide, with the photo's tags; 0 copies the file.
+    bool saveResized(const CString& path, int maxSide) const
+    {
+        return saveResizedFile(m_strWorkingPath, path, maxSide);
+    }
+    // The same from a picture file, for work that must not touch the photo itself.
+    static bool saveResizedFile(const CString& source, const CString& path, int maxSide);
+    // Tag writes through the outside tool only (no library fallback).
+    void setToolOnly(bool toolOnly) { m_bToolOnly = toolOnly; }
 
     uint64_t getTime() const { return m_nTime; }
     const CString& getName() const { return m_strName; }
@@ -89,10 +110,20 @@ public:
     CPhoto* m_pPrev = nullptr;
 
 private:
+    bool readExifLibrary(const CString& path);
     bool readExifTool(const CString& path);
-    // The tool writes the tags into a private copy, which then replaces the source file in one
-    // rename, so a failure at any step leaves the user's file as it was.
+    // `write` changes a private copy (in the given folder), which then replaces the source file
+    // in one rename, so a failure at any step leaves the user's file as it was.
+    bool rewriteCopy(const std::function<bool(const CString& copy, const CString& folder)>& write);
     bool rewriteWithTool(const std::vector<CString>& options);
+    // Scaled to the height when one is given, else to the longest side; JPEG unless the source
+    // is TIFF (a thumbnail is always JPEG).
+    static bool saveScaled(const CString& source, const CString& path, int maxSide, int height);
+    CString ownFolder();
+
+    CString m_strOwnFolder; // turned copies; removed with the photo
+    int m_nTurns = 0;
+    bool m_bToolOnly = false;
 
     CString m_strWorkingPath;
     CString m_strName;

@@ -4,6 +4,7 @@
 #include "Photo.h"
 #include "PhotoTimeMatch.h"
 #include "PlaceMarkFields.h"
+#include "ShellHelpers.h"
 #include "ProjectIconMgr.h"
 #include "hxlDoc.h"
 #include "hxlFile.h"
@@ -106,12 +107,25 @@ CPhotoManager::CPhotoManager(DocSource_T docSource, IconSource_T iconSource)
     : m_fnDoc(std::move(docSource)), m_fnIcon(iconSource ? std::move(iconSource) : IconSource_T(&projectIcon))
 {
     m_nNotifyId = getToolNotifyRegistry().subscribe(&CPhotoManager::onToolNotify, this);
+    m_strTempFolder = makeTempWorkFolder();
 }
 
 CPhotoManager::~CPhotoManager()
 {
     getToolNotifyRegistry().unsubscribe(m_nNotifyId);
     clearAll();
+    if (!m_strTempFolder.IsEmpty())
+    {
+        std::error_code ec;
+        fs::remove_all(fs::path(plat::wideToUtf8(m_strTempFolder.str())), ec);
+    }
+}
+
+void CPhotoManager::saveThumbnail(const CPhoto* photo) const
+{
+    const CString name = photo->getExportName(L"p");
+    if (!name.IsEmpty() && !m_strTempFolder.IsEmpty())
+        photo->saveThumbnail(m_strTempFolder + L"/" + name);
 }
 
 CPhotoManager& CPhotoManager::getInstance()
@@ -211,6 +225,7 @@ CPhoto* CPhotoManager::addPhoto(const CString& path)
     }
     ++m_nPhotosLoaded;
     insertPhoto(photo);
+    saveThumbnail(photo);
     return photo;
 }
 
@@ -294,6 +309,7 @@ void CPhotoManager::loadFromProject()
             photo->setPosition(poi->getLatitude(), poi->getLongitude(), poi->getAltitude());
         }
         insertPhoto(photo);
+        saveThumbnail(photo);
     }
     utList_C media;
     hxlListFiles(doc, media, hxlFile_C::kindMedia);
@@ -678,4 +694,55 @@ void CPhotoManager::setPlaceMarkIcon(hxlStyle_C* style, bool media)
         it = m_iconNames.insert_or_assign(pool.str(), m_fnIcon(pool)).first;
     if (style && !it->second.IsEmpty())
         style->setIconName(it->second + L".png");
+}
+
+void CPhotoManager::stampAllPhotos(bool withTime, bool withPosition, const Progress_T& progress,
+                                   std::vector<CString>* failed)
+{
+    walkPhotos(
+        itemsOf(firstPhoto()),
+        [&](CPhoto* p) {
+            if (!p->stampText(withTime, withPosition))
+                return false;
+            saveThumbnail(p);
+            return true;
+        },
+        progress, failed);
+}
+
+bool CPhotoManager::rotatePhoto(CPhoto* photo, int direction)
+{
+    if (!photo || !photo->rotate(direction))
+        return false;
+    saveThumbnail(photo);
+    return true;
+}
+
+void CPhotoManager::storeCaptions()
+{
+    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+        if (hxlFile_C* record = p->getFileRecord())
+            record->setCaption(p->getCaption());
+}
+
+bool CPhotoManager::preparePhotoFiles(const CString& folder, int maxSize, const std::vector<CPhoto*>& photos,
+                                      const Progress_T& progress, bool thumbnails, int thumbnailSize)
+{
+    storeCaptions();
+    const int n = static_cast<int>(photos.size());
+    int count = 0;
+    for (CPhoto* p : photos)
+    {
+        ++count;
+        CString text;
+        text.Format(L"Preparing %s", p->getName().GetString());
+        if (progress && !progress(count * 100 / n, text))
+            return false;
+        if (!p->getFileRecord())
+            continue;
+        p->saveResized(folder + L"/" + p->getExportName(L"p"), maxSize);
+        if (thumbnails)
+            p->saveResized(folder + L"/" + p->getExportName(L"t"), thumbnailSize);
+    }
+    return true;
 }

@@ -92,6 +92,22 @@ public:
                          const Progress_T& progress, std::vector<CString>* failed);
     // Writes every changed position into its photo's file; failures as for the time shift.
     void writeAllPositions(const Progress_T& progress, std::vector<CString>* failed);
+    // Draws the date and time and/or the position into every photo's file; failures and progress
+    // as for the time shift.
+    void stampAllPhotos(bool withTime, bool withPosition, const Progress_T& progress, std::vector<CString>* failed);
+    // 13 a quarter clockwise, 15 counter-clockwise; the thumbnail follows the turn.
+    bool rotatePhoto(CPhoto* photo, int direction);
+    // Stores every caption in its record, then writes each listed photo with a record into the
+    // folder as "p<id>.jpg" scaled to maxSize (0: a plain copy) and, with thumbnails, as
+    // "t<id>.jpg" at thumbnailSize. Progress "Preparing <name>" at count * 100 / list size;
+    // false when it asked to stop.
+    bool preparePhotoFiles(const CString& folder, int maxSize, const std::vector<CPhoto*>& photos,
+                           const Progress_T& progress, bool thumbnails, int thumbnailSize);
+    // Every photo with a file record into its record's caption.
+    void storeCaptions();
+    // The manager's own folder of the photos' thumbnails ("p<id>.jpg"); removed with the manager.
+    const CString& getTempFolder() const { return m_strTempFolder; }
+    hxlDoc_C* getDoc() const { return m_fnDoc(); }
 
     void setMatchWindow(int minutes) { m_nMatchMinutes = minutes; }
     void setTimeOffset(int minutes);
@@ -109,6 +125,7 @@ private:
                     const Progress_T& progress, std::vector<CString>* failed);
     static int onToolNotify(int senderId, unsigned code, void* data, void* userData);
     void insertPhoto(CPhoto* photo);
+    void saveThumbnail(const CPhoto* photo) const;
     void insertMediaItem(CMediaItem* item);
     void dropEmptyAutoPlaceMark(hxlPOI_C* poi, bool broadcast);
     void placePhoto(CPhoto* photo);
@@ -141,4 +158,5 @@ private:
     int m_nPlaceRadius = 50;
     // Photos this manager took in since it was made.
     int m_nPhotosLoaded = 0;
+    CString m_strTempFolder;
 };

@@ -17,6 +17,11 @@ public:
     virtual bool saveRectAsJpeg(int x, int y, int width, int height, const CString& path) = 0;
     virtual bool saveAsJpeg(const CString& path) = 0;
     virtual bool resample(int width, int height) = 0;
+    // A photo's copy: TIFF, or JPEG at full quality.
+    virtual bool saveAsPhoto(const CString& /*path*/, bool /*tiff*/) { return false; }
+    // Draws the text right-aligned in light letters on a half-transparent dark rounded box
+    // whose lower right corner stands 20 pixels inside the picture's.
+    virtual bool drawStampText(const CString& /*text*/) { return false; }
 };
 
 class hxlImageCodec_V

@@ -1,5 +1,8 @@
 #include "hxlImageCodecWx.h"
 
+#include <memory>
+
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
@@ -28,12 +31,51 @@ public:
         return m_image.IsOk();
     }
 
+    bool saveAsPhoto(const CString& path, bool tiff) override
+    {
+        if (tiff)
+            return save(m_image, path, wxBITMAP_TYPE_TIF);
+        wxImage copy = m_image;
+        copy.SetOption(wxIMAGE_OPTION_QUALITY, 100);
+        return save(copy, path);
+    }
+
+    bool drawStampText(const CString& text) override
+    {
+        if (!m_image.IsOk() || text.IsEmpty())
+            return false;
+        if (!m_image.HasAlpha())
+            m_image.InitAlpha();
+        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(m_image));
+        if (!gc)
+            return false;
+        gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+        wxFont font(wxFontInfo().Family(wxFONTFAMILY_SWISS).Light());
+        font.SetPixelSize(wxSize(0, 60));
+        gc->SetFont(font, wxColour(250, 250, 250));
+        const wxString label(text.GetString());
+        double width = 0, height = 0;
+        gc->GetTextExtent(label, &width, &height);
+        const double pad = 10;
+        const double right = m_image.GetWidth() - 20;
+        const double bottom = m_image.GetHeight() - 20;
+        gc->SetPen(*wxTRANSPARENT_PEN);
+        gc->SetBrush(wxBrush(wxColour(50, 50, 50, 128)));
+        gc->DrawRoundedRectangle(right - width - 2 * pad, bottom - height - 2 * pad, width + 2 * pad,
+                                 height + 2 * pad, 20);
+        gc->DrawText(label, right - width - pad, bottom - height - pad);
+        gc.reset();
+        // The text is drawn; the saved file keeps no transparency.
+        m_image.ClearAlpha();
+        return true;
+    }
+
 private:
-    static bool save(const wxImage& image, const CString& path)
+    static bool save(const wxImage& image, const CString& path, wxBitmapType type = wxBITMAP_TYPE_JPEG)
     {
         // A failure is the caller's to handle; the toolkit must not show a message box for it.
         wxLogNull quiet;
-        return image.IsOk() && image.SaveFile(wxString(path.GetString()), wxBITMAP_TYPE_JPEG);
+        return image.IsOk() && image.SaveFile(wxString(path.GetString()), type);
     }
 
     wxImage m_image;

@@ -1,0 +1,57 @@
+#pragma once
+// Turns the open project into a package for the globe viewer: the project's KML as
+// "track.kml", the program's icon pool under "icon/" and the photos, scaled, under "photo/",
+// gathered in a folder of our own and zipped, or opened in place (open mode) while a worker
+// copies the photos in. The worker works on a snapshot of the photos' files and is joined
+// before the next open and at the end; the folders of open mode live until the packager goes.
+
+#include "PhotoManager.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+class CPhoto;
+class hxlLine_C;
+
+class CKmzPackager
+{
+public:
+    using Progress_T = CPhotoManager::Progress_T;
+    // Opens the KML in the program the desktop associates with it; false when it could not.
+    using Opener_T = std::function<bool(const CString& kmlPath)>;
+
+    explicit CKmzPackager(CPhotoManager& manager, Opener_T opener = {});
+    ~CKmzPackager();
+    CKmzPackager(const CKmzPackager&) = delete;
+    CKmzPackager& operator=(const CKmzPackager&) = delete;
+
+    static CKmzPackager& getInstance();
+
+    // The whole project with every photo of the manager. Progress: 5, 10, one report per photo
+    // at 10 + 85 * k / n (false cancels: nothing is left behind), 98, 100.
+    bool packKmz(const CString& path, int maxSize, const Progress_T& progress, bool open);
+    // The chosen lines and photos: the photos' place marks, then every point of interest that is
+    // not an automatic place mark; pop-ups show only the chosen photos.
+    bool packKmzForTracks(const CString& path, const std::vector<hxlLine_C*>& lines,
+                          const std::vector<CPhoto*>& photos, int maxSize, const Progress_T& progress, bool open);
+    // Opens the whole project in the viewer (open mode); no package file is made.
+    bool exportKmz(int maxSize) { return packKmz(CString(), maxSize, {}, true); }
+
+    void setOpener(Opener_T opener) { m_fnOpen = std::move(opener); }
+    // Waits for the photo copies of the last open.
+    void waitForCopies();
+    // The folders open mode left for the viewer (removed with the packager).
+    const std::vector<CString>& getOpenFolders() const { return m_openFolders; }
+
+private:
+    bool pack(const CString& path, const std::vector<hxlLine_C*>* lines, const std::vector<CPhoto*>& photos,
+              int maxSize, const Progress_T& progress, bool open);
+
+    CPhotoManager& m_manager;
+    Opener_T m_fnOpen;
+    std::thread m_copyThread;
+    std::vector<CString> m_openFolders;
+};

@@ -1,0 +1,193 @@
+#include "PhotoTags.h"
+
+#include "Platform/Utf.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+// The library's XMP parser must be set up once before threads use it, and its warnings would
+// go to the terminal.
+void initTagLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize();
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    });
+}
+
+Exiv2::Image::AutoPtr openImage(const CString& path)
+{
+    initTagLibrary();
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(plat::wideToUtf8(path.str()));
+    image->readMetadata();
+    return image;
+}
+
+const Exiv2::Exifdatum* findTag(const Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it != exif.end() && it->typeId() == type ? &*it : nullptr;
+}
+
+CString tagText(const Exiv2::Exifdatum* tag)
+{
+    if (!tag)
+        return CString();
+    std::string text = tag->toString();
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' '))
+        text.pop_back();
+    return CString(plat::utf8ToWide(text));
+}
+
+// numerator / denominator of value n, or false for a zero denominator.
+bool rationalAt(const Exiv2::Exifdatum* tag, long n, double* out)
+{
+    if (!tag || tag->count() <= n)
+        return false;
+    const Exiv2::Rational r = tag->toRational(n);
+    if (r.second == 0)
+        return false;
+    *out = static_cast<double>(r.first) / r.second;
+    return true;
+}
+
+double degrees(const Exiv2::Exifdatum* tag)
+{
+    double d = 0, m = 0, s = 0;
+    rationalAt(tag, 0, &d);
+    rationalAt(tag, 1, &m);
+    rationalAt(tag, 2, &s);
+    return d + m / 60 + s / 3600;
+}
+
+std::string dms(double value)
+{
+    const double v = std::fabs(value);
+    const long d = static_cast<long>(v);
+    const double minutes = (v - d) * 60;
+    const long m = minutes > 0 ? static_cast<long>(minutes) : 0;
+    const double seconds = (minutes - m) * 60;
+    const long s = seconds > 0 ? static_cast<long>(seconds) : 0;
+    return std::to_string(d) + "/1 " + std::to_string(m) + "/1 " + std::to_string(s) + "/1";
+}
+
+void setTag(Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type, const std::string& text)
+{
+    Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
+    value->read(text);
+    const Exiv2::ExifKey exifKey(key);
+    const auto it = exif.findKey(exifKey);
+    if (it != exif.end())
+        exif.erase(it);
+    exif.add(exifKey, value.get());
+}
+
+template <class Fn>
+bool rewrite(const CString& path, Fn change)
+{
+    try
+    {
+        Exiv2::Image::AutoPtr image = openImage(path);
+        change(*image);
+        image->writeMetadata();
+        return true;
+    }
+    catch (const Exiv2::AnyError&)
+    {
+        return false;
+    }
+}
+} // namespace
+
+bool readPhotoTags(const CString& path, PhotoTags_S& tags)
+{
+    try
+    {
+        Exiv2::Image::AutoPtr image = openImage(path);
+        const Exiv2::ExifData& exif = image->exifData();
+        PhotoTags_S read;
+        read.width = image->pixelWidth();
+        read.height = image->pixelHeight();
+        const Exiv2::Exifdatum* date = findTag(exif, "Exif.Photo.DateTimeOriginal", Exiv2::asciiString);
+        if (read.width <= 0 || read.height <= 0 || !date)
+            return false;
+        read.time = parseExifDateTime(tagText(date));
+        if (const Exiv2::Exifdatum* latRef = findTag(exif, "Exif.GPSInfo.GPSLatitudeRef", Exiv2::asciiString))
+        {
+            const Exiv2::Exifdatum* lonRef = findTag(exif, "Exif.GPSInfo.GPSLongitudeRef", Exiv2::asciiString);
+            const double latSign = tagText(latRef).Left(1) == L"S" ? -1 : 1;
+            const double lonSign = tagText(lonRef).Left(1) == L"W" ? -1 : 1;
+            read.latitude = latSign * degrees(findTag(exif, "Exif.GPSInfo.GPSLatitude", Exiv2::unsignedRational));
+            read.longitude =
+                lonSign * degrees(findTag(exif, "Exif.GPSInfo.GPSLongitude", Exiv2::unsignedRational));
+            read.hasPosition = true;
+        }
+        if (const Exiv2::Exifdatum* o = findTag(exif, "Exif.Image.Orientation", Exiv2::unsignedShort))
+            read.orientation = static_cast<int>(o->toLong());
+        PhotoCamera_S& c = read.camera;
+        c.make = tagText(findTag(exif, "Exif.Image.Make", Exiv2::asciiString));
+        c.model = tagText(findTag(exif, "Exif.Image.Model", Exiv2::asciiString));
+        if (const Exiv2::Exifdatum* flash = findTag(exif, "Exif.Photo.Flash", Exiv2::unsignedShort))
+            c.flashFired = (flash->toLong() & 3) != 0;
+        rationalAt(findTag(exif, "Exif.Photo.FocalLength", Exiv2::unsignedRational), 0, &c.focalLength);
+        double exposure = 0;
+        if (rationalAt(findTag(exif, "Exif.Photo.ExposureTime", Exiv2::unsignedRational), 0, &exposure))
+            c.exposure = exposureFromSeconds(exposure);
+        rationalAt(findTag(exif, "Exif.Photo.FNumber", Exiv2::unsignedRational), 0, &c.fNumber);
+        if (const Exiv2::Exifdatum* iso = findTag(exif, "Exif.Photo.ISOSpeedRatings", Exiv2::unsignedShort))
+            c.iso = static_cast<int>(iso->toLong());
+        rationalAt(findTag(exif, "Exif.Photo.ExposureBiasValue", Exiv2::signedRational), 0, &c.exposureBias);
+        tags = read;
+        return true;
+    }
+    catch (const Exiv2::AnyError&)
+    {
+        return false;
+    }
+}
+
+bool writePhotoDateTag(const CString& path, const CString& text)
+{
+    return rewrite(path, [&](Exiv2::Image& image) {
+        setTag(image.exifData(), "Exif.Photo.DateTimeOriginal", Exiv2::asciiString, plat::wideToUtf8(text.str()));
+    });
+}
+
+bool writePhotoPositionTags(const CString& path, double latitude, double longitude, double altitude)
+{
+    return rewrite(path, [&](Exiv2::Image& image) {
+        Exiv2::ExifData& exif = image.exifData();
+        setTag(exif, "Exif.GPSInfo.GPSVersionID", Exiv2::unsignedByte, "2 2 0 0");
+        setTag(exif, "Exif.GPSInfo.GPSLatitudeRef", Exiv2::asciiString, latitude > 0 ? "N" : "S");
+        setTag(exif, "Exif.GPSInfo.GPSLatitude", Exiv2::unsignedRational, dms(latitude));
+        setTag(exif, "Exif.GPSInfo.GPSLongitudeRef", Exiv2::asciiString, longitude > 0 ? "E" : "W");
+        setTag(exif, "Exif.GPSInfo.GPSLongitude", Exiv2::unsignedRational, dms(longitude));
+        setTag(exif, "Exif.GPSInfo.GPSAltitudeRef", Exiv2::unsignedByte, altitude < 0 ? "1" : "0");
+        setTag(exif, "Exif.GPSInfo.GPSAltitude", Exiv2::unsignedRational,
+               std::to_string(static_cast<long>(std::fabs(altitude))) + "/1");
+    });
+}
+
+bool copyPhotoTags(const CString& from, const CString& to, bool upright)
+{
+    try
+    {
+        Exiv2::Image::AutoPtr source = openImage(from);
+        Exiv2::Image::AutoPtr target = openImage(to);
+        target->setMetadata(*source);
+        Exiv2::ExifData& exif = target->exifData();
+        if (upright)
+            setTag(exif, "Exif.Image.Orientation", Exiv2::unsignedShort, "1");
+        target->writeMetadata();
+        return true;
+    }
+    catch (const Exiv2::AnyError&)
+    {
+        return false;
+    }
+}
