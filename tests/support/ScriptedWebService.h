@@ -10,6 +10,8 @@
 #include "RegistrySetting.h"
 
 #include <condition_variable>
+#include <functional>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,6 +63,15 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
             m_held.wait(lock, [&] { return m_strHeld != request.script; });
+            const auto status = m_statuses.find(request.script);
+            if (status != m_statuses.end())
+                res.status = status->second;
+            const auto responder = m_responders.find(request.script);
+            if (responder != m_responders.end())
+            {
+                res.set_content(responder->second(request), "text/html");
+                return;
+            }
             const auto it = m_answers.find(request.script);
             res.set_content(it == m_answers.end() ? std::string("{\"code\":0}") : it->second, "text/html");
         };
@@ -75,9 +86,18 @@ public:
                                   else
                                       res.set_content(m_funcConf, "text/plain");
                               });
-        // Any other file (account pictures): its own path as its bytes.
-        m_server.server().Get(R"(/files/(.*))", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content("bytes of " + req.matches[1].str(), "application/octet-stream");
+        // Files the test serves, else (account pictures) its own path as its bytes.
+        m_server.server().Get(R"(/files/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const std::string name = req.matches[1].str();
+            m_fetched.push_back(name);
+            const auto it = m_files.find(name);
+            if (it == m_files.end())
+                res.set_content("bytes of " + name, "application/octet-stream");
+            else if (!it->second)
+                res.status = 404;
+            else
+                res.set_content(*it->second, "application/octet-stream");
         });
         m_server.start();
         const std::wstring base = m_server.url("");
@@ -101,6 +121,41 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answers[script] = body;
+    }
+    // Answers `script` by a function of the request (called on the server's thread, under the
+    // service's lock).
+    void respond(const std::string& script, std::function<std::string(const WebRequest_S&)> responder)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_responders[script] = std::move(responder);
+    }
+    // The HTTP status `script` answers with (200 unless set).
+    void status(const std::string& script, int status)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statuses[script] = status;
+    }
+    // <address>/files/<name> serves these bytes; a file served as missing answers 404.
+    void serveFile(const std::string& name, const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files[name] = bytes;
+    }
+    void serveMissing(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files[name] = std::nullopt;
+    }
+    std::string fileUrl(const std::string& name)
+    {
+        const std::wstring base = m_server.url("");
+        return std::string(base.begin(), base.end()) + "/files/" + name;
+    }
+    // The names of the files fetched so far, emptied.
+    std::vector<std::string> takeFetched()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_fetched, {});
     }
     // Requests of `script` are answered only after release(): a slow service, without timing.
     void hold(const std::string& script)
@@ -146,6 +201,10 @@ private:
     std::condition_variable m_held;
     std::string m_strHeld;
     std::map<std::string, std::string> m_answers;
+    std::map<std::string, std::function<std::string(const WebRequest_S&)>> m_responders;
+    std::map<std::string, int> m_statuses;
+    std::map<std::string, std::optional<std::string>> m_files;
+    std::vector<std::string> m_fetched;
     std::string m_funcConf;
     std::vector<WebRequest_S> m_requests;
 };

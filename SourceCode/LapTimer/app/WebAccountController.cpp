@@ -191,21 +191,11 @@ void CWebAccountController::checkUserLoginStatus()
         {
             if (online && web->checkToken())
             {
-                const int count = sessListDb ? sessListDb->countSessionsOfUser(user.uid) : 0;
-                if (count > 0)
-                {
-                    std::vector<SessList_S> sessions(static_cast<size_t>(count));
-                    sessListDb->querySessionsOfUser(user.uid, sessions.data(), count);
-                    bool changed = false;
-                    for (SessList_S& s : sessions)
-                    {
-                        if (g_bAppClosing)
-                            break;
-                        changed = web->syncSessionLevel(s) || changed;
-                    }
-                    if (changed)
-                        ui->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
-                }
+                if (sessListDb &&
+                    m_levelPoller.runPass(
+                        *sessListDb, user.uid, [web](SessList_S& s) { return web->syncSessionLevel(s); },
+                        [] { return g_bAppClosing.load(); }))
+                    ui->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
             }
             else if (online)
             {

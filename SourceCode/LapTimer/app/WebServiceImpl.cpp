@@ -4,7 +4,12 @@
 #include "GuiServices.h"
 #include "LangString.h"
 #include "MachineInfo.h"
+#include "SessAnaDb.h"
+#include "SessListDb.h"
+#include "SessionTransfer.h"
+#include "BrowserServices.h"
 #include "UsageReport.h"
+#include "VersionText.h"
 #include "WebApiClient.h"
 
 namespace
@@ -40,11 +45,33 @@ void CWebServiceImpl::getUserInfo()
     m_client.getUserInfo();
 }
 
-bool CWebServiceImpl::syncSessionLevel(SessList_S&)
+bool CWebServiceImpl::syncSessionLevel(SessList_S& session)
 {
-    // The uploaded sessions' status requests are not part of this client yet: no session of
-    // this PC is known to the service, so none changes.
-    return false;
+    return m_client.syncSessionLevel(&session, CSessListDb::getInstance());
+}
+
+UploadAnalysis_S readUploadAnalysis(const SessList_S& row)
+{
+    UploadAnalysis_S analysis;
+    analysis.programVersion = kProgramVersion;
+    CSessAnaDb ana(row.id, 0);
+    analysis.lapGearVersion = ana.getLapGearVersion();
+    analysis.bestLapDistance = ana.getBestLapDistance();
+    if (row.raceType == RACE_DRAG)
+    {
+        const int count = ana.countConditions();
+        if (count > 0)
+        {
+            analysis.conditions.resize(static_cast<size_t>(count));
+            analysis.conditions.resize(static_cast<size_t>(ana.queryConditions(analysis.conditions.data(), count)));
+        }
+    }
+    return analysis;
+}
+
+int CWebServiceImpl::uploadSession(const SessList_S& copy, int& code, int& httpStatus)
+{
+    return m_client.uploadSession(&copy, readUploadAnalysis(copy), &code, &httpStatus);
 }
 
 int CWebServiceImpl::queryNewsCount(const CString& location)
@@ -201,5 +228,8 @@ CWebServiceImpl& installWebService()
     frameServices().webService = &service;
     frameServices().reportDeviceModel = [](const CString& model) { service.reportDeviceModel(model); };
     setStartupWebClient(&service);
+    browserServices().uploadSession = [](const SessList_S& copy, int& code, int& httpStatus) {
+        return service.uploadSession(copy, code, httpStatus);
+    };
     return service;
 }

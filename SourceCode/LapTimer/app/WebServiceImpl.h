@@ -10,6 +10,10 @@
 #include <functional>
 
 class CWebApiClient;
+struct UploadAnalysis_S;
+
+// What the upload sends beside the row, from the session's analysis store sana_<id>.db.
+UploadAnalysis_S readUploadAnalysis(const SessList_S& row);
 
 class CWebServiceImpl : public webService_V, public startupWebClient_V
 {
@@ -47,6 +51,10 @@ public:
     // startupWebClient_V
     void openUserInfoStore() override;
     void postUsageReport() override;
+
+    // The record list's upload of one session (the copy of its row; upload_sana_<id>.db is
+    // ready): the service's id of it, 0 when none (see CWebApiClient::uploadSession).
+    int uploadSession(const SessList_S& copy, int& code, int& httpStatus);
 
     // Tells the service and the maker's site which model was attached, with this installation's
     // identifier.

@@ -173,36 +173,27 @@ void CTrackBeaconFiles::saveTrackBeacons(const SessList_S* session, bool reorder
     tracks.updateTrackGeometry(&track);
 }
 
-void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon, float heading, int width)
+CString CTrackBeaconFiles::simpleLapGateLine(float lat, float lon, float heading, int width)
 {
-    CSessListDb* sessions = CSessListDb::getInstance();
-    if (!sessions || sessId < 1)
-        return;
-    // The gate comes from a device's session header: one off the globe makes no track.
+    // The gate comes from a device's session header or a downloaded analysis: one off the globe
+    // makes no track.
     if (!isGatePosition(lat, lon) || !std::isfinite(heading) || !isGateWidth(width))
-        return;
+        return CString();
     double ends[4];
     gateEndPointsSphere(lat, lon, heading, width, ends);
     const CString line = formatGateLine(0, ends[0], ends[1], ends[2], ends[3], heading);
     GateLine_S gate;
-    if (parseGateLine(line, &gate) < 5)
-        return;
+    return parseGateLine(line, &gate) < 5 ? CString() : line;
+}
 
-    SessList_S session;
-    sessions->querySessionById(sessId, &session);
-    if (session.id != sessId)
-        return;
-    // Runs timed on the same gate are one circuit: a track with exactly this gate is taken.
+int CTrackBeaconFiles::addSimpleLapTrack(float lat, float lon, float heading, int width, CString* name)
+{
+    const CString line = simpleLapGateLine(lat, lon, heading, width);
+    if (line.IsEmpty())
+        return 0;
+    double ends[4];
+    gateEndPointsSphere(lat, lon, heading, width, ends);
     LocalTrack_S track;
-    const std::vector<CString> gateLines{line};
-    const int found = findTrackByBcnsContent(&gateLines, CString());
-    if (found > 0 && CLocalTrackDb::getInstance().queryTrackById(found, &track) && !track.fName.IsEmpty())
-    {
-        session.sName = track.fName;
-        sessions->updateSession(&session);
-        return;
-    }
-    track = LocalTrack_S();
     track.mapId = 0;
     track.trackType = TRACK_USER;
     track.status = 1;
@@ -219,11 +210,42 @@ void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon,
     // The name and the row under one hold of the store, so two sessions never get one name.
     const int id = CLocalTrackDb::getInstance().addTrackWithNextName(&track, true);
     if (id < 1)
-        return;
+        return 0;
     ensureBcnsFolder();
     // The single-gate file has always ended its one line with LF alone.
     writeGateFile(bcnsPathOf(id), {line}, L"\n");
-    session.sName = track.fName;
+    if (name)
+        *name = track.fName;
+    return id;
+}
+
+void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon, float heading, int width)
+{
+    CSessListDb* sessions = CSessListDb::getInstance();
+    if (!sessions || sessId < 1)
+        return;
+    const CString line = simpleLapGateLine(lat, lon, heading, width);
+    if (line.IsEmpty())
+        return;
+
+    SessList_S session;
+    sessions->querySessionById(sessId, &session);
+    if (session.id != sessId)
+        return;
+    // Runs timed on the same gate are one circuit: a track with exactly this gate is taken.
+    LocalTrack_S track;
+    const std::vector<CString> gateLines{line};
+    const int found = findTrackByBcnsContent(&gateLines, CString());
+    if (found > 0 && CLocalTrackDb::getInstance().queryTrackById(found, &track) && !track.fName.IsEmpty())
+    {
+        session.sName = track.fName;
+        sessions->updateSession(&session);
+        return;
+    }
+    CString name;
+    if (addSimpleLapTrack(lat, lon, heading, width, &name) < 1)
+        return;
+    session.sName = name;
     sessions->updateSession(&session);
 }
 

@@ -44,6 +44,12 @@ public:
     // to heading, width metres long; the session is renamed to it. A track whose gate file holds
     // exactly that gate already is taken instead; a gate off the globe makes nothing.
     void makeGateBcnsFromCentre(int sessId, float lat, float lon, float heading, int width);
+    // The one start/finish line across (lat, lon) at right angles to heading, width metres long;
+    // empty for a gate off the globe.
+    static CString simpleLapGateLine(float lat, float lon, float heading, int width);
+    // Adds the user track "Simple Lap [n]" (next free n) centred on (lat, lon) with that one gate
+    // as its .bcns, whatever tracks have it already; its id (0 when nothing was added) and name.
+    int addSimpleLapTrack(float lat, float lon, float heading, int width, CString* name);
     // Adds the MyBeacon tracks that have no user track of their name yet.
     void importMyBeaconTracks();
     // The id of a local track whose .bcns holds exactly these lines (and, when name is not

@@ -190,6 +190,16 @@ bool CNewSessListDb::updateSession(const SessList_S* s)
     return ok;
 }
 
+bool CNewSessListDb::deleteSession(int id)
+{
+    if (!openDb())
+        return false;
+    const bool ok = CStoreStmt::writeOne(m_db, "DELETE FROM SessList WHERE id=?;",
+                                         [&](CStoreStmt& st) { st.bindInt(1, id); });
+    closeDb();
+    return ok;
+}
+
 bool CNewSessListDb::queryLastSession(SessList_S* out)
 {
     if (!out)

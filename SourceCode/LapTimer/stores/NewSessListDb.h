@@ -26,6 +26,7 @@ public:
     // takes its default) and gives the record the new row's id. False when nothing was stored.
     bool insertSession(SessList_S* session);
     bool updateSession(const SessList_S* session);
+    bool deleteSession(int id);
     // The newest row; the record is left unchanged when there is none.
     bool queryLastSession(SessList_S* out);
 

@@ -97,7 +97,7 @@ CString CWebUserTracks::duplicateText(int mapId, const CString& existingName)
     return text + L"\"" + existingName + L"\"";
 }
 
-int CWebUserTracks::addTrack(const TrackMap_S& web, const CString& bcnsPath) const
+int addWebTrackLocally(const TrackMap_S& web, const CString& bcnsPath, const CString& dataFolder)
 {
     LocalTrack_S track;
     track.mapId = web.mapId;
@@ -117,11 +117,16 @@ int CWebUserTracks::addTrack(const TrackMap_S& web, const CString& bcnsPath) con
     const int id = CLocalTrackDb::getInstance().addTrack(&track);
     if (id <= 0)
         return 0;
-    const CTrackBeaconFiles files(m_strDataFolder);
+    const CTrackBeaconFiles files(dataFolder);
     std::error_code ec;
     fs::create_directories(pathOf(files.bcnsFolder()), ec);
     fs::copy_file(pathOf(bcnsPath), pathOf(files.bcnsPathOf(id)), fs::copy_options::overwrite_existing, ec);
     return id;
+}
+
+int CWebUserTracks::addTrack(const TrackMap_S& web, const CString& bcnsPath) const
+{
+    return addWebTrackLocally(web, bcnsPath, m_strDataFolder);
 }
 
 CWebUserTracks::Step_E CWebUserTracks::fetchAndAdd(const TrackMap_S& track, bool showDuplicates,
@@ -168,6 +173,25 @@ CWebUserTracks::Step_E CWebUserTracks::fetchAndAdd(const TrackMap_S& track, bool
     removeFile(bcnx);
     removeFile(bcns);
     return step;
+}
+
+bool CWebUserTracks::fetchGates(const TrackMap_S& track, std::vector<Beacon_S>& gates)
+{
+    gates.clear();
+    const CString folder = workFolder();
+    if (folder.IsEmpty())
+        return false;
+    CString bcnx;
+    bcnx.Format(L"%s/%d.bcnx", folder.GetString(), track.mapId);
+    const bool fetched = m_download && m_download(track.bcnxUrl, bcnx) && isFile(bcnx);
+    if (fetched)
+    {
+        Beacon_S table[kMaxBeacons] = {};
+        const int count = readBcnFile(bcnx, table);
+        gates.assign(table, table + (count > 0 ? count : 0));
+    }
+    removeFile(bcnx);
+    return fetched;
 }
 
 int CWebUserTracks::downloadChecked(const std::vector<bool>& ticked, bool showDuplicates)

@@ -21,6 +21,11 @@ TrackFileDownload_F webTrackFileDownload();
 // Writes gates to the attached device; the written file's name, "" when nothing was written.
 using TrackDeviceExport_F = std::function<CString(const std::vector<Beacon_S>& gates)>;
 
+// Adds a track the service gave as a local track (status 1, its box from the boundary text, now
+// as its date) with the gate file `bcnsPath` copied to <dataFolder>/maps/bcns/<new id>.bcns; the
+// new id, 0 when the store took nothing.
+int addWebTrackLocally(const TrackMap_S& web, const CString& bcnsPath, const CString& dataFolder);
+
 enum WebTrackResult_E
 {
     kWebTracksAdded = 0,      // at least one track added
@@ -51,6 +56,10 @@ public:
     // and written to the device; one box lists the written files. A failed download or export
     // stops there and says "Download ... [fail]". False on such a failure.
     bool runToDevice(const std::vector<bool>& ticked, const TrackDeviceExport_F& exportGates);
+
+    // Only a track's gates: its gate file fetched into the work folder, read and removed again;
+    // false when it could not be fetched.
+    bool fetchGates(const TrackMap_S& track, std::vector<Beacon_S>& gates);
 
     // The text of the duplicate box.
     static CString duplicateText(int mapId, const CString& existingName);

@@ -112,7 +112,22 @@ bool CWebApiClient::checkNetwork()
 bool CWebApiClient::post(const wchar_t* script, RequestKind_E kind, const UserInfo_S* user, const Fields& own,
                          std::wstring& answer, const std::wstring* credentials)
 {
+    return send(script, kind, user, own, {}, answer, nullptr, credentials);
+}
+
+bool CWebApiClient::postWithFiles(const wchar_t* script, RequestKind_E kind, const UserInfo_S* user,
+                                  const Fields& own, const Fields& files, std::wstring& answer, long* httpStatus)
+{
+    return send(script, kind, user, own, files, answer, httpStatus, nullptr);
+}
+
+bool CWebApiClient::send(const wchar_t* script, RequestKind_E kind, const UserInfo_S* user, const Fields& own,
+                         const Fields& files, std::wstring& answer, long* httpStatus,
+                         const std::wstring* credentials)
+{
     answer.clear();
+    if (httpStatus)
+        *httpStatus = 0;
     const std::wstring service = serviceAddress();
     if (service.empty())
         return false;
@@ -147,5 +162,18 @@ bool CWebApiClient::post(const wchar_t* script, RequestKind_E kind, const UserIn
         fields.emplace_back(L"User", encrypted);
     }
     fields.insert(fields.end(), own.begin(), own.end());
-    return postFields(service + L"/API/" + script + L".php", fields, 0, &answer);
+    const std::wstring url = service + L"/API/" + script + L".php";
+    if (files.empty() && !httpStatus)
+        return postFields(url, fields, 0, &answer);
+    CPostMethod method(url, 0);
+    for (const auto& [name, value] : fields)
+        method.addParameter(name, value);
+    for (const auto& [name, path] : files)
+        method.addFilePart(name, path, L"application/octet-stream");
+    const bool completed = CHttpClient().executeMethod(method) == 0;
+    if (httpStatus)
+        *httpStatus = method.responseCode();
+    if (completed)
+        answer = method.getResponseText();
+    return completed;
 }

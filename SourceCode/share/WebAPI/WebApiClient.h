@@ -23,7 +23,11 @@
 #include <vector>
 
 class CPostMethod;
+class CSessListDb;
 class zqJsonValue_C;
+struct DownloadedSession_S;
+struct SessList_S;
+struct UploadAnalysis_S;
 
 // A read API answer: the object and its "code" (0 when missing or not a number or literal).
 struct ApiAnswer_S
@@ -118,16 +122,42 @@ public:
     void reportDeviceModel(const std::wstring& guid, const std::wstring& device);
     void reportDeviceCollect(const std::wstring& guid, const std::wstring& device);
 
+    // Session requests. The number of the stored user's sessions on the service (0 on any
+    // failure or with the user-login switch off).
+    int getUserSessionCount();
+    // One page of the stored user's sessions, in the answer's order ("1", "2", ...); false when
+    // the request failed or its "data" is no object.
+    bool requestSessionPage(int offset, int limit, std::vector<DownloadedSession_S>& sessions);
+    // One session by its service id, asked with the given user id and token (the administrator's
+    // of the developer options); false when it could not be read. Nothing is sent for an id
+    // below 1, an empty token or the user-login switch off.
+    bool requestSessionById(int sessId, const CString& userId, const CString& accessToken,
+                            DownloadedSession_S& session);
+    // Sends a session: its summary, <workspace>/sessions/sess_<id>.db and upload_sana_<id>.db.
+    // The service's id of the session, 0 when there is none. *code: untouched when nothing was
+    // sent, 301 when no usable answer came, else the answer's code; *httpStatus (may be null) the
+    // HTTP status of the exchange, also of a completed one (413: the session is too large).
+    int uploadSession(const SessList_S* row, const UploadAnalysis_S& analysis, int* code, int* httpStatus);
+    // Asks the service for an uploaded session's level; a negative one unlinks the row from the
+    // user in `store` and gives true.
+    bool syncSessionLevel(const SessList_S* row, CSessListDb* store);
+
     // Sends one framed request: the common fields, "User" (the credentials encrypted) when given,
     // then the own fields. false when nothing could be sent (offline, no token for a user
     // request, no usable client secret) or the exchange failed; else the answer text.
     bool post(const wchar_t* script, RequestKind_E kind, const UserInfo_S* user, const Fields& own,
               std::wstring& answer, const std::wstring* credentials = nullptr);
+    // As post, with file parts (field name, path) after the text fields; *httpStatus gets the
+    // exchange's HTTP status (0 when none came).
+    bool postWithFiles(const wchar_t* script, RequestKind_E kind, const UserInfo_S* user, const Fields& own,
+                       const Fields& files, std::wstring& answer, long* httpStatus);
 
     // Whether "privilege" names an administrator: "admin" followed by a JSON true.
     static bool privilegeIsAdmin(const std::wstring& privilege);
 
 private:
+    bool send(const wchar_t* script, RequestKind_E kind, const UserInfo_S* user, const Fields& own,
+              const Fields& files, std::wstring& answer, long* httpStatus, const std::wstring* credentials);
     // A request of the logged-in user whose failure logs out (switch off, no token, no answer, a
     // code other than 0): the login state becomes 1 or 0 by its outcome.
     bool loggedInRequest(const wchar_t* script, bool rejectHtml, UserInfo_S& user, ApiAnswer_S& answer);

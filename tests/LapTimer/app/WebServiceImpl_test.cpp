@@ -3,13 +3,24 @@
 #include "WebServiceImpl.h"
 
 #include "LangString.h"
+#include "SessAnaDb.h"
+#include "SessListDb.h"
+#include "SessionTransfer.h"
 #include "WebApiClient.h"
+
+#include "zqJsonReader.h"
+#include "zqJsonValue.h"
 
 #include "Platform/Utf.h"
 #include "support/FakeGuiServices.h"
+#include "support/Files.h"
+#include "support/FrameStores.h"
 #include "support/ScriptedWebService.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -99,4 +110,56 @@ TEST_F(WebServiceImplTest, ProbeReadsTheSwitchesAndADeviceIsReportedWithThisInst
     ::gethostname(host, sizeof host - 1);
     EXPECT_EQ(0u, guid.find(std::string(host) + "-"));
     EXPECT_EQ("VX-K3100P", sent[1].field("device"));
+}
+
+TEST_F(WebServiceImplTest, TheUploadSendsTheAnalysisFiguresAndTheStatusUnlinksRows)
+{
+    const std::string ws = m_service.folder() + "/ws";
+    testenv::rerootFrameStores(ws, m_service.folder() + "/data");
+    UserInfo_S user;
+    user.uid = 44;
+    user.token = L"tok";
+    m_users.saveUser(user);
+    SessList_S row;
+    row.raceType = RACE_DRAG;
+    row.dragType = 0;
+    row.uid = 44;
+    row.gid = 900;
+    row.id = CSessListDb::getInstance()->insertSession(row);
+    const std::string id = std::to_string(row.id);
+    {
+        CSessAnaDb ana(row.id, 0);
+        DragCondition_S condition{};
+        std::strcpy(condition.name, "0-100");
+        condition.v2 = 100;
+        ana.insertCondition(&condition);
+    }
+    testenv::writeFile(ws + "/sessions/sess_" + id + ".db", "points");
+    testenv::writeFile(ws + "/sessions/upload_sana_" + id + ".db", "analysis");
+
+    m_service.status("UploadSession", 413);
+    int code = 0;
+    int http = 0;
+    EXPECT_EQ(m_web.uploadSession(row, code, http), 0);
+    EXPECT_EQ(code, 301);
+    EXPECT_EQ(http, 413);
+    const auto sent = m_service.takeRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    const std::wstring vals = plat::utf8ToWide(sent[0].field("Vals"));
+    zqJsonReader_C reader;
+    std::unique_ptr<zqJsonValue_C> parsed(reader.parseText(vals.c_str(), vals.size()));
+    ASSERT_TRUE(parsed && parsed->getObject());
+    EXPECT_EQ(std::wstring(parsed->getObject()->at(L"lapgear_ver")->getString()),
+              std::to_wstring(CSessAnaDb(row.id, 0).getLapGearVersion()));
+    EXPECT_EQ(std::wstring(parsed->getObject()->at(L"drag_conditions")->getString()),
+              dragConditionsText(readUploadAnalysis(row).conditions));
+    EXPECT_NE(std::wstring(parsed->getObject()->at(L"drag_conditions")->getString()).find(L"0-100"),
+              std::wstring::npos);
+    EXPECT_EQ(std::wstring(parsed->getObject()->at(L"c_ver")->getString()), L"3.99.830");
+
+    m_service.answer("Session", R"({"code":0,"data":{"1":{"level":"-1"}}})");
+    EXPECT_TRUE(m_web.syncSessionLevel(row));
+    SessList_S after;
+    CSessListDb::getInstance()->querySessionById(row.id, &after);
+    EXPECT_EQ(after.gid, 0);
 }
