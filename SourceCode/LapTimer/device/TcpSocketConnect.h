@@ -82,7 +82,8 @@ public:
     // The session's .BIN, then its .DAT, as prefix + name + extension; progress gets the .BIN
     // file's share received (0 to 1). A file is written under a working name and takes its own
     // name only once whole; a failed download leaves nothing behind.
-    int downloadSessFiles(int raceKind, const CString& prefix, const CString& name, double* progress);
+    int downloadSessFiles(int raceKind, const CString& prefix, const CString& name,
+                          std::atomic<double>* progress);
     // The device's UpdateList.csv into the work folder.
     int downloadTrackUpdateList();
 
@@ -100,7 +101,8 @@ private:
     // Sends the file's first `size` bytes as chunks, then asks whether the device has it whole.
     void uploadWorker(CString path, uint64_t size);
     int downloadInto(const wchar_t* where, const CString& extension, const wifiBytes_S& request,
-                     uint8_t expectedStatus, bool newForm, const CString& localPath, double* progress);
+                     uint8_t expectedStatus, bool newForm, const CString& localPath,
+                     std::atomic<double>* progress);
     int uploadAndMove(const CString& localPath, const wifiBytes_S& field, const wchar_t* where,
                       const wchar_t* uploadFailure, const wchar_t* moveFailure);
 

@@ -428,7 +428,7 @@ int CTcpSocketConnect::modifyDevName(const CString& name)
 }
 
 int CTcpSocketConnect::downloadSessFiles(int raceKind, const CString& prefix, const CString& name,
-                                         double* progress)
+                                         std::atomic<double>* progress)
 {
     static const wchar_t* const where = L"CTcpSocketConnect::downloadSessFiles";
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -465,7 +465,7 @@ int CTcpSocketConnect::downloadTrackUpdateList()
 
 int CTcpSocketConnect::downloadInto(const wchar_t* where, const CString& extension,
                                     const wifiBytes_S& request, uint8_t expectedStatus, bool newForm,
-                                    const CString& localPath, double* progress)
+                                    const CString& localPath, std::atomic<double>* progress)
 {
     // "[method][BIN]" for a session file, "[method]" for a file by path.
     CString tag;

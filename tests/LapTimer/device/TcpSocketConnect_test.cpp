@@ -412,11 +412,11 @@ TEST_F(TcpSocketConnectTest, SessionFilesComeInTheFormOfTheFirmware)
         m_sim.clearRequests();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        double progress = 0;
+        std::atomic<double> progress{0};
         ASSERT_EQ(m_client->downloadSessFiles(1, wide(folder), L"23051201", &progress), 1);
         EXPECT_EQ(testenv::readAll(folder + "23051201.BIN"), bin);
         EXPECT_EQ(testenv::readAll(folder + "23051201.DAT"), dat);
-        EXPECT_DOUBLE_EQ(progress, 1.0);
+        EXPECT_DOUBLE_EQ(progress.load(), 1.0);
         ASSERT_TRUE(m_sim.waitForRequestCount(6));
         const std::vector<std::string> sent = m_sim.requests();
         ASSERT_EQ(sent.size(), 6u);

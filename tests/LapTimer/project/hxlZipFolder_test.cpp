@@ -5,6 +5,7 @@
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
+#include "support/RawZip.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -49,22 +50,6 @@ std::map<std::string, std::string> readZip(const std::string& path)
     }
     unzClose(zf);
     return entries;
-}
-
-void writeRawZip(const std::string& path, const std::map<std::string, std::string>& entries)
-{
-    zipFile zf = zipOpen64(path.c_str(), 0);
-    ASSERT_TRUE(zf);
-    for (const auto& [name, data] : entries)
-    {
-        zip_fileinfo fi = {};
-        ASSERT_EQ(zipOpenNewFileInZip(zf, name.c_str(), &fi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                      Z_DEFAULT_COMPRESSION),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
 }
 
 TEST(hxlZipFolder, PackedTreeReadsBackWithMinizipAndUnpacksWithoutImageFoldersOneLevelDown)
@@ -136,7 +121,7 @@ TEST(hxlZipFolder, PackingUnderAPrefixNamesEveryEntryBelowIt)
 TEST(hxlZipFolder, ArchivesWithBackslashNamesUnpackIntoFolders)
 {
     const std::string zip = testenv::makeTempDir("zip") + "/old.lqz";
-    writeRawZip(
+    testenv::writeRawZip(
         zip, {{"TrackFile_1\\obuser.poi", "db"}, {"TrackFile_1\\icon\\Flag.png", "flag"}, {"user.txt", "u"}});
     const std::string dest = testenv::makeTempDir("dest");
     EXPECT_EQ(unzipToFolder(wide(dest), wide(zip)), ZR_OK);
@@ -151,7 +136,7 @@ TEST(hxlZipFolder, EntriesLeadingOutOfTheFolderAreRefusedAndNothingLandsOutside)
     const std::string dest = root + "/inside/dest";
     fs::create_directories(dest);
     const std::string zip = root + "/evil.zip";
-    writeRawZip(zip, {{"../escaped.txt", "x"},
+    testenv::writeRawZip(zip, {{"../escaped.txt", "x"},
                       {"ok/../../escaped2.txt", "x"},
                       {"..\\escaped3.txt", "x"},
                       {"/tmp-absolute.txt", "x"},

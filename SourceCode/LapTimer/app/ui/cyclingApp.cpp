@@ -8,6 +8,8 @@
 #include "AGPSDlg.h"
 #include "DlgCutSession.h"
 #include "DlgRoadbooName.h"
+#include "DlgWiFiConnect.h"
+#include "DlgWiFiSession.h"
 #include "FrameCommands.h"
 #include "FrameServices.h"
 #include "InitSplashScreenWnd.h"
@@ -24,6 +26,8 @@
 #include "ShellHelpers.h"
 #include "SingleInstance.h"
 #include "SportProjMgr.h"
+#include "StorePath.h"
+#include "TcpSocketConnect.h"
 #include "StartupWebClient.h"
 #include "WebServiceImpl.h"
 #include "ToolCmdObj.h"
@@ -243,6 +247,27 @@ bool CcyclingApp::initInstance()
         AgpsDownloadServices_S services = webAgpsServices();
         services.updateSerial = [] { CAGPSDlg::updateSerialAgps(); };
         downloadAgpsForDevice(firmware, model, drive, services);
+    };
+    // The WiFi device window (32996), offered while the wireless service answers; its sessions
+    // page hands the downloaded logs to the frame's import.
+    frameServices().hasWlanInterface = [] { return CWlanManager::getInstance().isOpen(); };
+    frameServices().runWiFiDeviceDialog = [] {
+        auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
+        if (!frame || frame->IsBeingDeleted())
+            return;
+        struct FrameImport : wifiSessionImport_V
+        {
+            CMainFrame* frame;
+            void startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
+                              const std::vector<CString>* drivers, const std::vector<CString>* descs) override
+            {
+                frame->deviceImport().startReadLog(deviceType, raceType, files, drivers, descs);
+            }
+        } importer;
+        importer.frame = frame;
+        CDlgWiFiConnect dlg(frame, CWlanManager::getInstance(), CTcpSocketConnect::getInstance(), &importer,
+                            joinPath(frame->dataFolder(), L"maps/bcns"));
+        dlg.ShowModal();
     };
     // "Manage user tracks..." of a rally session names its roadbook.
     installRoadbookNameDialog();

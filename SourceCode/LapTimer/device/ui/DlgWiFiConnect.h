@@ -1,0 +1,104 @@
+#pragma once
+// The WiFi device window: the loggers' access points nearby on the left, the connected device's
+// pages on the right (sessions, tracks, firmware, information). Connect joins the device's
+// network (saved connection, else a typed pass phrase), opens the TCP link and reads what the
+// pages show. Joining, connecting and reading run on the window's worker; the pages are filled
+// on the GUI thread. While a page transfers, the whole window is disabled.
+
+#include "WifiPageWorker.h"
+#include "WlanManager.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <vector>
+
+class CDlgWiFiDevInfo;
+class CDlgWiFiFirmware;
+class CDlgWiFiSession;
+class CDlgWiFiTrack;
+class CTcpSocketConnect;
+class CWiFiListCtrl;
+class wxNotebook;
+class wxStaticBitmap;
+class wifiSessionImport_V;
+
+class CDlgWiFiConnect : public wxDialog
+{
+public:
+    enum
+    {
+        IDC_DEVICE_LIST = 1727,
+        IDC_TABS = 1728,
+        IDC_TITLE = 1729,
+        IDC_RESCAN = 1730,
+        WIFI_RESCAN_TIMER = 666,
+    };
+    static constexpr int kRescanMs = 2500;
+    // The device's pause after the join before it takes a TCP connection.
+    static constexpr int kJoinSettleMs = 1000;
+
+    // bcnsFolder: the user tracks' gate files (the data folder's maps/bcns).
+    CDlgWiFiConnect(wxWindow* parent, CWlanManager& wlan, CTcpSocketConnect& client,
+                    wifiSessionImport_V* importer, const CString& bcnsFolder);
+    ~CDlgWiFiConnect() override;
+
+    // Scans and refreshes the list; `tellNone`: string 1077 when nothing was found.
+    void rescanDevices(bool tellNone);
+    void refreshDeviceList();
+    // A click on the list: a rescan on an empty list, else whether row offers "Connect".
+    bool offersConnect(int row);
+    // "Connect" chosen on row: ends the old link, joins (asking for the pass phrase when the
+    // saved connection fails) and connects on the worker. False when refused (a transfer runs).
+    bool connectRow(int row);
+    // The rescan timer's tick: disabled while a page is busy, else enabled and rescanned.
+    void onRescanTick();
+
+    bool linkBusy() const { return m_link.busy(); }
+    bool pagesBusy() const;
+    const CString& connectedSsid() const { return m_strConnectedSsid; }
+    CWiFiListCtrl* deviceList() const { return m_pList; }
+    wxNotebook* tabs() const { return m_pTabs; }
+    CDlgWiFiSession* sessionPage() const { return m_pSession; }
+    CDlgWiFiTrack* trackPage() const { return m_pTrack; }
+    CDlgWiFiFirmware* firmwarePage() const { return m_pFirmware; }
+    CDlgWiFiDevInfo* infoPage() const { return m_pInfo; }
+
+private:
+    // What the worker read from a connected device.
+    struct Snapshot_S
+    {
+        std::vector<CString> info;
+        CString name;
+        std::vector<CString> names[2];
+        std::vector<CString> summaries[2];
+    };
+
+    void onListClick(wxMouseEvent& event);
+    void joinDone(int joined, const CString& ssid);
+    void startLink(const CString& ssid, const CString& passPhrase, bool join);
+    void linkDone(int connected, const CString& ssid);
+    void applySnapshot();
+
+    CWlanManager& m_wlan;
+    CTcpSocketConnect& m_client;
+    wifiSessionImport_V* m_pImporter;
+    CWifiPageWorker m_link;
+    wxTimer m_rescanTimer;
+    std::vector<DeviceNetwork_S> m_networks;
+    CString m_strConnectedSsid;
+    bool m_bPasswordOpen = false;
+    // Written by the worker before it delivers; read after the join.
+    Snapshot_S m_snapshot;
+
+    CWiFiListCtrl* m_pList = nullptr;
+    wxNotebook* m_pTabs = nullptr;
+    wxStaticBitmap* m_pRescan = nullptr;
+    CDlgWiFiSession* m_pSession = nullptr;
+    CDlgWiFiTrack* m_pTrack = nullptr;
+    CDlgWiFiFirmware* m_pFirmware = nullptr;
+    CDlgWiFiDevInfo* m_pInfo = nullptr;
+};

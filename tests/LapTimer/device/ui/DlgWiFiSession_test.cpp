@@ -1,0 +1,189 @@
+// The sessions page on a real window: lists from the device, a download from the simulated
+// WiFi logger into a real workspace, the scripted chooser and the frame's import.
+#include "DlgWiFiSession.h"
+
+#include "DlgNewSession.h"
+#include "LangString.h"
+#include "RegistrySetting.h"
+#include "SportProjMgr.h"
+#include "StatusWindows.h"
+#include "TcpSocketConnect.h"
+#include "support/FakeGuiServices.h"
+#include "support/ManualDevClock.h"
+#include "support/SimLogger.h"
+#include "support/SimWifiLogger.h"
+#include "support/TestEnv.h"
+#include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+
+#include <filesystem>
+
+namespace
+{
+CString lang(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+CString wide(const std::string& text)
+{
+    return CString(std::wstring(text.begin(), text.end()));
+}
+
+class RecordingImport : public wifiSessionImport_V
+{
+public:
+    void startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
+                      const std::vector<CString>*, const std::vector<CString>*) override
+    {
+        m_nDeviceType = deviceType;
+        m_nRaceType = raceType;
+        m_files = *files;
+        ++m_nCalls;
+    }
+    int m_nCalls = 0;
+    int m_nDeviceType = -2;
+    int m_nRaceType = -2;
+    std::vector<CString> m_files;
+};
+
+class RecordingBar : public progressBar_V
+{
+public:
+    void setPos(int position) override { m_positions.push_back(position); }
+    void show(bool visible) override { m_bShown = visible; }
+    std::vector<int> m_positions;
+    bool m_bShown = false;
+};
+
+class WiFiSessionPageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_strWorkspace = testenv::makeTempDir("workspace");
+        CRegistrySetting::g_SetWorkspaceLocation(wide(m_strWorkspace));
+        CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
+        CRegistrySetting::g_SetWifiPort(m_sim.port());
+        CRegistrySetting::g_SetWifiWorkFolder(wide(testenv::makeTempDir("wifi")));
+        for (const char* name : {"24060101", "24060102", "24060103"})
+            m_sim.addSession(2, {name, 3, 61.5f, std::string(2000, name[7]), std::string("dat") + name});
+        m_pClient = std::make_unique<CTcpSocketConnect>();
+        m_pClient->setFirmwareVersion(L"0.03.56");
+        ASSERT_EQ(1, m_pClient->socketConnect());
+        CSportProjMgr::getInstance()->m_pProgressBar = &m_bar;
+
+        m_pFrame = new wxFrame(nullptr, wxID_ANY, "window");
+        m_pPage = new CDlgWiFiSession(m_pFrame, *m_pClient, &m_import);
+        m_pFrame->Show();
+        m_pPage->setDeviceInfo({L"1.0", L"0.03.56", L"", L"9", L"", L"", L"", L"KELVRA8000001", L"VX-5200RR"});
+        m_pPage->setDeviceName(L"Kim");
+        WifiSessionLists_S lists;
+        lists.names[1] = {L"24060101", L"24060102", L"24060103"};
+        lists.summaries[1] = {L"1:01.500@Lap3", L"Lap2", L"----@Lap--"};
+        m_pPage->setSessionLists(lists);
+    }
+    void TearDown() override
+    {
+        m_pFrame->Destroy();
+        CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
+        CRegistrySetting::g_SetWorkspaceLocation(L"");
+    }
+
+    wxString cell(long row, int column) const { return m_pPage->list()->GetItemText(row, column); }
+    bool downloaded()
+    {
+        return testenv::pumpUntil([this] { return !m_pPage->busy(); }, std::chrono::seconds(20));
+    }
+    std::string folder() const { return m_strWorkspace + "/wifidownload"; }
+
+    CManualDevClock m_clock;
+    CDevClockScope m_clockScope{&m_clock};
+    testenv::FakeGuiServices m_gui;
+    testenv::CScopedGuiServices m_guiScope{m_gui};
+    testenv::SimWifiLogger m_sim;
+    RecordingImport m_import;
+    RecordingBar m_bar;
+    std::string m_strWorkspace;
+    std::unique_ptr<CTcpSocketConnect> m_pClient;
+    wxFrame* m_pFrame = nullptr;
+    CDlgWiFiSession* m_pPage = nullptr;
+};
+
+TEST_F(WiFiSessionPageTest, TheLastSessionComesFirstWithItsSummary)
+{
+    ASSERT_EQ(3, m_pPage->list()->GetItemCount());
+    EXPECT_EQ("2024-06-01 Run03", cell(0, 0));
+    EXPECT_EQ("----", cell(0, 1));
+    EXPECT_EQ("@Lap--", cell(0, 2));
+    EXPECT_EQ("", cell(1, 1));
+    EXPECT_EQ("Lap2", cell(1, 2));
+    EXPECT_EQ("1:01.500", cell(2, 1));
+    EXPECT_EQ("@Lap3", cell(2, 2));
+
+    // A kind without sessions: one tip row, no boxes, and Download does nothing.
+    static_cast<wxRadioButton*>(m_pPage->FindWindow(CDlgWiFiSession::IDC_DRAG))->SetValue(true);
+    m_pPage->refreshSessionList();
+    ASSERT_EQ(1, m_pPage->list()->GetItemCount());
+    EXPECT_EQ(wxString(lang(134).GetString()), cell(0, 0));
+    EXPECT_FALSE(m_pPage->list()->HasCheckBoxes());
+    m_sim.clearRequests();
+    m_pPage->OnBnClickedDownload();
+    EXPECT_FALSE(m_pPage->busy());
+    EXPECT_TRUE(m_sim.requests().empty());
+}
+
+TEST_F(WiFiSessionPageTest, TheTopRowDownloadsTheLastSessionIntoTheChooserAndTheImport)
+{
+    testenv::ModalScript script;
+    script.interact("", [this](wxDialog& shown) {
+        auto& chooser = static_cast<CDlgNewSession&>(shown);
+        EXPECT_TRUE(m_pPage->chooserOpen());
+        ASSERT_EQ(1u, chooser.rowCount());
+        EXPECT_TRUE(std::filesystem::exists(folder() + "/24060103.BIN"));
+        chooser.clickRow(0, true);
+        chooser.clickSave();
+    });
+    m_pPage->list()->CheckItem(0, true);
+    m_pPage->OnBnClickedDownload();
+    EXPECT_TRUE(m_bar.m_bShown);
+    ASSERT_TRUE(downloaded());
+    EXPECT_EQ(0u, script.pending());
+    EXPECT_FALSE(m_pPage->chooserOpen());
+    EXPECT_EQ(1, m_import.m_nCalls);
+    ASSERT_EQ(1u, m_import.m_files.size());
+    EXPECT_EQ(100, m_bar.m_positions.back());
+    EXPECT_FALSE(m_bar.m_bShown);
+    // The folder goes once the import has its copies.
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+}
+
+TEST_F(WiFiSessionPageTest, ACancelledChooserOrAFailedDownloadLeavesNothing)
+{
+    testenv::ModalScript script;
+    script.answer("", wxID_CANCEL);
+    for (long row : {0, 2})
+        m_pPage->list()->CheckItem(row, true);
+    m_pPage->OnBnClickedDownload();
+    ASSERT_TRUE(downloaded());
+    EXPECT_EQ(0u, script.pending());
+    EXPECT_EQ(0, m_import.m_nCalls);
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+    EXPECT_TRUE(m_gui.messages().empty());
+
+    // The device drops the link: the download fails with 1074 and the page comes back.
+    m_sim.setFault(0xFB, 0x02, testenv::SimWifiFault::Disconnect);
+    m_sim.setFault(0xFB, 0x08, testenv::SimWifiFault::Disconnect);
+    m_pPage->OnBnClickedDownload();
+    ASSERT_TRUE(downloaded());
+    EXPECT_EQ(std::vector<CString>{lang(1074)}, m_gui.messages());
+    EXPECT_TRUE(m_pPage->FindWindow(CDlgWiFiSession::IDC_DOWNLOAD)->IsEnabled());
+}
+} // namespace

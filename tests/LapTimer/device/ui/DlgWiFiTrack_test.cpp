@@ -1,0 +1,188 @@
+// The tracks page on a real window against the simulated WiFi logger: official maps from a
+// test-made package, user tracks from a real local track store, made into beacon files.
+#include "DlgWiFiTrack.h"
+
+#include "LangString.h"
+#include "LocalTrackDb.h"
+#include "RegistrySetting.h"
+#include "SportProjMgr.h"
+#include "StatusWindows.h"
+#include "TcpSocketConnect.h"
+#include "WiFiModelVerDb.h"
+#include "support/FakeGuiServices.h"
+#include "support/Files.h"
+#include "support/ManualDevClock.h"
+#include "support/RawZip.h"
+#include "support/SimLogger.h"
+#include "support/SimWifiLogger.h"
+#include "support/TestEnv.h"
+#include "support/ui/UiPump.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+
+#include <filesystem>
+
+namespace
+{
+CString lang(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+CString wide(const std::string& text)
+{
+    return CString(std::wstring(text.begin(), text.end()));
+}
+
+class RecordingBar : public progressBar_V
+{
+public:
+    void setPos(int position) override { m_positions.push_back(position); }
+    void show(bool) override {}
+    std::vector<int> m_positions;
+};
+
+class WiFiTrackPageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_strWork = testenv::makeTempDir("wifiwork");
+        m_strData = testenv::makeTempDir("data");
+        CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
+        CRegistrySetting::g_SetWifiPort(m_sim.port());
+        CRegistrySetting::g_SetWifiWorkFolder(wide(m_strWork));
+        CWiFiModelVerDb::getInstance()->reRoot(wide(testenv::makeTempDir("env")));
+        WiFiModelVer_S row;
+        row.model = L"VX-5200RR";
+        row.track = L"1.00.02";
+        CWiFiModelVerDb::getInstance()->insertModelVersion(&row);
+        CLocalTrackDb::getInstance().rootAt(wide(m_strData));
+        m_pClient = std::make_unique<CTcpSocketConnect>();
+        ASSERT_EQ(1, m_pClient->socketConnect());
+        CSportProjMgr::getInstance()->m_pProgressBar = &m_bar;
+        m_pFrame = new wxFrame(nullptr, wxID_ANY, "window");
+        m_pFrame->Show();
+    }
+    void TearDown() override
+    {
+        m_pFrame->Destroy();
+        CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
+    }
+
+    CDlgWiFiTrack* openPage(const char* deviceMaps = "1.00.01")
+    {
+        auto* page = new CDlgWiFiTrack(m_pFrame, *m_pClient, wide(m_strData + "/maps/bcns"));
+        page->setDeviceInfo({L"1.0", L"0.03.56", L"", L"9", L"", wide(deviceMaps), L"", L"KELVRA8000001",
+                             L"VX-5200RR"});
+        return page;
+    }
+    bool idle(CDlgWiFiTrack& page)
+    {
+        return testenv::pumpUntil([&page] { return !page.busy(); }, std::chrono::seconds(20));
+    }
+    void addUserTrack(const wchar_t* name, const std::string& gates)
+    {
+        LocalTrack_S track;
+        track.trackType = 2;
+        track.type = L"CT";
+        track.fName = name;
+        const int id = CLocalTrackDb::getInstance().addTrack(&track);
+        ASSERT_GT(id, 0);
+        std::filesystem::create_directories(m_strData + "/maps/bcns");
+        testenv::writeFile(m_strData + "/maps/bcns/" + std::to_string(id) + ".bcns", gates);
+    }
+
+    CManualDevClock m_clock;
+    CDevClockScope m_clockScope{&m_clock};
+    testenv::FakeGuiServices m_gui;
+    testenv::CScopedGuiServices m_guiScope{m_gui};
+    testenv::SimWifiLogger m_sim;
+    RecordingBar m_bar;
+    std::string m_strWork;
+    std::string m_strData;
+    std::unique_ptr<CTcpSocketConnect> m_pClient;
+    wxFrame* m_pFrame = nullptr;
+};
+
+TEST_F(WiFiTrackPageTest, OutdatedMapsGoFirstThenTheTables)
+{
+    testenv::writeRawZip(m_strWork + "/TrackMap.zip",
+                         {{"TrackMap/UpdateList.csv", "A,3\r\nB,5\r\nC,1\r\n"},
+                          {"TrackMap/B.bin", "Bbin"},
+                          {"TrackMap/B.map", "Bmap"},
+                          {"TrackMap/C.bin", "Cbin"},
+                          {"TrackMap/C.map", "Cmap"},
+                          {"TrackMap/table.tbl", "table"},
+                          {"TrackMap/Release.txt", "release"}});
+    m_sim.setFile("/C_BEACON/TRACKMAP/UpdateList.csv", "A,3\r\nB,4\r\n");
+    CDlgWiFiTrack* page = openPage();
+    ASSERT_TRUE(page->FindWindow(CDlgWiFiTrack::IDC_UPDATE)->IsEnabled());
+    page->OnBnClickedUpdate();
+    ASSERT_TRUE(idle(*page));
+
+    EXPECT_EQ(std::vector<CString>{lang(959) + L" " + lang(793)}, m_gui.messages());
+    for (const auto& [path, content] : std::map<std::string, std::string>{{"B.bin", "Bbin"},
+                                                                          {"C.map", "Cmap"},
+                                                                          {"table.tbl", "table"},
+                                                                          {"Release.txt", "release"}})
+        EXPECT_EQ(content, m_sim.file("/C_BEACON/TRACKMAP/" + path).value_or("none")) << path;
+    EXPECT_FALSE(m_sim.file("/C_BEACON/TRACKMAP/A.bin").has_value());
+    EXPECT_EQ((std::vector<int>{0, 0, 100}), m_bar.m_positions);
+    EXPECT_EQ("1.00.02", page->FindWindow(CDlgWiFiTrack::IDC_DEVICE_VERSION)->GetLabel());
+    EXPECT_FALSE(page->FindWindow(CDlgWiFiTrack::IDC_UPDATE)->IsEnabled());
+    EXPECT_TRUE(page->IsEnabled());
+}
+
+TEST_F(WiFiTrackPageTest, NothingNewerAsksTheDeviceAgainAndSaysSo)
+{
+    testenv::writeRawZip(m_strWork + "/TrackMap.zip", {{"TrackMap/UpdateList.csv", ""}});
+    m_sim.setFile("/C_BEACON/TRACKMAP/UpdateList.csv", "A,3\r\n");
+    m_sim.setInfoStrings({"1.0", "0.03.56", "", "9", "", "1.00.02", "", "KELVRA8000001", "VX-5200RR"});
+    CDlgWiFiTrack* page = openPage();
+    page->OnBnClickedUpdate();
+    ASSERT_TRUE(idle(*page));
+    EXPECT_EQ(std::vector<CString>{lang(829)}, m_gui.messages());
+    EXPECT_EQ("1.00.02", page->FindWindow(CDlgWiFiTrack::IDC_DEVICE_VERSION)->GetLabel());
+    EXPECT_FALSE(page->FindWindow(CDlgWiFiTrack::IDC_UPDATE)->IsEnabled());
+
+    // Without the device's list the link is reported as failed.
+    m_gui.reset();
+    m_sim.setFault(0xFB, 0x09, testenv::SimWifiFault::WrongStatus);
+    page->OnBnClickedUpdate();
+    ASSERT_TRUE(idle(*page));
+    EXPECT_EQ(std::vector<CString>{lang(1064)}, m_gui.messages());
+}
+
+TEST_F(WiFiTrackPageTest, TickedUserTracksGoAsDistinctBeaconFilesAndLeaveNothingBehind)
+{
+    addUserTrack(L"*Home", "0, 50.0, 8.0, 50.0, 8.002, 90\r\n");
+    addUserTrack(L"*Away", "0, 51.0, 7.0, 51.0, 7.002, 180\r\n3, 51.01\r\n");
+    CDlgWiFiTrack* page = openPage();
+    ASSERT_EQ(2, page->userList()->GetItemCount());
+    EXPECT_EQ("*Home", page->userList()->GetItemText(0, 1));
+    page->userList()->CheckItem(0, true);
+    page->userList()->CheckItem(1, true);
+    page->OnBnClickedUpload();
+    ASSERT_TRUE(idle(*page));
+
+    std::vector<std::string> shared;
+    for (int n = 0; n < 100000 && shared.size() < 3; ++n)
+    {
+        if (m_sim.file("/C_BEACON/SHARED/BCN" + std::to_string(n) + ".BIN"))
+            shared.push_back("BCN" + std::to_string(n));
+    }
+    ASSERT_EQ(2u, shared.size());
+    const std::vector<CString> messages = m_gui.messages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_NE(-1, messages[0].Find((L"\n" + wide(shared[0]) + L" ... ").GetString()));
+    EXPECT_NE(-1, messages[0].Find((L"\n" + wide(shared[1]) + L" ... ").GetString()));
+    EXPECT_NE(-1, messages[0].Find(L"*Away"));
+    EXPECT_EQ(0, messages[0].Find(lang(959).GetString()));
+    EXPECT_FALSE(std::filesystem::exists(m_strData + "/maps/bcns/" + shared[0] + ".BIN"));
+}
+} // namespace
