@@ -368,6 +368,7 @@ CSimLogger::~CSimLogger()
         g_sims.erase(this);
     }
     m_bStop.store(true);
+    releaseAnswer();
     m_thread.join();
     if (!m_bUnplugged.load())
     {
@@ -746,6 +747,16 @@ void CSimLogger::onQuery(const std::string& body, bool checksumOk)
             answer = true;
         }
     }
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_holdPrefix.empty() && body.rfind(m_holdPrefix, 0) == 0)
+        {
+            m_holdPrefix.clear();
+            m_bHolding = true;
+            m_holdCv.wait_for(lock, std::chrono::seconds(30), [this] { return !m_bHolding || m_bStop.load(); });
+            m_bHolding = false;
+        }
+    }
     if (!answer && !cut)
         return;
     if (fromMemory.empty() && answer)
@@ -831,6 +842,28 @@ void CSimLogger::thread_serve()
         if (!chatter.empty())
             sendRaw(chatter);
     }
+}
+
+void CSimLogger::holdAnswerTo(const std::string& prefix)
+{
+    std::lock_guard lock(m_mutex);
+    m_holdPrefix = prefix;
+}
+
+void CSimLogger::releaseAnswer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdPrefix.clear();
+        m_bHolding = false;
+    }
+    m_holdCv.notify_all();
+}
+
+bool CSimLogger::holding() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bHolding;
 }
 
 int64_t CScaledDevClock::nowMs()

@@ -63,12 +63,18 @@
 // is acknowledged (command 2) and its three records kept (epoRecords); the return-to-NMEA
 // packet (command 253) switches back to sentences. Every packet is kept as received.
 //
+// Holding an answer: after holdAnswerTo(prefix) the next query that begins with it waits for
+// releaseAnswer() (at most 30 s) before it is answered. The simulator is at work meanwhile, so
+// the device clock stands still: a test can make an operation last until the test's own event
+// (a GUI timer's tick) has happened, without a time-out cutting it short.
+//
 // Block-reading logger: with setBlockImage the plain request "$LOG_DATA_READ,<i>,<i>" CR LF
 // is answered with block i of the image (65536 bytes) and 4 trailing bytes.
 
 #include "DevClock.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -201,6 +207,12 @@ public:
     std::vector<std::vector<uint8_t>> binaryPackets() const;
     bool binaryMode() const { return m_bBinary.load(); }
 
+    // ---- holding an answer ----
+    void holdAnswerTo(const std::string& prefix);
+    void releaseAnswer();
+    // A query is being held.
+    bool holding() const;
+
     // ---- block-reading logger ----
     void setBlockImage(std::vector<uint8_t> image);
     // Requests for this block get no answer (negative: none).
@@ -280,6 +292,9 @@ private:
     std::vector<uint8_t> m_epoRecords;
     int m_nEpoAckLimit = -1;
     int m_nEpoAcked = 0;
+    std::string m_holdPrefix;
+    bool m_bHolding = false;
+    std::condition_variable m_holdCv;
     std::vector<uint8_t> m_blocks;
     int m_nSilentBlock = -1;
 };

@@ -7,10 +7,12 @@
 #include "DeviceSessionSetup.h"
 #include "GuiServices.h"
 #include "FrameToolCommands.h"
+#include "GPSCmdObj.h"
 #include "LangString.h"
 #include "LoggerLink.h"
 #include "MainFrameCore.h"
 #include "NotifyData.h"
+#include "RegistrySetting.h"
 #include "RemovableDrives.h"
 #include "SerialReadProgress.h"
 #include "SessListDb.h"
@@ -367,6 +369,10 @@ void CDeviceImportController::resetDevice(deviceCommandUi_V& dialogs)
 {
     if (m_frame.ui()->messageBox(langText(372), L"Lapmira", kMbYesNo | kMbIconQuestion) != kIdYes)
         return;
+    // The reset brings its own progress window and error messages; its outcome is not used:
+    // the read below tells whether a logger is there.
+    CGPSCmdObj::gpsResetDevice(CRegistrySetting::g_GetGPSAutoScan(), CRegistrySetting::g_GetGPSComPort(),
+                               nullptr);
     loggerLink_V* link = m_frame.services().loggerLink;
     if (!link)
     {
@@ -377,7 +383,6 @@ void CDeviceImportController::resetDevice(deviceCommandUi_V& dialogs)
     int readRet = 1;
     int formatRet = 0;
     dialogs.runSerialWork([link, &info, &readRet, &formatRet] {
-        link->resetDevice();
         readRet = link->readDeviceConfig(&info, serialReadProgressCallback);
         formatRet = link->reconfigureLogFormat(serialReadProgressCallback);
         return 0;

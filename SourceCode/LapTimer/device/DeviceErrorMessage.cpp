@@ -105,17 +105,17 @@ bool gpsStatusText(int code, va_list args, CString& text)
     return true;
 }
 
-bool gpsProgressCallback(int percent, void* user, int code, ...)
+namespace
+{
+bool toProgressWindow(int percent, void* user, int code, va_list args, bool agps)
 {
     auto* window = static_cast<gpsProgressWindow_V*>(user);
     if (window && window->isCancelled())
         return false;
     CString text;
-    va_list args;
-    va_start(args, code);
-    const bool known = gpsStatusText(code, args, text);
-    va_end(args);
-    if (!known)
+    if (agps && code == 113)
+        text.Empty();
+    else if (!gpsStatusText(code, args, text))
         return false;
     if (window)
     {
@@ -123,6 +123,25 @@ bool gpsProgressCallback(int percent, void* user, int code, ...)
         window->setPos(percent);
     }
     return true;
+}
+} // namespace
+
+bool gpsProgressCallback(int percent, void* user, int code, ...)
+{
+    va_list args;
+    va_start(args, code);
+    const bool known = toProgressWindow(percent, user, code, args, false);
+    va_end(args);
+    return known;
+}
+
+bool agpsProgressCallback(int percent, void* user, int code, ...)
+{
+    va_list args;
+    va_start(args, code);
+    const bool known = toProgressWindow(percent, user, code, args, true);
+    va_end(args);
+    return known;
 }
 
 namespace

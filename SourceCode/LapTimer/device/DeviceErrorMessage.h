@@ -21,6 +21,8 @@ bool gpsStatusText(int code, va_list args, CString& text);
 // then) and for an unknown code; otherwise line 2 gets the status text and the position the
 // percent.
 bool gpsProgressCallback(int percent, void* user, int code, ...);
+// The same for the assisted-GPS update behind its own window; code 113 shows an empty line 2.
+bool agpsProgressCallback(int percent, void* user, int code, ...);
 
 // The progress callbacks of operations that report on the shared status text and progress bar
 // (handed to the GUI thread); user is not used. The assisted-GPS one shows code 113 as the

@@ -49,19 +49,6 @@ CString langText(int id)
     return text;
 }
 
-// A progress window with the operation's caption in its title and line 1.
-std::unique_ptr<gpsProgressWindow_V> openWindow(int captionId, int buttonId, bool withRange)
-{
-    std::unique_ptr<gpsProgressWindow_V> window = gpsCmdUi().openProgress();
-    const CString caption = langText(captionId);
-    window->setCaption(caption);
-    window->setButtonText(langText(buttonId));
-    window->setText(1, caption);
-    if (withRange)
-        window->setPosMax(0, 100);
-    return window;
-}
-
 // Runs one device operation on the window's worker, over the logger the stored options name.
 template <class Operation> int runOnLogger(gpsProgressWindow_V& window, Operation operation)
 {
@@ -110,7 +97,7 @@ CmdResult* CGPSCmdObj::gpsConfigGPS(const GpsConfigRequest_S& request)
     int ret = 0;
     if (request.connected)
     {
-        std::unique_ptr<gpsProgressWindow_V> window = openWindow(kConnectingText, kCancelText, true);
+        std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(kConnectingText, kCancelText, true);
         CDeviceInfo record;
         gpsConfigDeviceRecord(request, record);
         ret =
@@ -137,7 +124,7 @@ CmdResult* CGPSCmdObj::gpsResetDevice(bool autoScan, int comPort, bool* connecte
     beginCmd(result, L"gpsResetDevice", args);
     storePortChoice(autoScan, comPort);
 
-    std::unique_ptr<gpsProgressWindow_V> window = openWindow(kResettingText, kAbortedText, false);
+    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(kResettingText, kAbortedText, false);
     const int ret = runOnLogger(*window, [](CGpsDevice& device) { return device.resetDevice(); });
     if (ret != 0)
     {
@@ -160,7 +147,7 @@ CmdResult* CGPSCmdObj::gpsClearDeviceLog()
     // The log is erased over the stored port whether or not a user is active: an erase that
     // waited for a user would report an empty logger that still holds its log.
     gpsCmdUi().waitCursor(true);
-    std::unique_ptr<gpsProgressWindow_V> window = openWindow(kClearingText, kCancelText, true);
+    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(kClearingText, kCancelText, true);
     const int ret = runOnLogger(*window, [](CGpsDevice& device) { return device.eraseLog(); });
     window->close();
     gpsCmdUi().waitCursor(false);
@@ -190,7 +177,7 @@ bool CGPSCmdObj::gpsConnectAndReadConfig(CDeviceInfo* info)
 {
     if (!info)
         return false;
-    std::unique_ptr<gpsProgressWindow_V> window = openWindow(kConnectingText, kCancelText, true);
+    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(kConnectingText, kCancelText, true);
     const int ret =
         runOnLogger(*window, [info](CGpsDevice& device) { return device.readDeviceConfig(*info); });
     if (ret != 0)

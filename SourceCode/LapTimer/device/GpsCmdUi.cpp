@@ -1,5 +1,7 @@
 #include "GpsCmdUi.h"
 
+#include "LangString.h"
+
 #include <atomic>
 
 namespace
@@ -31,6 +33,21 @@ gpsCmdUi_V& gpsCmdUi()
 void setGpsCmdUi(gpsCmdUi_V* ui)
 {
     g_pInstalled = ui;
+}
+
+std::unique_ptr<gpsProgressWindow_V> openGpsProgress(int captionId, int buttonId, bool withRange)
+{
+    std::unique_ptr<gpsProgressWindow_V> window = gpsCmdUi().openProgress();
+    CString caption;
+    loadLangString(captionId, caption);
+    CString button;
+    loadLangString(buttonId, button);
+    window->setCaption(caption);
+    window->setButtonText(button);
+    window->setText(1, caption);
+    if (withRange)
+        window->setPosMax(0, 100);
+    return window;
 }
 
 std::unique_ptr<gpsProgressWindow_V> CHeadlessGpsCmdUi::openProgress()

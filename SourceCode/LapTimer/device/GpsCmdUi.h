@@ -48,6 +48,9 @@ public:
 gpsCmdUi_V& gpsCmdUi();
 // Not owned; null brings the default back.
 void setGpsCmdUi(gpsCmdUi_V* ui);
+// A progress window of gpsCmdUi() with the string captionId as its title and line 1, the
+// string buttonId on its button and, when withRange, a 0 to 100 bar.
+std::unique_ptr<gpsProgressWindow_V> openGpsProgress(int captionId, int buttonId, bool withRange);
 
 // The default: the work runs at once on the calling thread, nothing is cancelled, messages go
 // to guiServices().

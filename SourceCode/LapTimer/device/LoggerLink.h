@@ -1,8 +1,8 @@
 #pragma once
 // What the frame's device commands and the device watcher need of a serial logger: the watcher
 // probes ports, the read command reads the logger's settings and downloads its log memory, the
-// clear command erases it and the reset command resets it. The device operations of the logger
-// link implement it; tests hand in a fake. Every member blocks its caller while the logger
+// clear command erases it and the reset command writes its log format back. The device
+// operations of the logger link implement it; tests hand in a fake. Every member blocks its caller while the logger
 // answers: callers run them on a worker.
 
 #include "LogDownloader.h"
@@ -17,8 +17,6 @@ public:
     virtual int readDeviceConfig(CDeviceInfo* out, const LogDownloadProgress_F& progress) = 0;
     // Erases the whole log memory. 0 on success.
     virtual int eraseLog(const LogDownloadProgress_F& progress) = 0;
-    // Resets the logger (which also clears its log memory). 0 on success.
-    virtual int resetDevice() = 0;
     // Switches heading and satellite count off in the record content, keeping the rest, and
     // writes it back with the reset flag. 0 on success.
     virtual int reconfigureLogFormat(const LogDownloadProgress_F& progress) = 0;

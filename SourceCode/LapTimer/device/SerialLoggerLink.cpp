@@ -65,11 +65,6 @@ int CSerialLoggerLink::eraseLog(const LogDownloadProgress_F& progress)
     return device(&progress).eraseLog();
 }
 
-int CSerialLoggerLink::resetDevice()
-{
-    return device(nullptr).resetDevice();
-}
-
 int CSerialLoggerLink::reconfigureLogFormat(const LogDownloadProgress_F& progress)
 {
     LogContent_S content(LogContent_S::PRESET_BASIC);

@@ -16,7 +16,6 @@ public:
     int downloadLog(CLogPointList* points, const LogDownloadProgress_F& progress) override;
     int readDeviceConfig(CDeviceInfo* out, const LogDownloadProgress_F& progress) override;
     int eraseLog(const LogDownloadProgress_F& progress) override;
-    int resetDevice() override;
     int reconfigureLogFormat(const LogDownloadProgress_F& progress) override;
     Probe_E probeLogger(int port) override;
 };

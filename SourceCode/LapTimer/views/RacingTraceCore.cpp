@@ -15,7 +15,9 @@
 #include "zqGeoMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -95,24 +97,35 @@ void CRacingTraceCore::setSessions(const SessList_S* rows, int n)
     m_bOwnPoints = true;
     if (rows)
     {
-        int filled = 0;
-        for (int i = 0; i < n && i < kSlots; ++i)
+        // Each session is its own database file: they are read side by side, so a page that
+        // shows three sessions waits for the longest read rather than for all three.
+        const int wanted = std::clamp(n, 0, static_cast<int>(kSlots));
+        std::vector<std::vector<WayPoint_S>> read(static_cast<size_t>(wanted));
+        std::vector<std::thread> readers;
+        for (int i = 0; i < wanted; ++i)
         {
             if (rows[i].id <= 0)
                 continue;
-            CSessDb db(rows[i].id, CString());
-            const int count = db.countWayPoints();
-            if (count <= 0)
+            readers.emplace_back([id = rows[i].id, &points = read[static_cast<size_t>(i)]] {
+                CSessDb db(id, CString());
+                const int count = db.countWayPoints();
+                if (count <= 0)
+                    return;
+                points.resize(static_cast<size_t>(count));
+                const int got = db.queryAllWayPoints(points.data(), count);
+                points.resize(static_cast<size_t>(std::max(got, 0)));
+            });
+        }
+        for (std::thread& reader : readers)
+            reader.join();
+        int filled = 0;
+        for (int i = 0; i < wanted; ++i)
+        {
+            if (read[static_cast<size_t>(i)].empty())
                 continue;
             TraceSlot_S& s = m_slot[filled];
-            s.ownPoints.resize(static_cast<size_t>(count));
-            const int got = db.queryAllWayPoints(s.ownPoints.data(), count);
-            if (got <= 0)
-            {
-                s.ownPoints.clear();
-                continue;
-            }
-            s.ownPoints.resize(static_cast<size_t>(got));
+            s.ownPoints = std::move(read[static_cast<size_t>(i)]);
+            const int got = static_cast<int>(s.ownPoints.size());
             s.points = s.ownPoints.data();
             s.count = got;
             s.sessId = rows[i].id;
@@ -417,12 +430,29 @@ void CRacingTraceCore::prepareLapPoints()
     }
     else
     {
-        for (int i = 0; i < m_nSlotCount; ++i)
-        {
+        // The slots share nothing but the box, which each widens on its own copy.
+        std::vector<std::array<double, 4>> boxes(static_cast<size_t>(m_nSlotCount));
+        auto prepareSlot = [this, &boxes](int i) {
             TraceSlot_S& s = m_slot[i];
-            prepareOwnPoints(s.points, s.count, s.sessId, &s.ownRecords, box, &s.bearings);
+            double* own = boxes[static_cast<size_t>(i)].data();
+            own[0] = own[2] = 1000;
+            own[1] = own[3] = -1000;
+            prepareOwnPoints(s.points, s.count, s.sessId, &s.ownRecords, own, &s.bearings);
             s.records = s.ownRecords.empty() ? nullptr : s.ownRecords.data();
             s.recordCount = static_cast<int>(s.ownRecords.size());
+        };
+        std::vector<std::thread> workers;
+        for (int i = 1; i < m_nSlotCount; ++i)
+            workers.emplace_back(prepareSlot, i);
+        prepareSlot(0);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (const std::array<double, 4>& own : boxes)
+        {
+            box[0] = std::min(box[0], own[0]);
+            box[1] = std::max(box[1], own[1]);
+            box[2] = std::min(box[2], own[2]);
+            box[3] = std::max(box[3], own[3]);
         }
     }
     if (box[0] > box[1] || box[2] > box[3] || m_nClientW <= 0)

@@ -2,10 +2,14 @@
 
 #include "ConditionDb.h"
 #include "DeviceCommandUi.h"
+#include "DevClock.h"
 #include "DeviceInfo.h"
 #include "LangString.h"
+#include "LogContent.h"
 #include "LogPointList.h"
 #include "NotifyData.h"
+#include "RegistrySetting.h"
+#include "SerialLoggerLink.h"
 #include "SessListDb.h"
 #include "hxlNotifyRegistry.h"
 
@@ -17,6 +21,7 @@
 #include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
+#include "support/SimLogger.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -121,11 +126,6 @@ public:
         ++erases;
         return eraseResult;
     }
-    int resetDevice() override
-    {
-        ++resets;
-        return 0;
-    }
     int reconfigureLogFormat(const LogDownloadProgress_F&) override { return 0; }
     void release()
     {
@@ -139,7 +139,6 @@ public:
     bool failDownload = false;
     int erases = 0;
     int eraseResult = 0;
-    int resets = 0;
     std::vector<devlog::Sample_S> samples;
     std::mutex lock;
     std::condition_variable opened;
@@ -406,7 +405,7 @@ TEST_F(FrameImportTest, ClearingARunDeletesItsCompanionsByItsOwnName)
     EXPECT_TRUE(std::filesystem::is_directory(bystander));
 }
 
-TEST_F(FrameImportTest, SerialClearAndResetReadTheLoggerAgainAndTellTheViews)
+TEST_F(FrameImportTest, SerialClearReadsTheLoggerAgainAndTellsTheViews)
 {
     CMainFrameCore core(&m_ui);
     DeviceNotices notices;
@@ -415,16 +414,53 @@ TEST_F(FrameImportTest, SerialClearAndResetReadTheLoggerAgainAndTellTheViews)
     EXPECT_EQ(m_ui.m_boxes.back().text, lang(180));
     EXPECT_EQ(m_link.erases, 1);
     EXPECT_EQ(notices.seen, std::vector<std::string>{"314 37"});
+}
 
-    notices.seen.clear();
+// The reset goes through the GPS command object, then the frame reads the logger again and
+// writes its log format back, all against the simulated logger on a real pty.
+TEST_F(FrameImportTest, ResetDeviceResetsReadsAndRewritesTheLogFormatOfTheLogger)
+{
+    CScaledDevClock clock(20);
+    CDevClockScope clockScope(&clock);
+    CSimLogger sim;
+    sim.addIdentity("DJ-K2700NV");
+    sim.enableCatalogue();
+    CRegistrySetting::g_SetGPSAutoScan(false);
+    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    frameServices().loggerLink = &serialLoggerLink();
+    CMainFrameCore core(&m_ui);
+    DeviceNotices notices;
+
     m_ui.m_answers = {kIdNo};
     core.deviceImport().resetDevice(m_dialogs);
-    EXPECT_EQ(m_link.resets, 0);
+    EXPECT_EQ(m_ui.m_boxes.back().text, lang(372));
+    EXPECT_TRUE(sim.queries().empty());
+    EXPECT_TRUE(notices.seen.empty());
+
     m_ui.m_answers = {kIdYes};
     core.deviceImport().resetDevice(m_dialogs);
-    EXPECT_EQ(m_ui.m_boxes.back().text, lang(372));
-    EXPECT_EQ(m_link.resets, 1);
-    EXPECT_EQ(notices.seen, (std::vector<std::string>{"308 0   37 gone", "314 37"}));
+    EXPECT_EQ(sim.queryCount("PMTK182,9"), 1);
+    ASSERT_EQ(notices.seen.size(), 2u);
+    ASSERT_EQ(notices.seen[1].rfind("314 ", 0), 0u) << notices.seen[1];
+    const std::string percent = notices.seen[1].substr(4);
+    EXPECT_NE(percent, "-1");
+    EXPECT_EQ(notices.seen[0], "308 0   " + percent + " gone");
+    // Heading and satellite count off, the track fields on, written once with the reset flag.
+    EXPECT_EQ(sim.queryCount("PMTK182,1,2,"), 1);
+    LogContent_S written(LogContent_S::PRESET_BASIC);
+    written.fromMask(std::stoi(sim.setting("mask"), nullptr, 16));
+    EXPECT_EQ(written.getHeading(), 0);
+    EXPECT_EQ(written.getNsat(), 0);
+    EXPECT_NE(written.getSpeed(), 0);
+
+    // No logger answers: no notices, the reset's own message, the frame carries on.
+    notices.seen.clear();
+    sim.unplug();
+    testenv::testGuiServices().reset();
+    m_ui.m_answers = {kIdYes};
+    core.deviceImport().resetDevice(m_dialogs);
+    EXPECT_TRUE(notices.seen.empty());
+    EXPECT_EQ(testenv::testGuiServices().messages().size(), 1u);
 }
 
 TEST_F(FrameImportTest, AFailedSerialClearIsShownWithItsReason)

@@ -102,7 +102,6 @@ public:
         return readResult;
     }
     int eraseLog(const LogDownloadProgress_F&) override { return 0; }
-    int resetDevice() override { return 0; }
     int reconfigureLogFormat(const LogDownloadProgress_F&) override { return 0; }
     std::wstring model = L"WN-K2700MZ";
     int readResult = 0;

@@ -1,5 +1,5 @@
 // The map trace core without a window: the fit rule, the cut range, labels beyond 256 points,
-// the drawing with no slots, and the chart cursor it follows.
+// the drawing with no slots, the chart cursor it follows, and several sessions at once.
 
 #include "ChartChannels.h"
 #include "TraceFixture.h"
@@ -192,4 +192,47 @@ TEST(RacingTraceCore, ChartCursorAndHoverBoxTexts)
     }
     EXPECT_TRUE(feet);
     EXPECT_TRUE(mph);
+}
+
+// The sessions are read side by side: the slots still follow the rows, a row without points
+// takes none, and the fitted view holds every trace.
+TEST(RacingTraceCore, SeveralSessionsFillTheSlotsInTheirOrder)
+{
+    TrackSession ts(false);
+    SessList_S rows[4];
+    rows[0] = *CSessListDb::getInstance()->getCurSession();
+    // The same ring 0.01 degrees further north, then a session with no points.
+    synth::Motion m(0.0, 20.0);
+    m.holdOver(ts.track.length() * 1.2);
+    std::vector<GpsLogPoint_S> north = synth::sampleSession(ts.track, m, 10);
+    for (GpsLogPoint_S& p : north)
+        p.lat += 0.01;
+    SessList_S row;
+    row.nHz = 10;
+    const int northId = synth::addSession(row, north);
+    const int emptyId = CSessListDb::getInstance()->insertSession(row);
+    CSessListDb::getInstance()->querySessionById(emptyId, &rows[1]);
+    CSessListDb::getInstance()->querySessionById(northId, &rows[2]);
+    rows[3] = rows[0];
+
+    CRacingTraceCore core(0);
+    core.setClientSize(600, 400);
+    core.setSessions(rows, 4);
+    ASSERT_EQ(3, core.slotCount());
+    EXPECT_EQ(ts.sessId, core.slot(0).sessId);
+    EXPECT_EQ(northId, core.slot(1).sessId);
+    EXPECT_EQ(ts.sessId, core.slot(2).sessId);
+    EXPECT_EQ(static_cast<int>(north.size()), core.slot(1).count);
+    EXPECT_EQ(core.slot(0).count, core.slot(2).count);
+    EXPECT_NEAR(north[5].lat, core.slot(1).points[5].lat, 1e-9);
+
+    core.prepare();
+    zqGeoBox_C view;
+    core.m_proj.getViewBox(view);
+    for (int s = 0; s < 3; ++s)
+        for (int k = 0; k < core.slot(s).count; k += 50)
+        {
+            const WayPoint_S& p = core.slot(s).points[k];
+            EXPECT_TRUE(view.containsLonLat(p.lon, p.lat, false)) << s << " " << k;
+        }
 }

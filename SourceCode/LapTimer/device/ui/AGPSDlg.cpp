@@ -3,6 +3,7 @@
 #include "AgpsWindow.h"
 #include "DeviceErrorMessage.h"
 #include "GPSCmdObj.h"
+#include "GpsCmdUi.h"
 #include "GpsDevice.h"
 #include "GuiServices.h"
 #include "LangString.h"
@@ -181,6 +182,16 @@ void CAGPSDlg::onClear()
 
 int CAGPSDlg::updateSerialAgps()
 {
-    AgpsWindow_S link;
-    return runSerial([&link](CGpsDevice& gps) { return gps.updateAgps(link); });
+    // Its own window with a working Cancel: the update stops at its next packet.
+    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(119, 91, true);
+    const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
+    const int port = CRegistrySetting::g_GetGPSComPort();
+    gpsProgressWindow_V* user = window.get();
+    const int ret = window->run([autoScan, port, user] {
+        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, agpsProgressCallback, user);
+        AgpsWindow_S link;
+        return gps.updateAgps(link);
+    });
+    window->close();
+    return ret;
 }

@@ -42,7 +42,8 @@ public:
     void onDownload();
     void onClear();
 
-    // The serial logger's update behind the progress window (the "Config device..." download).
+    // The serial logger's update behind a progress window of gpsCmdUi() whose Cancel stops it
+    // (the "Config device..." download); no message either way.
     static int updateSerialAgps();
 
 private:

@@ -41,10 +41,17 @@ void CGcCanvas::polyline(const CanvasPoint_S* points, int count, const CanvasPen
     if (count < 2)
         return;
     usePen(pen);
-    m_points.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        m_points[static_cast<size_t>(i)] = wxPoint2DDouble(points[i].x + 0.5, points[i].y + 0.5);
-    m_pGc->StrokeLines(count, m_points.data());
+    // A point on the pixel of the one before adds nothing to the line but its cost: a long
+    // recording fitted to a window has many such runs.
+    m_points.clear();
+    m_points.reserve(static_cast<size_t>(count));
+    m_points.emplace_back(points[0].x + 0.5, points[0].y + 0.5);
+    for (int i = 1; i < count; ++i)
+        if (points[i].x != points[i - 1].x || points[i].y != points[i - 1].y)
+            m_points.emplace_back(points[i].x + 0.5, points[i].y + 0.5);
+    if (m_points.size() < 2)
+        m_points.push_back(m_points.front());
+    m_pGc->StrokeLines(m_points.size(), m_points.data());
 }
 
 void CGcCanvas::roundRect(int x, int y, int w, int h, int radius, COLORREF outline, COLORREF fill)

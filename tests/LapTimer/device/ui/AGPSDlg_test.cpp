@@ -1,20 +1,30 @@
-// The assisted-GPS dialog in drive mode on a temp folder as the lap timer's drive, downloading
-// from a loopback HTTPS server with certificate checks on.
+// The assisted-GPS dialog in drive mode on a temp folder as the lap timer's drive, and in serial
+// mode against the simulated logger, downloading from a loopback HTTPS server with certificate
+// checks on.
 #include "AGPSDlg.h"
 
 #include "AgpsSource.h"
+#include "EpoFile.h"
+#include "PDlg.h"
+#include "WxGpsCmdUi.h"
 #include "DevClock.h"
 #include "RegistrySetting.h"
 
+#include "LapTimer/device/EpoImage.h"
 #include "Platform/Utf.h"
 #include "support/LoopbackWebServer.h"
 #include "support/SimLogger.h"
 #include "support/TestCa.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/timer.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +47,9 @@ protected:
         m_ca = std::make_unique<testenv::TestCa>(m_strDir);
         m_cert = m_ca->issue("server", "localhost");
         m_server = std::make_unique<testenv::LoopbackWebServer>(&m_cert);
+        m_server->server().Get("/serial/MTK7d.EPO", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(m_epo.begin(), m_epo.end()), "application/octet-stream");
+        });
         m_server->server().Get("/public/AGPS/EPO/MTK7d.EPO", [this](const httplib::Request&, httplib::Response& res) {
             if (m_bFail)
                 res.status = 500;
@@ -57,6 +70,16 @@ protected:
         dlg.m_services.storageBase = plat::wideToUtf8(m_server->url("/"));
         dlg.m_services.now = [now] { return now; };
     }
+    // A serial logger's update fetches the file from the loopback server, certificates checked.
+    void serveSerialUpdate(int days)
+    {
+        // Sets from 2024-02-04 00:00 GPS time on, one every six hours.
+        m_epo = epotest::epoImage(days * 128, 386400);
+        AgpsSource_S source;
+        source.httpUrl = plat::wideToUtf8(m_server->url("/serial/MTK7d.EPO"));
+        source.caFile = m_ca->caFile();
+        setAgpsSourceOptions(source);
+    }
     void deviceSys(const std::string& text) { std::ofstream(m_strDrive + "CONFIG/Device.sys") << text; }
     std::string epo() const
     {
@@ -70,7 +93,29 @@ protected:
     testenv::TestCertificate_S m_cert;
     std::unique_ptr<testenv::LoopbackWebServer> m_server;
     bool m_bFail = false;
+    std::vector<uint8_t> m_epo;
 };
+
+// The protocol clock of the simulated logger, which the test can also move on by hand.
+class CMovableClock : public devClock_V
+{
+public:
+    int64_t nowMs() override { return m_scaled.nowMs() + m_nOffsetMs.load(); }
+    void sleepMs(int ms) override { m_scaled.sleepMs(ms); }
+    void advanceMs(int64_t ms) { m_nOffsetMs += ms; }
+
+private:
+    CScaledDevClock m_scaled{20};
+    std::atomic<int64_t> m_nOffsetMs{0};
+};
+
+CPDlg* shownProgress()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dlg = dynamic_cast<CPDlg*>(w); dlg && dlg->IsShown())
+            return dlg;
+    return nullptr;
+}
 } // namespace
 
 TEST_F(AgpsDialogTest, ShowsTheDriveWindowAndDownloadsOverTheOldFile)
@@ -164,4 +209,86 @@ TEST(AgpsSerialDialogTest, ReadsAndClearsTheLoggersDataOverTheLink)
         .answer("Successfully clear AGPS", wxID_OK);
     dlg.ShowModal();
     EXPECT_EQ(sim.queryCount("PMTK127"), 1);
+}
+
+TEST_F(AgpsDialogTest, SerialDownloadUploadsTheFetchedFileAndShowsItsWindow)
+{
+    CScaledDevClock clock(20);
+    CDevClockScope clockScope(&clock);
+    CSimLogger sim;
+    sim.addIdentity("DJ-K2700NV");
+    sim.enableCatalogue();
+    CRegistrySetting::g_SetGPSAutoScan(false);
+    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    serveSerialUpdate(1);
+
+    CAGPSDlg dlg(nullptr);
+    dlg.m_services.now = [] { return int64_t(1707048000); }; // 2024-02-04 12:00 UTC
+    testenv::ModalScript script;
+    script
+        .interact("AGPS Data",
+                  [](wxDialog& d) {
+                      // The simulator's own data are from 2006.
+                      EXPECT_EQ(label(d, CAGPSDlg::IDC_STATE), "AGPS Data Expired!");
+                      EXPECT_TRUE(testenv::pressButton(d, wxID_OK));
+                      // GPS time runs 18 s ahead of UTC.
+                      EXPECT_EQ(label(d, CAGPSDlg::IDC_START), "Start Time: 2024/2/3 23:59");
+                      EXPECT_TRUE(label(d, CAGPSDlg::IDC_STATE).StartsWith("Expired in 0 day "))
+                          << label(d, CAGPSDlg::IDC_STATE);
+                      d.EndModal(wxID_CANCEL);
+                  })
+        .answer("Successfully download AGPS", wxID_OK);
+    dlg.ShowModal();
+    EXPECT_TRUE(epotest::sameRecords(sim.epoRecords(), m_epo));
+    EXPECT_FALSE(sim.binaryMode()) << "the logger is left speaking sentences";
+}
+
+// The "Config device..." update: its window's Cancel stops it at the next packet. The logger
+// holds back the switch to binary packets until the window has appeared and Cancel was
+// pressed, so no more than the first packet is sent.
+TEST_F(AgpsDialogTest, CancelInTheSerialUpdatesWindowStopsItAtTheNextPacket)
+{
+    CScopedWxGpsCmdUi gpsUi;
+    CMovableClock clock;
+    CDevClockScope clockScope(&clock);
+    CSimLogger sim;
+    sim.addIdentity("DJ-K2700NV");
+    sim.enableCatalogue();
+    CRegistrySetting::g_SetGPSAutoScan(false);
+    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    serveSerialUpdate(1);
+    sim.holdAnswerTo("PMTK253,1,");
+
+    wxString line1;
+    wxString button;
+    bool moved = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!sim.holding())
+            return;
+        CPDlg* w = shownProgress();
+        if (!w)
+        {
+            // The window's delay passes while the logger holds its answer.
+            if (!moved)
+                clock.advanceMs(600);
+            moved = true;
+            return;
+        }
+        line1 = w->lineLabel(1)->GetLabel();
+        button = w->cancelButton()->GetLabel();
+        testenv::pressButton(*w, w->cancelButton()->GetId());
+        sim.releaseAnswer();
+    });
+    timer.Start(10);
+    const int ret = CAGPSDlg::updateSerialAgps();
+    timer.Stop();
+    EXPECT_EQ(ret, 12); // cancelled
+    EXPECT_EQ(line1, "Connecting to GPS module...");
+    EXPECT_EQ(button, "Cancel");
+    // At most the packet already on its way when Cancel was pressed.
+    EXPECT_LE(sim.epoRecords().size(), 3u * kEpoRecordSize);
+    EXPECT_FALSE(sim.binaryMode());
+    // The window lingers on this test's clock: it is gone before the clock is.
+    EXPECT_TRUE(testenv::pumpUntil([] { return shownProgress() == nullptr; }, std::chrono::seconds(10)));
 }

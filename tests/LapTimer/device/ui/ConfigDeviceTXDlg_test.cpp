@@ -1,5 +1,6 @@
 // The device configuration window under Xvfb: its two pages in their frames, the memory-full
-// guard, and the schedules shown in the chosen zone and written to a simulated logger.
+// guard, the schedules shown in the chosen zone and written to a simulated logger, and the GUI
+// staying live while a write runs.
 #include "ConfigDeviceTXDlg.h"
 
 #include "ConfigDeviceScheduleDlg.h"
@@ -12,6 +13,7 @@
 #include "ThinFrame.h"
 #include "WxGpsCmdUi.h"
 #include "support/SimLogger.h"
+#include "support/ZoneScope.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
@@ -20,6 +22,8 @@
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 #include <wx/notebook.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 
 namespace
 {
@@ -188,4 +192,140 @@ TEST(ConfigDeviceTXDlg, SwitchAt5HzKeepsTheLoggersCriteria)
     EXPECT_EQ(sim.queryCount("PNKV182,SEC"), 0);
     EXPECT_EQ(sim.queryCount("PMTK182,1,3"), 0);
     EXPECT_GT(sim.queryCount("PMTK182,2"), 0); // the write's own read: the logger was reached
+}
+
+// The page's alarm with an empty speed and zero seconds sends the defaults, 100 km/h for one
+// second. The simulated logger holds its answer to that write until a GUI timer has ticked: the
+// write only ends if the GUI thread keeps serving events while the operation runs.
+TEST(ConfigDeviceTXDlg, AlarmDefaultsReachTheLoggerWhileAGuiTimerKeepsTicking)
+{
+    CScopedWxGpsCmdUi gpsUi;
+    CScaledDevClock clock(20);
+    CDevClockScope clockScope(&clock);
+    CSimLogger sim;
+    sim.addIdentity("DJ-K2700NV");
+    sim.enableCatalogue();
+    CRegistrySetting::g_SetGPSAutoScan(false);
+    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    CDeviceInfo info;
+    ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(info), 0);
+    ASSERT_EQ(info.speedAlarm, 0);
+
+    int ticks = 0;
+    bool releasedByTick = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        ++ticks;
+        if (sim.holding())
+        {
+            releasedByTick = true;
+            sim.releaseAnswer();
+        }
+    });
+    CConfigDeviceTXDlg dlg(nullptr);
+    dlg.m_bDeviceRead = true;
+    dlg.m_pDeviceInfo = &info;
+    testenv::ModalScript script;
+    script.interact("Config Device", [&](wxDialog& d) {
+        wxWindow& page = *static_cast<CConfigDeviceTXDlg&>(d).generalPage();
+        auto* alarm = dynamic_cast<wxCheckBox*>(page.FindWindow(CGpsConfigView::IDC_ALARM));
+        ASSERT_NE(alarm, nullptr);
+        EXPECT_FALSE(alarm->GetValue());
+        EXPECT_FALSE(page.FindWindow(CGpsConfigView::IDC_ALARM_SPEED)->IsEnabled());
+        alarm->SetValue(true);
+        wxCommandEvent click(wxEVT_CHECKBOX, CGpsConfigView::IDC_ALARM);
+        click.SetEventObject(alarm);
+        click.SetInt(1);
+        alarm->HandleWindowEvent(click);
+        EXPECT_TRUE(page.FindWindow(CGpsConfigView::IDC_ALARM_SPEED)->IsEnabled());
+        dynamic_cast<wxTextCtrl*>(page.FindWindow(CGpsConfigView::IDC_ALARM_SPEED))->ChangeValue("");
+        dynamic_cast<wxTextCtrl*>(page.FindWindow(CGpsConfigView::IDC_ALARM_SECONDS))->ChangeValue("0");
+        sim.holdAnswerTo("PNKV020,1,");
+        timer.Start(10);
+        EXPECT_TRUE(testenv::pressButton(d, wxID_OK));
+        timer.Stop();
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_TRUE(releasedByTick);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(sim.setting("alarmspeed"), "100");
+    EXPECT_EQ(sim.setting("alarmsec"), "1");
+}
+
+// Rows entered with daylight saving on go to the logger in UTC, come back over the pty and show
+// again as entered, whatever the machine's own zone.
+TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
+{
+    CScopedWxGpsCmdUi gpsUi;
+    CScaledDevClock clock(20);
+    CDevClockScope clockScope(&clock);
+    for (const char* zone : {"Asia/Tokyo", "America/New_York"})
+    {
+        SCOPED_TRACE(zone);
+        testenv::ZoneScope tz(zone);
+        CSimLogger sim;
+        sim.addIdentity("DJ-K2700NV");
+        sim.enableCatalogue();
+        CRegistrySetting::g_SetGPSAutoScan(false);
+        CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+        CRegistrySetting::g_SetPresetScheduleTimeZone(L"China Standard Time");
+        CRegistrySetting::g_SetScheduleDaylightSaving(true);
+        auto setTimes = [](wxWindow& page, int row, std::initializer_list<int> values) {
+            int k = 0;
+            for (int v : values)
+                dynamic_cast<wxChoice*>(page.FindWindow(Schedule::IDC_FIRST_TIME_LIST + 4 * (row - 1) + k++))
+                    ->SetSelection(v);
+        };
+        auto datePicker = [](wxWindow& page) {
+            return dynamic_cast<wxDatePickerCtrl*>(page.FindWindow(Schedule::kDateIds[0]));
+        };
+
+        CDeviceInfo info;
+        ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(info), 0);
+        {
+            CConfigDeviceTXDlg dlg(nullptr);
+            dlg.m_bDeviceRead = true;
+            dlg.m_pDeviceInfo = &info;
+            testenv::ModalScript script;
+            script.interact("Config Device", [&](wxDialog& d) {
+                wxWindow& page = *static_cast<CConfigDeviceTXDlg&>(d).schedulePage();
+                EXPECT_TRUE(isChecked(page, Schedule::IDC_DAYLIGHT));
+                setChecked(page, Schedule::kDatedBoxIds[0], true);
+                datePicker(page)->SetValue(wxDateTime(10, wxDateTime::Mar, 2024));
+                setTimes(page, 1, {7, 30, 9, 0});
+                setChecked(page, Schedule::kWeeklyBoxIds[0], true);
+                setChecked(page, Schedule::kDayIds[0][1], true); // Monday
+                setTimes(page, 4, {7, 30, 9, 0});
+                EXPECT_TRUE(testenv::pressButton(d, wxID_OK));
+            });
+            ASSERT_EQ(dlg.ShowModal(), wxID_OK);
+        }
+        // UTC+08:00 and an hour of daylight saving: Monday 07:30 is Sunday 22:30 UTC.
+        EXPECT_EQ(sim.setting("weekly"), "1,0,2230,90");
+
+        CDeviceInfo back;
+        ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(back), 0);
+        ASSERT_EQ(back.schedules.datedCount(), 1);
+        ASSERT_EQ(back.schedules.weeklyCount(), 1);
+        CConfigDeviceTXDlg dlg(nullptr);
+        dlg.m_bDeviceRead = true;
+        dlg.m_pDeviceInfo = &back;
+        testenv::ModalScript script;
+        script.interact("Config Device", [&](wxDialog& d) {
+            wxWindow& page = *static_cast<CConfigDeviceTXDlg&>(d).schedulePage();
+            EXPECT_TRUE(isChecked(page, Schedule::kDatedBoxIds[0]));
+            const wxDateTime date = datePicker(page)->GetValue();
+            EXPECT_EQ(date.GetYear(), 2024);
+            EXPECT_EQ(date.GetMonth(), wxDateTime::Mar);
+            EXPECT_EQ(date.GetDay(), 10);
+            EXPECT_EQ(rowTimes(page, 1), "07:30-09:00");
+            EXPECT_FALSE(isChecked(page, Schedule::kDatedBoxIds[1]));
+            EXPECT_TRUE(isChecked(page, Schedule::kWeeklyBoxIds[0]));
+            for (int day = 0; day < 7; ++day)
+                EXPECT_EQ(isChecked(page, Schedule::kDayIds[0][day]), day == 1) << day;
+            EXPECT_EQ(rowTimes(page, 4), "07:30-09:00");
+            d.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    }
 }
