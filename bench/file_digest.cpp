@@ -5,6 +5,7 @@
 // (flat: it never holds the file).
 
 #include "FileDigest.h"
+#include "support/ProcStatus.h"
 
 #include "Platform/Utf.h"
 
@@ -89,23 +90,6 @@ std::string plainDigest(const std::string& path)
     return hex;
 }
 
-long statusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::string(key).size() + 1);
-    }
-    return -1;
-}
-
-double seconds(const std::chrono::steady_clock::time_point& t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_FileMd5AgainstPlainLoop(benchmark::State& state)
 {
     const BigFile& file = bigFile();
@@ -115,18 +99,15 @@ void BM_FileMd5AgainstPlainLoop(benchmark::State& state)
         // The plain loop first, so both read a file the page cache holds.
         auto t0 = std::chrono::steady_clock::now();
         const std::string expected = plainDigest(file.path);
-        const double plainSeconds = seconds(t0);
+        const double plainSeconds = secondsSince(t0);
 
         malloc_trim(0);
-        {
-            std::ofstream reset("/proc/self/clear_refs");
-            reset << "5";
-        }
+        resetPeakMemory();
         const long before = statusKb("VmRSS");
         t0 = std::chrono::steady_clock::now();
         const std::wstring digest = fileMd5Hex(wide);
         const bool match = checkFileMd5(wide, std::wstring(expected.begin(), expected.end()));
-        const double ownSeconds = seconds(t0) / 2;
+        const double ownSeconds = secondsSince(t0) / 2;
         const long peak = statusKb("VmHWM");
         state.SetIterationTime(ownSeconds);
 

@@ -9,6 +9,7 @@
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "SessionLevelPoller.h"
 #include "WebService.h"
 #include "hxlNotifyRegistry.h"
 
@@ -181,6 +182,8 @@ void CWebAccountController::checkUserLoginStatus()
         return;
     CSessListDb* sessListDb = m_frame.sessListDb();
     frameUi_V* ui = m_frame.ui();
+    // Status requests go on where the last pass stopped.
+    CSessionLevelPoller levelPoller;
     while (!g_bAppClosing)
     {
         const WebUser_S user = web->getLastUser();
@@ -192,7 +195,7 @@ void CWebAccountController::checkUserLoginStatus()
             if (online && web->checkToken())
             {
                 if (sessListDb &&
-                    m_levelPoller.runPass(
+                    levelPoller.runPass(
                         *sessListDb, user.uid, [web](SessList_S& s) { return web->syncSessionLevel(s); },
                         [] { return g_bAppClosing.load(); }))
                     ui->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);

@@ -8,7 +8,6 @@
 // read by the timers and the track commands.
 
 #include "FrameController.h"
-#include "SessionLevelPoller.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -73,8 +72,6 @@ private:
     // Opens an http(s) address in the browser; anything else is refused and logged.
     void openWebAddress(const CString& address, const wchar_t* command);
 
-    // Only the login-status loop's thread uses it.
-    CSessionLevelPoller m_levelPoller;
     std::thread m_networkThread;
     std::atomic<bool> m_bNetworkChecked{false};
     std::atomic<bool> m_bNetworkAvailable{false};

@@ -56,7 +56,8 @@ int CSessionSyncJob::progressPosition() const
     if (total == 0)
         return 0;
     const int position = static_cast<int>(static_cast<float>(m_nDone.load()) * 100.0f / static_cast<float>(total));
-    return position < 0 ? 0 : position > 100 ? 100 : position;
+    // The bar never falls back below the 1 it showed at the start.
+    return position < 1 ? 1 : position > 100 ? 100 : position;
 }
 
 void CSessionSyncJob::thread_sync_user_sessions()

@@ -39,7 +39,8 @@ public:
     int total() const { return m_nTotal.load(); }
     int done() const { return m_nDone.load(); }
     const CString& folder() const { return m_strFolder; }
-    // The progress bar's position, 0 to 100: 1 until the count is known, 0 for a count of 0.
+    // The progress bar's position: 1 until sessions are done, then their share up to 100; 0 for a
+    // count of 0.
     int progressPosition() const;
 
     // Tests: called on the worker after each page with its offset.

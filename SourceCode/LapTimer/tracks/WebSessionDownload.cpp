@@ -130,21 +130,7 @@ CWebSessionDownload::CWebSessionDownload(CWebApiClient& client, const CString& d
     : m_client(client), m_strDataFolder(dataFolder), m_lookup(CTrackBeaconFiles(dataFolder).bcnsFolder())
 {}
 
-CWebSessionDownload::~CWebSessionDownload()
-{
-    if (!m_strWorkFolder.IsEmpty())
-    {
-        std::error_code ec;
-        fs::remove_all(pathOf(m_strWorkFolder), ec);
-    }
-}
-
-const CString& CWebSessionDownload::workFolder()
-{
-    if (m_strWorkFolder.IsEmpty())
-        m_strWorkFolder = makeTempWorkFolder();
-    return m_strWorkFolder;
-}
+CWebSessionDownload::~CWebSessionDownload() = default;
 
 int CWebSessionDownload::downloadUserSessions(const CString& root, int offset, int limit,
                                               std::atomic<int>* progress, const std::atomic<bool>* stop)
@@ -287,7 +273,7 @@ bool CWebSessionDownload::resolveWebTrack(SessList_S& row, const RowStore_S& sto
         return true;
     row.sName = web.fName;
     store.update(row);
-    const CString folder = workFolder();
+    const CString folder = m_workFolder.path();
     if (folder.IsEmpty())
         return false;
     CString bcnx;

@@ -9,6 +9,7 @@
 // again (row and files); it ends the page. One object serves one run: the local tracks' gate
 // files are read once for all its sessions.
 
+#include "LazyWorkFolder.h"
 #include "SessionTransfer.h"
 
 #include "Platform/mfc/CString.h"
@@ -74,10 +75,9 @@ private:
     bool resolveTrack(SessList_S& row, const CString& anaPath, const RowStore_S& store);
     void resolveSimpleLap(SessList_S& row, const CString& anaPath, const RowStore_S& store);
     bool resolveWebTrack(SessList_S& row, const RowStore_S& store);
-    const CString& workFolder();
 
     CWebApiClient& m_client;
     CString m_strDataFolder;
-    CString m_strWorkFolder;
+    CLazyWorkFolder m_workFolder;
     CBcnsLookupCache m_lookup;
 };

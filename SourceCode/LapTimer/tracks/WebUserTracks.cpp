@@ -74,21 +74,7 @@ CWebUserTracks::CWebUserTracks(std::vector<TrackMap_S> tracks, const CString& da
     : m_tracks(std::move(tracks)), m_strDataFolder(dataFolder), m_download(std::move(download))
 {}
 
-CWebUserTracks::~CWebUserTracks()
-{
-    if (!m_strWorkFolder.IsEmpty())
-    {
-        std::error_code ec;
-        fs::remove_all(pathOf(m_strWorkFolder), ec);
-    }
-}
-
-const CString& CWebUserTracks::workFolder()
-{
-    if (m_strWorkFolder.IsEmpty())
-        m_strWorkFolder = makeTempWorkFolder();
-    return m_strWorkFolder;
-}
+CWebUserTracks::~CWebUserTracks() = default;
 
 CString CWebUserTracks::duplicateText(int mapId, const CString& existingName)
 {
@@ -132,7 +118,7 @@ int CWebUserTracks::addTrack(const TrackMap_S& web, const CString& bcnsPath) con
 CWebUserTracks::Step_E CWebUserTracks::fetchAndAdd(const TrackMap_S& track, bool showDuplicates,
                                                    std::vector<Beacon_S>* gates)
 {
-    const CString folder = workFolder();
+    const CString folder = m_workFolder.path();
     if (folder.IsEmpty())
         return kStepFailed;
     CString bcnx, bcns;
@@ -178,7 +164,7 @@ CWebUserTracks::Step_E CWebUserTracks::fetchAndAdd(const TrackMap_S& track, bool
 bool CWebUserTracks::fetchGates(const TrackMap_S& track, std::vector<Beacon_S>& gates)
 {
     gates.clear();
-    const CString folder = workFolder();
+    const CString folder = m_workFolder.path();
     if (folder.IsEmpty())
         return false;
     CString bcnx;

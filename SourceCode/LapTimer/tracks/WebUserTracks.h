@@ -6,6 +6,7 @@
 // through the GUI services.
 
 #include "Beacon.h"
+#include "LazyWorkFolder.h"
 #include "TrackMap.h"
 
 #include "Platform/mfc/CString.h"
@@ -74,10 +75,9 @@ private:
     // Downloads one track to its work file and adds it; the gates read from the file when asked.
     Step_E fetchAndAdd(const TrackMap_S& track, bool showDuplicates, std::vector<Beacon_S>* gates);
     int addTrack(const TrackMap_S& track, const CString& bcnsPath) const;
-    const CString& workFolder();
 
     std::vector<TrackMap_S> m_tracks;
     CString m_strDataFolder;
     TrackFileDownload_F m_download;
-    CString m_strWorkFolder;
+    CLazyWorkFolder m_workFolder;
 };

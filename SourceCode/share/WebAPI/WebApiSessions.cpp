@@ -29,6 +29,19 @@ const zqJsonValue_C* firstEntry(const ApiAnswer_S& answer)
     return entry && entry->getObject() ? entry : nullptr;
 }
 
+// A request of the stored user whose answer counts only with code 0.
+bool storedUserRequest(CWebApiClient& client, const wchar_t* script, const CWebApiClient::Fields& fields,
+                       ApiAnswer_S& answer)
+{
+    if (!client.userLoginEnabled())
+        return false;
+    UserInfo_S user;
+    client.users().getLastUser(&user);
+    std::wstring text;
+    return client.post(script, CWebApiClient::reqUser, &user, fields, text) && readApiAnswer(text, false, answer) &&
+           answer.code == 0;
+}
+
 bool isFolder(const CString& path)
 {
     std::error_code ec;
@@ -38,14 +51,8 @@ bool isFolder(const CString& path)
 
 int CWebApiClient::getUserSessionCount()
 {
-    if (!userLoginEnabled())
-        return 0;
-    UserInfo_S user;
-    m_pUsers->getLastUser(&user);
-    std::wstring text;
     ApiAnswer_S answer;
-    if (!post(L"GetUserSessionCnt", reqUser, &user, {{L"uDate", L"0"}}, text) ||
-        !readApiAnswer(text, false, answer) || answer.code != 0)
+    if (!storedUserRequest(*this, L"GetUserSessionCnt", {{L"uDate", L"0"}}, answer))
         return 0;
     return toInt(answer.text("cnt", firstEntry(answer)));
 }
@@ -53,15 +60,10 @@ int CWebApiClient::getUserSessionCount()
 bool CWebApiClient::requestSessionPage(int offset, int limit, std::vector<DownloadedSession_S>& sessions)
 {
     sessions.clear();
-    if (!userLoginEnabled())
-        return false;
-    UserInfo_S user;
-    m_pUsers->getLastUser(&user);
-    std::wstring text;
     ApiAnswer_S answer;
-    if (!post(L"GetUserSession", reqUser, &user,
-              {{L"uDate", L"0"}, {L"offset", std::to_wstring(offset)}, {L"limit", std::to_wstring(limit)}}, text) ||
-        !readApiAnswer(text, false, answer) || answer.code != 0)
+    if (!storedUserRequest(
+            *this, L"GetUserSession",
+            {{L"uDate", L"0"}, {L"offset", std::to_wstring(offset)}, {L"limit", std::to_wstring(limit)}}, answer))
         return false;
     const zqJsonValue_C* data = answer.member("data");
     if (!data || !data->getObject())
@@ -141,14 +143,9 @@ int CWebApiClient::uploadSession(const SessList_S* row, const UploadAnalysis_S& 
 
 bool CWebApiClient::syncSessionLevel(const SessList_S* row, CSessListDb* store)
 {
-    if (!store || !row || row->gid <= 0 || !userLoginEnabled())
-        return false;
-    UserInfo_S user;
-    m_pUsers->getLastUser(&user);
-    std::wstring text;
     ApiAnswer_S answer;
-    if (!post(L"Session", reqUser, &user, {{L"SessID", std::to_wstring(row->gid)}}, text) ||
-        !readApiAnswer(text, false, answer) || answer.code != 0)
+    if (!store || !row || row->gid <= 0 ||
+        !storedUserRequest(*this, L"Session", {{L"SessID", std::to_wstring(row->gid)}}, answer))
         return false;
     const zqJsonValue_C* entry = firstEntry(answer);
     if (!entry || toInt(answer.text("level", entry)) >= 0)

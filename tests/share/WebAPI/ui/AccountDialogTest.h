@@ -4,9 +4,12 @@
 
 #include "LangString.h"
 #include "RegistrySetting.h"
+#include "SessAnaDb.h"
+#include "SessDb.h"
 #include "WebApiClient.h"
 
 #include "Platform/Utf.h"
+#include "support/Files.h"
 #include "support/ScriptedWebService.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -57,6 +60,17 @@ protected:
     static void type(wxWindow& dialog, int id, const wxString& text)
     {
         control<wxTextCtrl>(dialog, id)->ChangeValue(text);
+    }
+    // Real stores of one session served as "s.db" (points with a box) and "a.db" (an analysis
+    // without laps), made in `dir`.
+    void serveSessionStores(const std::string& dir)
+    {
+        const std::string sess = dir + "/s.db";
+        CSessDb(CString(plat::utf8ToWide(sess))).setBoundary(30.2, 30.0, 120.4, 120.0);
+        const std::string ana = dir + "/a.db";
+        CSessAnaDb{CString(plat::utf8ToWide(ana))};
+        m_service.serveFile("s.db", readAll(sess));
+        m_service.serveFile("a.db", readAll(ana));
     }
     static void click(wxWindow& dialog, int id) { EXPECT_TRUE(pressButton(dialog, id)) << id; }
     // Waits for the dialog's request to end (`busy` is the dialog's own).
