@@ -1,7 +1,7 @@
 #include "DevTrackMapFlow.h"
 
+#include "DeviceUpdateSupport.h"
 #include "GuiServices.h"
-#include "LangString.h"
 #include "ShellHelpers.h"
 #include "VersionText.h"
 
@@ -11,24 +11,6 @@
 
 namespace
 {
-CString text(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return s;
-}
-
-void pause(const DeviceUpdateEnv_S& env, int ms)
-{
-    if (env.wait)
-        env.wait(ms);
-}
-
-std::time_t nowOf(const DeviceUpdateEnv_S& env)
-{
-    return env.now ? env.now() : std::time(nullptr);
-}
-
 // Every run downloads into a new private folder; the package stays there for the run.
 std::wstring newPackagePath()
 {
@@ -65,7 +47,7 @@ CString trackMapQuestion(const std::wstring& release)
     const auto part = [&release](size_t at, size_t length) {
         return at < release.size() ? static_cast<int>(std::wcstol(release.substr(at, length).c_str(), nullptr, 10)) : 0;
     };
-    return CString(plat::formatWide(plat::runtimeFormat(text(886).GetString()), part(0, 4), part(4, 2), part(6, 2)));
+    return CString(plat::formatWide(plat::runtimeFormat(updateText(886).GetString()), part(0, 4), part(4, 2), part(6, 2)));
 }
 
 void doDevTrackMapCheck(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
@@ -85,37 +67,37 @@ void doDevTrackMapCheck(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
     }
     else if (ctx.m_pProgress)
     {
-        ctx.m_pProgress->setMessage(text(887));
-        pause(env, 1000);
+        ctx.m_pProgress->setMessage(updateText(887));
+        pauseFor(env, 1000);
     }
 }
 
 void updateDevTrackMaps(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
 {
     checkProgress_V* window = ctx.m_pProgress;
-    const CString downloadText = text(883);
+    const CString downloadText = updateText(883);
     if (window)
     {
         window->setMessage(downloadText);
         window->setPosition(0);
         window->setRange(2);
-        pause(env, 500);
+        pauseFor(env, 500);
     }
     const std::wstring path = newPackagePath();
     const DownloadOutcome_E outcome =
         path.empty() || env.storage.empty()
             ? kDownloadFailed
             : downloadVerifiedWithRetry(
-                  storageAddress(env.storage, trackMapPackageBySeries(ctx.m_nSeries), true, nowOf(env)), path,
+                  storageAddress(env.storage, trackMapPackageBySeries(ctx.m_nSeries), true, timeOf(env)), path,
                   ctx.m_strOnlineTrackMapChecksum, window, downloadText, env.cancel);
     if (outcome == kDownloadFailed)
-        guiServices().messageBox(text(876), kGuiMessageInformation);
+        guiServices().messageBox(updateText(876), kGuiMessageInformation);
     if (outcome == kDownloadVerified)
     {
         if (window)
         {
             window->setPosition(1);
-            pause(env, 500);
+            pauseFor(env, 500);
         }
         TrackMapInstallEnv_S install;
         install.zipPath = path;
@@ -134,7 +116,7 @@ void updateDevTrackMaps(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
     {
         window->setRange(2);
         window->setPosition(2);
-        pause(env, 1000);
+        pauseFor(env, 1000);
     }
 }
 
@@ -143,7 +125,7 @@ bool downloadDevTrackMapZip(const std::wstring& model, const std::wstring& check
 {
     if (env.storage.empty() || path.empty())
         return false;
-    return downloadVerified(storageAddress(env.storage, trackMapPackageByModel(model), true, nowOf(env)), path,
+    return downloadVerified(storageAddress(env.storage, trackMapPackageByModel(model), true, timeOf(env)), path,
                             checksum, progress, env.cancel) == kDownloadVerified;
 }
 
@@ -152,7 +134,7 @@ CString updateDeviceTracks(const std::wstring& model, const std::wstring& root, 
 {
     const std::wstring path = newPackagePath();
     if (!downloadDevTrackMapZip(model, checksum, path, env, progress))
-        return text(876);
+        return updateText(876);
     TrackMapInstallEnv_S install;
     install.zipPath = path;
     install.workFolder = workFolder(env);
@@ -160,7 +142,7 @@ CString updateDeviceTracks(const std::wstring& model, const std::wstring& root, 
     install.shared = progress;
     const TrackMapInstallResult_S result = installDevTrackMaps(install);
     if (result.outcome == kInstallDone)
-        return CString(plat::formatWide(plat::runtimeFormat(text(908).GetString()), result.count));
+        return CString(plat::formatWide(plat::runtimeFormat(updateText(908).GetString()), result.count));
     // A refused package never reached the device: what came down was not a package.
-    return text(result.outcome == kInstallRefused ? 876 : 906);
+    return updateText(result.outcome == kInstallRefused ? 876 : 906);
 }

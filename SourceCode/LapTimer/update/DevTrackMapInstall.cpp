@@ -1,8 +1,8 @@
 #include "DevTrackMapInstall.h"
 
 #include "DebugLog.h"
+#include "DeviceUpdateSupport.h"
 #include "GuiServices.h"
-#include "LangString.h"
 #include "RemovableDrives.h"
 #include "UpdateListCsv.h"
 #include "hxlZipFolder.h"
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/statvfs.h>
@@ -27,13 +26,6 @@ namespace fs = std::filesystem;
 namespace
 {
 const wchar_t* const kFixedFiles[] = {L"table.tbl", L"Release.txt", L"UpdateList.csv"};
-
-CString text(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return s;
-}
 
 fs::path pathOf(const std::wstring& wide)
 {
@@ -102,12 +94,7 @@ std::vector<fs::path> sortedEntries(const fs::path& folder)
 // What stays on the device must be on its storage before the user is told to unplug it.
 void syncDevice(const fs::path& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::syncfs(fd);
-    ::close(fd);
+    syncDrive(wideOf(folder));
 }
 
 // Deletes the device's file (in whatever case it is spelt) and copies the package's in its
@@ -135,7 +122,7 @@ public:
     {
         if (!check() || !m_env.window)
             return;
-        m_env.window->setMessage(text(884));
+        m_env.window->setMessage(updateText(884));
         m_env.window->setRange(maximum);
         m_nPosition = 0;
         m_env.window->setPosition(0);
@@ -216,7 +203,7 @@ void installByComparison(const TrackMapInstallEnv_S& env, CInstallReport& report
 
     const CFolderIndex device(deviceFolder);
     const CFolderIndex package(pathOf(env.workFolder) / "TrackMap");
-    const CString copyText = text(821);
+    const CString copyText = updateText(821);
     for (int i = 1; i <= n; ++i)
     {
         const std::wstring& name = result.changed[static_cast<size_t>(i - 1)];
@@ -275,7 +262,7 @@ void installByFullCopy(const TrackMapInstallEnv_S& env, CInstallReport& report, 
     }
     const int d = static_cast<int>(deviceEntries.size());
     report.windowStep(d);
-    const CString deleteText = text(599);
+    const CString deleteText = updateText(599);
     for (int i = 1; i <= d; ++i)
     {
         const fs::path& entry = deviceEntries[static_cast<size_t>(i - 1)];
@@ -293,7 +280,7 @@ void installByFullCopy(const TrackMapInstallEnv_S& env, CInstallReport& report, 
     }
     const int m = static_cast<int>(packageEntries.size());
     report.windowStep(m);
-    const CString copyText = text(821);
+    const CString copyText = updateText(821);
     for (int i = 1; i <= m; ++i)
     {
         const fs::path& entry = packageEntries[static_cast<size_t>(i - 1)];
@@ -346,7 +333,7 @@ TrackMapInstallResult_S installDevTrackMaps(const TrackMapInstallEnv_S& env)
     if (!report.check() && env.shared)
     {
         env.shared->showProgress();
-        env.shared->setProgress(0, text(884));
+        env.shared->setProgress(0, updateText(884));
     }
     const fs::path work = pathOf(env.workFolder);
     std::error_code ec;
@@ -414,7 +401,7 @@ void reportCheckInstall(const TrackMapInstallResult_S& result, const TrackMapIns
             if (env.window)
                 env.window->showWindow(false);
             env.question->confirmWithDetails(
-                CString(plat::formatWide(plat::runtimeFormat(text(908).GetString()), result.count)), trackList);
+                CString(plat::formatWide(plat::runtimeFormat(updateText(908).GetString()), result.count)), trackList);
             if (env.window)
                 env.window->showWindow(true);
         }
@@ -424,11 +411,11 @@ void reportCheckInstall(const TrackMapInstallResult_S& result, const TrackMapIns
         if (env.window)
             env.window->showWindow(false);
         if (env.question)
-            env.question->confirm(text(906));
+            env.question->confirm(updateText(906));
         break;
     default:
         // No list, an unreadable one or a refused package: nothing reached the device.
-        guiServices().messageBox(text(876), kGuiMessageInformation);
+        guiServices().messageBox(updateText(876), kGuiMessageInformation);
         break;
     }
 }

@@ -2,8 +2,8 @@
 
 #include "DebugLog.h"
 #include "DeviceFwVersions.h"
+#include "DeviceUpdateSupport.h"
 #include "GuiServices.h"
-#include "LangString.h"
 #include "RegistrySetting.h"
 #include "RemovableDrives.h"
 #include "VersionText.h"
@@ -14,13 +14,6 @@
 namespace
 {
 constexpr int kQueryTimeoutSeconds = 5;
-
-CString text(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return s;
-}
 
 std::wstring line(const wchar_t* format, const std::wstring& online, const std::wstring& device)
 {
@@ -62,7 +55,7 @@ void CDeviceUpdateSteps::scanDeviceVersions(UpdateCheckContext& ctx)
     checkProgress_V* window = ctx.m_pProgress;
     if (window)
     {
-        window->setMessage(text(872));
+        window->setMessage(updateText(872));
         window->setRange(2);
         window->setPosition(0);
         if (m_env.wait)
@@ -92,7 +85,7 @@ void CDeviceUpdateSteps::gatherVersions(UpdateCheckContext& ctx)
     m_nPosition = 0;
     if (ctx.m_pProgress)
     {
-        ctx.m_pProgress->setMessage(text(871));
+        ctx.m_pProgress->setMessage(updateText(871));
         ctx.m_pProgress->setRange(2);
         ctx.m_pProgress->setPosition(0);
         if (ctx.m_nSeries == 1 && m_env.wait)
@@ -184,12 +177,12 @@ void CDeviceUpdateSteps::runCheck(UpdateCheckContext& ctx, const std::vector<std
         writeDebugLog(entry.c_str());
     if (newer)
     {
-        if (guiServices().askYesNo(text(787)))
+        if (guiServices().askYesNo(updateText(787)))
             action();
     }
     else if (ctx.m_pProgress)
     {
-        ctx.m_pProgress->setMessage(text(789));
+        ctx.m_pProgress->setMessage(updateText(789));
         if (m_env.wait)
             m_env.wait(1000);
     }

@@ -1,10 +1,10 @@
 #include "FirmwareDownload.h"
 
 #include "DeviceFwVersions.h"
+#include "DeviceUpdateSupport.h"
 #include "Download.h"
 #include "FileDigest.h"
 #include "GuiServices.h"
-#include "LangString.h"
 #include "RemovableDrives.h"
 #include "ShellHelpers.h"
 
@@ -19,24 +19,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-CString text(int id)
-{
-    CString s;
-    loadLangString(id, s);
-    return s;
-}
-
-void pause(const DeviceUpdateEnv_S& env, int ms)
-{
-    if (env.wait)
-        env.wait(ms);
-}
-
-std::time_t nowOf(const DeviceUpdateEnv_S& env)
-{
-    return env.now ? env.now() : std::time(nullptr);
-}
-
 bool cancelled(const DeviceUpdateEnv_S& env)
 {
     return env.cancel && env.cancel->load();
@@ -101,23 +83,13 @@ bool writeAllSynced(const std::string& source, const std::string& target)
     return ok;
 }
 
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::syncfs(fd);
-    ::close(fd);
-}
-
 void windowStep(checkProgress_V* window, const DeviceUpdateEnv_S& env, int message, int position)
 {
     if (!window)
         return;
-    window->setMessage(text(message));
+    window->setMessage(updateText(message));
     window->setPosition(position);
-    pause(env, 500);
+    pauseFor(env, 500);
 }
 
 // The end of a check-route download: the success texts once the files are in place, else 882.
@@ -126,12 +98,12 @@ void finishCheckDownload(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env, 
     if (placed)
     {
         windowStep(ctx.m_pProgress, env, 881, 1);
-        guiServices().messageBox(text(successText) + CString(L"\n\n") + text(1041), kGuiMessageInformation);
+        guiServices().messageBox(updateText(successText) + CString(L"\n\n") + updateText(1041), kGuiMessageInformation);
     }
     else
     {
         windowStep(ctx.m_pProgress, env, 882, 1);
-        guiServices().messageBox(text(882), kGuiMessageInformation);
+        guiServices().messageBox(updateText(882), kGuiMessageInformation);
     }
 }
 
@@ -139,10 +111,10 @@ void beginCheckDownload(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
 {
     if (!ctx.m_pProgress)
         return;
-    ctx.m_pProgress->setMessage(text(880));
+    ctx.m_pProgress->setMessage(updateText(880));
     ctx.m_pProgress->setRange(2);
     ctx.m_pProgress->setPosition(0);
-    pause(env, 500);
+    pauseFor(env, 500);
     ctx.m_pProgress->showWindow(true);
 }
 
@@ -224,7 +196,7 @@ bool placeProvenFile(const std::wstring& proven, const std::wstring& folder, con
         ::unlink(hidden.c_str());
         return false;
     }
-    syncFolder(plat::wideToUtf8(base));
+    syncDrive(base);
     return true;
 }
 
@@ -240,7 +212,7 @@ void download3100SeriesFw(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
         !staging.ok() || env.storage.empty()
             ? kDownloadFailed
             : downloadVerifiedWithRetry(storageAddress(env.storage, file.storagePath, false, 0), path,
-                                        ctx.m_strOnlineFwChecksum, ctx.m_pProgress, text(880), env.cancel);
+                                        ctx.m_strOnlineFwChecksum, ctx.m_pProgress, updateText(880), env.cancel);
     const bool placed = outcome == kDownloadVerified && placeProvenFile(path, ctx.m_strDeviceRoot, file.fileName);
     finishCheckDownload(ctx, env, placed, 1042);
 }
@@ -254,11 +226,11 @@ void download5200FwParts(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
     beginCheckDownload(ctx, env);
     CStagingFolder staging;
     std::vector<ProvenPart_S> proven;
-    const CString retryQuestion = text(907);
+    const CString retryQuestion = updateText(907);
     bool failed = !staging.ok() || env.storage.empty();
     while (!failed && (marked[0] || marked[1] || marked[2]))
     {
-        const std::time_t cycle = nowOf(env);
+        const std::time_t cycle = timeOf(env);
         bool lastPassed = false;
         for (int part = kPartBl; part <= kPartFont && !failed; ++part)
         {
@@ -319,7 +291,7 @@ bool downloadFirmwareParts(const DevFwUpdateInfo* online, const DevFwUpdateInfo*
     if (!newer.any() || !staging.ok() || env.storage.empty())
         return false;
     // One cycle: every part is tried once, and any failure ends the run without a retry.
-    const std::time_t cycle = nowOf(env);
+    const std::time_t cycle = timeOf(env);
     std::vector<ProvenPart_S> proven;
     for (int part = kPartBl; part <= kPartFont; ++part)
     {

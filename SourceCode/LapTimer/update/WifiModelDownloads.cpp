@@ -2,6 +2,7 @@
 
 #include "DebugLog.h"
 #include "DevTrackMapFlow.h"
+#include "DeviceUpdateSupport.h"
 #include "DeviceFwVersions.h"
 #include "Download.h"
 #include "ShellHelpers.h"
@@ -16,11 +17,6 @@
 namespace
 {
 constexpr int kPassPeriodMs = 3600 * 1000;
-
-std::time_t nowOf(const DeviceUpdateEnv_S& env)
-{
-    return env.now ? env.now() : std::time(nullptr);
-}
 
 void ensureFolder(const std::wstring& folder)
 {
@@ -111,7 +107,7 @@ void downloadWiFiModelPass(const WifiModelEnv_S& env)
     if (!env.versions || (env.networkUp && !env.networkUp()))
         return;
     ensureFolder(env.folder);
-    const std::time_t rand = nowOf(env.device);
+    const std::time_t rand = timeOf(env.device);
     updateTrackMapCopy(env);
     updateFirmwareCopy(env);
     updateAgpsCopy(env, rand);

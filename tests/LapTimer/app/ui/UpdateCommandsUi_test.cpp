@@ -2,9 +2,11 @@
 
 #include "FrameCommands.h"
 #include "LangString.h"
+#include "NotifyData.h"
 #include "RegistrySetting.h"
 
 #include "support/FakeWebService.h"
+#include "support/TestEnv.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <mutex>
 
 namespace
@@ -86,6 +89,50 @@ TEST_F(UpdateCommandsUiTest, CheckUpdateHoldsTheFrameUntilItsEndThenUpdatesTheCa
         [this] { return m_pFrame->IsEnabled() && m_pFrame->updates().canUpdateTrackMaps(); },
         std::chrono::seconds(20)));
     EXPECT_TRUE(m_pFrame->updates().canCheckUpdate());
+    destroyFrame();
+}
+
+// The service names a newer track-map release for every model.
+class TrackReleaseWebService : public testenv::FakeWebService
+{
+public:
+    bool queryDevTrackMapUpdate(std::wstring& version, std::wstring& checksum, const std::wstring&) override
+    {
+        version = L"20241205";
+        checksum = L"00";
+        return true;
+    }
+};
+
+TEST_F(UpdateCommandsUiTest, DeviceCommandsFollowTheAttachedModel)
+{
+    TrackReleaseWebService web;
+    frameServices().webService = &web;
+    ASSERT_TRUE(createFrame());
+    EXPECT_FALSE(commandEnabled(kCmdUpdateDeviceFirmware)) << "no device";
+    EXPECT_FALSE(commandEnabled(kCmdUpdateDeviceTracks));
+
+    const std::string drive = testenv::makeTempDir("drive") + "/";
+    DeviceStateInfo_S state;
+    state.attached = true;
+    state.devModel = 4;
+    state.modelName = L"VX-5200RR";
+    state.drivePath = CString(std::wstring(drive.begin(), drive.end()));
+    m_pFrame->deviceImport().applyDeviceState(state);
+    EXPECT_TRUE(commandEnabled(kCmdUpdateDeviceFirmware));
+    EXPECT_TRUE(commandEnabled(kCmdUpdateDeviceTracks));
+
+    // No Release.txt on the device: the release is newer, asked with its date; Cancel ends it.
+    testenv::ModalScript script;
+    script.answer("(2024/12/05)", wxID_CANCEL);
+    sendCommand(kCmdUpdateDeviceTracks);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(commandEnabled(kCmdUpdateDeviceTracks));
+
+    state.modelName = L"VX-K3100";
+    m_pFrame->deviceImport().applyDeviceState(state);
+    EXPECT_FALSE(commandEnabled(kCmdUpdateDeviceTracks)) << "a lap timer without track maps";
+    EXPECT_TRUE(commandEnabled(kCmdUpdateDeviceFirmware));
     destroyFrame();
 }
 } // namespace
