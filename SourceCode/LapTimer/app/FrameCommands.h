@@ -47,6 +47,8 @@ enum FrameCommandId_E : int
     kCmdDownloadAllSessions = 32997,
     // The map page and photo export's commands take 33600 to 33619.
     kCmdExportTracks = 33600,
+    kCmdTrackMap = 33602,
+    kCmdExportTracksHtml = 33603,
     // Handled by the application object, not the frame.
     kCmdAppAbout = 57664,
     kCmdAppExit = 57665,

@@ -276,24 +276,8 @@ void CMapPageCtrl::buildMapPage()
         page.head.addCssRef(search + L"/uds/css/gsearch.css", false);
         page.head.addCssRef(search + L"/uds/solutions/localsearch/gmlocalsearch.css", false);
     }
-    page.head.addScriptRef(root + L"web/js/gmap/stbl/" + mapLanguageFile(getMapLanguageIndex()), true);
-    page.head.addScriptRef(root + L"web/js/imgctrl/lytebox.js", false);
-    page.head.addScriptRef(root + L"web/slider/js/range.js", false);
-    page.head.addScriptRef(root + L"web/slider/js/timer.js", false);
-    page.head.addScriptRef(root + L"web/slider/js/slider.js", false);
-    page.head.addScriptRef(root + L"web/js/gmap/obgmapview.js", true);
-    page.head.addCssRef(root + L"web/js/imgctrl/lytebox.css", false);
-    page.head.addCssRef(root + L"web/slider/css/luna/luna.css", false);
-    page.head.addCssRef(root + L"web/css/obgmapview.css", true);
-
-    std::wstring productPath = L"gvsProductPath = '";
-    appendJsStringBody(productPath, root.GetString());
-    page.head.addStatement(L"gvoInitOption", &option);
-    page.head.addStatement(CString(productPath + L"';"), nullptr);
-    page.head.addStatement(L"gvnPoiType = 9;", nullptr);
-    page.head.addStatement(L"gvnLineType = 11;", nullptr);
-    if (settings.chinaMap)
-        page.head.addStatement(L"gvbChinaMap = true;", nullptr);
+    addMapPageAssets(page.head, root, root, getMapLanguageIndex());
+    addMapPageVariables(page.head, option, root, settings.chinaMap != 0);
     page.head.addStatement(L"gApJsCtrl = true;", nullptr);
     if (m_nEngineKind == 0)
         page.head.addStatement(L"gBrowserEngine = 'CHROME'; ", nullptr);

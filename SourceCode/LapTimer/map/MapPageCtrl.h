@@ -19,7 +19,8 @@ class mapPageHost_V
 public:
     virtual ~mapPageHost_V() = default;
     virtual bool hasBrowser() const = 0;
-    virtual void callJs(const CString& function, const std::vector<CString>& args) = 0;
+    // False when there is no page or the call failed.
+    virtual bool callJs(const CString& function, const std::vector<CString>& args) = 0;
     virtual void navigate(const CString& url) = 0;
     // Writes the page (UTF-8 with its mark) and shows it; a failure is told to the user.
     virtual bool loadHtml(const CString& html, const CString& path) = 0;

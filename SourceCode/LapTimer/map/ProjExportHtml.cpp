@@ -97,6 +97,32 @@ void appendFileText(std::wstring& out, const CString& path)
         out += plat::utf8ToWide(bytes);
 }
 
+void addMapPageAssets(hxlHtmlSection_S& head, const CString& embedRoot, const CString& refRoot, int languageIndex)
+{
+    head.addScriptRef(embedRoot + L"web/js/gmap/stbl/" + mapLanguageFile(languageIndex), true);
+    head.addScriptRef(refRoot + L"web/js/imgctrl/lytebox.js", false);
+    head.addScriptRef(refRoot + L"web/slider/js/range.js", false);
+    head.addScriptRef(refRoot + L"web/slider/js/timer.js", false);
+    head.addScriptRef(refRoot + L"web/slider/js/slider.js", false);
+    head.addScriptRef(embedRoot + L"web/js/gmap/obgmapview.js", true);
+    head.addCssRef(refRoot + L"web/js/imgctrl/lytebox.css", false);
+    head.addCssRef(refRoot + L"web/slider/css/luna/luna.css", false);
+    head.addCssRef(embedRoot + L"web/css/obgmapview.css", true);
+}
+
+void addMapPageVariables(hxlHtmlSection_S& head, const zqJsonValue_C& option, const CString& productPath,
+                         bool chinaMap)
+{
+    std::wstring product = L"gvsProductPath = '";
+    appendJsStringBody(product, productPath.GetString());
+    head.addStatement(L"gvoInitOption", &option);
+    head.addStatement(CString(product + L"';"), nullptr);
+    head.addStatement(L"gvnPoiType = 9;", nullptr);
+    head.addStatement(L"gvnLineType = 11;", nullptr);
+    if (chinaMap)
+        head.addStatement(L"gvbChinaMap = true;", nullptr);
+}
+
 bool isPlainPrefix(const CString& prefix)
 {
     const std::wstring& text = prefix.str();
@@ -119,45 +145,25 @@ hxlProjExportHtml_C::hxlProjExportHtml_C(hxlExportSettings_S* settings, utList_C
 {
 }
 
-void hxlProjExportHtml_C::writeCssRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs)
+void hxlProjExportHtml_C::writeRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs, bool css)
 {
     for (const hxlHtmlFileRef_S& ref : refs)
     {
+        std::wstring path;
+        appendHtmlEscaped(path, ref.path.GetString());
         if (ref.embed)
         {
-            out += L"<!-- embedded CSS file from \"";
-            appendHtmlEscaped(out, ref.path.GetString());
-            out += L"\" -->\r\n<!-- START HERE -->\r\n<style type=\"text/css\">  \r\n";
+            out += (css ? L"<!-- embedded CSS file from \"" : L"<!-- embedded JSS file from \"") + path +
+                   L"\" -->\r\n<!-- START HERE -->\r\n";
+            out += css ? L"<style type=\"text/css\">  \r\n" : L"<script  type=\"text/javascript\">\r\n";
             appendFileText(out, ref.path);
-            out += L"</style> \r\n<!-- END HERE -->\r\n";
+            out += css ? L"</style> \r\n" : L"</script>\r\n";
+            out += L"<!-- END HERE -->\r\n";
         }
+        else if (css)
+            out += L"<style type=\"text/css\">  \r\n\t@import url(\"" + path + L"\"); \r\n</style> \r\n";
         else
-        {
-            out += L"<style type=\"text/css\">  \r\n\t@import url(\"";
-            appendHtmlEscaped(out, ref.path.GetString());
-            out += L"\"); \r\n</style> \r\n";
-        }
-    }
-}
-
-void hxlProjExportHtml_C::writeScriptRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs)
-{
-    for (const hxlHtmlFileRef_S& ref : refs)
-    {
-        if (ref.embed)
-        {
-            out += L"<!-- embedded JSS file from \"";
-            appendHtmlEscaped(out, ref.path.GetString());
-            out += L"\" -->\r\n<!-- START HERE -->\r\n<script  type=\"text/javascript\">\r\n";
-            appendFileText(out, ref.path);
-            out += L"</script>\r\n<!-- END HERE -->\r\n";
-        }
-        else
-        {
-            out += L"<script src=\"";
-            appendHtmlEscaped(out, ref.path.GetString());
-            out += L"\" type=\"text/javascript\"></script>\r\n";
-        }
+            out += L"<script src=\"" + path + L"\" type=\"text/javascript\"></script>\r\n";
     }
 }
 
@@ -184,8 +190,8 @@ std::wstring hxlProjExportHtml_C::buildPage()
            L"<meta http-equiv=\"X-UA-Compatible\" content=\"IE=11,chrome=1\">\r\n"
            L"<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge,chrome=1\">\r\n"
            L"<title></title>\r\n";
-    writeCssRefs(out, head.cssRefs);
-    writeScriptRefs(out, head.scriptRefs);
+    writeRefs(out, head.cssRefs, true);
+    writeRefs(out, head.scriptRefs, false);
     out += L"<script type=\"text/javascript\">\r\n//<![CDATA[\r\nvar gvoaMarkers = [";
     const bool china = m_pSettings->chinaMap != 0;
     const std::wstring folder = m_pSettings->filesFolder.c_str();
@@ -214,8 +220,8 @@ std::wstring hxlProjExportHtml_C::buildPage()
     out += L"];\r\n";
     writeStatements(out, head.statements);
     out += L"//]]>\r\n</script>\r\n</head>\r\n<body>\r\n";
-    writeCssRefs(out, body.cssRefs);
-    writeScriptRefs(out, body.scriptRefs);
+    writeRefs(out, body.cssRefs, true);
+    writeRefs(out, body.scriptRefs, false);
     if (!body.statements.empty())
     {
         out += L"<script type=\"text/javascript\">\r\n//<![CDATA[\r\n";
@@ -329,24 +335,8 @@ bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request)
         page.head.addScriptRef(request.libraryUrl + L"?file=api&oe=ISO-8859-1&v=2.140" +
                                    (request.keyText.IsEmpty() ? CString(L"&key=none") : request.keyText),
                                false);
-    page.head.addScriptRef(program + L"web/js/gmap/stbl/" + mapLanguageFile(request.languageIndex), true);
-    page.head.addScriptRef(filesName + L"/web/js/imgctrl/lytebox.js", false);
-    page.head.addScriptRef(filesName + L"/web/slider/js/range.js", false);
-    page.head.addScriptRef(filesName + L"/web/slider/js/timer.js", false);
-    page.head.addScriptRef(filesName + L"/web/slider/js/slider.js", false);
-    page.head.addScriptRef(program + L"web/js/gmap/obgmapview.js", true);
-    page.head.addCssRef(filesName + L"/web/js/imgctrl/lytebox.css", false);
-    page.head.addCssRef(filesName + L"/web/slider/css/luna/luna.css", false);
-    page.head.addCssRef(program + L"web/css/obgmapview.css", true);
-
-    std::wstring productPath = L"gvsProductPath = '";
-    appendJsStringBody(productPath, filesName.GetString());
-    page.head.addStatement(L"gvoInitOption", &option);
-    page.head.addStatement(CString(productPath + L"/';"), nullptr);
-    page.head.addStatement(L"gvnPoiType = 9;", nullptr);
-    page.head.addStatement(L"gvnLineType = 11;", nullptr);
-    if (request.chinaMap)
-        page.head.addStatement(L"gvbChinaMap = true;", nullptr);
+    addMapPageAssets(page.head, program, filesName + L"/", request.languageIndex);
+    addMapPageVariables(page.head, option, filesName + L"/", request.chinaMap);
     page.head.addStatement(L"gApJsCtrl = false;", nullptr);
     page.head.addStatement(L"window.onload = mapMain;", nullptr);
     page.body.addStatement(L"initLayout();", nullptr);

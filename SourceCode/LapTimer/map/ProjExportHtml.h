@@ -56,10 +56,17 @@ public:
     hxlHtmlSection_S body;
 
 private:
-    void writeCssRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs);
-    void writeScriptRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs);
+    void writeRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs, bool css);
     void writeStatements(std::wstring& out, const std::vector<hxlHtmlStatement_S>& statements);
 };
+
+// The page's own scripts and styles: the language table, the page script and its style embedded
+// from embedRoot, the image viewer and slider files referenced under refRoot (both ending in '/').
+void addMapPageAssets(hxlHtmlSection_S& head, const CString& embedRoot, const CString& refRoot, int languageIndex);
+// gvoInitOption, gvsProductPath (escaped into its quotes), gvnPoiType, gvnLineType and, for the
+// China map, gvbChinaMap.
+void addMapPageVariables(hxlHtmlSection_S& head, const zqJsonValue_C& option, const CString& productPath,
+                         bool chinaMap);
 
 // The whole text of an embedded file, its encoding from the byte-order mark (UTF-8 without one),
 // line ends kept; "<!-- can not open file! -->\r\n" when it cannot be read.

@@ -35,12 +35,13 @@ class CRecordingHost : public mapPageHost_V
 {
 public:
     bool hasBrowser() const override { return browser; }
-    void callJs(const CString& function, const std::vector<CString>& args) override
+    bool callJs(const CString& function, const std::vector<CString>& args) override
     {
         Call_S call{function.str(), {}};
         for (const CString& a : args)
             call.args.push_back(a.str());
         calls.push_back(call);
+        return true;
     }
     void navigate(const CString& url) override { navigations.push_back(url.str()); }
     bool loadHtml(const CString& html, const CString& path) override

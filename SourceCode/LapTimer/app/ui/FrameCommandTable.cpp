@@ -78,6 +78,8 @@ const FrameCommand_S kCommands[] = {
     ROW(kCmdConfigDevice, kTools, OnConfigDevice),
     ROW_IF(kCmdWiFiDevice, kTools, OnWiFiDevice, hasWlanInterface),
     ROW_IF(kCmdExportTracks, kTools, OnExportTracks, canExportTracks),
+    ROW_IF(kCmdTrackMap, kTools, OnTrackMap, canExportTracks),
+    ROW_IF(kCmdExportTracksHtml, kTools, OnExportTracksHtml, canExportTracks),
 
     ROW_IF(kCmdLogin, kPmj, OnLogin, canLogin),
     ROW_IF(kCmdLogout, kPmj, OnLogout, isLoggedIn),

@@ -119,6 +119,12 @@ public:
     // format's extension when none was typed) and the format (TrackExportFormat_E). Tests put a
     // scripted one in its place.
     std::function<bool(CString& path, int& format)> m_fnChooseTrackExportFile;
+    // "Track map..." (a modeless map of one chosen sport track) and "Export tracks as HTML
+    // page..." (MainFrameMapPage.cpp).
+    void OnTrackMap();
+    void OnExportTracksHtml();
+    // The save dialog of the HTML export: false when cancelled. Tests put a scripted one in its place.
+    std::function<bool(CString& path)> m_fnChooseHtmlExportFile;
 
     // The enable rules of the device and account commands, as the controllers decide them.
     bool canReadDeviceData() const { return deviceImport().canReadDeviceData(); }

@@ -15,6 +15,8 @@
 #include "InitSplashScreenWnd.h"
 #include "LangString.h"
 #include "LoadUnitSettings.h"
+#include "MapLanguage.h"
+#include "MapProjectExport.h"
 #include "MainFrame.h"
 #include "PDlgThread.h"
 #include "PrjCmdObj.h"
@@ -206,6 +208,9 @@ bool CcyclingApp::initInstance()
     installWxImageCodec();
     // The user project's GPS-file export entries reach the writers of the export layer.
     installProjectExports();
+    // The project commands' HTML export, and the user's language for the map pages.
+    installMapProjectExport();
+    setMapUiLanguageProvider([] { return static_cast<int>(getUserDefaultUiLanguage()); });
     m_startup.services() = sportStartupServices();
     m_startup.services().openProject = [this](const CString& folder) { return openProjectManager(folder); };
     m_startup.prepareConversion(ws);

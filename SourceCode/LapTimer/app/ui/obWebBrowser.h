@@ -52,6 +52,8 @@ public:
     void navigate(const CString& url) override { CIeWebBrowser::navigate(url); }
     // The owner is going: the window may still see events until it is deleted.
     void detach() { m_pOwner = nullptr; }
+    // A command that came some other way than a navigation; the owner hears it if still there.
+    void relayCommand(const CString& command) { onCommand(command); }
 
 protected:
     void onNavigateComplete(const CString& url) override

@@ -255,6 +255,8 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
             continue; // reads the logger and brings up its settings: ConfigGpsCommand_test
         if (handlerName == L"OnExportTracks")
             continue; // brings up its save dialog: ExportTracksUi_test
+        if (handlerName == L"OnTrackMap" || handlerName == L"OnExportTracksHtml")
+            continue; // the map window or the save dialog: MapFrameCommands_test
 
         if (std::set<std::wstring>{L"OnEditSession", L"OnViewInGoogleEarth", L"OnConfigDevice",
                                    L"OnWiFiDevice", L"OnOptions", L"OnExportSessions", L"OnDownloadAgps",
@@ -282,7 +284,7 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         else
             EXPECT_EQ(log.text(), L"[CMainFrame::" + name + L"] not available in this build\n") << c.id;
     }
-    EXPECT_EQ(ids.size(), 44u);
+    EXPECT_EQ(ids.size(), 46u);
 
     {
         // Without a web service the command says the server cannot be reached.

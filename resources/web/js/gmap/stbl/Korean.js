@@ -1,0 +1,2 @@
+// Texts of the map page.
+var gvoLang = { "zoomIn": "확대", "zoomOut": "축소" };

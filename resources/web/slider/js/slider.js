@@ -1,0 +1,1 @@
+// Kept for the pages that reference it; the map page script needs nothing from it.

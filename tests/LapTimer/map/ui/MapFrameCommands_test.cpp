@@ -1,0 +1,125 @@
+// "Track map..." and "Export tracks as HTML page..." in the real frame under Xvfb, by command id,
+// over one imported sport track.
+
+#include "MainFrame.h"
+
+#include "DlgTrackMap.h"
+#include "FrameCommands.h"
+#include "MapProjectExport.h"
+#include "SportProjMgr.h"
+#include "SportUser.h"
+#include "hxlLib.h"
+
+#include "../../sport/SportFixture.h"
+#include "support/Files.h"
+#include "support/ui/FrameFixture.h"
+#include "support/ui/ModalScript.h"
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+
+#include <filesystem>
+
+namespace
+{
+struct SportSide : sporttest::SportTest
+{
+    void TestBody() override {}
+};
+
+class MapFrameCommandsTest : public testenv::FrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, createPlaceholderPanel);
+        m_sport.SetUp();
+        installMapProjectExport();
+        setSportTrackMaker(createTrackFromLine);
+        m_out = testenv::makeTempDir("mapout");
+    }
+    void TearDown() override
+    {
+        prjCmdObj_C::setProjectExport(nullptr);
+        setSportTrackMaker(nullptr);
+        FrameFixture::TearDown();
+        CSportProjMgr::getInstance()->close();
+        m_sport.TearDown();
+        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
+            overrideLapPanel(slot, nullptr);
+    }
+    CSportTrack* importTrack()
+    {
+        const std::string name = sporttest::uniqueName("maptrack");
+        m_sport.makeTrackDb(name, sporttest::SportTest::samplePoints(12, 1700000000));
+        hxlDoc_C* db = CSportTrack::openTrackDb(CString(plat::utf8ToWide(name)));
+        utList_C lines;
+        if (!db || db->listLines(lines, nullptr, true) < 1)
+            return nullptr;
+        auto* line = static_cast<hxlLine_C*>(lines.headPosition()->item);
+        CSportUser* user = CSportProjMgr::getInstance()->createUser(L"Ann", true);
+        return createTrackFromLine(line, user, CString(plat::utf8ToWide(name)), 0, 0);
+    }
+    static CDlgTrackMap* openMapWindow()
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* dlg = dynamic_cast<CDlgTrackMap*>(w))
+                return dlg;
+        return nullptr;
+    }
+
+    SportSide m_sport;
+    std::string m_out;
+};
+} // namespace
+
+TEST_F(MapFrameCommandsTest, TrackMapShowsAnImportedTrack)
+{
+    ASSERT_TRUE(createFrame());
+    EXPECT_FALSE(commandEnabled(kCmdTrackMap));
+    CSportTrack* track = importTrack();
+    ASSERT_TRUE(track);
+    EXPECT_TRUE(commandEnabled(kCmdTrackMap));
+
+    sendCommand(kCmdTrackMap);
+    CDlgTrackMap* dlg = openMapWindow();
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->chooser()->GetCount(), 1u);
+    EXPECT_EQ(dlg->chooser()->GetSelection(), 0);
+    CMapPageCtrl& map = dlg->mapCtrl().map();
+    EXPECT_EQ(map.m_pTrack, track);
+    EXPECT_TRUE(map.m_enableLapAnalysis);
+    EXPECT_FALSE(map.m_enableEarthView);
+    EXPECT_FALSE(map.m_showOfflineBtn);
+    EXPECT_TRUE(std::filesystem::exists(plat::wideToUtf8(map.lastPagePath().str())));
+    dlg->Destroy();
+}
+
+TEST_F(MapFrameCommandsTest, HtmlExportWritesThePageAndItsFolder)
+{
+    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(importTrack());
+    // The program's page tree and logo, as the build puts them beside the program.
+    const std::filesystem::path resources = std::filesystem::path(LAPMIRA_SOURCE_DIR) / "resources";
+    const std::filesystem::path program(plat::wideToUtf8(getHxlLib().getProgramFolder().str()));
+    std::filesystem::copy(resources / "web", program / "web", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(resources / "kelvra_logo.png", program / "kelvra_logo.png");
+    const std::string target = m_out + "/My trip.htm";
+    m_pFrame->m_fnChooseHtmlExportFile = [&](CString& path) {
+        path = CString(plat::utf8ToWide(target));
+        return true;
+    };
+    {
+        testenv::ModalScript script;
+        sendCommand(kCmdExportTracksHtml);
+        EXPECT_TRUE(script.messages().empty());
+    }
+    const std::string page = testenv::readAll(target);
+    EXPECT_NE(page.find("var gvoaLines = [\r\n{'id':"), std::string::npos);
+    EXPECT_NE(page.find("gvsProductPath = 'My trip.files/';"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(m_out + "/My trip.files/web/js/gmap/obgmapview.js"));
+    EXPECT_TRUE(std::filesystem::exists(m_out + "/My trip.files/images/POI_other.png"));
+    EXPECT_TRUE(std::filesystem::exists(m_out + "/My trip.files/kelvra_logo.png"));
+}
