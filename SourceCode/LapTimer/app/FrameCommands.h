@@ -47,6 +47,9 @@ enum FrameCommandId_E : int
     kCmdDownloadAllSessions = 32997,
     // The map page and photo export's commands take 33600 to 33619.
     kCmdExportTracks = 33600,
+    kCmdAddPhotosFromFolder = 33617,
+    kCmdExportKmz = 33618,
+    kCmdViewProjectInGoogleEarth = 33619,
     // Handled by the application object, not the frame.
     kCmdAppAbout = 57664,
     kCmdAppExit = 57665,

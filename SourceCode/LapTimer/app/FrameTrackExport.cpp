@@ -54,6 +54,17 @@ const wchar_t* trackExportExtension(int format)
     return format >= 0 && format < kTrackExportFormatCount ? kExtensions[format] : L"";
 }
 
+std::vector<hxlLine_C*> allSportTrackLines()
+{
+    std::vector<hxlLine_C*> lines;
+    forEachSportTrack([&](CSportTrack* track) {
+        if (hxlLine_C* line = track->getLineObject())
+            lines.push_back(line);
+        return true;
+    });
+    return lines;
+}
+
 bool anySportTrackHasLine()
 {
     bool found = false;

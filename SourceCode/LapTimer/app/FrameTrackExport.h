@@ -6,6 +6,10 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <vector>
+
+class hxlLine_C;
+
 enum TrackExportFormat_E
 {
     kTrackExportGpx = 0,
@@ -22,6 +26,8 @@ enum TrackExportFormat_E
 CString trackExportFilter();
 // "gpx", "kml", ... for a name typed without one.
 const wchar_t* trackExportExtension(int format);
+// Every sport track's line (all users; tracks without one skipped), in user order.
+std::vector<hxlLine_C*> allSportTrackLines();
 // The enable rule: some sport track has a line.
 bool anySportTrackHasLine();
 // GPX 1.1 (no fields, tracks, every point), KML (tracks, no flags), NMEA, track point, PCX5 or

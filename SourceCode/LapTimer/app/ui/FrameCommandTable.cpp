@@ -78,6 +78,9 @@ const FrameCommand_S kCommands[] = {
     ROW(kCmdConfigDevice, kTools, OnConfigDevice),
     ROW_IF(kCmdWiFiDevice, kTools, OnWiFiDevice, hasWlanInterface),
     ROW_IF(kCmdExportTracks, kTools, OnExportTracks, canExportTracks),
+    ROW(kCmdAddPhotosFromFolder, kTools, OnAddPhotosFromFolder),
+    ROW(kCmdExportKmz, kTools, OnExportKmz),
+    ROW(kCmdViewProjectInGoogleEarth, kTools, OnViewProjectInGoogleEarth),
 
     ROW_IF(kCmdLogin, kPmj, OnLogin, canLogin),
     ROW_IF(kCmdLogout, kPmj, OnLogout, isLoggedIn),

@@ -16,6 +16,7 @@
 #include "MainFrame.h"
 #include "PDlgThread.h"
 #include "PrjCmdObj.h"
+#include "PhotoProjectExport.h"
 #include "ProjectExports.h"
 #include "Restart.h"
 #include "SelIgnoreGridListWnd.h"
@@ -202,6 +203,8 @@ bool CcyclingApp::initInstance()
     installWxImageCodec();
     // The user project's GPS-file export entries reach the writers of the export layer.
     installProjectExports();
+    // The project commands' photos and KMZ package.
+    installPhotoProjectExport();
     m_startup.services() = sportStartupServices();
     m_startup.services().openProject = [this](const CString& folder) { return openProjectManager(folder); };
     m_startup.prepareConversion(ws);

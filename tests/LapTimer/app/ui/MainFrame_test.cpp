@@ -255,6 +255,9 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
             continue; // reads the logger and brings up its settings: ConfigGpsCommand_test
         if (handlerName == L"OnExportTracks")
             continue; // brings up its save dialog: ExportTracksUi_test
+        if (handlerName == L"OnAddPhotosFromFolder" || handlerName == L"OnExportKmz" ||
+            handlerName == L"OnViewProjectInGoogleEarth")
+            continue; // folder and save dialogs, the viewer: PhotoCommandsUi_test
 
         if (std::set<std::wstring>{L"OnEditSession", L"OnViewInGoogleEarth", L"OnConfigDevice",
                                    L"OnWiFiDevice", L"OnOptions", L"OnExportSessions", L"OnDownloadAgps",
@@ -281,7 +284,7 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         else
             EXPECT_EQ(log.text(), L"[CMainFrame::" + name + L"] not available in this build\n") << c.id;
     }
-    EXPECT_EQ(ids.size(), 44u);
+    EXPECT_EQ(ids.size(), 47u);
 
     {
         testenv::DebugLogCapture log;
