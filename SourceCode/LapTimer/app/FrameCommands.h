@@ -49,6 +49,9 @@ enum FrameCommandId_E : int
     kCmdExportTracks = 33600,
     kCmdTrackMap = 33602,
     kCmdExportTracksHtml = 33603,
+    kCmdAddPhotosFromFolder = 33617,
+    kCmdExportKmz = 33618,
+    kCmdViewProjectInGoogleEarth = 33619,
     // Handled by the application object, not the frame.
     kCmdAppAbout = 57664,
     kCmdAppExit = 57665,

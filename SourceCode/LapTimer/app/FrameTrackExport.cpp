@@ -69,6 +69,17 @@ std::vector<CSportTrack*> sportTracksWithLine()
     return tracks;
 }
 
+std::vector<hxlLine_C*> allSportTrackLines()
+{
+    std::vector<hxlLine_C*> lines;
+    forEachSportTrack([&](CSportTrack* track) {
+        if (hxlLine_C* line = track->getLineObject())
+            lines.push_back(line);
+        return true;
+    });
+    return lines;
+}
+
 bool anySportTrackHasLine()
 {
     bool found = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CSportTrack;
+class hxlLine_C;
 
 enum TrackExportFormat_E
 {
@@ -29,6 +30,8 @@ std::vector<CSportTrack*> sportTracksWithLine();
 CString trackExportFilter();
 // "gpx", "kml", ... for a name typed without one.
 const wchar_t* trackExportExtension(int format);
+// Every sport track's line (all users; tracks without one skipped), in user order.
+std::vector<hxlLine_C*> allSportTrackLines();
 // The enable rule: some sport track has a line.
 bool anySportTrackHasLine();
 // GPX 1.1 (no fields, tracks, every point), KML (tracks, no flags), NMEA, track point, PCX5 or

@@ -1,5 +1,6 @@
 #include "MapProjectExport.h"
 
+#include "KmzPackager.h"
 #include "MapLanguage.h"
 #include "MapPageOptions.h"
 #include "PhotoManager.h"
@@ -8,22 +9,6 @@
 #include "hxlLib.h"
 
 #include "utList.h"
-
-void* CMapProjectExport::findPhoto(const CString& path)
-{
-    return CPhotoManager::getInstance().findPhoto(path);
-}
-
-bool CMapProjectExport::exportKmz(int, int, int)
-{
-    return false;
-}
-
-bool CMapProjectExport::packKmzForTracks(const CString&, const std::vector<hxlLine_C*>&, const std::vector<void*>&,
-                                         int, const std::function<bool(int, const CString&)>&)
-{
-    return false;
-}
 
 bool CMapProjectExport::exportProjectHtml(const CString& pageUrl, const CString& fileName, const CString& prefix,
                                           const std::vector<hxlLine_C*>& lines, const std::vector<void*>& photos,
@@ -50,6 +35,6 @@ bool CMapProjectExport::exportProjectHtml(const CString& pageUrl, const CString&
 
 void installMapProjectExport()
 {
-    static CMapProjectExport exporter;
+    static CMapProjectExport exporter(CPhotoManager::getInstance(), CKmzPackager::getInstance());
     prjCmdObj_C::setProjectExport(&exporter);
 }

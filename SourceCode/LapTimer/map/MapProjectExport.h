@@ -1,18 +1,16 @@
 #pragma once
-// The map side of the project commands' export hook: the project HTML export with the
-// program's folder, options and the photo manager's photos. The KMZ members are not the map's:
-// they report failure until the photo export provides them.
+// The project commands' export hook with the map's part added: the project HTML export with the
+// program's folder, options and the photo manager's photos; photos and the KMZ package stay the
+// photo export's.
 
-#include "PrjCmdObj.h"
+#include "PhotoProjectExport.h"
 
-class CMapProjectExport : public projectExport_V
+class CMapProjectExport : public CPhotoProjectExport
 {
 public:
-    void* findPhoto(const CString& path) override;
-    bool exportKmz(int a, int b, int c) override;
-    bool packKmzForTracks(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
-                          const std::vector<void*>& photos, int photoSize,
-                          const std::function<bool(int, const CString&)>& progress) override;
+    CMapProjectExport(CPhotoManager& manager, CKmzPackager& packager) : CPhotoProjectExport(manager, packager)
+    {
+    }
     bool exportProjectHtml(const CString& pageUrl, const CString& fileName, const CString& prefix,
                            const std::vector<hxlLine_C*>& lines, const std::vector<void*>& photos,
                            int photoSize) override;

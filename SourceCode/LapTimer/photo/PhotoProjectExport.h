@@ -19,7 +19,7 @@ public:
     bool packKmzForTracks(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
                           const std::vector<void*>& photos, int photoSize,
                           const std::function<bool(int, const CString&)>& progress) override;
-    // The project's HTML export belongs to the map page; not here.
+    // The project's HTML export belongs to the map page (CMapProjectExport); not here.
     bool exportProjectHtml(const CString&, const CString&, const CString&, const std::vector<hxlLine_C*>&,
                            const std::vector<void*>&, int) override
     {

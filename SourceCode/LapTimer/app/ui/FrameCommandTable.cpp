@@ -80,6 +80,9 @@ const FrameCommand_S kCommands[] = {
     ROW_IF(kCmdExportTracks, kTools, OnExportTracks, canExportTracks),
     ROW_IF(kCmdTrackMap, kTools, OnTrackMap, canExportTracks),
     ROW_IF(kCmdExportTracksHtml, kTools, OnExportTracksHtml, canExportTracks),
+    ROW(kCmdAddPhotosFromFolder, kTools, OnAddPhotosFromFolder),
+    ROW(kCmdExportKmz, kTools, OnExportKmz),
+    ROW(kCmdViewProjectInGoogleEarth, kTools, OnViewProjectInGoogleEarth),
 
     ROW_IF(kCmdLogin, kPmj, OnLogin, canLogin),
     ROW_IF(kCmdLogout, kPmj, OnLogout, isLoggedIn),

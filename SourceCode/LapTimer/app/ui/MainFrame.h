@@ -125,6 +125,13 @@ public:
     void OnExportTracksHtml();
     // The save dialog of the HTML export: false when cancelled. Tests put a scripted one in its place.
     std::function<bool(CString& path)> m_fnChooseHtmlExportFile;
+    // The photo and package commands (MainFramePhotos.cpp). Their folder and save dialogs: false
+    // when cancelled; tests put scripted ones in.
+    void OnAddPhotosFromFolder();
+    void OnExportKmz();
+    void OnViewProjectInGoogleEarth();
+    std::function<bool(CString& folder)> m_fnChoosePhotoFolder;
+    std::function<bool(CString& path)> m_fnChooseKmzFile;
 
     // The enable rules of the device and account commands, as the controllers decide them.
     bool canReadDeviceData() const { return deviceImport().canReadDeviceData(); }

@@ -208,7 +208,8 @@ bool CcyclingApp::initInstance()
     installWxImageCodec();
     // The user project's GPS-file export entries reach the writers of the export layer.
     installProjectExports();
-    // The project commands' HTML export, and the user's language for the map pages.
+    // The project commands' photos, KMZ package and HTML export, and the user's language for the
+    // map pages.
     installMapProjectExport();
     setMapUiLanguageProvider([] { return static_cast<int>(getUserDefaultUiLanguage()); });
     m_startup.services() = sportStartupServices();

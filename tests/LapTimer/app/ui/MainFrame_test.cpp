@@ -257,6 +257,9 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
             continue; // brings up its save dialog: ExportTracksUi_test
         if (handlerName == L"OnTrackMap" || handlerName == L"OnExportTracksHtml")
             continue; // the map window or the save dialog: MapFrameCommands_test
+        if (handlerName == L"OnAddPhotosFromFolder" || handlerName == L"OnExportKmz" ||
+            handlerName == L"OnViewProjectInGoogleEarth")
+            continue; // folder and save dialogs, the viewer: PhotoCommandsUi_test
 
         if (std::set<std::wstring>{L"OnEditSession", L"OnViewInGoogleEarth", L"OnConfigDevice",
                                    L"OnWiFiDevice", L"OnOptions", L"OnExportSessions", L"OnDownloadAgps",
@@ -284,7 +287,7 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
         else
             EXPECT_EQ(log.text(), L"[CMainFrame::" + name + L"] not available in this build\n") << c.id;
     }
-    EXPECT_EQ(ids.size(), 46u);
+    EXPECT_EQ(ids.size(), 49u);
 
     {
         // Without a web service the command says the server cannot be reached.

@@ -1,0 +1,83 @@
+// The frame's photo and package commands: the folder and save dialogs and the progress window
+// here, the work in FramePhotoCommands.
+
+#include "MainFrame.h"
+
+#include "FrameCommands.h"
+#include "FramePhotoCommands.h"
+#include "LangString.h"
+#include "PDlgThread.h"
+#include "PhotoManager.h"
+
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+namespace
+{
+CString commandText(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+bool choosePhotoFolder(wxWindow* parent, CString& folder)
+{
+    wxDirDialog dlg(parent, wxString(commandText(kCmdAddPhotosFromFolder).str()), wxEmptyString,
+                    wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dlg.ShowModal() != wxID_OK)
+        return false;
+    folder = CString(dlg.GetPath().ToStdWstring());
+    return true;
+}
+
+bool chooseKmzFile(wxWindow* parent, CString& path)
+{
+    wxFileDialog dlg(parent, wxString(commandText(kCmdExportKmz).str()), wxEmptyString, wxEmptyString,
+                     wxString(kmzExportFilter().str()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dlg.ShowModal() != wxID_OK)
+        return false;
+    wxFileName name(dlg.GetPath());
+    if (!name.HasExt())
+        name.SetExt(L"kmz");
+    path = CString(name.GetFullPath().ToStdWstring());
+    return true;
+}
+} // namespace
+
+void CMainFrame::OnAddPhotosFromFolder()
+{
+    CString folder;
+    const bool chosen = m_fnChoosePhotoFolder ? m_fnChoosePhotoFolder(folder) : choosePhotoFolder(this, folder);
+    if (!chosen)
+        return;
+    CPDlgThread window;
+    window.setCaption(commandText(kCmdAddPhotosFromFolder));
+    window.run([&] {
+        return addPhotosFromFolder(CPhotoManager::getInstance(), folder, [&](int percent, const CString& text) {
+            window.setText(1, text);
+            window.setPos(percent);
+            return !window.isCancelled();
+        });
+    });
+    window.close();
+    // The geotagging makes place marks in the project: on the GUI thread, after the worker.
+    requestPhotoGeotagging();
+}
+
+void CMainFrame::OnExportKmz()
+{
+    CString path;
+    const bool chosen = m_fnChooseKmzFile ? m_fnChooseKmzFile(path) : chooseKmzFile(this, path);
+    if (!chosen)
+        return;
+    runKmzExport(CPhotoManager::getInstance(), path);
+}
+
+void CMainFrame::OnViewProjectInGoogleEarth()
+{
+    wxBusyCursor wait;
+    runViewInGoogleEarth();
+}
