@@ -9,7 +9,7 @@
 #include "GuiServices.h"
 #include "TcpSocketConnect.h"
 #include "WiFiListCtrl.h"
-#include "WifiPageRules.h"
+#include "WifiDeviceSnapshot.h"
 #include "WxText.h"
 
 #include <wx/bitmap.h>
@@ -220,17 +220,7 @@ void CDlgWiFiConnect::startLink(const CString& ssid, const CString& passPhrase, 
             if (join && m_wlan.connect(ssid, passPhrase) != 1)
                 return 0;
             getDevClock().sleepMs(kJoinSettleMs);
-            if (m_client.socketConnect() != 1)
-                return 0;
-            Snapshot_S snapshot;
-            m_client.queryDevInfo(snapshot.info);
-            m_client.setFirmwareVersion(CWifiPageRules::infoString(snapshot.info, kWifiInfoFirmware));
-            if (CWifiPageRules::passesNameGate(snapshot.info))
-                snapshot.name = m_client.queryDevName();
-            for (int kind : {0, 1})
-                m_client.querySessionList(kind, snapshot.names[kind], &snapshot.summaries[kind]);
-            m_snapshot = std::move(snapshot);
-            return 1;
+            return retrieveWifiDevice(m_client, m_snapshot) ? 1 : 0;
         },
         [this, ssid](int connected) { CallAfter([this, connected, ssid] { linkDone(connected, ssid); }); });
 }
@@ -252,7 +242,7 @@ void CDlgWiFiConnect::linkDone(int connected, const CString& ssid)
 
 void CDlgWiFiConnect::applySnapshot()
 {
-    const Snapshot_S& device = m_snapshot;
+    const WifiDeviceSnapshot_S& device = m_snapshot;
     m_pSession->setDeviceInfo(device.info);
     m_pTrack->setDeviceInfo(device.info);
     m_pFirmware->setDeviceInfo(device.info);

@@ -5,6 +5,7 @@
 // pages show. Joining, connecting and reading run on the window's worker; the pages are filled
 // on the GUI thread. While a page transfers, the whole window is disabled.
 
+#include "WifiDeviceSnapshot.h"
 #include "WifiPageWorker.h"
 #include "WlanManager.h"
 
@@ -68,15 +69,6 @@ public:
     CDlgWiFiDevInfo* infoPage() const { return m_pInfo; }
 
 private:
-    // What the worker read from a connected device.
-    struct Snapshot_S
-    {
-        std::vector<CString> info;
-        CString name;
-        std::vector<CString> names[2];
-        std::vector<CString> summaries[2];
-    };
-
     void onListClick(wxMouseEvent& event);
     void joinDone(int joined, const CString& ssid);
     void startLink(const CString& ssid, const CString& passPhrase, bool join);
@@ -92,7 +84,7 @@ private:
     CString m_strConnectedSsid;
     bool m_bPasswordOpen = false;
     // Written by the worker before it delivers; read after the join.
-    Snapshot_S m_snapshot;
+    WifiDeviceSnapshot_S m_snapshot;
 
     CWiFiListCtrl* m_pList = nullptr;
     wxNotebook* m_pTabs = nullptr;
