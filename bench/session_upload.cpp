@@ -1,9 +1,10 @@
 // The session upload: CWebApiClient::uploadSession of a 30 MB point store and a 5 MB analysis
 // copy to a loopback HTTP server in this program, next to a plain libcurl multipart POST of the
 // same two files and the same summary to the same server. The server counts the bytes of each
-// file part (and keeps none of them), so both must deliver every byte. Counters: seconds of
-// each, their ratio (targets: under 1 s, within 1.5 times of the plain POST) and the peak memory
-// growth of the upload (target: under 8 MB: the files are streamed, never held).
+// file part (and keeps none of them), so both must deliver every byte. Counters: the mean seconds
+// of each, the ratio of their totals (targets: under 1 s, within 1.5 times of the plain POST) and
+// the largest peak memory growth of an upload (target: under 8 MB: the files are streamed, never
+// held).
 
 #include "SessionTransfer.h"
 #include "UserInfoDb.h"
@@ -20,6 +21,7 @@
 #include <httplib.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -158,6 +160,10 @@ void BM_UploadSessionAgainstPlainPost(benchmark::State& state)
     row.sName = L"Track";
     const std::string vals = plat::wideToUtf8(uploadVals(row, {}, L""));
 
+    // Totals over the iterations: one iteration's pair is at the mercy of the machine's load.
+    double ownTotal = 0;
+    double plainTotal = 0;
+    double worstGrowthMb = 0;
     for (auto _ : state)
     {
         auto t0 = std::chrono::steady_clock::now();
@@ -188,14 +194,22 @@ void BM_UploadSessionAgainstPlainPost(benchmark::State& state)
             break;
         }
         const double growthMb = before < 0 || peak < 0 ? -1 : double(peak - before) / 1024.0;
-        state.counters["own_s"] = ownSeconds;
-        state.counters["plain_s"] = plainSeconds;
-        state.counters["ratio_own_to_plain"] = ownSeconds / plainSeconds;
-        state.counters["peak_growth_MB"] = growthMb;
-        state.counters["meets_targets"] =
-            ownSeconds < 1.0 && ownSeconds / plainSeconds <= 1.5 && growthMb >= 0 && growthMb < 8 ? 1 : 0;
+        ownTotal += ownSeconds;
+        plainTotal += plainSeconds;
+        worstGrowthMb = growthMb < 0 || worstGrowthMb < 0 ? -1 : std::max(worstGrowthMb, growthMb);
+    }
+    if (state.iterations() > 0 && plainTotal > 0)
+    {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["own_s"] = ownTotal / n;
+        state.counters["plain_s"] = plainTotal / n;
+        state.counters["ratio_own_to_plain"] = ownTotal / plainTotal;
+        state.counters["peak_growth_MB"] = worstGrowthMb;
+        const bool meets =
+            ownTotal / n < 1.0 && ownTotal / plainTotal <= 1.5 && worstGrowthMb >= 0 && worstGrowthMb < 8;
+        state.counters["meets_targets"] = meets ? 1 : 0;
     }
     CRegistrySetting::g_SetWebServiceUrl(L"");
 }
-BENCHMARK(BM_UploadSessionAgainstPlainPost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_UploadSessionAgainstPlainPost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 } // namespace
