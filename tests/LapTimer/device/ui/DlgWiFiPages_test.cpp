@@ -77,7 +77,8 @@ protected:
     }
     void TearDown() override
     {
-        m_pFrame->Destroy();
+        // At once: the pages use the client, which goes with the fixture.
+        delete m_pFrame;
         m_pClient.reset();
     }
 

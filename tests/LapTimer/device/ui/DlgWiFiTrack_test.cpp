@@ -70,7 +70,8 @@ protected:
     }
     void TearDown() override
     {
-        m_pFrame->Destroy();
+        // At once: the pages use the client, which goes with the fixture.
+        delete m_pFrame;
         CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
     }
 
