@@ -181,10 +181,11 @@ void hxlProjExportHtml_C::writeStatements(std::wstring& out, const std::vector<h
 std::wstring hxlProjExportHtml_C::buildPage()
 {
     std::wstring out;
-    out += L"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
-           L"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\r\n"
+    // No XHTML doctype or namespace: browsers that take a local file's type from its content would
+    // read the page as XML, and its scripts ("<", "&&") and bare meta tags stop such a page dead.
+    out += L"<!DOCTYPE html>\r\n"
            L"<!-- saved from url=(0014)about:internet -->\r\n"
-           L"<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:v=\"urn:schemas-microsoft-com:vml\">\r\n"
+           L"<html>\r\n"
            L"<head>\r\n"
            L"<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/>\r\n"
            L"<meta http-equiv=\"X-UA-Compatible\" content=\"IE=11,chrome=1\">\r\n"
