@@ -1,5 +1,6 @@
 #include "MapPageCtrl.h"
 
+#include "DebugLog.h"
 #include "LangString.h"
 #include "MapLanguage.h"
 #include "MapPageOptions.h"
@@ -277,6 +278,7 @@ void CMapPageCtrl::buildMapPage()
         page.head.addCssRef(search + L"/uds/solutions/localsearch/gmlocalsearch.css", false);
     }
     addMapPageAssets(page.head, root, root, getMapLanguageIndex());
+    const CString mainScript = root + kMapPageScript;
     addMapPageVariables(page.head, option, root, settings.chinaMap != 0);
     page.head.addStatement(L"gApJsCtrl = true;", nullptr);
     if (m_nEngineKind == 0)
@@ -286,11 +288,22 @@ void CMapPageCtrl::buildMapPage()
     page.head.addStatement(L"window.onload = function() { try { initLayout(); mapMain(); } catch(e){ "
                            L"if(gEchoError){expose(e, 'popup');} } };",
                            nullptr);
-    if (page.exportFile())
+    if (!page.exportFile())
+        return;
+    bool dead = false;
+    for (const CString& missing : page.missingFiles())
     {
-        m_lastPage = path;
-        m_host.navigate(L"file://" + path);
+        writeDebugLog(L"[CMapPageCtrl] the map page could not embed " + missing + L"\n");
+        dead = dead || missing == mainScript;
     }
+    // Without its script the page would stay empty: the failure page offers a reload instead.
+    if (dead)
+    {
+        showLoadFailedPage();
+        return;
+    }
+    m_lastPage = path;
+    m_host.navigate(L"file://" + path);
 }
 
 void CMapPageCtrl::showStartPage()

@@ -80,13 +80,13 @@ void hxlHtmlSection_S::clear()
     html.clear();
 }
 
-void appendFileText(std::wstring& out, const CString& path)
+bool appendFileText(std::wstring& out, const CString& path)
 {
     std::ifstream in(fsPath(path), std::ios::binary);
     if (!in)
     {
         out += L"<!-- can not open file! -->\r\n";
-        return;
+        return false;
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
@@ -95,6 +95,7 @@ void appendFileText(std::wstring& out, const CString& path)
         out += plat::utf8ToWide(std::string_view(bytes).substr(3));
     else
         out += plat::utf8ToWide(bytes);
+    return true;
 }
 
 void addMapPageAssets(hxlHtmlSection_S& head, const CString& embedRoot, const CString& refRoot, int languageIndex)
@@ -104,7 +105,7 @@ void addMapPageAssets(hxlHtmlSection_S& head, const CString& embedRoot, const CS
     head.addScriptRef(refRoot + L"web/slider/js/range.js", false);
     head.addScriptRef(refRoot + L"web/slider/js/timer.js", false);
     head.addScriptRef(refRoot + L"web/slider/js/slider.js", false);
-    head.addScriptRef(embedRoot + L"web/js/gmap/obgmapview.js", true);
+    head.addScriptRef(embedRoot + kMapPageScript, true);
     head.addCssRef(refRoot + L"web/js/imgctrl/lytebox.css", false);
     head.addCssRef(refRoot + L"web/slider/css/luna/luna.css", false);
     head.addCssRef(embedRoot + L"web/css/obgmapview.css", true);
@@ -156,7 +157,8 @@ void hxlProjExportHtml_C::writeRefs(std::wstring& out, const std::vector<hxlHtml
             out += (css ? L"<!-- embedded CSS file from \"" : L"<!-- embedded JSS file from \"") + path +
                    L"\" -->\r\n<!-- START HERE -->\r\n";
             out += css ? L"<style type=\"text/css\">  \r\n" : L"<script  type=\"text/javascript\">\r\n";
-            appendFileText(out, ref.path);
+            if (!appendFileText(out, ref.path))
+                m_missing.push_back(ref.path);
             out += css ? L"</style> \r\n" : L"</script>\r\n";
             out += L"<!-- END HERE -->\r\n";
         }
@@ -180,11 +182,13 @@ void hxlProjExportHtml_C::writeStatements(std::wstring& out, const std::vector<h
 
 std::wstring hxlProjExportHtml_C::buildPage()
 {
+    m_missing.clear();
     std::wstring out;
-    out += L"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
-           L"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\r\n"
+    // No XHTML doctype or namespace: browsers that take a local file's type from its content would
+    // read the page as XML, and its scripts ("<", "&&") and bare meta tags stop such a page dead.
+    out += L"<!DOCTYPE html>\r\n"
            L"<!-- saved from url=(0014)about:internet -->\r\n"
-           L"<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:v=\"urn:schemas-microsoft-com:vml\">\r\n"
+           L"<html>\r\n"
            L"<head>\r\n"
            L"<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/>\r\n"
            L"<meta http-equiv=\"X-UA-Compatible\" content=\"IE=11,chrome=1\">\r\n"

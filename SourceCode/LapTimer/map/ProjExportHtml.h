@@ -51,6 +51,8 @@ public:
     // Builds the page and saves it to the settings' output path, UTF-8 with a byte-order mark.
     bool exportFile() override;
     std::wstring buildPage();
+    // The embedded files the last page could not read (each left a comment in its place).
+    const std::vector<CString>& missingFiles() const { return m_missing; }
 
     hxlHtmlSection_S head;
     hxlHtmlSection_S body;
@@ -58,7 +60,12 @@ public:
 private:
     void writeRefs(std::wstring& out, const std::vector<hxlHtmlFileRef_S>& refs, bool css);
     void writeStatements(std::wstring& out, const std::vector<hxlHtmlStatement_S>& statements);
+
+    std::vector<CString> m_missing;
 };
+
+// The page script within the program folder: a page without it stays empty.
+inline constexpr wchar_t kMapPageScript[] = L"web/js/gmap/obgmapview.js";
 
 // The page's own scripts and styles: the language table, the page script and its style embedded
 // from embedRoot, the image viewer and slider files referenced under refRoot (both ending in '/').
@@ -69,8 +76,8 @@ void addMapPageVariables(hxlHtmlSection_S& head, const zqJsonValue_C& option, co
                          bool chinaMap);
 
 // The whole text of an embedded file, its encoding from the byte-order mark (UTF-8 without one),
-// line ends kept; "<!-- can not open file! -->\r\n" when it cannot be read.
-void appendFileText(std::wstring& out, const CString& path);
+// line ends kept; "<!-- can not open file! -->\r\n" and false when it cannot be read.
+bool appendFileText(std::wstring& out, const CString& path);
 
 // A files-folder prefix must be a plain name: not empty, no separator, not "." or "..".
 bool isPlainPrefix(const CString& prefix);

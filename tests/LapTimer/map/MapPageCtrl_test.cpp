@@ -79,7 +79,10 @@ struct MapPageCtrlTest : SportTest
         installSportLapAnalysis();
         setSportTrackMaker(createTrackFromLine);
         resetMapPageNumbers();
-        ctrl.m_programFolder = CString(plat::utf8ToWide(testenv::makeTempDir("program")));
+        program = testenv::makeTempDir("program");
+        std::filesystem::create_directories(program + "/web/js/gmap");
+        std::ofstream(program + "/web/js/gmap/obgmapview.js") << "function initLayout() {}\n";
+        ctrl.m_programFolder = CString(plat::utf8ToWide(program));
     }
     void TearDown() override
     {
@@ -112,6 +115,7 @@ struct MapPageCtrlTest : SportTest
         return std::filesystem::path(plat::wideToUtf8(ctrl.lastPagePath().str())).filename().wstring();
     }
 
+    std::string program;
     CRecordingHost host;
     CMapPageCtrl ctrl{host, 0};
 };
@@ -296,4 +300,20 @@ TEST_F(MapPageCtrlTest, PageNamesCycleAndAReadyPageWritesNone)
     ctrl.zoomTo(zqGeoPoint_C(0, 0), 3);
     ASSERT_EQ(host.calls.size(), 1u);
     EXPECT_EQ(host.calls[0].args, (std::vector<std::wstring>{L"0.00000000", L"0.00000000", L"3"}));
+}
+
+TEST_F(MapPageCtrlTest, APageWithoutItsScriptGivesWayToTheFailurePage)
+{
+    std::filesystem::remove(program + "/web/js/gmap/obgmapview.js");
+    ctrl.resetPage();
+    ASSERT_EQ(host.navigations.size(), 1u);
+    EXPECT_EQ(pageName(), L"FailConnectGoogleMapTemp0.htm");
+    EXPECT_FALSE(ctrl.m_pageReady);
+
+    // A missing style or language table only costs looks: the map page is shown.
+    std::filesystem::create_directories(program + "/web/js/gmap");
+    std::ofstream(program + "/web/js/gmap/obgmapview.js") << "function initLayout() {}\n";
+    ctrl.resetPage();
+    EXPECT_EQ(pageName(), L"GoogleMapTempFile1.htm");
+    EXPECT_EQ(host.navigations.back(), L"file://" + ctrl.lastPagePath().str());
 }

@@ -11,6 +11,8 @@
 #include "SportUser.h"
 #include "WebPage.h"
 #include "hxlPOI.h"
+#include "hxlType.h"
+#include "hxlViaPoint.h"
 #include "zqGeoBox.h"
 
 #include "support/ui/UiPump.h"
@@ -56,9 +58,7 @@ struct MapCtrlUiTest : SportTest
         SportTest::SetUp();
         installSportLapAnalysis();
         setSportTrackMaker(createTrackFromLine);
-        const std::string program = testenv::makeTempDir("program");
-        std::filesystem::create_directories(program + "/web/js/gmap");
-        std::ofstream(program + "/web/js/gmap/obgmapview.js") << kStubScript;
+        const std::string program = programFolder();
         frame = new wxFrame(nullptr, wxID_ANY, L"map", wxDefaultPosition, wxSize(800, 600));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         frame->SetSizer(sizer);
@@ -70,6 +70,14 @@ struct MapCtrlUiTest : SportTest
         sizer->Add(browser, 1, wxEXPAND);
         frame->Show();
         frame->Layout();
+    }
+    // A program folder whose page script is the stand-in above.
+    virtual std::string programFolder()
+    {
+        const std::string program = testenv::makeTempDir("program");
+        std::filesystem::create_directories(program + "/web/js/gmap");
+        std::ofstream(program + "/web/js/gmap/obgmapview.js") << kStubScript;
+        return program;
     }
     void TearDown() override
     {
@@ -95,12 +103,13 @@ struct MapCtrlUiTest : SportTest
     {
         return pumpUntil([&] { return calls().find(part) != std::wstring::npos; }, 30s);
     }
-    CSportTrack* userTrack(const wchar_t* lineName)
+    CSportTrack* userTrack(const wchar_t* lineName, int points = 30)
     {
         CSportUser* user = CSportProjMgr::getInstance()->createUser(L"Rider", true);
         const std::string name = uniqueName("mapui");
-        makeTrackDb(name, samplePoints(30));
+        makeTrackDb(name, samplePoints(points));
         hxlDoc_C* db = CSportTrack::openTrackDb(CString(plat::utf8ToWide(name)));
+        trackDoc = db;
         utList_C lines;
         EXPECT_TRUE(db && db->listLines(lines, nullptr, true) == 1);
         auto* line = static_cast<hxlLine_C*>(lines.headPosition()->item);
@@ -108,6 +117,7 @@ struct MapCtrlUiTest : SportTest
         return createTrackFromLine(line, user, CString(plat::utf8ToWide(name)), 1, 0);
     }
 
+    hxlDoc_C* trackDoc = nullptr; // of the last userTrack
     wxFrame* frame = nullptr;
     std::unique_ptr<CGoogleMapHtmlCtrl> ctrl;
     obWebBrowser::CIeWebCtrl* browser = nullptr;
@@ -195,4 +205,53 @@ TEST_F(MapCtrlUiTest, FailurePageButtonsReachTheControlAndForeignPagesDoNot)
     server.stop();
     thread.join();
     (void)failPage;
+}
+
+namespace
+{
+// The program's own page tree, as the build puts it beside the program.
+struct ShippedMapUiTest : MapCtrlUiTest
+{
+    std::string programFolder() override
+    {
+        return (std::filesystem::path(LAPMIRA_SOURCE_DIR) / "resources").string();
+    }
+    void SetUp() override
+    {
+        MapCtrlUiTest::SetUp();
+        // Errors of the page's scripts, kept where the test can read them.
+        browser->webView()->AddUserScript(
+            L"window.pageErrors = []; window.addEventListener('error', function (e) {"
+            L" pageErrors.push(e.message + ' @' + e.filename + ':' + e.lineno); });",
+            wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    }
+    std::wstring run(const wchar_t* script)
+    {
+        CString out;
+        CString error;
+        EXPECT_TRUE(CWebPage::runScript(browser->webView(), script, out, error)) << error.str();
+        return out.str();
+    }
+};
+} // namespace
+
+// The page the program writes must be read as HTML: read as XHTML, its script never starts.
+TEST_F(ShippedMapUiTest, ThreePointTrackDrawsItsLineAndPoints)
+{
+    CSportTrack* track = userTrack(L"Ring", 3);
+    hxlLine_C* line = track->getLineObject();
+    hxlDoc_C* doc = trackDoc;
+    hxlType_C* type = hxlType_C::Create(doc, L"Place", L"", nullptr, nullptr, 9, true);
+    for (double lon : {8.0, 8.0002})
+    {
+        hxlPOI_C* poi =
+            hxlCreatePOI(doc, L"Stop", type, zqIntPoint_C(0, 0), zqGeoPoint_C(lon, 47.0001, 0), nullptr, false);
+        ASSERT_TRUE(poi && hxlInsertViaPoint(doc, line, L"Stop", poi, nullptr, nullptr, 0));
+    }
+    CMapPageCtrl& map = ctrl->map();
+    map.setTrack(track);
+    ASSERT_TRUE(pumpUntil([&] { return map.m_pageReady; }, 30s)) << run(L"JSON.stringify(window.pageErrors)");
+    EXPECT_TRUE(pumpUntil([&] { return run(L"obgDrawnCounts()") == L"{\"lines\":1,\"pois\":2}"; }, 30s))
+        << run(L"obgDrawnCounts()");
+    EXPECT_EQ(run(L"JSON.stringify(window.pageErrors)"), L"[]");
 }

@@ -14,6 +14,8 @@
 #include "support/Files.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+#include "WebPage.h"
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
@@ -122,4 +124,27 @@ TEST_F(MapFrameCommandsTest, HtmlExportWritesThePageAndItsFolder)
     EXPECT_TRUE(std::filesystem::exists(m_out + "/My trip.files/web/js/gmap/obgmapview.js"));
     EXPECT_TRUE(std::filesystem::exists(m_out + "/My trip.files/images/POI_other.png"));
     EXPECT_TRUE(std::filesystem::exists(m_out + "/My trip.files/kelvra_logo.png"));
+}
+
+TEST_F(MapFrameCommandsTest, TrackMapDrawsTheTrackWithTheProgramsPageScript)
+{
+    const std::filesystem::path program(plat::wideToUtf8(getHxlLib().getProgramFolder().str()));
+    std::filesystem::copy(std::filesystem::path(LAPMIRA_SOURCE_DIR) / "resources" / "web", program / "web",
+                          std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(importTrack());
+    sendCommand(kCmdTrackMap);
+    CDlgTrackMap* dlg = openMapWindow();
+    ASSERT_TRUE(dlg);
+    CMapPageCtrl& map = dlg->mapCtrl().map();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return map.m_pageReady; }, std::chrono::seconds(30)));
+    const auto drawn = [&] {
+        CString out;
+        CString error;
+        CWebPage::runScript(dlg->mapCtrl().control()->webView(), L"obgDrawnCounts()", out, error);
+        return out.str();
+    };
+    EXPECT_TRUE(testenv::pumpUntil([&] { return drawn() == L"{\"lines\":1,\"pois\":0}"; }, std::chrono::seconds(30)))
+        << drawn();
+    dlg->Destroy();
 }
