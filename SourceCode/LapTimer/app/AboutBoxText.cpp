@@ -2,6 +2,7 @@
 
 #include "AppStartup.h"
 #include "DebugLog.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "Registry.h"
 #include "RegistrySetting.h"
@@ -55,4 +56,16 @@ CString getUsersManualPath()
                            : language == 1041 ? L"SP_UsersManual_Japanese"
                                               : L"SP_UsersManual_EN";
     return CString(key[value].getString());
+}
+
+bool openUsersManual()
+{
+    const CString path = getUsersManualPath();
+    CString line;
+    line.Format(L"UsersManual Path at %s\r\n", path.GetString());
+    writeDebugLog(line);
+    if (path.IsEmpty())
+        return false;
+    // A branding key may name the manual on the web as well as on the disk.
+    return isWebAddress(path) ? guiServices().openWebAddress(path) : guiServices().openFile(path);
 }

@@ -27,3 +27,7 @@ AboutBoxText_S makeAboutBoxText(const char* buildDate, int64_t trackMapUpdate);
 // The manual of the display language from the current user's branding key; empty (and a log
 // line) when the key cannot be opened.
 CString getUsersManualPath();
+// The manual in the program the desktop opens it with (through the GUI services), after its log
+// line. An empty path opens nothing: the key is missing or names no manual for the language.
+// True when a program was started.
+bool openUsersManual();

@@ -280,14 +280,12 @@ bool CPhoto::shiftTime(int64_t span)
 
 namespace
 {
-bool isTiffPath(const CString& path)
+bool isTiff(const CString& path)
 {
-    CString ext = extensionWithDot(path);
-    ext.MakeLower();
-    return ext == L".tif" || ext == L".tiff";
+    return photoKind(path) == PhotoKind_E::tiff;
 }
 
-std::unique_ptr<hxlPicture_V> loadPicture(const CString& path)
+std::unique_ptr<hxlPicture_V> loadStoredPicture(const CString& path)
 {
     hxlImageCodec_V* codec = getImageCodec();
     if (!codec)
@@ -298,6 +296,32 @@ std::unique_ptr<hxlPicture_V> loadPicture(const CString& path)
     if (picture && (picture->getWidth() <= 0 || picture->getHeight() <= 0))
         picture.reset();
     return picture;
+}
+
+// The pixels as stored. The codec's TIFF reader mirrors a picture by its orientation tag (and
+// cannot turn it), where photos turn by the tag themselves, as they do for JPEGs; so a TIFF
+// with a tag is read from a copy whose tag says upright.
+std::unique_ptr<hxlPicture_V> loadPicture(const CString& path)
+{
+    if (!isTiff(path) || readPhotoOrientation(path) == 1)
+        return loadStoredPicture(path);
+    const CString folder = makeTempWorkFolder();
+    if (folder.IsEmpty())
+        return nullptr;
+    const CString copy = folder + L"/stored.tif";
+    std::error_code ec;
+    std::unique_ptr<hxlPicture_V> picture;
+    if (fs::copy_file(fsPath(path), fsPath(copy), ec) && writePhotoOrientationTag(copy, 1))
+        picture = loadStoredPicture(copy);
+    fs::remove_all(fsPath(folder), ec);
+    return picture;
+}
+
+// TIFFs compress without loss, so decoding, turning and encoding again keeps every pixel.
+bool turnTiffFile(const CString& from, const CString& to, bool clockwise)
+{
+    std::unique_ptr<hxlPicture_V> picture = loadPicture(from);
+    return picture && picture->turn(clockwise) && picture->saveAsPhoto(to, true);
 }
 } // namespace
 
@@ -317,8 +341,13 @@ bool CPhoto::rotate(int transform)
         return false;
     CString target;
     target.Format(L"%s/turn%d%s", folder.GetString(), ++m_nTurns, extensionWithDot(m_strSourcePath).GetString());
+    const PhotoKind_E kind = photoKind(m_strWorkingPath);
+    const bool clockwise = transform == 13;
+    const bool turned = kind == PhotoKind_E::jpeg   ? turnJpegFile(m_strWorkingPath, target, clockwise)
+                        : kind == PhotoKind_E::tiff ? turnTiffFile(m_strWorkingPath, target, clockwise)
+                                                    : false;
     // The turned picture stands upright: its tags come along with the orientation reset.
-    if (!turnJpegFile(m_strWorkingPath, target, transform == 13) || !copyPhotoTags(m_strWorkingPath, target))
+    if (!turned || !copyPhotoTags(m_strWorkingPath, target))
     {
         std::error_code ec;
         fs::remove(fsPath(target), ec);
@@ -369,7 +398,7 @@ bool CPhoto::saveScaled(const CString& source, const CString& path, int maxSide,
         return false;
     if (height > 0)
         return picture->saveAsPhoto(path, false);
-    return picture->saveAsPhoto(path, isTiffPath(source)) && copyPhotoTags(source, path);
+    return picture->saveAsPhoto(path, isTiff(source)) && copyPhotoTags(source, path);
 }
 
 bool CPhoto::saveResizedFile(const CString& source, const CString& path, int maxSide)
@@ -400,7 +429,7 @@ bool CPhoto::stampText(bool withTime, bool withPosition)
     const CString original = m_strSourcePath + L"_original";
     std::error_code ec;
     // The stamped copy keeps the source's tags as they are: its pixels stand as the source's do.
-    bool done = picture->saveAsPhoto(stamped, isTiffPath(m_strSourcePath)) &&
+    bool done = picture->saveAsPhoto(stamped, isTiff(m_strSourcePath)) &&
                 copyPhotoTags(m_strSourcePath, stamped, false);
     // Only the first stamp keeps the untouched picture; later ones must not overwrite it with an
     // already stamped one.

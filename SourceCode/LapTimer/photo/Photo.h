@@ -60,8 +60,8 @@ public:
     // Moves the photo time by the span (100-ns units) and writes it into the source file; the
     // time changes only when the file was written.
     bool shiftTime(int64_t span);
-    // 13 turns a quarter clockwise, 15 counter-clockwise: a lossless turn of a JPEG into a copy
-    // of the photo's own, which becomes the working file. False for other pictures.
+    // 13 turns a quarter clockwise, 15 counter-clockwise: a lossless turn of a JPEG or TIFF into
+    // a copy of the photo's own, which becomes the working file. False for other pictures.
     bool rotate(int transform);
     // Turns the picture upright by its orientation tag (6 and 8).
     void autoRotate();

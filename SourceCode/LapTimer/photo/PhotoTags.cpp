@@ -173,6 +173,44 @@ bool writePhotoPositionTags(const CString& path, double latitude, double longitu
     });
 }
 
+PhotoKind_E photoKind(const CString& path)
+{
+    try
+    {
+        initTagLibrary();
+        const int type = Exiv2::ImageFactory::getType(plat::wideToUtf8(path.str()));
+        if (type == Exiv2::ImageType::jpeg)
+            return PhotoKind_E::jpeg;
+        if (type == Exiv2::ImageType::tiff)
+            return PhotoKind_E::tiff;
+    }
+    catch (const Exiv2::AnyError&)
+    {
+    }
+    return PhotoKind_E::other;
+}
+
+int readPhotoOrientation(const CString& path)
+{
+    try
+    {
+        Exiv2::Image::AutoPtr image = openImage(path);
+        if (const Exiv2::Exifdatum* o = findTag(image->exifData(), "Exif.Image.Orientation", Exiv2::unsignedShort))
+            return static_cast<int>(o->toLong());
+    }
+    catch (const Exiv2::AnyError&)
+    {
+    }
+    return 1;
+}
+
+bool writePhotoOrientationTag(const CString& path, int orientation)
+{
+    return rewrite(path, [&](Exiv2::Image& image) {
+        setTag(image.exifData(), "Exif.Image.Orientation", Exiv2::unsignedShort, std::to_string(orientation));
+    });
+}
+
 bool copyPhotoTags(const CString& from, const CString& to, bool upright)
 {
     try

@@ -28,6 +28,17 @@ bool readPhotoTags(const CString& path, PhotoTags_S& tags);
 bool writePhotoDateTag(const CString& path, const CString& text);
 // Whole degrees, minutes and seconds over 1 with their references (exactly 0 is south or west).
 bool writePhotoPositionTags(const CString& path, double latitude, double longitude, double altitude);
+// The picture's kind by its content, whatever its name says.
+enum class PhotoKind_E
+{
+    other,
+    jpeg,
+    tiff,
+};
+PhotoKind_E photoKind(const CString& path);
+// The stored orientation tag; 1 when there is none or the file cannot be read.
+int readPhotoOrientation(const CString& path);
+bool writePhotoOrientationTag(const CString& path, int orientation);
 // Every tag of `from` into `to`; with `upright` the orientation says the pixels of `to` already
 // stand as they should.
 bool copyPhotoTags(const CString& from, const CString& to, bool upright = true);

@@ -17,8 +17,10 @@ public:
     virtual bool saveRectAsJpeg(int x, int y, int width, int height, const CString& path) = 0;
     virtual bool saveAsJpeg(const CString& path) = 0;
     virtual bool resample(int width, int height) = 0;
-    // A photo's copy: TIFF, or JPEG at full quality.
+    // A photo's copy: TIFF (compressed without loss), or JPEG at full quality.
     virtual bool saveAsPhoto(const CString& /*path*/, bool /*tiff*/) { return false; }
+    // A quarter turn, clockwise or counter-clockwise; every pixel keeps its value.
+    virtual bool turn(bool /*clockwise*/) { return false; }
     // Draws the text right-aligned in light letters on a half-transparent dark rounded box
     // whose lower right corner stands 20 pixels inside the picture's.
     virtual bool drawStampText(const CString& /*text*/) { return false; }

@@ -91,9 +91,9 @@ const FrameCommand_S kCommands[] = {
     ROW(kCmdGoSocialPage, kPmj, OnGoSocialPage),
     ROW_IF(kCmdNews, kPmj, OnNews, canShowNews),
 
-    APP_PENDING(kCmdUsersManual, kHelp),
+    APP_ROW(kCmdUsersManual, kHelp),
     APP_ROW(kCmdAppAbout, kHelp),
-    PENDING(kCmdTermsAndPrivacy, kHelp, OnTermsAndPrivacy),
+    ROW(kCmdTermsAndPrivacy, kHelp, OnTermsAndPrivacy),
 
     ROW_IF(kCmdUpdateApplication, kUpdate, OnUpdateApplication, canUpdateApplication),
     ROW_IF(kCmdUpdateTrackMaps, kUpdate, OnUpdateTrackMaps, canUpdateTrackMaps),

@@ -111,6 +111,9 @@ int startupExitCode()
 
 CcyclingApp::CcyclingApp() : m_exceptionEnd(closeEveryWindow)
 {
+    // The frame's table leaves these two rows to the application.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, kCmdAppAbout);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUsersManual(); }, kCmdUsersManual);
 }
 
 CcyclingApp::~CcyclingApp()
@@ -135,9 +138,6 @@ bool CcyclingApp::OnInit()
     std::signal(SIGTERM, onStopSignal);
     std::signal(SIGINT, onStopSignal);
     m_signalTimer.Bind(wxEVT_TIMER, &CcyclingApp::onSignalPoll, this);
-    // The frame's table leaves these two rows to the application.
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, kCmdAppAbout);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUsersManual(); }, kCmdUsersManual);
 
     const bool ok = initInstance();
     if (!ok)
@@ -398,12 +398,7 @@ void CcyclingApp::OnAppAbout()
 
 void CcyclingApp::OnUsersManual()
 {
-    const CString path = getUsersManualPath();
-    CString line;
-    line.Format(L"UsersManual Path at %s\r\n", path);
-    writeDebugLog(line);
-    if (!path.IsEmpty())
-        wxLaunchDefaultApplication(wxString(path.GetString()));
+    openUsersManual();
 }
 
 void CcyclingApp::onSignalPoll(wxTimerEvent&)

@@ -34,10 +34,41 @@ public:
     bool saveAsPhoto(const CString& path, bool tiff) override
     {
         if (tiff)
-            return save(m_image, path, wxBITMAP_TYPE_TIF);
+        {
+            // The toolkit writes a loaded TIFF back with the source's compression and sample
+            // size; a lossy one or a depth it cannot write would change the pixels.
+            wxImage copy = m_image;
+            if (!isLossless(copy.GetOptionInt(wxIMAGE_OPTION_TIFF_COMPRESSION)))
+                copy.SetOption(wxIMAGE_OPTION_TIFF_COMPRESSION, kCompressionLzw);
+            const int bits = copy.GetOptionInt(wxIMAGE_OPTION_TIFF_BITSPERSAMPLE);
+            if (bits != 0 && bits != 1 && bits != 8)
+                copy.SetOption(wxIMAGE_OPTION_TIFF_BITSPERSAMPLE, 8);
+            return save(copy, path, wxBITMAP_TYPE_TIF);
+        }
         wxImage copy = m_image;
         copy.SetOption(wxIMAGE_OPTION_QUALITY, 100);
         return save(copy, path);
+    }
+
+    bool turn(bool clockwise) override
+    {
+        if (!m_image.IsOk())
+            return false;
+        wxImage turned = m_image.Rotate90(clockwise);
+        if (!turned.IsOk())
+            return false;
+        // The turn makes a new image without the options a save reads back.
+        for (const wxString& option : {wxIMAGE_OPTION_TIFF_COMPRESSION, wxIMAGE_OPTION_TIFF_BITSPERSAMPLE,
+                                       wxIMAGE_OPTION_TIFF_SAMPLESPERPIXEL, wxIMAGE_OPTION_TIFF_PHOTOMETRIC,
+                                       wxIMAGE_OPTION_RESOLUTIONUNIT})
+            if (m_image.HasOption(option))
+                turned.SetOption(option, m_image.GetOption(option));
+        if (m_image.HasOption(wxIMAGE_OPTION_RESOLUTIONX))
+            turned.SetOption(wxIMAGE_OPTION_RESOLUTIONY, m_image.GetOption(wxIMAGE_OPTION_RESOLUTIONX));
+        if (m_image.HasOption(wxIMAGE_OPTION_RESOLUTIONY))
+            turned.SetOption(wxIMAGE_OPTION_RESOLUTIONX, m_image.GetOption(wxIMAGE_OPTION_RESOLUTIONY));
+        m_image = std::move(turned);
+        return true;
     }
 
     bool drawStampText(const CString& text) override
@@ -71,6 +102,15 @@ public:
     }
 
 private:
+    static constexpr int kCompressionLzw = 5;
+
+    // none, LZW, deflate (both codes), PackBits; an unset option writes uncompressed.
+    static bool isLossless(int compression)
+    {
+        return compression == 0 || compression == 1 || compression == kCompressionLzw || compression == 8 ||
+               compression == 32946 || compression == 32773;
+    }
+
     static bool save(const wxImage& image, const CString& path, wxBitmapType type = wxBITMAP_TYPE_JPEG)
     {
         // A failure is the caller's to handle; the toolkit must not show a message box for it.

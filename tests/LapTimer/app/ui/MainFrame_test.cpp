@@ -537,21 +537,18 @@ TEST_F(MainFrameTest, TheMenusSpeakTheDisplayLanguage)
     }
 }
 
-TEST_F(MainFrameTest, CommandsWhoseWorkHasNotLandedAreOfferedDisabled)
+TEST_F(MainFrameTest, CommandsThatWorkAreOfferedEnabled)
 {
     ASSERT_TRUE(createFrame());
     wxMenuBar* bar = m_pFrame->GetMenuBar();
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         bar->GetMenu(i)->UpdateUI(m_pFrame);
-    for (int id : {kCmdUsersManual, kCmdTermsAndPrivacy})
+    for (int id : {kCmdImportSessions, kCmdScreenCapture, kCmdOptions, kCmdAppAbout, kCmdNews,
+                   kCmdUpdateApplication, kCmdUpdateTrackMaps, kCmdUsersManual, kCmdTermsAndPrivacy})
     {
         ASSERT_NE(bar->FindItem(frameMenuItemId(id)), nullptr) << id;
-        EXPECT_FALSE(bar->IsEnabled(frameMenuItemId(id))) << id;
-    }
-    // Commands that work stay enabled.
-    for (int id : {kCmdImportSessions, kCmdScreenCapture, kCmdOptions, kCmdAppAbout, kCmdNews,
-                   kCmdUpdateApplication, kCmdUpdateTrackMaps})
         EXPECT_TRUE(bar->IsEnabled(frameMenuItemId(id))) << id;
+    }
 }
 
 TEST_F(MainFrameTest, ArrowKeysStepTheChartReplayOnlyWhileItRuns)
