@@ -1,6 +1,6 @@
 #pragma once
-// The files a track download passes through, by their CString paths; a failure only shows in
-// the answer (nothing removed, not a file).
+// The files the track commands and downloads pass through, by their CString paths; a failure
+// only shows in the answer (nothing removed, not a file).
 
 #include "Platform/mfc/CString.h"
 
