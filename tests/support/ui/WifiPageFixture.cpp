@@ -1,0 +1,22 @@
+#include "support/ui/WifiPageFixture.h"
+
+#include "SportProjMgr.h"
+
+#include <wx/frame.h>
+
+namespace testenv
+{
+void WifiPageFixture::SetUp()
+{
+    CSportProjMgr::getInstance()->m_pProgressBar = &m_bar;
+    m_pFrame = new wxFrame(nullptr, wxID_ANY, "window");
+    m_pFrame->Show();
+}
+
+void WifiPageFixture::TearDown()
+{
+    m_pFrame->Destroy();
+    CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
+    WifiLoggerFixture::TearDown();
+}
+} // namespace testenv
