@@ -16,6 +16,7 @@
 #include "TrackBoundaryDb.h"
 #include "UnitSetting.h"
 #include "WebService.h"
+#include "WorkFiles.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
@@ -28,30 +29,16 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+using workfile::isFile;
+using workfile::pathOf;
+using workfile::removeFile;
 
 namespace
 {
-fs::path pathOf(const CString& path)
-{
-    return fs::path(plat::wideToUtf8(path.str()));
-}
-
-bool fileExists(const CString& path)
-{
-    std::error_code ec;
-    return fs::is_regular_file(pathOf(path), ec);
-}
-
 bool copyOver(const CString& from, const CString& to)
 {
     std::error_code ec;
     return fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing, ec) && !ec;
-}
-
-void removeFile(const CString& path)
-{
-    std::error_code ec;
-    fs::remove(pathOf(path), ec);
 }
 
 enum ImportKind_E
@@ -236,7 +223,7 @@ CString CFrameTrackCommands::myBeaconTarget(const CString& trackName) const
         CString stem;
         stem.Format(L"%s/%d%02d%02d_%02d%02d%02d", folder, local.tm_year + 1900, local.tm_mon + 1,
                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-        if (fileExists(stem + L".txt") || fileExists(stem + L".bcn"))
+        if (isFile(stem + L".txt") || isFile(stem + L".bcn"))
             continue;
         CString text;
         text.Format(L"name%s%s%strackMapName%s", L"\r\n", trackName, L"\r\n", L"\r\n");
@@ -274,7 +261,7 @@ void CFrameTrackCommands::beaconImport()
             return;
         CString target;
         target.Format(L"%s/RallyBeacon/%s.bcn", dataFolder(), session.sName);
-        if (!fileExists(target))
+        if (!isFile(target))
             return;
         if (copyOver(chosen, target))
         {
@@ -321,7 +308,7 @@ void CFrameTrackCommands::beaconImport()
         if (folder.IsEmpty() || !isInsideTempWorkFolder(folder + L"/bcns.bcns"))
             break;
         const CString converted = beacons.saveBcns(folder.GetString());
-        if (!converted.IsEmpty() && fileExists(converted))
+        if (!converted.IsEmpty() && isFile(converted))
             copyOver(converted, bcnsPath);
         fs::remove_all(pathOf(folder), ec);
         break;
@@ -365,7 +352,7 @@ void CFrameTrackCommands::beaconExport()
             return;
         }
     }
-    if (fileExists(source))
+    if (isFile(source))
         copyOver(source, chosen);
 }
 
@@ -511,7 +498,7 @@ void CFrameTrackCommands::recoverOfficialBeacon()
         return;
     CString bcnx;
     bcnx.Format(L"%s/maps/bcnx/%s_%d.bcnx", dataFolder(), track.sName, track.mapId);
-    if (!fileExists(bcnx))
+    if (!isFile(bcnx))
         return;
     const int sessId = current->id;
     if (ask(816) != kIdYes)

@@ -13,6 +13,7 @@
 #include "UserInfoDb.h"
 #include "WebApiClient.h"
 #include "WebUserTracks.h"
+#include "WorkFiles.h"
 
 #include "Platform/Utf.h"
 #include "Platform/sqlite/SqliteDb.h"
@@ -24,20 +25,11 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+using workfile::pathOf;
+using workfile::removeFile;
 
 namespace
 {
-fs::path pathOf(const CString& path)
-{
-    return fs::path(plat::wideToUtf8(path.str()));
-}
-
-void removeFile(const CString& path)
-{
-    std::error_code ec;
-    fs::remove(pathOf(path), ec);
-}
-
 bool isIndexName(const std::string& stem)
 {
     return !stem.empty() && stem.size() < 10 && std::all_of(stem.begin(), stem.end(), [](char c) {

@@ -9,6 +9,7 @@
 #include "SessPackageFormat.h"
 #include "ShellHelpers.h"
 #include "TrackBeaconFiles.h"
+#include "WorkFiles.h"
 
 #include "Platform/Utf.h"
 
@@ -18,26 +19,12 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+using workfile::pathOf;
+using workfile::removeFile;
+using workfile::isFile;
 
 namespace
 {
-fs::path pathOf(const CString& path)
-{
-    return fs::path(plat::wideToUtf8(path.str()));
-}
-
-void removeFile(const CString& path)
-{
-    std::error_code ec;
-    fs::remove(pathOf(path), ec);
-}
-
-bool isFile(const CString& path)
-{
-    std::error_code ec;
-    return fs::is_regular_file(pathOf(path), ec);
-}
-
 // The four box members of the service's boundary text; all 0 for an empty or unreadable text.
 void readBoundary(const CString& text, LocalTrack_S& track)
 {

@@ -2,14 +2,11 @@
 #include "WifiSessionDownload.h"
 
 #include "RegistrySetting.h"
-#include "TcpSocketConnect.h"
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
-#include "support/ManualDevClock.h"
-#include "support/SimLogger.h"
-#include "support/SimWifiLogger.h"
 #include "support/TestEnv.h"
+#include "support/WifiLoggerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,29 +19,16 @@ CString wide(const std::string& text)
     return CString(plat::utf8ToWide(text));
 }
 
-class WifiSessionDownloadTest : public testing::Test
+class WifiSessionDownloadTest : public testenv::WifiLoggerFixture
 {
 protected:
     void SetUp() override
     {
-        m_strWorkspace = testenv::makeTempDir("workspace");
-        CRegistrySetting::g_SetWorkspaceLocation(wide(m_strWorkspace));
-        CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
-        CRegistrySetting::g_SetWifiPort(m_sim.port());
-        CRegistrySetting::g_SetWifiWorkFolder(wide(testenv::makeTempDir("wifi")));
-        for (const char* name : {"24060101", "24060102", "24060103"})
-            m_sim.addSession(2, {name, 3, 61.5f, std::string(3000, name[7]), std::string("dat") + name});
-        m_pClient = std::make_unique<CTcpSocketConnect>();
-        m_pClient->setFirmwareVersion(L"0.03.56");
-        ASSERT_EQ(1, m_pClient->socketConnect());
+        useWorkspace();
+        reachLogger(testenv::makeTempDir("wifi"));
+        addSessions(3000);
+        ASSERT_EQ(1, connectClient(L"0.03.56"));
     }
-    void TearDown() override { CRegistrySetting::g_SetWorkspaceLocation(L""); }
-
-    CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
-    testenv::SimWifiLogger m_sim;
-    std::string m_strWorkspace;
-    std::unique_ptr<CTcpSocketConnect> m_pClient;
 };
 
 TEST_F(WifiSessionDownloadTest, SessionsLandInTheWorkspaceAndGoAgain)

@@ -5,6 +5,7 @@
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/LeBytes.h"
+#include "support/RecordingProgress.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -45,18 +46,6 @@ public:
     std::vector<std::string> m_asked;
 };
 
-class RecordingProgress : public sharedProgress_V
-{
-public:
-    void showProgress() override { m_events.push_back("show"); }
-    void setProgress(int position, const CString& text) override
-    {
-        m_events.push_back(std::to_string(position) + " " + plat::wideToUtf8(text.str()));
-    }
-    void hideProgress() override { m_events.push_back("hide"); }
-    std::vector<std::string> m_events;
-};
-
 TrackMap_S reported(int mapId, const wchar_t* sName, int updateDate, const wchar_t* url = nullptr)
 {
     TrackMap_S r;
@@ -94,7 +83,7 @@ protected:
 
     std::string m_data;
     FakeFetcher m_fetcher;
-    RecordingProgress m_progress;
+    testenv::RecordingProgress m_progress;
 };
 
 TEST_F(CatalogueUpdateTest, OnlyNewerRowsAreWrittenFetchedAndCounted)

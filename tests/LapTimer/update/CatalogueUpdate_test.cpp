@@ -11,6 +11,7 @@
 #include "support/DebugLogCapture.h"
 #include "support/FakeGuiServices.h"
 #include "support/FrameStores.h"
+#include "support/RecordingProgress.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +34,6 @@ public:
         return true;
     }
     std::vector<std::string> m_asked;
-};
-
-class RecordingProgress : public sharedProgress_V
-{
-public:
-    void showProgress() override { m_events.push_back("show"); }
-    void setProgress(int position, const CString& text) override
-    {
-        m_events.push_back(std::to_string(position) + " " + plat::wideToUtf8(text.str()));
-    }
-    void hideProgress() override { m_events.push_back("hide"); }
-    std::vector<std::string> m_events;
 };
 
 class SpyFrame : public catalogueFrame_V, public frameWindow_V
@@ -120,7 +109,7 @@ protected:
 
     std::string m_data;
     NullFetcher m_fetcher;
-    RecordingProgress m_progress;
+    testenv::RecordingProgress m_progress;
     SpyFrame m_frame;
     CFrameDisableCount m_disable;
     CatalogueUpdateInputs_S m_in;

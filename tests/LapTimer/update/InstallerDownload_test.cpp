@@ -6,6 +6,7 @@
 #include "Platform/Utf.h"
 #include "support/FakeGuiServices.h"
 #include "support/LoopbackWebServer.h"
+#include "support/RecordingProgress.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,6 @@ namespace
 {
 // MD5 of "installer v2".
 const wchar_t* const kGoodSum = L"cbc43406bed51c6e51b6dece6f8dc552";
-
-class RecordingProgress : public sharedProgress_V
-{
-public:
-    void showProgress() override { m_events.push_back("show"); }
-    void setProgress(int position, const CString& text) override
-    {
-        m_events.push_back(std::to_string(position) + " " + plat::wideToUtf8(text.str()));
-    }
-    void hideProgress() override { m_events.push_back("hide"); }
-    std::vector<std::string> m_events;
-};
 
 class CountingLauncher : public installerLauncher_V
 {
@@ -91,7 +80,7 @@ protected:
     std::mutex m_mutex;
     std::vector<std::string> m_bodies{"installer v2"};
     int m_nRequests = 0;
-    RecordingProgress m_progress;
+    testenv::RecordingProgress m_progress;
     CountingLauncher m_launcher;
 };
 

@@ -10,6 +10,7 @@
 #include "Restart.h"
 #include "SportProjMgr.h"
 #include "ToolCmdObj.h"
+#include "WxText.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/button.h>
@@ -30,13 +31,6 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
 CString textOf(const wxTextCtrl* edit)
 {
     return CString(edit->GetValue().ToStdWstring());
@@ -198,15 +192,15 @@ void COptionsDlg::initDialog()
     number.Format(L"%d", CRegistrySetting::g_GetSeparateTrackMinute());
     m_pSeparate->ChangeValue(wxString(number.GetString()));
     m_pReplayBox->Hide();
-    m_pReplayBox->SetLabel(lang(729));
-    m_pGForceLabel->SetLabel(lang(730));
-    m_pSeconds->SetLabel(lang(369));
+    m_pReplayBox->SetLabel(langText(729));
+    m_pGForceLabel->SetLabel(langText(730));
+    m_pSeconds->SetLabel(langText(369));
     number.Format(L"%d", CRegistrySetting::g_GetShowGForceTime());
     m_pGForceTime->ChangeValue(wxString(number.GetString()));
     trace(L"COptionsDlg_OnInitDialog (2)\n");
 
-    m_pUnit->Append(lang(159));
-    m_pUnit->Append(lang(160));
+    m_pUnit->Append(langText(159));
+    m_pUnit->Append(langText(160));
     m_pUnit->SetSelection(m_nDistanceUnit == 0 || m_nDistanceUnit == 1 ? m_nDistanceUnit : wxNOT_FOUND);
     trace(L"COptionsDlg_OnInitDialog (3)\n");
 
@@ -254,29 +248,29 @@ void COptionsDlg::initDialog()
 
 void COptionsDlg::updateTexts()
 {
-    SetTitle(lang(161));
-    m_pUnitBox->SetLabel(lang(162));
-    m_pUnitLabel->SetLabel(lang(163));
-    m_pLatLongLabel->SetLabel(lang(164));
-    m_pDms->SetLabel(lang(165));
-    m_pDegrees->SetLabel(lang(166));
-    m_pLanguageBox->SetLabel(lang(169));
-    m_pLanguageLabel->SetLabel(lang(170));
-    m_pTrackBox->SetLabel(lang(781));
-    m_pSeparateLabel->SetLabel(lang(645));
-    m_pMinutes->SetLabel(lang(61191));
-    m_pReplayBox->SetLabel(lang(729));
-    m_pGForceLabel->SetLabel(lang(730));
-    m_pSeconds->SetLabel(lang(369));
-    m_pAutoAgps->SetLabel(lang(779));
-    m_pAutoFirmware->SetLabel(lang(797));
-    m_pWorkspaceLabel->SetLabel(lang(594));
-    m_pOk->SetLabel(lang(90));
-    m_pCancel->SetLabel(lang(91));
+    SetTitle(langText(161));
+    m_pUnitBox->SetLabel(langText(162));
+    m_pUnitLabel->SetLabel(langText(163));
+    m_pLatLongLabel->SetLabel(langText(164));
+    m_pDms->SetLabel(langText(165));
+    m_pDegrees->SetLabel(langText(166));
+    m_pLanguageBox->SetLabel(langText(169));
+    m_pLanguageLabel->SetLabel(langText(170));
+    m_pTrackBox->SetLabel(langText(781));
+    m_pSeparateLabel->SetLabel(langText(645));
+    m_pMinutes->SetLabel(langText(61191));
+    m_pReplayBox->SetLabel(langText(729));
+    m_pGForceLabel->SetLabel(langText(730));
+    m_pSeconds->SetLabel(langText(369));
+    m_pAutoAgps->SetLabel(langText(779));
+    m_pAutoFirmware->SetLabel(langText(797));
+    m_pWorkspaceLabel->SetLabel(langText(594));
+    m_pOk->SetLabel(langText(90));
+    m_pCancel->SetLabel(langText(91));
 
     m_pUnit->Clear();
-    m_pUnit->Append(lang(159));
-    m_pUnit->Append(lang(160));
+    m_pUnit->Append(langText(159));
+    m_pUnit->Append(langText(160));
     m_nDistanceUnit = CRegistrySetting::g_GetDistanceUnit();
     m_pUnit->SetSelection(m_nDistanceUnit == 0 || m_nDistanceUnit == 1 ? m_nDistanceUnit : wxNOT_FOUND);
     Layout();
@@ -353,8 +347,7 @@ void COptionsDlg::onBrowse()
 {
     CString folder;
     const CString current = textOf(m_pWorkspace);
-    CString title;
-    loadLangString(567, title);
+    const CString title = langString(567);
     if (browseForFolder(folder, title, this, nullptr, current.GetString()))
         m_pWorkspace->ChangeValue(wxString(folder.GetString()));
 }
@@ -363,12 +356,12 @@ bool COptionsDlg::workspaceUsable(const wxString& folder)
 {
     if (m_pFrame && m_pFrame->isDataWorkRunning())
     {
-        wxMessageBox(lang(1841), "Lapmira", wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(langText(1841), "Lapmira", wxOK | wxICON_INFORMATION, this);
         return false;
     }
     if (!prepareWorkspaceFolder(CString(folder.ToStdWstring())))
     {
-        wxMessageBox(lang(1840) + "\n" + folder, "Lapmira", wxOK | wxICON_WARNING, this);
+        wxMessageBox(langText(1840) + "\n" + folder, "Lapmira", wxOK | wxICON_WARNING, this);
         return false;
     }
     return true;
@@ -416,14 +409,14 @@ void COptionsDlg::OnBnClickedOk()
         return;
     }
     wxBusyCursor wait;
-    wxMessageBox(lang(568), "Lapmira", wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(langText(568), "Lapmira", wxOK | wxICON_INFORMATION, this);
     CRegistrySetting::g_SetWorkspaceLocation(newFolder);
     const bool restarted = hooks().restart ? hooks().restart() : restartApplication();
     if (!restarted)
     {
         // This run keeps its workspace, and so does the next start.
         CRegistrySetting::g_SetWorkspaceLocation(oldFolder);
-        wxMessageBox(lang(1842), "Lapmira", wxOK | wxICON_WARNING, this);
+        wxMessageBox(langText(1842), "Lapmira", wxOK | wxICON_WARNING, this);
         return;
     }
     // The program ends: the dialog's loop first, then the main window.

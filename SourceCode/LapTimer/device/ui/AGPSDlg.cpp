@@ -10,6 +10,7 @@
 #include "PDlgThread.h"
 #include "RegistrySetting.h"
 #include "RemovableDrives.h"
+#include "WxText.h"
 
 #include "Platform/Utf.h"
 
@@ -22,20 +23,6 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
-CString langText(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return text;
-}
-
 // Runs one link operation behind the progress window with the shared status shown.
 template <class Work> int runSerial(Work&& work)
 {
@@ -66,7 +53,8 @@ AgpsValidity_S validityOf(const AgpsWindow_S& window)
 } // namespace
 
 CAGPSDlg::CAGPSDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(771), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : wxDialog(parent, wxID_ANY, langText(771), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_services(webAgpsServices())
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -76,9 +64,9 @@ CAGPSDlg::CAGPSDlg(wxWindow* parent)
     for (wxStaticText* label : {m_pStart, m_pEnd, m_pState})
         top->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_OK, lang(774)), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, IDC_CLEAR, lang(778)), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, lang(601)), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, wxID_OK, langText(774)), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, IDC_CLEAR, langText(778)), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, wxID_CANCEL, langText(601)), 0, wxALL, 4);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);
     SetSizerAndFit(top);
     SetMinSize(wxSize(320, -1));
@@ -118,7 +106,7 @@ bool CAGPSDlg::readAgpsFromDrive(AgpsValidity_S& window)
         return true;
     if (!readAgpsLine(lines, window))
     {
-        guiServices().messageBox(langText(777), kGuiMessageInformation);
+        guiServices().messageBox(langString(777), kGuiMessageInformation);
         return false;
     }
     return true;
@@ -130,7 +118,7 @@ bool CAGPSDlg::readAgpsFromDevice(AgpsValidity_S& window)
     const int ret = runSerial([&link](CGpsDevice& gps) { return gps.readAgpsValidity(link); });
     if (ret == 18)
     {
-        guiServices().messageBox(langText(777), kGuiMessageInformation);
+        guiServices().messageBox(langString(777), kGuiMessageInformation);
         return false;
     }
     if (ret != 0)
@@ -150,11 +138,11 @@ void CAGPSDlg::onDownload()
         const std::string target = plat::wideToUtf8(m_strDrivePath.str()) + "MTK7d.EPO";
         if (!fetchAgpsInto(m_services, "public/AGPS/EPO/MTK7d.EPO", target, false))
         {
-            guiServices().messageBox(langText(136), kGuiMessageError);
+            guiServices().messageBox(langString(136), kGuiMessageError);
             return;
         }
         EndModal(wxID_OK);
-        guiServices().messageBox(langText(869), kGuiMessageInformation);
+        guiServices().messageBox(langString(869), kGuiMessageInformation);
         return;
     }
     AgpsWindow_S link;
@@ -164,7 +152,7 @@ void CAGPSDlg::onDownload()
         showDeviceErrorMessage(ret);
         return;
     }
-    guiServices().messageBox(langText(773), kGuiMessageInformation);
+    guiServices().messageBox(langString(773), kGuiMessageInformation);
     showValidity(validityOf(link));
 }
 
@@ -176,7 +164,7 @@ void CAGPSDlg::onClear()
         showDeviceErrorMessage(ret);
         return;
     }
-    guiServices().messageBox(langText(770), kGuiMessageInformation);
+    guiServices().messageBox(langString(770), kGuiMessageInformation);
     showValidity(AgpsValidity_S());
 }
 

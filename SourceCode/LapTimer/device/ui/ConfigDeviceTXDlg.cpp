@@ -4,8 +4,8 @@
 #include "DevScheduleList.h"
 #include "DeviceInfo.h"
 #include "GPSConfigTXDlg.h"
-#include "LangString.h"
 #include "ThinFrame.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -17,13 +17,6 @@
 namespace
 {
 constexpr int kMemoryFull = 100;
-
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
 } // namespace
 
 CConfigDeviceTXDlg::CConfigDeviceTXDlg(wxWindow* parent)
@@ -52,19 +45,19 @@ void CConfigDeviceTXDlg::onInitDialog(wxInitDialogEvent&)
     m_pGeneral = new CGPSConfigTXDlg(m_pTabs);
     m_pGeneral->setOwner(this);
     if (CThinFrame* frame = CThinFrame::attach(m_pGeneral))
-        m_pTabs->AddPage(frame, lang(357), false);
+        m_pTabs->AddPage(frame, langText(357), false);
     m_pSchedule = new CConfigDeviceScheduleDlg(m_pTabs);
     if (CThinFrame* frame = CThinFrame::attach(m_pSchedule))
         m_pTabs->AddPage(frame, "Schedule", false);
-    SetTitle(lang(174));
-    FindWindow(wxID_OK)->SetLabel(lang(90));
-    FindWindow(wxID_CANCEL)->SetLabel(lang(91));
+    SetTitle(langText(174));
+    FindWindow(wxID_OK)->SetLabel(langText(90));
+    FindWindow(wxID_CANCEL)->SetLabel(langText(91));
 
     m_pGeneral->initPage(m_bDeviceRead, m_pDeviceInfo);
     GetSizer()->SetSizeHints(this);
     if (m_pDeviceInfo && m_pDeviceInfo->memoryUsedPercent >= kMemoryFull)
     {
-        wxMessageBox(lang(624), "Lapmira", wxOK, this);
+        wxMessageBox(langText(624), "Lapmira", wxOK, this);
         FindWindow(wxID_OK)->Disable();
     }
     if (m_bDeviceRead && m_pDeviceInfo)

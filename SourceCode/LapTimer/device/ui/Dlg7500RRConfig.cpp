@@ -5,6 +5,7 @@
 #include "LangString.h"
 #include "LoggerSettingsRules.h"
 #include "RemovableDrives.h"
+#include "WxText.h"
 #include "zqFileSys.h"
 
 #include "Platform/Utf.h"
@@ -22,68 +23,59 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
 void reportWriteFailure()
 {
-    CString text;
-    loadLangString(676, text);
-    guiServices().messageBox(text, kGuiMessageError);
+    guiServices().messageBox(langString(676), kGuiMessageError);
 }
 
 const int kRateCodes[3] = {10, 2, 1};
 } // namespace
 
 Dlg7500RRConfig::Dlg7500RRConfig(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString::Format("%s %s", "HB-7500RR", lang(161)), wxDefaultPosition,
+    : wxDialog(parent, wxID_ANY, wxString::Format("%s %s", "HB-7500RR", langText(161)), wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     const int versionIds[4] = {IDC_FW_VERSION, IDC_BL_VERSION, IDC_BLE_VERSION, IDC_BLE_SN};
-    const wxString versionTexts[4] = {"FW Version:", "Bootloader Version:", "BLE Version:", lang(834)};
+    const wxString versionTexts[4] = {"FW Version:", "Bootloader Version:", "BLE Version:", langText(834)};
     for (int i = 0; i < 4; ++i)
     {
         m_pVersions[i] = new wxStaticText(this, versionIds[i], versionTexts[i]);
         top->Add(m_pVersions[i], 0, wxLEFT | wxRIGHT | wxTOP, 6);
     }
 
-    auto* logBox = new wxStaticBoxSizer(new wxStaticBox(this, 6095, lang(836)), wxVERTICAL);
+    auto* logBox = new wxStaticBoxSizer(new wxStaticBox(this, 6095, langText(836)), wxVERTICAL);
     auto* speedRow = new wxBoxSizer(wxHORIZONTAL);
-    speedRow->Add(new wxStaticText(this, 6092, lang(837)), 1, wxALIGN_CENTER_VERTICAL);
+    speedRow->Add(new wxStaticText(this, 6092, langText(837)), 1, wxALIGN_CENTER_VERTICAL);
     m_pStartSpeed = new wxButton(this, IDC_START_SPEED, wxString(), wxDefaultPosition, wxSize(60, -1),
                                  wxBU_RIGHT | wxBORDER_SIMPLE);
     m_pStartSpeed->SetBackgroundColour(*wxWHITE);
     speedRow->Add(m_pStartSpeed, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     speedRow->Add(new wxStaticText(this, 6094, "km/h"), 0, wxALIGN_CENTER_VERTICAL);
     logBox->Add(speedRow, 0, wxEXPAND | wxALL, 4);
-    auto* rateLabel = new wxStaticText(this, 6075, lang(838));
+    auto* rateLabel = new wxStaticText(this, 6075, langText(838));
     m_pRate = new wxChoice(this, IDC_RATE);
     rateLabel->Hide();
     m_pRate->Hide();
     logBox->Add(rateLabel);
     logBox->Add(m_pRate);
     auto* zoneRow = new wxBoxSizer(wxHORIZONTAL);
-    zoneRow->Add(new wxStaticText(this, 6080, lang(835)), 1, wxALIGN_CENTER_VERTICAL);
+    zoneRow->Add(new wxStaticText(this, 6080, langText(835)), 1, wxALIGN_CENTER_VERTICAL);
     m_pTimeZone = new wxChoice(this, IDC_TIME_ZONE);
     zoneRow->Add(m_pTimeZone, 0);
     logBox->Add(zoneRow, 0, wxEXPAND | wxALL, 4);
     top->Add(logBox, 0, wxEXPAND | wxALL, 6);
 
     auto* optionBox = new wxStaticBoxSizer(new wxStaticBox(this, 1012, wxString()), wxVERTICAL);
-    m_pBuzzer = new wxCheckBox(this, IDC_BUZZER, lang(839));
-    m_pBle = new wxCheckBox(this, IDC_BLE, lang(840));
+    m_pBuzzer = new wxCheckBox(this, IDC_BUZZER, langText(839));
+    m_pBle = new wxCheckBox(this, IDC_BLE, langText(840));
     optionBox->Add(m_pBuzzer, 0, wxALL, 2);
     optionBox->Add(m_pBle, 0, wxALL, 2);
     top->Add(optionBox, 0, wxEXPAND | wxALL, 6);
 
     auto* sleepBox = new wxStaticBoxSizer(new wxStaticBox(this, 6160, wxString()), wxVERTICAL);
     auto* sleepRow = new wxBoxSizer(wxHORIZONTAL);
-    m_pSleep = new wxCheckBox(this, IDC_SLEEP, lang(841));
+    m_pSleep = new wxCheckBox(this, IDC_SLEEP, langText(841));
     m_pSleepMinutes = new wxButton(this, IDC_SLEEP_MINUTES, "0", wxDefaultPosition, wxSize(40, -1),
                                    wxBU_RIGHT | wxBORDER_SIMPLE);
     m_pSleepMinutes->SetBackgroundColour(*wxWHITE);
@@ -104,7 +96,7 @@ Dlg7500RRConfig::Dlg7500RRConfig(wxWindow* parent)
     sleepBox->Add(sliderRow, 0, wxEXPAND | wxALL, 2);
     top->Add(sleepBox, 0, wxEXPAND | wxALL, 6);
 
-    auto* memoryBox = new wxStaticBoxSizer(new wxStaticBox(this, 6146, lang(682)), wxVERTICAL);
+    auto* memoryBox = new wxStaticBoxSizer(new wxStaticBox(this, 6146, langText(682)), wxVERTICAL);
     m_pMemoryLabel = new wxStaticText(this, IDC_MEMORY_LABEL, "0% Memory Used", wxDefaultPosition,
                                       wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     m_pMemoryBar = new wxGauge(this, IDC_MEMORY_BAR, 1000);
@@ -113,10 +105,10 @@ Dlg7500RRConfig::Dlg7500RRConfig(wxWindow* parent)
     top->Add(memoryBox, 0, wxEXPAND | wxALL, 6);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, IDC_FACTORY_RESET, lang(842)), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, IDC_FACTORY_RESET, langText(842)), 0, wxALL, 4);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, lang(90)), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, lang(91)), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, wxID_OK, langText(90)), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, wxID_CANCEL, langText(91)), 0, wxALL, 4);
     top->Add(buttons, 0, wxEXPAND);
     SetSizerAndFit(top);
 
@@ -127,7 +119,7 @@ Dlg7500RRConfig::Dlg7500RRConfig(wxWindow* parent)
     m_pStartSpeed->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { openStartSpeedPad(); });
     m_pSleepMinutes->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { openSleepPad(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (guiServices().askYesNo(CString(lang(994).ToStdWstring())))
+        if (guiServices().askYesNo(langString(994)))
             factoryReset();
     }, IDC_FACTORY_RESET);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -192,7 +184,7 @@ void Dlg7500RRConfig::refreshControls()
     m_pStartSpeed->SetLabel(wxString::FromCDouble(m_dStartSpeed, 1));
 
     const double share = driveUsedShare(m_strRoot);
-    m_pMemoryLabel->SetLabel(wxString::Format("%s %3.0f %%", lang(680), share));
+    m_pMemoryLabel->SetLabel(wxString::Format("%s %3.0f %%", langText(680), share));
     m_pMemoryBar->SetValue(int(share * 10));
 
     // Without a record there is nothing to show or save: only Factory Reset and Cancel.

@@ -3,9 +3,9 @@
 #include "DeviceErrorMessage.h"
 #include "GPSCmdObj.h"
 #include "GpsDevice.h"
-#include "LangString.h"
 #include "PDlgThread.h"
 #include "RegistrySetting.h"
+#include "WxText.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/button.h>
@@ -15,29 +15,18 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
-} // namespace
-
 DlgDeviceConf::DlgDeviceConf(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(683), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, langText(683), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    m_pVibration = new wxCheckBox(this, IDC_VIBRATION, lang(684));
-    m_pBuzzer = new wxCheckBox(this, IDC_BUZZER, lang(685));
-    auto* label = new wxStaticText(this, IDC_FULL_LABEL, lang(686));
+    m_pVibration = new wxCheckBox(this, IDC_VIBRATION, langText(684));
+    m_pBuzzer = new wxCheckBox(this, IDC_BUZZER, langText(685));
+    auto* label = new wxStaticText(this, IDC_FULL_LABEL, langText(686));
     m_pOverwrite =
-        new wxRadioButton(this, IDC_OVERWRITE, lang(689), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_pStopLog = new wxRadioButton(this, IDC_STOP_LOG, lang(690));
-    auto* ok = new wxButton(this, wxID_OK, lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
+        new wxRadioButton(this, IDC_OVERWRITE, langText(689), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pStopLog = new wxRadioButton(this, IDC_STOP_LOG, langText(690));
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
 
     auto* radios = new wxBoxSizer(wxHORIZONTAL);
     radios->Add(m_pOverwrite, 0, wxRIGHT, 16);

@@ -2,30 +2,20 @@
 
 #include "DeviceInfo.h"
 #include "GpsConfigView.h"
-#include "LangString.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
-namespace
-{
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-} // namespace
-
 CGPSConfigDlg::CGPSConfigDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, lang(174), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, langText(174), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     m_pView = new CGpsConfigView(this, false);
-    auto* ok = new wxButton(this, wxID_OK, lang(90));
-    auto* cancel = new wxButton(this, wxID_CANCEL, lang(91));
-    auto* apply = new wxButton(this, IDC_APPLY, lang(285));
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
+    auto* apply = new wxButton(this, IDC_APPLY, langText(285));
     ok->SetDefault();
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();

@@ -6,6 +6,7 @@
 #include "Platform/serial/SerialDiscovery.h"
 #include "Platform/serial/SerialPortRegistry.h"
 #include "RegistrySetting.h"
+#include "WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -58,18 +59,6 @@ const std::initializer_list<int> kAlarmRow = {
     CGpsConfigView::IDC_ALARM_FOR,  CGpsConfigView::IDC_ALARM_SECONDS, CGpsConfigView::IDC_ALARM_SECONDS_UNIT,
 };
 
-CString langText(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return text;
-}
-
-wxString lang(int id)
-{
-    return wxString(langText(id).GetString());
-}
-
 wxString number(int value)
 {
     return wxString::Format("%d", value);
@@ -89,14 +78,14 @@ int editInt(wxWindow* window)
 wxString memoryText(int percent)
 {
     CString text;
-    text.Format(plat::runtimeFormat(langText(261).GetString()), percent, L"%");
+    text.Format(plat::runtimeFormat(langString(261).GetString()), percent, L"%");
     return wxString(text.GetString());
 }
 
 wxString ruleText(int id, int first)
 {
     CString text;
-    text.Format(plat::runtimeFormat(langText(id).GetString()), first);
+    text.Format(plat::runtimeFormat(langString(id).GetString()), first);
     return wxString(text.GetString());
 }
 } // namespace
@@ -335,11 +324,11 @@ void CGpsConfigView::loadTexts()
         {IDC_STOP_LOG, 365},
     };
     for (const auto& [id, text] : texts)
-        setLabel(id, lang(text));
+        setLabel(id, langText(text));
     auto* modes = static_cast<wxChoice*>(m_controls[IDC_LOG_MODE]);
     modes->Clear();
     for (size_t i = 0; i < std::size(kLogModeTexts); ++i)
-        modes->Append(lang(kLogModeTexts[i]), reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+        modes->Append(langText(kLogModeTexts[i]), reinterpret_cast<void*>(static_cast<intptr_t>(i)));
     // Mode 9 is in no list entry: the list then shows nothing selected.
     if (m_nLogMode >= 0 && m_nLogMode < static_cast<int>(std::size(kLogModeTexts)))
         modes->SetSelection(m_nLogMode);
@@ -369,7 +358,7 @@ int CGpsConfigView::manualPort()
     const std::string path = static_cast<wxComboBox*>(m_controls[IDC_COM_PORT])->GetValue().utf8_string();
     if (plat::isSerialDevice(path))
         return plat::serialPortNumber(path);
-    wxMessageBox(wxString(langText(126).GetString()), "Lapmira", wxOK | wxICON_ERROR, this);
+    wxMessageBox(langText(126), "Lapmira", wxOK | wxICON_ERROR, this);
     return 0;
 }
 
@@ -431,7 +420,7 @@ void CGpsConfigView::showDeviceInfo(bool connected, const CDeviceInfo* info)
         showSpeedRuleView(m_nLogMode == (m_bPage ? 0 : GpsConfigRequest_S::kSpeedRuleMode));
     }
     if (!m_bPage && m_captionSink && info->modelName.length() > 0)
-        m_captionSink(lang(174) + ": " + wxString(info->modelName.c_str()));
+        m_captionSink(langText(174) + ": " + wxString(info->modelName.c_str()));
     m_nLogFullMode = info->overwriteWhenFull == 1 ? 0 : 1;
     if (m_bPage)
     {
@@ -535,13 +524,13 @@ void CGpsConfigView::updateSpeedRuleTexts()
 {
     const int low = static_cast<wxSlider*>(m_controls[IDC_LOW_SLIDER])->GetValue();
     const int high = static_cast<wxSlider*>(m_controls[IDC_HIGH_SLIDER])->GetValue();
-    setLabel(IDC_LOW_LABEL, lang(437));
-    setLabel(IDC_HIGH_LABEL, lang(438));
+    setLabel(IDC_LOW_LABEL, langText(437));
+    setLabel(IDC_HIGH_LABEL, langText(438));
     setLabel(IDC_LOW_VALUE, ruleText(433, low));
     setLabel(IDC_HIGH_VALUE, ruleText(433, high));
     setLabel(IDC_RULE_LOW, ruleText(434, low));
     CString middle;
-    middle.Format(plat::runtimeFormat(langText(435).GetString()), low, high);
+    middle.Format(plat::runtimeFormat(langString(435).GetString()), low, high);
     setLabel(IDC_RULE_MIDDLE, wxString(middle.GetString()));
     setLabel(IDC_RULE_HIGH, ruleText(436, high));
 }
@@ -587,7 +576,7 @@ void CGpsConfigView::onConnect()
 
 void CGpsConfigView::onReset()
 {
-    if (wxMessageBox(lang(372), "Lapmira", wxYES_NO, this) != wxYES)
+    if (wxMessageBox(langText(372), "Lapmira", wxYES_NO, this) != wxYES)
         return;
     const int port = m_bAutoScan ? CRegistrySetting::g_GetGPSComPort() : manualPort();
     if (port == 0)
@@ -601,7 +590,7 @@ void CGpsConfigView::onReset()
 
 void CGpsConfigView::onClearLog()
 {
-    if (wxMessageBox(lang(180), "Lapmira", wxYES_NO, this) != wxYES)
+    if (wxMessageBox(langText(180), "Lapmira", wxYES_NO, this) != wxYES)
         return;
     CGPSCmdObj::getInstance();
     if (CGPSCmdObj::gpsClearDeviceLog()->code != 1)
@@ -638,7 +627,7 @@ bool CGpsConfigView::buildRequest(GpsConfigRequest_S& request, CString& name)
         if (!valid)
         {
             CString message;
-            message.Format(plat::runtimeFormat(langText(373).GetString()), kMaxNameLength);
+            message.Format(plat::runtimeFormat(langString(373).GetString()), kMaxNameLength);
             wxMessageBox(wxString(message.GetString()), "Lapmira", wxOK, this);
             edit->SelectAll();
             edit->ShowPosition(0);

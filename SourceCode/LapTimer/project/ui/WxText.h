@@ -13,9 +13,15 @@ inline wxString wxText(const CString& text)
     return wxString(text.GetString());
 }
 
-inline wxString langText(int id)
+// String-table text `id` as the program's other texts, for what takes a CString.
+inline CString langString(int id)
 {
     CString text;
     loadLangString(id, text);
-    return wxText(text);
+    return text;
+}
+
+inline wxString langText(int id)
+{
+    return wxText(langString(id));
 }

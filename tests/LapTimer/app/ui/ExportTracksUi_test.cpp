@@ -15,10 +15,9 @@
 #include "SportUser.h"
 #include "hxlGpxWriter.h"
 
-#include "../../sport/SportFixture.h"
 #include "support/Files.h"
-#include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/SportFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +25,12 @@
 
 namespace
 {
-struct SportSide : sporttest::SportTest
-{
-    void TestBody() override {}
-};
-
-class ExportTracksUiTest : public testenv::FrameFixture
+class ExportTracksUiTest : public testenv::SportFrameFixture
 {
 protected:
     void SetUp() override
     {
-        FrameFixture::SetUp();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, createPlaceholderPanel);
-        m_sport.SetUp();
+        SportFrameFixture::SetUp();
         installProjectExports();
         setSportTrackMaker(createTrackFromLine);
         setExportClock([]() -> int64_t { return 1717243200; });
@@ -49,23 +40,12 @@ protected:
     {
         setExportClock(nullptr);
         setSportTrackMaker(nullptr);
-        FrameFixture::TearDown();
-        CSportProjMgr::getInstance()->close();
-        m_sport.TearDown();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, nullptr);
+        SportFrameFixture::TearDown();
     }
     hxlLine_C* importTrack()
     {
-        const std::string name = sporttest::uniqueName("exp");
-        m_sport.makeTrackDb(name, sporttest::SportTest::samplePoints(12, 1700000000));
-        hxlDoc_C* db = CSportTrack::openTrackDb(CString(plat::utf8ToWide(name)));
-        utList_C lines;
-        if (!db || db->listLines(lines, nullptr, true) < 1)
-            return nullptr;
-        auto* line = static_cast<hxlLine_C*>(lines.headPosition()->item);
-        CSportUser* user = CSportProjMgr::getInstance()->createUser(L"Ann", true);
-        CSportTrack* track = createTrackFromLine(line, user, CString(plat::utf8ToWide(name)), 0, 0);
+        hxlLine_C* line = nullptr;
+        CSportTrack* track = SportFrameFixture::importTrack("exp", &line);
         if (!track)
             return nullptr;
         track->setTimeZone(-120, false, L"");
@@ -73,7 +53,6 @@ protected:
     }
     std::string file(const std::string& name) const { return m_out + "/" + name; }
 
-    SportSide m_sport;
     std::string m_out;
 };
 

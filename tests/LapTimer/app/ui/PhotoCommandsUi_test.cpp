@@ -17,10 +17,9 @@
 #include "hxlPOI.h"
 
 #include "../../photo/RealPhotos.h"
-#include "../../sport/SportFixture.h"
 #include "support/FakeGuiServices.h"
-#include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/SportFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +31,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct SportSide : sporttest::SportTest
-{
-    void TestBody() override {}
-};
-
 std::vector<std::string> zipNames(const std::string& path)
 {
     std::vector<std::string> out;
@@ -63,15 +57,12 @@ struct CancelledProgress : cmdProgress_V
     void close() override {}
 };
 
-class PhotoCommandsUiTest : public testenv::FrameFixture
+class PhotoCommandsUiTest : public testenv::SportFrameFixture
 {
 protected:
     void SetUp() override
     {
-        FrameFixture::SetUp();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, createPlaceholderPanel);
-        m_sport.SetUp();
+        SportFrameFixture::SetUp();
         installProjectExports();
         installPhotoProjectExport();
         // Thumbnails and scaled copies go through the program's image codec.
@@ -85,11 +76,7 @@ protected:
         CPhotoManager::getInstance().clearAll();
         setCmdProgressFactory(nullptr);
         setImageCodec(nullptr);
-        FrameFixture::TearDown();
-        CSportProjMgr::getInstance()->close();
-        m_sport.TearDown();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, nullptr);
+        SportFrameFixture::TearDown();
     }
     // Two photos in the folder, one of them with its own position, and a text file.
     void fillFolder()
@@ -115,7 +102,6 @@ protected:
         sendCommand(kCmdAddPhotosFromFolder);
     }
 
-    SportSide m_sport;
     std::string m_dir;
 };
 } // namespace

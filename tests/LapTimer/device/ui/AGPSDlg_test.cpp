@@ -13,7 +13,7 @@
 #include "LapTimer/device/EpoImage.h"
 #include "Platform/Utf.h"
 #include "support/LoopbackWebServer.h"
-#include "support/SimLogger.h"
+#include "support/SimLoggerOnPort.h"
 #include "support/TestCa.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
@@ -186,10 +186,7 @@ TEST(AgpsSerialDialogTest, ReadsAndClearsTheLoggersDataOverTheLink)
     CScaledDevClock clock(20);
     CDevClockScope clockScope(&clock);
     CSimLogger sim;
-    sim.addIdentity("DJ-K2700NV");
-    sim.enableCatalogue();
-    CRegistrySetting::g_SetGPSAutoScan(false);
-    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    testenv::plugSimLogger(sim);
 
     CAGPSDlg dlg(nullptr);
     dlg.m_services.now = [] { return int64_t(1707093000); };
@@ -216,10 +213,7 @@ TEST_F(AgpsDialogTest, SerialDownloadUploadsTheFetchedFileAndShowsItsWindow)
     CScaledDevClock clock(20);
     CDevClockScope clockScope(&clock);
     CSimLogger sim;
-    sim.addIdentity("DJ-K2700NV");
-    sim.enableCatalogue();
-    CRegistrySetting::g_SetGPSAutoScan(false);
-    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    testenv::plugSimLogger(sim);
     serveSerialUpdate(1);
 
     CAGPSDlg dlg(nullptr);
@@ -252,10 +246,7 @@ TEST_F(AgpsDialogTest, CancelInTheSerialUpdatesWindowStopsItAtTheNextPacket)
     CMovableClock clock;
     CDevClockScope clockScope(&clock);
     CSimLogger sim;
-    sim.addIdentity("DJ-K2700NV");
-    sim.enableCatalogue();
-    CRegistrySetting::g_SetGPSAutoScan(false);
-    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    testenv::plugSimLogger(sim);
     serveSerialUpdate(1);
     sim.holdAnswerTo("PMTK253,1,");
 

@@ -12,7 +12,7 @@
 #include "RegistrySetting.h"
 #include "ThinFrame.h"
 #include "WxGpsCmdUi.h"
-#include "support/SimLogger.h"
+#include "support/SimLoggerOnPort.h"
 #include "support/ZoneScope.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -115,15 +115,12 @@ TEST(ConfigDeviceTXDlg, SchedulesInTheChosenZoneReachTheLoggerAndARefusedRowKeep
     CScaledDevClock clock(20);
     CDevClockScope clockScope(&clock);
     CSimLogger sim;
-    sim.addIdentity("DJ-K2700NV");
-    sim.enableCatalogue();
+    testenv::plugSimLogger(sim);
     sim.setSetting("weekly", "1,0,2330,90"); // Sunday 23:30 UTC, 90 minutes
-    CRegistrySetting::g_SetGPSAutoScan(false);
-    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
     CRegistrySetting::g_SetPresetScheduleTimeZone(L"China Standard Time");
     CRegistrySetting::g_SetScheduleDaylightSaving(false);
     CDeviceInfo info;
-    ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(info), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
     ASSERT_EQ(info.schedules.weeklyCount(), 1);
 
     CConfigDeviceTXDlg dlg(nullptr);
@@ -163,13 +160,10 @@ TEST(ConfigDeviceTXDlg, SwitchAt5HzKeepsTheLoggersCriteria)
     CScaledDevClock clock(20);
     CDevClockScope clockScope(&clock);
     CSimLogger sim;
-    sim.addIdentity("WN-K2700MZ2");
-    sim.enableCatalogue();
+    testenv::plugSimLogger(sim, "WN-K2700MZ2");
     sim.setSetting("switch", "1");
-    CRegistrySetting::g_SetGPSAutoScan(false);
-    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
     CDeviceInfo info;
-    ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(info), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
     ASSERT_EQ(info.switchAtFiveHz, 1);
 
     CConfigDeviceTXDlg dlg(nullptr);
@@ -203,12 +197,9 @@ TEST(ConfigDeviceTXDlg, AlarmDefaultsReachTheLoggerWhileAGuiTimerKeepsTicking)
     CScaledDevClock clock(20);
     CDevClockScope clockScope(&clock);
     CSimLogger sim;
-    sim.addIdentity("DJ-K2700NV");
-    sim.enableCatalogue();
-    CRegistrySetting::g_SetGPSAutoScan(false);
-    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    testenv::plugSimLogger(sim);
     CDeviceInfo info;
-    ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(info), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
     ASSERT_EQ(info.speedAlarm, 0);
 
     int ticks = 0;
@@ -264,10 +255,7 @@ TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
         SCOPED_TRACE(zone);
         testenv::ZoneScope tz(zone);
         CSimLogger sim;
-        sim.addIdentity("DJ-K2700NV");
-        sim.enableCatalogue();
-        CRegistrySetting::g_SetGPSAutoScan(false);
-        CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+        testenv::plugSimLogger(sim);
         CRegistrySetting::g_SetPresetScheduleTimeZone(L"China Standard Time");
         CRegistrySetting::g_SetScheduleDaylightSaving(true);
         auto setTimes = [](wxWindow& page, int row, std::initializer_list<int> values) {
@@ -281,7 +269,7 @@ TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
         };
 
         CDeviceInfo info;
-        ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(info), 0);
+        ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
         {
             CConfigDeviceTXDlg dlg(nullptr);
             dlg.m_bDeviceRead = true;
@@ -304,7 +292,7 @@ TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
         EXPECT_EQ(sim.setting("weekly"), "1,0,2230,90");
 
         CDeviceInfo back;
-        ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(back), 0);
+        ASSERT_EQ(testenv::readSimLoggerConfig(sim, back), 0);
         ASSERT_EQ(back.schedules.datedCount(), 1);
         ASSERT_EQ(back.schedules.weeklyCount(), 1);
         CConfigDeviceTXDlg dlg(nullptr);

@@ -7,7 +7,7 @@
 #include "GpsConfigView.h"
 #include "RegistrySetting.h"
 #include "WxGpsCmdUi.h"
-#include "support/SimLogger.h"
+#include "support/SimLoggerOnPort.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
 
@@ -47,9 +47,7 @@ TEST_F(ConfigGpsCommandTest, OpensTheWindowThatFitsTheLogger)
 
     // A logger with a buzzer and a vibration detector: the window with its two pages.
     CSimLogger sim;
-    sim.addIdentity("DJ-K2700NV");
-    sim.enableCatalogue();
-    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
+    testenv::plugSimLogger(sim);
     script.interact("Config Device", [](wxDialog& d) {
         auto* tabs = dynamic_cast<wxNotebook*>(d.FindWindow(1375));
         ASSERT_NE(tabs, nullptr);

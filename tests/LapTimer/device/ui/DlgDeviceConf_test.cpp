@@ -5,7 +5,7 @@
 #include "GpsDevice.h"
 #include "RegistrySetting.h"
 #include "hxlNotifyRegistry.h"
-#include "support/SimLogger.h"
+#include "support/SimLoggerOnPort.h"
 #include "support/ui/ModalScript.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +36,14 @@ TEST(DlgDeviceConf, WritesTheRecordOnceTheWriteSucceedsAndRetriesAfterAFailure)
     CScaledDevClock clock(20);
     CDevClockScope clockScope(&clock);
     CSimLogger sim;
-    sim.addIdentity("DJ-K2700NV");
-    sim.enableCatalogue();
+    testenv::plugSimLogger(sim);
     sim.setSetting("vib", "1");
     CDeviceInfo read;
-    ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(read), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, read), 0);
     ASSERT_EQ(read.overwriteWhenFull, 1);
 
     int broadcasts = 0;
     const int subscription = getAppNotifyRegistry().subscribe(countDeviceData, &broadcasts);
-    CRegistrySetting::g_SetGPSAutoScan(false);
     CRegistrySetting::g_SetGPSComPort(250); // nothing there: the first write fails
 
     DlgDeviceConf dlg(nullptr);

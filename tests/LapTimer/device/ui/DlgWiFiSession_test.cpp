@@ -3,18 +3,11 @@
 #include "DlgWiFiSession.h"
 
 #include "DlgNewSession.h"
-#include "LangString.h"
-#include "RegistrySetting.h"
-#include "SportProjMgr.h"
-#include "StatusWindows.h"
-#include "TcpSocketConnect.h"
-#include "support/FakeGuiServices.h"
-#include "support/ManualDevClock.h"
-#include "support/SimLogger.h"
-#include "support/SimWifiLogger.h"
+#include "WxText.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/WifiPageFixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -25,13 +18,6 @@
 
 namespace
 {
-CString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return text;
-}
-
 CString wide(const std::string& text)
 {
     return CString(std::wstring(text.begin(), text.end()));
@@ -54,48 +40,24 @@ public:
     std::vector<CString> m_files;
 };
 
-class RecordingBar : public progressBar_V
-{
-public:
-    void setPos(int position) override { m_positions.push_back(position); }
-    void show(bool visible) override { m_bShown = visible; }
-    std::vector<int> m_positions;
-    bool m_bShown = false;
-};
-
-class WiFiSessionPageTest : public testing::Test
+class WiFiSessionPageTest : public testenv::WifiPageFixture
 {
 protected:
     void SetUp() override
     {
-        m_strWorkspace = testenv::makeTempDir("workspace");
-        CRegistrySetting::g_SetWorkspaceLocation(wide(m_strWorkspace));
-        CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
-        CRegistrySetting::g_SetWifiPort(m_sim.port());
-        CRegistrySetting::g_SetWifiWorkFolder(wide(testenv::makeTempDir("wifi")));
-        for (const char* name : {"24060101", "24060102", "24060103"})
-            m_sim.addSession(2, {name, 3, 61.5f, std::string(2000, name[7]), std::string("dat") + name});
-        m_pClient = std::make_unique<CTcpSocketConnect>();
-        m_pClient->setFirmwareVersion(L"0.03.56");
-        ASSERT_EQ(1, m_pClient->socketConnect());
-        CSportProjMgr::getInstance()->m_pProgressBar = &m_bar;
+        WifiPageFixture::SetUp();
+        useWorkspace();
+        reachLogger(testenv::makeTempDir("wifi"));
+        addSessions(2000);
+        ASSERT_EQ(1, connectClient(L"0.03.56"));
 
-        m_pFrame = new wxFrame(nullptr, wxID_ANY, "window");
         m_pPage = new CDlgWiFiSession(m_pFrame, *m_pClient, &m_import);
-        m_pFrame->Show();
         m_pPage->setDeviceInfo({L"1.0", L"0.03.56", L"", L"9", L"", L"", L"", L"KELVRA8000001", L"VX-5200RR"});
         m_pPage->setDeviceName(L"Kim");
         WifiSessionLists_S lists;
         lists.names[1] = {L"24060101", L"24060102", L"24060103"};
         lists.summaries[1] = {L"1:01.500@Lap3", L"Lap2", L"----@Lap--"};
         m_pPage->setSessionLists(lists);
-    }
-    void TearDown() override
-    {
-        // At once: the pages use the client, which goes with the fixture.
-        delete m_pFrame;
-        CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
-        CRegistrySetting::g_SetWorkspaceLocation(L"");
     }
 
     wxString cell(long row, int column) const { return m_pPage->list()->GetItemText(row, column); }
@@ -105,16 +67,7 @@ protected:
     }
     std::string folder() const { return m_strWorkspace + "/wifidownload"; }
 
-    CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
-    testenv::FakeGuiServices m_gui;
-    testenv::CScopedGuiServices m_guiScope{m_gui};
-    testenv::SimWifiLogger m_sim;
     RecordingImport m_import;
-    RecordingBar m_bar;
-    std::string m_strWorkspace;
-    std::unique_ptr<CTcpSocketConnect> m_pClient;
-    wxFrame* m_pFrame = nullptr;
     CDlgWiFiSession* m_pPage = nullptr;
 };
 
@@ -133,7 +86,7 @@ TEST_F(WiFiSessionPageTest, TheLastSessionComesFirstWithItsSummary)
     static_cast<wxRadioButton*>(m_pPage->FindWindow(CDlgWiFiSession::IDC_DRAG))->SetValue(true);
     m_pPage->refreshSessionList();
     ASSERT_EQ(1, m_pPage->list()->GetItemCount());
-    EXPECT_EQ(wxString(lang(134).GetString()), cell(0, 0));
+    EXPECT_EQ(wxString(langString(134).GetString()), cell(0, 0));
     EXPECT_FALSE(m_pPage->list()->HasCheckBoxes());
     m_sim.clearRequests();
     m_pPage->OnBnClickedDownload();
@@ -184,7 +137,7 @@ TEST_F(WiFiSessionPageTest, ACancelledChooserOrAFailedDownloadLeavesNothing)
     m_sim.setFault(0xFB, 0x08, testenv::SimWifiFault::Disconnect);
     m_pPage->OnBnClickedDownload();
     ASSERT_TRUE(downloaded());
-    EXPECT_EQ(std::vector<CString>{lang(1074)}, m_gui.messages());
+    EXPECT_EQ(std::vector<CString>{langString(1074)}, m_gui.messages());
     EXPECT_TRUE(m_pPage->FindWindow(CDlgWiFiSession::IDC_DOWNLOAD)->IsEnabled());
 }
 } // namespace

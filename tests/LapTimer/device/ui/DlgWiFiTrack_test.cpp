@@ -2,21 +2,14 @@
 // test-made package, user tracks from a real local track store, made into beacon files.
 #include "DlgWiFiTrack.h"
 
-#include "LangString.h"
 #include "LocalTrackDb.h"
-#include "RegistrySetting.h"
-#include "SportProjMgr.h"
-#include "StatusWindows.h"
-#include "TcpSocketConnect.h"
 #include "WiFiModelVerDb.h"
-#include "support/FakeGuiServices.h"
+#include "WxText.h"
 #include "support/Files.h"
-#include "support/ManualDevClock.h"
 #include "support/RawZip.h"
-#include "support/SimLogger.h"
-#include "support/SimWifiLogger.h"
 #include "support/TestEnv.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/WifiPageFixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -26,53 +19,27 @@
 
 namespace
 {
-CString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return text;
-}
-
 CString wide(const std::string& text)
 {
     return CString(std::wstring(text.begin(), text.end()));
 }
 
-class RecordingBar : public progressBar_V
-{
-public:
-    void setPos(int position) override { m_positions.push_back(position); }
-    void show(bool) override {}
-    std::vector<int> m_positions;
-};
-
-class WiFiTrackPageTest : public testing::Test
+class WiFiTrackPageTest : public testenv::WifiPageFixture
 {
 protected:
     void SetUp() override
     {
+        WifiPageFixture::SetUp();
         m_strWork = testenv::makeTempDir("wifiwork");
         m_strData = testenv::makeTempDir("data");
-        CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
-        CRegistrySetting::g_SetWifiPort(m_sim.port());
-        CRegistrySetting::g_SetWifiWorkFolder(wide(m_strWork));
+        reachLogger(m_strWork);
         CWiFiModelVerDb::getInstance()->reRoot(wide(testenv::makeTempDir("env")));
         WiFiModelVer_S row;
         row.model = L"VX-5200RR";
         row.track = L"1.00.02";
         CWiFiModelVerDb::getInstance()->insertModelVersion(&row);
         CLocalTrackDb::getInstance().rootAt(wide(m_strData));
-        m_pClient = std::make_unique<CTcpSocketConnect>();
-        ASSERT_EQ(1, m_pClient->socketConnect());
-        CSportProjMgr::getInstance()->m_pProgressBar = &m_bar;
-        m_pFrame = new wxFrame(nullptr, wxID_ANY, "window");
-        m_pFrame->Show();
-    }
-    void TearDown() override
-    {
-        // At once: the pages use the client, which goes with the fixture.
-        delete m_pFrame;
-        CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
+        ASSERT_EQ(1, connectClient());
     }
 
     CDlgWiFiTrack* openPage(const char* deviceMaps = "1.00.01")
@@ -98,16 +65,8 @@ protected:
         testenv::writeFile(m_strData + "/maps/bcns/" + std::to_string(id) + ".bcns", gates);
     }
 
-    CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
-    testenv::FakeGuiServices m_gui;
-    testenv::CScopedGuiServices m_guiScope{m_gui};
-    testenv::SimWifiLogger m_sim;
-    RecordingBar m_bar;
     std::string m_strWork;
     std::string m_strData;
-    std::unique_ptr<CTcpSocketConnect> m_pClient;
-    wxFrame* m_pFrame = nullptr;
 };
 
 TEST_F(WiFiTrackPageTest, OutdatedMapsGoFirstThenTheTables)
@@ -126,7 +85,7 @@ TEST_F(WiFiTrackPageTest, OutdatedMapsGoFirstThenTheTables)
     page->OnBnClickedUpdate();
     ASSERT_TRUE(idle(*page));
 
-    EXPECT_EQ(std::vector<CString>{lang(959) + L" " + lang(793)}, m_gui.messages());
+    EXPECT_EQ(std::vector<CString>{langString(959) + L" " + langString(793)}, m_gui.messages());
     for (const auto& [path, content] : std::map<std::string, std::string>{{"B.bin", "Bbin"},
                                                                           {"C.map", "Cmap"},
                                                                           {"table.tbl", "table"},
@@ -147,7 +106,7 @@ TEST_F(WiFiTrackPageTest, NothingNewerAsksTheDeviceAgainAndSaysSo)
     CDlgWiFiTrack* page = openPage();
     page->OnBnClickedUpdate();
     ASSERT_TRUE(idle(*page));
-    EXPECT_EQ(std::vector<CString>{lang(829)}, m_gui.messages());
+    EXPECT_EQ(std::vector<CString>{langString(829)}, m_gui.messages());
     EXPECT_EQ("1.00.02", page->FindWindow(CDlgWiFiTrack::IDC_DEVICE_VERSION)->GetLabel());
     EXPECT_FALSE(page->FindWindow(CDlgWiFiTrack::IDC_UPDATE)->IsEnabled());
 
@@ -156,7 +115,7 @@ TEST_F(WiFiTrackPageTest, NothingNewerAsksTheDeviceAgainAndSaysSo)
     m_sim.setFault(0xFB, 0x09, testenv::SimWifiFault::WrongStatus);
     page->OnBnClickedUpdate();
     ASSERT_TRUE(idle(*page));
-    EXPECT_EQ(std::vector<CString>{lang(1064)}, m_gui.messages());
+    EXPECT_EQ(std::vector<CString>{langString(1064)}, m_gui.messages());
 }
 
 TEST_F(WiFiTrackPageTest, TickedUserTracksGoAsDistinctBeaconFilesAndLeaveNothingBehind)
@@ -183,7 +142,7 @@ TEST_F(WiFiTrackPageTest, TickedUserTracksGoAsDistinctBeaconFilesAndLeaveNothing
     EXPECT_NE(-1, messages[0].Find((L"\n" + wide(shared[0]) + L" ... ").GetString()));
     EXPECT_NE(-1, messages[0].Find((L"\n" + wide(shared[1]) + L" ... ").GetString()));
     EXPECT_NE(-1, messages[0].Find(L"*Away"));
-    EXPECT_EQ(0, messages[0].Find(lang(959).GetString()));
+    EXPECT_EQ(0, messages[0].Find(langString(959).GetString()));
     EXPECT_FALSE(std::filesystem::exists(m_strData + "/maps/bcns/" + shared[0] + ".BIN"));
 }
 } // namespace

@@ -8,7 +8,7 @@
 #include "RegistrySetting.h"
 #include "WxGpsCmdUi.h"
 #include "support/Files.h"
-#include "support/SimLogger.h"
+#include "support/SimLoggerOnPort.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 
@@ -172,14 +172,11 @@ TEST(GPSConfigDlg, NameIsCheckedThenWrittenToTheLogger)
     CScaledDevClock clock(20);
     CDevClockScope clockScope(&clock);
     CSimLogger sim;
-    sim.addIdentity("DJ-K2700NV");
-    sim.enableCatalogue();
+    testenv::plugSimLogger(sim);
     sim.setSetting("name", "Old");
-    CRegistrySetting::g_SetGPSAutoScan(false);
-    CRegistrySetting::g_SetGPSComPort(sim.portNumber());
     CRegistrySetting::g_SetGPSLogMode(0);
     CDeviceInfo info;
-    ASSERT_EQ(CGpsDevice(5, false, sim.portNumber(), nullptr, nullptr).readDeviceConfig(info), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
     ASSERT_EQ(info.deviceNameRead, 1);
 
     CGPSConfigDlg dlg(nullptr);
@@ -227,9 +224,7 @@ TEST(GPSConfigDlg, TheManualPortIsATypedSerialDevicePath)
     CScaledDevClock clock(20);
     CDevClockScope clockScope(&clock);
     CSimLogger sim;
-    sim.addIdentity("DJ-K2700NV");
-    sim.enableCatalogue();
-    CRegistrySetting::g_SetGPSAutoScan(false);
+    testenv::plugSimLogger(sim);
     CRegistrySetting::g_SetGPSComPort(0);
     CRegistrySetting::g_SetGPSLogMode(0);
     const std::string file = testenv::makeTempDir("port") + "/ttyUSB0";

@@ -10,10 +10,9 @@
 #include "SportUser.h"
 #include "hxlLib.h"
 
-#include "../../sport/SportFixture.h"
 #include "support/Files.h"
-#include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/SportFrameFixture.h"
 #include "support/ui/UiPump.h"
 #include "WebPage.h"
 
@@ -24,20 +23,12 @@
 
 namespace
 {
-struct SportSide : sporttest::SportTest
-{
-    void TestBody() override {}
-};
-
-class MapFrameCommandsTest : public testenv::FrameFixture
+class MapFrameCommandsTest : public testenv::SportFrameFixture
 {
 protected:
     void SetUp() override
     {
-        FrameFixture::SetUp();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, createPlaceholderPanel);
-        m_sport.SetUp();
+        SportFrameFixture::SetUp();
         installMapProjectExport();
         setSportTrackMaker(createTrackFromLine);
         m_out = testenv::makeTempDir("mapout");
@@ -46,23 +37,7 @@ protected:
     {
         prjCmdObj_C::setProjectExport(nullptr);
         setSportTrackMaker(nullptr);
-        FrameFixture::TearDown();
-        CSportProjMgr::getInstance()->close();
-        m_sport.TearDown();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, nullptr);
-    }
-    CSportTrack* importTrack()
-    {
-        const std::string name = sporttest::uniqueName("maptrack");
-        m_sport.makeTrackDb(name, sporttest::SportTest::samplePoints(12, 1700000000));
-        hxlDoc_C* db = CSportTrack::openTrackDb(CString(plat::utf8ToWide(name)));
-        utList_C lines;
-        if (!db || db->listLines(lines, nullptr, true) < 1)
-            return nullptr;
-        auto* line = static_cast<hxlLine_C*>(lines.headPosition()->item);
-        CSportUser* user = CSportProjMgr::getInstance()->createUser(L"Ann", true);
-        return createTrackFromLine(line, user, CString(plat::utf8ToWide(name)), 0, 0);
+        SportFrameFixture::TearDown();
     }
     static CDlgTrackMap* openMapWindow()
     {
@@ -72,7 +47,6 @@ protected:
         return nullptr;
     }
 
-    SportSide m_sport;
     std::string m_out;
 };
 } // namespace
@@ -81,7 +55,7 @@ TEST_F(MapFrameCommandsTest, TrackMapShowsAnImportedTrack)
 {
     ASSERT_TRUE(createFrame());
     EXPECT_FALSE(commandEnabled(kCmdTrackMap));
-    CSportTrack* track = importTrack();
+    CSportTrack* track = importTrack("maptrack");
     ASSERT_TRUE(track);
     EXPECT_TRUE(commandEnabled(kCmdTrackMap));
 
@@ -102,7 +76,7 @@ TEST_F(MapFrameCommandsTest, TrackMapShowsAnImportedTrack)
 TEST_F(MapFrameCommandsTest, HtmlExportWritesThePageAndItsFolder)
 {
     ASSERT_TRUE(createFrame());
-    ASSERT_TRUE(importTrack());
+    ASSERT_TRUE(importTrack("maptrack"));
     // The program's page tree and logo, as the build puts them beside the program.
     const std::filesystem::path resources = std::filesystem::path(LAPMIRA_SOURCE_DIR) / "resources";
     const std::filesystem::path program(plat::wideToUtf8(getHxlLib().getProgramFolder().str()));
@@ -132,7 +106,7 @@ TEST_F(MapFrameCommandsTest, TrackMapDrawsTheTrackWithTheProgramsPageScript)
     std::filesystem::copy(std::filesystem::path(LAPMIRA_SOURCE_DIR) / "resources" / "web", program / "web",
                           std::filesystem::copy_options::recursive);
     ASSERT_TRUE(createFrame());
-    ASSERT_TRUE(importTrack());
+    ASSERT_TRUE(importTrack("maptrack"));
     sendCommand(kCmdTrackMap);
     CDlgTrackMap* dlg = openMapWindow();
     ASSERT_TRUE(dlg);

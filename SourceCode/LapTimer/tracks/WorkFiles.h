@@ -1,0 +1,14 @@
+#pragma once
+// The files the track commands and downloads pass through, by their CString paths; a failure
+// only shows in the answer (nothing removed, not a file).
+
+#include "Platform/mfc/CString.h"
+
+#include <filesystem>
+
+namespace workfile
+{
+std::filesystem::path pathOf(const CString& path);
+bool isFile(const CString& path);
+void removeFile(const CString& path);
+} // namespace workfile
