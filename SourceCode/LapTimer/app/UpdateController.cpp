@@ -40,8 +40,12 @@ class CUpdateCheckJob : public CFrameJob
 {
 public:
     UpdateCheckContext m_context;
-    std::unique_ptr<CGuiCheckProgress> m_pWindow;
-    // The menu's check disabled the frame; the end enables it.
+    // The windows go before the context that points at them; the progress window on the GUI
+    // thread.
+    std::unique_ptr<checkProgress_V> m_pWindow;
+    std::unique_ptr<checkQuestion_V> m_pQuestion;
+    // The menu's check, or a device track-map install of either check, disabled the frame; the
+    // end enables it. Set before the job is posted, read once it is taken.
     bool m_bHoldsFrame = false;
 };
 
@@ -185,13 +189,31 @@ void CUpdateController::startUpdateCheck(bool showUi)
         return;
     }
     auto* job = new CUpdateCheckJob;
-    job->m_pWindow = std::make_unique<CGuiCheckProgress>(showUi);
+    if (checkWindows_V* windows = m_frame.services().checkWindows)
+    {
+        job->m_pWindow = windows->makeProgress(showUi);
+        job->m_pQuestion = windows->makeQuestion();
+    }
+    else
+    {
+        job->m_pWindow = std::make_unique<CGuiCheckProgress>(showUi);
+    }
     job->m_context.m_pProgress = job->m_pWindow.get();
+    job->m_context.m_pQuestion = job->m_pQuestion.get();
+    CFrameDisableCount& hold = m_frame.frameDisable();
     if (showUi)
     {
         job->m_bHoldsFrame = true;
-        m_frame.frameDisable().hold();
+        hold.hold();
     }
+    // One hold per check, however many steps ask for it.
+    job->m_context.m_fnDisableOwner = [job, &hold] {
+        if (!job->m_bHoldsFrame)
+        {
+            job->m_bHoldsFrame = true;
+            hold.hold();
+        }
+    };
     {
         std::lock_guard<std::mutex> lock(m_jobMutex);
         m_pendingJobs.insert(job);
