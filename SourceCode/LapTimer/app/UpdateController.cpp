@@ -364,22 +364,33 @@ void CUpdateController::startDeviceJob(std::atomic<bool>& running, std::function
         running = false;
 }
 
-void CUpdateController::updateDeviceFirmware()
+bool CUpdateController::openDeviceCommand(const std::atomic<bool>& running, const wchar_t* where,
+                                          webService_V*& web, std::wstring& model, std::wstring& root)
 {
-    webService_V* web = m_frame.services().webService;
+    web = m_frame.services().webService;
     if (!web || !m_frame.webAccount().isNetworkAvailable())
     {
         tellOffline();
-        return;
+        return false;
     }
-    if (m_bDeviceFwRunning)
+    if (running)
     {
-        writeDebugLog(L"[CMainFrame::OnUpdateDeviceFirmware] a download runs: ignored\n");
-        return;
+        writeDebugLog((std::wstring(where) + L" a run is going on: ignored\n").c_str());
+        return false;
     }
     const auto device = m_frame.deviceImport().deviceFields();
-    const std::wstring model = device.model.str();
-    const std::wstring root = device.drive.str();
+    model = device.model.str();
+    root = device.drive.str();
+    return true;
+}
+
+void CUpdateController::updateDeviceFirmware()
+{
+    webService_V* web = nullptr;
+    std::wstring model;
+    std::wstring root;
+    if (!openDeviceCommand(m_bDeviceFwRunning, L"[CMainFrame::OnUpdateDeviceFirmware]", web, model, root))
+        return;
     const int series = seriesOfModel(model);
     if (series == 0)
         return;
@@ -443,23 +454,14 @@ void CUpdateController::updateDeviceFirmware()
 
 void CUpdateController::updateDeviceTracks()
 {
-    webService_V* web = m_frame.services().webService;
-    if (!web || !m_frame.webAccount().isNetworkAvailable())
-    {
-        tellOffline();
+    webService_V* web = nullptr;
+    std::wstring model;
+    std::wstring root;
+    if (!openDeviceCommand(m_bDeviceTracksRunning, L"[CMainFrame::OnUpdateDeviceTracks]", web, model, root))
         return;
-    }
-    if (m_bDeviceTracksRunning)
-    {
-        writeDebugLog(L"[CMainFrame::OnUpdateDeviceTracks] an update runs: ignored\n");
-        return;
-    }
-    const auto device = m_frame.deviceImport().deviceFields();
-    const std::wstring model = device.model.str();
-    const std::wstring root = device.drive.str();
     std::wstring version;
     std::wstring checksum;
-    if (!isK3100OrK5200ModelName(device.model) || !web->queryDevTrackMapUpdate(version, checksum, model))
+    if (!isK3100OrK5200ModelName(CString(model)) || !web->queryDevTrackMapUpdate(version, checksum, model))
         return;
     if (!versionIsNewer(version, deviceTrackMapRelease(root)))
     {
