@@ -6,6 +6,7 @@
 #include "DlgProgressMsg.h"
 #include "FrameServices.h"
 #include "LangString.h"
+#include "RegistrySetting.h"
 #include "RemovableDrives.h"
 #include "UpdateController.h"
 #include "WebApiClient.h"
@@ -63,6 +64,8 @@ protected:
         // The frame's watcher sees no drives (it would offer to read the lap timer); the check
         // is pointed at the lap timer's folder by its own list.
         setRemovableDriveRoots(std::vector<CString>{});
+        // The catalogue update that ends each check then has no picture phase.
+        CRegistrySetting::g_SetTrackMapDownloaded(true);
         m_drive = testenv::makeTempDir("drive") + "/";
         m_maps = m_drive + "C_BEACON/TRACKMAP/";
         put(m_drive + "CONFIG/Device.sys", "VX-5200RR for identification\r\n");
@@ -112,6 +115,7 @@ protected:
     {
         FrameFixture::TearDown();
         setRemovableDriveRoots(std::nullopt);
+        CRegistrySetting::g_SetTrackMapDownloaded(false);
     }
 
     bool checkEnded()
