@@ -11,6 +11,7 @@
 #include <functional>
 
 class CMainFrameCore;
+class checkWindows_V;
 struct SessList_S;
 class loggerLink_V;
 class loggerProbe_V;
@@ -41,6 +42,8 @@ struct FrameServices_S
     batchController_V* batch = nullptr;
     // The automatic update check, without owner window (its progress window stays hidden).
     std::function<void()> startUpdateCheck;
+    // The update check's progress window and question box; null: stand-ins over guiServices().
+    checkWindows_V* checkWindows = nullptr;
     // Writes session `id` as KML for the desktop viewer; progress 0..100, -1 when nothing was
     // written; returns the file's path (empty on failure).
     std::function<CString(int id, std::atomic<int>* progress)> writeSessionKml;

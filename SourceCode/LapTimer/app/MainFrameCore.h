@@ -61,7 +61,7 @@ struct FrameWorkers_S
     std::function<void(CMainFrameCore*)> checkNetwork; // ends with webAccount().setNetworkProbed()
     std::function<void(CMainFrameCore*)> init;         // prepares the stores; joined before the panels exist
     std::function<void(CMainFrameCore*)> dbConvert;    // the legacy data conversion
-    // Started later by the timers; the WiFi-model loop stays empty until the device updates land.
+    // Started later by the timers. The WiFi model's copies: a pass an hour until the frame closes.
     std::function<void(CMainFrameCore*)> downloadWiFiModelUpdates; // timer 2
     std::function<void(CMainFrameCore*)> downloadMapImages; // timer 3: timerNotices().countTrackImageDone()
 };

@@ -40,8 +40,12 @@ class CUpdateCheckJob : public CFrameJob
 {
 public:
     UpdateCheckContext m_context;
-    std::unique_ptr<CGuiCheckProgress> m_pWindow;
-    // The menu's check disabled the frame; the end enables it.
+    // The windows go before the context that points at them; the progress window on the GUI
+    // thread.
+    std::unique_ptr<checkProgress_V> m_pWindow;
+    std::unique_ptr<checkQuestion_V> m_pQuestion;
+    // The menu's check, or a device track-map install of either check, disabled the frame; the
+    // end enables it. Set before the job is posted, read once it is taken.
     bool m_bHoldsFrame = false;
 };
 
@@ -185,13 +189,31 @@ void CUpdateController::startUpdateCheck(bool showUi)
         return;
     }
     auto* job = new CUpdateCheckJob;
-    job->m_pWindow = std::make_unique<CGuiCheckProgress>(showUi);
+    if (checkWindows_V* windows = m_frame.services().checkWindows)
+    {
+        job->m_pWindow = windows->makeProgress(showUi);
+        job->m_pQuestion = windows->makeQuestion();
+    }
+    else
+    {
+        job->m_pWindow = std::make_unique<CGuiCheckProgress>(showUi);
+    }
     job->m_context.m_pProgress = job->m_pWindow.get();
+    job->m_context.m_pQuestion = job->m_pQuestion.get();
+    CFrameDisableCount& hold = m_frame.frameDisable();
     if (showUi)
     {
         job->m_bHoldsFrame = true;
-        m_frame.frameDisable().hold();
+        hold.hold();
     }
+    // One hold per check, however many steps ask for it.
+    job->m_context.m_fnDisableOwner = [job, &hold] {
+        if (!job->m_bHoldsFrame)
+        {
+            job->m_bHoldsFrame = true;
+            hold.hold();
+        }
+    };
     {
         std::lock_guard<std::mutex> lock(m_jobMutex);
         m_pendingJobs.insert(job);
@@ -342,22 +364,33 @@ void CUpdateController::startDeviceJob(std::atomic<bool>& running, std::function
         running = false;
 }
 
-void CUpdateController::updateDeviceFirmware()
+bool CUpdateController::openDeviceCommand(const std::atomic<bool>& running, const wchar_t* where,
+                                          webService_V*& web, std::wstring& model, std::wstring& root)
 {
-    webService_V* web = m_frame.services().webService;
+    web = m_frame.services().webService;
     if (!web || !m_frame.webAccount().isNetworkAvailable())
     {
         tellOffline();
-        return;
+        return false;
     }
-    if (m_bDeviceFwRunning)
+    if (running)
     {
-        writeDebugLog(L"[CMainFrame::OnUpdateDeviceFirmware] a download runs: ignored\n");
-        return;
+        writeDebugLog((std::wstring(where) + L" a run is going on: ignored\n").c_str());
+        return false;
     }
     const auto device = m_frame.deviceImport().deviceFields();
-    const std::wstring model = device.model.str();
-    const std::wstring root = device.drive.str();
+    model = device.model.str();
+    root = device.drive.str();
+    return true;
+}
+
+void CUpdateController::updateDeviceFirmware()
+{
+    webService_V* web = nullptr;
+    std::wstring model;
+    std::wstring root;
+    if (!openDeviceCommand(m_bDeviceFwRunning, L"[CMainFrame::OnUpdateDeviceFirmware]", web, model, root))
+        return;
     const int series = seriesOfModel(model);
     if (series == 0)
         return;
@@ -421,23 +454,14 @@ void CUpdateController::updateDeviceFirmware()
 
 void CUpdateController::updateDeviceTracks()
 {
-    webService_V* web = m_frame.services().webService;
-    if (!web || !m_frame.webAccount().isNetworkAvailable())
-    {
-        tellOffline();
+    webService_V* web = nullptr;
+    std::wstring model;
+    std::wstring root;
+    if (!openDeviceCommand(m_bDeviceTracksRunning, L"[CMainFrame::OnUpdateDeviceTracks]", web, model, root))
         return;
-    }
-    if (m_bDeviceTracksRunning)
-    {
-        writeDebugLog(L"[CMainFrame::OnUpdateDeviceTracks] an update runs: ignored\n");
-        return;
-    }
-    const auto device = m_frame.deviceImport().deviceFields();
-    const std::wstring model = device.model.str();
-    const std::wstring root = device.drive.str();
     std::wstring version;
     std::wstring checksum;
-    if (!isK3100OrK5200ModelName(device.model) || !web->queryDevTrackMapUpdate(version, checksum, model))
+    if (!isK3100OrK5200ModelName(CString(model)) || !web->queryDevTrackMapUpdate(version, checksum, model))
         return;
     if (!versionIsNewer(version, deviceTrackMapRelease(root)))
     {

@@ -22,6 +22,7 @@
 class CFrameJob;
 class deviceUpdateSteps_V;
 class installerLauncher_V;
+class webService_V;
 
 class CUpdateController : public CFrameController
 {
@@ -78,6 +79,10 @@ private:
     // closing frame never takes is still freed.
     void postJob(CFrameJob* job);
     void tellOffline();
+    // The opening 32994 and 32993 share: the service reachable (else 905), no run of the same
+    // command (else logged as `where`), and the attached device. False when the command ends.
+    bool openDeviceCommand(const std::atomic<bool>& running, const wchar_t* where, webService_V*& web,
+                           std::wstring& model, std::wstring& root);
     // Worker of 32994 and 32993: `work` gives the closing text, shown without an owner.
     void startDeviceJob(std::atomic<bool>& running, std::function<CString()> work);
 

@@ -106,7 +106,8 @@ DownloadOutcome_E downloadVerified(const std::wstring& address, const std::wstri
 
 DownloadOutcome_E downloadVerifiedWithRetry(const std::wstring& address, const std::wstring& path,
                                             const std::wstring& expected, checkProgress_V* window,
-                                            const CString& text, const std::atomic<bool>* cancel)
+                                            checkQuestion_V* question, const CString& text,
+                                            const std::atomic<bool>* cancel)
 {
     if (!fetchInto(address, path, window, cancel))
         return kDownloadFailed;
@@ -115,14 +116,15 @@ DownloadOutcome_E downloadVerifiedWithRetry(const std::wstring& address, const s
         removeFile(path);
         return kDownloadUnverified;
     }
-    CString question;
-    loadLangString(907, question);
+    CString retry;
+    loadLangString(907, retry);
+    checkQuestion_V& asker = checkAsker(question);
     while (!checkFileMd5(path, expected))
     {
         if (window)
             window->showWindow(false);
         // At close the asker answers No, so the loop always ends.
-        if (cancelled(cancel) || !guiServices().askYesNo(question))
+        if (cancelled(cancel) || !asker.askRetry(retry))
         {
             removeFile(path);
             return kDownloadUnverified;
@@ -175,6 +177,13 @@ void CGuiCheckProgress::update()
 {
     if (m_bShown)
         guiServices().progress(m_strMessage, downloadPercent(m_nPosition, m_nRange));
+}
+
+checkQuestion_V& checkAsker(checkQuestion_V* question)
+{
+    // It keeps no state: one serves every check without a box of its own.
+    static CGuiCheckQuestion overServices;
+    return question ? *question : overServices;
 }
 
 bool CGuiCheckQuestion::askYesNo(const CString& text)

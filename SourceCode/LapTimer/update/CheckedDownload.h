@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <memory>
 #include <string>
 
 // <storage>/public/<relative>; unique: followed by "?rand=<seconds>" (32-bit, as the service
@@ -40,6 +41,9 @@ class checkQuestion_V
 public:
     virtual ~checkQuestion_V() = default;
     virtual bool askYesNo(const CString& text) = 0;
+    // The retry question of a download: true unless the user answered No (a box closed
+    // without an answer tries again).
+    virtual bool askRetry(const CString& text) { return askYesNo(text); }
     virtual void confirm(const CString& text) = 0;
     // An empty `detailsFile` shows the box without the link.
     virtual void confirmWithDetails(const CString& text, const CString& detailsFile) = 0;
@@ -52,6 +56,21 @@ public:
     bool askYesNo(const CString& text) override;
     void confirm(const CString& text) override;
     void confirmWithDetails(const CString& text, const CString& detailsFile) override;
+};
+
+// The check's question box, or the one over guiServices() when the check has none.
+checkQuestion_V& checkAsker(checkQuestion_V* question);
+
+// Where a check gets its windows: the application installs the toolkit's boxes; without them
+// the check uses the stand-ins over guiServices() below.
+class checkWindows_V
+{
+public:
+    virtual ~checkWindows_V() = default;
+    // The progress window, made on the GUI thread and destroyed there; shown or hidden.
+    virtual std::unique_ptr<checkProgress_V> makeProgress(bool shown) = 0;
+    // The question box the check's steps ask through (from its worker).
+    virtual std::unique_ptr<checkQuestion_V> makeQuestion() = 0;
 };
 
 // One transfer, the check's window (may be null) following the bytes; true when it arrived whole.
@@ -72,12 +91,13 @@ DownloadOutcome_E downloadVerified(const std::wstring& address, const std::wstri
                                    const std::atomic<bool>* cancel);
 
 // A download inside the update check: the check's window follows the bytes; while the digest
-// does not match the user is asked (string 907) whether to try again, on the worker, through
-// guiServices().askYesNo. No gives up. `text` is the step's own download text, shown again for
-// each retry. `window` may be null.
+// does not match the user is asked (string 907, askRetry of `question`, guiServices() when null)
+// whether to try again, on the worker. No gives up. `text` is the step's own download text,
+// shown again for each retry. `window` may be null.
 DownloadOutcome_E downloadVerifiedWithRetry(const std::wstring& address, const std::wstring& path,
                                             const std::wstring& expected, checkProgress_V* window,
-                                            const CString& text, const std::atomic<bool>* cancel);
+                                            checkQuestion_V* question, const CString& text,
+                                            const std::atomic<bool>* cancel);
 
 // The check's window on the program's shared progress window (guiServices().progress): the
 // message is its caption, the position a share of the range. While hidden nothing is shown.

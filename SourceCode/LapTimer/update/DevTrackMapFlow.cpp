@@ -58,8 +58,11 @@ void doDevTrackMapCheck(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
         ctx.m_pProgress->showWindow(false);
     if (versionIsNewer(ctx.m_strOnlineTrackMapVersion, ctx.m_strDevTrackMapRelease))
     {
-        if (guiServices().askYesNo(trackMapQuestion(ctx.m_strOnlineTrackMapVersion)))
+        if (checkAsker(ctx.m_pQuestion).askYesNo(trackMapQuestion(ctx.m_strOnlineTrackMapVersion)))
         {
+            // The device must not change under the user: the check's end enables the window.
+            if (ctx.m_fnDisableOwner)
+                ctx.m_fnDisableOwner();
             if (ctx.m_pProgress)
                 ctx.m_pProgress->showWindow(true);
             updateDevTrackMaps(ctx, env);
@@ -89,7 +92,7 @@ void updateDevTrackMaps(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
             ? kDownloadFailed
             : downloadVerifiedWithRetry(
                   storageAddress(env.storage, trackMapPackageBySeries(ctx.m_nSeries), true, timeOf(env)), path,
-                  ctx.m_strOnlineTrackMapChecksum, window, downloadText, env.cancel);
+                  ctx.m_strOnlineTrackMapChecksum, window, ctx.m_pQuestion, downloadText, env.cancel);
     if (outcome == kDownloadFailed)
         guiServices().messageBox(updateText(876), kGuiMessageInformation);
     if (outcome == kDownloadVerified)

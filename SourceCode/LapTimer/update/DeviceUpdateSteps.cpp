@@ -177,7 +177,7 @@ void CDeviceUpdateSteps::runCheck(UpdateCheckContext& ctx, const std::vector<std
         writeDebugLog(entry.c_str());
     if (newer)
     {
-        if (guiServices().askYesNo(updateText(787)))
+        if (ctx.m_pQuestion->askYesNo(updateText(787)))
             action();
     }
     else if (ctx.m_pProgress)

@@ -212,7 +212,8 @@ void download3100SeriesFw(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
         !staging.ok() || env.storage.empty()
             ? kDownloadFailed
             : downloadVerifiedWithRetry(storageAddress(env.storage, file.storagePath, false, 0), path,
-                                        ctx.m_strOnlineFwChecksum, ctx.m_pProgress, updateText(880), env.cancel);
+                                        ctx.m_strOnlineFwChecksum, ctx.m_pProgress, ctx.m_pQuestion, updateText(880),
+                                        env.cancel);
     const bool placed = outcome == kDownloadVerified && placeProvenFile(path, ctx.m_strDeviceRoot, file.fileName);
     finishCheckDownload(ctx, env, placed, 1042);
 }
@@ -261,7 +262,7 @@ void download5200FwParts(UpdateCheckContext& ctx, const DeviceUpdateEnv_S& env)
         if (ctx.m_pProgress)
             ctx.m_pProgress->showWindow(false);
         // At close the asker answers No, so the cycles always end.
-        if (cancelled(env) || !guiServices().askYesNo(retryQuestion))
+        if (cancelled(env) || !checkAsker(ctx.m_pQuestion).askRetry(retryQuestion))
             failed = true;
     }
     finishCheckDownload(ctx, env, !failed && placeAll(proven, ctx.m_strDeviceRoot), 1043);

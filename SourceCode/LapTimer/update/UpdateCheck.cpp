@@ -1,6 +1,5 @@
 #include "UpdateCheck.h"
 
-#include "GuiServices.h"
 #include "LangString.h"
 #include "VersionText.h"
 #include "WebApiClient.h"
@@ -81,8 +80,8 @@ void updateProgram(UpdateCheckContext& ctx, const UpdateCheckEnv_S& env)
         env.storage.empty() || path.empty()
             ? kDownloadFailed
             : downloadVerifiedWithRetry(storageAddress(env.storage, kInstallerOnStorage, false, 0), path,
-                                        ctx.m_strOnlineAppChecksum, ctx.m_pProgress, downloadText,
-                                        env.cancel);
+                                        ctx.m_strOnlineAppChecksum, ctx.m_pProgress, ctx.m_pQuestion,
+                                        downloadText, env.cancel);
     if (outcome == kDownloadFailed && ctx.m_pProgress)
         ctx.m_pProgress->setMessage(text(876));
     if (outcome == kDownloadVerified && env.launcher)
@@ -103,7 +102,7 @@ void runUpdateCheck(UpdateCheckContext& ctx, const UpdateCheckEnv_S& env)
     checkAppVersion(ctx, env);
     if (versionIsNewer(ctx.m_strOnlineAppVersion, ctx.m_strAppVersion))
     {
-        if (guiServices().askYesNo(text(790)))
+        if (checkAsker(ctx.m_pQuestion).askYesNo(text(790)))
         {
             if (ctx.m_pProgress)
                 ctx.m_pProgress->showWindow(true);

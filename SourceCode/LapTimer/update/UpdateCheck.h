@@ -1,7 +1,7 @@
 #pragma once
 // The update check: is there a newer program, newer firmware or a newer device track map? It
-// runs on a worker of its own, asks the user through guiServices() (the GUI thread never waits
-// for it), and hands its context back to the main frame when it ends, on every path.
+// runs on a worker of its own, asks the user through its question box (the GUI thread never
+// waits for it), and hands its context back to the main frame when it ends, on every path.
 
 #include "CheckedDownload.h"
 #include "FwVersions.h"
@@ -18,8 +18,10 @@ class UpdateCheckContext
 public:
     // The check's progress window; null when the check shows none.
     checkProgress_V* m_pProgress = nullptr;
-    // The running device check's question box; null outside one (boxes then go to guiServices()).
+    // The check's question box; null when it has none (questions then go to guiServices()).
     checkQuestion_V* m_pQuestion = nullptr;
+    // Disables the main window until the check ends (its end enables it again); empty: no window.
+    std::function<void()> m_fnDisableOwner;
     bool m_bInstallerStarted = false;
     // Series of the attached device: 0 none or not recognised, 1 to 5 by model.
     int m_nSeries = 0;

@@ -1,5 +1,6 @@
 #include "MainFrameCore.h"
 
+#include "DevTrackMapFlow.h"
 #include "LangString.h"
 #include "RegistrySetting.h"
 #include "TrackMapDb.h"
@@ -37,15 +38,18 @@ public:
         if (m_bThrow)
             throw std::runtime_error("device step failed");
         ctx.m_bInstallerStarted = m_bInstallerStarted;
-        ctx.m_nSeries = 0;
+        ctx.m_nSeries = m_nSeries;
+        ctx.m_strOnlineTrackMapVersion = L"20240131";
     }
-    void doDevTrackMapCheck(UpdateCheckContext&) override {}
+    // The real step: asked, and on Yes the download (from no storage, so it fails).
+    void doDevTrackMapCheck(UpdateCheckContext& ctx) override { ::doDevTrackMapCheck(ctx, DeviceUpdateEnv_S{}); }
     void do3100SeriesFwCheck(UpdateCheckContext&) override {}
     void do7500RRFwCheck(UpdateCheckContext&) override {}
     void do5200FwCheck(UpdateCheckContext&) override {}
     bool m_bThrow = false;
     bool m_bInstallerStarted = false;
     bool m_bHold = false;
+    int m_nSeries = 0;
     std::promise<void> m_release;
 };
 
@@ -233,5 +237,25 @@ TEST_F(UpdateControllerTest, MenuCatalogueUpdateTellsWhenNothingIsNew)
     EXPECT_EQ(m_ui.m_boxes.back().text, text(961));
     ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateTrackMaps(); }, 10s));
     EXPECT_FALSE(core.trackMapDb()->getDownloadPictures());
+}
+TEST_F(UpdateControllerTest, TrackMapInstallHoldsTheFrameOnceUntilTheCheckEnds)
+{
+    CMainFrameCore core(&m_ui);
+    prepare(core);
+    m_steps.m_nSeries = 5;
+    for (const bool menu : {false, true})
+    {
+        SCOPED_TRACE(menu ? "menu check" : "automatic check");
+        testenv::testGuiServices().answerNext(true);
+        const size_t before = jobsPosted().size();
+        core.updates().startUpdateCheck(menu);
+        ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == before + 1; }, 10s));
+        EXPECT_EQ(core.frameDisable().count(), 1);
+        core.onFrameMessage(kMsgDownloadJobDone, jobsPosted().back(), 0);
+        // The catalogue update that follows holds the frame for a moment of its own.
+        ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateTrackMaps(); }, 10s));
+        EXPECT_EQ(core.frameDisable().count(), 0);
+    }
+    EXPECT_EQ(testenv::testGuiServices().questions().size(), 2u);
 }
 } // namespace

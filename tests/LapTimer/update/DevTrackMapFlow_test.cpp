@@ -71,9 +71,13 @@ TEST(DevTrackMapFlowNames, PackagesAndTheQuestionsDate)
 TEST_F(DevTrackMapFlowTest, CheckFlowAsksDownloadsProvesAndInstalls)
 {
     m_storage.serve("DevTrackMap/TrackMap.zip", {m_package});
-    testenv::testGuiServices().answerNext(true);
+    m_question.m_answers.push_back(true);
+    int disabled = 0;
+    m_ctx.m_fnDisableOwner = [&disabled] { ++disabled; };
 
     doDevTrackMapCheck(m_ctx, m_env);
+    EXPECT_EQ(m_question.m_asked.size(), 1u);
+    EXPECT_EQ(disabled, 1) << "the main window is held for the install";
 
     EXPECT_EQ(m_storage.takeRequests(), (std::vector<std::string>{"DevTrackMap/TrackMap.zip?rand=1700000000"}));
     EXPECT_EQ(testenv::readAll(m_maps + "ABC.bin"), "new");
@@ -85,7 +89,8 @@ TEST_F(DevTrackMapFlowTest, CheckFlowAsksDownloadsProvesAndInstalls)
     testenv::testGuiServices().reset();
     m_ctx.m_strDevTrackMapRelease = L"20240131";
     doDevTrackMapCheck(m_ctx, m_env);
-    EXPECT_TRUE(testenv::testGuiServices().questions().empty());
+    EXPECT_EQ(m_question.m_asked.size(), 1u);
+    EXPECT_EQ(disabled, 1);
     EXPECT_EQ(m_window.m_messages.back(), L"A new version of auto detect map is already installed");
     EXPECT_TRUE(m_storage.takeRequests().empty());
 }
@@ -94,11 +99,10 @@ TEST_F(DevTrackMapFlowTest, CorruptPackageIsAskedAboutAndNeverInstalled)
 {
     m_storage.serve("DevTrackMap/TrackMap.zip", {"corrupt", "corrupt", m_package});
     // Yes retries (still corrupt), No gives up: the download is deleted, the device untouched.
-    testenv::testGuiServices().answerNext(true);
-    testenv::testGuiServices().answerNext(false);
+    m_question.m_answers = {true, false};
     updateDevTrackMaps(m_ctx, m_env);
     EXPECT_EQ(m_storage.takeRequests().size(), 2u);
-    EXPECT_EQ(testenv::testGuiServices().questions().size(), 2u);
+    EXPECT_EQ(m_question.m_asked.size(), 2u);
     EXPECT_EQ(testenv::readAll(m_maps + "ABC.bin"), "old");
     EXPECT_TRUE(messages().empty());
 

@@ -158,7 +158,7 @@ TEST_F(InstallerDownloadTest, RetryQuestionDownloadsAgainUntilTheDigestMatchesOr
     // Broken first, sound on the retry.
     serve({"broken", "installer v2"});
     testenv::testGuiServices().answerNext(true);
-    EXPECT_EQ(downloadVerifiedWithRetry(address, path, kGoodSum, nullptr, L"Update Lapmira...", nullptr),
+    EXPECT_EQ(downloadVerifiedWithRetry(address, path, kGoodSum, nullptr, nullptr, L"Update Lapmira...", nullptr),
               kDownloadVerified);
     EXPECT_EQ(requests(), 2);
     EXPECT_EQ(testenv::testGuiServices().questions().size(), 1u);
@@ -168,7 +168,7 @@ TEST_F(InstallerDownloadTest, RetryQuestionDownloadsAgainUntilTheDigestMatchesOr
     testenv::testGuiServices().reset();
     testenv::testGuiServices().answerNext(true);
     testenv::testGuiServices().answerNext(false);
-    EXPECT_EQ(downloadVerifiedWithRetry(address, path, kGoodSum, nullptr, L"Update Lapmira...", nullptr),
+    EXPECT_EQ(downloadVerifiedWithRetry(address, path, kGoodSum, nullptr, nullptr, L"Update Lapmira...", nullptr),
               kDownloadUnverified);
     EXPECT_EQ(testenv::testGuiServices().questions().size(), 2u);
     EXPECT_EQ(testenv::testGuiServices().questions()[0],

@@ -6,6 +6,7 @@
 #include "DebugLog.h"
 #include "DlgAbout.h"
 #include "AGPSDlg.h"
+#include "CheckDialogs.h"
 #include "DlgCutSession.h"
 #include "DlgRoadbooName.h"
 #include "DlgWiFiConnect.h"
@@ -221,6 +222,9 @@ bool CcyclingApp::initInstance()
     if (startupWebClient_V* web = getStartupWebClient())
         web->openUserInfoStore();
 
+    // The update check talks to the user through the progress message box.
+    static CCheckDialogs checkDialogs;
+    frameServices().checkWindows = &checkDialogs;
     // The serial logger behind the frame's device commands and the device watcher.
     frameServices().loggerLink = &serialLoggerLink();
     frameServices().loggerProbe = &serialLoggerLink();

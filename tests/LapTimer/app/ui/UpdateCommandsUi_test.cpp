@@ -4,6 +4,8 @@
 #include "LangString.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
+#include "RemovableDrives.h"
+#include "UpdateController.h"
 
 #include "support/FakeWebService.h"
 #include "support/TestEnv.h"
@@ -75,8 +77,17 @@ TEST_F(UpdateCommandsUiTest, ProgramCommandOnTheLastVersionSaysSo)
 
 TEST_F(UpdateCommandsUiTest, CheckUpdateHoldsTheFrameUntilItsEndThenUpdatesTheCatalogue)
 {
-    ASSERT_TRUE(createFrame());
-    m_pFrame->updates().m_fnWait = [](int) {};
+    // The check's device scan and the frame's watcher see no drives: the machine's own mounts
+    // never come into it.
+    struct NoDrives
+    {
+        NoDrives() { setRemovableDriveRoots(std::vector<CString>{}); }
+        ~NoDrives() { setRemovableDriveRoots(std::nullopt); }
+    } noDrives;
+    // Set before the frame's workers start: they read it too.
+    ASSERT_TRUE(createFrame([](CMainFrame& frame) { frame.updates().m_fnWait = [](int) {}; }));
+    // A box nobody answers would keep the GUI thread waiting: any box fails the test at once.
+    testenv::ModalScript noBoxes;
     sendCommand(kCmdCheckUpdate);
     // The end arrives as message 32868 through the window's own queue.
     EXPECT_TRUE(testenv::pumpUntil(
