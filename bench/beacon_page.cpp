@@ -3,8 +3,8 @@
 // - the cold load: the page's refresh reads the three traces and paints (target under 300 ms);
 // - a resize: the page lays out and repaints without reading points again (target under 16 ms
 //   each); twenty of them per iteration, checked to have read no points.
-// Each target run reports `x_baseline`, its time over the plain read's, and the resize run the
-// slowest single resize (`max_ms`).
+// Each target run reports `x_baseline`, its time over the plain read's; the cold load also the
+// part before its first paint (`x_refresh`), the resize run the slowest single resize (`max_ms`).
 //
 // Needs a display: run it as  xvfb-run -a build/bin/bench_beacon_page
 
@@ -65,7 +65,10 @@ public:
                 p.lat = 50.0 + 0.01 * std::sin(i * 0.0005 + s);
                 p.lon = 7.0 + 0.01 * std::cos(i * 0.0005 + s);
             }
-            CSessDb(m_ids.back(), L"").insertWayPoints(points.data(), kPoints);
+            CSessDb db(m_ids.back(), L"");
+            db.insertWayPoints(points.data(), kPoints);
+            // An imported session has its box stored; the page reads it to find nearby maps.
+            db.setBoundary(50.01, 49.99, 7.01, 6.99);
         }
         SessList_S current;
         store->querySessionById(m_ids[0], &current);
@@ -156,20 +159,24 @@ void BM_ColdLoad(benchmark::State& state)
     Page& p = page();
     const double baseline = plainRead();
     double total = 0;
+    double refreshing = 0;
     for (auto _ : state)
     {
         const int loads = p.page->traceLoads();
-        const double took = secondsOf([&] {
-            p.page->refreshContent();
+        const double refresh = secondsOf([&] { p.page->refreshContent(); });
+        const double paint = secondsOf([&] {
             p.page->trace()->Refresh();
             p.page->trace()->Update();
         });
         if (p.page->traceLoads() != loads + 1 || p.page->trace()->core().slotCount() != kSessions)
             state.SkipWithError("the three traces were not loaded once");
-        state.SetIterationTime(took);
-        total += took;
+        state.SetIterationTime(refresh + paint);
+        total += refresh + paint;
+        refreshing += refresh;
     }
     state.counters["x_baseline"] = total / state.iterations() / baseline;
+    // The part of the load spent before the first paint (reading the points).
+    state.counters["x_refresh"] = refreshing / state.iterations() / baseline;
 }
 BENCHMARK(BM_ColdLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,12 @@
 #include "DlgBeacon.h"
 
+#include "BeaconPagePictures.h"
 #include "ChartPanelRules.h"
 #include "DlgRoadbookCell.h"
 #include "DlgSelTrackmap.h"
 #include "LocalTrackDb.h"
 #include "MyExtButton.h"
+#include "PictureCheckBox.h"
 #include "RacingTraceWnd.h"
 #include "RegistrySetting.h"
 #include "RoadbookExport.h"
@@ -71,8 +73,10 @@ void CDlgBeacon::buildControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row1 = new wxBoxSizer(wxHORIZONTAL);
-    m_pShowComparison = new CMyExtCheckBox(this, IDC_SHOW_COMPARISON, wxString());
-    m_pAdjustTrace = new CMyExtCheckBox(this, IDC_ADJUST_TRACE, wxString());
+    m_pShowComparison = new CPictureCheckBox(this, IDC_SHOW_COMPARISON, true);
+    m_pAdjustTrace = new CPictureCheckBox(this, IDC_ADJUST_TRACE, true);
+    for (CPictureCheckBox* option : {m_pShowComparison, m_pAdjustTrace})
+        option->setPictures(beaconPagePicture(850), beaconPagePicture(851));
     m_pRecoverTrace = new CMyExtButton(this, IDC_RECOVER_TRACE, wxString());
     m_pEditSession = new CMyExtButton(this, IDC_EDIT_SESSION, wxString());
     row1->Add(m_pShowComparison, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
@@ -83,10 +87,15 @@ void CDlgBeacon::buildControls()
     auto* row2 = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 5; ++i)
     {
-        m_pTools[i] = new CMyExtCheckBox(this, kToolIds[i], wxString());
+        const bool dragView = kToolValues[i] == kToolDragView;
+        m_pTools[i] = new CPictureCheckBox(this, kToolIds[i], !dragView);
+        if (dragView)
+            m_pTools[i]->setPictures(beaconPagePicture(723), beaconPagePicture(723));
+        else
+            m_pTools[i]->setPictures(beaconPagePicture(849), beaconPagePicture(853));
         row2->Add(m_pTools[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
         const int tool = kToolValues[i];
-        m_pTools[i]->Bind(wxEVT_CHECKBOX, [this, tool](wxCommandEvent&) { onTool(tool); });
+        m_pTools[i]->Bind(wxEVT_TOGGLEBUTTON, [this, tool](wxCommandEvent&) { onTool(tool); });
     }
     m_pSetTrackImage = new CMyExtButton(this, IDC_SET_TRACK_IMAGE, wxString());
     row2->AddStretchSpacer();
@@ -111,8 +120,8 @@ void CDlgBeacon::buildControls()
     top->Add(m_pBody, 1, wxEXPAND);
     SetSizer(top);
 
-    m_pShowComparison->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { onShowComparison(); });
-    m_pAdjustTrace->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { onAdjustTrace(); });
+    m_pShowComparison->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { onShowComparison(); });
+    m_pAdjustTrace->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { onAdjustTrace(); });
     m_pRecoverTrace->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onRecoverTrace(); });
     m_pSetTrackImage->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSetTrackImage(); });
     m_pEditSession->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -126,7 +135,7 @@ void CDlgBeacon::buildControls()
     for (wxWindow* child : {static_cast<wxWindow*>(m_pBody), static_cast<wxWindow*>(m_pShowComparison),
                             static_cast<wxWindow*>(m_pAdjustTrace), static_cast<wxWindow*>(m_pSetTrackImage)})
         child->Bind(wxEVT_MOUSEWHEEL, &CDlgBeacon::onWheel, this);
-    for (CMyExtCheckBox* tool : m_pTools)
+    for (CPictureCheckBox* tool : m_pTools)
         tool->Bind(wxEVT_MOUSEWHEEL, &CDlgBeacon::onWheel, this);
 }
 
@@ -428,7 +437,7 @@ void CDlgBeacon::onSessionSelected()
     {
         m_bHasSession = false;
         m_pTrace->core().m_strTitle = L"";
-        for (CMyExtCheckBox* tool : m_pTools)
+        for (CPictureCheckBox* tool : m_pTools)
             tool->Enable(false);
         m_pShowComparison->Enable(false);
         m_pAdjustTrace->Enable(false);

@@ -20,7 +20,7 @@
 
 class CDlgRoadbookCell;
 class CMyExtButton;
-class CMyExtCheckBox;
+class CPictureCheckBox;
 class CRacingTraceWnd;
 class CWndRoadbookGrid;
 
@@ -112,13 +112,13 @@ private:
     std::vector<CString> m_summaryLabels;
     std::vector<CString> m_summaryValues;
 
-    CMyExtCheckBox* m_pShowComparison = nullptr;
-    CMyExtCheckBox* m_pAdjustTrace = nullptr;
+    CPictureCheckBox* m_pShowComparison = nullptr;
+    CPictureCheckBox* m_pAdjustTrace = nullptr;
     CMyExtButton* m_pRecoverTrace = nullptr;
     CMyExtButton* m_pEditSession = nullptr;
     CMyExtButton* m_pSetTrackImage = nullptr;
     CMyExtButton* m_pExportRoadbook = nullptr;
-    CMyExtCheckBox* m_pTools[5] = {};
+    CPictureCheckBox* m_pTools[5] = {};
     wxPanel* m_pBody = nullptr;
     CRacingTraceWnd* m_pTrace = nullptr;
     CWndRoadbookGrid* m_pGrid = nullptr;

@@ -4,16 +4,16 @@
 
 #include "DlgBeacon.h"
 
+#include "BeaconPagePictures.h"
 #include "DlgRoadbookCell.h"
 #include "DlgSelTrackmap.h"
 #include "FrameCommandTable.h"
-#include "LangString.h"
 #include "LapTimer/stores/CatalogueFixture.h"
+#include "LapTimer/tracks/ui/BeaconFrameFixture.h"
 #include "LocalTrackDb.h"
 #include "RacingTraceWnd.h"
 #include "SessDb.h"
 #include "SessListDb.h"
-#include "TrackCommandUi.h"
 #include "TrackDialogServices.h"
 #include "TrackMapDb.h"
 #include "WndRoadbookGrid.h"
@@ -22,15 +22,15 @@
 #include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
-#include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
-#include <wx/checkbox.h>
 #include <wx/grid.h>
 #include <wx/simplebook.h>
+#include <wx/tglbtn.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -40,11 +40,16 @@ CString wide(const std::string& text)
     return CString(plat::utf8ToWide(text));
 }
 
-wxString lang(int id)
+bool samePicture(const wxBitmap& a, const wxBitmap& b)
 {
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
+    if (!a.IsOk() || !b.IsOk())
+        return false;
+    const wxImage x = a.ConvertToImage();
+    const wxImage y = b.ConvertToImage();
+    const size_t pixels = static_cast<size_t>(x.GetWidth()) * static_cast<size_t>(x.GetHeight());
+    return x.GetSize() == y.GetSize() && x.HasAlpha() == y.HasAlpha() &&
+           std::memcmp(x.GetData(), y.GetData(), pixels * 3) == 0 &&
+           (!x.HasAlpha() || std::memcmp(x.GetAlpha(), y.GetAlpha(), pixels) == 0);
 }
 
 // Counts one notification code from every sender while it lives.
@@ -67,25 +72,14 @@ private:
     int m_id = 0;
 };
 
-class DlgBeaconTest : public testenv::FrameFixture
+class DlgBeaconTest : public testenv::BeaconFrameFixture
 {
 protected:
     void SetUp() override
     {
-        FrameFixture::SetUp();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, createPlaceholderPanel);
+        BeaconFrameFixture::SetUp();
         testcat::writeCatalogue(m_dataFolder, testcat::tenTracks());
         CTrackMapDb::getInstance().rootAt(wide(m_dataFolder));
-        trackCommandServices() = TrackCommandServices_S{};
-    }
-    void TearDown() override
-    {
-        FrameFixture::TearDown();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, nullptr);
-        trackCommandServices() = TrackCommandServices_S{};
-        CSessListDb::getInstance()->setCurSession(0);
     }
 
     bool open()
@@ -147,14 +141,25 @@ protected:
     wxWindow* control(int id) const { return m_pPage->FindWindow(id); }
     bool enabled(int id) const { return control(id)->IsEnabled(); }
     bool shown(int id) const { return control(id)->IsShown(); }
-    bool checked(int id) const { return static_cast<wxCheckBox*>(control(id))->GetValue(); }
+    bool checked(int id) const { return static_cast<wxToggleButton*>(control(id))->GetValue(); }
+    // The picture number the control shows, 0 when none of the page's.
+    int picture(int id) const
+    {
+        const wxBitmap shown = static_cast<wxToggleButton*>(control(id))->GetBitmap();
+        for (int number : {723, 849, 850, 851, 853})
+        {
+            if (samePicture(shown, beaconPagePicture(number)))
+                return number;
+        }
+        return 0;
+    }
     void click(int id)
     {
-        auto* box = dynamic_cast<wxCheckBox*>(control(id));
+        auto* box = dynamic_cast<wxToggleButton*>(control(id));
         if (box)
         {
             box->SetValue(!box->GetValue());
-            wxCommandEvent event(wxEVT_CHECKBOX, id);
+            wxCommandEvent event(wxEVT_TOGGLEBUTTON, id);
             event.SetEventObject(box);
             event.SetInt(box->GetValue());
             box->ProcessWindowEvent(event);
@@ -200,6 +205,45 @@ TEST_F(DlgBeaconTest, GateTypesOfTheTrackLeaveTheirTools)
     click(CDlgBeacon::IDC_TOOL_START);
     m_pPage->refreshContent();
     EXPECT_EQ(m_pPage->selectedTool(), kToolDragView);
+    m_pFrame->trackBeaconLines().clear();
+}
+
+TEST_F(DlgBeaconTest, ToolsAndOptionsShowThePictureOfTheirState)
+{
+    ASSERT_TRUE(open());
+    addUserTrack(L"*Home");
+    m_pFrame->trackBeaconLines() = {L"3, 25.0, 120.9995, 25.0, 121.0005, 0.0"};
+    select(addSession(1, L"*Home"));
+    const int gates[] = {CDlgBeacon::IDC_TOOL_START_FINISH, CDlgBeacon::IDC_TOOL_START,
+                         CDlgBeacon::IDC_TOOL_FINISH, CDlgBeacon::IDC_TOOL_SPLIT};
+    // What each control shows with the given tool selected; Show Comparison checked.
+    auto expectPictures = [&](int selected) {
+        for (int id : gates)
+        {
+            EXPECT_EQ(checked(id), id == selected) << id;
+            EXPECT_EQ(picture(id), id == selected ? 853 : 849) << id;
+        }
+        EXPECT_EQ(checked(CDlgBeacon::IDC_TOOL_DRAG_VIEW), selected == CDlgBeacon::IDC_TOOL_DRAG_VIEW);
+        EXPECT_EQ(picture(CDlgBeacon::IDC_TOOL_DRAG_VIEW), 723);
+        EXPECT_EQ(picture(CDlgBeacon::IDC_SHOW_COMPARISON), 851);
+        EXPECT_EQ(picture(CDlgBeacon::IDC_ADJUST_TRACE), 850);
+    };
+    expectPictures(CDlgBeacon::IDC_TOOL_DRAG_VIEW);
+    click(CDlgBeacon::IDC_TOOL_FINISH);
+    expectPictures(CDlgBeacon::IDC_TOOL_FINISH);
+    // A second click on the selected tool keeps it.
+    click(CDlgBeacon::IDC_TOOL_SPLIT);
+    click(CDlgBeacon::IDC_TOOL_SPLIT);
+    expectPictures(CDlgBeacon::IDC_TOOL_SPLIT);
+    m_pPage->refreshContent();
+    expectPictures(CDlgBeacon::IDC_TOOL_SPLIT);
+    click(CDlgBeacon::IDC_TOOL_DRAG_VIEW);
+    expectPictures(CDlgBeacon::IDC_TOOL_DRAG_VIEW);
+
+    click(CDlgBeacon::IDC_SHOW_COMPARISON);
+    EXPECT_EQ(picture(CDlgBeacon::IDC_SHOW_COMPARISON), 850);
+    m_pPage->refreshContent();
+    EXPECT_EQ(picture(CDlgBeacon::IDC_SHOW_COMPARISON), 851) << "re-checked for a circuit session";
     m_pFrame->trackBeaconLines().clear();
 }
 
@@ -294,6 +338,7 @@ TEST_F(DlgBeaconTest, AdjustTraceAsksAndRecoverTraceZeroesTheOffsetWithOneReanal
         EXPECT_EQ(script.pending(), 0u);
     }
     EXPECT_FALSE(checked(CDlgBeacon::IDC_ADJUST_TRACE));
+    EXPECT_EQ(picture(CDlgBeacon::IDC_ADJUST_TRACE), 850);
     EXPECT_FALSE(m_pPage->trace()->core().m_bOffsetDrag);
     {
         testenv::ModalScript script;
@@ -301,6 +346,7 @@ TEST_F(DlgBeaconTest, AdjustTraceAsksAndRecoverTraceZeroesTheOffsetWithOneReanal
         click(CDlgBeacon::IDC_ADJUST_TRACE);
     }
     EXPECT_TRUE(m_pPage->trace()->core().m_bOffsetDrag);
+    EXPECT_EQ(picture(CDlgBeacon::IDC_ADJUST_TRACE), 851);
 
     SessList_S s = row(id);
     s.diffLat = 0.0001;

@@ -5,16 +5,14 @@
 #include "DlgInputRefCoordinate.h"
 
 #include "FrameCommandTable.h"
-#include "LangString.h"
 #include "MainFrame.h"
 #include "RefBeaconDb.h"
 #include "SessListDb.h"
-#include "TrackCommandUi.h"
 #include "TrackDialogServices.h"
 
+#include "LapTimer/tracks/ui/BeaconFrameFixture.h"
 #include "Platform/Utf.h"
 #include "support/TestEnv.h"
-#include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +20,13 @@
 
 namespace
 {
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
-class RefCoordinateCommandTest : public testenv::FrameFixture
+class RefCoordinateCommandTest : public testenv::BeaconFrameFixture
 {
 protected:
     void SetUp() override
     {
-        FrameFixture::SetUp();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, createPlaceholderPanel);
+        BeaconFrameFixture::SetUp();
         CRefBeaconDb::getInstance()->reRoot(CString(plat::utf8ToWide(m_dataFolder)));
-    }
-    void TearDown() override
-    {
-        FrameFixture::TearDown();
-        for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
-            overrideLapPanel(slot, nullptr);
-        trackCommandServices() = TrackCommandServices_S{};
-        CSessListDb::getInstance()->setCurSession(0);
     }
     void sendCommand(int id)
     {
