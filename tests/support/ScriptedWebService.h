@@ -9,6 +9,7 @@
 
 #include "RegistrySetting.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <optional>
@@ -150,6 +151,27 @@ public:
     {
         const std::wstring base = m_server.url("");
         return std::string(base.begin(), base.end()) + "/files/" + name;
+    }
+    // The signed-in user's session list: `total` sessions, each page at most `perPage` of them,
+    // every session's two stores the served files "s.db" and "a.db". `asked` sees each page's offset
+    // (on the server's thread).
+    void serveSessionPages(int total, int perPage, std::function<void(int)> asked = {})
+    {
+        answer("GetUserSessionCnt", R"({"code":0,"data":{"1":{"cnt":")" + std::to_string(total) + "\"}}}");
+        const std::string sess = fileUrl("s.db");
+        const std::string ana = fileUrl("a.db");
+        respond("GetUserSession", [total, perPage, sess, ana, asked](const WebRequest_S& r) {
+            const int offset = std::stoi(r.field("offset"));
+            const int count = std::min({std::stoi(r.field("limit")), perPage, std::max(0, total - offset)});
+            if (asked)
+                asked(offset);
+            std::string page = R"({"code":0,"data":{)";
+            for (int i = 1; i <= count; ++i)
+                page += (i > 1 ? "," : "") + ("\"" + std::to_string(i) + R"(":{"id":")" +
+                                              std::to_string(offset + i) + R"(","track_name":"Other","SessFile":")" +
+                                              sess + R"(","AnaFile":")" + ana + "\"}");
+            return page + "}}";
+        });
     }
     // The names of the files fetched so far, emptied.
     std::vector<std::string> takeFetched()

@@ -10,6 +10,7 @@
 #include "WebApiClient.h"
 
 #include "support/ScriptedWebService.h"
+#include "support/SignedInUser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,12 +34,7 @@ protected:
     void SetUp() override
     {
         SessionsTest::SetUp();
-        UserInfo_S user;
-        m_users.getLastUser(&user);
-        user.uid = 44;
-        user.token = L"tok";
-        user.name = L"Ann";
-        m_users.saveUser(user);
+        testenv::signInTestUser(m_users);
         m_target = testenv::makeTempDir("sync") + "/SYNC_WORKSPACE";
         // Every session of a page is served from the same two real stores.
         const std::string sess = m_service.folder() + "/s.db";
@@ -49,23 +45,7 @@ protected:
         m_service.serveFile("a.db", testenv::readAll(ana));
     }
 
-    // The service keeps `total` sessions and answers each page with at most `perPage` of them.
-    void serveSessions(int total, int perPage)
-    {
-        m_service.answer("GetUserSessionCnt", R"({"code":0,"data":{"1":{"cnt":")" + std::to_string(total) + "\"}}}");
-        const std::string sess = m_service.fileUrl("s.db");
-        const std::string ana = m_service.fileUrl("a.db");
-        m_service.respond("GetUserSession", [total, perPage, sess, ana](const testenv::WebRequest_S& r) {
-            const int offset = std::stoi(r.field("offset"));
-            const int count = std::min({std::stoi(r.field("limit")), perPage, std::max(0, total - offset)});
-            std::string page = R"({"code":0,"data":{)";
-            for (int i = 1; i <= count; ++i)
-                page += (i > 1 ? "," : "") + ("\"" + std::to_string(i) + R"(":{"id":")" +
-                                              std::to_string(offset + i) + R"(","track_name":"Other","SessFile":")" +
-                                              sess + R"(","AnaFile":")" + ana + "\"}");
-            return page + "}}";
-        });
-    }
+    void serveSessions(int total, int perPage) { m_service.serveSessionPages(total, perPage); }
     // The offsets of the pages asked for since the last call.
     std::vector<int> pagesAsked()
     {

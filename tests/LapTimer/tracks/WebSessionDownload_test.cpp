@@ -15,6 +15,7 @@
 #include "Platform/sqlite/SqliteStmt.h"
 #include "support/Files.h"
 #include "support/ScriptedWebService.h"
+#include "support/SignedInUser.h"
 
 #include <filesystem>
 
@@ -48,12 +49,7 @@ protected:
     void SetUp() override
     {
         SessionsTest::SetUp();
-        UserInfo_S user;
-        m_users.getLastUser(&user);
-        user.uid = 44;
-        user.token = L"tok";
-        user.name = L"Ann";
-        m_users.saveUser(user);
+        testenv::signInTestUser(m_users);
         m_root = testenv::makeTempDir("sync") + "/SYNC_WORKSPACE";
         fs::create_directories(m_root + "/sessions");
         m_service.serveFile("ring.bcnx", bcnxBytes(25.0, 121.0));

@@ -12,6 +12,7 @@
 #include "support/Files.h"
 #include "support/FrameStores.h"
 #include "support/ScriptedWebService.h"
+#include "support/SignedInUser.h"
 
 #include <gtest/gtest.h>
 
@@ -184,12 +185,7 @@ protected:
     {
         m_workspace = m_service.folder() + "/workspace";
         testenv::rerootFrameStores(m_workspace, m_service.folder() + "/data");
-        UserInfo_S user;
-        m_users.getLastUser(&user);
-        user.uid = 44;
-        user.token = L"tok";
-        user.name = L"Ann";
-        m_users.saveUser(user);
+        testenv::signInTestUser(m_users);
     }
 
     std::string sessionsDir() const { return m_workspace + "/sessions"; }

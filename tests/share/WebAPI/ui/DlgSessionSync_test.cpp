@@ -49,23 +49,9 @@ protected:
     }
     ~DlgSessionSyncTest() override { setRestartRequested(false); }
 
-    // The service keeps `total` sessions and answers each page with at most `perPage` of them.
     void serveSessions(int total, int perPage)
     {
-        m_service.answer("GetUserSessionCnt", R"({"code":0,"data":{"1":{"cnt":")" + std::to_string(total) + "\"}}}");
-        const std::string sess = m_service.fileUrl("s.db");
-        const std::string ana = m_service.fileUrl("a.db");
-        m_service.respond("GetUserSession", [this, total, perPage, sess, ana](const testenv::WebRequest_S& r) {
-            const int offset = std::stoi(r.field("offset"));
-            const int count = std::min({std::stoi(r.field("limit")), perPage, std::max(0, total - offset)});
-            m_offsets.push_back(offset);
-            std::string page = R"({"code":0,"data":{)";
-            for (int i = 1; i <= count; ++i)
-                page += (i > 1 ? "," : "") + ("\"" + std::to_string(i) + R"(":{"id":")" +
-                                              std::to_string(offset + i) + R"(","track_name":"Other","SessFile":")" +
-                                              sess + R"(","AnaFile":")" + ana + "\"}");
-            return page + "}}";
-        });
+        m_service.serveSessionPages(total, perPage, [this](int offset) { m_offsets.push_back(offset); });
     }
     static void start(CDlgSessionSync& dialog, const std::string& folder)
     {
