@@ -1,11 +1,14 @@
 // The map pages over one line of 100,000 way points in a real project file: the page text of the
 // project HTML export and the line object the map page control sends with GenerateData, each
 // next to a plain copy of the line's encoded text in the same iteration. Target: each under
-// 100 ms. Every run checks that the encoded points decode to the line's shown points. (The
-// browser's own RunScript of such a text is measured by the map page tests' runs under Xvfb, not
-// here: it needs a display.)
+// 100 ms. Every run checks that the encoded points decode to the line's shown points. The
+// browser's own run of GenerateData with that line (the program's page script in the map page
+// control, next to a call that only hands the same text to the page) needs a display: run under
+// xvfb-run; without one that benchmark is skipped.
 
+#include "GoogleMapHtmlCtrl.h"
 #include "ProjExportHtml.h"
+#include "WebPage.h"
 #include "hxlDb.h"
 #include "hxlDoc.h"
 #include "hxlFileTime.h"
@@ -23,8 +26,13 @@
 #include "zqString.h"
 
 #include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -143,7 +151,96 @@ void BM_GenerateDataText(benchmark::State& state)
         return lines;
     });
 }
+
+bool startWx()
+{
+    static bool ok = [] {
+        if (!std::getenv("DISPLAY"))
+            return false;
+        static int argc = 1;
+        static char name[] = "bench_map_page";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }();
+    return ok;
+}
+
+template <class Done> bool pumpUntil(Done done, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+    }
+    return true;
+}
+
+void BM_GenerateDataInBrowser(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (!b.line || b.shown < 2 || !startWx())
+    {
+        state.SkipWithError(b.line ? "no display (run under xvfb-run)" : "the project could not be built");
+        return;
+    }
+    auto* frame = new wxFrame(nullptr, wxID_ANY, L"map", wxDefaultPosition, wxSize(800, 600));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    frame->SetSizer(sizer);
+    auto ctrl = std::make_unique<CGoogleMapHtmlCtrl>();
+    ctrl->map().m_programFolder = CString(plat::utf8ToWide(LAPMIRA_RESOURCES_DIR));
+    auto* browser = ctrl->create(0, frame);
+    sizer->Add(browser, 1, wxEXPAND);
+    frame->Show();
+    frame->Layout();
+    ctrl->map().buildMapPage();
+    const auto ask = [&](const wchar_t* script) {
+        CString out;
+        CString error;
+        CWebPage::runScript(browser->webView(), script, out, error);
+        return out.str();
+    };
+    if (!pumpUntil([&] { return ctrl->map().m_pageReady; }, 60))
+    {
+        state.SkipWithError("the map page did not start");
+        frame->Destroy();
+        return;
+    }
+    std::wstring lines = L" [ ";
+    hxlLineToJsObject(b.line, lines, false, false);
+    lines += L" ] ";
+    double total = 0, plainTotal = 0, worst = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool called = ctrl->callJs(L"appGenerateData", {CString(lines.c_str()), CString(L"[]"), CString(L"{}")});
+        const auto t1 = std::chrono::steady_clock::now();
+        // The same text handed to the page and dropped there.
+        ctrl->callJs(L"isNaN", {CString(lines.c_str())});
+        const auto t2 = std::chrono::steady_clock::now();
+        if (!called || ask(L"obgDrawnCounts()").find(L"\"lines\":1") == std::wstring::npos)
+        {
+            state.SkipWithError("the page did not draw the line");
+            break;
+        }
+        const double secs = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(secs);
+        total += secs;
+        plainTotal += std::chrono::duration<double>(t2 - t1).count();
+        worst = std::max(worst, secs);
+    }
+    state.counters["x_plain_call"] = plainTotal > 0 ? total / plainTotal : 0;
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["under_100ms"] = worst < 0.1 ? 1 : 0;
+    ctrl.reset();
+    frame->Destroy();
+    pumpUntil([] { return false; }, 0.05);
+}
 } // namespace
 
 BENCHMARK(BM_HtmlPageText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GenerateDataText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GenerateDataInBrowser)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
