@@ -14,6 +14,7 @@
 #include "SessListDb.h"
 
 #include "support/BenchHome.h"
+#include "support/WxStart.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -87,18 +88,6 @@ PageHome& home()
 {
     static PageHome h;
     return h;
-}
-
-bool startWx()
-{
-    static bool ok = [] {
-        static int argc = 1;
-        static char name[] = "bench_beacon_page";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ok;
 }
 
 struct Page

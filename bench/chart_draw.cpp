@@ -12,6 +12,8 @@
 
 #include "../tests/LapTimer/views/ChartLaps.h"
 
+#include "support/WxStart.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -112,18 +114,6 @@ struct ChartSetup
         core.prepare();
     }
 };
-
-bool startWx()
-{
-    static bool ok = [] {
-        static int argc = 1;
-        static char name[] = "bench_chart_draw";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ok;
-}
 
 void BM_PlainChartLoop(benchmark::State& state)
 {

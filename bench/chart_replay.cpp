@@ -19,6 +19,7 @@
 #include "TraceGcCanvas.h"
 
 #include "support/BenchHome.h"
+#include "support/WxStart.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -33,18 +34,6 @@ namespace
 {
 constexpr int kLaps = 3;
 constexpr int64_t kTickMs = 80;
-
-bool startWx()
-{
-    static bool ok = [] {
-        static int argc = 1;
-        static char name[] = "bench_chart_replay";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ok;
-}
 
 // A session of three braking laps on a 934 x 300 m track, analysed, its laps in the model.
 class BenchSession

@@ -18,6 +18,7 @@
 #include "hxlWayPoint.h"
 
 #include "support/BenchHome.h"
+#include "support/WxStart.h"
 
 #include "Platform/Utf.h"
 #include "utList.h"
@@ -150,20 +151,6 @@ void BM_GenerateDataText(benchmark::State& state)
         lines += L" ] ";
         return lines;
     });
-}
-
-bool startWx()
-{
-    static bool ok = [] {
-        if (!std::getenv("DISPLAY"))
-            return false;
-        static int argc = 1;
-        static char name[] = "bench_map_page";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ok;
 }
 
 template <class Done> bool pumpUntil(Done done, double seconds)

@@ -12,6 +12,7 @@
 #include "SessionGridRows.h"
 
 #include "support/BenchHome.h"
+#include "support/WxStart.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -79,18 +80,6 @@ GridHome& home()
 {
     static GridHome h;
     return h;
-}
-
-bool startWx()
-{
-    static bool ok = [] {
-        static int argc = 1;
-        static char name[] = "bench_session_grid";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ok;
 }
 
 void BM_StoreQuery(benchmark::State& state)

@@ -13,6 +13,8 @@
 #include "RacingTraceCore.h"
 #include "TraceGcCanvas.h"
 
+#include "support/WxStart.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -127,18 +129,6 @@ void BM_PrepareAndProject(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLaps * kPoints);
 }
 BENCHMARK(BM_PrepareAndProject)->Unit(benchmark::kMillisecond);
-
-bool startWx()
-{
-    static bool ok = [] {
-        static int argc = 1;
-        static char name[] = "bench_trace_draw";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ok;
-}
 
 class CountingCanvas : public CTraceGcCanvas
 {

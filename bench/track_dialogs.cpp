@@ -15,6 +15,7 @@
 
 #include "Platform/Utf.h"
 #include "support/BenchHome.h"
+#include "support/WxStart.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -100,18 +101,6 @@ DialogsHome& home()
 {
     static DialogsHome h;
     return h;
-}
-
-bool startWx()
-{
-    static bool ok = [] {
-        static int argc = 1;
-        static char name[] = "bench_track_dialogs";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ok;
 }
 
 bool readPoints(std::vector<WayPoint_S>& points)
