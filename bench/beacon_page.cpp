@@ -204,6 +204,8 @@ void BM_Resizes(benchmark::State& state)
     }
     state.counters["x_baseline"] = total / state.iterations() / baseline;
     state.counters["max_ms"] = slowest * 1000;
+    state.counters["under_16ms"] = slowest < 0.016 ? 1 : 0;
 }
-BENCHMARK(BM_Resizes)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Ten rounds of the twenty resizes: the slowest of the 200 is the figure that counts.
+BENCHMARK(BM_Resizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace
