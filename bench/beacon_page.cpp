@@ -7,6 +7,8 @@
 // part before its first paint (`x_refresh`), the resize run the slowest single resize (`max_ms`).
 //
 // Needs a display: run it as  xvfb-run -a build/bin/bench_beacon_page
+// With LAPMIRA_BENCH_DROP_CACHES=1 (as root) the system's file cache is dropped before the page's
+// first load and before a plain read of its own, so both read the session files from the disk.
 
 #include "DlgBeacon.h"
 #include "RacingTraceWnd.h"
@@ -22,10 +24,15 @@
 #include <wx/init.h>
 #include <wx/sizer.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -39,6 +46,21 @@ double secondsOf(const std::function<void()>& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool dropCachesAsked()
+{
+    const char* asked = std::getenv("LAPMIRA_BENCH_DROP_CACHES");
+    return asked && std::string(asked) == "1";
+}
+
+bool dropFileCache()
+{
+    ::sync();
+    std::ofstream control("/proc/sys/vm/drop_caches");
+    control << "3\n";
+    control.flush();
+    return static_cast<bool>(control);
 }
 
 class PageHome : public CBenchHome
@@ -147,8 +169,21 @@ void BM_ColdLoad(benchmark::State& state)
     }
     Page& p = page();
     const double baseline = plainRead();
+    // The first load's own baseline: a plain read from the disk when the cache is dropped.
+    double firstBaseline = baseline;
+    if (dropCachesAsked())
+    {
+        if (!dropFileCache())
+        {
+            state.SkipWithError("the file cache cannot be dropped");
+            return;
+        }
+        firstBaseline = plainRead();
+        dropFileCache();
+    }
     double total = 0;
     double refreshing = 0;
+    double first = -1;
     for (auto _ : state)
     {
         const int loads = p.page->traceLoads();
@@ -160,12 +195,18 @@ void BM_ColdLoad(benchmark::State& state)
         if (p.page->traceLoads() != loads + 1 || p.page->trace()->core().slotCount() != kSessions)
             state.SkipWithError("the three traces were not loaded once");
         state.SetIterationTime(refresh + paint);
+        if (first < 0)
+            first = refresh + paint;
         total += refresh + paint;
         refreshing += refresh;
     }
     state.counters["x_baseline"] = total / state.iterations() / baseline;
     // The part of the load spent before the first paint (reading the points).
     state.counters["x_refresh"] = refreshing / state.iterations() / baseline;
+    // The page's very first load in this process: nothing of the sessions is cached yet.
+    state.counters["first_ms"] = first * 1000;
+    state.counters["first_x_baseline"] = first / firstBaseline;
+    state.counters["first_baseline_ms"] = firstBaseline * 1000;
 }
 BENCHMARK(BM_ColdLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
