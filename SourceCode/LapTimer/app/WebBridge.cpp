@@ -2,25 +2,11 @@
 
 #include "ShellHelpers.h"
 
-#include "Platform/Utf.h"
-
-#include <cwctype>
 #include <string>
 
 namespace
 {
 const wchar_t kCommandPrefix[] = L"cmd";
-
-int hexValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
 
 bool isIdentifierStart(wchar_t c)
 {
@@ -76,51 +62,6 @@ CString commandOfNavigation(const CString& url, const CString& appData)
 {
     const CString& text = appData.IsEmpty() ? url : appData;
     return isCommandText(text) ? text : CString();
-}
-
-CString filePathOfUrl(const CString& url)
-{
-    std::wstring s = url.str();
-    const std::wstring scheme = L"file://";
-    if (s.size() < scheme.size())
-        return CString();
-    for (size_t i = 0; i < scheme.size(); ++i)
-    {
-        if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(s[i]))) != scheme[i])
-            return CString();
-    }
-    s.erase(0, scheme.size());
-    const size_t cut = s.find_first_of(L"?#");
-    if (cut != std::wstring::npos)
-        s.erase(cut);
-    const size_t slash = s.find(L'/');
-    if (slash == std::wstring::npos)
-        return CString();
-    const std::wstring host = s.substr(0, slash);
-    if (!host.empty() && host != L"localhost")
-        return CString();
-    s.erase(0, slash);
-
-    // Percent escapes are UTF-8 bytes; the rest of the URL is text already.
-    std::string bytes;
-    for (size_t i = 0; i < s.size(); ++i)
-    {
-        if (s[i] == L'%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0)
-        {
-            const char byte = static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            if (byte == 0)
-                return CString();
-            bytes.push_back(byte);
-            i += 2;
-        }
-        else
-            bytes += plat::wideToUtf8(std::wstring(1, s[i]));
-    }
-    // A malformed sequence decodes to U+FFFD: such a name is not taken for a file of ours.
-    std::wstring path = plat::utf8ToWide(bytes);
-    if (path.find(L'\xFFFD') != std::wstring::npos)
-        return CString();
-    return CString(std::move(path));
 }
 
 bool isProgramPageUrl(const CString& url)

@@ -2,6 +2,8 @@
 // The toolkit-free side of the embedded browser: which navigations carry a page's command,
 // which pages may send one, and the script text of a call into a page.
 
+#include "FileUrl.h"
+
 #include "Platform/mfc/CString.h"
 
 #include <vector>
@@ -13,11 +15,6 @@ bool isCommandText(const CString& text);
 // The command a "cmd" navigation carries: the page's appData text, or the URL itself when that
 // is empty; empty when the text chosen is not a command.
 CString commandOfNavigation(const CString& url, const CString& appData);
-
-// The local path of a "file:" URL with an empty or "localhost" host, percent-decoded, without
-// its query and fragment; empty for every other URL and for one that decodes to a NUL or to
-// text that is not UTF-8.
-CString filePathOfUrl(const CString& url);
 
 // A page the program wrote itself: a file URL inside a folder made by makeTempWorkFolder.
 // Only such pages may hand commands to the program.

@@ -1,6 +1,7 @@
 #include "MapPageCtrl.h"
 
 #include "DebugLog.h"
+#include "FileUrl.h"
 #include "LangString.h"
 #include "MapLanguage.h"
 #include "MapPageOptions.h"
@@ -303,7 +304,7 @@ void CMapPageCtrl::buildMapPage()
         return;
     }
     m_lastPage = path;
-    m_host.navigate(L"file://" + path);
+    m_host.navigate(fileUrlOf(path));
 }
 
 void CMapPageCtrl::showStartPage()
@@ -316,7 +317,7 @@ void CMapPageCtrl::showStartPage()
         logo = key[L"LogoFileName"].getString();
     m_pageReady = false;
     m_host.navigate(logo.IsEmpty() ? CString(L"about:blank")
-                                   : L"file://" + withTrailingSlash(m_programFolder) + L"googleMap_init_en.htm");
+                                   : fileUrlOf(withTrailingSlash(m_programFolder) + L"googleMap_init_en.htm"));
 }
 
 void CMapPageCtrl::showLoadFailedPage()

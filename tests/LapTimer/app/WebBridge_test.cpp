@@ -58,6 +58,24 @@ TEST(WebBridge, FilePathOfUrl)
         EXPECT_EQ(filePathOfUrl(c.url), c.path) << plat::wideToUtf8(c.url);
 }
 
+TEST(WebBridge, FileUrlOfEscapesWhatAUrlReaderWouldTakeForSyntax)
+{
+    const struct
+    {
+        const wchar_t* path;
+        const wchar_t* url;
+    } cases[] = {
+        {L"/tmp/page-1_a.b~c.htm", L"file:///tmp/page-1_a.b~c.htm"},
+        {L"/run #1/100%/a?b.htm", L"file:///run%20%231/100%25/a%3Fb.htm"},
+        {L"/t/\u00e9t\u00e9;x=1&y'\"<>.htm", L"file:///t/%C3%A9t%C3%A9%3Bx%3D1%26y%27%22%3C%3E.htm"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(fileUrlOf(c.path), c.url) << plat::wideToUtf8(c.path);
+        EXPECT_EQ(filePathOfUrl(fileUrlOf(c.path)), c.path) << plat::wideToUtf8(c.path);
+    }
+}
+
 namespace
 {
 CString fileUrl(const fs::path& path)

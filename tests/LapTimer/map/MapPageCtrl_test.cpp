@@ -2,6 +2,7 @@
 
 #include "LapTimer/sport/SportFixture.h"
 
+#include "FileUrl.h"
 #include "MapPageCtrl.h"
 #include "MapZoomProj.h"
 #include "ShellHelpers.h"
@@ -47,7 +48,7 @@ public:
     bool loadHtml(const CString& html, const CString& path) override
     {
         std::ofstream(plat::wideToUtf8(path.str()), std::ios::binary) << plat::wideToUtf8(html.str());
-        navigations.push_back(L"file://" + path.str());
+        navigations.push_back(fileUrlOf(path).str());
         return true;
     }
     void viewSize(int& width, int& height) const override
@@ -164,7 +165,7 @@ TEST_F(MapPageCtrlTest, StartSequenceThenReloadsWithoutANewPage)
     EXPECT_EQ(pageName(), L"GoogleMapTempFile0.htm");
     EXPECT_TRUE(isInsideTempWorkFolder(ctrl.lastPagePath()));
     ASSERT_EQ(host.navigations.size(), 1u);
-    EXPECT_EQ(host.navigations[0], L"file://" + ctrl.lastPagePath().str());
+    EXPECT_EQ(filePathOfUrl(host.navigations[0]), ctrl.lastPagePath());
     const std::string page = testenv::readAll(plat::wideToUtf8(ctrl.lastPagePath().str()));
     EXPECT_NE(page.find("gBrowserEngine = 'CHROME';"), std::string::npos);
     EXPECT_NE(page.find("gApJsCtrl = true;"), std::string::npos);
@@ -315,5 +316,5 @@ TEST_F(MapPageCtrlTest, APageWithoutItsScriptGivesWayToTheFailurePage)
     std::ofstream(program + "/web/js/gmap/obgmapview.js") << "function initLayout() {}\n";
     ctrl.resetPage();
     EXPECT_EQ(pageName(), L"GoogleMapTempFile1.htm");
-    EXPECT_EQ(host.navigations.back(), L"file://" + ctrl.lastPagePath().str());
+    EXPECT_EQ(filePathOfUrl(host.navigations.back()), ctrl.lastPagePath());
 }

@@ -1,10 +1,9 @@
 #include "obWebBrowser.h"
 
+#include "FileUrl.h"
 #include "zqTextBuffer.h"
 #include "zqUniFile.h"
 
-#include <wx/filename.h>
-#include <wx/filesys.h>
 #include <wx/msgdlg.h>
 
 namespace
@@ -57,7 +56,7 @@ bool obWebBrowser::loadHtml(const CString& html, const CString& path)
         wxMessageBox(wxString(L"Failed to write out the html file: ") + path.GetString(), L"Lapmira");
         return false;
     }
-    navigate(CString(wxFileSystem::FileNameToURL(wxFileName(path.GetString())).ToStdWstring()));
+    navigate(fileUrlOf(path));
     return true;
 }
 

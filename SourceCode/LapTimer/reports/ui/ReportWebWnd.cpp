@@ -3,7 +3,6 @@
 #include "ReportHtml.h"
 #include "WebBridge.h"
 
-#include <wx/filename.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
 
@@ -18,11 +17,6 @@ CPageFileCounter& pageFileCounter(const wchar_t* pattern)
     return counters[pattern];
 }
 } // namespace
-
-CString pageFileUrl(const CString& path)
-{
-    return CString(wxFileName::FileNameToURL(wxFileName(path.GetString())).ToStdWstring());
-}
 
 bool isWebUrl(const CString& url)
 {
@@ -84,7 +78,7 @@ bool CReportWebWnd::showPageText(const CString& text, int sessId)
     m_strPageFile = path;
     m_nPageSessId = sessId;
     if (webView())
-        navigate(pageFileUrl(path));
+        navigate(fileUrlOf(path));
     return true;
 }
 

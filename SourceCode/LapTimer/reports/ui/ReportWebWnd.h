@@ -60,7 +60,5 @@ private:
     CString m_strOwnNavigation; // the URL the program itself is loading
 };
 
-// The file: URL of a local path.
-CString pageFileUrl(const CString& path);
 // True for http: and https: addresses, whatever their case.
 bool isWebUrl(const CString& url);

@@ -3,6 +3,7 @@
 
 #include "LapTimer/sport/SportFixture.h"
 
+#include "FileUrl.h"
 #include "GoogleMapHtmlCtrl.h"
 #include "MapZoomProj.h"
 #include "SportLapAnalysis.h"
@@ -22,6 +23,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -166,6 +168,25 @@ TEST_F(MapCtrlUiTest, StartSequenceLapPointsAndReload)
     EXPECT_TRUE(browser->callJs(L"send", {CString(L"cmd:LapAnalysisRemoveLapPnt:" + id)}));
     ASSERT_TRUE(waitFor(L"[\"appRemoveLapPoint\",\"" + id + L"\"]"));
     EXPECT_TRUE(CSportProjMgr::getInstance()->getLapPoints().empty());
+}
+
+// The program's pages live in a work folder under the runtime folder, whose name is the user's:
+// URL syntax in it ("#", "%", "?", a space) must not cut the page's address short, and the page
+// must still be taken for the program's own (its start sequence reaches the control).
+TEST_F(MapCtrlUiTest, PageInAFolderWithUrlSyntaxInItsNameLoadsAndIsHeard)
+{
+    const std::string runtime = testenv::makeTempDir("run #1 100%?");
+    namespace fs = std::filesystem;
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    CMapPageCtrl& map = ctrl->map();
+    map.setTrack(nullptr);
+    const bool ready = pumpUntil([&] { return map.m_pageReady; }, 30s);
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    ASSERT_TRUE(ready) << plat::wideToUtf8(browser->lastUrl().str());
+    EXPECT_EQ(map.lastPagePath().str().rfind(plat::utf8ToWide(runtime) + L"/", 0), 0u);
+    EXPECT_EQ(filePathOfUrl(browser->lastUrl()), map.lastPagePath());
 }
 
 TEST_F(MapCtrlUiTest, FailurePageButtonsReachTheControlAndForeignPagesDoNot)

@@ -208,7 +208,7 @@ TEST_F(LapInfoWebTest, OnlyThePageFileWrittenLastMaySendCommands)
     const CString other = reportPageFolder() + L"/other.htm";
     std::ofstream(plat::wideToUtf8(other.str())) << "<html><body><h1>other</h1></body></html>";
     CLoopbackPage server("<html><body><h1>remote</h1></body></html>");
-    for (const CString& url : {pageFileUrl(other), server.url()})
+    for (const CString& url : {fileUrlOf(other), server.url()})
     {
         ASSERT_TRUE(web->UpdateContent(cur, model.get()));
         ASSERT_TRUE(waitFor(web->pageFile()));
