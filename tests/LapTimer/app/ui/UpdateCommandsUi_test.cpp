@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <chrono>
 #include <string>
 #include <mutex>
@@ -35,7 +37,12 @@ protected:
     {
         FrameFixture::SetUp();
         frameServices().webService = &m_web;
-        CRegistrySetting::g_SetTrackMapDownloaded(true);
+    }
+    // The frame's start-up marks the track pictures as missing in a fresh data folder; marked
+    // downloaded after it, the catalogue update that ends each check has no picture phase.
+    CMainFrame* startFrame(const std::function<void(CMainFrame&)>& handOver = {})
+    {
+        return createFrame(handOver, [](CMainFrame&) { CRegistrySetting::g_SetTrackMapDownloaded(true); });
     }
     void TearDown() override
     {
@@ -48,7 +55,7 @@ protected:
 TEST_F(UpdateCommandsUiTest, OfflineEveryUpdateCommandSaysSo)
 {
     m_web.m_bNetwork = false;
-    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(startFrame());
     testenv::ModalScript script;
     script.answer(text(905), wxID_OK).answer(text(905), wxID_OK).answer(text(905), wxID_OK);
     sendCommand(kCmdUpdateTrackMaps);
@@ -65,7 +72,7 @@ TEST_F(UpdateCommandsUiTest, ProgramCommandOnTheLastVersionSaysSo)
         std::lock_guard<std::mutex> lock(m_web.m_mutex);
         m_web.m_strOnlineVersion = L"3.99.830";
     }
-    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(startFrame());
     EXPECT_TRUE(commandEnabled(kCmdUpdateApplication));
     EXPECT_TRUE(commandEnabled(kCmdUpdateTrackMaps));
     testenv::ModalScript script;
@@ -85,7 +92,7 @@ TEST_F(UpdateCommandsUiTest, CheckUpdateHoldsTheFrameUntilItsEndThenUpdatesTheCa
         ~NoDrives() { setRemovableDriveRoots(std::nullopt); }
     } noDrives;
     // Set before the frame's workers start: they read it too.
-    ASSERT_TRUE(createFrame([](CMainFrame& frame) { frame.updates().m_fnWait = [](int) {}; }));
+    ASSERT_TRUE(startFrame([](CMainFrame& frame) { frame.updates().m_fnWait = [](int) {}; }));
     // A box nobody answers would keep the GUI thread waiting: any box fails the test at once.
     testenv::ModalScript noBoxes;
     sendCommand(kCmdCheckUpdate);
@@ -119,7 +126,7 @@ TEST_F(UpdateCommandsUiTest, DeviceCommandsFollowTheAttachedModel)
 {
     TrackReleaseWebService web;
     frameServices().webService = &web;
-    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(startFrame());
     EXPECT_FALSE(commandEnabled(kCmdUpdateDeviceFirmware)) << "no device";
     EXPECT_FALSE(commandEnabled(kCmdUpdateDeviceTracks));
 

@@ -64,8 +64,6 @@ protected:
         // The frame's watcher sees no drives (it would offer to read the lap timer); the check
         // is pointed at the lap timer's folder by its own list.
         setRemovableDriveRoots(std::vector<CString>{});
-        // The catalogue update that ends each check then has no picture phase.
-        CRegistrySetting::g_SetTrackMapDownloaded(true);
         m_drive = testenv::makeTempDir("drive") + "/";
         m_maps = m_drive + "C_BEACON/TRACKMAP/";
         put(m_drive + "CONFIG/Device.sys", "VX-5200RR for identification\r\n");
@@ -138,7 +136,10 @@ protected:
 
 TEST_F(CheckDialogsTest, AutomaticCheckAsksInTheBoxAndOnYesInstallsWithTheFrameHeld)
 {
-    ASSERT_TRUE(createFrame([this](CMainFrame& frame) { prepare(frame); }));
+    // The frame's start-up marks the track pictures as missing in a fresh data folder; marked
+    // downloaded after it, the catalogue update that ends each check has no picture phase.
+    ASSERT_TRUE(createFrame([this](CMainFrame& frame) { prepare(frame); },
+                            [](CMainFrame&) { CRegistrySetting::g_SetTrackMapDownloaded(true); }));
     CString trackText;
     loadLangString(908, trackText);
 
