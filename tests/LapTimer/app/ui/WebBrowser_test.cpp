@@ -95,13 +95,15 @@ protected:
         return out;
     }
 
-    // Sends a command from the page; true when the program got one.
-    bool send(const CString& data, const CString& url)
+    // Sends a command from the page; true when the program got one within `wait`. A command
+    // arrives within milliseconds on a quiet machine, so a second is ample to see that none
+    // came; one that should come is waited for longer, as the browser's own process may be
+    // slow to run the page's script on a loaded machine.
+    bool send(const CString& data, const CString& url, std::chrono::milliseconds wait = 30s)
     {
         const size_t before = browser.commands.size();
         EXPECT_TRUE(browser.callJs(L"send", {data, url})) << browser.lastJsError().str();
-        // Commands arrive within milliseconds; a second is ample to see that none came.
-        return pumpUntil([&] { return browser.commands.size() > before; }, 1s);
+        return pumpUntil([&] { return browser.commands.size() > before; }, wait);
     }
 
     CRecordingBrowser browser;
@@ -172,7 +174,7 @@ TEST_F(WebBrowserTest, ProgramPageSendsCommandsThroughAppDataOrItsUrl)
     EXPECT_TRUE(browser.answered) << browser.lastJsError().str();
     browser.answerInPage = false;
     // appData text that is no command: nothing.
-    EXPECT_FALSE(send(L"notes: not a command", L"cmd:go"));
+    EXPECT_FALSE(send(L"notes: not a command", L"cmd:go", 1s));
     EXPECT_EQ(browser.commands.size(), 2u);
     browser.commands.clear();
 
