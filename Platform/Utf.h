@@ -21,4 +21,17 @@ std::u16string wideToUtf16(std::wstring_view text);
 std::wstring utf16ToWide(std::u16string_view text);
 std::string wideToUtf16le(std::wstring_view text);
 std::wstring utf16leToWide(const void* bytes, size_t byteCount);
+
+// The value of one hexadecimal digit (either case), -1 for any other character: the digits of
+// the percent and backslash-u escapes text arrives in.
+constexpr int hexDigitValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
 }

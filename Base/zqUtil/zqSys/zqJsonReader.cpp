@@ -85,17 +85,6 @@ struct Utf8Source
     }
 };
 
-int hexValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 // Escaped surrogate pairs (\ud83c\udfc1) become the one character they encode.
 void joinSurrogates(std::wstring& text)
 {
@@ -419,7 +408,7 @@ private:
             for (int i = 0; i < 4; ++i)
             {
                 readNext();
-                const int h = hexValue(m_chRaw);
+                const int h = plat::hexDigitValue(m_chRaw);
                 if (h < 0)
                 {
                     // Back to the character after the backslash, which is delivered as it stands.

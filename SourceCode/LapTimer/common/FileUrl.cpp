@@ -7,17 +7,6 @@
 
 namespace
 {
-int hexValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 bool isKeptAsIs(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
@@ -70,9 +59,11 @@ CString filePathOfUrl(const CString& url)
     std::string bytes;
     for (size_t i = 0; i < s.size(); ++i)
     {
-        if (s[i] == L'%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0)
+        const int high = i + 2 < s.size() ? plat::hexDigitValue(s[i + 1]) : -1;
+        const int low = i + 2 < s.size() ? plat::hexDigitValue(s[i + 2]) : -1;
+        if (s[i] == L'%' && high >= 0 && low >= 0)
         {
-            const char byte = static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            const char byte = static_cast<char>(high * 16 + low);
             if (byte == 0)
                 return CString();
             bytes.push_back(byte);
