@@ -8,26 +8,17 @@
 #include "SessPackageFormat.h"
 #include "ShellHelpers.h"
 #include "StorePath.h"
+#include "WorkFiles.h"
 #include "zqZipWriter.h"
 
 #include "Platform/KnownFolders.h"
-#include "Platform/Utf.h"
 
 #include <filesystem>
 #include <string_view>
 
 namespace
 {
-std::filesystem::path fsPath(const CString& path)
-{
-    return std::filesystem::path(plat::wideToUtf8(path.str()));
-}
-
-bool fileExists(const CString& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(fsPath(path), ec);
-}
+using workfile::pathOf;
 
 // A folder of our own to fill and remove: never the temporary folder itself, which
 // makeTempWorkFolder hands back when it cannot make a new one.
@@ -36,11 +27,11 @@ bool isOwnWorkFolder(const CString& folder)
     if (folder.IsEmpty())
         return false;
     std::error_code ec;
-    if (!std::filesystem::is_directory(fsPath(folder), ec))
+    if (!std::filesystem::is_directory(pathOf(folder), ec))
         return false;
-    if (std::filesystem::equivalent(fsPath(folder), std::filesystem::path(plat::tempFolder()), ec))
+    if (std::filesystem::equivalent(pathOf(folder), std::filesystem::path(plat::tempFolder()), ec))
         return false;
-    return std::filesystem::is_empty(fsPath(folder), ec) && !ec;
+    return std::filesystem::is_empty(pathOf(folder), ec) && !ec;
 }
 
 // Removes the work folder when it leaves the scope, whichever way the export ends.
@@ -53,7 +44,7 @@ public:
         if (!m_own)
             return;
         std::error_code ec;
-        std::filesystem::remove_all(fsPath(m_path), ec);
+        std::filesystem::remove_all(pathOf(m_path), ec);
     }
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
@@ -77,7 +68,7 @@ CString beaconSource(const SessList_S& session)
         const CString folder = getBcnsFolder();
         std::error_code ec;
         if (CLocalTrackDb::getInstance().queryTrackByName(session.sName, &track) && track.id > 0 &&
-            std::filesystem::is_directory(fsPath(folder), ec))
+            std::filesystem::is_directory(pathOf(folder), ec))
         {
             CString path;
             path.Format(L"%s/%d.bcns", folder.GetString(), track.id);
@@ -94,9 +85,9 @@ CString beaconSource(const SessList_S& session)
 void copyBeacon(const CString& source, const CString& target)
 {
     std::error_code ec;
-    if (!std::filesystem::copy_file(fsPath(source), fsPath(target),
+    if (!std::filesystem::copy_file(pathOf(source), pathOf(target),
                                     std::filesystem::copy_options::overwrite_existing, ec))
-        std::filesystem::remove(fsPath(target), ec);
+        workfile::removeFile(target);
 }
 
 // The session's points (sess) or analysis (sana) file in the workspace.
@@ -110,7 +101,7 @@ CString sessionFile(const wchar_t* kind, int id)
 bool addEntry(zqZipWriter_C* zip, const WorkFolder& work, const CString& name)
 {
     const CString path = work.file(name);
-    if (!fileExists(path))
+    if (!workfile::isFile(path))
         return true;
     return zipAddFile(zip, name, path) == ZIPW_OK;
 }
@@ -197,8 +188,7 @@ bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString&
     if (!ok)
     {
         // Half an archive would import as fewer sessions than were asked for.
-        std::error_code ec;
-        std::filesystem::remove(fsPath(packagePath), ec);
+        workfile::removeFile(packagePath);
         writeDebugLog(CString(L"exportSessionPackage: failed, no package written: ") + packagePath + L"\r\n");
     }
     return ok;

@@ -1,6 +1,6 @@
 #pragma once
-// The files the track commands and downloads pass through, by their CString paths; a failure
-// only shows in the answer (nothing removed, not a file).
+// Files by their CString paths, for the packages, track commands and downloads that pass them
+// on; a failure only shows in the answer (nothing removed, not a file).
 
 #include "Platform/mfc/CString.h"
 
