@@ -326,9 +326,12 @@ void CMainFrameCore::reCalculateSession(int sessId, bool batch)
 void CMainFrameCore::reCalculateAndRefresh(int sessId)
 {
     reCalculateSession(sessId, false);
-    // The analysis read the gate file as it is now: the list follows it, whatever an edit that
-    // could not be saved left in it.
-    loadTrackGates();
+    // The analysis has just assigned the session's track from its gate file as it is now: the
+    // list of the current session follows it, whatever an edit that could not be saved left in
+    // it.
+    const SessList_S* current = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    if (current && current->id == sessId)
+        takeTrackGates(m_currentBeacons.get().lines);
     getAppNotifyRegistry().broadcast(notifyId(), NOTIFY_SESSION_REANALYSED, nullptr);
     m_pUi->reloadAllPages();
     m_pUi->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
