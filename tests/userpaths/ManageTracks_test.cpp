@@ -1,13 +1,16 @@
 // Managing tracks the user's way: two runs read from a lap timer offered as a drive onto the
 // device's own track "*BCN01"; "Manage user tracks..." then renames it (the sessions and the
 // beacon page follow), fails to rename it while its store cannot be written (nothing changes and
-// the user is told), creates, copies and deletes tracks (one that sessions use is kept).
+// the user is told), creates and copies tracks, puts a session on the copy through the track
+// selector, and deletes tracks (one that sessions use is kept).
 
 #include "MainFrame.h"
 
 #include "BeaconLines.h"
 #include "DlgBeacon.h"
+#include "DlgLapTimerControl.h"
 #include "DlgManageTrackMap.h"
+#include "DlgTrackSelector.h"
 #include "DlgUserTrackName.h"
 #include "FrameCommands.h"
 #include "LangString.h"
@@ -25,6 +28,7 @@
 #include "userpaths/LoopTrackDrive.h"
 
 #include <gtest/gtest.h>
+#include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 
@@ -217,6 +221,34 @@ TEST_F(ManageTracksPath, RenameCreateCopyAndDeleteKeepSessionsAndTracksConsisten
     EXPECT_TRUE(gateFileOf(fresh.id).empty());
     EXPECT_EQ(gateFileOf(copied.id), gates);
     EXPECT_EQ(row(current).sName, CString(L"*Home Loop")) << "a copy moves no session";
+
+    // "Change Track" in the session tree puts the current session on the copy: the selector's
+    // choice is stored, the session analysed on the copy's gates, the other session left alone.
+    auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    ASSERT_NE(tree, nullptr);
+    {
+        testenv::ModalScript script;
+        script.interact(lang(637), [&](wxDialog& shown) {
+            auto* dlg = dynamic_cast<CDlgTrackSelector*>(&shown);
+            ASSERT_NE(dlg, nullptr);
+            wxChoice* users = dlg->list(kTrackListUser);
+            const int at = users->FindString("*Copied");
+            ASSERT_NE(at, wxNOT_FOUND);
+            users->SetSelection(at);
+            wxCommandEvent choice(wxEVT_CHOICE, users->GetId());
+            choice.SetEventObject(users);
+            choice.SetInt(at);
+            users->ProcessWindowEvent(choice);
+            EXPECT_EQ(dlg->beaconLines(), gates) << "the preview shows the copy's gates";
+            testenv::pressButton(*dlg, wxID_OK);
+        });
+        EXPECT_TRUE(testenv::pressButton(*tree, tree->changeTrackButton()->GetId()));
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(row(current).sName, CString(L"*Copied"));
+    EXPECT_EQ(row(other).sName, CString(L"*Home Loop"));
+    EXPECT_EQ(m_pFrame->trackBeaconLines(), gates);
+    EXPECT_GE(row(current).laps, 3);
 
     // Deleting: the track the sessions use is refused; the unused one goes with its gate file.
     manageTracks(
