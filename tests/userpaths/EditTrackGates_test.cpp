@@ -6,8 +6,8 @@
 
 #include "MainFrame.h"
 
-#include "BeaconLines.h"
 #include "BatchReanalysis.h"
+#include "BeaconLines.h"
 #include "BeaconPageRules.h"
 #include "DlgBeacon.h"
 #include "DlgLapTimerControl.h"
@@ -133,8 +133,8 @@ protected:
     std::vector<bool> tools() const
     {
         std::vector<bool> out;
-        for (int id : {CDlgBeacon::IDC_TOOL_START_FINISH, CDlgBeacon::IDC_TOOL_START, CDlgBeacon::IDC_TOOL_FINISH,
-                       CDlgBeacon::IDC_TOOL_SPLIT})
+        for (int id : {CDlgBeacon::IDC_TOOL_START_FINISH, CDlgBeacon::IDC_TOOL_START,
+                       CDlgBeacon::IDC_TOOL_FINISH, CDlgBeacon::IDC_TOOL_SPLIT})
             out.push_back(beaconPage()->FindWindow(id)->IsEnabled());
         return out;
     }
@@ -216,8 +216,9 @@ TEST_F(EditTrackGatesPath, GatesShownDrawnMovedAndDeletedOnTheTraceKeepTheOthers
     ASSERT_NE(tree, nullptr);
     tree->clickItem(tree->groupNodeOfRaceType(row(current).raceType));
     ASSERT_TRUE(storedAndAnalysed(other, 4));
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !m_pFrame->batchReanalysis().isRunning() && m_pFrame->IsEnabled(); },
-                                   std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        testenv::pumpUntil([&] { return !m_pFrame->batchReanalysis().isRunning() && m_pFrame->IsEnabled(); },
+                           std::chrono::seconds(20)));
     EXPECT_GE(row(other).laps, 3);
     // Its row chosen in the list: the beacon page shows it on the four gates.
     auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
@@ -261,12 +262,15 @@ TEST_F(EditTrackGatesPath, GatesShownDrawnMovedAndDeletedOnTheTraceKeepTheOthers
     EXPECT_LT(m.lat1, split.lat1) << "moved south, down the screen";
     for (const CString& line : original)
         EXPECT_NE(std::find(afterMove.begin(), afterMove.end(), line), afterMove.end());
-    ASSERT_TRUE(testenv::pumpUntil([&] {
-        const std::vector<Beacon_S> gates = analysedGates(other);
-        return std::any_of(gates.begin(), gates.end(), [&](const Beacon_S& b) {
-            return b.type == 3 && std::abs(b.lat - (m.lat1 + m.lat2) / 2) < 1e-6;
-        });
-    }, std::chrono::seconds(20))) << "the moved split is the current session's";
+    ASSERT_TRUE(testenv::pumpUntil(
+        [&] {
+            const std::vector<Beacon_S> gates = analysedGates(other);
+            return std::any_of(gates.begin(), gates.end(), [&](const Beacon_S& b) {
+                return b.type == 3 && std::abs(b.lat - (m.lat1 + m.lat2) / 2) < 1e-6;
+            });
+        },
+        std::chrono::seconds(20)))
+        << "the moved split is the current session's";
 
     // The east split deleted from its menu: three lines left, the session timed on them.
     const CString east = original[1];

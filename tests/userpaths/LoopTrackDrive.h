@@ -36,7 +36,8 @@ public:
         for (double at : {straight(0) + 100, straight(1) + 100, straight(2) + 160})
         {
             const Beacon_S g = m_track.gate(0, at);
-            gates.push_back({static_cast<float>(g.lat), static_cast<float>(g.lon), static_cast<float>(g.heading)});
+            gates.push_back(
+                {static_cast<float>(g.lat), static_cast<float>(g.lon), static_cast<float>(g.heading)});
         }
         writeDeviceFile(m_root, "C_BEACON/SHARED/BCN01.BIN", deviceBeaconFile(0, gates));
         const std::string circuit = m_root + "/SESSION/CIRCUIT";

@@ -168,9 +168,9 @@ TEST_F(ManageTracksPath, RenameCreateCopyAndDeleteKeepSessionsAndTracksConsisten
         },
         [&](testenv::ModalScript& script) {
             script.interact(lang(783), typeName("Elsewhere", [&] {
-                std::filesystem::rename(store, store + ".away");
-                std::filesystem::create_directory(store);
-            }));
+                                std::filesystem::rename(store, store + ".away");
+                                std::filesystem::create_directory(store);
+                            }));
             script.answer("could not be renamed", wxID_OK);
         });
     EXPECT_TRUE(trackNamed(L"*BCN01"));
