@@ -1,8 +1,9 @@
 // Editing a track's gates the user's way: two runs read from a lap timer offered as a drive,
-// both on the device's own track with a start/finish and two splits; the beacon page shows
-// those gates and offers only the tools they leave; a split drawn, a gate moved and a gate
-// deleted with the mouse on the page's trace each leave the gate file with the other gates plus
-// the change, and every session of the track is analysed again on it.
+// both on the device's own track with a start/finish and two splits; the beacon page and the
+// chart page's trace show those gates and the beacon page offers only the tools they leave; a
+// split drawn, a gate moved and a gate deleted with the mouse on the page's trace each leave the
+// gate file with the other gates plus the change, and every session of the track is analysed
+// again on it.
 
 #include "MainFrame.h"
 
@@ -10,6 +11,7 @@
 #include "BeaconLines.h"
 #include "BeaconPageRules.h"
 #include "DlgBeacon.h"
+#include "DlgCurveGraph.h"
 #include "DlgLapTimerControl.h"
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
@@ -179,6 +181,19 @@ TEST_F(EditTrackGatesPath, GatesShownDrawnMovedAndDeletedOnTheTraceKeepTheOthers
     ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == kPageBeacon; }));
     ASSERT_TRUE(traceShowsGates(3));
     EXPECT_EQ(tools(), (std::vector<bool>{false, false, false, true}));
+
+    // The chart page's trace draws the same gates.
+    toggle(status->pageButton(CDlgStatusBar::kBtnTrace));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == kPageCharts; }));
+    auto* charts = dynamic_cast<CDlgCurveGraph*>(m_pFrame->lapMainPage().page(kPageCharts));
+    ASSERT_NE(charts, nullptr);
+    EXPECT_TRUE(testenv::pumpUntil([&] {
+        charts->trace()->Refresh();
+        charts->trace()->Update();
+        return charts->trace()->core().gates().size() == 3;
+    }));
+    toggle(status->pageButton(CDlgStatusBar::kBtnBeacon));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == kPageBeacon; }));
 
     // A split drawn with two clicks across the west straight.
     chooseTool(CDlgBeacon::IDC_TOOL_SPLIT);
