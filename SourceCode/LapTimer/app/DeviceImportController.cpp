@@ -416,6 +416,9 @@ void CDeviceImportController::onImportTimer()
                 sessions->setCurSession(m_nLastSessionId);
                 selection.session = sessions->getCurSession();
             }
+            // The frame does not hear its own 301: the new current session's gates are taken
+            // here, before the views read them.
+            m_frame.loadTrackGates();
             int raceType = m_importContext.lastRaceType;
             getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_SESSIONS_IMPORTED, &raceType);
             getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_SESSION_SELECTED, &selection);

@@ -55,7 +55,13 @@ void CMainFrameCore::notifySessionSelected()
     if (session && session->mapId <= 0 && session->sName.IsEmpty())
     {
         m_currentBeacons.clear();
-        m_arrTrackBeaconLines.clear();
+        takeTrackGates({});
+    }
+    else
+    {
+        // The frame does not hear its own 301: the session's gates are taken before the views
+        // read them.
+        loadTrackGates();
     }
     int raceType = session ? session->raceType : 0;
     getAppNotifyRegistry().broadcast(notifyId(), NOTIFY_SESSIONS_IMPORTED, &raceType);

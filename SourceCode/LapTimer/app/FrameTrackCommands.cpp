@@ -388,9 +388,8 @@ void CFrameTrackCommands::deleteAllBeacons()
     if (!current)
         return;
     const SessList_S session = *current;
-    m_frame.trackBeaconLines().clear();
-    m_frame.currentBeacons().clear();
-    m_frame.beaconFiles().saveTrackBeacons(&session, false, &m_frame.currentBeacons());
+    std::vector<CString> none;
+    m_frame.saveTrackGates(&session, false, &none);
     m_frame.reCalculateSessionsOfTrack(&session);
 }
 

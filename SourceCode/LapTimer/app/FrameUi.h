@@ -40,6 +40,9 @@ public:
     virtual void reloadAllPages() = 0;
     // The chart panel's replay stops (a device read or a read of downloaded logs begins).
     virtual void stopChartReplay() {}
+    // The current track's gate list changed: the beacon page and the chart's trace show it and
+    // the gate tools follow it.
+    virtual void reloadTrackGates() {}
     // The status panel: its news icon, and the user's name or the login text.
     virtual void showNewsIcon() = 0;
     virtual void updateUserLabel() = 0;

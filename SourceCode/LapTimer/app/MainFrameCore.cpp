@@ -283,7 +283,39 @@ void CMainFrameCore::repairHeadings(int sessId)
 
 void CMainFrameCore::assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh)
 {
-    m_pAssignment->assignTrackToSession(session, track, refresh);
+    const BeaconSet_S set = m_pAssignment->assignTrackToSession(session, track, refresh);
+    // A selection's assignment: its gates are the current track's.
+    const SessList_S* current = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    if (refresh && session && current && current->id == session->id)
+        takeTrackGates(set.lines);
+}
+
+void CMainFrameCore::loadTrackGates()
+{
+    const SessList_S* current = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    if (!current)
+    {
+        takeTrackGates({});
+        return;
+    }
+    // The assignment reads the track's gate file as it is now (and may rename the record).
+    SessList_S session = *current;
+    LocalTrack_S track{};
+    takeTrackGates(m_pAssignment->assignTrackToSession(&session, &track, false).lines);
+}
+
+void CMainFrameCore::takeTrackGates(const std::vector<CString>& lines)
+{
+    if (lines == m_arrTrackBeaconLines)
+        return;
+    m_arrTrackBeaconLines = lines;
+    if (m_pUi)
+        m_pUi->reloadTrackGates();
+}
+
+bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines)
+{
+    return m_pBeaconFiles->saveTrackGateLines(session, reorder, &m_currentBeacons, lines);
 }
 
 void CMainFrameCore::reCalculateSession(int sessId, bool batch)
@@ -294,6 +326,12 @@ void CMainFrameCore::reCalculateSession(int sessId, bool batch)
 void CMainFrameCore::reCalculateAndRefresh(int sessId)
 {
     reCalculateSession(sessId, false);
+    // The analysis has just assigned the session's track from its gate file as it is now: the
+    // list of the current session follows it, whatever an edit that could not be saved left in
+    // it.
+    const SessList_S* current = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
+    if (current && current->id == sessId)
+        takeTrackGates(m_currentBeacons.get().lines);
     getAppNotifyRegistry().broadcast(notifyId(), NOTIFY_SESSION_REANALYSED, nullptr);
     m_pUi->reloadAllPages();
     m_pUi->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);

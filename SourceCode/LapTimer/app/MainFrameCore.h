@@ -163,10 +163,20 @@ public:
     int gridFontLevel() const { return m_nGridFontLevel; }
     void setGridFontLevel(int level) { m_nGridFontLevel = level; }
 
-    // The session import and analysis objects, one each.
+    // The session import and analysis objects, one each. The current set is the analysis's
+    // working value: a batch re-analysis replaces it with other sessions' gates.
     CCurrentBeaconSet& currentBeacons() { return m_currentBeacons; }
-    // The current track's gate lines (GUI thread).
+    // The gate list of the current session's track, the one list that the beacon page, the
+    // chart's trace and the gate tool rules read and the trace edits (GUI thread). Filled where
+    // the track is assigned for a selection and after every gate change and re-analysis.
     std::vector<CString>& trackBeaconLines() { return m_arrTrackBeaconLines; }
+    // The current session's track assigned again and its gates taken as the list (cleared
+    // without a current session); the views are told.
+    void loadTrackGates();
+    // An edited gate list saved whole into the gate file of the session's track, under the
+    // current set's operation lock (reorder: driving order first, written back into `lines`).
+    // False when nothing was written.
+    bool saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines);
     CFrameDisableCount& frameDisable() { return m_frameDisable; }
     CTrackAssignment& trackAssignment() { return *m_pAssignment; }
     CSessionReanalysis& sessionReanalysis() { return *m_pReanalysis; }
@@ -222,6 +232,7 @@ public:
     void notifySessionSelected();
 
 private:
+    void takeTrackGates(const std::vector<CString>& lines);
     // Timer ticks and stops reach the controllers in this order.
     void addController(CFrameController* controller) { m_controllers.push_back(controller); }
 

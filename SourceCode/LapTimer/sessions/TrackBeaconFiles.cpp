@@ -122,29 +122,51 @@ void CTrackBeaconFiles::saveTrackBeacons(const SessList_S* session, bool reorder
     if (!session || !beaconSet)
         return;
     std::lock_guard<std::mutex> operation(beaconSet->operationLock());
+    writeTrackBeacons(session, reorder, beaconSet);
+}
+
+bool CTrackBeaconFiles::saveTrackGateLines(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet,
+                                           std::vector<CString>* lines)
+{
+    if (!session || !beaconSet || !lines)
+        return false;
+    std::lock_guard<std::mutex> operation(beaconSet->operationLock());
+    BeaconSet_S set;
+    set.lines = *lines;
+    set.count = static_cast<int>(set.lines.size());
+    set.beacons = beaconsFromLines(set.lines);
+    beaconSet->set(set);
+    const bool written = writeTrackBeacons(session, reorder, beaconSet);
+    if (written)
+        *lines = beaconSet->get().lines;
+    return written;
+}
+
+bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet)
+{
     ensureBcnsFolder();
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
     LocalTrack_S track;
     const bool found = session->mapId > 0 ? tracks.queryTrackByMapId(session->mapId, &track)
                                           : tracks.queryTrackByName(session->sName, &track);
     if (!found || track.id < 1)
-        return;
+        return false;
     const CString path = bcnsPathOf(track.id);
     if (!exists(path))
-        return;
+        return false;
     BeaconSet_S set = beaconSet->get();
     if (reorder)
     {
         const std::vector<WayPoint_S> points = readSessionPoints(session->id);
         if (points.empty())
-            return;
+            return false;
         orderBeaconLines(&set.lines, points.data(), static_cast<int>(points.size()));
         set.count = static_cast<int>(set.lines.size());
         set.beacons = beaconsFromLines(set.lines);
         beaconSet->set(set);
     }
     if (!writeGateFile(path, set.lines))
-        return;
+        return false;
     const bool userTrack = track.mapId <= 0;
     GateBounds_S bounds;
     for (size_t i = 0; i < set.lines.size(); ++i)
@@ -171,6 +193,7 @@ void CTrackBeaconFiles::saveTrackBeacons(const SessList_S* session, bool reorder
         track.minBoundaryLon = bounds.minLon;
     }
     tracks.updateTrackGeometry(&track);
+    return true;
 }
 
 CString CTrackBeaconFiles::simpleLapGateLine(float lat, float lon, float heading, int width)

@@ -40,6 +40,12 @@ public:
     // first, which also reorders the set) and stores the track's type, centre and, for a user
     // track, its box. Runs under the set's operation lock.
     void saveTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet);
+    // The same for an edited gate list: under the set's operation lock the list becomes the set
+    // and is written whole, so a batch assignment can neither replace the set in between nor
+    // read a half-written file. With reorder the list takes the driving order too. False when
+    // nothing was written (no track of the session, no gate file, no points to order by).
+    bool saveTrackGateLines(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet,
+                            std::vector<CString>* lines);
     // A user track "Simple Lap [n]" with one start/finish gate across (lat, lon) at right angles
     // to heading, width metres long; the session is renamed to it. A track whose gate file holds
     // exactly that gate already is taken instead; a gate off the globe makes nothing.
@@ -61,6 +67,8 @@ public:
 
 private:
     bool ensureBcnsFolder() const;
+    // saveTrackBeacons without the lock, which the caller holds.
+    bool writeTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet);
 
     CString m_strDataFolder;
 };

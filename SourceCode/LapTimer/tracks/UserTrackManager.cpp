@@ -191,7 +191,15 @@ bool CUserTrackManager::rename()
     CString newName = oldName.Left(1) == L"*" ? oldName.Mid(1) : CString();
     if (!m_hooks.askName || !m_hooks.askName(&newName, false))
         return false;
-    m_tracks.renameTrack(entry.localId, newName);
+    // The sessions and the beacon set follow the track's name only once the track bears it:
+    // otherwise they would name a track that does not exist.
+    if (!m_tracks.renameTrack(entry.localId, newName))
+    {
+        CString text;
+        text.Format(plat::runtimeFormat(lang(2300).GetString()), oldName.GetString());
+        guiServices().messageBox(text, kGuiMessageError);
+        return false;
+    }
     CMyBeaconSets(m_strDataFolder).rename(oldName, newName);
 
     const int used = m_pSessions->countSessionsOfUnmappedTrack(oldName);

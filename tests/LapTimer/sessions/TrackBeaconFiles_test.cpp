@@ -3,7 +3,11 @@
 #include "BeaconLines.h"
 #include "SessionsFixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 using namespace sessionstest;
 
@@ -198,6 +202,49 @@ TEST_F(TrackBeaconFilesTest, SavedGatesAreWrittenByteForByteAndSetTheTrack)
     // A track without its gate file is not written to.
     std::filesystem::remove(bcnsFile(trackId));
     files().saveTrackBeacons(&session, false, &set);
+    EXPECT_FALSE(std::filesystem::exists(bcnsFile(trackId)));
+}
+
+// An edited list is saved only while no assignment holds the set: a batch that is rebuilding
+// the set from the stores finishes first, and the list then becomes the set and the file.
+TEST_F(TrackBeaconFilesTest, AnEditedListIsSavedWholeOnlyOutsideTheSetsOperation)
+{
+    const std::vector<WayPoint_S> path = northPath(25.0, 25.01, kLon, 101);
+    LocalTrack_S t;
+    t.trackType = TRACK_USER;
+    t.fName = L"*Mine";
+    const int trackId = addTrack(t, {formatGateLine(0, 25.001, 120.9995, 25.001, 121.0005, 0)});
+    SessList_S s;
+    s.sName = L"*Mine";
+    const SessList_S session = row(addSession(s, path));
+    std::vector<CString> edited = {formatGateLine(3, 25.009, 120.9995, 25.009, 121.0005, 0),
+                                   formatGateLine(0, 25.001, 120.9995, 25.001, 121.0005, 0)};
+    const std::string before = testenv::readAll(bcnsFile(trackId));
+
+    CCurrentBeaconSet set;
+    std::unique_lock<std::mutex> batch(set.operationLock());
+    std::atomic<bool> saved{false};
+    std::thread editor([&] {
+        saved = files().saveTrackGateLines(&session, true, &set, &edited);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(testenv::readAll(bcnsFile(trackId)), before) << "nothing written under the batch";
+    batch.unlock();
+    editor.join();
+    ASSERT_TRUE(saved);
+    // Driving order: the start/finish first; the list, the set and the file agree.
+    ASSERT_EQ(edited.size(), 2u);
+    EXPECT_EQ(edited[0].Left(1), CString(L"0"));
+    EXPECT_EQ(set.get().lines, edited);
+    EXPECT_EQ(set.get().beacons.size(), 2u);
+    std::vector<CString> file;
+    readTextLines(CString(plat::utf8ToWide(bcnsFile(trackId))), &file);
+    EXPECT_EQ(file, edited);
+
+    // No gate file: nothing is written and the caller hears so.
+    std::filesystem::remove(bcnsFile(trackId));
+    EXPECT_FALSE(files().saveTrackGateLines(&session, false, &set, &edited));
     EXPECT_FALSE(std::filesystem::exists(bcnsFile(trackId)));
 }
 

@@ -97,7 +97,7 @@ void CBrowserFrame::updateUserLabel()
 
 std::vector<CString> CBrowserFrame::currentGateLines()
 {
-    return m_frame.currentBeacons().get().lines;
+    return m_frame.trackBeaconLines();
 }
 
 void installWebBrowserServices()

@@ -152,6 +152,9 @@ wxWindow* createBeaconPage(wxWindow* parent, CMainFrame& frame, const LapPanelFa
 {
     BeaconPageHost_S host;
     host.gateLines = &frame.trackBeaconLines();
+    host.saveTrackGates = [&frame](const SessList_S* session, bool reorder, std::vector<CString>* lines) {
+        frame.saveTrackGates(session, reorder, lines);
+    };
     host.reCalculateAndRefresh = [&frame](int sessId) { frame.reCalculateAndRefresh(sessId); };
     host.editSession = [&frame] { frame.OnEditSession(); };
     host.dataFolder = frame.dataFolder();
@@ -364,6 +367,15 @@ void CLapMainPage::reloadBeaconViews()
                 p->reloadCurrentSession();
         }
     });
+}
+
+void CLapMainPage::reloadTrackGates()
+{
+    for (int owner : {int(kPageCharts), int(kPageBeacon), int(kSlotTreePanel)})
+    {
+        if (lapPage_V* p = pageBehaviour(owner))
+            p->reloadTrackGates();
+    }
 }
 
 void CLapMainPage::stopChartReplay()

@@ -44,6 +44,8 @@ public:
     // The current session's track was assigned again; the analysis also forgets its reference
     // lap, which may have been timed on the old gates.
     virtual void reloadForNewTrack() { reloadCurrentSession(); }
+    // The frame's gate list of the current track changed (its lines, not the session).
+    virtual void reloadTrackGates() {}
     // Status panel: the news icon, and the user's name or the login text.
     virtual void showNewsIcon() {}
     virtual void updateUserLabel() {}
@@ -138,6 +140,8 @@ public:
     void reloadAllPages();
     // The chart page's replay stops.
     void stopChartReplay();
+    // The frame's gate list changed: the pages that draw it take it again.
+    void reloadTrackGates();
 
     // lapMainPageUi_V, GUI thread.
     void selectPage(int index) override;

@@ -707,6 +707,11 @@ void CMainFrame::stopChartReplay()
     onGuiThread([this] { m_lapMainPage.stopChartReplay(); });
 }
 
+void CMainFrame::reloadTrackGates()
+{
+    onGuiThread([this] { m_lapMainPage.reloadTrackGates(); });
+}
+
 lapPage_V* CMainFrame::statusPanel() const
 {
     if (!m_pTopContainer || m_pTopContainer->GetPageCount() == 0)

@@ -185,6 +185,7 @@ private:
     void reloadRecordList() override;
     void reloadAllPages() override;
     void stopChartReplay() override;
+    void reloadTrackGates() override;
     void showNewsIcon() override;
     void updateUserLabel() override;
     void runExportWizard(const std::vector<CString>& sessionIds) override;

@@ -525,6 +525,14 @@ void CDlgLapTimerControl::refreshCurSession()
     }
 }
 
+void CDlgLapTimerControl::reloadTrackGates()
+{
+    if (!m_pCurSession)
+        return;
+    m_gateLines = m_frame.currentGateLines();
+    m_pSmallMap->core().setBeaconArray(&m_gateLines);
+}
+
 void CDlgLapTimerControl::onSessionSelected()
 {
     m_pCurSession = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;

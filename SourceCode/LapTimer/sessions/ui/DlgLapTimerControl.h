@@ -68,6 +68,7 @@ public:
     // After a re-analysis, a track change or a catalogue refresh.
     void refreshCurSession();
     void reloadCurrentSession() override { refreshCurSession(); }
+    void reloadTrackGates() override;
     void setTraceRotation(int heading, bool repaint) override;
     // A device was given a new name: the node is made again.
     void setDeviceName(const CString& name);

@@ -57,6 +57,8 @@ CDlgBeacon::CDlgBeacon(wxWindow* parent, BeaconPageHost_S host)
     CRacingTraceCore& core = m_pTrace->core();
     core.setDisplayOptions(0, 0x0101);
     core.m_bEditBeacons = true;
+    if (m_host.saveTrackGates)
+        core.m_saveTrackBeacons = m_host.saveTrackGates;
     selectTool(kToolDragView);
     m_pShowComparison->SetValue(true);
     m_pAdjustTrace->SetValue(false);
@@ -494,6 +496,15 @@ void CDlgBeacon::onNotice(const CNotice& notice)
     default:
         break;
     }
+}
+
+void CDlgBeacon::reloadTrackGates()
+{
+    if (!m_bHasSession)
+        return;
+    m_pTrace->core().setBeaconArray(m_host.gateLines);
+    updateBeaconToolAvailability();
+    m_pTrace->Refresh(false);
 }
 
 void CDlgBeacon::preparePage()

@@ -28,6 +28,9 @@ class CWndRoadbookGrid;
 struct BeaconPageHost_S
 {
     std::vector<CString>* gateLines = nullptr; // the current track's gate lines
+    // Saves the edited list whole into the gate file of the session's track (reorder: driving
+    // order first, written back into the list); the trace's own save when not set.
+    std::function<void(const SessList_S* session, bool reorder, std::vector<CString>* lines)> saveTrackGates;
     std::function<void(int sessId)> reCalculateAndRefresh;
     std::function<void()> editSession; // the frame's "Edit Session"
     CString dataFolder;
@@ -69,6 +72,7 @@ public:
     void setTraceRotation(int heading, bool repaint) override;
     void setTraceCenter(double lat, double lon) override;
     void reloadCurrentSession() override { refreshContent(); }
+    void reloadTrackGates() override;
 
     CRacingTraceWnd* trace() const { return m_pTrace; }
     CWndRoadbookGrid* roadbookGrid() const { return m_pGrid; }

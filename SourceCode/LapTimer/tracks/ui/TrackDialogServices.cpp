@@ -2,6 +2,7 @@
 
 #include "AddMarkName.h"
 #include "BeaconDeviceExport.h"
+#include "BeaconLines.h"
 #include "BrowserServices.h"
 #include "DlgBeacon.h"
 #include "DlgCurveGraph.h"
@@ -52,13 +53,10 @@ CString exportGatesToAttachedDevice(bool showMessage, std::vector<Beacon_S> gate
     CMainFrame* frame = mainFrame();
     if (!frame)
         return CString();
+    // The current track's gates as the frame shows them: the analysis's set may hold another
+    // session's after a batch.
     if (gates.empty())
-    {
-        const BeaconSet_S set = frame->currentBeacons().get();
-        const size_t count = set.count > 0 ? static_cast<size_t>(set.count) : 0;
-        gates.assign(set.beacons.begin(),
-                     set.beacons.begin() + static_cast<long>(std::min(count, set.beacons.size())));
-    }
+        gates = beaconsFromLines(frame->trackBeaconLines());
     // One copy of what 308 last said, taken now.
     const CDeviceImportController::DeviceFields_S fields = frame->deviceImport().deviceFields();
     const SessList_S* current = frame->sessListDb() ? frame->sessListDb()->getCurSession() : nullptr;

@@ -584,6 +584,15 @@ const SplitRecord_S* CDlgCurveGraph::sectorsOf(int comp) const
     return comp >= 0 && comp < 3 ? m_pSectors[comp] : nullptr;
 }
 
+void CDlgCurveGraph::reloadTrackGates()
+{
+    // The track's own gates show only outside the analysis modes, which draw gates of their own.
+    if (!m_pTrace || !m_pSession || isDragSession() || std::max(0, m_pModeCombo->GetSelection()) != 0)
+        return;
+    m_pTrace->core().setBeaconArray(m_frame.trackBeaconLines());
+    m_pTrace->Refresh(false);
+}
+
 void CDlgCurveGraph::refreshLaps()
 {
     int choice[kSlots];

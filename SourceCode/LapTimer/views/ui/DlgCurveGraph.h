@@ -100,6 +100,7 @@ public:
     bool isReplayRunning() const override { return m_replay.keysStep(); }
     void replayStep(bool forward) override;
     void reloadCurrentSession() override { loadSession(true); }
+    void reloadTrackGates() override;
     void stopReplay() override { onReplayStop(); }
 
     // The controls' handlers (tests call them as the controls would).

@@ -4,6 +4,7 @@
 
 #include "DlgBeacon.h"
 
+#include "BeaconLines.h"
 #include "BeaconPagePictures.h"
 #include "DlgRoadbookCell.h"
 #include "DlgSelTrackmap.h"
@@ -11,9 +12,11 @@
 #include "LapTimer/stores/CatalogueFixture.h"
 #include "LapTimer/tracks/ui/BeaconFrameFixture.h"
 #include "LocalTrackDb.h"
+#include "NotifyData.h"
 #include "RacingTraceWnd.h"
 #include "SessDb.h"
 #include "SessListDb.h"
+#include "TrackBeaconFiles.h"
 #include "TrackDialogServices.h"
 #include "TrackMapDb.h"
 #include "WndRoadbookGrid.h"
@@ -132,6 +135,22 @@ protected:
         getAppNotifyRegistry().broadcast(0, NOTIFY_SESSION_SELECTED, nullptr);
         ASSERT_TRUE(testenv::pumpUntil([&] { return m_pPage->trace()->core().slotCount() > 0; }));
     }
+    // A selection as the session list sends it: the frame assigns the session's track and
+    // fills its gate list from the track's gate file.
+    void chooseSession(int sessId)
+    {
+        SessionSelection_S selection;
+        selection.session = CSessListDb::getInstance()->setCurSession(sessId);
+        getAppNotifyRegistry().broadcast(0, NOTIFY_SESSION_SELECTED, &selection);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return m_pPage->trace()->core().slotCount() > 0; }));
+    }
+    // The user track's gate file holds these lines (the frame's data folder must be this
+    // test's for the assignment to read it: set before open()).
+    void writeGates(int trackId, const std::vector<CString>& lines)
+    {
+        std::filesystem::create_directories(m_dataFolder + "/maps/bcns");
+        ASSERT_TRUE(writeGateFile(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(trackId), lines));
+    }
     SessList_S row(int id)
     {
         SessList_S s;
@@ -178,9 +197,10 @@ protected:
 
 TEST_F(DlgBeaconTest, GateTypesOfTheTrackLeaveTheirTools)
 {
+    frameServices().dataFolder = wide(m_dataFolder);
     ASSERT_TRUE(open());
-    addUserTrack(L"*Home");
-    select(addSession(1, L"*Home"));
+    const int track = addUserTrack(L"*Home");
+    const int session = addSession(1, L"*Home");
     struct Case
     {
         const wchar_t* line;
@@ -193,8 +213,9 @@ TEST_F(DlgBeaconTest, GateTypesOfTheTrackLeaveTheirTools)
     };
     for (const Case& c : cases)
     {
-        m_pFrame->trackBeaconLines() = {c.line};
-        m_pPage->refreshContent();
+        writeGates(track, {c.line});
+        chooseSession(session);
+        EXPECT_EQ(m_pFrame->trackBeaconLines(), std::vector<CString>{c.line});
         EXPECT_EQ(tools(), c.tools) << static_cast<char>(c.line[0]);
     }
     // Only the split tool stays selected across a refresh.
@@ -205,15 +226,14 @@ TEST_F(DlgBeaconTest, GateTypesOfTheTrackLeaveTheirTools)
     click(CDlgBeacon::IDC_TOOL_START);
     m_pPage->refreshContent();
     EXPECT_EQ(m_pPage->selectedTool(), kToolDragView);
-    m_pFrame->trackBeaconLines().clear();
 }
 
 TEST_F(DlgBeaconTest, ToolsAndOptionsShowThePictureOfTheirState)
 {
+    frameServices().dataFolder = wide(m_dataFolder);
     ASSERT_TRUE(open());
-    addUserTrack(L"*Home");
-    m_pFrame->trackBeaconLines() = {L"3, 25.0, 120.9995, 25.0, 121.0005, 0.0"};
-    select(addSession(1, L"*Home"));
+    writeGates(addUserTrack(L"*Home"), {L"3, 25.0, 120.9995, 25.0, 121.0005, 0.0"});
+    chooseSession(addSession(1, L"*Home"));
     const int gates[] = {CDlgBeacon::IDC_TOOL_START_FINISH, CDlgBeacon::IDC_TOOL_START,
                          CDlgBeacon::IDC_TOOL_FINISH, CDlgBeacon::IDC_TOOL_SPLIT};
     // What each control shows with the given tool selected; Show Comparison checked.
@@ -244,7 +264,6 @@ TEST_F(DlgBeaconTest, ToolsAndOptionsShowThePictureOfTheirState)
     EXPECT_EQ(picture(CDlgBeacon::IDC_SHOW_COMPARISON), 850);
     m_pPage->refreshContent();
     EXPECT_EQ(picture(CDlgBeacon::IDC_SHOW_COMPARISON), 851) << "re-checked for a circuit session";
-    m_pFrame->trackBeaconLines().clear();
 }
 
 TEST_F(DlgBeaconTest, RaceTypesDecideWhatIsOffered)
@@ -399,9 +418,13 @@ TEST_F(DlgBeaconTest, SetTrackImageLinksTheUserTrackAndResetUnlinksIt)
 
 TEST_F(DlgBeaconTest, DeviceStateFromAWorkerReachesTheNextExport)
 {
+    frameServices().dataFolder = wide(m_dataFolder);
     ASSERT_TRUE(open());
     installTrackDialogServices();
-    select(addSession(1, L"*Home"));
+    // The track's one start/finish, 20 metres wide across (25.0, 121.0), is what gets exported.
+    writeGates(addUserTrack(L"*Home"), {L"0, 25.0, 120.9999008, 25.0, 121.0000992, 0.0"});
+    chooseSession(addSession(1, L"*Home"));
+    ASSERT_EQ(m_pFrame->trackBeaconLines().size(), 1u);
     const std::string drive = testenv::makeTempDir("drive");
     testenv::runOnWorker([&] {
         DeviceStateInfo_S info;
@@ -411,15 +434,6 @@ TEST_F(DlgBeaconTest, DeviceStateFromAWorkerReachesTheNextExport)
         getAppNotifyRegistry().broadcast(0, NOTIFY_DEVICE_STATE, &info);
     });
     ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == 2; }));
-    BeaconSet_S set;
-    Beacon_S gate{};
-    gate.type = 0;
-    gate.lat = 25.0;
-    gate.lon = 121.0;
-    gate.width = 20;
-    set.beacons = {gate};
-    set.count = 1;
-    m_pFrame->currentBeacons().set(set);
     {
         testenv::ModalScript script;
         script.answer(lang(395) + " (BCN1)", wxID_OK);
@@ -427,6 +441,5 @@ TEST_F(DlgBeaconTest, DeviceStateFromAWorkerReachesTheNextExport)
         EXPECT_EQ(script.pending(), 0u);
     }
     EXPECT_EQ(std::filesystem::file_size(drive + "/C_BEACON/SHARED/BCN1.BIN"), 148u);
-    m_pFrame->currentBeacons().clear();
 }
 } // namespace
