@@ -487,7 +487,9 @@ bool SimWifiLogger::answer(int fd, std::string_view request)
                 sessionFile(static_cast<uint8_t>(request[5]), static_cast<uint8_t>(request[6]), name, found);
             m_pending.newForm = sub == 0x08;
             m_pending.active = found;
-            const size_t count = (m_pending.bytes.size() + m_nPacketData - 1) / m_nPacketData;
+            const size_t count = way.fault == SimWifiFault::AnnouncesOnePacket
+                                     ? 1
+                                     : (m_pending.bytes.size() + m_nPacketData - 1) / m_nPacketData;
             if (!found)
                 out.push_back(packet(group, status(4)));
             else if (m_pending.newForm)

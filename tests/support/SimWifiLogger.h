@@ -7,7 +7,8 @@
 //
 // Faults a test can set per request (group and sub-command): no reply at all, a reply whose
 // length says more than it carries, one longer than any packet, one of another group or status,
-// a bad start byte, the connection closed instead of a reply, or an end at once. Replies can be written byte
+// a bad start byte, the connection closed instead of a reply, an end at once, or a download
+// that sends more than it announced. Replies can be written byte
 // by byte or all of one request in one write.
 
 #include <condition_variable>
@@ -46,6 +47,8 @@ enum class SimWifiFault
     // The reply, then nothing more is read from the connection until releaseStall(), which
     // closes it.
     StopsReading,
+    // A download announced as one packet, then sent whole (a file request's fault).
+    AnnouncesOnePacket,
 };
 
 enum class SimWifiDelivery

@@ -469,6 +469,7 @@ void CDeviceImportController::configDevice(deviceCommandUi_V& dialogs)
     const int type = device.type;
     CString version;
     CString drive = device.drive;
+    CString model = device.model;
     int usedPercent = 0;
     if (isRaceLoggerType(type))
     {
@@ -493,7 +494,7 @@ void CDeviceImportController::configDevice(deviceCommandUi_V& dialogs)
         CDeviceInfo info;
         const int ret = dialogs.runSerialWork(
             [link, &info] { return link ? link->readDeviceConfig(&info, serialReadProgressCallback) : 1; });
-        const CString model(info.modelName.c_str() ? info.modelName.c_str() : L"");
+        model = CString(info.modelName.c_str() ? info.modelName.c_str() : L"");
         if (services.refreshDeviceAgps)
         {
             const char* firmware = info.firmwareText.c_str();
@@ -514,7 +515,7 @@ void CDeviceImportController::configDevice(deviceCommandUi_V& dialogs)
     {
         services.refreshDeviceAgps(version, device.model, drive);
     }
-    notifyDeviceConfigured(type, usedPercent, drive);
+    notifyDeviceConfigured(type, usedPercent, drive, model);
 }
 
 void CDeviceImportController::downloadAgps()
@@ -532,10 +533,11 @@ void CDeviceImportController::runWiFiDevice()
 }
 
 void CDeviceImportController::notifyDeviceConfigured(int deviceType, int usedPercent,
-                                                     const CString& driveRoot)
+                                                     const CString& driveRoot, const CString& model)
 {
     DeviceStateInfo_S state;
     state.devModel = deviceType;
+    state.modelName = model;
     state.drivePath = driveRoot;
     state.usedPercent = usedPercent;
     state.attached = true;

@@ -86,8 +86,9 @@ public:
     void runWiFiDevice();
     // The WiFi command's enable rule: a WLAN interface.
     bool hasWlanInterface() const;
-    // Tells the views that a configured device is attached (308) and shows its node (305).
-    void notifyDeviceConfigured(int deviceType, int usedPercent, const CString& driveRoot);
+    // Tells the views that a configured device is attached (308) and shows its node (305). The
+    // model goes with it: the device's node in the tree is labelled by it.
+    void notifyDeviceConfigured(int deviceType, int usedPercent, const CString& driveRoot, const CString& model);
 
 private:
     friend class CFrameControllerProbe;

@@ -1,5 +1,6 @@
 #include "GateLine.h"
 
+#include "GeoCalc.h"
 #include "LocaleScopeC.h"
 
 #include <cmath>
@@ -38,4 +39,36 @@ int parseGateLine(const CString& line, GateLine_S* gate)
     }
     *gate = read;
     return n;
+}
+
+std::vector<CString> validGateLines(const std::vector<CString>& lines)
+{
+    std::vector<CString> valid;
+    for (const CString& line : lines)
+    {
+        GateLine_S gate;
+        if (parseGateLine(line, &gate) >= 5)
+            valid.push_back(line);
+    }
+    return valid;
+}
+
+std::vector<Beacon_S> beaconsFromLines(const std::vector<CString>& lines)
+{
+    std::vector<Beacon_S> beacons(lines.size(), Beacon_S{});
+    CGeoCalc geo;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        GateLine_S gate;
+        gate.type = 0;
+        parseGateLine(lines[i], &gate);
+        Beacon_S& b = beacons[i];
+        b.type = gate.type;
+        b.lat = (gate.lat1 + gate.lat2) / 2;
+        b.lon = (gate.lon1 + gate.lon2) / 2;
+        b.heading = gate.heading;
+        b.width = static_cast<int>(geo.ecefDistance(gate.lat1, gate.lon1, gate.lat2, gate.lon2) * 1000);
+        b.color = 0;
+    }
+    return beacons;
 }

@@ -5,7 +5,11 @@
 // is not a number, or a position off the globe, would reach the geometry as an undefined
 // conversion, so such a line is refused where it is read.
 
+#include "Beacon.h"
+
 #include "Platform/mfc/CString.h"
+
+#include <vector>
 
 struct GateLine_S
 {
@@ -30,3 +34,11 @@ bool isGateWidth(double metres);
 // value that is not finite, or a position off the globe, is refused: 0, and the record is left
 // as it was.
 int parseGateLine(const CString& line, GateLine_S* gate);
+
+// The lines that are whole gate lines (at least the type and both end points, every value a
+// number on the globe), in their order; the others are left out.
+std::vector<CString> validGateLines(const std::vector<CString>& lines);
+// The beacon table of gate lines: per line the type, the centre of its two end points, its
+// heading and its width (the end points' distance in whole metres). A refused line gives a
+// beacon of type 0 with nothing set; callers that load files pass validGateLines.
+std::vector<Beacon_S> beaconsFromLines(const std::vector<CString>& lines);

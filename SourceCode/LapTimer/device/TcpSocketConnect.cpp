@@ -345,7 +345,7 @@ CString CTcpSocketConnect::queryDevName()
     return name;
 }
 
-void CTcpSocketConnect::querySessionList(int raceKind, std::vector<CString>& names,
+bool CTcpSocketConnect::querySessionList(int raceKind, std::vector<CString>& names,
                                          std::vector<CString>* summaries)
 {
     static const wchar_t* const where = L"CTcpSocketConnect::querySessionList";
@@ -356,7 +356,7 @@ void CTcpSocketConnect::querySessionList(int raceKind, std::vector<CString>& nam
     if (!sendRequest(request))
     {
         log(L"[%s] send cmd for %s list ... [fail]\n", where, kind);
-        return;
+        return false;
     }
     for (int replies = 0;; ++replies)
     {
@@ -366,12 +366,12 @@ void CTcpSocketConnect::querySessionList(int raceKind, std::vector<CString>& nam
             // The device is not trusted to end its list: past the bound the stream is dropped.
             log(L"[%s] too many replies for %s list ... [err]\n", where, kind);
             dropConnection();
-            return;
+            return false;
         }
         if (!receive(reply))
         {
             log(L"[%s] retrieve data ... [fail]\n", where);
-            return;
+            return false;
         }
         if (reply[1] != kWifiGroupSession)
         {
@@ -382,18 +382,18 @@ void CTcpSocketConnect::querySessionList(int raceKind, std::vector<CString>& nam
         {
             const bool completed = reply.size() >= 5 && reply[4] == 3;
             log(L"[%s] retrieve %s list ... [%s]\n", where, kind, completed ? L"completed" : L"wrong para");
-            return;
+            return completed;
         }
         if (CWifiReplies::isEmptySessionList(reply))
         {
             log(L"[%s] no session for %s ...\n", where, kind);
-            return;
+            return true;
         }
         WifiSessionEntry_S entry;
         if (!CWifiReplies::sessionEntry(reply, entry))
         {
             log(L"[%s] short reply for %s list ... [err]\n", where, kind);
-            return;
+            return false;
         }
         names.push_back(entry.name);
         if (summaries)

@@ -58,8 +58,9 @@ public:
     // The first line of the device's name file; empty without one or on failure.
     CString queryDevName();
     // Race kind 0 drag, 1 circuit, 2 gpslog (anything else: circuit). Empties names (not
-    // summaries) and appends one entry per session to both; on a failure what came so far stays.
-    void querySessionList(int raceKind, std::vector<CString>& names,
+    // summaries) and appends one entry per session to both; on a failure what came so far stays
+    // and false is returned (true: the device ended its list, or has none).
+    bool querySessionList(int raceKind, std::vector<CString>& names,
                           std::vector<CString>* summaries = nullptr);
 
     // Device-information string 1, kept from one device to the next; it picks the download form.

@@ -323,9 +323,9 @@ int CTcpSocketConnect::uploadDevTrackFiles(const CString& trackTag)
         log(L"[%s] track tag ... [err]\n", where);
         return 0;
     }
+    // Only the file name's extension differs: a folder may hold ".bin" anywhere in its path.
     const CString binPath = trackMapFolder() + L"/" + trackTag + L".bin";
-    CString mapPath = binPath;
-    mapPath.Replace(L".bin", L".map");
+    const CString mapPath = trackMapFolder() + L"/" + trackTag + L".map";
     if (!uploadAndMove(binPath, binField, where, L"[%s] upload bin file ... [fail]\n",
                        L"[%s] move bin file ... [fail]\n") ||
         !uploadAndMove(mapPath, mapField, where, L"[%s] upload map file ... [fail]\n",
@@ -531,6 +531,7 @@ int CTcpSocketConnect::downloadInto(const wchar_t* where, const CString& extensi
         return 0;
     };
     const uint8_t dataStatus = newForm ? 8 : 2;
+    uint64_t bytes = 0;
     for (uint32_t received = 0;;)
     {
         if (!receive(reply, newForm ? kWifiMaxPacket : kWifiMaxPacket - 2))
@@ -541,6 +542,11 @@ int CTcpSocketConnect::downloadInto(const wchar_t* where, const CString& extensi
             const uint8_t* data = nullptr;
             size_t count = 0;
             CWifiReplies::packetData(reply, newForm, data, count);
+            // A device that sends more than it announced, or more than any session holds, is
+            // not followed to a full disk.
+            bytes += count;
+            if ((packets > 0 && received >= packets) || bytes > kWifiMaxDownloadBytes)
+                return fail(L"[%s] more data than announced ... [err]\n");
             if (count > 0 && std::fwrite(data, 1, count, f) != count)
                 return fail(L"[%s] write file ... [fail]\n");
             ++received;

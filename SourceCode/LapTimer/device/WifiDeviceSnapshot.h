@@ -19,6 +19,6 @@ struct WifiDeviceSnapshot_S
     std::vector<CString> summaries[2];
 };
 
-// Connects the client and reads the device into out; false (out untouched) when the connect
-// failed. The client keeps the device's firmware version, which picks its download form.
+// Connects the client and reads the device into out; false (out untouched) when the connect,
+// the information query or a session list failed. The client keeps the device's firmware version, which picks its download form.
 bool retrieveWifiDevice(CTcpSocketConnect& client, WifiDeviceSnapshot_S& out);

@@ -18,6 +18,8 @@ constexpr size_t kWifiMaxPacket = 1034;
 constexpr size_t kWifiChunkBytes = 1024;
 // Chunk count and chunk index are 16-bit on the wire.
 constexpr uint64_t kWifiMaxUploadBytes = 65535ull * kWifiChunkBytes;
+// The most a download keeps, whatever the device announces: far above an hour logged at 25 Hz.
+constexpr uint64_t kWifiMaxDownloadBytes = 256ull * 1024 * 1024;
 // The destination field of a move by a fixed-width path.
 constexpr size_t kWifiMoveFieldBytes = 128;
 

@@ -2,7 +2,6 @@
 
 #include "DevBcnFile.h"
 #include "GateLine.h"
-#include "GeoCalc.h"
 #include "SessPackageFormat.h"
 #include "ShellHelpers.h"
 #include "StorePath.h"
@@ -13,26 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-
-std::vector<Beacon_S> CWifiUserTracks::beaconsFromLines(const std::vector<CString>& lines)
-{
-    std::vector<Beacon_S> beacons;
-    CGeoCalc geo;
-    GateLine_S gate;
-    gate.type = 0;
-    for (const CString& line : lines)
-    {
-        parseGateLine(line, &gate);
-        Beacon_S beacon{};
-        beacon.type = gate.type;
-        beacon.lat = (gate.lat1 + gate.lat2) * 0.5;
-        beacon.lon = (gate.lon1 + gate.lon2) * 0.5;
-        beacon.heading = gate.heading;
-        beacon.width = static_cast<int32_t>(1000 * geo.ecefDistance(gate.lat1, gate.lon1, gate.lat2, gate.lon2));
-        beacons.push_back(beacon);
-    }
-    return beacons;
-}
 
 std::vector<WifiUserTrackFile_S> CWifiUserTracks::makeFiles(const std::vector<LocalTrack_S>& tracks,
                                                             const CString& bcnsFolder, int64_t nowSeconds)
@@ -49,7 +28,10 @@ std::vector<WifiUserTrackFile_S> CWifiUserTracks::makeFiles(const std::vector<Lo
         std::vector<CString> lines;
         if (!readTextLines(joinPath(bcnsFolder, name.GetString()), lines) || lines.empty())
             continue;
-        const std::vector<Beacon_S> beacons = beaconsFromLines(lines);
+        // A line that is no whole gate on the globe would reach the logger as a gate at 0 N 0 E.
+        const std::vector<Beacon_S> beacons = beaconsFromLines(validGateLines(lines));
+        if (beacons.empty())
+            continue;
         WifiUserTrackFile_S file;
         file.deviceName.Format(L"BCN%d", numbers[i]);
         file.path = joinPath(folder, (file.deviceName + L".BIN").GetString());

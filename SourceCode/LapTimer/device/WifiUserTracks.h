@@ -21,11 +21,8 @@ struct WifiUserTrackFile_S
 class CWifiUserTracks
 {
 public:
-    // Gate lines "type, lat1, lon1, lat2, lon2, heading" as the device's beacons: the centre of
-    // the two ends, the heading, the ends' distance in whole metres. A value a line does not
-    // give keeps the line before's (0 for the first line).
-    static std::vector<Beacon_S> beaconsFromLines(const std::vector<CString>& lines);
-    // The files of tracks (a track without readable gate lines is skipped) in a new private
+    // The files of tracks (a track without a whole gate line is skipped; lines that are no whole
+    // gate on the globe are left out) in a new private
     // folder; bcnsFolder holds the tracks' "<id>.bcns" files. Empty when nothing was made.
     static std::vector<WifiUserTrackFile_S> makeFiles(const std::vector<LocalTrack_S>& tracks,
                                                       const CString& bcnsFolder, int64_t nowSeconds);

@@ -2,7 +2,8 @@
 // The gate lines of the track files as text, and the geometry that ties them to a session's
 // driven path: which segment crosses a gate, the heading it is crossed in, driving order.
 //
-// A gate line (GateLine.h) is "type, lat1, lon1, lat2, lon2[, heading]".
+// A gate line (GateLine.h) is "type, lat1, lon1, lat2, lon2[, heading]"; the valid lines and
+// their beacon table are read there too, as the device layer writes them to the loggers.
 
 #include "Beacon.h"
 #include "GateLine.h"
@@ -12,9 +13,6 @@
 
 #include <vector>
 
-// The lines that are whole gate lines (at least the type and both end points, every value a
-// number on the globe), in their order; the others are left out.
-std::vector<CString> validGateLines(const std::vector<CString>& lines);
 // "%d, %.10f, %.10f, %.10f, %.10f, %.10f" in the C locale.
 CString formatGateLine(int type, double lat1, double lon1, double lat2, double lon2, double heading);
 // The older form without the heading: "%d, %.10f, %.10f, %.10f, %.10f".
@@ -69,9 +67,5 @@ bool readTextLines(const CString& path, std::vector<CString>* lines);
 // without case), sorted by name; empty when the folder does not exist.
 std::vector<CString> listFolderFiles(const CString& folder, const wchar_t* ext);
 
-// The beacon table of gate lines: per line the type, the centre of its two end points, its
-// heading and its width (the end points' distance in whole metres). A refused line gives a
-// beacon of type 0 with nothing set; callers that load files pass validGateLines.
-std::vector<Beacon_S> beaconsFromLines(const std::vector<CString>& lines);
 // The header of a text .bcn entry, "type, count"; false unless both are there.
 bool parseBcnHeader(const CString& line, int* type, int* count);

@@ -6,11 +6,13 @@
 #include "DeviceNameFile.h"
 #include "GpsDevice.h"
 #include "GuiServices.h"
+#include "RegistrySetting.h"
 #include "RemovableDrives.h"
 #include "ShellHelpers.h"
 
 #include "Platform/Utf.h"
 #include "Platform/serial/SerialDiscovery.h"
+#include "Platform/serial/SerialPortRegistry.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -111,6 +113,29 @@ std::vector<std::string> ttyNames()
 } // namespace
 
 std::vector<int> CDeviceWatcher::listLoggerPorts()
+{
+    std::vector<int> ports;
+    // With auto-scan off the serial operations talk to the manual port alone, whatever device
+    // it is (a bridge no table knows, an rfcomm port, a pseudo-terminal): it is asked as a
+    // listed port is for as long as its device node is there. Only its node is looked at, never
+    // opened, so a port in use is not taken for gone.
+    if (!CRegistrySetting::g_GetGPSAutoScan())
+    {
+        const int manual = CRegistrySetting::g_GetGPSComPort();
+        const std::string path = plat::serialPortPath(manual);
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::is_character_file(path, ec))
+            ports.push_back(manual);
+    }
+    for (int port : bridgePorts())
+    {
+        if (std::find(ports.begin(), ports.end(), port) == ports.end())
+            ports.push_back(port);
+    }
+    return ports;
+}
+
+std::vector<int> CDeviceWatcher::bridgePorts()
 {
     // The device listing is the cost of a pass: it is taken again only when the ttys changed.
     static std::mutex lock;

@@ -90,10 +90,12 @@ public:
     // Passes ended so far.
     int passesDone() const { return m_nPassesDone; }
 
-    // The program's own port list: every port whose description names one of the bridges.
+    // The program's own port list: the manual port when auto-scan is off and its device is
+    // there, then every port whose description names one of the bridges.
     static std::vector<int> listLoggerPorts();
 
 private:
+    static std::vector<int> bridgePorts();
     void scanSerialPorts(bool& attached, bool& removed);
     void scanRemovableDrives(bool& attached, bool& removed);
     void readSerialStatus();

@@ -191,11 +191,11 @@ TEST_F(FrameWorkersTest, DeviceConfiguredSendsTheDeviceThenItsNode)
 {
     CMainFrameCore core(&m_ui);
     DeviceNoticeLog log;
-    core.deviceImport().notifyDeviceConfigured(4, 37, L"/media/u/LAP");
+    core.deviceImport().notifyDeviceConfigured(4, 37, L"/media/u/LAP", L"HB-7500RR");
     ASSERT_EQ(log.codes, (std::vector<unsigned>{308, 305}));
     EXPECT_EQ(log.senders, (std::vector<int>{core.notifyId(), -1}));
     EXPECT_EQ(log.device.devModel, 4);
-    EXPECT_EQ(log.device.modelName, CString());
+    EXPECT_EQ(log.device.modelName, CString(L"HB-7500RR")) << "the tree labels the device's node by it";
     EXPECT_EQ(log.device.drivePath, CString(L"/media/u/LAP"));
     EXPECT_EQ(log.device.usedPercent, 37);
     EXPECT_TRUE(log.device.attached);

@@ -126,7 +126,7 @@ TEST_P(TcpSocketQueryTest, QueriesReadWhatTheDeviceSends)
 
     std::vector<CString> names{L"stale"};
     std::vector<CString> summaries;
-    m_client->querySessionList(1, names, &summaries);
+    EXPECT_TRUE(m_client->querySessionList(1, names, &summaries));
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[0], CString(L"23051201"));
     ASSERT_EQ(summaries.size(), 3u);
@@ -149,18 +149,18 @@ TEST_F(TcpSocketConnectTest, ListsEndAtTheDevicesWord)
 {
     std::vector<CString> names, summaries;
     // The device holds no gpslog session: one reply with 0 in bytes 5 and 6.
-    m_client->querySessionList(2, names, &summaries);
+    EXPECT_TRUE(m_client->querySessionList(2, names, &summaries));
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(logged(L"[CTcpSocketConnect::querySessionList] no session for gpslog ...\n"));
 
     // A first reply with status 3 ends the list at once; any other status ends it as an error.
     m_sim.addSession(1, {"A1", 1, 5.0f, std::nullopt, std::nullopt});
     m_sim.setFault(0xFB, 0x01, SimWifiFault::EndAtOnce);
-    m_client->querySessionList(0, names);
+    EXPECT_TRUE(m_client->querySessionList(0, names));
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(logged(L"[CTcpSocketConnect::querySessionList] retrieve drag list ... [completed]\n"));
     m_sim.setFault(0xFB, 0x01, SimWifiFault::WrongStatus);
-    m_client->querySessionList(0, names);
+    EXPECT_FALSE(m_client->querySessionList(0, names)) << "an error is not an empty list";
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(logged(L"[CTcpSocketConnect::querySessionList] retrieve drag list ... [wrong para]\n"));
 
@@ -449,6 +449,16 @@ TEST_F(TcpSocketConnectTest, FailedDownloadsLeaveNoFile)
               0);
     EXPECT_TRUE(logged(L"[CTcpSocketConnect::downloadBinDat][BIN] retrieving file data ... [fail]\n"));
 
+    // More packets than announced: the download stops there and keeps nothing.
+    m_sim.setPacketData(1000);
+    m_sim.setFault(0xFB, 0x04, SimWifiFault::None);
+    m_sim.setFault(0xFB, 0x08, SimWifiFault::AnnouncesOnePacket);
+    ASSERT_EQ(m_client->socketConnect(), 1);
+    EXPECT_EQ(m_client->downloadSessFiles(0, wide(folder), L"CUT", nullptr), 0);
+    EXPECT_TRUE(logged(L"[CTcpSocketConnect::downloadBinDat][BIN] more data than announced ... [err]\n"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no .part left";
+    m_sim.setFault(0xFB, 0x08, SimWifiFault::None);
+
     // A name that would leave the folder is never asked for.
     ASSERT_EQ(m_client->socketConnect(), 1);
     m_sim.clearRequests();
@@ -467,3 +477,22 @@ TEST_F(TcpSocketConnectTest, TheTrackListComesByItsDevicePath)
     EXPECT_EQ(m_sim.requests().front(), expected);
 }
 } // namespace
+
+TEST(TcpSocketTrackMaps, OnlyTheExtensionOfTheMapFileDiffers)
+{
+    // A work folder whose path holds ".bin" elsewhere than in the file's name.
+    testenv::SimWifiLogger sim;
+    const std::string work = testenv::makeTempDir("wifi") + "/.binx/work.bin.d";
+    const std::string maps = work + "/DevAutoMap/TrackMap/";
+    std::filesystem::create_directories(maps);
+    testenv::writeFile(maps + "SPA01.bin", "bin");
+    testenv::writeFile(maps + "SPA01.map", "map");
+    CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
+    CRegistrySetting::g_SetWifiPort(sim.port());
+    CRegistrySetting::g_SetWifiWorkFolder(wide(work));
+    CTcpSocketConnect client;
+    ASSERT_EQ(client.socketConnect(), 1);
+    EXPECT_EQ(client.uploadDevTrackFiles(L"SPA01"), 1);
+    EXPECT_EQ(sim.file("/C_BEACON/TRACKMAP/SPA01.bin"), "bin");
+    EXPECT_EQ(sim.file("/C_BEACON/TRACKMAP/SPA01.map"), "map");
+}

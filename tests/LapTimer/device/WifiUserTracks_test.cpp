@@ -1,5 +1,5 @@
-// User tracks as device beacon files: gate lines with values carried from line to line, files
-// made in a private folder, numbered apart within one second, and removed again.
+// User tracks as device beacon files: only whole gate lines on the globe, files made in a
+// private folder, numbered apart within one second, and removed again.
 #include "WifiUserTracks.h"
 
 #include "DevBcnFile.h"
@@ -27,18 +27,27 @@ LocalTrack_S track(int id, const wchar_t* name)
     return t;
 }
 
-TEST(WifiUserTracks, MissingValuesKeepTheLineBefore)
+TEST(WifiUserTracks, OnlyWholeGatesOnTheGlobeReachTheFile)
 {
-    const std::vector<Beacon_S> beacons =
-        CWifiUserTracks::beaconsFromLines({L"0, 50.0, 8.0, 50.0, 8.002, 90", L"3, 50.01"});
-    ASSERT_EQ(2u, beacons.size());
-    EXPECT_DOUBLE_EQ(8.001, beacons[0].lon);
-    EXPECT_DOUBLE_EQ(90.0, beacons[0].heading);
-    EXPECT_NEAR(143, beacons[0].width, 1);
-    EXPECT_EQ(3, beacons[1].type);
-    EXPECT_DOUBLE_EQ(50.005, beacons[1].lat);
-    EXPECT_DOUBLE_EQ(8.001, beacons[1].lon);
-    EXPECT_DOUBLE_EQ(90.0, beacons[1].heading);
+    const std::string bcns = testenv::makeTempDir("bcns");
+    testenv::writeFile(bcns + "/7.bcns", "0, 50.0, 8.0, 50.0, 8.002, 90\r\n"
+                                         "3, nan, 8.0, 50.01, 8.002, 90\r\n"
+                                         "3, 95.0, 8.0, 50.01, 8.002, 90\r\n"
+                                         "3, 50.01\r\n"
+                                         "2, 50.02, 8.0, 50.02, 8.002\r\n");
+    testenv::writeFile(bcns + "/8.bcns", "0, nan, nan, nan, nan, 0\r\n");
+    const std::vector<WifiUserTrackFile_S> files =
+        CWifiUserTracks::makeFiles({track(7, L"*Home"), track(8, L"*Broken")}, wide(bcns), 1700023456);
+    ASSERT_EQ(1u, files.size()) << "a track with no whole gate gives no file";
+    CDevBcnFile made;
+    ASSERT_TRUE(made.load(files[0].path.GetString()));
+    ASSERT_EQ(2, made.getCount());
+    EXPECT_FLOAT_EQ(50.0f, made.getEntry(0).lat);
+    EXPECT_FLOAT_EQ(8.001f, made.getEntry(0).lon);
+    EXPECT_FLOAT_EQ(90.0f, made.getEntry(0).heading);
+    EXPECT_FLOAT_EQ(50.02f, made.getEntry(1).lat);
+    EXPECT_FLOAT_EQ(8.001f, made.getEntry(1).lon);
+    CWifiUserTracks::removeFiles(files);
 }
 
 TEST(WifiUserTracks, FilesOfOneClickDifferAndGoAgain)

@@ -3,13 +3,16 @@
 #include "DeviceInfo.h"
 #include "DeviceLogFixture.h"
 #include "DeviceNameFile.h"
+#include "RegistrySetting.h"
 #include "RemovableDrives.h"
 
 #include "Platform/Utf.h"
+#include "support/SimLogger.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -300,4 +303,25 @@ TEST_F(DeviceWatcherTest, AReceiverWhoseSettingsCannotBeReadIsReportedOnce)
     const std::vector<DeviceEvent_S> e = take();
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].kind, DeviceEvent_S::DEVICE_STATUS_FAILED);
+}
+
+TEST(DeviceWatcherPorts, TheManualPortIsListedWhileAutoScanIsOffAndItsDeviceIsThere)
+{
+    // A pseudo-terminal: no bridge table knows it, only the manual port names it.
+    CSimLogger sim(SimChatter::Off);
+    const int port = sim.portNumber();
+    CRegistrySetting::g_SetGPSComPort(port);
+    auto listed = [port] {
+        const std::vector<int> ports = CDeviceWatcher::listLoggerPorts();
+        return std::find(ports.begin(), ports.end(), port) != ports.end();
+    };
+    CRegistrySetting::g_SetGPSAutoScan(true);
+    EXPECT_FALSE(listed()) << "auto-scan looks for the bridges only";
+    CRegistrySetting::g_SetGPSAutoScan(false);
+    EXPECT_TRUE(listed());
+    EXPECT_EQ(CDeviceWatcher::listLoggerPorts().front(), port);
+    sim.unplug();
+    EXPECT_FALSE(listed()) << "its node is gone";
+    CRegistrySetting::g_SetGPSComPort(0);
+    EXPECT_FALSE(listed());
 }

@@ -56,6 +56,9 @@ const int kPopupTitleIds[] = {kMenuTitleFile, kMenuTitleBeacon, kMenuTitleTools,
 // code and the tests reach them by id.
 const FrameCommand_S kCommands[] = {
     ROW_IF(kCmdReadDeviceData, kFile, OnReadDeviceData, canReadDeviceData),
+    // The serial logger's own settings (its port among them) sit with its read command, away
+    // from Tools > "Config device...", which asks whichever device is attached.
+    ROW(kCmdConfigGps, kFile, OnConfigGps),
     ROW(kCmdImportSessions, kFile, OnImportSessions),
     ROW(kCmdExportSessions, kFile, OnExportSessions),
     ROW_IF(kCmdEditSession, kFile, OnEditSession, hasCurrentSession),
@@ -106,7 +109,6 @@ const FrameCommand_S kCommands[] = {
     ROW(kCmdReset2700mZ, kNoMenu, OnReset2700mZ),
     ROW(kCmdCheckUpdate, kNoMenu, OnCheckUpdate),
     ROW(kCmdGoWebSite, kNoMenu, OnGoWebSite),
-    ROW(kCmdConfigGps, kNoMenu, OnConfigGps),
     ROW(kCmdNoOp32775, kNoMenu, OnCmd32775),
     ROW(kCmdUserLabel, kNoMenu, OnCmd1351),
     ROW(kCmdUserCombo, kNoMenu, OnCmd1352),

@@ -97,8 +97,10 @@ CDlgWiFiConnect::CDlgWiFiConnect(wxWindow* parent, CWlanManager& wlan, CTcpSocke
 CDlgWiFiConnect::~CDlgWiFiConnect()
 {
     m_rescanTimer.Stop();
+    m_pAlive.reset();
     // No worker outlives the pages or the link: the window's own, then the pages' (their
     // destructors join them).
+    m_scan.join();
     m_link.join();
     if (m_link.busy())
         wxEndBusyCursor();
@@ -124,14 +126,33 @@ void CDlgWiFiConnect::onRescanTick()
     }
     Enable();
     // A join holds the wireless service for its whole poll time: no scan waits for it here.
-    if (!m_link.busy())
+    if (!m_link.busy() && !m_scan.busy())
         rescanDevices(false);
 }
 
 void CDlgWiFiConnect::rescanDevices(bool tellNone)
 {
-    m_wlan.scanNetworks(m_networks);
+    m_bTellNone = m_bTellNone || tellNone;
+    auto found = std::make_shared<std::vector<DeviceNetwork_S>>();
+    std::weak_ptr<int> alive = m_pAlive;
+    CWlanManager& wlan = m_wlan;
+    m_scan.start(
+        "CDlgWiFiConnect::rescanDevices", [&wlan, found] { return wlan.scanNetworks(*found); },
+        [this, found, alive](int) {
+            guiServices().callOnGui([this, found, alive] {
+                if (alive.lock())
+                    scanDone(std::move(*found));
+            });
+        });
+}
+
+void CDlgWiFiConnect::scanDone(std::vector<DeviceNetwork_S> networks)
+{
+    m_scan.finish();
+    m_networks = std::move(networks);
     refreshDeviceList();
+    const bool tellNone = m_bTellNone;
+    m_bTellNone = false;
     if (tellNone && m_networks.empty())
         tell(1077);
 }

@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class CDlgWiFiDevInfo;
@@ -47,7 +48,9 @@ public:
                     wifiSessionImport_V* importer, const CString& bcnsFolder);
     ~CDlgWiFiConnect() override;
 
-    // Scans and refreshes the list; `tellNone`: string 1077 when nothing was found.
+    // Scans on the scan worker (the wireless service may take seconds to answer) and refreshes
+    // the list when the answer is back on the GUI thread; `tellNone`: string 1077 when nothing
+    // was found. While a scan runs, its answer serves this call too.
     void rescanDevices(bool tellNone);
     void refreshDeviceList();
     // A click on the list: a rescan on an empty list, else whether row offers "Connect".
@@ -59,6 +62,7 @@ public:
     void onRescanTick();
 
     bool linkBusy() const { return m_link.busy(); }
+    bool scanBusy() const { return m_scan.busy(); }
     bool pagesBusy() const;
     const CString& connectedSsid() const { return m_strConnectedSsid; }
     CWiFiListCtrl* deviceList() const { return m_pList; }
@@ -70,6 +74,7 @@ public:
 
 private:
     void onListClick(wxMouseEvent& event);
+    void scanDone(std::vector<DeviceNetwork_S> networks);
     void joinDone(int joined, const CString& ssid);
     void startLink(const CString& ssid, const CString& passPhrase, bool join);
     void linkDone(int connected, const CString& ssid);
@@ -79,6 +84,10 @@ private:
     CTcpSocketConnect& m_client;
     wifiSessionImport_V* m_pImporter;
     CWifiPageWorker m_link;
+    CWifiPageWorker m_scan;
+    bool m_bTellNone = false;
+    // Answers posted to the GUI thread find the window through this; it goes with the window.
+    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
     wxTimer m_rescanTimer;
     std::vector<DeviceNetwork_S> m_networks;
     CString m_strConnectedSsid;

@@ -316,8 +316,17 @@ TEST_F(MainFrameTest, MenusOfferTheTableButNotTheWithdrawnCommands)
         EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
     for (int id : kRemovedFromMenus)
         EXPECT_EQ(bar->FindItem(frameMenuItemId(id)), nullptr) << id;
-    for (int id : {kCmdNoOp32775, kCmdConfigGps})
-        EXPECT_EQ(bar->FindItem(frameMenuItemId(id)), nullptr) << id;
+    EXPECT_EQ(bar->FindItem(frameMenuItemId(kCmdNoOp32775)), nullptr);
+    // The serial logger's settings sit in File beside its read command, under a text of their
+    // own, so they cannot be taken for Tools > "Config device...".
+    wxMenu* owner = nullptr;
+    wxMenuItem* configGps = bar->FindItem(frameMenuItemId(kCmdConfigGps), &owner);
+    ASSERT_NE(configGps, nullptr);
+    EXPECT_EQ(owner, bar->GetMenu(0));
+    EXPECT_EQ(frameProgramId(owner->FindItemByPosition(1)->GetId()), kCmdConfigGps);
+    wxMenuItem* configDevice = bar->FindItem(frameMenuItemId(kCmdConfigDevice));
+    ASSERT_NE(configDevice, nullptr);
+    EXPECT_NE(configGps->GetItemLabelText(), configDevice->GetItemLabelText());
     size_t count = 0;
     const FrameCommand_S* commands = frameCommandTable(count);
     for (size_t i = 0; i < count; ++i)

@@ -105,6 +105,8 @@ protected:
         m_pClient = std::make_unique<CTcpSocketConnect>();
         m_pFrame = new wxFrame(nullptr, wxID_ANY, "main");
         m_pFrame->Show();
+        // The scan's answer comes back as posted work, as it does through the program's services.
+        m_gui.holdPosts(true);
     }
     void TearDown() override
     {
@@ -118,11 +120,17 @@ protected:
         auto window = std::make_unique<CDlgWiFiConnect>(m_pFrame, *m_pWlan, *m_pClient, nullptr,
                                                         CString(L"/nonexistent/bcns"));
         window->Show();
+        EXPECT_TRUE(scanned(*window));
         return window;
+    }
+    // The scan running now has been answered on the GUI thread.
+    bool scanned(CDlgWiFiConnect& window)
+    {
+        return testenv::pumpUntil([&] { return m_gui.runPosted(), !window.scanBusy(); }, std::chrono::seconds(20));
     }
     bool settled(CDlgWiFiConnect& window)
     {
-        return testenv::pumpUntil([&window] { return !window.linkBusy(); }, std::chrono::seconds(20));
+        return testenv::pumpUntil([&] { return m_gui.runPosted(), !window.linkBusy(); }, std::chrono::seconds(20));
     }
     // Connect on row with the pass phrase typed into the scripted password dialog.
     void connectWithPassword(CDlgWiFiConnect& window, int row, const char* passPhrase)
@@ -211,12 +219,15 @@ TEST_F(WiFiWindowTest, NothingFoundOrAFailedJoinIsToldAndLeavesNoNetwork)
     auto window = open();
     EXPECT_TRUE(m_gui.messages().empty()) << "the opening rescan stays silent";
     EXPECT_FALSE(window->offersConnect(0));
+    ASSERT_TRUE(scanned(*window));
     EXPECT_EQ(std::vector<CString>{lang(1077)}, m_gui.messages());
 
     m_gui.reset();
+    m_gui.holdPosts(true);
     m_pWlanService->m_networks = {{L"KELVRA8000001", 80}};
     m_pWlanService->m_bJoinWorks = false;
     window->rescanDevices(false);
+    ASSERT_TRUE(scanned(*window));
     connectWithPassword(*window, 0, "1111");
     EXPECT_EQ(std::vector<CString>{lang(1064)}, m_gui.messages());
     EXPECT_TRUE(window->connectedSsid().IsEmpty());
