@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -98,7 +99,9 @@ TEST(ExifTextReader, ExposureRoundsToThePrintedTens)
         double seconds;
         int exposure;
     } cases[] = {{0.5, 0},    {0.2, 5},  {2, -2},        {2.9, -2},      {1, -1},       {0.008, 125},
-                 {0.125, 10}, {0.25, 0}, {1.0 / 60, 60}, {1.0 / 47, 50}, {1.0 / 43, 40}};
+                 {0.125, 10}, {0.25, 0}, {1.0 / 60, 60}, {1.0 / 47, 50}, {1.0 / 43, 40},
+                 // Out of the int range either way, or no number: refused.
+                 {1e12, 0},   {1e-12, 0}, {-3, 0},     {std::nan(""), 0}, {HUGE_VAL, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(exposureFromSeconds(c.seconds), c.exposure) << c.seconds;
 }
