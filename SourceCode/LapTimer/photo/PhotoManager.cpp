@@ -133,8 +133,10 @@ void CPhotoManager::saveThumbnail(const CPhoto* photo) const
 
 CPhotoManager& CPhotoManager::getInstance()
 {
-    // The photos' own project, which outlives the run; the sport database does not.
-    static CPhotoManager manager([] { return CPhotoProject::getInstance().getDoc(); });
+    // The photos' own project, which outlives the run; the sport database does not. It is made
+    // first so that it goes last: the photos hold its records until they go.
+    CPhotoProject* project = &CPhotoProject::getInstance();
+    static CPhotoManager manager([project] { return project->getDoc(); });
     return manager;
 }
 
