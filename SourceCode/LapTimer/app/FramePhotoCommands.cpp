@@ -21,14 +21,15 @@ constexpr int kStrPhotosNotRead = 2250;
 constexpr int kStrPhotosNotCopied = 2251;
 constexpr int kKmzPhotoSize = 1024;
 
-// The message of `id` with the names, one a line, in its "%s".
+// The message of `id` with the names in its "%s". One line: the toolkit shows what follows a
+// line break apart, in smaller type.
 void tellNames(int id, const std::vector<CString>& names)
 {
     if (names.empty())
         return;
     CString list;
     for (const CString& name : names)
-        list += (list.IsEmpty() ? L"" : L"\n") + name;
+        list += (list.IsEmpty() ? L"" : L", ") + name;
     CString format, text;
     loadLangString(id, format);
     text.Format(plat::runtimeFormat(format.GetString()), list.GetString());
