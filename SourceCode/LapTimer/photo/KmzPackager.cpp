@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <string>
 #include <filesystem>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
