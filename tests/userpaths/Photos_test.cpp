@@ -20,11 +20,11 @@
 #include "hxlPOI.h"
 #include "hxlType.h"
 #include "hxlWayPoint.h"
+#include "utList.h"
 #include "zqGeoBox.h"
 #include "zqGeoPoint.h"
 #include "zqIntPoint.h"
 #include "zqUserProject.h"
-#include "utList.h"
 
 #include "LapTimer/photo/RealPhotos.h"
 #include "Platform/Utf.h"
@@ -129,8 +129,9 @@ protected:
         m_photos = testenv::makeTempDir("holiday photos");
         // The globe viewer: what the desktop opens is kept for the test to read.
         const std::string bin = testenv::makeTempDir("bin");
-        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\ncp \"$1\" \"" << m_outside << "/viewed.kml.part\" && mv \""
-                                         << m_outside << "/viewed.kml.part\" \"" << m_outside << "/viewed.kml\"\n";
+        std::ofstream(bin + "/xdg-open")
+            << "#!/bin/sh\ncp \"$1\" \"" << m_outside << "/viewed.kml.part\" && mv \"" << m_outside
+            << "/viewed.kml.part\" \"" << m_outside << "/viewed.kml\"\n";
         ::chmod((bin + "/xdg-open").c_str(), 0700);
         m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
         ::setenv("PATH", (bin + ":" + m_path).c_str(), 1);
@@ -149,13 +150,14 @@ protected:
         writeJpeg(m_photos + "/during the ride.jpg", 32, 16, [](int, int) { return kBlue; });
         ASSERT_TRUE(tag(m_photos + "/during the ride.jpg", {L"-DateTimeOriginal=2023:07:14 09:15:00"}));
         writeJpeg(m_photos + "/summit.jpg", 32, 16, [](int, int) { return kRed; });
-        ASSERT_TRUE(tag(m_photos + "/summit.jpg", {L"-DateTimeOriginal=2023:08:01 12:00:00", L"-GPSLatitude=46.5",
-                                                   L"-GPSLatitudeRef=N", L"-GPSLongitude=7.25",
-                                                   L"-GPSLongitudeRef=E"}));
+        ASSERT_TRUE(tag(m_photos + "/summit.jpg",
+                        {L"-DateTimeOriginal=2023:08:01 12:00:00", L"-GPSLatitude=46.5", L"-GPSLatitudeRef=N",
+                         L"-GPSLongitude=7.25", L"-GPSLongitudeRef=E"}));
         fs::create_directories(m_photos + "/older");
         writeJpegWithEmptyOrientation(m_photos + "/older/no orientation.jpg", "2023:09:01 10:00:00");
         fs::create_directory_symlink(m_photos, m_photos + "/older/back to all");
-        std::ofstream(m_photos + "/broken.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0", 4) << "cut off";
+        std::ofstream(m_photos + "/broken.jpg", std::ios::binary)
+            << std::string("\xFF\xD8\xFF\xE0", 4) << "cut off";
         std::ofstream(m_photos + "/notes.txt") << "where we went";
     }
 
@@ -231,13 +233,15 @@ TEST_F(PhotosPath, PhotosArePlacedByTimeOrTheirOwnPositionPackedShownAndStillThe
     EXPECT_NE(kml.find("during the ride.jpg"), std::string::npos);
     EXPECT_NE(kml.find("summit.jpg"), std::string::npos);
     for (const char* name : {"during the ride.jpg", "summit.jpg", "older/no orientation.jpg"})
-        EXPECT_TRUE(entries.count("photo/" + plat::wideToUtf8(photoNamed(name)->getExportName(L"p").str()))) << name;
+        EXPECT_TRUE(entries.count("photo/" + plat::wideToUtf8(photoNamed(name)->getExportName(L"p").str())))
+            << name;
     for (const auto& e : fs::directory_iterator(m_outside))
         EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
 
     // The globe viewer gets the same: the ride and the place marks.
     sendCommand(kCmdViewProjectInGoogleEarth);
-    ASSERT_TRUE(testenv::pumpUntil([this] { return fs::exists(m_outside + "/viewed.kml"); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testenv::pumpUntil([this] { return fs::exists(m_outside + "/viewed.kml"); },
+                                   std::chrono::seconds(10)));
     const std::string viewed = realphoto::bytes(m_outside + "/viewed.kml");
     EXPECT_NE(viewed.find("8.018"), std::string::npos);
     EXPECT_NE(viewed.find("during the ride.jpg"), std::string::npos);

@@ -36,7 +36,7 @@ bool CPhotoProject::open(const CString& folder)
     fs::create_directories(path, ec);
     auto project = std::make_unique<zqUserProject_C>();
     hxlDoc_C* doc = fs::exists(path / "obuser.obx", ec) ? project->open(base.GetString())
-                                                         : project->create(base.GetString(), 0);
+                                                        : project->create(base.GetString(), 0);
     if (!doc)
         return false;
     m_pProject = std::move(project);

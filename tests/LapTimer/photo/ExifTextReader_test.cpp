@@ -99,11 +99,12 @@ TEST(ExifTextReader, ExposureRoundsToThePrintedTens)
         double seconds;
         int exposure;
     } cases[] = {{0.5, 0},    {0.2, 5},  {2, -2},        {2.9, -2},      {1, -1},       {0.008, 125},
-                 {0.125, 10}, {0.25, 0}, {1.0 / 60, 60}, {1.0 / 47, 50}, {1.0 / 43, 40},
-                 // Out of the int range either way, or no number: refused.
-                 {1e12, 0},   {1e-12, 0}, {-3, 0},     {std::nan(""), 0}, {HUGE_VAL, 0}};
+                 {0.125, 10}, {0.25, 0}, {1.0 / 60, 60}, {1.0 / 47, 50}, {1.0 / 43, 40}};
     for (const auto& c : cases)
         EXPECT_EQ(exposureFromSeconds(c.seconds), c.exposure) << c.seconds;
+    // Out of the int range either way, or no number: refused.
+    for (double seconds : {1e12, 1e-12, -3.0, std::nan(""), HUGE_VAL})
+        EXPECT_EQ(exposureFromSeconds(seconds), 0) << seconds;
 }
 
 TEST(ExifTextReader, DateTextsThatAreNoCalendarTimeGiveZero)

@@ -54,8 +54,8 @@ struct ManagerTest : phototest::PhotoTest
         {
             hxlFileTime_S t{};
             t.setUnixTime(kStart + i * 60, 0);
-            hxlInsertWayPointWithGps(in, line, {0, 0}, {8 + i * 0.001, 47, 400}, nullptr, nullptr, false, 0, 0,
-                                     {}, t.high, t.low, 50, 0, 0, 0);
+            hxlInsertWayPointWithGps(in, line, {0, 0}, {8 + i * 0.001, 47, 400}, nullptr, nullptr, false, 0,
+                                     0, {}, t.high, t.low, 50, 0, 0, 0);
         }
         line->setTimeRange(0, 1);
         return line;
@@ -147,7 +147,8 @@ TEST_F(ManagerTest, AFolderReachedAgainThroughALinkIsReadOnceAndUnreadablePictur
     EXPECT_EQ(mgr->getMediaCount(), 0);
     // Every entry of the two real folders once, the links to them among them: 4 + 2.
     EXPECT_EQ(reports, 6);
-    EXPECT_EQ(mgr->takeUnreadablePhotos(), std::vector<CString>{CString(plat::utf8ToWide(dir + "/broken.jpg"))});
+    EXPECT_EQ(mgr->takeUnreadablePhotos(),
+              std::vector<CString>{CString(plat::utf8ToWide(dir + "/broken.jpg"))});
     EXPECT_TRUE(mgr->takeUnreadablePhotos().empty());
     // The sub-folder by the first of its names in the walk, the link "again".
     ASSERT_TRUE(mgr->firstPhoto());

@@ -2,8 +2,8 @@
 #include "LapTimer/photo/PhotoFixture.h"
 
 #include "PlaceMarkFields.h"
-#include "hxlFile.h"
 #include "hxlDb.h"
+#include "hxlFile.h"
 #include "hxlPOI.h"
 #include "hxlProp.h"
 
