@@ -12,9 +12,17 @@
 bool addPhotosFromFolder(CPhotoManager& manager, const CString& folder, const CPhotoManager::Progress_T& progress);
 // Asks the photo keepers to match their photos to the tracks (tool code 12 {1}).
 void requestPhotoGeotagging();
+// After a folder was added: the geotagging, the new records put on disk, and the pictures that
+// could not be read named to the user.
+void finishAddingPhotos(CPhotoManager& manager);
+// The program's start: the workspace's photo project opened (made when missing) and its photos
+// and media items loaded into the manager, which matches them against every user's recorded
+// sport tracks. The end: the records put on disk, the lists let go, the project closed.
+void openPhotoProject(CPhotoManager& manager, const CString& workspace);
+void closePhotoProject(CPhotoManager& manager);
 // The save dialog's filter of the package.
 CString kmzExportFilter();
 // Through the project command object, with its progress window; false when it failed or was
-// cancelled.
+// cancelled. Photos that could not be copied into the package are named to the user.
 bool runKmzExport(CPhotoManager& manager, const CString& path);
 bool runViewInGoogleEarth();

@@ -3,6 +3,7 @@
 #include "Platform/Utf.h"
 #include "hxlFileTime.h"
 
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
@@ -58,10 +59,13 @@ uint64_t parseExifDateTime(const CString& text)
 
 int exposureFromSeconds(double seconds)
 {
+    // A time (or its reciprocal, rounded up below) past the int range is no camera's: refused, as
+    // is NaN.
+    constexpr double kLimit = INT_MAX - 10.0;
+    if (!(seconds > 0) || seconds >= kLimit || 1 / seconds >= kLimit)
+        return 0;
     if (seconds >= 1)
         return -static_cast<int>(seconds);
-    if (seconds <= 0)
-        return 0;
     // Cameras print 1/125 and 1/250 but store 0.008 and 0.004: round to the printed tens.
     const int n = static_cast<int>(1 / seconds);
     const int r = n % 10;

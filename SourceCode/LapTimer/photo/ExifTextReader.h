@@ -4,6 +4,8 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <cmath>
+
 #include <cstdint>
 
 // What a photo's tags say about the camera and the shot.
@@ -46,7 +48,11 @@ public:
     uint64_t getTime() const { return m_nTime; }
     double getLatitude() const { return m_dLatitude; }
     double getLongitude() const { return m_dLongitude; }
-    bool hasPosition() const { return m_bHasPosition; }
+    // Only a position on the globe counts; anything else is a broken tag.
+    bool hasPosition() const
+    {
+        return m_bHasPosition && std::fabs(m_dLatitude) <= 90 && std::fabs(m_dLongitude) <= 180;
+    }
     int getOrientation() const { return m_nOrientation; }
     const PhotoCamera_S& getCamera() const { return m_camera; }
     // The stored image's size in pixels; 0 when the listing has none.

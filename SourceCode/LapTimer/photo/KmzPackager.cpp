@@ -16,7 +16,12 @@
 #include "utList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -38,6 +43,26 @@ struct PhotoCopy_S
     CString source;
     CString target;
 };
+
+// A new, empty file beside the target, so the final rename stays within one file system; empty
+// when none could be made. Made exclusively, with the rights a new file gets (umask applied).
+CString makePartialFile(const CString& target)
+{
+    const std::string base = plat::wideToUtf8(target.str()) + ".partial";
+    for (int n = 0; n < 1000; ++n)
+    {
+        const std::string name = base + std::to_string(n);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+        {
+            ::close(fd);
+            return CString(plat::utf8ToWide(name));
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return CString();
+}
 
 bool zipPackage(const CString& path, const CString& folder)
 {
@@ -88,7 +113,10 @@ bool CKmzPackager::packKmz(const CString& path, int maxSize, const Progress_T& p
     std::vector<CPhoto*> photos;
     for (CPhoto* p = m_manager.firstPhoto(); p; p = p->m_pNext)
         photos.push_back(p);
-    return pack(path, nullptr, photos, maxSize, progress, open);
+    if (!m_manager.hasTrackSource())
+        return pack(path, nullptr, photos, maxSize, progress, open);
+    const std::vector<hxlLine_C*> lines = m_manager.getTrackLines();
+    return pack(path, &lines, photos, maxSize, progress, open);
 }
 
 bool CKmzPackager::packKmzForTracks(const CString& path, const std::vector<hxlLine_C*>& lines,
@@ -102,6 +130,7 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
                         const std::vector<CPhoto*>& photos, int maxSize, const Progress_T& progress, bool open)
 {
     auto report = [&](int percent, const CString& text) { return !progress || progress(percent, text); };
+    m_failedPhotos.clear();
     const CString folder = makeTempWorkFolder();
     std::error_code ec;
     if (folder.IsEmpty() || !fs::create_directory(fsPath(folder + L"/photo"), ec))
@@ -168,8 +197,8 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
     {
         CPhoto* p = photos[static_cast<size_t>(k - 1)];
         const CString name = p->getExportName(L"p");
-        if (!name.IsEmpty())
-            p->saveResized(folder + L"/photo/" + name, maxSize);
+        if (!name.IsEmpty() && !p->saveResized(folder + L"/photo/" + name, maxSize))
+            m_failedPhotos.push_back(p->getName());
         CString text;
         text.Format(L"Packing %s", p->getName().GetString());
         if (!report(10 + 85 * k / n, text))
@@ -178,9 +207,16 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
             return false;
         }
     }
-    const bool zipped = zipPackage(path, folder);
-    if (!zipped)
-        fs::remove(fsPath(path), ec);
+    // A package without a photo its place marks show is no package: nothing is written.
+    const CString partial = m_failedPhotos.empty() ? makePartialFile(path) : CString();
+    bool zipped = !partial.IsEmpty() && zipPackage(partial, folder);
+    if (zipped)
+    {
+        fs::rename(fsPath(partial), fsPath(path), ec);
+        zipped = !ec;
+    }
+    if (!zipped && !partial.IsEmpty())
+        fs::remove(fsPath(partial), ec);
     report(98, L"Cleaning temp files");
     removeTree(folder);
     report(100, L"Done");

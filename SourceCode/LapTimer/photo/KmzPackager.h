@@ -30,8 +30,11 @@ public:
 
     static CKmzPackager& getInstance();
 
-    // The whole project with every photo of the manager. Progress: 5, 10, one report per photo
-    // at 10 + 85 * k / n (false cancels: nothing is left behind), 98, 100.
+    // The whole project with every photo of the manager (and, when the manager has a track
+    // source, the recorded tracks with the photos' place marks). Progress: 5, 10, one report per
+    // photo at 10 + 85 * k / n (false cancels: nothing is left behind), 98, 100. The package is
+    // written under a temporary name beside the target and renamed over it only when whole, so
+    // a failure leaves an existing file as it was; a photo that cannot be copied fails it.
     bool packKmz(const CString& path, int maxSize, const Progress_T& progress, bool open);
     // The chosen lines and photos: the photos' place marks, then every point of interest that is
     // not an automatic place mark; pop-ups show only the chosen photos.
@@ -41,6 +44,8 @@ public:
     bool exportKmz(int maxSize) { return packKmz(CString(), maxSize, {}, true); }
 
     void setOpener(Opener_T opener) { m_fnOpen = std::move(opener); }
+    // The names of the photos the last pack could not copy, for the caller to report.
+    const std::vector<CString>& getFailedPhotos() const { return m_failedPhotos; }
     // Waits for the photo copies of the last open.
     void waitForCopies();
     // The folders open mode left for the viewer (removed with the packager).
@@ -54,4 +59,5 @@ private:
     Opener_T m_fnOpen;
     std::thread m_copyThread;
     std::vector<CString> m_openFolders;
+    std::vector<CString> m_failedPhotos;
 };

@@ -13,6 +13,7 @@
 #include "hxlFile.h"
 #include "hxlFileTime.h"
 #include "hxlPOI.h"
+#include "hxlProp.h"
 
 #include "Platform/Utf.h"
 
@@ -37,11 +38,18 @@ CString extensionWithDot(const CString& path)
     return dot > path.ReverseFind(L'/') + 1 ? path.Mid(dot) : CString();
 }
 
+// A rename when both lie on one file system. Across file systems the copy is written over the
+// target in place (the user's file keeps its inode and rights); a failed write there is
+// reported, never hidden.
 bool renameOver(const CString& from, const CString& to)
 {
     std::error_code ec;
     fs::rename(fsPath(from), fsPath(to), ec);
-    return !ec;
+    if (!ec)
+        return true;
+    if (ec != std::errc::cross_device_link)
+        return false;
+    return fs::copy_file(fsPath(from), fsPath(to), fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
 PhotoFileReplacer_T g_replaceFile = &renameOver;
@@ -206,6 +214,42 @@ void CPhoto::setPlaceMark(hxlPOI_C* poi, bool byHand)
         setManualBind(poi->getDb()->getOwner(), poi);
 }
 
+namespace
+{
+const wchar_t* const kSocialProps[3] = {L"fbID", L"fbSrc", L"fbThumb"};
+}
+
+bool CPhoto::setSocialLinks(const CString& id, const CString& source, const CString& thumbnail)
+{
+    hxlDb_C* db = m_pFileRecord ? m_pFileRecord->getDb() : nullptr;
+    if (!db)
+        return false;
+    const CString* values[3] = {&id, &source, &thumbnail};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (hxlProp_C* prop = db->findPropertyByScan(HXL_PROPTEXT, m_pFileRecord, kSocialProps[i]))
+            prop->setTextValue(values[i]->GetString(), true);
+        else if (!db->createPropText(HXL_PROPTEXT, m_pFileRecord, kSocialProps[i], values[i]->GetString(), 0))
+            return false;
+    }
+    return true;
+}
+
+bool CPhoto::getSocialLinks(CString& id, CString& source, CString& thumbnail) const
+{
+    hxlDb_C* db = m_pFileRecord ? m_pFileRecord->getDb() : nullptr;
+    if (!db)
+        return false;
+    CString* values[3] = {&id, &source, &thumbnail};
+    hxlProp_C* props[3] = {};
+    for (int i = 0; i < 3; ++i)
+        if (!(props[i] = db->findPropertyByScan(HXL_PROPTEXT, m_pFileRecord, kSocialProps[i])))
+            return false;
+    for (int i = 0; i < 3; ++i)
+        *values[i] = props[i]->m_pTextValue ? CString(props[i]->m_pTextValue) : CString();
+    return true;
+}
+
 CPhoto* getPhotoOfPoi(const hxlPOI_C* poi)
 {
     return static_cast<CPhoto*>(hxlRuntimeObjectOfPoi(poi, hxlFile_C::kindPhoto));
@@ -223,16 +267,11 @@ bool CPhoto::rewriteCopy(const std::function<bool(const CString& copy, const CSt
     if (folder.IsEmpty())
         return false;
     const CString copy = folder + L"/photo" + extensionWithDot(m_strSourcePath);
-    // The rewritten file goes beside the source first, so the last step is a rename within one
-    // file system.
-    const CString staged = m_strSourcePath + L".t";
+    // Nothing is staged beside the user's photo: the rewritten copy stays in our folder until it
+    // replaces the source whole.
     std::error_code ec;
-    bool done = fs::copy_file(fsPath(m_strSourcePath), fsPath(copy), ec) && write(copy, folder) &&
-                fs::copy_file(fsPath(copy), fsPath(staged), fs::copy_options::overwrite_existing, ec);
-    if (done && !g_replaceFile(staged, m_strSourcePath))
-        done = false;
-    if (!done)
-        fs::remove(fsPath(staged), ec);
+    const bool done = fs::copy_file(fsPath(m_strSourcePath), fsPath(copy), ec) && write(copy, folder) &&
+                      g_replaceFile(copy, m_strSourcePath);
     fs::remove_all(fsPath(folder), ec);
     return done;
 }

@@ -77,6 +77,10 @@ public:
     }
     // The same from a picture file, for work that must not touch the photo itself.
     static bool saveResizedFile(const CString& source, const CString& path, int maxSide);
+    // The photo's place on a social site, kept as the text properties "fbID", "fbSrc" and
+    // "fbThumb" of its file record. False without a record (set) or unless all three exist (get).
+    bool setSocialLinks(const CString& id, const CString& source, const CString& thumbnail);
+    bool getSocialLinks(CString& id, CString& source, CString& thumbnail) const;
     // Tag writes through the outside tool only (no library fallback).
     void setToolOnly(bool toolOnly) { m_bToolOnly = toolOnly; }
 

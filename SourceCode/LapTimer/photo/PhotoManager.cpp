@@ -2,10 +2,13 @@
 
 #include "MediaItem.h"
 #include "Photo.h"
+#include "PhotoProject.h"
+#include "PhotoTags.h"
 #include "PhotoTimeMatch.h"
 #include "PlaceMarkFields.h"
 #include "ShellHelpers.h"
 #include "ProjectIconMgr.h"
+#include "hxlDb.h"
 #include "hxlDoc.h"
 #include "hxlFile.h"
 #include "hxlLib.h"
@@ -130,7 +133,10 @@ void CPhotoManager::saveThumbnail(const CPhoto* photo) const
 
 CPhotoManager& CPhotoManager::getInstance()
 {
-    static CPhotoManager manager([] { return getHxlLib().getDoc(); });
+    // The photos' own project, which outlives the run; the sport database does not. It is made
+    // first so that it goes last: the photos hold its records until they go.
+    CPhotoProject* project = &CPhotoProject::getInstance();
+    static CPhotoManager manager([project] { return project->getDoc(); });
     return manager;
 }
 
@@ -220,7 +226,10 @@ CPhoto* CPhotoManager::addPhoto(const CString& path)
     if (!photo->hasExif())
     {
         delete photo;
-        addMediaItem(path);
+        if (photoKind(path) != PhotoKind_E::other)
+            m_unreadable.push_back(path);
+        else
+            addMediaItem(path);
         return nullptr;
     }
     ++m_nPhotosLoaded;
@@ -238,11 +247,35 @@ void CPhotoManager::addMediaItem(const CString& path)
         delete item;
 }
 
+std::vector<CString> CPhotoManager::takeUnreadablePhotos()
+{
+    std::vector<CString> out;
+    out.swap(m_unreadable);
+    return out;
+}
+
 bool CPhotoManager::addFolder(const CString& folder, bool recursive, const Progress_T& progress)
 {
     const bool wasEmpty = m_pFirstPhoto == nullptr;
-    std::vector<fs::path> entries;
+    std::set<std::string> visited;
+    const bool completed = addFolderOnce(folder, recursive, progress, visited);
+    m_bUnsorted = true;
+    if (wasEmpty)
+    {
+        sortPhotos();
+        m_pCurPhoto = m_pFirstPhoto;
+    }
+    return completed;
+}
+
+bool CPhotoManager::addFolderOnce(const CString& folder, bool recursive, const Progress_T& progress,
+                                  std::set<std::string>& visited)
+{
     std::error_code ec;
+    const fs::path real = fs::canonical(fs::path(plat::wideToUtf8(folder.str())), ec);
+    if (ec || !visited.insert(real.string()).second)
+        return true;
+    std::vector<fs::path> entries;
     for (fs::directory_iterator it(fs::path(plat::wideToUtf8(folder.str())), ec), end; !ec && it != end;
          it.increment(ec))
         entries.push_back(it->path());
@@ -261,7 +294,7 @@ bool CPhotoManager::addFolder(const CString& folder, bool recursive, const Progr
         }
         if (fs::is_directory(entries[static_cast<size_t>(i)], ec))
         {
-            if (recursive && !addFolder(path, true, progress))
+            if (recursive && !addFolderOnce(path, true, progress, visited))
             {
                 completed = false;
                 break;
@@ -269,12 +302,6 @@ bool CPhotoManager::addFolder(const CString& folder, bool recursive, const Progr
         }
         else
             addPhoto(path);
-    }
-    m_bUnsorted = true;
-    if (wasEmpty)
-    {
-        sortPhotos();
-        m_pCurPhoto = m_pFirstPhoto;
     }
     return completed;
 }
@@ -535,7 +562,8 @@ void CPhotoManager::matchPhotosToTracks()
     if (!doc || !doc->isOpen())
         return;
 
-    const std::vector<PhotoPointEntry_S> table = buildPhotoPointTable(doc);
+    const std::vector<PhotoPointEntry_S> table =
+        m_fnTracks ? buildPhotoPointTable(m_fnTracks()) : buildPhotoPointTable(doc);
     std::vector<uint64_t> tableTimes;
     tableTimes.reserve(table.size());
     for (const PhotoPointEntry_S& e : table)
@@ -587,6 +615,21 @@ void CPhotoManager::matchPhotosToTracks()
         placeMediaItem(m);
 }
 
+std::vector<hxlLine_C*> CPhotoManager::getTrackLines() const
+{
+    if (m_fnTracks)
+        return m_fnTracks();
+    std::vector<hxlLine_C*> lines;
+    hxlDoc_C* doc = m_fnDoc();
+    if (!doc || !doc->isOpen())
+        return lines;
+    utList_C list;
+    doc->listLines(list, nullptr, true);
+    for (utListNode_S* pos = list.headPosition(); pos;)
+        lines.push_back(static_cast<hxlLine_C*>(list.getNext(pos)));
+    return lines;
+}
+
 hxlPOI_C* CPhotoManager::findNearPOI(hxlDoc_C* doc, double latitude, double longitude) const
 {
     const double half = m_nPlaceRadius / 2000.0;
@@ -617,7 +660,9 @@ hxlPOI_C* CPhotoManager::makePlaceMark(hxlDoc_C* doc, const CString& name, doubl
     if (!poi)
         return nullptr;
     setAutoBind(doc, poi);
-    if (matched)
+    // A via point can only join a line of this project; a recorded track in a project file of
+    // its own keeps no reference to a point of interest here.
+    if (matched && matched->getDb() == doc->getDb())
         hxlInsertViaPoint(doc, matched->getLine(), name, poi, matched, nullptr, 0);
     return poi;
 }

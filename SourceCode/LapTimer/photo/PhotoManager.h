@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 class CMediaItem;
 class CPhoto;
 class hxlDoc_C;
+class hxlLine_C;
 class hxlPOI_C;
 class hxlStyle_C;
 class hxlWayPoint_C;
@@ -34,6 +36,8 @@ public:
     // An icon's file name in the project for a pool icon name ("camera", "media"), brought into
     // the project when needed; empty when there is none.
     using IconSource_T = std::function<CString(const CString&)>;
+    // The recorded tracks the geotagging matches against; they may lie in other project files.
+    using TrackSource_T = std::function<std::vector<hxlLine_C*>()>;
 
     explicit CPhotoManager(DocSource_T docSource, IconSource_T iconSource = {});
     virtual ~CPhotoManager();
@@ -56,11 +60,15 @@ public:
     int photosOfPlaceMark(const hxlPOI_C* poi, utList_C& list) const;
 
     // The photo of that path (the one already held, or a new one); a file without readable tags
-    // is offered to the media list instead and gives null.
+    // is offered to the media list instead and gives null. A JPEG or TIFF whose tags cannot be
+    // read is noted for takeUnreadablePhotos.
     CPhoto* addPhoto(const CString& path);
+    // The pictures addPhoto could not read since the last call, for the caller to name.
+    std::vector<CString> takeUnreadablePhotos();
     void addMediaItem(const CString& path);
     // The folder's entries in name order, sub-folders only when recursive; progress i * 100 / n
     // before entry i with "<photos added so far> <path>". False when the progress asked to stop.
+    // Each real folder is visited once, so links that loop back add nothing twice.
     bool addFolder(const CString& folder, bool recursive, const Progress_T& progress);
     // Both lists afresh from the project's file records. A record whose file cannot be read now
     // is kept (its drive may only be unmounted); it just gets no item.
@@ -109,6 +117,11 @@ public:
     const CString& getTempFolder() const { return m_strTempFolder; }
     hxlDoc_C* getDoc() const { return m_fnDoc(); }
 
+    // Without a track source the geotagging matches against the lines of the manager's project.
+    void setTrackSource(TrackSource_T source) { m_fnTracks = std::move(source); }
+    // The source's lines, or every line of the project without one.
+    std::vector<hxlLine_C*> getTrackLines() const;
+    bool hasTrackSource() const { return static_cast<bool>(m_fnTracks); }
     void setMatchWindow(int minutes) { m_nMatchMinutes = minutes; }
     void setTimeOffset(int minutes);
     void setTimeOffset2(int minutes);
@@ -124,6 +137,8 @@ private:
     bool walkPhotos(const std::vector<CPhoto*>& photos, const std::function<bool(CPhoto*)>& step,
                     const Progress_T& progress, std::vector<CString>* failed);
     static int onToolNotify(int senderId, unsigned code, void* data, void* userData);
+    bool addFolderOnce(const CString& folder, bool recursive, const Progress_T& progress,
+                       std::set<std::string>& visited);
     void insertPhoto(CPhoto* photo);
     void saveThumbnail(const CPhoto* photo) const;
     void insertMediaItem(CMediaItem* item);
@@ -138,6 +153,8 @@ private:
 
     DocSource_T m_fnDoc;
     IconSource_T m_fnIcon;
+    TrackSource_T m_fnTracks;
+    std::vector<CString> m_unreadable;
     int m_nPhotos = 0;
     CPhoto* m_pFirstPhoto = nullptr;
     CPhoto* m_pLastPhoto = nullptr;

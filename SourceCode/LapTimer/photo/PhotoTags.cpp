@@ -7,6 +7,10 @@
 #include <cmath>
 #include <mutex>
 
+// Every library call is guarded by catching std::exception: besides its own errors the library
+// lets standard ones through (out_of_range from a tag without a value), and one bad photo must
+// not end the program.
+
 namespace
 {
 // The library's XMP parser must be set up once before threads use it, and its warnings would
@@ -56,6 +60,15 @@ bool rationalAt(const Exiv2::Exifdatum* tag, long n, double* out)
     return true;
 }
 
+// The first value as an integer; false for a tag without a value (count 0), whose toLong throws.
+bool longAt(const Exiv2::Exifdatum* tag, long* out)
+{
+    if (!tag || tag->count() < 1)
+        return false;
+    *out = tag->toLong(0);
+    return true;
+}
+
 double degrees(const Exiv2::Exifdatum* tag)
 {
     double d = 0, m = 0, s = 0;
@@ -97,7 +110,7 @@ bool rewrite(const CString& path, Fn change)
         image->writeMetadata();
         return true;
     }
-    catch (const Exiv2::AnyError&)
+    catch (const std::exception&)
     {
         return false;
     }
@@ -125,27 +138,29 @@ bool readPhotoTags(const CString& path, PhotoTags_S& tags)
             read.latitude = latSign * degrees(findTag(exif, "Exif.GPSInfo.GPSLatitude", Exiv2::unsignedRational));
             read.longitude =
                 lonSign * degrees(findTag(exif, "Exif.GPSInfo.GPSLongitude", Exiv2::unsignedRational));
-            read.hasPosition = true;
+            // A position off the globe is a broken tag, not a place.
+            read.hasPosition = std::fabs(read.latitude) <= 90 && std::fabs(read.longitude) <= 180;
         }
-        if (const Exiv2::Exifdatum* o = findTag(exif, "Exif.Image.Orientation", Exiv2::unsignedShort))
-            read.orientation = static_cast<int>(o->toLong());
+        long value = 0;
+        if (longAt(findTag(exif, "Exif.Image.Orientation", Exiv2::unsignedShort), &value))
+            read.orientation = static_cast<int>(value);
         PhotoCamera_S& c = read.camera;
         c.make = tagText(findTag(exif, "Exif.Image.Make", Exiv2::asciiString));
         c.model = tagText(findTag(exif, "Exif.Image.Model", Exiv2::asciiString));
-        if (const Exiv2::Exifdatum* flash = findTag(exif, "Exif.Photo.Flash", Exiv2::unsignedShort))
-            c.flashFired = (flash->toLong() & 3) != 0;
+        if (longAt(findTag(exif, "Exif.Photo.Flash", Exiv2::unsignedShort), &value))
+            c.flashFired = (value & 3) != 0;
         rationalAt(findTag(exif, "Exif.Photo.FocalLength", Exiv2::unsignedRational), 0, &c.focalLength);
         double exposure = 0;
         if (rationalAt(findTag(exif, "Exif.Photo.ExposureTime", Exiv2::unsignedRational), 0, &exposure))
             c.exposure = exposureFromSeconds(exposure);
         rationalAt(findTag(exif, "Exif.Photo.FNumber", Exiv2::unsignedRational), 0, &c.fNumber);
-        if (const Exiv2::Exifdatum* iso = findTag(exif, "Exif.Photo.ISOSpeedRatings", Exiv2::unsignedShort))
-            c.iso = static_cast<int>(iso->toLong());
+        if (longAt(findTag(exif, "Exif.Photo.ISOSpeedRatings", Exiv2::unsignedShort), &value))
+            c.iso = static_cast<int>(value);
         rationalAt(findTag(exif, "Exif.Photo.ExposureBiasValue", Exiv2::signedRational), 0, &c.exposureBias);
         tags = read;
         return true;
     }
-    catch (const Exiv2::AnyError&)
+    catch (const std::exception&)
     {
         return false;
     }
@@ -184,7 +199,7 @@ PhotoKind_E photoKind(const CString& path)
         if (type == Exiv2::ImageType::tiff)
             return PhotoKind_E::tiff;
     }
-    catch (const Exiv2::AnyError&)
+    catch (const std::exception&)
     {
     }
     return PhotoKind_E::other;
@@ -195,10 +210,11 @@ int readPhotoOrientation(const CString& path)
     try
     {
         Exiv2::Image::AutoPtr image = openImage(path);
-        if (const Exiv2::Exifdatum* o = findTag(image->exifData(), "Exif.Image.Orientation", Exiv2::unsignedShort))
-            return static_cast<int>(o->toLong());
+        long value = 0;
+        if (longAt(findTag(image->exifData(), "Exif.Image.Orientation", Exiv2::unsignedShort), &value))
+            return static_cast<int>(value);
     }
-    catch (const Exiv2::AnyError&)
+    catch (const std::exception&)
     {
     }
     return 1;
@@ -224,7 +240,7 @@ bool copyPhotoTags(const CString& from, const CString& to, bool upright)
         target->writeMetadata();
         return true;
     }
-    catch (const Exiv2::AnyError&)
+    catch (const std::exception&)
     {
         return false;
     }

@@ -25,11 +25,19 @@ uint64_t distance(uint64_t a, uint64_t b)
 
 std::vector<PhotoPointEntry_S> buildPhotoPointTable(hxlDoc_C* doc)
 {
-    std::vector<PhotoPointEntry_S> table;
+    std::vector<hxlLine_C*> lines;
     if (!doc || !doc->isOpen())
-        return table;
+        return {};
     utList_C list;
     doc->listLines(list, nullptr, true);
+    for (utListNode_S* pos = list.headPosition(); pos;)
+        lines.push_back(static_cast<hxlLine_C*>(list.getNext(pos)));
+    return buildPhotoPointTable(lines);
+}
+
+std::vector<PhotoPointEntry_S> buildPhotoPointTable(const std::vector<hxlLine_C*>& given)
+{
+    std::vector<PhotoPointEntry_S> table;
     struct Line_S
     {
         hxlLine_C* line;
@@ -37,9 +45,10 @@ std::vector<PhotoPointEntry_S> buildPhotoPointTable(hxlDoc_C* doc)
         bool timed;
     };
     std::vector<Line_S> lines;
-    for (utListNode_S* pos = list.headPosition(); pos;)
+    for (hxlLine_C* line : given)
     {
-        auto* line = static_cast<hxlLine_C*>(list.getNext(pos));
+        if (!line)
+            continue;
         Line_S l{line, 0, false};
         l.start = startTimeOf(line, &l.timed);
         lines.push_back(l);

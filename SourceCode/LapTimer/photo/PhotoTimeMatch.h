@@ -6,6 +6,7 @@
 #include <vector>
 
 class hxlDoc_C;
+class hxlLine_C;
 class hxlWayPoint_C;
 
 // Times below one day after 1601-01-01 count as no time.
@@ -22,6 +23,8 @@ struct PhotoPointEntry_S
 // The way points with a GPS-log record of every line that has a time range, lines by start time
 // (a line without a range counting as 0), each point appended only when later than the last.
 std::vector<PhotoPointEntry_S> buildPhotoPointTable(hxlDoc_C* doc);
+// The same over the given lines, which may lie in any project files.
+std::vector<PhotoPointEntry_S> buildPhotoPointTable(const std::vector<hxlLine_C*>& lines);
 
 // For each item time, the index of the table entry it matches, or -1. Of the two entries around
 // the time (the last two when it is later than all), the nearer wins, the earlier on a tie, when

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -101,6 +102,9 @@ TEST(ExifTextReader, ExposureRoundsToThePrintedTens)
                  {0.125, 10}, {0.25, 0}, {1.0 / 60, 60}, {1.0 / 47, 50}, {1.0 / 43, 40}};
     for (const auto& c : cases)
         EXPECT_EQ(exposureFromSeconds(c.seconds), c.exposure) << c.seconds;
+    // Out of the int range either way, or no number: refused.
+    for (double seconds : {1e12, 1e-12, -3.0, std::nan(""), HUGE_VAL})
+        EXPECT_EQ(exposureFromSeconds(seconds), 0) << seconds;
 }
 
 TEST(ExifTextReader, DateTextsThatAreNoCalendarTimeGiveZero)

@@ -185,6 +185,58 @@ TEST_F(KmzTest, CancelOrNoProjectLeavesNothingBehind)
     EXPECT_EQ(workFolders(), before);
 }
 
+TEST_F(KmzTest, AFailedPackageKeepsTheFileItWouldReplaceAndNamesThePhotoNotCopied)
+{
+    const std::string target = plat::wideToUtf8(kmz.str());
+    std::ofstream(target) << "the package made last week";
+    CPhoto* a = add("a.jpg", "2023:07:14 09:30:12");
+    add("b.jpg", "2023:07:14 09:40:12");
+    fs::remove(plat::wideToUtf8(a->getSourcePath().str()));
+    EXPECT_FALSE(packager->packKmz(kmz, 0, {}, false));
+    EXPECT_EQ(packager->getFailedPhotos(), std::vector<CString>{L"a.jpg"});
+    EXPECT_EQ(phototest::fileText(kmz), "the package made last week");
+
+    // Whole, it replaces the file; nothing is left beside it either way.
+    mgr->removePhoto(a);
+    ASSERT_TRUE(packager->packKmz(kmz, 0, {}, false));
+    EXPECT_TRUE(packager->getFailedPhotos().empty());
+    EXPECT_EQ(names(zipEntries(target))[0], "track.kml");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"b.jpg", "out.kmz"}));
+}
+
+TEST_F(KmzTest, WithRecordedTracksThePackageShowsThemAndThePhotosPlaceMarks)
+{
+    // A recorded track of another project file, and a photo placed on it.
+    struct Tracks : projtest::ProjectTest
+    {
+        void TestBody() override {}
+    } tracks;
+    tracks.SetUp();
+    hxlLine_C* recorded = hxlCreateLine(tracks.doc.get(), L"Morning run", tracks.type, nullptr, nullptr);
+    for (int i = 0; i < 3; ++i)
+    {
+        hxlFileTime_S t{};
+        t.setUnixTime(1689327000 + i * 60, 0);
+        hxlInsertWayPointWithGps(tracks.doc.get(), recorded, {0, 0}, {8.5 + i * 0.001, 47.25, 400}, nullptr,
+                                 nullptr, false, 0, 0, {}, t.high, t.low, 50, 0, 0, 0);
+    }
+    recorded->setTimeRange(0, 1);
+    mgr->setTrackSource([recorded] { return std::vector<hxlLine_C*>{recorded}; });
+    CPhoto* a = add("a.jpg", "2023:07:14 09:31:00");
+    mgr->matchPhotosToTracks();
+    ASSERT_TRUE(a->getPlaceMark());
+    ASSERT_TRUE(packager->packKmz(kmz, 0, {}, false));
+    const std::string kml = zipEntries(plat::wideToUtf8(kmz.str()))[0].data;
+    EXPECT_NE(kml.find("Morning run"), std::string::npos);
+    EXPECT_NE(kml.find("8.502"), std::string::npos) << "the track's points";
+    EXPECT_NE(kml.find("a.jpg"), std::string::npos) << "the photo's place mark";
+    mgr->clearAll();
+}
+
 TEST_F(KmzTest, OpenModeOpensTheKmlAndCopiesEveryPhotoMeanwhile)
 {
     CPhoto* a = add("a.jpg", "2023:07:14 09:30:12");

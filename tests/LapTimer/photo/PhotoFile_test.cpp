@@ -6,6 +6,7 @@
 #include "ExifToolRunner.h"
 #include "JpegTurn.h"
 #include "Photo.h"
+#include "PhotoTags.h"
 #include "hxlFileTime.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,18 @@ TEST_F(RealPhotoTest, FlashAndExposureValues)
         EXPECT_EQ(p.getCamera().flashFired, c.fired) << plat::wideToUtf8(c.flash);
         EXPECT_EQ(p.getCamera().exposure, c.value) << plat::wideToUtf8(c.exposure);
     }
+}
+
+TEST_F(RealPhotoTest, ATagWithoutAValueIsLeftOutAndThePhotoRead)
+{
+    const std::string path = dir + "/empty orientation.jpg";
+    writeJpegWithEmptyOrientation(path, "2023:07:14 09:30:12");
+    CPhoto p(wide(path), 0, 0, nullptr, doc.get());
+    ASSERT_TRUE(p.hasExif());
+    EXPECT_EQ(p.getTime(), fileTime(1689327012));
+    // No value counts as upright.
+    EXPECT_EQ(p.getOrientation(), 1);
+    EXPECT_EQ(readPhotoOrientation(wide(path)), 1);
 }
 
 TEST_F(RealPhotoTest, ALatitudeWithoutItsReferenceIsNoPosition)

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 
+namespace fs = std::filesystem;
 using phototest::fileTime;
 
 namespace
@@ -45,15 +46,16 @@ struct ManagerTest : phototest::PhotoTest
         return text;
     }
     // A timed track: a point every minute from kStart, moving east 0.001 degrees a minute.
-    hxlLine_C* track(int minutes)
+    hxlLine_C* track(int minutes) { return trackIn(doc.get(), type, minutes); }
+    static hxlLine_C* trackIn(hxlDoc_C* in, hxlType_C* lineType, int minutes)
     {
-        hxlLine_C* line = hxlCreateLine(doc.get(), L"session", type, nullptr, nullptr);
+        hxlLine_C* line = hxlCreateLine(in, L"session", lineType, nullptr, nullptr);
         for (int i = 0; i < minutes; ++i)
         {
             hxlFileTime_S t{};
             t.setUnixTime(kStart + i * 60, 0);
-            hxlInsertWayPointWithGps(doc.get(), line, {0, 0}, {8 + i * 0.001, 47, 400}, nullptr, nullptr,
-                                     false, 0, 0, {}, t.high, t.low, 50, 0, 0, 0);
+            hxlInsertWayPointWithGps(in, line, {0, 0}, {8 + i * 0.001, 47, 400}, nullptr, nullptr, false, 0,
+                                     0, {}, t.high, t.low, 50, 0, 0, 0);
         }
         line->setTimeRange(0, 1);
         return line;
@@ -125,6 +127,62 @@ TEST_F(ManagerTest, AddFolderReportsEachEntryAndStopsWhenAsked)
     EXPECT_FALSE(other.addFolder(CString(plat::utf8ToWide(dir)), false,
                                  [](int percent, const CString&) { return percent < 50; }));
     EXPECT_EQ(other.getPhotoCount() + other.getMediaCount(), 2);
+}
+
+TEST_F(ManagerTest, AFolderReachedAgainThroughALinkIsReadOnceAndUnreadablePicturesAreNamed)
+{
+    photo("1.jpg", stamp(kStart + 300));
+    fs::create_directories(dir + "/sub");
+    photo("sub/2.jpg", stamp(kStart + 100));
+    fs::create_directory_symlink(dir, dir + "/sub/back");
+    fs::create_directory_symlink(dir + "/sub", dir + "/again");
+    // Starts as a JPEG, but neither reader can make anything of it.
+    std::ofstream(dir + "/broken.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0", 4) << "garbage";
+    int reports = 0;
+    EXPECT_TRUE(mgr->addFolder(CString(plat::utf8ToWide(dir)), true, [&](int, const CString&) {
+        ++reports;
+        return true;
+    }));
+    EXPECT_EQ(mgr->getPhotoCount(), 2);
+    EXPECT_EQ(mgr->getMediaCount(), 0);
+    // Every entry of the two real folders once, the links to them among them: 4 + 2.
+    EXPECT_EQ(reports, 6);
+    EXPECT_EQ(mgr->takeUnreadablePhotos(),
+              std::vector<CString>{CString(plat::utf8ToWide(dir + "/broken.jpg"))});
+    EXPECT_TRUE(mgr->takeUnreadablePhotos().empty());
+    // The sub-folder by the first of its names in the walk, the link "again".
+    ASSERT_TRUE(mgr->firstPhoto());
+    EXPECT_EQ(mgr->firstPhoto()->getSourcePath(), CString(plat::utf8ToWide(dir + "/again/2.jpg")));
+}
+
+TEST_F(ManagerTest, GeotaggingMatchesTheRecordedTracksOfAnotherProjectWithoutTouchingThem)
+{
+    // The recorded tracks' own project file.
+    struct Tracks : projtest::ProjectTest
+    {
+        void TestBody() override {}
+    } tracks;
+    tracks.SetUp();
+    hxlLine_C* recorded = trackIn(tracks.doc.get(), tracks.type, 60);
+    mgr->setTrackSource([recorded] { return std::vector<hxlLine_C*>{recorded}; });
+    // A line of the manager's own project is no recorded track once a source is set.
+    track(60)->setName(L"not recorded");
+    CPhoto* p = shoot("p.jpg", 30);
+    CPhoto* far = shoot("far.jpg", 60 * 24);
+    mgr->matchPhotosToTracks();
+    ASSERT_TRUE(p->getMatchedWayPoint());
+    EXPECT_EQ(p->getMatchedWayPoint()->getLine(), recorded);
+    ASSERT_TRUE(p->getPlaceMark());
+    EXPECT_NEAR(p->getPlaceMark()->getLongitude(), 8.030, 1e-9);
+    EXPECT_FALSE(far->getPlaceMark());
+    // The place mark is ours; the recorded track gets no via point pointing into our project.
+    EXPECT_EQ(pois().size(), 1u);
+    utList_C vias;
+    EXPECT_EQ(p->getPlaceMark()->listReferringViaPoints(vias), 0);
+    utList_C trackVias;
+    EXPECT_EQ(tracks.db->listRecords(HXL_VP, trackVias), 0);
+    mgr->clearAll();
+    tracks.doc.reset();
 }
 
 TEST_F(ManagerTest, RemovingMovesTheCursorAndDropsAnEmptyAutomaticPlaceMark)

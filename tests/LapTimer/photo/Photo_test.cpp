@@ -2,8 +2,10 @@
 #include "LapTimer/photo/PhotoFixture.h"
 
 #include "PlaceMarkFields.h"
+#include "hxlDb.h"
 #include "hxlFile.h"
 #include "hxlPOI.h"
+#include "hxlProp.h"
 
 using phototest::fileTime;
 
@@ -71,6 +73,34 @@ TEST_F(PhotoReadTest, WhatTheListingLeavesOut)
     EXPECT_EQ(hxlListFiles(doc.get(), files, 0), 1);
 }
 
+TEST_F(PhotoReadTest, SocialLinksLiveInTheRecordAndAreReadOnlyWhenAllThreeAreThere)
+{
+    CPhoto p(photo("p.jpg", "2023:07:14 09:30:12"), 0, 0, nullptr, doc.get());
+    CString id, src, thumb;
+    EXPECT_FALSE(p.getSocialLinks(id, src, thumb));
+    ASSERT_TRUE(p.setSocialLinks(L"17", L"https://example.net/p.jpg", L"https://example.net/t.jpg"));
+    ASSERT_TRUE(p.setSocialLinks(L"18", L"https://example.net/p.jpg", L"https://example.net/t.jpg"));
+    // A photo made again on the same record finds them.
+    CPhoto again(p.getSourcePath(), 0, 0, p.getFileRecord(), doc.get());
+    ASSERT_TRUE(again.getSocialLinks(id, src, thumb));
+    EXPECT_EQ(id, CString(L"18"));
+    EXPECT_EQ(src, CString(L"https://example.net/p.jpg"));
+    EXPECT_EQ(thumb, CString(L"https://example.net/t.jpg"));
+    // Two of three are no links.
+    hxlDb_C* db = p.getFileRecord()->getDb();
+    db->deleteRecord(db->findPropertyByScan(HXL_PROPTEXT, p.getFileRecord(), L"fbThumb"), false);
+    EXPECT_FALSE(p.getSocialLinks(id, src, thumb));
+    CPhoto loose(p.getSourcePath(), 0, 0, nullptr, nullptr);
+    EXPECT_FALSE(loose.setSocialLinks(L"1", L"2", L"3"));
+}
+
+TEST_F(PhotoReadTest, APositionOffTheGlobeIsNoPosition)
+{
+    CPhoto p(photo("off.jpg", "2023:07:14 09:30:12", gps(95, 8)), 0, 0, nullptr, doc.get());
+    ASSERT_TRUE(p.hasExif());
+    EXPECT_FALSE(p.hasStoredPosition());
+}
+
 TEST_F(PhotoReadTest, PlaceMarkByHandIsMarkedAndFoundAgain)
 {
     hxlType_C* marks = getPlaceMarkType(doc.get());
@@ -94,6 +124,15 @@ bool failingRename(const CString&, const CString&)
 {
     return false;
 }
+
+CString g_stagedFrom;
+bool recordingRename(const CString& from, const CString& to)
+{
+    g_stagedFrom = from;
+    std::error_code ec;
+    std::filesystem::rename(plat::wideToUtf8(from.str()), plat::wideToUtf8(to.str()), ec);
+    return !ec;
+}
 } // namespace
 
 TEST_F(PhotoReadTest, TimeShiftRewritesTheSourceThroughAPrivateCopy)
@@ -110,6 +149,13 @@ TEST_F(PhotoReadTest, TimeShiftRewritesTheSourceThroughAPrivateCopy)
     // Read again from the rewritten source.
     EXPECT_EQ(CPhoto(path, 0, 0, nullptr, doc.get()).getTime(), fileTime(1689327012 - 86400));
     EXPECT_FALSE(std::filesystem::exists(plat::wideToUtf8(path.str()) + ".t"));
+    // The rewritten copy waits in a folder of ours, never in the user's folder.
+    setPhotoFileReplacer(&recordingRename);
+    ASSERT_TRUE(p.shiftTime(600000000LL));
+    setPhotoFileReplacer(nullptr);
+    const std::filesystem::path staged(plat::wideToUtf8(g_stagedFrom.str()));
+    EXPECT_NE(staged.parent_path(), std::filesystem::path(dir));
+    EXPECT_FALSE(std::filesystem::exists(staged.parent_path()));
 }
 
 TEST_F(PhotoReadTest, PositionWritesOnlyWhatChangedWithItsReferences)

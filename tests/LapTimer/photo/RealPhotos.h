@@ -109,6 +109,49 @@ inline std::string read(const std::string& path, const wchar_t* name, bool numbe
     return out;
 }
 
+// A valid JPEG whose only tags are an Orientation with no value (count 0) and the time taken, as
+// some cameras and editors leave them: an Exif segment written by hand after the start marker.
+inline void writeJpegWithEmptyOrientation(const std::string& path, const std::string& taken)
+{
+    writeJpeg(path, 16, 8, [](int, int) { return Rgb{20, 20, 220}; });
+    auto u16 = [](std::string& s, unsigned v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+    };
+    auto u32 = [&](std::string& s, unsigned v) {
+        u16(s, v & 0xFFFF);
+        u16(s, v >> 16);
+    };
+    auto entry = [&](std::string& s, unsigned tagId, unsigned type, unsigned count, unsigned value) {
+        u16(s, tagId);
+        u16(s, type);
+        u32(s, count);
+        u32(s, value);
+    };
+    std::string tiff = "II";
+    u16(tiff, 42);
+    u32(tiff, 8);
+    u16(tiff, 2);                  // IFD0 at 8: 2 entries, ends at 38
+    entry(tiff, 0x0112, 3, 0, 0);  // Orientation, SHORT, no value
+    entry(tiff, 0x8769, 4, 1, 38); // the Exif IFD
+    u32(tiff, 0);
+    u16(tiff, 1);                   // Exif IFD at 38: 1 entry, its text at 56
+    entry(tiff, 0x9003, 2, 20, 56); // DateTimeOriginal
+    u32(tiff, 0);
+    tiff += taken.substr(0, 19);
+    tiff += '\0';
+    const std::string payload = std::string("Exif\0\0", 6) + tiff;
+    std::string segment = "\xFF\xE1";
+    const unsigned length = static_cast<unsigned>(payload.size() + 2);
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    segment += payload;
+    std::string data = bytes(path);
+    data.insert(2, segment);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
 inline const Rgb kRed{220, 20, 20};
 inline const Rgb kBlue{20, 20, 220};
 

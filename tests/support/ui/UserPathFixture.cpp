@@ -3,6 +3,10 @@
 #include "AppStartup.h"
 #include "FrameServices.h"
 #include "ProgramServices.h"
+#include "ShellHelpers.h"
+#include "SportProjMgr.h"
+
+#include <gtest/gtest.h>
 
 #include "Platform/Utf.h"
 
@@ -23,5 +27,19 @@ void UserPathFixture::SetUp()
 void UserPathFixture::TearDown()
 {
     FrameFixture::TearDown();
+    if (m_bSportDatabase)
+        CSportProjMgr::getInstance()->close();
+    m_bSportDatabase = false;
+}
+
+void UserPathFixture::startSportDatabase()
+{
+    if (m_bSportDatabase)
+        CSportProjMgr::getInstance()->close();
+    CAppStartup startup;
+    startup.services() = sportStartupServices();
+    startup.initPrjMgr(makeTempWorkFolder());
+    m_bSportDatabase = startup.prjMgrOpened();
+    ASSERT_TRUE(m_bSportDatabase);
 }
 } // namespace testenv

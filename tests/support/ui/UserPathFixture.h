@@ -13,5 +13,12 @@ class UserPathFixture : public FrameFixture
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The sport database as the program's start opens it (the project library, the manager on a
+    // new temporary folder); closed again at TearDown. Call it again for a later run's start.
+    void startSportDatabase();
+
+private:
+    bool m_bSportDatabase = false;
 };
 } // namespace testenv

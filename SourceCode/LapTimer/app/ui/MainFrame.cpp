@@ -11,6 +11,7 @@
 #include "GPSCmdObj.h"
 #include "GPSConfigDlg.h"
 #include "FrameCommandTable.h"
+#include "FramePhotoCommands.h"
 #include "GuiAnswer.h"
 #include "GuiServices.h"
 #include "LangString.h"
@@ -159,6 +160,7 @@ CMainFrame::~CMainFrame()
     stopWorkers();
     for (auto& [id, timer] : m_timers)
         timer->Stop();
+    closePhotoProject(CPhotoManager::getInstance());
     // Shut-down, after the window is gone, starts the new instance.
     if (dbConversion().restartRequested())
         setRestartRequested(true);
@@ -200,6 +202,7 @@ bool CMainFrame::loadFrame()
     // The pages exist: the watcher may offer to read a device from now on.
     deviceImport().setPagesReady();
     m_pWatcher->start();
+    openPhotoProject(CPhotoManager::getInstance(), getDefaultWorkspace());
     return true;
 }
 

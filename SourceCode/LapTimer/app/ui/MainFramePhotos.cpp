@@ -64,7 +64,7 @@ void CMainFrame::OnAddPhotosFromFolder()
     });
     window.close();
     // The geotagging makes place marks in the project: on the GUI thread, after the worker.
-    requestPhotoGeotagging();
+    finishAddingPhotos(CPhotoManager::getInstance());
 }
 
 void CMainFrame::OnExportKmz()
