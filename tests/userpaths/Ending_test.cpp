@@ -199,8 +199,8 @@ TEST_P(EndingTest, EndsWithStatusZeroAndNoWorkingFolderLeft)
         kill(pid, SIGTERM);
         if (c.signals > 1)
         {
-            // The second request while the first one's windows are still closing.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The second request once the first has ended the window, while the frame closes.
+            testenv::pollUntil([&] { return findWindow(c.window).empty(); }, std::chrono::seconds(10));
             kill(pid, SIGTERM);
         }
     }

@@ -129,12 +129,11 @@ bool CcyclingApp::OnInit()
 {
     // Before anything that may ask the GUI: a quit asked during start-up ends it before the
     // frame is made, a later one closes the frame.
+    // Once the frame is up the quit takes the stop request's way: a window open on a modal loop
+    // ends first.
     m_pGuiServices = std::make_unique<CWxGuiServices>([this] {
         m_bQuitRequested = true;
-        CallAfter([this] {
-            if (m_pMainFrame)
-                m_pMainFrame->Close();
-        });
+        g_stopRequested = true;
     });
     setGuiServices(m_pGuiServices.get());
     m_pGpsCmdUi = std::make_unique<CScopedWxGpsCmdUi>();
