@@ -1,8 +1,8 @@
 #include "TcpSocketConnect.h"
 
 #include "DevClock.h"
-#include "GuiServices.h"
 #include "DeviceNameFile.h"
+#include "GuiServices.h"
 #include "RegistrySetting.h"
 #include "TcpSocketLog.h"
 #include "WifiReplies.h"
