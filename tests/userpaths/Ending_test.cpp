@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,6 +168,12 @@ struct EndCase_S
     // The stop request (one SIGTERM, or a second during the stop); none: the frame's close.
     int signals;
 };
+
+// The case's name in test listings instead of its bytes.
+void PrintTo(const EndCase_S& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const EndCase_S kCases[] = {
     // File > Exit: the close every other way must match.
