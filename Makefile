@@ -17,8 +17,10 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# Under CI (CI set in the environment) every warning fails the build; elsewhere a newer
+# compiler's new warnings stay warnings.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DLAPMIRA_WERROR=$(if $(CI),ON,OFF) $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)

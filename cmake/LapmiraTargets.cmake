@@ -2,6 +2,9 @@
 
 function(lapmira_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(LAPMIRA_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # Collects the sources below `dir`, split into toolkit-free ones and those in ui/ folders.

@@ -2,6 +2,7 @@
 
 #include "DevClock.h"
 #include "DeviceNameFile.h"
+#include "GuiServices.h"
 #include "RegistrySetting.h"
 #include "TcpSocketLog.h"
 #include "WifiReplies.h"
@@ -121,7 +122,17 @@ int CTcpSocketConnect::uploadFile(uint8_t uploadKind, const CString& path)
         m_bWorkerEnded = false;
         m_bWorkerLostStream = false;
     }
-    std::thread worker([this, path, size] { uploadWorker(path, size); });
+    std::thread worker([this, path, size] {
+        runGuarded("CTcpSocketConnect::uploadWorker", [&] { uploadWorker(path, size); });
+        // A worker that threw left the stream somewhere in a packet: the caller drops it.
+        std::lock_guard<std::mutex> state(m_uploadMutex);
+        if (!m_bWorkerEnded)
+        {
+            m_bWorkerLostStream = true;
+            m_bWorkerEnded = true;
+            m_cvUpload.notify_all();
+        }
+    });
     const int64_t bound =
         m_nUploadWaitMs +
         static_cast<int64_t>((size + kUploadAllowanceBytes - 1) / kUploadAllowanceBytes) * 1000;

@@ -1,5 +1,5 @@
 #include "SessionSyncJob.h"
-
+#include "GuiServices.h"
 #include "WebApiClient.h"
 #include "WebSessionDownload.h"
 
@@ -37,7 +37,7 @@ bool CSessionSyncJob::start(const CString& folder)
     m_nTotal = -1;
     m_bFinished = false;
     m_bStop = false;
-    m_thread = std::thread(&CSessionSyncJob::thread_sync_user_sessions, this);
+    m_thread = guardedThread("CSessionSyncJob::thread_sync_user_sessions", &CSessionSyncJob::thread_sync_user_sessions, this);
     return true;
 }
 

@@ -9,7 +9,7 @@ bool hasScheme(const std::wstring& url, const std::wstring& scheme)
     if (url.size() <= scheme.size())
         return false;
     for (size_t i = 0; i < scheme.size(); ++i)
-        if (std::towlower(url[i]) != scheme[i])
+        if (static_cast<wchar_t>(std::towlower(url[i])) != scheme[i])
             return false;
     return true;
 }

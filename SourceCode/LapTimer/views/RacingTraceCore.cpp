@@ -1,6 +1,7 @@
 #include "RacingTraceCore.h"
 
 #include "BeaconLines.h"
+#include "GuiServices.h"
 #include "CurrentBeaconSet.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
@@ -106,7 +107,7 @@ void CRacingTraceCore::setSessions(const SessList_S* rows, int n)
         {
             if (rows[i].id <= 0)
                 continue;
-            readers.emplace_back([id = rows[i].id, &points = read[static_cast<size_t>(i)]] {
+            auto readOne = [id = rows[i].id, &points = read[static_cast<size_t>(i)]] {
                 CSessDb db(id, CString());
                 const int count = db.countWayPoints();
                 if (count <= 0)
@@ -114,7 +115,9 @@ void CRacingTraceCore::setSessions(const SessList_S* rows, int n)
                 points.resize(static_cast<size_t>(count));
                 const int got = db.queryAllWayPoints(points.data(), count);
                 points.resize(static_cast<size_t>(std::max(got, 0)));
-            });
+            };
+            // A read that throws leaves its slot empty, as a session without points does.
+            readers.push_back(guardedThread("CRacingTraceCore::readWayPoints", std::move(readOne)));
         }
         for (std::thread& reader : readers)
             reader.join();
@@ -443,7 +446,7 @@ void CRacingTraceCore::prepareLapPoints()
         };
         std::vector<std::thread> workers;
         for (int i = 1; i < m_nSlotCount; ++i)
-            workers.emplace_back(prepareSlot, i);
+            workers.push_back(guardedThread("CRacingTraceCore::prepareSlot", prepareSlot, i));
         prepareSlot(0);
         for (std::thread& worker : workers)
             worker.join();

@@ -38,7 +38,7 @@ bool startsWithHttp(const std::wstring& address)
         const std::wstring s(scheme);
         if (address.size() > s.size() &&
             std::equal(s.begin(), s.end(), address.begin(),
-                       [](wchar_t a, wchar_t b) { return a == std::towlower(b); }))
+                       [](wchar_t a, wchar_t b) { return a == static_cast<wchar_t>(std::towlower(b)); }))
             return true;
     }
     return false;

@@ -20,11 +20,6 @@ CString wide(const std::string& s)
     return CString(plat::utf8ToWide(s));
 }
 
-std::string narrow(const CString& s)
-{
-    return plat::wideToUtf8(s.str());
-}
-
 TEST(hxlFolderScan, JoinPathPutsExactlyOneSeparatorBetweenAndOneAtTheEndOfAFolder)
 {
     struct Case_S

@@ -59,7 +59,8 @@ namespace
 const int kTopRowHeight = 40;
 const int kUserComboWidth = 200;
 
-void logStubCommand(const wchar_t* name)
+// Used only while LAPMIRA_FRAME_STUB_COMMANDS names a command.
+[[maybe_unused]] void logStubCommand(const wchar_t* name)
 {
     writeDebugLog(CString(L"[CMainFrame::") + name + L"] not available in this build\n");
 }

@@ -19,6 +19,7 @@
 #include "MapLanguage.h"
 #include "MapProjectExport.h"
 #include "MainFrame.h"
+#include "ModalStack.h"
 #include "PDlgThread.h"
 #include "PrjCmdObj.h"
 #include "ProgramServices.h"
@@ -42,6 +43,7 @@
 #include "hxlImageCodecWx.h"
 #include "hxlLib.h"
 
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -127,12 +129,11 @@ bool CcyclingApp::OnInit()
 {
     // Before anything that may ask the GUI: a quit asked during start-up ends it before the
     // frame is made, a later one closes the frame.
+    // Once the frame is up the quit takes the stop request's way: a window open on a modal loop
+    // ends first.
     m_pGuiServices = std::make_unique<CWxGuiServices>([this] {
         m_bQuitRequested = true;
-        CallAfter([this] {
-            if (m_pMainFrame)
-                m_pMainFrame->Close();
-        });
+        g_stopRequested = true;
     });
     setGuiServices(m_pGuiServices.get());
     m_pGpsCmdUi = std::make_unique<CScopedWxGpsCmdUi>();
@@ -140,6 +141,7 @@ bool CcyclingApp::OnInit()
     std::signal(SIGTERM, onStopSignal);
     std::signal(SIGINT, onStopSignal);
     m_signalTimer.Bind(wxEVT_TIMER, &CcyclingApp::onSignalPoll, this);
+    m_pModals = std::make_unique<CModalStack>();
 
     const bool ok = initInstance();
     if (!ok)
@@ -337,12 +339,40 @@ void CcyclingApp::OnUsersManual()
 
 void CcyclingApp::onSignalPoll(wxTimerEvent&)
 {
-    if (!g_stopRequested.exchange(false))
+    // The timer also runs inside modal loops; a second signal during the stop changes nothing.
+    if (g_stopRequested.exchange(false) && !m_bStopping)
+    {
+        writeDebugLog(L"[Stop] stop requested\n");
+        m_bStopping = true;
+        if (m_pModals)
+            m_pModals->refuseNew();
+    }
+    if (m_bStopping)
+        continueStop();
+}
+
+void CcyclingApp::continueStop()
+{
+    if (m_pModals && m_pModals->endInnermost())
         return;
-    if (wxWindow* top = GetTopWindow())
-        top->Close(true);
-    else
-        ExitMainLoop();
+    // A window's own loop (a worker's progress window) ends with its work; the frame must not
+    // go while that loop's caller still runs on it.
+    if (wxEventLoopBase* active = wxEventLoopBase::GetActive(); active && active != GetMainLoop())
+        return;
+    if (!m_bStopClosedFrame)
+    {
+        m_bStopClosedFrame = true;
+        if (auto* frame = dynamic_cast<CMainFrame*>(GetTopWindow()); frame && !frame->IsBeingDeleted())
+        {
+            m_stopClosed = frame;
+            frame->OnAppExit();
+            return;
+        }
+    }
+    // The frame has gone: a window it did not own (a box without a parent) must not keep the
+    // program running.
+    if (!m_stopClosed)
+        closeEveryWindow();
 }
 
 void CcyclingApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const

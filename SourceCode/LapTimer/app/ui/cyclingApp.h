@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <atomic>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 
 class CMainFrame;
+class CModalStack;
 class CSingleInstance;
 class CWxGuiServices;
 class CScopedWxGpsCmdUi;
@@ -57,6 +59,10 @@ private:
     int openProjectManager(const CString& folder);
     void raiseMainWindow();
     void onSignalPoll(wxTimerEvent& event);
+    // One step of a stop request's end, on each poll until the program ends: the innermost
+    // modal window, then, once no nested loop runs, the main window the way its close command
+    // closes it, then any window left.
+    void continueStop();
     // Only from inside a catch: logs the exception being handled, and the first time also
     // shows the message and asks for the end (`later`: once the current event has returned).
     void reportException(const wchar_t* barrier, bool later);
@@ -73,6 +79,11 @@ private:
     // database lock).
     std::atomic<bool> m_bQuitRequested{false};
     wxTimer m_signalTimer;
+    std::unique_ptr<CModalStack> m_pModals;
+    bool m_bStopping = false;
+    // The main window a stop has closed; empty once it has gone.
+    wxWeakRef<wxWindow> m_stopClosed;
+    bool m_bStopClosedFrame = false;
     std::function<void()> m_exceptionEnd;
     bool m_bEndingAfterException = false;
     // The innermost event handler the exception in flight has left (CallEventHandler is const).

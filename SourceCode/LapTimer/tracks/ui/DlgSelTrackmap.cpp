@@ -1,5 +1,6 @@
 #include "DlgSelTrackmap.h"
 
+#include "GuiServices.h"
 #include "RegistrySetting.h"
 #include "TrackDialogText.h"
 #include "TrackMapDb.h"
@@ -74,7 +75,7 @@ std::vector<RowPicture_S> decodePictures(const std::vector<std::wstring>& paths)
     try
     {
         for (size_t t = 0; t < helpers; ++t)
-            threads.emplace_back(work);
+            threads.push_back(guardedThread("decodePictures", work));
     }
     catch (const std::system_error&)
     {

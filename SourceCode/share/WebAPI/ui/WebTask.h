@@ -7,10 +7,13 @@
 // The worker is detached: it may only use objects that outlive any dialog (the process's web
 // client and user store) and the copies it was given.
 
+#include "GuiServices.h"
+
 #include <wx/app.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -34,12 +37,15 @@ public:
         // Read and cleared on the GUI thread only; the worker just carries it back.
         std::shared_ptr<bool> alive = m_pAlive;
         std::thread([alive, work = std::move(work), done = std::move(done), this]() mutable {
-            Result result = work();
+            // A work that threw has no result: the window is only free again.
+            std::optional<Result> result;
+            runGuarded("CWebTask", [&] { result.emplace(work()); });
             wxTheApp->CallAfter([alive, done = std::move(done), result = std::move(result), this] {
                 if (!*alive)
                     return;
                 setBusy(false);
-                done(result);
+                if (result)
+                    done(*result);
             });
         }).detach();
         return true;

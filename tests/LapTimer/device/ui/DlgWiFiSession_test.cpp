@@ -18,11 +18,6 @@
 
 namespace
 {
-CString wide(const std::string& text)
-{
-    return CString(std::wstring(text.begin(), text.end()));
-}
-
 class RecordingImport : public wifiSessionImport_V
 {
 public:

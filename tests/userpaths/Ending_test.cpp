@@ -1,0 +1,226 @@
+// Ending the program: the real program under the test's X server, a window opened the user's way
+// (menu keys through xdotool), then a stop request (SIGTERM, as a logout or shutdown sends it) or
+// the frame's own close. The program must end by itself with status 0 and take its working
+// folder and lock with it.
+
+#include "Platform/Utf.h"
+#include "support/Files.h"
+#include "support/Poll.h"
+#include "support/Process.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
+// Bounds that only end a test that would otherwise hang; a loaded machine may need them.
+constexpr auto kStartBound = std::chrono::seconds(90);
+constexpr int kEndBoundMs = 30000;
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+std::wstring debugLog(const std::string& home)
+{
+    const std::string bytes = testenv::readAll(home + "/Documents/Lapmira/racing_debug.log");
+    return bytes.size() < 2 ? std::wstring() : plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
+}
+
+// The visible window whose title matches `title` (an xdotool regex), or empty.
+std::string findWindow(const std::string& title)
+{
+    const auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--name", title});
+    return r.exitCode == 0 ? firstLine(r.output) : std::string();
+}
+
+// What the program's run left in its working area: its own folder and lock ("<pid>-<n>",
+// "<pid>-<n>.lock").
+std::vector<std::string> leftByRun(const std::string& home, int pid)
+{
+    std::vector<std::string> left;
+    std::error_code ec;
+    const std::string prefix = std::to_string(pid) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(home + "/Documents/Lapmira/ActiveProject", ec))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            left.push_back(name);
+    }
+    return left;
+}
+
+// The program in a HOME of its own, its main window up, its start-up ended and the keyboard
+// focus on it.
+class CRunningProgram
+{
+public:
+    CRunningProgram()
+    {
+        m_home = testenv::makeTempDir("program");
+        std::filesystem::create_directories(m_home + "/Documents/Lapmira");
+        // A workspace of an earlier run with its category names set: no conversion and no
+        // question of the start-up's own takes the keys.
+        const std::string workspace = m_home + "/Documents/Lapmira_Workspace";
+        std::filesystem::create_directories(workspace + "/sessions");
+        testenv::writeFile(workspace + "/sessions/category_name.txt", "Analysis,A,B,C,D,");
+        // The desktop's tools: a silent viewer, and NetworkManager with one wireless device and
+        // no logger in reach.
+        const std::string bin = m_home + "/bin";
+        std::filesystem::create_directories(bin);
+        writeTool(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
+        writeTool(bin + "/nmcli", "#!/bin/sh\n"
+                                  "case \"$*\" in\n"
+                                  "  '-t -f DEVICE,TYPE,STATE device') echo 'wlp2s0:wifi:disconnected' ;;\n"
+                                  "esac\nexit 0\n");
+        const char* path = std::getenv("PATH");
+        m_pid = testenv::startProcess({"env", "HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
+                                       "XDG_DATA_HOME=" + m_home + "/.local/share",
+                                       "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), kProgram});
+    }
+    ~CRunningProgram()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGKILL), testenv::waitProcess(m_pid, 5000);
+    }
+
+    int pid() const { return m_pid; }
+    const std::string& home() const { return m_home; }
+    std::string log() const { return plat::wideToUtf8(debugLog(m_home)); }
+
+    // True once the main window holds the focus after the start has ended.
+    bool waitReady()
+    {
+        if (m_pid <= 0)
+            return false;
+        if (!testenv::pollUntil(
+                [&] {
+                    m_window = findWindow("^Kelvra - Lapmira Version .*$");
+                    return !m_window.empty();
+                },
+                kStartBound))
+            return false;
+        if (!testenv::pollUntil(
+                [&] { return debugLog(m_home).find(L"[InitInstance] -----") != std::wstring::npos; }, kStartBound))
+            return false;
+        return testenv::pollUntil(
+            [&] {
+                testenv::runProcess({"xdotool", "windowfocus", "--sync", m_window});
+                const auto r = testenv::runProcess({"xdotool", "getwindowfocus"});
+                return r.exitCode == 0 && firstLine(r.output) == m_window;
+            },
+            kStartBound);
+    }
+
+    // Keys as a user types them, one xdotool call each, with a moment for a menu to open.
+    void type(const std::vector<std::string>& keys)
+    {
+        for (const std::string& key : keys)
+        {
+            testenv::runProcess({"xdotool", "key", "--clearmodifiers", key});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
+
+    // The exit status once the program has ended by itself, -1 when it did not.
+    int waitEnd()
+    {
+        const int rc = testenv::waitProcess(m_pid, kEndBoundMs);
+        if (rc != -1 || kill(m_pid, 0) != 0)
+            m_ended = m_pid, m_pid = 0;
+        return rc;
+    }
+    int endedPid() const { return m_ended; }
+
+private:
+    static void writeTool(const std::string& path, const std::string& script)
+    {
+        testenv::writeFile(path, script);
+        chmod(path.c_str(), 0755);
+    }
+
+    std::string m_home;
+    std::string m_window;
+    int m_pid = -1;
+    int m_ended = -1;
+};
+
+struct EndCase_S
+{
+    const char* name;
+    // What the user types to open the window, and the window's title.
+    std::vector<std::string> keys;
+    const char* window;
+    // The stop request (one SIGTERM, or a second during the stop); none: the frame's close.
+    int signals;
+};
+
+// The case's name in test listings instead of its bytes.
+void PrintTo(const EndCase_S& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const EndCase_S kCases[] = {
+    // File > Exit: the close every other way must match.
+    {"frame close", {"alt+f", "x"}, nullptr, 0},
+    // Tools > Options...: a wx dialog on its own modal loop.
+    {"Options dialog", {"alt+t", "o"}, "^Options$", 1},
+    // Tools > the WiFi device: a dialog with a scan timer and link workers.
+    {"WiFi window", {"alt+t", "Down", "Down", "Return"}, "^Lapmira Wi-Fi$", 2},
+    // Update > Update application with no service in reach: the program's native message box.
+    {"message box", {"F10", "Left", "Return"}, "^Lapmira$", 2},
+};
+} // namespace
+
+class EndingTest : public testing::TestWithParam<EndCase_S>
+{
+};
+
+TEST_P(EndingTest, EndsWithStatusZeroAndNoWorkingFolderLeft)
+{
+    const EndCase_S& c = GetParam();
+    CRunningProgram program;
+    ASSERT_TRUE(program.waitReady()) << program.log();
+    const int pid = program.pid();
+    program.type(c.keys);
+    if (c.window)
+    {
+        ASSERT_TRUE(testenv::pollUntil([&] { return !findWindow(c.window).empty(); }, kStartBound))
+            << "the window " << c.window << " never opened\n"
+            << program.log();
+        kill(pid, SIGTERM);
+        if (c.signals > 1)
+        {
+            // The second request once the first has ended the window, while the frame closes.
+            testenv::pollUntil([&] { return findWindow(c.window).empty(); }, std::chrono::seconds(10));
+            kill(pid, SIGTERM);
+        }
+    }
+    EXPECT_EQ(program.waitEnd(), 0) << program.log();
+    EXPECT_EQ(program.endedPid(), pid) << "the program did not end by itself";
+    EXPECT_TRUE(leftByRun(program.home(), pid).empty())
+        << "left in ActiveProject: " << testing::PrintToString(leftByRun(program.home(), pid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EndingTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<EndCase_S>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
