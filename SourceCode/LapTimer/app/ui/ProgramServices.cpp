@@ -1,6 +1,7 @@
 #include "ProgramServices.h"
 
 #include "AccountWindows.h"
+#include "AppStartup.h"
 #include "AGPSDlg.h"
 #include "CheckDialogs.h"
 #include "DlgCutSession.h"
@@ -17,6 +18,7 @@
 #include "SelectIgnoreDlg.h"
 #include "SerialLoggerLink.h"
 #include "ShellHelpers.h"
+#include "StorePath.h"
 #include "TcpSocketConnect.h"
 #include "TrackCommandUi.h"
 #include "TrackDialogServices.h"

@@ -4,10 +4,15 @@
 // is dropped when the task (a member of the dialog) has gone by then. One request at a time: a
 // second start while one runs is refused.
 //
-// The worker is detached: it may only use objects that outlive any dialog (the process's web
+// The task's end (the dialog's) stops the worker's transfers and joins it, so no thread outlives
+// the dialog; the worker still uses only objects that outlive any dialog (the process's web
 // client and user store) and the copies it was given.
 
+#include "HttpMethod.h"
+
 #include <wx/app.h>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -31,17 +36,23 @@ public:
         if (m_bBusy)
             return false;
         setBusy(true);
+        // The last worker has handed its result back by now; it only has to end.
+        if (m_thread.joinable())
+            m_thread.join();
         // Read and cleared on the GUI thread only; the worker just carries it back.
         std::shared_ptr<bool> alive = m_pAlive;
-        std::thread([alive, work = std::move(work), done = std::move(done), this]() mutable {
-            Result result = work();
+        m_thread = std::thread([alive, work = std::move(work), done = std::move(done), this]() mutable {
+            Result result = [&] {
+                CHttpStopScope stopScope(&m_bStop);
+                return work();
+            }();
             wxTheApp->CallAfter([alive, done = std::move(done), result = std::move(result), this] {
                 if (!*alive)
                     return;
                 setBusy(false);
                 done(result);
             });
-        }).detach();
+        });
         return true;
     }
 
@@ -51,4 +62,6 @@ private:
     wxWindow* m_owner;
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     bool m_bBusy = false;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
 };
