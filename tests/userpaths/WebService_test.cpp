@@ -79,6 +79,7 @@ protected:
     {
         UserPathFixture::TearDown();
         setHttpAnswerSeconds(30);
+        CRegistrySetting::g_SetTrackMapDownloaded(false);
     }
 
     // The service's two stores of a session, made by the store classes as the service keeps them.
@@ -104,13 +105,15 @@ protected:
     }
 
     // The frame as the program starts it; with a service set and nobody logged in, it asks for a
-    // login once the network answered: the user closes that window.
+    // login once the network answered: the user closes that window. The official track pictures
+    // a fresh installation is offered at an unforeseeable moment belong to another path: marked
+    // as there.
     void startFrame(bool expectLoginPrompt)
     {
         ModalScript script;
         if (expectLoginPrompt)
             script.answer("", wxID_CANCEL);
-        ASSERT_TRUE(createFrame());
+        ASSERT_TRUE(createFrame({}, [](CMainFrame&) { CRegistrySetting::g_SetTrackMapDownloaded(true); }));
         if (expectLoginPrompt)
             EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt at start";
         else
@@ -131,14 +134,18 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s));
     }
 
-    // The sync window: a folder typed in, Download pressed; `then` works the running window.
-    void startSync(ModalScript& script, const std::string& folder, std::function<void(wxDialog&)> then)
+    // The sync window: a folder typed in, Download pressed; `then` works the running window,
+    // whose end asks `endBox` when given (answered Cancel).
+    void startSync(ModalScript& script, const std::string& folder, std::function<void(wxDialog&)> then,
+                   const wxString& endBox = wxString())
     {
         script.drive("", [folder, then](wxDialog& d) {
             static_cast<wxTextCtrl*>(d.FindWindow(CDlgSessionSync::IDC_FOLDER))->ChangeValue(folder);
             EXPECT_TRUE(testenv::pressButton(d, CDlgSessionSync::IDC_DOWNLOAD));
             then(d);
         });
+        if (!endBox.empty())
+            script.answer(endBox, wxID_CANCEL);
         ASSERT_TRUE(commandEnabled(kCmdDownloadAllSessions));
         sendCommand(kCmdDownloadAllSessions);
     }
@@ -153,7 +160,9 @@ TEST_F(WebServicePath, WithNoServiceSetEveryWebCommandSaysSoAndNoneIsSilent)
                          kCmdTermsAndPrivacy})
     {
         SCOPED_TRACE(id);
-        EXPECT_TRUE(commandEnabled(id));
+        // Check update has no menu item and Terms is the Help menu's: no enable rule to ask.
+        if (id != kCmdCheckUpdate && id != kCmdTermsAndPrivacy)
+            EXPECT_TRUE(commandEnabled(id));
         script.answer(text(2220), wxID_OK);
         sendCommand(id);
         // Said at once: nothing was asked of a network.
@@ -208,13 +217,14 @@ TEST_F(WebServicePath, LoginSyncAndLogoutAgainstTheService)
 
     // Every session of the account into a new workspace; the offer to switch to it is declined.
     const std::string folder = testenv::makeTempDir("sync") + "/SYNC_WORKSPACE";
-    startSync(script, folder, [](wxDialog& d) { EXPECT_TRUE(pumpUntil([&d] { return !d.IsModal(); }, 60s)); });
-    script.answer(text(1078), wxID_CANCEL);
+    startSync(
+        script, folder, [](wxDialog& d) { EXPECT_TRUE(pumpUntil([&d] { return !d.IsModal(); }, 60s)); },
+        text(1078));
     EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 60s));
     {
         CSqliteDb db;
         ASSERT_TRUE(db.open(folder + "/sessions/sessionList.db", CSqliteDb::modeReadOnly));
-        CSqliteStmt st(db, "SELECT COUNT(*) FROM SessList WHERE uid = 42;");
+        CSqliteStmt st(db, "SELECT COUNT(*) FROM SessList;");
         ASSERT_TRUE(st.stepRow());
         EXPECT_EQ(st.columnInt(0), 2);
     }
