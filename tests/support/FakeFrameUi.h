@@ -5,6 +5,11 @@
 #include "FrameUi.h"
 #include "ScreenCaptureFile.h"
 
+#include "support/FakeGuiServices.h"
+#include "support/Poll.h"
+
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <map>
 #include <mutex>
@@ -128,6 +133,21 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_boxes.size();
     }
+    void setBusy(bool busy) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nBusyJobs += busy ? 1 : -1;
+    }
+    int busyJobs()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nBusyJobs;
+    }
+    int newsIcons()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nNewsIcons;
+    }
     int userLabels()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -135,6 +155,7 @@ public:
     }
 
     std::mutex m_mutex;
+    int m_nBusyJobs = 0;
     int m_nCloses = 0;
     int m_nRecordListReloads = 0;
     int m_nPageReloads = 0;
@@ -153,4 +174,22 @@ public:
     std::map<int, int> m_timers;         // running timer id -> period
     std::map<int, bool> m_failingTimers; // ids whose start fails
 };
+
+// Runs a command whose requests go to a worker, then the GUI half the worker hands back, on the
+// test's thread as the program runs it on the GUI thread: `gui` holds what workers post
+// meanwhile and it runs here. Fails the test when a job does not end within the bound.
+template <class Command> void runWebCommand(FakeFrameUi& ui, FakeGuiServices& gui, Command command)
+{
+    gui.holdPosts(true);
+    command();
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            gui.runPosted();
+            return ui.busyJobs() == 0;
+        },
+        std::chrono::seconds(20)))
+        << "a web job did not end";
+    gui.holdPosts(false);
+    gui.runPosted();
+}
 } // namespace testenv

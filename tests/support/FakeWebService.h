@@ -75,6 +75,11 @@ public:
         checksum = m_strInstallerChecksum;
         return m_bAppQueryOk;
     }
+    CString serviceAddress() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_strService;
+    }
     std::wstring storageAddress() override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -116,6 +121,8 @@ public:
     // The online updates' answers (under m_mutex).
     std::vector<TrackMap_S> m_changedTracks;
     std::vector<int> m_sinceDates;
+    // The service's address; empty: none is set.
+    CString m_strService = L"https://service.test";
     std::wstring m_strOnlineVersion;
     std::wstring m_strInstallerChecksum;
     std::wstring m_strStorage;

@@ -10,6 +10,10 @@
 #include "RegistrySetting.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <condition_variable>
 #include <functional>
 #include <optional>
@@ -68,13 +72,33 @@ public:
             if (status != m_statuses.end())
                 res.status = status->second;
             const auto responder = m_responders.find(request.script);
-            if (responder != m_responders.end())
+            const auto it = m_answers.find(request.script);
+            std::string body = responder != m_responders.end() ? responder->second(request)
+                               : it == m_answers.end()         ? std::string("{\"code\":0}")
+                                                               : it->second;
+            const auto trickled = m_trickled.find(request.script);
+            if (trickled == m_trickled.end() || (trickled->second && !trickled->second(request)))
             {
-                res.set_content(responder->second(request), "text/html");
+                res.set_content(body, "text/html");
                 return;
             }
-            const auto it = m_answers.find(request.script);
-            res.set_content(it == m_answers.end() ? std::string("{\"code\":0}") : it->second, "text/html");
+            // Two bytes a second, until the answer is out, the client has gone or the service ends.
+            auto bytes = std::make_shared<std::string>(std::move(body));
+            auto sent = std::make_shared<size_t>(0);
+            res.set_chunked_content_provider("text/html", [bytes, sent, closing = m_pClosing](size_t,
+                                                                                             httplib::DataSink& sink) {
+                if (*sent >= bytes->size())
+                {
+                    sink.done();
+                    return true;
+                }
+                for (int i = 0; i < 10 && !*closing; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (*closing || !sink.write(bytes->data() + *sent, 1))
+                    return false;
+                ++*sent;
+                return true;
+            });
         };
         // The service's scripts and the maker's site's, told apart by their names.
         m_server.server().Post(R"(/API/(\w+)\.php)", script);
@@ -100,6 +124,17 @@ public:
             else
                 res.set_content(*it->second, "application/octet-stream");
         });
+        // The download storage's files (the update downloads), by their path under /public/.
+        m_server.server().Get(R"(/public/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const std::string name = req.matches[1].str();
+            m_fetched.push_back("public/" + name);
+            const auto it = m_storage.find(name);
+            if (it == m_storage.end())
+                res.status = 404;
+            else
+                res.set_content(it->second, "application/octet-stream");
+        });
         m_server.start();
         const std::wstring base = m_server.url("");
         CRegistrySetting::g_SetWebServiceUrl(CString(base.c_str()));
@@ -110,6 +145,7 @@ public:
     }
     ~ScriptedWebService()
     {
+        *m_pClosing = true;
         release();
         m_server.stop();
         CRegistrySetting::g_SetWebServiceUrl(L"");
@@ -141,6 +177,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_files[name] = bytes;
+    }
+    // <storage>/public/<path> serves these bytes; any other path there answers 404.
+    void serveStorage(const std::string& path, const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_storage[path] = bytes;
     }
     void serveMissing(const std::string& name)
     {
@@ -193,6 +235,13 @@ public:
         }
         m_held.notify_all();
     }
+    // Answers of `script` (those `which` picks, when given; called under the service's lock)
+    // trickle out at 2 bytes a second: a slow or broken service.
+    void trickle(const std::string& script, std::function<bool(const WebRequest_S&)> which = {})
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_trickled[script] = std::move(which);
+    }
     void serveFuncConf(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -227,7 +276,10 @@ private:
     std::map<std::string, int> m_statuses;
     std::map<std::string, std::optional<std::string>> m_files;
     std::vector<std::string> m_fetched;
+    std::map<std::string, std::string> m_storage;
     std::string m_funcConf;
+    std::map<std::string, std::function<bool(const WebRequest_S&)>> m_trickled;
+    std::shared_ptr<std::atomic<bool>> m_pClosing = std::make_shared<std::atomic<bool>>(false);
     std::vector<WebRequest_S> m_requests;
 };
 } // namespace testenv

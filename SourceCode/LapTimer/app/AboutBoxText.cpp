@@ -43,6 +43,12 @@ AboutBoxText_S makeAboutBoxText(const char* buildDate, int64_t trackMapUpdate)
     return text;
 }
 
+namespace
+{
+// "No users manual is installed ..."
+const int kStrNoManual = 2222;
+} // namespace
+
 CString getUsersManualPath()
 {
     CRegistry key(0);
@@ -65,7 +71,13 @@ bool openUsersManual()
     line.Format(L"UsersManual Path at %s\r\n", path.GetString());
     writeDebugLog(line);
     if (path.IsEmpty())
+    {
+        // Only the program's own installer writes the key: say so rather than do nothing.
+        CString text;
+        loadLangString(kStrNoManual, text);
+        guiServices().messageBox(text, kGuiMessageInformation);
         return false;
+    }
     // A branding key may name the manual on the web as well as on the disk.
     return isWebAddress(path) ? guiServices().openWebAddress(path) : guiServices().openFile(path);
 }

@@ -28,6 +28,7 @@ AboutBoxText_S makeAboutBoxText(const char* buildDate, int64_t trackMapUpdate);
 // line) when the key cannot be opened.
 CString getUsersManualPath();
 // The manual in the program the desktop opens it with (through the GUI services), after its log
-// line. An empty path opens nothing: the key is missing or names no manual for the language.
+// line. An empty path opens nothing and says that no manual is installed: the key is missing or
+// names no manual for the language.
 // True when a program was started.
 bool openUsersManual();

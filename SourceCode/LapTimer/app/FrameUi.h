@@ -19,6 +19,8 @@ public:
 
     // Enables or disables the whole main window (long jobs keep it disabled while they run).
     virtual void enableFrame(bool enable) = 0;
+    // The wait cursor while a web request runs on a worker; calls nest (GUI thread).
+    virtual void setBusy(bool busy) { (void)busy; }
     // Shows a message box and returns the button chosen (FrameAnswer_E).
     virtual int messageBox(const CString& text, const CString& caption, unsigned style) = 0;
     // Queues one of the frame messages (FrameCommands.h) for the GUI thread; never waits.

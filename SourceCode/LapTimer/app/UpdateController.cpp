@@ -71,6 +71,9 @@ private:
     CMainFrameCore& m_frame;
 };
 
+// "The web service gave no usable answer ..."
+const int kStrNoAnswer = 2223;
+
 CString text(int id)
 {
     CString s;
@@ -103,20 +106,19 @@ CUpdateController::~CUpdateController()
         delete job;
 }
 
-void CUpdateController::tellOffline()
+void CUpdateController::tellNoAnswer()
 {
-    m_frame.ui()->messageBox(text(905), L"Lapmira", kMbOk | kMbIconInformation);
+    m_frame.ui()->messageBox(text(kStrNoAnswer), L"Lapmira", kMbOk | kMbIconInformation);
 }
 
 void CUpdateController::updateTrackMaps()
 {
-    if (!m_frame.webAccount().isNetworkAvailable())
-    {
-        tellOffline();
+    if (m_frame.webAccount().sayIfNoService())
         return;
-    }
-    m_bManualTrackUpdate = true;
-    manualUpdateTrackMaps();
+    m_frame.webAccount().whenOnline([this] {
+        m_bManualTrackUpdate = true;
+        manualUpdateTrackMaps();
+    });
 }
 
 void CUpdateController::manualUpdateTrackMaps()
@@ -171,12 +173,9 @@ void CUpdateController::downloadMapImages(CMainFrameCore* frame)
 
 void CUpdateController::checkUpdate()
 {
-    if (!m_frame.services().webService || !m_frame.webAccount().isNetworkAvailable())
-    {
-        tellOffline();
+    if (m_frame.webAccount().sayIfNoService())
         return;
-    }
-    startUpdateCheck(true);
+    m_frame.webAccount().whenOnline([this] { startUpdateCheck(true); });
 }
 
 void CUpdateController::startUpdateCheck(bool showUi)
@@ -280,21 +279,28 @@ void CUpdateController::onDownloadJobDone(intptr_t jobParam)
 
 void CUpdateController::updateApplication()
 {
-    webService_V* web = m_frame.services().webService;
-    if (!web || !m_frame.webAccount().isNetworkAvailable())
-    {
-        tellOffline();
+    if (m_frame.webAccount().sayIfNoService())
         return;
-    }
     if (m_bInstallerRunning)
     {
         writeDebugLog(L"[CMainFrame::OnUpdateApplication] a download runs: ignored\n");
         return;
     }
-    std::wstring version;
-    std::wstring checksum;
-    if (!web->queryAppUpdate(version, checksum))
-        return;
+    webService_V* web = m_frame.services().webService;
+    m_frame.webAccount().runWebJob([this, web]() -> std::function<void()> {
+        if (!m_frame.webAccount().isNetworkAvailable())
+            return [this] { m_frame.ui()->messageBox(text(905), L"Lapmira", kMbOk | kMbIconInformation); };
+        std::wstring version;
+        std::wstring checksum;
+        if (!web->queryAppUpdate(version, checksum) || version.empty())
+            return [this] { tellNoAnswer(); };
+        return [this, web, version, checksum] { offerApplicationUpdate(*web, version, checksum); };
+    });
+}
+
+void CUpdateController::offerApplicationUpdate(webService_V& web, const std::wstring& version,
+                                               const std::wstring& checksum)
+{
     if (!versionIsNewer(version, kProgramVersion))
     {
         m_frame.ui()->messageBox(text(792), L"Lapmira", kMbOk | kMbIconInformation);
@@ -304,7 +310,7 @@ void CUpdateController::updateApplication()
         return;
     if (m_bInstallerRunning.exchange(true))
         return;
-    const std::wstring storage = web->storageAddress();
+    const std::wstring storage = web.storageAddress();
     m_frame.startJob([this, storage, checksum, version] {
         CRunFlag running(m_bInstallerRunning);
         CSportProgress progress;
@@ -368,11 +374,8 @@ bool CUpdateController::openDeviceCommand(const std::atomic<bool>& running, cons
                                           webService_V*& web, std::wstring& model, std::wstring& root)
 {
     web = m_frame.services().webService;
-    if (!web || !m_frame.webAccount().isNetworkAvailable())
-    {
-        tellOffline();
+    if (m_frame.webAccount().sayIfNoService())
         return false;
-    }
     if (running)
     {
         writeDebugLog((std::wstring(where) + L" a run is going on: ignored\n").c_str());
@@ -392,13 +395,27 @@ void CUpdateController::updateDeviceFirmware()
     if (!openDeviceCommand(m_bDeviceFwRunning, L"[CMainFrame::OnUpdateDeviceFirmware]", web, model, root))
         return;
     const int series = seriesOfModel(model);
-    if (series == 0)
-        return;
-    FwVersionChecksum single;
-    DevFwVersions logger;
-    DevFwUpdateInfo parts;
-    if (!web->queryDevFirmwareUpdate(model, &single, &logger, &parts))
-        return;
+    m_frame.webAccount().runWebJob([this, web, model, root, series]() -> std::function<void()> {
+        if (!m_frame.webAccount().isNetworkAvailable())
+            return [this] { m_frame.ui()->messageBox(text(905), L"Lapmira", kMbOk | kMbIconInformation); };
+        // A model without firmware updates (the command is disabled for it) asks nothing.
+        if (series == 0)
+            return {};
+        FwVersionChecksum single;
+        DevFwVersions logger;
+        DevFwUpdateInfo parts;
+        if (!web->queryDevFirmwareUpdate(model, &single, &logger, &parts))
+            return [this] { tellNoAnswer(); };
+        return [this, model, root, series, single, logger, parts] {
+            offerFirmwareUpdate(model, root, series, single, logger, parts);
+        };
+    });
+}
+
+void CUpdateController::offerFirmwareUpdate(const std::wstring& model, const std::wstring& root, int series,
+                                            const FwVersionChecksum& single, const DevFwVersions& logger,
+                                            const DevFwUpdateInfo& parts)
+{
     const std::vector<CString> lines = deviceSysLines(root);
     // The records go to the worker by value: a later command cannot change what it reads.
     DevFwVersions devLogger;
@@ -459,10 +476,23 @@ void CUpdateController::updateDeviceTracks()
     std::wstring root;
     if (!openDeviceCommand(m_bDeviceTracksRunning, L"[CMainFrame::OnUpdateDeviceTracks]", web, model, root))
         return;
-    std::wstring version;
-    std::wstring checksum;
-    if (!isK3100OrK5200ModelName(CString(model)) || !web->queryDevTrackMapUpdate(version, checksum, model))
-        return;
+    m_frame.webAccount().runWebJob([this, web, model, root]() -> std::function<void()> {
+        if (!m_frame.webAccount().isNetworkAvailable())
+            return [this] { m_frame.ui()->messageBox(text(905), L"Lapmira", kMbOk | kMbIconInformation); };
+        // A model without track maps (the command is disabled for it) asks nothing.
+        if (!isK3100OrK5200ModelName(CString(model)))
+            return {};
+        std::wstring version;
+        std::wstring checksum;
+        if (!web->queryDevTrackMapUpdate(version, checksum, model) || version.empty())
+            return [this] { tellNoAnswer(); };
+        return [this, model, root, version, checksum] { offerDeviceTracks(model, root, version, checksum); };
+    });
+}
+
+void CUpdateController::offerDeviceTracks(const std::wstring& model, const std::wstring& root,
+                                          const std::wstring& version, const std::wstring& checksum)
+{
     if (!versionIsNewer(version, deviceTrackMapRelease(root)))
     {
         m_frame.ui()->messageBox(text(887), L"Lapmira", kMbOk | kMbIconInformation);

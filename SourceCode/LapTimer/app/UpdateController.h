@@ -78,7 +78,15 @@ private:
     // Hands the job to the frame with 32868; kept here until the frame takes it, so a job the
     // closing frame never takes is still freed.
     void postJob(CFrameJob* job);
-    void tellOffline();
+    // The service answered, but not with what the command needs.
+    void tellNoAnswer();
+    // The GUI halves of the update commands, once their queries have answered on a worker.
+    void offerApplicationUpdate(webService_V& web, const std::wstring& version, const std::wstring& checksum);
+    void offerFirmwareUpdate(const std::wstring& model, const std::wstring& root, int series,
+                             const FwVersionChecksum& single, const DevFwVersions& logger,
+                             const DevFwUpdateInfo& parts);
+    void offerDeviceTracks(const std::wstring& model, const std::wstring& root, const std::wstring& version,
+                           const std::wstring& checksum);
     // The opening 32994 and 32993 share: the service reachable (else 905), no run of the same
     // command (else logged as `where`), and the attached device. False when the command ends.
     bool openDeviceCommand(const std::atomic<bool>& running, const wchar_t* where, webService_V*& web,

@@ -4,6 +4,7 @@
 #include "FrameCommands.h"
 #include "FrameToolCommands.h"
 #include "FrameUi.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "MainFrameCore.h"
 #include "NotifyData.h"
@@ -12,6 +13,8 @@
 #include "SessionLevelPoller.h"
 #include "WebService.h"
 #include "hxlNotifyRegistry.h"
+
+#include "Platform/FormatW.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +40,10 @@ const char* userLocaleName()
 }
 
 const int kStrNoWebClient = 2100;
+// "No web service is set ..." and how to set one.
+const int kStrNoService = 2220;
+// "No address is set for this page ..." with the option's name.
+const int kStrNoPageAddress = 2221;
 
 CString langText(int id)
 {
@@ -71,6 +78,7 @@ CWebAccountController::CWebAccountController(CMainFrameCore& frame) : CFrameCont
 
 CWebAccountController::~CWebAccountController()
 {
+    *m_pAlive = false;
     joinWorkers();
 }
 
@@ -117,50 +125,70 @@ int CWebAccountController::queryNewsCount()
 void CWebAccountController::onAutoUpdateTimer()
 {
     frameUi_V* ui = m_frame.ui();
-    const FrameServices_S& services = m_frame.services();
-    webService_V* web = services.webService;
+    webService_V* web = m_frame.services().webService;
+    std::shared_ptr<bool> alive = m_pAlive;
     if (g_bNewsCheckPending.exchange(false))
     {
-        if (queryNewsCount() > 0)
-            ui->showNewsIcon();
+        // The count is a request: a worker asks, the GUI thread shows the icon.
+        if (web)
+            m_frame.startJob([this, alive] {
+                if (queryNewsCount() > 0)
+                    guiServices().callOnGui([this, alive] {
+                        if (*alive && !m_frame.isStopping())
+                            m_frame.ui()->showNewsIcon();
+                    });
+            });
         return;
     }
     if (!m_bNetworkChecked)
         return;
     ui->killTimer(kTimerAutoUpdate);
-    WebUser_S user;
-    if (web)
-        user = web->getLastUser();
     if (web && m_bNetworkAvailable)
     {
-        if (web->userLoginEnabled())
-        {
-            if (!user.token.IsEmpty() && web->renewToken())
+        // The token's renewal and the account's refresh are requests: on a worker; a login that
+        // did not last asks for a new one on the GUI thread.
+        m_frame.startJob([this, web, alive] {
+            bool renewed = true;
+            if (web->userLoginEnabled())
             {
-                web->getUserInfo();
+                const WebUser_S user = web->getLastUser();
+                renewed = !user.token.IsEmpty() && web->renewToken();
+                if (renewed)
+                    web->getUserInfo();
             }
-            else
-            {
-                user.uid = 0;
-                user.token.Empty();
-                web->saveUser(user);
-                web->runLoginDialog();
-            }
-        }
-        if (services.startUpdateCheck)
-            services.startUpdateCheck();
+            guiServices().callOnGui([this, web, alive, renewed] {
+                if (!*alive || m_frame.isStopping())
+                    return;
+                if (!renewed)
+                {
+                    WebUser_S user = web->getLastUser();
+                    user.uid = 0;
+                    user.token.Empty();
+                    web->saveUser(user);
+                    web->runLoginDialog();
+                }
+                if (const auto& startCheck = m_frame.services().startUpdateCheck)
+                    startCheck();
+                startLoginStatusJobs();
+                m_frame.ui()->updateUserLabel();
+            });
+        });
+        return;
     }
-    else
+    if (web)
     {
-        if (web)
-        {
-            user.uid = 0;
-            user.token.Empty();
-            web->saveUser(user);
-        }
-        getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_OFFICIAL_DATA_CHANGED, nullptr);
+        WebUser_S user = web->getLastUser();
+        user.uid = 0;
+        user.token.Empty();
+        web->saveUser(user);
     }
+    getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_OFFICIAL_DATA_CHANGED, nullptr);
+    startLoginStatusJobs();
     ui->updateUserLabel();
+}
+
+void CWebAccountController::startLoginStatusJobs()
+{
     if (const auto& body = m_frame.workers().downloadWiFiModelUpdates)
         m_frame.startJob([this, body] { body(&m_frame); });
     m_frame.startJob([this] { checkUserLoginStatus(); });
@@ -250,56 +278,97 @@ bool CWebAccountController::isLoggedIn() const
     return web && web->loginState() == 1;
 }
 
-bool CWebAccountController::sayIfNoWebClient()
+bool CWebAccountController::sayIfNoService()
 {
-    if (m_frame.services().webService)
+    webService_V* web = m_frame.services().webService;
+    if (web && !web->serviceAddress().IsEmpty())
         return false;
-    // Not a network fault: this build has no web client to reach the service with.
-    m_frame.ui()->messageBox(langText(kStrNoWebClient), L"Lapmira", kMbOk | kMbIconInformation);
+    // Not a network fault: either this build has no web client, or no service is set to reach.
+    m_frame.ui()->messageBox(langText(web ? kStrNoService : kStrNoWebClient), L"Lapmira",
+                             kMbOk | kMbIconInformation);
     return true;
+}
+
+void CWebAccountController::runWebJob(std::function<std::function<void()>()> work)
+{
+    frameUi_V* ui = m_frame.ui();
+    ui->setBusy(true);
+    std::shared_ptr<bool> alive = m_pAlive;
+    m_frame.startJob([this, alive, work = std::move(work)] {
+        std::function<void()> then;
+        try
+        {
+            then = work();
+        }
+        catch (...)
+        {
+            // The busy mark must still go; the failure is the worker guard's to report.
+            guiServices().callOnGui([this, alive] {
+                if (*alive)
+                    m_frame.ui()->setBusy(false);
+            });
+            throw;
+        }
+        guiServices().callOnGui([this, alive, then = std::move(then)] {
+            if (!*alive)
+                return;
+            m_frame.ui()->setBusy(false);
+            if (then && !m_frame.isStopping())
+                then();
+        });
+    });
+    // A closing frame starts nothing: the mark goes at once.
+    if (m_frame.isStopping())
+        ui->setBusy(false);
+}
+
+void CWebAccountController::whenOnline(std::function<void()> online)
+{
+    runWebJob([this, online = std::move(online)]() -> std::function<void()> {
+        if (isNetworkAvailable())
+            return online;
+        return [this] { m_frame.ui()->messageBox(langText(905), L"Lapmira", kMbOk | kMbIconInformation); };
+    });
 }
 
 void CWebAccountController::login()
 {
-    if (sayIfNoWebClient())
+    if (sayIfNoService())
         return;
-    if (!isNetworkAvailable())
-    {
-        m_frame.ui()->messageBox(langText(905), L"Lapmira", kMbOk | kMbIconInformation);
-        return;
-    }
-    if (webService_V* web = m_frame.services().webService)
-        web->runLoginDialog();
-    m_frame.ui()->updateUserLabel();
+    whenOnline([this] {
+        if (webService_V* web = m_frame.services().webService)
+            web->runLoginDialog();
+        m_frame.ui()->updateUserLabel();
+    });
 }
 
 void CWebAccountController::logout()
 {
     webService_V* web = m_frame.services().webService;
-    if (isNetworkAvailable())
+    if (!web)
     {
-        if (web)
-            web->logout();
         m_frame.ui()->updateUserLabel();
         return;
     }
-    // Offline: the stored token goes, so the next start does not log in with it.
-    if (web)
-        logOutStoredUser(*web);
-    else
-        m_frame.ui()->updateUserLabel();
+    // The service is told on a worker; the stored token goes whatever it answers, so the next
+    // start does not log in with it.
+    runWebJob([this, web]() -> std::function<void()> {
+        if (isNetworkAvailable())
+            web->logout();
+        return [this, web] { logOutStoredUser(*web); };
+    });
 }
 
 void CWebAccountController::downloadAllSessions()
 {
+    if (sayIfNoService())
+        return;
     if (webService_V* web = m_frame.services().webService)
         web->runSessionSyncDialog();
 }
 
 void CWebAccountController::openWebAddress(const CString& address, const wchar_t* command)
 {
-    if (address.IsEmpty())
-        return;
     if (classifyOpenTarget(address) != kOpenWebAddress)
     {
         writeDebugLog(CString(L"[CMainFrame::") + command + L"] not a web address: " + address + L"\n");
@@ -308,37 +377,48 @@ void CWebAccountController::openWebAddress(const CString& address, const wchar_t
     m_frame.ui()->openFileOrAddress(address);
 }
 
+void CWebAccountController::openOptionPage(const CString& address, const wchar_t* option, const wchar_t* command)
+{
+    if (address.IsEmpty())
+    {
+        CString text;
+        text.Format(plat::runtimeFormat(langText(kStrNoPageAddress).GetString()), option);
+        m_frame.ui()->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
+        return;
+    }
+    openWebAddress(address, command);
+}
+
 void CWebAccountController::goWebSite()
 {
-    openWebAddress(CRegistrySetting::g_GetWebSiteAddress(), L"OnGoWebSite");
+    openOptionPage(CRegistrySetting::g_GetWebSiteAddress(), L"WebSiteAddress", L"OnGoWebSite");
 }
 
 void CWebAccountController::goSocialPage()
 {
-    openWebAddress(CRegistrySetting::g_GetSocialPageAddress(), L"OnGoSocialPage");
+    openOptionPage(CRegistrySetting::g_GetSocialPageAddress(), L"SocialPageAddress", L"OnGoSocialPage");
 }
 
 void CWebAccountController::showNews()
 {
-    if (sayIfNoWebClient())
+    if (sayIfNoService())
         return;
-    if (!isNetworkAvailable())
-    {
-        m_frame.ui()->messageBox(langText(905), L"Lapmira", kMbOk | kMbIconInformation);
-        return;
-    }
-    if (queryNewsCount() < 1)
-    {
-        m_frame.ui()->messageBox(langText(1027), L"Lapmira", kMbOk | kMbIconInformation);
-        return;
-    }
-    if (webService_V* web = m_frame.services().webService)
-        web->runNewsDialog();
+    const CString location = userNewsLocation();
+    runWebJob([this, location]() -> std::function<void()> {
+        if (!isNetworkAvailable())
+            return [this] { m_frame.ui()->messageBox(langText(905), L"Lapmira", kMbOk | kMbIconInformation); };
+        webService_V* web = m_frame.services().webService;
+        if (web->queryNewsCount(location) < 1)
+            return [this] { m_frame.ui()->messageBox(langText(1027), L"Lapmira", kMbOk | kMbIconInformation); };
+        return [web] { web->runNewsDialog(); };
+    });
 }
 
 void CWebAccountController::openTermsAndPrivacy()
 {
+    if (sayIfNoService())
+        return;
     webService_V* web = m_frame.services().webService;
-    const CString address = web ? web->serviceAddress() : CString();
-    openWebAddress(termsPageAddress(address, CRegistrySetting::g_GetDisplayLanguage()), L"OnTermsAndPrivacy");
+    openWebAddress(termsPageAddress(web->serviceAddress(), CRegistrySetting::g_GetDisplayLanguage()),
+                   L"OnTermsAndPrivacy");
 }

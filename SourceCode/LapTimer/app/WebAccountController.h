@@ -12,6 +12,8 @@
 #include "Platform/mfc/CString.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 class webService_V;
@@ -40,7 +42,8 @@ public:
     void setNetworkProbed(bool available);
     // The last answer, without asking again.
     bool networkAvailable() const { return m_bNetworkAvailable; }
-    // Probes the network again when there is a web client; false while closing.
+    // Probes the network again when there is a web client; false while closing. Blocks for up
+    // to the probe's limit: never on the GUI thread.
     bool isNetworkAvailable();
     int queryNewsCount();
 
@@ -62,17 +65,31 @@ public:
     void showNews();
     void openTermsAndPrivacy();
 
+    // Without a web client, or with no service address set: says which (rather than blaming
+    // the network) and returns true.
+    bool sayIfNoService();
+    // Runs `work` (network requests) on a worker while the frame shows the wait cursor; what it
+    // returns then runs on the GUI thread, unless the frame has gone by then.
+    void runWebJob(std::function<std::function<void()>()> work);
+    // runWebJob for a command that needs the service: the probe on the worker, then 905 when it
+    // fails, else `online` on the GUI thread.
+    void whenOnline(std::function<void()> online);
+
 private:
     friend class CFrameControllerProbe;
 
     void onAutoUpdateTimer();
+    // The WiFi model downloads and the login-status loop, once the start-up web work is done.
+    void startLoginStatusJobs();
     void logOutStoredUser(webService_V& web);
-    // Without a web client: says so (rather than blaming the network) and returns true.
-    bool sayIfNoWebClient();
     // Opens an http(s) address in the browser; anything else is refused and logged.
     void openWebAddress(const CString& address, const wchar_t* command);
+    // A page whose address is an option: says which option to set when it is empty.
+    void openOptionPage(const CString& address, const wchar_t* option, const wchar_t* command);
 
     std::thread m_networkThread;
+    // Read and cleared on the GUI thread only: a job's GUI part finds the controller gone.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     std::atomic<bool> m_bNetworkChecked{false};
     std::atomic<bool> m_bNetworkAvailable{false};
 };

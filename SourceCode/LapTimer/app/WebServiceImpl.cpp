@@ -2,7 +2,9 @@
 
 #include "FrameServices.h"
 #include "GuiServices.h"
+#include "HttpMethod.h"
 #include "LangString.h"
+#include "MainFrameCore.h"
 #include "MachineInfo.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
@@ -225,6 +227,8 @@ void CWebServiceImpl::reportDeviceModel(const CString& model)
 CWebServiceImpl& installWebService()
 {
     static CWebServiceImpl service(CWebApiClient::getInstance());
+    // Closing the program ends every transfer under way, so no worker holds the close.
+    setHttpStopAllFlag(&g_bAppClosing);
     frameServices().webService = &service;
     frameServices().reportDeviceModel = [](const CString& model) { service.reportDeviceModel(model); };
     setStartupWebClient(&service);

@@ -39,6 +39,8 @@ public:
     // Frame message 1124.
     virtual void postRefreshSessionGrid() = 0;
     virtual bool isNetworkAvailable() = 0;
+    // With no web client or no service set: says which and returns true.
+    virtual bool sayIfNoService() { return false; }
     // The export wizard over these sessions (decimal ids).
     virtual void exportSessions(const std::vector<CString>& sessionIds) = 0;
     // The frame's "News..." command.

@@ -81,6 +81,8 @@ bool uploadSessions(CSessListDb& store, browserFrame_V& frame, const BrowserServ
 {
     if (!services.webClientPresent || !services.webClientPresent())
         return false;
+    if (frame.sayIfNoService())
+        return false;
     if (!services.userLoginEnabled || !services.userLoginEnabled())
         return false;
     if (!frame.isNetworkAvailable())

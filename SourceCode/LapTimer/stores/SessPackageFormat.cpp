@@ -217,7 +217,9 @@ bool isSafePackageDatabase(const CString& path)
     }
     if (ok)
     {
-        CSqliteStmt kinds(db, "SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table','index');");
+        // Views, triggers and virtual tables (whose module would run on our reads) are no data.
+        CSqliteStmt kinds(db, "SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table','index') OR "
+                              "(type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%');");
         ok = kinds.stepRow() && kinds.columnInt(0) == 0;
     }
     return ok;

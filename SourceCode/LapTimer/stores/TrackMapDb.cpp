@@ -1,5 +1,7 @@
 #include "TrackMapDb.h"
 
+#include "Platform/sqlite/SqliteWriteTxn.h"
+
 #include "BeaconFiles.h"
 #include "JsonFields.h"
 
@@ -14,6 +16,7 @@
 #include "zqJsonReader.h"
 
 #include "Platform/Utf.h"
+#include "Platform/sqlite/SqliteWriteTxn.h"
 
 #include <cmath>
 #include <filesystem>
@@ -394,28 +397,32 @@ bool CTrackMapDb::queryTrackMapRow(const CSqliteDb& db, int mapId, TrackMap_S* o
     return true;
 }
 
-void CTrackMapDb::insertTrackMap(const CSqliteDb& db, const TrackMap_S* rows, int count)
+bool CTrackMapDb::insertTrackMap(const CSqliteDb& db, const TrackMap_S* rows, int count)
 {
     CStoreStmt stmt(db, kInsertRow);
-    CStoreStmt::exec(db.get(), "BEGIN;");
     for (int i = 0; i < count; ++i)
     {
         stmt.bindInt(1, rows[i].mapId);
         bindRowFields(stmt, rows[i], 2);
         if (!stmt.stepDone())
+        {
             writeDebugLog(L"[CTrackMapDb::insertTrackMap] err: " + CStoreStmt::errorText(db.get()) + L"\n");
+            return false;
+        }
         stmt.reset();
     }
-    CStoreStmt::exec(db.get(), "COMMIT;");
+    return true;
 }
 
-void CTrackMapDb::updateTrackMap(const CSqliteDb& db, const TrackMap_S& row)
+bool CTrackMapDb::updateTrackMap(const CSqliteDb& db, const TrackMap_S& row)
 {
     CStoreStmt stmt(db, kUpdateRow);
     bindRowFields(stmt, row, 1);
     stmt.bindInt(19, row.mapId);
-    if (!stmt.stepDone())
-        writeDebugLog(L"[CTrackMapDb::updateTrackMap] err: " + CStoreStmt::errorText(db.get()) + L"\n");
+    if (stmt.stepDone())
+        return true;
+    writeDebugLog(L"[CTrackMapDb::updateTrackMap] err: " + CStoreStmt::errorText(db.get()) + L"\n");
+    return false;
 }
 
 void CTrackMapDb::applyPartialUpdate(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher,
@@ -431,9 +438,37 @@ void CTrackMapDb::applyPartialUpdate(const TrackMap_S* rows, int count, trackFil
         CStoreStmt stmt(db, "SELECT COUNT(*) AS cnt FROM TrackMap;");
         stored = stmt.stepCount();
     }
+    // Every row is written, or none: a catalogue half updated would hold rows whose files were
+    // never fetched beside rows it still lacks. The files come after the commit, so the write
+    // lock is not held through the downloads.
+    std::vector<int> changed;
+    const bool written = CSqliteWriteTxn::run(db, [&] {
+        if (stored <= 0)
+            return insertTrackMap(db, rows, count);
+        for (int i = 0; i < count; ++i)
+        {
+            TrackMap_S old;
+            bool ok = true;
+            if (!queryTrackMapRow(db, rows[i].mapId, &old))
+                ok = insertTrackMap(db, &rows[i], 1);
+            else if (old.updateDate < rows[i].updateDate)
+                ok = updateTrackMap(db, rows[i]);
+            else
+                continue;
+            if (!ok)
+                return false;
+            changed.push_back(i);
+        }
+        return true;
+    });
+    if (!written)
+    {
+        writeDebugLog(L"[CTrackMapDb::applyPartialUpdate] rolled back\n");
+        closeDb(db);
+        return;
+    }
     if (stored <= 0)
     {
-        insertTrackMap(db, rows, count);
         downloadTrackFiles(rows, count, fetcher);
         closeDb(db);
         return;
@@ -446,16 +481,9 @@ void CTrackMapDb::applyPartialUpdate(const TrackMap_S* rows, int count, trackFil
         progress->showProgress();
         progress->setProgress(0, CString());
     }
-    for (int i = 0; i < count; ++i)
+    for (const int i : changed)
     {
         const TrackMap_S& row = rows[i];
-        TrackMap_S old;
-        if (!queryTrackMapRow(db, row.mapId, &old))
-            insertTrackMap(db, &row, 1);
-        else if (old.updateDate < row.updateDate)
-            updateTrackMap(db, row);
-        else
-            continue;
         downloadTrackFiles(&row, 1, fetcher);
         if (progress)
         {

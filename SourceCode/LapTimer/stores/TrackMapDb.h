@@ -62,7 +62,8 @@ public:
 
     // Brings the catalogue up to the rows the web service reported: new rows are inserted,
     // rows with a newer updateDate replace the stored ones, the rest are left alone; each row
-    // written gets its files. An empty catalogue takes all rows in one transaction without
+    // written gets its files. All rows are written in one transaction, rolled back (nothing
+    // written, nothing fetched) when any write fails. An empty catalogue takes all rows without
     // progress; otherwise the progress counts the rows written. `progress` may be null.
     void applyPartialUpdate(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher,
                             sharedProgress_V* progress);
@@ -84,8 +85,9 @@ private:
     // These run on the connection applyPartialUpdate holds open. The row query reads mapId
     // and updateDate.
     static bool queryTrackMapRow(const CSqliteDb& db, int mapId, TrackMap_S* out);
-    static void insertTrackMap(const CSqliteDb& db, const TrackMap_S* rows, int count);
-    static void updateTrackMap(const CSqliteDb& db, const TrackMap_S& row);
+    // false (logged) when a row could not be written; the caller's transaction rolls back.
+    static bool insertTrackMap(const CSqliteDb& db, const TrackMap_S* rows, int count);
+    static bool updateTrackMap(const CSqliteDb& db, const TrackMap_S& row);
     int queryNearBox(const char* sql, double minLat, double minLon, double maxLat, double maxLon,
                      TrackMap_S* out);
 

@@ -1,5 +1,6 @@
 #include "SessionSyncJob.h"
 #include "GuiServices.h"
+#include "HttpMethod.h"
 #include "WebApiClient.h"
 #include "WebSessionDownload.h"
 
@@ -37,6 +38,7 @@ bool CSessionSyncJob::start(const CString& folder)
     m_nTotal = -1;
     m_bFinished = false;
     m_bStop = false;
+    m_bFailed = false;
     m_thread = guardedThread("CSessionSyncJob::thread_sync_user_sessions", &CSessionSyncJob::thread_sync_user_sessions, this);
     return true;
 }
@@ -62,8 +64,16 @@ int CSessionSyncJob::progressPosition() const
 
 void CSessionSyncJob::thread_sync_user_sessions()
 {
-    // The count too runs here: a slow service never holds the window.
+    // The count too runs here: a slow service never holds the window. Stop ends the transfer
+    // under way, not only the loop.
+    CHttpStopScope stopScope(&m_bStop);
     const int total = m_client.getUserSessionCount();
+    if (total < 0)
+    {
+        m_bFailed = true;
+        m_bFinished = true;
+        return;
+    }
     m_nTotal = total;
     CWebSessionDownload download(m_client, m_strDataFolder);
     const int maxPages = total / kPageSize + 2;
@@ -76,5 +86,7 @@ void CSessionSyncJob::thread_sync_user_sessions()
         if (handled == 0)
             break;
     }
+    // Sessions counted but not all fetched: a page or a store failed, or the run was stopped.
+    m_bFailed = m_nDone.load() < total;
     m_bFinished = true;
 }

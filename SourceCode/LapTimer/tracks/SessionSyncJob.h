@@ -36,6 +36,8 @@ public:
     bool started() const { return m_thread.joinable(); }
     bool finished() const { return m_bFinished.load(); }
     bool stopRequested() const { return m_bStop.load(); }
+    // Once finished: the count could not be read, or not every session counted arrived.
+    bool failed() const { return m_bFailed.load(); }
     int total() const { return m_nTotal.load(); }
     int done() const { return m_nDone.load(); }
     const CString& folder() const { return m_strFolder; }
@@ -57,4 +59,5 @@ private:
     std::atomic<int> m_nDone{0};
     std::atomic<bool> m_bFinished{false};
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bFailed{false};
 };

@@ -35,6 +35,8 @@ int onProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_o
     const auto* transfer = static_cast<Transfer_S*>(user);
     if (transfer->cancel && transfer->cancel->load())
         return 1;
+    if (CHttpStopScope::stopRequested())
+        return 1;
     if (transfer->progress && *transfer->progress)
         (*transfer->progress)(done, total);
     return 0;
@@ -62,7 +64,7 @@ bool downloadToFile(const std::wstring& address, const std::wstring& path, const
         const std::string url = plat::wideToUtf8(address);
         const std::string caFile = effectiveCaFile(options.caFile);
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        applyCommonCurlOptions(curl, caFile, options.limits, options.timeoutSeconds);
+        applyCommonCurlOptions(curl, url, caFile, options.limits, options.timeoutSeconds);
         if (options.allowFtp)
         {
             curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps,http,https");

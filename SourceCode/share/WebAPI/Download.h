@@ -22,7 +22,8 @@ struct DownloadOptions_S
     // Authorities to trust instead of the WebCaFile option; empty: that option or the system's.
     std::string caFile;
     // Files go to disk, not memory, so they may be larger than an answer (installers, maps).
-    HttpLimits_S limits{15, 30, 1, size_t(4) << 30};
+    // Below 512 bytes a second for 30 s the transfer has stalled: a trickle ends too.
+    HttpLimits_S limits{15, 30, 512, size_t(4) << 30};
     // A limit on the whole transfer in seconds; 0: only those of the limits.
     long timeoutSeconds = 0;
 };

@@ -36,7 +36,52 @@ bool decodeUtf8Strictly(const std::string& bytes, std::wstring& text)
     }
     return true;
 }
+
+int stopIfAsked(void* method, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const CHttpMethod*>(method)->stopRequested() ? 1 : 0;
+}
+
+std::atomic<long> g_answerSeconds{30};
+std::atomic<const std::atomic<bool>*> g_stopAll{nullptr};
+thread_local const std::atomic<bool>* t_threadStop = nullptr;
 } // namespace
+
+CHttpStopScope::CHttpStopScope(const std::atomic<bool>* stop) : m_pOuter(t_threadStop)
+{
+    t_threadStop = stop;
+}
+
+CHttpStopScope::~CHttpStopScope()
+{
+    t_threadStop = m_pOuter;
+}
+
+bool CHttpStopScope::stopRequested()
+{
+    const std::atomic<bool>* all = g_stopAll.load();
+    return (all && all->load()) || (t_threadStop && t_threadStop->load());
+}
+
+long httpAnswerSeconds()
+{
+    return g_answerSeconds.load();
+}
+
+void setHttpAnswerSeconds(long seconds)
+{
+    g_answerSeconds = seconds;
+}
+
+void setHttpStopAllFlag(const std::atomic<bool>* stop)
+{
+    g_stopAll = stop;
+}
+
+const std::atomic<bool>* httpStopAllFlag()
+{
+    return g_stopAll.load();
+}
 
 std::string effectiveCaFile(const std::string& own)
 {
@@ -45,11 +90,13 @@ std::string effectiveCaFile(const std::string& own)
     return plat::wideToUtf8(CRegistrySetting::g_GetWebCaFile().str());
 }
 
-void applyCommonCurlOptions(CURL* curl, const std::string& caFile, const HttpLimits_S& limits,
-                            long timeoutSeconds)
+void applyCommonCurlOptions(CURL* curl, const std::string& url, const std::string& caFile,
+                            const HttpLimits_S& limits, long timeoutSeconds)
 {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect may not drop the encryption an https address was chosen for.
+    const bool secure = url.compare(0, 8, "https://") == 0 || url.compare(0, 8, "HTTPS://") == 0;
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.empty())
@@ -57,11 +104,9 @@ void applyCommonCurlOptions(CURL* curl, const std::string& caFile, const HttpLim
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-    if (timeoutSeconds == 0)
-    {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    }
+    // A stalled transfer ends before its whole limit too.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxAnswerBytes));
 }
 
@@ -88,6 +133,11 @@ size_t CHttpMethod::collect(char* data, size_t size, size_t count, void* self)
     return bytes;
 }
 
+bool CHttpMethod::stopRequested() const
+{
+    return (m_pStop && m_pStop->load()) || CHttpStopScope::stopRequested();
+}
+
 CURL* CHttpMethod::initCurlHandle()
 {
     cleanupCurlHandle();
@@ -98,7 +148,11 @@ CURL* CHttpMethod::initCurlHandle()
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CHttpMethod::collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    applyCommonCurlOptions(curl, effectiveCaFile(m_strCaFile), m_limits, m_nTimeout > 0 ? m_nTimeout : 0);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &stopIfAsked);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    const long limit = m_nTimeout > 0 ? m_nTimeout : m_nTimeout == kAnswerLimit ? httpAnswerSeconds() : 0;
+    applyCommonCurlOptions(curl, url, effectiveCaFile(m_strCaFile), m_limits, limit);
     m_hCurl = curl;
     return curl;
 }

@@ -3,15 +3,16 @@
 // certificates and host names are always checked, against the system's authorities or the file
 // the option WebCaFile names, so no request can be turned into an unchecked one.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
 typedef void CURL;
 
-// How long a transfer may take and how much it may bring back. A request with its own time limit
-// (in seconds) ends after it; one without is cut off when it cannot connect within
-// connectSeconds or moves fewer than lowSpeedBytes a second for lowSpeedSeconds, so a silent
-// server never holds a thread forever.
+// How long a transfer may take and how much it may bring back. A request with a time limit (its
+// own, or the answer limit) ends after it; every transfer is also cut off when it cannot connect
+// within connectSeconds or moves fewer than lowSpeedBytes a second for lowSpeedSeconds, so a
+// silent or trickling server never holds a thread forever.
 struct HttpLimits_S
 {
     long connectSeconds = 15;
@@ -20,10 +21,35 @@ struct HttpLimits_S
     size_t maxAnswerBytes = size_t(16) << 20;
 };
 
+// The program's limit on a whole request-and-answer exchange (30 s), and the flag that stops
+// every transfer at once (the program's closing). Tests shorten the limit.
+long httpAnswerSeconds();
+void setHttpAnswerSeconds(long seconds);
+void setHttpStopAllFlag(const std::atomic<bool>* stop);
+const std::atomic<bool>* httpStopAllFlag();
+
+// While it lives, every transfer of this thread also ends once `stop` is set: a job's stop
+// reaches the requests deep in the calls it makes.
+class CHttpStopScope
+{
+public:
+    explicit CHttpStopScope(const std::atomic<bool>* stop);
+    ~CHttpStopScope();
+    CHttpStopScope(const CHttpStopScope&) = delete;
+    CHttpStopScope& operator=(const CHttpStopScope&) = delete;
+    // Whether the program's flag or this thread's scope asks every transfer to stop.
+    static bool stopRequested();
+
+private:
+    const std::atomic<bool>* m_pOuter;
+};
+
 class CHttpMethod
 {
 public:
-    // timeoutSeconds 0: no limit on the whole transfer, only those of HttpLimits_S.
+    // Time limits in seconds.
+    static constexpr int kAnswerLimit = 0; // httpAnswerSeconds(): a request and its answer
+    static constexpr int kStallLimitOnly = -1; // only those of HttpLimits_S: a file upload
     CHttpMethod(std::wstring url, int timeoutSeconds);
     virtual ~CHttpMethod();
     CHttpMethod(const CHttpMethod&) = delete;
@@ -46,6 +72,10 @@ public:
     void setLimits(const HttpLimits_S& limits) { m_limits = limits; }
     // Authorities to trust instead of the WebCaFile option (or the system's); empty: those.
     void setCaFile(const std::string& path) { m_strCaFile = path; }
+    // A flag that, once set, ends the transfer as failed (beside the program's own).
+    void setStopFlag(const std::atomic<bool>* stop) { m_pStop = stop; }
+    // Whether that flag or the program's is set.
+    bool stopRequested() const;
     const std::wstring& url() const { return m_strUrl; }
 
 protected:
@@ -60,11 +90,13 @@ private:
     int m_nTimeout = 0;
     HttpLimits_S m_limits;
     std::string m_strCaFile;
+    const std::atomic<bool>* m_pStop = nullptr;
 };
 
 // The libcurl options every transfer of the program shares: http and https only (redirects
-// too), peer and host checks on, the CA file, the limits, no signals. timeoutSeconds 0: none.
-void applyCommonCurlOptions(CURL* curl, const std::string& caFile, const HttpLimits_S& limits,
-                            long timeoutSeconds);
+// too, and never from https to http), peer and host checks on, the CA file, the limits, no
+// signals. timeoutSeconds 0: none.
+void applyCommonCurlOptions(CURL* curl, const std::string& url, const std::string& caFile,
+                            const HttpLimits_S& limits, long timeoutSeconds);
 // The CA file a transfer trusts: `own` when given, else the option WebCaFile; empty: the system's.
 std::string effectiveCaFile(const std::string& own);

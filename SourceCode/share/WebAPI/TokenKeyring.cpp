@@ -102,9 +102,30 @@ std::wstring CTokenKeyring::load(int uid)
     return token;
 }
 
+CTokenStores::CTokenStores(std::unique_ptr<tokenVault_V> primary, std::vector<std::unique_ptr<tokenVault_V>> others)
+    : m_pPrimary(std::move(primary)), m_others(std::move(others))
+{}
+
+bool CTokenStores::save(int uid, const std::wstring& token)
+{
+    // The token lives in one store only: a copy an earlier run left in another (the file of a
+    // run without a keyring) must not outlive a log-out or a newer token.
+    bool ok = m_pPrimary->save(uid, token);
+    for (const auto& other : m_others)
+        ok = other->save(uid, std::wstring()) && ok;
+    return ok;
+}
+
+std::wstring CTokenStores::load(int uid)
+{
+    return m_pPrimary->load(uid);
+}
+
 std::unique_ptr<tokenVault_V> makeTokenVault()
 {
-    if (CTokenKeyring::available())
-        return std::make_unique<CTokenKeyring>();
-    return std::make_unique<CTokenFile>();
+    if (!CTokenKeyring::available())
+        return std::make_unique<CTokenFile>();
+    std::vector<std::unique_ptr<tokenVault_V>> others;
+    others.push_back(std::make_unique<CTokenFile>());
+    return std::make_unique<CTokenStores>(std::make_unique<CTokenKeyring>(), std::move(others));
 }

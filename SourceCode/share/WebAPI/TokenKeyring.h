@@ -5,6 +5,7 @@
 #include "TokenVault.h"
 
 #include <memory>
+#include <vector>
 
 class CTokenKeyring : public tokenVault_V
 {
@@ -17,5 +18,20 @@ public:
     std::wstring load(int uid) override;
 };
 
-// The keyring when a Secret Service answers at start, else the owner-only file.
+// One store the token is kept in and the others it may have been left in by earlier runs: a
+// save (an empty token too) erases it from those.
+class CTokenStores : public tokenVault_V
+{
+public:
+    CTokenStores(std::unique_ptr<tokenVault_V> primary, std::vector<std::unique_ptr<tokenVault_V>> others);
+    bool save(int uid, const std::wstring& token) override;
+    std::wstring load(int uid) override;
+
+private:
+    std::unique_ptr<tokenVault_V> m_pPrimary;
+    std::vector<std::unique_ptr<tokenVault_V>> m_others;
+};
+
+// The keyring when a Secret Service answers at start (any token file an earlier run without
+// one wrote is erased on the next save), else the owner-only file.
 std::unique_ptr<tokenVault_V> makeTokenVault();

@@ -133,10 +133,15 @@ bool CWebApiClient::login(const CString& account, const CString& password)
     if (!post(L"login", reqClientToken, nullptr, {}, text, &credentials) ||
         !readApiAnswer(text, false, answer) || (answer.code != 0 && answer.code != 216))
         return false;
+    // An answer without its token or user is no login: storing it would log in nobody.
+    const std::wstring token = answer.text("access_token");
+    const int uid = decimal(answer.text("user_id"));
+    if (token.empty() || uid <= 0)
+        return false;
     UserInfo_S user;
     m_pUsers->getLastUser(&user);
-    user.token = CString(answer.text("access_token").c_str());
-    user.uid = decimal(answer.text("user_id"));
+    user.token = CString(token.c_str());
+    user.uid = uid;
     m_pUsers->saveUser(user);
     const zqJsonValue_C* verified = answer.member("VerifyAcc");
     loginState = verified && verified->getString() ? 1 : 2;
@@ -147,9 +152,10 @@ void CWebApiClient::logout()
 {
     UserInfo_S user;
     m_pUsers->getLastUser(&user);
+    // The service is told when it can be; the token leaves this PC whatever it answered, so an
+    // unreachable service cannot keep a user logged in here.
     std::wstring text;
-    if (!post(L"logout", reqUser, &user, {}, text))
-        return;
+    post(L"logout", reqUser, &user, {}, text);
     loginState = 0;
     user.uid = 0;
     user.token.Empty();
@@ -185,7 +191,14 @@ bool CWebApiClient::renewToken()
     ApiAnswer_S answer;
     if (!loggedInRequest(L"RenewToken", true, user, answer))
         return false;
-    user.token = CString(answer.text("access_token").c_str());
+    const std::wstring token = answer.text("access_token");
+    if (token.empty())
+    {
+        // The stored token stays: an empty one would erase it without a new one to use.
+        loginState = 0;
+        return false;
+    }
+    user.token = CString(token.c_str());
     m_pUsers->saveUser(user);
     return true;
 }
@@ -196,7 +209,11 @@ bool CWebApiClient::getUserInfo()
     ApiAnswer_S answer;
     if (!loggedInRequest(L"Info", false, user, answer))
         return false;
-    const zqJsonValue_C* details = answer.member("1", answer.member("data"));
+    // Without the record the stored details would be blanked.
+    const zqJsonValue_C* data = answer.member("data");
+    const zqJsonValue_C* details = data ? answer.member("1", data) : nullptr;
+    if (!details || details->getType() != jsonObject)
+        return false;
     user.gender = decimal(answer.text("gender", details));
     user.email = CString(answer.text("Account", details).c_str());
     user.name = CString(answer.text("Name", details).c_str());

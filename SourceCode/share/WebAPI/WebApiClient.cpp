@@ -165,7 +165,8 @@ bool CWebApiClient::send(const wchar_t* script, RequestKind_E kind, const UserIn
     const std::wstring url = service + L"/API/" + script + L".php";
     if (files.empty() && !httpStatus)
         return postFields(url, fields, 0, &answer);
-    CPostMethod method(url, 0);
+    // A session upload may take long on a slow line: only a stall ends it.
+    CPostMethod method(url, files.empty() ? CHttpMethod::kAnswerLimit : CHttpMethod::kStallLimitOnly);
     for (const auto& [name, value] : fields)
         method.addParameter(name, value);
     for (const auto& [name, path] : files)

@@ -122,8 +122,8 @@ public:
     void reportDeviceModel(const std::wstring& guid, const std::wstring& device);
     void reportDeviceCollect(const std::wstring& guid, const std::wstring& device);
 
-    // Session requests. The number of the stored user's sessions on the service (0 on any
-    // failure or with the user-login switch off).
+    // Session requests. The number of the stored user's sessions on the service; kNoAnswer on
+    // any failure (no answer, a code other than 0, no count in it, the user-login switch off).
     int getUserSessionCount();
     // One page of the stored user's sessions, in the answer's order ("1", "2", ...); false when
     // the request failed or its "data" is no object.

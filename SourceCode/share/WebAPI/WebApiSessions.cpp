@@ -53,8 +53,12 @@ int CWebApiClient::getUserSessionCount()
 {
     ApiAnswer_S answer;
     if (!storedUserRequest(*this, L"GetUserSessionCnt", {{L"uDate", L"0"}}, answer))
-        return 0;
-    return toInt(answer.text("cnt", firstEntry(answer)));
+        return kNoAnswer;
+    // A count the answer does not hold is not a count of none.
+    const std::wstring count = answer.text("cnt", firstEntry(answer));
+    if (count.empty() || count.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return kNoAnswer;
+    return toInt(count);
 }
 
 bool CWebApiClient::requestSessionPage(int offset, int limit, std::vector<DownloadedSession_S>& sessions)

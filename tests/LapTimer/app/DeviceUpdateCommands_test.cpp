@@ -107,6 +107,12 @@ protected:
         return testenv::testGuiServices().messages();
     }
 
+    // A command whose requests run on a worker, to its end on this (the GUI) thread.
+    template <class Command> void run(Command command)
+    {
+        testenv::runWebCommand(m_ui, testenv::testGuiServices(), command);
+    }
+
     testenv::FakeFrameUi m_ui;
     DeviceWebService m_web;
     StorageServer m_storage;
@@ -120,8 +126,8 @@ TEST_F(DeviceUpdateCommandsTest, OfflineAndUnsupportedModels)
     CMainFrameCore core(&m_ui);
     EXPECT_FALSE(core.updates().canUpdateDeviceFirmware()) << "no device";
     m_web.m_bNetwork = false;
-    core.updates().updateDeviceFirmware();
-    core.updates().updateDeviceTracks();
+    run([&] { core.updates().updateDeviceFirmware(); });
+    run([&] { core.updates().updateDeviceTracks(); });
     ASSERT_EQ(m_ui.m_boxes.size(), 2u);
     EXPECT_EQ(m_ui.m_boxes[1].text, text(905));
 
@@ -130,7 +136,7 @@ TEST_F(DeviceUpdateCommandsTest, OfflineAndUnsupportedModels)
     attach(core, L"VX-K3100");
     EXPECT_TRUE(core.updates().canUpdateDeviceFirmware());
     EXPECT_FALSE(core.updates().canUpdateDeviceTracks());
-    core.updates().updateDeviceTracks();
+    run([&] { core.updates().updateDeviceTracks(); });
     EXPECT_EQ(m_ui.m_boxes.size(), 2u) << "silent";
     EXPECT_TRUE(m_web.m_models.empty());
 }
@@ -147,7 +153,7 @@ TEST_F(DeviceUpdateCommandsTest, FirmwareByFamily)
     m_web.m_parts.fontChecksum = md5Of("font 12");
     m_storage.serve("VX-5200RR/firmware/FONT.PLV", {"font 12"});
     m_ui.m_answers = {kIdOk};
-    core.updates().updateDeviceFirmware();
+    run([&] { core.updates().updateDeviceFirmware(); });
     EXPECT_EQ(m_ui.m_boxes.back().text, text(787));
     const std::vector<CString> done = messagesWhenDone();
     EXPECT_EQ(done, (std::vector<CString>{text(1043) + CString(L"\n\n") + text(1041)}));
@@ -156,7 +162,7 @@ TEST_F(DeviceUpdateCommandsTest, FirmwareByFamily)
 
     // Nothing newer: 789, nothing fetched.
     m_web.m_parts.fontVersion = L"7";
-    core.updates().updateDeviceFirmware();
+    run([&] { core.updates().updateDeviceFirmware(); });
     EXPECT_EQ(m_ui.m_boxes.back().text, text(789));
 
     // HB-7500RR with only a newer BLE: the download page in the display language.
@@ -165,7 +171,7 @@ TEST_F(DeviceUpdateCommandsTest, FirmwareByFamily)
     m_web.m_logger = {L"1.5", L"2.0", L"1.3", L"", L"", L""};
     CRegistrySetting::g_SetDisplayLanguage(1041);
     m_ui.m_answers = {kIdOk};
-    core.updates().updateDeviceFirmware();
+    run([&] { core.updates().updateDeviceFirmware(); });
     EXPECT_EQ(testenv::testGuiServices().opened(),
               (std::vector<CString>{CString(L"https://maker.example/Japan/JP-Download.html")}));
 
@@ -177,7 +183,7 @@ TEST_F(DeviceUpdateCommandsTest, FirmwareByFamily)
     m_web.m_single = {L"1.1", md5Of("the right image")};
     m_storage.serve("3100P/K3100P.plv", {"a broken image"});
     m_ui.m_answers = {kIdOk};
-    core.updates().updateDeviceFirmware();
+    run([&] { core.updates().updateDeviceFirmware(); });
     EXPECT_EQ(messagesWhenDone(), (std::vector<CString>{text(882)}));
     EXPECT_EQ(listing(m_drive), (std::vector<std::string>{"CONFIG"}));
 }
@@ -200,12 +206,12 @@ TEST_F(DeviceUpdateCommandsTest, DeviceTracksAskWithTheReleaseDateAndInstall)
     m_web.m_strPackageSum = md5Of(package);
 
     m_ui.m_answers = {kIdCancel};
-    core.updates().updateDeviceTracks();
+    run([&] { core.updates().updateDeviceTracks(); });
     EXPECT_NE(m_ui.m_boxes.back().text.str().find(L"(2024/12/05)"), std::wstring::npos);
     EXPECT_TRUE(m_storage.takeRequests().empty()) << "Cancel fetches nothing";
 
     m_ui.m_answers = {kIdOk};
-    core.updates().updateDeviceTracks();
+    run([&] { core.updates().updateDeviceTracks(); });
     // No device list: a full copy of the five files, (5 - 3) / 2 tracks.
     EXPECT_EQ(messagesWhenDone(), (std::vector<CString>{CString(L"Total track updated: 1")}));
     EXPECT_EQ(testenv::readAll(m_drive + "C_BEACON/TRACKMAP/Release.txt"), "20241205\r\n");
@@ -213,7 +219,7 @@ TEST_F(DeviceUpdateCommandsTest, DeviceTracksAskWithTheReleaseDateAndInstall)
 
     // Now equal: 887.
     EXPECT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateDeviceTracks(); }, 10s));
-    core.updates().updateDeviceTracks();
+    run([&] { core.updates().updateDeviceTracks(); });
     EXPECT_EQ(m_ui.m_boxes.back().text, text(887));
 }
 

@@ -14,6 +14,7 @@
 #include "support/FakeWebService.h"
 #include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
+#include "support/Poll.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -230,8 +231,9 @@ TEST_F(FrameTimersTest, AutoUpdateAsksForNewsFirstThenWaitsForTheProbe)
     CFrameControllerProbe::networkChecked(core) =
         true; // even with the probe done, the first tick only asks news
     core.onTimer(kTimerAutoUpdate);
+    // The count is asked on a worker; the icon follows.
+    EXPECT_TRUE(testenv::pollUntil([this] { return m_ui.newsIcons() == 1; }, std::chrono::seconds(5)));
     EXPECT_EQ(web.m_nNewsQueries, 1);
-    EXPECT_EQ(m_ui.m_nNewsIcons, 1);
     EXPECT_EQ(web.m_nRenewals + web.m_nSaves + web.m_nLoginDialogs, 0);
     EXPECT_EQ(m_ui.m_timers.count(kTimerAutoUpdate), 1u);
 
@@ -250,6 +252,7 @@ TEST_F(FrameTimersTest, NoNewsLeavesTheIconAndNoWebClientAsksNothing)
     {
         CMainFrameCore core(&m_ui);
         core.onTimer(kTimerAutoUpdate);
+        core.stopWorkers();
         EXPECT_EQ(web.m_nNewsQueries, 1);
     }
     frameServices().webService = nullptr;
@@ -310,6 +313,8 @@ TEST_F(FrameTimersTest, AutoUpdateLoginWorkByNetworkSwitchAndRenewal)
             CFrameControllerProbe::networkChecked(core) = true;
             core.onTimer(kTimerAutoUpdate);
             EXPECT_EQ(ui.m_timers.count(kTimerAutoUpdate), 0u);
+            // The requests run on a worker; the label is the last the start-up work sets.
+            EXPECT_TRUE(testenv::pollUntil([&ui] { return ui.userLabels() > 0; }, std::chrono::seconds(5)));
             core.stopWorkers();
             EXPECT_EQ(web.m_nUserInfos, c.userInfo ? 1 : 0);
             EXPECT_EQ(web.m_nLoginDialogs, c.loginDialog ? 1 : 0);

@@ -12,8 +12,11 @@
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
 #include "StatusWindows.h"
+#include "UpdateController.h"
+#include "WebAccountController.h"
 #include "hxlNotifyRegistry.h"
 
+#include "Platform/FormatW.h"
 #include "Platform/Utf.h"
 #include "support/CircuitSessionRow.h"
 #include "support/DebugLogCapture.h"
@@ -68,7 +71,7 @@ public:
     int m_nLogouts = 0;
     int m_nSyncDialogs = 0;
     int m_nNewsDialogs = 0;
-    CString m_strAddress;
+    CString m_strAddress = L"https://svc.example";
 };
 
 class SerialDialogs : public deviceCommandUi_V
@@ -395,14 +398,17 @@ TEST_F(FrameToolCommandsTest, AccountCommandsOnlineAndOffline)
     AccountWeb web;
     frameServices().webService = &web;
     CMainFrameCore core(&m_ui);
+    const auto run = [&](void (CWebAccountController::*command)()) {
+        testenv::runWebCommand(m_ui, testenv::testGuiServices(), [&] { (core.webAccount().*command)(); });
+    };
 
     // Offline: Login and News say 905; Logout clears the stored token.
     web.m_bNetwork = false;
     web.m_nLoginState = 1;
     web.setUser(WebUser_S{7, L"secret-token", L"Kim"});
-    core.webAccount().login();
-    core.webAccount().showNews();
-    core.webAccount().logout();
+    run(&CWebAccountController::login);
+    run(&CWebAccountController::showNews);
+    run(&CWebAccountController::logout);
     ASSERT_EQ(m_ui.m_boxes.size(), 2u);
     EXPECT_EQ(m_ui.m_boxes[0].text, lang(905));
     EXPECT_EQ(m_ui.m_boxes[1].text, lang(905));
@@ -416,19 +422,21 @@ TEST_F(FrameToolCommandsTest, AccountCommandsOnlineAndOffline)
     // Online: the login window, the service's logout, the news by count.
     web.m_bNetwork = true;
     m_ui.m_boxes.clear();
-    core.webAccount().login();
+    run(&CWebAccountController::login);
     EXPECT_EQ(web.m_nLoginDialogs, 1);
     EXPECT_EQ(m_ui.userLabels(), 2);
     web.m_nLoginState = 1;
-    core.webAccount().logout();
+    web.setUser(WebUser_S{7, L"secret-token", L"Kim"});
+    run(&CWebAccountController::logout);
     EXPECT_EQ(web.m_nLogouts, 1);
     EXPECT_EQ(m_ui.userLabels(), 3);
+    EXPECT_EQ(web.user().token, CString()) << "the stored token goes whatever the service answered";
     web.m_nNews = 0;
-    core.webAccount().showNews();
+    run(&CWebAccountController::showNews);
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, lang(1027));
     web.m_nNews = 2;
-    core.webAccount().showNews();
+    run(&CWebAccountController::showNews);
     EXPECT_EQ(web.m_nNewsDialogs, 1);
     core.webAccount().downloadAllSessions();
     EXPECT_EQ(web.m_nSyncDialogs, 1);
@@ -437,25 +445,40 @@ TEST_F(FrameToolCommandsTest, AccountCommandsOnlineAndOffline)
     // While closing nothing reaches the service.
     g_bAppClosing = true;
     m_ui.m_boxes.clear();
-    core.webAccount().login();
+    run(&CWebAccountController::login);
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, lang(905));
     EXPECT_EQ(web.m_nLoginDialogs, 1);
     g_bAppClosing = false;
 }
 
-TEST_F(FrameToolCommandsTest, LoginAndNewsWithoutWebClientSayItIsMissingNotTheNetwork)
+TEST_F(FrameToolCommandsTest, WebCommandsWithoutWebClientOrServiceSaySoNotTheNetwork)
 {
-    CMainFrameCore core(&m_ui);
-    core.webAccount().login();
-    core.webAccount().showNews();
-    core.webAccount().logout();
-    ASSERT_EQ(m_ui.m_boxes.size(), 2u);
-    for (const auto& box : m_ui.m_boxes)
+    // No web client, then a client with no service address set (the default settings): each
+    // command says which, at once, and asks nothing.
+    AccountWeb web;
+    web.m_strAddress = CString();
+    web.m_nLoginState = 1; // so that Logout and the sync are offered
+    for (const bool client : {false, true})
     {
-        EXPECT_NE(box.text, lang(905));
-        EXPECT_EQ(box.text, lang(2100));
+        SCOPED_TRACE(client ? "no service" : "no client");
+        frameServices().webService = client ? &web : nullptr;
+        m_ui.m_boxes.clear();
+        CMainFrameCore core(&m_ui);
+        core.webAccount().login();
+        core.webAccount().showNews();
+        core.webAccount().downloadAllSessions();
+        core.webAccount().openTermsAndPrivacy();
+        core.updates().checkUpdate();
+        core.updates().updateApplication();
+        core.updates().updateTrackMaps();
+        ASSERT_EQ(m_ui.m_boxes.size(), 7u);
+        for (const auto& box : m_ui.m_boxes)
+            EXPECT_EQ(box.text, lang(client ? 2220 : 2100));
+        EXPECT_EQ(m_ui.busyJobs(), 0) << "nothing was started";
     }
+    EXPECT_EQ(web.m_nNetworkChecks + web.m_nNewsQueries + web.m_nLoginDialogs + web.m_nSyncDialogs, 0);
+    EXPECT_TRUE(m_ui.m_opened.empty());
 }
 
 TEST_F(FrameToolCommandsTest, ImportSessionsRefusesAnotherKindOfFileByName)
@@ -489,13 +512,22 @@ TEST_F(FrameToolCommandsTest, PagesOpenOnlyWebAddresses)
     CMainFrameCore core(&m_ui);
     testenv::DebugLogCapture log;
 
-    // Nothing configured: nothing opened.
+    // Nothing configured: nothing opened, and each says which setting is missing.
     CRegistrySetting::g_SetWebSiteAddress(CString());
     CRegistrySetting::g_SetSocialPageAddress(CString());
+    web.m_strAddress = CString();
     core.webAccount().goWebSite();
     core.webAccount().goSocialPage();
     core.webAccount().openTermsAndPrivacy();
     EXPECT_TRUE(m_ui.m_opened.empty());
+    ASSERT_EQ(m_ui.m_boxes.size(), 3u);
+    CString site;
+    site.Format(plat::runtimeFormat(lang(2221).GetString()), L"WebSiteAddress");
+    CString social;
+    social.Format(plat::runtimeFormat(lang(2221).GetString()), L"SocialPageAddress");
+    EXPECT_EQ(m_ui.m_boxes[0].text, site);
+    EXPECT_EQ(m_ui.m_boxes[1].text, social);
+    EXPECT_EQ(m_ui.m_boxes[2].text, lang(2220));
 
     CRegistrySetting::g_SetWebSiteAddress(L"https://lapmira.example/");
     CRegistrySetting::g_SetSocialPageAddress(L"file:///etc/passwd");

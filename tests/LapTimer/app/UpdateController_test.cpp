@@ -118,6 +118,12 @@ protected:
         return jobs;
     }
 
+    // A command whose requests run on a worker, to its end on this (the GUI) thread.
+    template <class Command> void run(Command command)
+    {
+        testenv::runWebCommand(m_ui, testenv::testGuiServices(), command);
+    }
+
     testenv::FakeFrameUi m_ui;
     testenv::FakeWebService m_web;
     ScriptedSteps m_steps;
@@ -128,9 +134,9 @@ TEST_F(UpdateControllerTest, OfflineCommandsSayTheServerCannotBeReached)
 {
     m_web.m_bNetwork = false;
     CMainFrameCore core(&m_ui);
-    core.updates().updateTrackMaps();
-    core.updates().checkUpdate();
-    core.updates().updateApplication();
+    run([&] { core.updates().updateTrackMaps(); });
+    run([&] { core.updates().checkUpdate(); });
+    run([&] { core.updates().updateApplication(); });
     ASSERT_EQ(m_ui.m_boxes.size(), 3u);
     for (const auto& box : m_ui.m_boxes)
     {
@@ -143,26 +149,32 @@ TEST_F(UpdateControllerTest, OfflineCommandsSayTheServerCannotBeReached)
 TEST_F(UpdateControllerTest, ProgramCommandComparesVersionsAsText)
 {
     CMainFrameCore core(&m_ui);
-    // Failed query: silence.
+    const auto update = [&] { run([&] { core.updates().updateApplication(); }); };
+    // Failed query, or an answer without the version: said, nothing else.
     m_web.m_bAppQueryOk = false;
-    core.updates().updateApplication();
-    EXPECT_TRUE(m_ui.m_boxes.empty());
-    // Equal, or only a larger number: the last version.
+    update();
+    ASSERT_EQ(m_ui.m_boxes.size(), 1u);
+    EXPECT_EQ(m_ui.m_boxes.back().text, text(2223));
     m_web.m_bAppQueryOk = true;
+    m_web.m_strOnlineVersion.clear();
+    update();
+    ASSERT_EQ(m_ui.m_boxes.size(), 2u);
+    EXPECT_EQ(m_ui.m_boxes.back().text, text(2223));
+    // Equal, or only a larger number: the last version.
     for (const wchar_t* online : {L"3.99.830", L"3.100.0"})
     {
         m_web.m_strOnlineVersion = online;
-        core.updates().updateApplication();
+        update();
         EXPECT_EQ(m_ui.m_boxes.back().text, text(792));
     }
     // Newer: asked; Cancel downloads nothing, OK without a storage fails with 876.
     m_web.m_strOnlineVersion = L"3.99.9";
-    core.updates().updateApplication();
+    update();
     EXPECT_EQ(m_ui.m_boxes.back().text, text(790));
     EXPECT_EQ(m_ui.m_boxes.back().style, unsigned(kMbOkCancel | kMbIconInformation));
     EXPECT_TRUE(core.updates().canUpdateApplication());
     m_ui.m_answers = {kIdOk};
-    core.updates().updateApplication();
+    update();
     ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateApplication(); }, 10s));
     EXPECT_EQ(testenv::testGuiServices().messages(), std::vector<CString>{text(876)});
     EXPECT_EQ(m_ui.m_nCloses, 0);
@@ -173,7 +185,7 @@ TEST_F(UpdateControllerTest, FinishedCheckEnablesTheFrameAndUpdatesTheCatalogue)
     CMainFrameCore core(&m_ui);
     prepare(core);
     CountOfficialDataChanged notices;
-    core.updates().checkUpdate();
+    run([&] { core.updates().checkUpdate(); });
     EXPECT_FALSE(core.updates().canCheckUpdate());
     EXPECT_EQ(core.frameDisable().count(), 1);
     ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 1; }, 10s));
@@ -227,7 +239,7 @@ TEST_F(UpdateControllerTest, SecondCheckWhileOneRunsIsIgnoredAndAnUntakenJobIsFr
 TEST_F(UpdateControllerTest, MenuCatalogueUpdateTellsWhenNothingIsNew)
 {
     CMainFrameCore core(&m_ui);
-    core.updates().updateTrackMaps();
+    run([&] { core.updates().updateTrackMaps(); });
     ASSERT_TRUE(testenv::pollUntil([&] { return !testenv::testGuiServices().messages().empty(); }, 10s));
     EXPECT_EQ(testenv::testGuiServices().messages(), std::vector<CString>{text(829)});
 

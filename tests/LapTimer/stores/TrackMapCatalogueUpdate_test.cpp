@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +131,30 @@ TEST_F(CatalogueUpdateTest, EmptyCatalogueTakesEveryRowWithoutProgress)
     EXPECT_TRUE(exists("maps/bcnx/Bravo_2.bcnx"));
     EXPECT_TRUE(exists("TrackMap/Bravo/Bravo.bcn"));
     EXPECT_FALSE(exists("maps/png"));
+}
+
+TEST_F(CatalogueUpdateTest, AFailedWriteRollsBackTheWholeUpdateAndFetchesNothing)
+{
+    useCatalogue({{3, 0, 1, 1, "Charlie", "{}", 30, 130, {0, 0, 1, 1}, "https://old/Charlie.bcnx", 100}});
+    // The third row's write fails as a full disk would make it.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((m_data + "/maps/maps.db").c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON TrackMap WHEN NEW.mapId = 9 "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const TrackMap_S rows[] = {reported(1, L"Alpha", 10), reported(3, L"Charlie", 200), reported(9, L"India", 10)};
+
+    db().applyPartialUpdate(rows, 3, m_fetcher, &m_progress);
+
+    EXPECT_EQ(storedDate(1), -1);
+    EXPECT_EQ(storedDate(3), 100);
+    EXPECT_TRUE(m_fetcher.m_asked.empty());
+    EXPECT_FALSE(exists("TrackMap/Alpha"));
 }
 
 TEST_F(CatalogueUpdateTest, NoRowsMeansNoWork)

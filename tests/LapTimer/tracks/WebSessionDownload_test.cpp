@@ -17,6 +17,8 @@
 #include "support/ScriptedWebService.h"
 #include "support/SignedInUser.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 using namespace sessionstest;
@@ -218,16 +220,29 @@ TEST_F(WebSessionDownloadTest, ASimpleLapOnAKnownGateTakesItsTrackAndOneWithoutA
 TEST_F(WebSessionDownloadTest, ASessionWhoseStoreDoesNotArriveUsableLeavesNothingAndEndsThePage)
 {
     const std::string garbage = "\x13\x57 not a database at all, just bytes \x00\xff";
-    for (const bool missing : {true, false})
+    // An analysis store with every table its reader needs, and a virtual table beside them whose
+    // module would run on the program's reads.
+    std::string withVirtual;
     {
-        SCOPED_TRACE(missing ? "404" : "random bytes");
+        const std::string path = m_service.folder() + "/virtual.db";
+        analysisStore("virtual.db", true);
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE VIRTUAL TABLE notes USING fts4(body);", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        withVirtual = testenv::readAll(path);
+    }
+    for (const char* served : {"404", "random bytes", "a virtual table"})
+    {
+        SCOPED_TRACE(served);
         fs::remove_all(m_root + "/sessions");
         fs::create_directories(m_root + "/sessions");
         servePage({member(1, "Other", "1"), member(2, "Other", "1"), member(3, "Other", "1")});
-        if (missing)
+        if (served == std::string("404"))
             m_service.serveMissing("a2.db");
         else
-            m_service.serveFile("a2.db", garbage);
+            m_service.serveFile("a2.db", served == std::string("random bytes") ? garbage : withVirtual);
         std::atomic<int> progress{0};
         EXPECT_EQ(download(progress), 1);
         EXPECT_EQ(progress.load(), 1);

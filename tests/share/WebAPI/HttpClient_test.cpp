@@ -287,6 +287,16 @@ TEST_F(HttpClientTest, ADownloadArrivesWholeUnderItsNameOrNotAtAll)
     server.server().Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("file:///etc/hostname");
     });
+    // The same file over plain HTTP, and an https address that sends the client there.
+    LoopbackWebServer plain(nullptr);
+    plain.server().Get("/file.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(payload, "application/octet-stream");
+    });
+    plain.start();
+    const std::wstring plainFile = plain.url("/file.bin");
+    server.server().Get("/downgrade", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(std::string(plainFile.begin(), plainFile.end()));
+    });
     server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("application/octet-stream",
                                          [](size_t offset, httplib::DataSink& sink) {
@@ -313,6 +323,7 @@ TEST_F(HttpClientTest, ADownloadArrivesWholeUnderItsNameOrNotAtAll)
     small.limits.maxAnswerBytes = 1000;
     EXPECT_FALSE(downloadToFile(server.url("/missing"), wtarget, {}, nullptr));
     EXPECT_FALSE(downloadToFile(server.url("/elsewhere"), wtarget, {}, nullptr));
+    EXPECT_FALSE(downloadToFile(server.url("/downgrade"), wtarget, {}, nullptr)) << "https to http";
     EXPECT_FALSE(downloadToFile(server.url("/file.bin"), wtarget, {}, nullptr, small));
     EXPECT_FALSE(downloadToFile(
         server.url("/slow"), wtarget,

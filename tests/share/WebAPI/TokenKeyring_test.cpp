@@ -18,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -93,9 +94,11 @@ TEST(TokenKeyring, TheStoreKeepsItsUserInTheKeyringAndNoTokenInAnyFile)
     const std::string dir = testenv::makeTempDir("keyring");
     std::filesystem::create_directories(dir + "/Lapmira");
     const std::string token = "kr-TOKEN-31337";
+    // A run without a keyring left its token in the owner-only file.
+    ASSERT_TRUE(CTokenFile().save(31, L"kr-OLD-FILE-TOKEN"));
     {
         std::unique_ptr<tokenVault_V> vault = makeTokenVault();
-        ASSERT_NE(dynamic_cast<CTokenKeyring*>(vault.get()), nullptr);
+        ASSERT_NE(dynamic_cast<CTokenStores*>(vault.get()), nullptr);
         CUserInfoDb store(CString(plat::utf8ToWide(dir + "/Lapmira/local_env.db").c_str()), std::move(vault));
         UserInfo_S u;
         u.uid = 31;
@@ -114,6 +117,28 @@ TEST(TokenKeyring, TheStoreKeepsItsUserInTheKeyringAndNoTokenInAnyFile)
     // keyring's hold it in the clear.
     EXPECT_FALSE(anyFileHolds(dir, token));
     EXPECT_FALSE(anyFileHolds(home, token));
+}
+
+TEST(TokenKeyring, ASaveErasesTheTokenFromEveryOtherStoreItMayBeIn)
+{
+    // Two owner-only files stand for the keyring and the file an earlier run wrote.
+    const std::string dir = testenv::makeTempDir("stores");
+    auto* primary = new CTokenFile(dir + "/primary");
+    const std::string stale = dir + "/stale";
+    ASSERT_TRUE(CTokenFile(stale).save(7, L"old-token"));
+    std::vector<std::unique_ptr<tokenVault_V>> others;
+    others.push_back(std::make_unique<CTokenFile>(stale));
+    CTokenStores stores(std::unique_ptr<tokenVault_V>(primary), std::move(others));
+
+    EXPECT_TRUE(stores.save(7, L"new-token"));
+    EXPECT_EQ(stores.load(7), L"new-token");
+    EXPECT_FALSE(std::filesystem::exists(stale)) << "the older copy outlived a newer token";
+    // Log-out: gone from all of them.
+    ASSERT_TRUE(CTokenFile(stale).save(7, L"old-token"));
+    EXPECT_TRUE(stores.save(7, L""));
+    EXPECT_EQ(stores.load(7), L"");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/primary"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 TEST(TokenKeyring, WithoutASessionBusTheOwnerOnlyFileIsUsed)

@@ -216,6 +216,11 @@ TEST_F(WebApiClientTest, AccountRequestsMoveTheLoginStateAndTheStoredUser)
     const Step steps[] = {
         {"refused login", [](CWebApiClient& c) { return c.login(L"a@b.c", L"pw"); }, "login", "{\"code\":3}",
          false, 0, 0, L""},
+        // An accepted login whose answer lacks the token or the user is no login: nothing stored.
+        {"login answer without its token", [](CWebApiClient& c) { return c.login(L"a@b.c", L"pw"); }, "login",
+         "{\"code\":0,\"user_id\":\"42\",\"VerifyAcc\":\"1\"}", false, 0, 0, L""},
+        {"login answer without its user", [](CWebApiClient& c) { return c.login(L"a@b.c", L"pw"); }, "login",
+         "{\"code\":0,\"access_token\":\"T0-SECRET\",\"VerifyAcc\":\"1\"}", false, 0, 0, L""},
         {"216 accepted, no VerifyAcc", [](CWebApiClient& c) { return c.login(L"a@b.c", L"pw"); }, "login",
          "{\"code\":216,\"access_token\":\"T1-SECRET\",\"user_id\":\"123\"}", true, 2, 123, L"T1-SECRET"},
         {"VerifyAcc as a number", [](CWebApiClient& c) { return c.login(L"a@b.c", L"pw"); }, "login",
@@ -237,10 +242,18 @@ TEST_F(WebApiClientTest, AccountRequestsMoveTheLoginStateAndTheStoredUser)
          "{\"code\":0,\"access_token\":\"T4-SECRET\"}", true, 1, 42, L"T4-SECRET"},
         {"renewal refused", [](CWebApiClient& c) { return c.renewToken(); }, "RenewToken", "{\"code\":7}",
          false, 0, 42, L"T4-SECRET"},
+        // A renewal answer without the new token keeps the old one rather than erase it.
+        {"renewal answer without its token", [](CWebApiClient& c) { return c.renewToken(); }, "RenewToken",
+         "{\"code\":0}", false, 0, 42, L"T4-SECRET"},
         {"verify mail", [](CWebApiClient& c) { return c.sendEmailVerify(); }, "SendEmailVerify",
          "{\"code\":209}", true, 0, 42, L"T4-SECRET"},
         {"details refused", [](CWebApiClient& c) { return c.getUserInfo(); }, "Info", "{\"code\":1}", false,
          0, 42, L"T4-SECRET"},
+        // Details without their record leave the stored ones (checked at the end) as they were.
+        {"details answer without its record", [](CWebApiClient& c) { return c.getUserInfo(); }, "Info",
+         "{\"code\":0,\"data\":{}}", false, 1, 42, L"T4-SECRET"},
+        {"details answer without data", [](CWebApiClient& c) { return c.getUserInfo(); }, "Info",
+         "{\"code\":0,\"1\":{\"Name\":\"X\"}}", false, 1, 42, L"T4-SECRET"},
         {"logout refused still logs out",
          [](CWebApiClient& c) {
              c.logout();

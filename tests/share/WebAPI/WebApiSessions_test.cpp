@@ -290,6 +290,14 @@ TEST_F(WebSessionRequestTest, SessionCountIsTheFirstEntrysCnt)
     m_service.answer("GetUserSessionCnt", R"({"code":0,"data":{"1":{"cnt":"120"}}})");
     EXPECT_EQ(m_client.getUserSessionCount(), 120);
     EXPECT_EQ(m_service.takeRequests().at(0).field("uDate"), "0");
-    m_service.answer("GetUserSessionCnt", R"({"code":3,"data":{"1":{"cnt":"120"}}})");
+    // A refused request or an answer without its count is a failure, not a count of none.
+    for (const char* failed : {R"({"code":3,"data":{"1":{"cnt":"120"}}})", R"({"code":0,"data":{"1":{}}})",
+                               R"({"code":0})", R"({"code":0,"data":{"1":{"cnt":"many"}}})"})
+    {
+        SCOPED_TRACE(failed);
+        m_service.answer("GetUserSessionCnt", failed);
+        EXPECT_EQ(m_client.getUserSessionCount(), CWebApiClient::kNoAnswer);
+    }
+    m_service.answer("GetUserSessionCnt", R"({"code":0,"data":{"1":{"cnt":"0"}}})");
     EXPECT_EQ(m_client.getUserSessionCount(), 0);
 }

@@ -78,6 +78,11 @@ bool CBrowserFrame::isNetworkAvailable()
     return m_frame.webAccount().isNetworkAvailable();
 }
 
+bool CBrowserFrame::sayIfNoService()
+{
+    return m_frame.webAccount().sayIfNoService();
+}
+
 void CBrowserFrame::exportSessions(const std::vector<CString>& sessionIds)
 {
     m_frame.captureExport().setExportSessionIds(&sessionIds);

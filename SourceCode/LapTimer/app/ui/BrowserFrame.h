@@ -30,6 +30,7 @@ public:
     void setGridFontLevel(int level) override;
     void postRefreshSessionGrid() override;
     bool isNetworkAvailable() override;
+    bool sayIfNoService() override;
     void exportSessions(const std::vector<CString>& sessionIds) override;
     void runNewsCommand() override;
     void updateUserLabel() override;

@@ -29,6 +29,7 @@
 #include "Platform/Utf.h"
 
 #include <wx/accel.h>
+#include <wx/utils.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -162,6 +163,9 @@ CMainFrame::~CMainFrame()
     for (auto& [id, timer] : m_timers)
         timer->Stop();
     closePhotoProject(CPhotoManager::getInstance());
+    // A web job's end that will not come back must not leave the wait cursor behind.
+    if (m_nBusyJobs > 0)
+        wxEndBusyCursor();
     // Shut-down, after the window is gone, starts the new instance.
     if (dbConversion().restartRequested())
         setRestartRequested(true);
@@ -441,6 +445,14 @@ void CMainFrame::onSetFocus(wxFocusEvent& event)
 void CMainFrame::enableFrame(bool enable)
 {
     onGuiThread([this, enable] { Enable(enable); });
+}
+
+void CMainFrame::setBusy(bool busy)
+{
+    if (busy && m_nBusyJobs++ == 0)
+        wxBeginBusyCursor();
+    else if (!busy && m_nBusyJobs > 0 && --m_nBusyJobs == 0)
+        wxEndBusyCursor();
 }
 
 int CMainFrame::messageBox(const CString& text, const CString& caption, unsigned style)

@@ -175,6 +175,7 @@ public:
 private:
     // frameUi_V
     void enableFrame(bool enable) override;
+    void setBusy(bool busy) override;
     int messageBox(const CString& text, const CString& caption, unsigned style) override;
     void postFrameMessage(unsigned message, intptr_t wParam, intptr_t lParam) override;
     void refreshViews() override;
@@ -224,4 +225,6 @@ private:
     std::unique_ptr<trackCommandUi_V> m_pTrackDialogs;
     std::unique_ptr<deviceWatcherSink_V> m_pWatcherSink;
     std::unique_ptr<CDeviceWatcher> m_pWatcher;
+    // Web jobs running with the wait cursor shown.
+    int m_nBusyJobs = 0;
 };

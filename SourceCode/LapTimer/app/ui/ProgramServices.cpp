@@ -1,6 +1,7 @@
 #include "ProgramServices.h"
 
 #include "AccountWindows.h"
+#include "AppStartup.h"
 #include "AGPSDlg.h"
 #include "AppStartup.h"
 #include "CheckDialogs.h"

@@ -15,6 +15,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+namespace
+{
+// "Downloading the sessions failed ..."
+const int kStrSyncFailed = 2224;
+} // namespace
+
 CDlgSessionSync::CDlgSessionSync(wxWindow* parent, CWebApiClient& client, const CString& dataFolder)
     : wxDialog(parent, wxID_ANY, "Lapmira - PMJ"), m_pJob(std::make_unique<CSessionSyncJob>(client, dataFolder)),
       m_timer(this, TIMER_SYNC_SESS)
@@ -101,6 +107,13 @@ void CDlgSessionSync::onSyncTimer()
     }
     m_timer.Stop();
     m_pJob->stop();
+    if (m_pJob->failed())
+    {
+        // Nothing switches to a workspace that did not arrive whole.
+        wxMessageBox(langText(kStrSyncFailed), "Lapmira", wxOK | wxICON_WARNING, this);
+        EndModal(wxID_CANCEL);
+        return;
+    }
     m_pProgress->SetValue(100);
     if (wxMessageBox(langText(1078), "Lapmira", wxOK | wxCANCEL | wxICON_INFORMATION, this) == wxOK)
     {

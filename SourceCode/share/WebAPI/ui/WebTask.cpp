@@ -6,6 +6,9 @@
 CWebTask::~CWebTask()
 {
     *m_pAlive = false;
+    m_bStop = true;
+    if (m_thread.joinable())
+        m_thread.join();
     if (m_bBusy)
         wxEndBusyCursor();
 }

@@ -4,12 +4,16 @@
 // is dropped when the task (a member of the dialog) has gone by then. One request at a time: a
 // second start while one runs is refused.
 //
-// The worker is detached: it may only use objects that outlive any dialog (the process's web
+// The task's end (the dialog's) stops the worker's transfers and joins it, so no thread outlives
+// the dialog; the worker still uses only objects that outlive any dialog (the process's web
 // client and user store) and the copies it was given.
 
 #include "GuiServices.h"
+#include "HttpMethod.h"
 
 #include <wx/app.h>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -34,12 +38,18 @@ public:
         if (m_bBusy)
             return false;
         setBusy(true);
+        // The last worker has handed its result back by now; it only has to end.
+        if (m_thread.joinable())
+            m_thread.join();
         // Read and cleared on the GUI thread only; the worker just carries it back.
         std::shared_ptr<bool> alive = m_pAlive;
-        std::thread([alive, work = std::move(work), done = std::move(done), this]() mutable {
+        m_thread = std::thread([alive, work = std::move(work), done = std::move(done), this]() mutable {
             // A work that threw has no result: the window is only free again.
             std::optional<Result> result;
-            runGuarded("CWebTask", [&] { result.emplace(work()); });
+            runGuarded("CWebTask", [&] {
+                CHttpStopScope stopScope(&m_bStop);
+                result.emplace(work());
+            });
             wxTheApp->CallAfter([alive, done = std::move(done), result = std::move(result), this] {
                 if (!*alive)
                     return;
@@ -47,7 +57,7 @@ public:
                 if (result)
                     done(*result);
             });
-        }).detach();
+        });
         return true;
     }
 
@@ -57,4 +67,6 @@ private:
     wxWindow* m_owner;
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     bool m_bBusy = false;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
 };

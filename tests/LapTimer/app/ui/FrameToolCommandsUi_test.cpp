@@ -54,11 +54,19 @@ TEST_F(FrameToolCommandsUiTest, CommandsReachTheirWorkAndRules)
     frameServices().runCutSessionDialog = [&calls](SessList_S&) { calls.push_back("cut"); };
     ASSERT_TRUE(createFrame());
 
-    // Nothing attached, no web client.
+    // Nothing attached, no web client, no page addresses: every command that cannot work says
+    // why.
+    const auto noAddress = [](const wchar_t* option) {
+        return wxString::Format(lang(2221), wxString(option));
+    };
     testenv::ModalScript script;
     script.answer(lang(135), wxID_OK);
-    script.answer(lang(2100), wxID_OK);
-    script.answer(lang(2100), wxID_OK);
+    script.answer(lang(2100), wxID_OK); // Login
+    script.answer(lang(2100), wxID_OK); // News
+    script.answer(lang(2100), wxID_OK); // Download all sessions
+    script.answer(noAddress(L"WebSiteAddress"), wxID_OK);
+    script.answer(noAddress(L"SocialPageAddress"), wxID_OK);
+    script.answer(lang(2100), wxID_OK); // Terms and privacy
     for (int id : {kCmdConfigDevice, kCmdLogin, kCmdNews, kCmdDownloadAgps, kCmdWiFiDevice, kCmdEditSession,
                    kCmdDownloadAllSessions, kCmdLogout, kCmdGoWebSite, kCmdGoSocialPage, kCmdTermsAndPrivacy})
         sendCommand(id);

@@ -1,10 +1,11 @@
 // The Help menu's "Users Manual" (the application's command) and "Terms and privacy" (the
 // frame's), sent to the real frame with the program's application object behind it; what they
-// open is recorded by the GUI services.
+// open and say is recorded by the GUI services.
 
 #include "AboutBoxText.h"
 #include "FrameCommands.h"
 #include "FrameServices.h"
+#include "LangString.h"
 #include "Registry.h"
 #include "RegistrySetting.h"
 #include "cyclingApp.h"
@@ -79,13 +80,18 @@ TEST_F(HelpCommandsTest, UsersManualOpensTheManualOfTheDisplayLanguage)
 {
     ASSERT_TRUE(createFrame());
 
-    // No branding key: the failure and the empty path are logged, nothing is opened.
+    // No branding key: the failure and the empty path are logged, nothing is opened, and the
+    // user is told that no manual is installed.
+    CString noManualText;
+    loadLangString(2222, noManualText);
+    const std::vector<CString> noManual{noManualText};
     {
         testenv::DebugLogCapture log;
         sendToFrameAndApp(kCmdUsersManual);
         EXPECT_NE(log.text().find(L"_getUsersManualByLang : Open Registry Failed\r\nUsersManual Path at \r\n"),
                   std::wstring::npos);
         EXPECT_TRUE(m_gui.opened().empty());
+        EXPECT_EQ(m_gui.messages(), noManual);
     }
 
     setManual(L"SP_UsersManual_TC", L"/doc/tc.pdf");
@@ -109,6 +115,7 @@ TEST_F(HelpCommandsTest, UsersManualOpensTheManualOfTheDisplayLanguage)
         testenv::DebugLogCapture log;
         sendToFrameAndApp(kCmdUsersManual);
         EXPECT_EQ(m_gui.opened(), c.opened ? std::vector<CString>{c.opened} : std::vector<CString>{});
+        EXPECT_EQ(m_gui.messages(), c.opened ? std::vector<CString>{} : noManual);
         const CString line = CString(L"UsersManual Path at ") + (c.opened ? c.opened : L"") + L"\r\n";
         EXPECT_NE(log.text().find(line.str()), std::wstring::npos);
     }

@@ -290,9 +290,9 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
     EXPECT_EQ(ids.size(), 49u);
 
     {
-        // Without a web service the command says the server cannot be reached.
+        // Without a web client the command says so (not that the server cannot be reached).
         CString offline;
-        loadLangString(905, offline);
+        loadLangString(2100, offline);
         testenv::ModalScript script;
         script.answer(wxString(offline.GetString()), wxID_OK);
         EXPECT_TRUE(sendCommand(frameMenuItemId(kCmdUpdateDeviceFirmware))) << "a menu item's own id";
@@ -484,7 +484,7 @@ TEST_F(MainFrameTest, ResetPutsMenusKeysAndTheUserLabelBack)
     EXPECT_TRUE(m_pFrame->GetAcceleratorTable()->IsOk());
     EXPECT_FALSE(m_pFrame->toolBar()->IsShown());
     CString offline;
-    loadLangString(905, offline);
+    loadLangString(2100, offline);
     testenv::ModalScript script;
     script.answer(wxString(offline.GetString()), wxID_OK);
     EXPECT_TRUE(sendCommand(kCmdUpdateDeviceFirmware));

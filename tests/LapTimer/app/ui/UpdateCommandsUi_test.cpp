@@ -58,9 +58,13 @@ TEST_F(UpdateCommandsUiTest, OfflineEveryUpdateCommandSaysSo)
     ASSERT_TRUE(startFrame());
     testenv::ModalScript script;
     script.answer(text(905), wxID_OK).answer(text(905), wxID_OK).answer(text(905), wxID_OK);
-    sendCommand(kCmdUpdateTrackMaps);
-    sendCommand(kCmdUpdateApplication);
-    sendCommand(kCmdCheckUpdate);
+    // The probe runs on a worker: each says so once it has answered.
+    for (const int command : {kCmdUpdateTrackMaps, kCmdUpdateApplication, kCmdCheckUpdate})
+    {
+        const size_t before = script.messages().size();
+        sendCommand(command);
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.messages().size() > before; }));
+    }
     EXPECT_EQ(script.messages().size(), 3u);
     EXPECT_EQ(script.pending(), 0u);
     destroyFrame();
@@ -78,7 +82,7 @@ TEST_F(UpdateCommandsUiTest, ProgramCommandOnTheLastVersionSaysSo)
     testenv::ModalScript script;
     script.answer(text(792), wxID_OK);
     sendCommand(kCmdUpdateApplication);
-    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; }));
     destroyFrame();
 }
 
@@ -144,7 +148,7 @@ TEST_F(UpdateCommandsUiTest, DeviceCommandsFollowTheAttachedModel)
     testenv::ModalScript script;
     script.answer("(2024/12/05)", wxID_CANCEL);
     sendCommand(kCmdUpdateDeviceTracks);
-    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; }));
     EXPECT_TRUE(commandEnabled(kCmdUpdateDeviceTracks));
 
     state.modelName = L"VX-K3100";

@@ -104,7 +104,7 @@ TEST_F(DlgSessionSyncTest, AllSessionsComeInPagesOfFiftyAndOkRestartsOnTheNewWor
     CRegistrySetting::g_SetWorkspaceLocation(m_strOldWorkspace);
 }
 
-TEST_F(DlgSessionSyncTest, ShortPagesEndTheWorkerAndCancelKeepsTheWorkspace)
+TEST_F(DlgSessionSyncTest, ShortPagesEndTheWorkerAsAFailureThatKeepsTheWorkspace)
 {
     testenv::CScopedGuiServices gui(m_gui);
     serveSessions(120, 10);
@@ -114,7 +114,8 @@ TEST_F(DlgSessionSyncTest, ShortPagesEndTheWorkerAndCancelKeepsTheWorkspace)
         start(dialog, m_target);
         EXPECT_TRUE(pumpUntil([&] { return !dialog.IsModal(); }, std::chrono::seconds(60)));
     });
-    script.answer(testenv::langText(1078), wxID_CANCEL);
+    // 30 of the 120 counted arrived: a failure, not the offer to switch to the new workspace.
+    script.answer(testenv::langText(2224), wxID_OK);
     CDlgSessionSync dialog(nullptr, m_client, documentsDataFolder());
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(m_offsets, (std::vector<int>{0, 50, 100, 150})) << "at most total / 50 + 2 pages";

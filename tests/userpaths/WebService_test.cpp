@@ -1,0 +1,320 @@
+// User path 11, the web service: first with the default settings (no service set), then against
+// a loopback HTTPS service whose certificate is checked: login, the download of every session,
+// logout; a service that trickles its answers; a login answer without its token. Driven through
+// the frame's menu commands and the dialogs they open.
+
+#include "DlgLogin.h"
+#include "DlgSessionSync.h"
+#include "FrameCommands.h"
+#include "HttpMethod.h"
+#include "LangString.h"
+#include "RegistrySetting.h"
+#include "SessAnaDb.h"
+#include "SessDb.h"
+#include "StorePath.h"
+#include "TokenKeyring.h"
+#include "TokenVault.h"
+#include "UserInfoDb.h"
+
+#include "Platform/Utf.h"
+#include "Platform/sqlite/SqliteDb.h"
+#include "Platform/sqlite/SqliteStmt.h"
+#include "support/Files.h"
+#include "support/ScriptedWebService.h"
+#include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+#include "support/ui/UserPathFixture.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testenv::ModalScript;
+using testenv::pumpFor;
+using testenv::pumpUntil;
+
+namespace
+{
+const char* const kAccepted = R"({"code":0,"access_token":"TOKEN-1","user_id":"42","VerifyAcc":"1"})";
+const char* const kDetails = R"({"code":0,"data":{"1":{"gender":"1","Account":"ann@b.c","Name":"Ann",)"
+                             R"("locate":"49","language":"EN","icon":""}}})";
+
+wxString text(int id)
+{
+    CString t;
+    loadLangString(id, t);
+    return wxString(t.GetString());
+}
+
+std::wstring wide(const std::string& s)
+{
+    return plat::utf8ToWide(s);
+}
+
+UserInfo_S storedUser()
+{
+    UserInfo_S user;
+    CUserInfoDb::getInstance()->getLastUser(&user);
+    return user;
+}
+
+// Every place the token could rest: the owner-only file and, where one answers, the keyring.
+bool tokenLeftAnywhere(int uid)
+{
+    if (fs::exists(CTokenFile().path()))
+        return true;
+    return CTokenKeyring::available() && !CTokenKeyring().load(uid).empty();
+}
+
+class WebServicePath : public testenv::UserPathFixture
+{
+protected:
+    void TearDown() override
+    {
+        UserPathFixture::TearDown();
+        setHttpAnswerSeconds(30);
+        CRegistrySetting::g_SetTrackMapDownloaded(false);
+    }
+
+    // The service's two stores of a session, made by the store classes as the service keeps them.
+    void serveSessionStores(testenv::ScriptedWebService& service)
+    {
+        const std::string sess = service.folder() + "/s.db";
+        {
+            CSessDb db(wide(sess));
+            db.setBoundary(30.2, 30.0, 120.4, 120.0);
+        }
+        const std::string ana = service.folder() + "/a.db";
+        {
+            CSessAnaDb db(wide(ana));
+            Beacon_S gate{};
+            gate.lat = 30.1;
+            gate.lon = 120.2;
+            gate.heading = 90;
+            gate.width = 20;
+            db.insertBeacon(gate);
+        }
+        service.serveFile("s.db", testenv::readAll(sess));
+        service.serveFile("a.db", testenv::readAll(ana));
+    }
+
+    // The frame as the program starts it; with a service set and nobody logged in, it asks for a
+    // login once the network answered: the user closes that window. The official track pictures
+    // a fresh installation is offered at an unforeseeable moment belong to another path: marked
+    // as there.
+    void startFrame(bool expectLoginPrompt)
+    {
+        ModalScript script;
+        if (expectLoginPrompt)
+            script.answer("", wxID_CANCEL);
+        ASSERT_TRUE(createFrame({}, [](CMainFrame&) { CRegistrySetting::g_SetTrackMapDownloaded(true); }));
+        if (expectLoginPrompt)
+            EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt at start";
+        else
+            pumpFor(1500ms);
+    }
+
+    // Login through the menu command and the login window.
+    void logIn(ModalScript& script)
+    {
+        script.drive("", [](wxDialog& d) {
+            static_cast<wxTextCtrl*>(d.FindWindow(CDlgLogin::IDC_EMAIL))->ChangeValue("ann@b.c");
+            static_cast<wxTextCtrl*>(d.FindWindow(CDlgLogin::IDC_PASSWORD))->ChangeValue("pw");
+            EXPECT_TRUE(testenv::pressButton(d, CDlgLogin::IDC_LOGIN));
+            EXPECT_TRUE(pumpUntil([&d] { return !d.IsModal(); }, 30s));
+        });
+        ASSERT_TRUE(commandEnabled(kCmdLogin));
+        sendCommand(kCmdLogin);
+        EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s));
+    }
+
+    // The sync window: a folder typed in, Download pressed; `then` works the running window,
+    // whose end asks `endBox` when given (answered Cancel).
+    void startSync(ModalScript& script, const std::string& folder, std::function<void(wxDialog&)> then,
+                   const wxString& endBox = wxString())
+    {
+        script.drive("", [folder, then](wxDialog& d) {
+            static_cast<wxTextCtrl*>(d.FindWindow(CDlgSessionSync::IDC_FOLDER))->ChangeValue(folder);
+            EXPECT_TRUE(testenv::pressButton(d, CDlgSessionSync::IDC_DOWNLOAD));
+            then(d);
+        });
+        if (!endBox.empty())
+            script.answer(endBox, wxID_CANCEL);
+        ASSERT_TRUE(commandEnabled(kCmdDownloadAllSessions));
+        sendCommand(kCmdDownloadAllSessions);
+    }
+};
+} // namespace
+
+TEST_F(WebServicePath, WithNoServiceSetEveryWebCommandSaysSoAndNoneIsSilent)
+{
+    startFrame(false);
+    ModalScript script;
+    for (const int id : {kCmdLogin, kCmdNews, kCmdCheckUpdate, kCmdUpdateApplication, kCmdUpdateTrackMaps,
+                         kCmdTermsAndPrivacy})
+    {
+        SCOPED_TRACE(id);
+        // Check update has no menu item and Terms is the Help menu's: no enable rule to ask.
+        if (id != kCmdCheckUpdate && id != kCmdTermsAndPrivacy)
+            EXPECT_TRUE(commandEnabled(id));
+        script.answer(text(2220), wxID_OK);
+        sendCommand(id);
+        // Said at once: nothing was asked of a network.
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    for (const wchar_t* option : {L"WebSiteAddress", L"SocialPageAddress"})
+        script.answer(wxString::Format(text(2221), wxString(option)), wxID_OK);
+    sendCommand(kCmdGoWebSite);
+    sendCommand(kCmdGoSocialPage);
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.messages().size(), 8u);
+    for (const wxString& message : script.messages())
+    {
+        EXPECT_NE(message, text(905));
+        EXPECT_NE(message, text(931));
+    }
+}
+
+TEST_F(WebServicePath, LoginSyncAndLogoutAgainstTheService)
+{
+    testenv::ScriptedWebService service;
+    service.answer("login", kAccepted);
+    service.answer("Info", kDetails);
+    service.serveSessionPages(2, 50);
+    serveSessionStores(service);
+    startFrame(true);
+
+    ModalScript script;
+    logIn(script);
+    const UserInfo_S user = storedUser();
+    EXPECT_EQ(user.uid, 42);
+    EXPECT_EQ(user.token, CString(L"TOKEN-1"));
+    EXPECT_EQ(user.name, CString(L"Ann"));
+    EXPECT_TRUE(commandEnabled(kCmdLogout));
+    // The token rests only in its vault: the owner-only file here, never in the user store.
+    if (!CTokenKeyring::available())
+    {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(CTokenFile().path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(testenv::readAll(CTokenFile().path()), "42\nTOKEN-1");
+    }
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(db.open(plat::wideToUtf8(localEnvDbPath().str()), CSqliteDb::modeReadOnly));
+        CSqliteStmt st(db, "SELECT token FROM UserInfo WHERE uid = 42;");
+        ASSERT_TRUE(st.stepRow());
+        EXPECT_EQ(st.columnTextA(0), "");
+    }
+
+    // Every session of the account into a new workspace; the offer to switch to it is declined.
+    const std::string folder = testenv::makeTempDir("sync") + "/SYNC_WORKSPACE";
+    startSync(
+        script, folder, [](wxDialog& d) { EXPECT_TRUE(pumpUntil([&d] { return !d.IsModal(); }, 60s)); },
+        text(1078));
+    EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 60s));
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(db.open(folder + "/sessions/sessionList.db", CSqliteDb::modeReadOnly));
+        CSqliteStmt st(db, "SELECT COUNT(*) FROM SessList;");
+        ASSERT_TRUE(st.stepRow());
+        EXPECT_EQ(st.columnInt(0), 2);
+    }
+    EXPECT_TRUE(fs::exists(folder + "/sessions/sess_1.db"));
+    EXPECT_TRUE(fs::exists(folder + "/sessions/sana_2.db"));
+
+    // Logout: the service is told, and no token is left in any store.
+    service.takeScripts();
+    sendCommand(kCmdLogout);
+    EXPECT_TRUE(pumpUntil([] { return storedUser().token.IsEmpty(); }, 30s));
+    EXPECT_TRUE(pumpUntil([this] { return commandEnabled(kCmdLogin); }, 10s));
+    const auto scripts = service.takeScripts();
+    EXPECT_NE(std::find(scripts.begin(), scripts.end(), "logout"), scripts.end());
+    EXPECT_FALSE(tokenLeftAnywhere(42));
+    EXPECT_FALSE(commandEnabled(kCmdLogout));
+}
+
+TEST_F(WebServicePath, ALoginAnswerWithoutItsTokenStoresNothingAndSaysLoginFailed)
+{
+    testenv::ScriptedWebService service;
+    service.answer("login", R"({"code":0,"user_id":"42","VerifyAcc":"1"})");
+    service.answer("Info", kDetails);
+    startFrame(true);
+
+    ModalScript script;
+    script.drive("", [&script](wxDialog& d) {
+        static_cast<wxTextCtrl*>(d.FindWindow(CDlgLogin::IDC_EMAIL))->ChangeValue("ann@b.c");
+        static_cast<wxTextCtrl*>(d.FindWindow(CDlgLogin::IDC_PASSWORD))->ChangeValue("pw");
+        EXPECT_TRUE(testenv::pressButton(d, CDlgLogin::IDC_LOGIN));
+        // The failure is shown and the window stays for another try; the user then closes it.
+        EXPECT_TRUE(pumpUntil([&] { return !script.messages().empty(); }, 30s));
+        EXPECT_TRUE(d.IsModal());
+    });
+    script.answer(text(931), wxID_OK);
+    sendCommand(kCmdLogin);
+    EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s));
+    EXPECT_EQ(storedUser().uid, 0);
+    EXPECT_TRUE(storedUser().token.IsEmpty());
+    EXPECT_FALSE(tokenLeftAnywhere(42));
+    EXPECT_TRUE(commandEnabled(kCmdLogin));
+    EXPECT_FALSE(commandEnabled(kCmdLogout));
+}
+
+TEST_F(WebServicePath, ATricklingServiceNeverFreezesAWindowAndStopEndsTheSyncAtOnce)
+{
+    testenv::ScriptedWebService service;
+    service.answer("login", kAccepted);
+    service.answer("Info", kDetails);
+    startFrame(true);
+    ModalScript script;
+    logIn(script);
+    ASSERT_EQ(storedUser().uid, 42);
+
+    // News against a service that sends 2 bytes a second, with the answer limit shortened: the
+    // command returns at once, the window keeps answering, and the request ends at its limit.
+    const long limit = 2;
+    setHttpAnswerSeconds(limit);
+    service.trickle("queryNewsCnt");
+    script.answer(text(1027), wxID_OK);
+    const auto asked = std::chrono::steady_clock::now();
+    sendCommand(kCmdNews);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the command waited for the service";
+    bool served = false;
+    wxTheApp->CallAfter([&served] { served = true; });
+    EXPECT_TRUE(pumpUntil([&] { return served; }, 1s)) << "the window did not answer meanwhile";
+    EXPECT_EQ(script.pending(), 1u) << "still waiting for the service";
+    EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 20s));
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_GE(took, std::chrono::seconds(limit) - 100ms);
+    EXPECT_LT(took, std::chrono::seconds(limit) + 8s) << "the request outlived its limit";
+
+    // The sync against a trickling count, with the usual limit: Stop ends it at once and
+    // switches nothing.
+    setHttpAnswerSeconds(30);
+    service.trickle("GetUserSessionCnt");
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    const std::string folder = testenv::makeTempDir("sync") + "/SYNC_WORKSPACE";
+    std::chrono::steady_clock::duration stopTook{};
+    startSync(script, folder, [&stopTook](wxDialog& d) {
+        pumpFor(500ms);
+        bool answered = false;
+        wxTheApp->CallAfter([&answered] { answered = true; });
+        EXPECT_TRUE(pumpUntil([&] { return answered; }, 1s)) << "the sync window did not answer";
+        const auto stop = std::chrono::steady_clock::now();
+        EXPECT_TRUE(testenv::pressButton(d, CDlgSessionSync::IDC_CANCEL));
+        EXPECT_TRUE(pumpUntil([&d] { return !d.IsModal(); }, 30s));
+        stopTook = std::chrono::steady_clock::now() - stop;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 40s));
+    EXPECT_LT(stopTook, 3s) << "Stop waited for the transfer";
+    EXPECT_EQ(CRegistrySetting::g_GetWorkspaceLocation(), workspace);
+    EXPECT_FALSE(fs::exists(folder + "/sessions/sess_1.db"));
+}
