@@ -2,6 +2,7 @@
 
 #include "AccountWindows.h"
 #include "AGPSDlg.h"
+#include "AppStartup.h"
 #include "CheckDialogs.h"
 #include "DlgCutSession.h"
 #include "DlgRoadbooName.h"
@@ -16,6 +17,7 @@
 #include "SelIgnoreGridListWnd.h"
 #include "SelectIgnoreDlg.h"
 #include "SerialLoggerLink.h"
+#include "StorePath.h"
 #include "ShellHelpers.h"
 #include "TcpSocketConnect.h"
 #include "TrackCommandUi.h"
