@@ -59,7 +59,9 @@ TEST_P(ProjGpxTest, FlavoursMatchTheirGoldens)
         expectWellFormed(file(c.name));
         // Every flavour's tracks are read by an independent reader.
         if (c.asRoutes == 0)
+        {
             EXPECT_GE(babelRead("gpx", file(c.name)).size(), 6u) << c.name;
+        }
     }
 }
 
