@@ -3,6 +3,7 @@
 
 #include "LapTimer/photo/RealPhotos.h"
 #include "LapTimer/project/ProjectFixture.h"
+#include "support/Files.h"
 
 #include "Photo.h"
 #include "ProjExportHtml.h"
