@@ -45,6 +45,8 @@ protected:
     void Exit(wxDialog* dialog) override;
 
 private:
+    int enterStep(wxDialog* dialog);
+
     struct Step_S
     {
         wxString expect;
