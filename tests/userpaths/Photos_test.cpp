@@ -135,7 +135,7 @@ protected:
         ::chmod((bin + "/xdg-open").c_str(), 0700);
         m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
         ::setenv("PATH", (bin + ":" + m_path).c_str(), 1);
-        startSportDatabase();
+        startProject();
     }
     void TearDown() override
     {
@@ -263,7 +263,7 @@ TEST_F(PhotosPath, PhotosArePlacedByTimeOrTheirOwnPositionPackedShownAndStillThe
 
     // It starts again, on a new sport database as every start makes: the photos are listed
     // again where they were placed.
-    startSportDatabase();
+    startProject();
     ASSERT_TRUE(createFrame());
     EXPECT_EQ(photos.getPhotoCount(), 3);
     expectPlacedAt(photoNamed("during the ride.jpg"), 47.0, 8.009);

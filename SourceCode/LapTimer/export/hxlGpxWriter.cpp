@@ -86,7 +86,10 @@ void hxlGpxWriter_C::writeHeader()
     m_text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     if (m_nFlavour == 4)
     {
-        m_text += "<gpx version=\"v1.0.0\" creator=\"Lapmira\">\r\n";
+        // Its points may carry heart rates in the track point extension: the prefix is declared,
+        // or no XML reader takes the file.
+        m_text += "<gpx version=\"v1.0.0\" creator=\"Lapmira\" "
+                  "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\r\n";
         put();
         return;
     }

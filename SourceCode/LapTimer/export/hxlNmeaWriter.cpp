@@ -61,6 +61,19 @@ void hxlNmeaWriter_C::writePointWithSatellites(double lat, double lon, double al
     m_position += ',';
     m_position += formatNmeaLongitude(lon);
 
+    // The fix sentence leads each point's group: readers that pair a point's sentences by their
+    // order (gpsbabel among them) otherwise give a point the next point's position.
+    m_sentence = "$GPGGA,";
+    m_sentence += m_clock;
+    m_sentence += ',';
+    m_sentence += m_position;
+    m_sentence += ",1,";
+    appendInt(m_sentence, satellites, 2);
+    m_sentence += ",0.0,";
+    appendF6(m_sentence, alt);
+    m_sentence += ",M,0.0,M,,";
+    endSentence();
+
     m_sentence = "$GPRMC,";
     m_sentence += m_clock;
     m_sentence += ",A,";
@@ -74,17 +87,6 @@ void hxlNmeaWriter_C::writePointWithSatellites(double lat, double lon, double al
     appendInt(m_sentence, t.month, 2);
     appendInt(m_sentence, t.year - 2000, 2);
     m_sentence += ",,";
-    endSentence();
-
-    m_sentence = "$GPGGA,";
-    m_sentence += m_clock;
-    m_sentence += ',';
-    m_sentence += m_position;
-    m_sentence += ",1,";
-    appendInt(m_sentence, satellites, 2);
-    m_sentence += ",0.0,";
-    appendF6(m_sentence, alt);
-    m_sentence += ",M,0.0,M,,";
     endSentence();
 
     m_sentence = "$GPGLL,";

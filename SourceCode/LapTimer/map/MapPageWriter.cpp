@@ -126,7 +126,9 @@ hxlMapPageWriter_C::hxlMapPageWriter_C(hxlMapPageOptions_S* options) : m_pOption
     for (const std::wstring& script : {std::wstring(L"web/js/gmap/tlabel2.js"), std::wstring(L"web/js/imgctrl/lytebox.js"),
                                        L"web/js/gmap/stbl/" + std::wstring(mapScriptLanguageName(options->languageIndex)) + L".js",
                                        std::wstring(L"web/js/gmap/obgmapview.js")})
-        m_text += L"<script type=\"text/javascript\" src=\"" + f + script + L"\"></script>\r\n";
+        // The page itself is UTF-16; without their own charset the UTF-8 scripts would be read
+        // as UTF-16 too.
+        m_text += L"<script type=\"text/javascript\" charset=\"utf-8\" src=\"" + f + script + L"\"></script>\r\n";
     m_text += L"<script type=\"text/javascript\">\r\n//<![CDATA[\r\n";
     m_text += L"    gvsProductPath = \"";
     appendJsStringBody(m_text, folder.c_str());

@@ -14,7 +14,6 @@ bool CMapProjectExport::exportProjectHtml(const CString& pageUrl, const CString&
                                           const std::vector<hxlLine_C*>& lines, const std::vector<void*>& photos,
                                           int photoSize)
 {
-    (void)photoSize;
     utList_C lineList;
     for (hxlLine_C* line : lines)
         lineList.pushBack(line);
@@ -25,6 +24,7 @@ bool CMapProjectExport::exportProjectHtml(const CString& pageUrl, const CString&
     request.lines = &lineList;
     for (void* photo : photos)
         request.photos.push_back(static_cast<CPhoto*>(photo));
+    request.photoSize = photoSize;
     request.programFolder = getHxlLib().getProgramFolder();
     request.libraryUrl = g_GetMapLibraryUrl();
     request.siteUrl = CRegistrySetting::g_GetWebSiteAddress();

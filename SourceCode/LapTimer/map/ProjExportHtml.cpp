@@ -140,6 +140,20 @@ bool copyHtmlExportAssets(const CString& filesFolder, const CString& programFold
            copyTree(program / plat::wideToUtf8(kLogo), files / plat::wideToUtf8(kLogo));
 }
 
+void writeHtmlExportPhotos(const CString& filesFolder, const std::vector<CPhoto*>& photos, int photoSize,
+                           utList_C& written)
+{
+    for (CPhoto* photo : photos)
+    {
+        if (!photo || !photo->getFileRecord())
+            continue;
+        const CString picture = withTrailingSlash(filesFolder) + photo->getExportName(L"p");
+        const CString thumbnail = withTrailingSlash(filesFolder) + photo->getExportName(L"t");
+        if (photo->saveResized(picture, photoSize) && photo->saveThumbnail(thumbnail))
+            written.pushBack(photo->getFileRecord());
+    }
+}
+
 hxlProjExportHtml_C::hxlProjExportHtml_C(hxlExportSettings_S* settings, utList_C* lines, utList_C* pois,
                                          utList_C* photoFiles)
     : hxlProjExport_C(settings, lines, pois, photoFiles)
@@ -282,9 +296,7 @@ bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request)
         track->getPOIs(pois);
     }
     utList_C photoFiles;
-    for (CPhoto* photo : request.photos)
-        if (photo && photo->getFileRecord())
-            photoFiles.pushBack(photo->getFileRecord());
+    writeHtmlExportPhotos(filesFolder, request.photos, request.photoSize, photoFiles);
 
     zqJsonValue_C option(jsonObject);
     option.addMember(L"mapType", new zqJsonValue_C(0));

@@ -86,13 +86,20 @@ bool isPlainPrefix(const CString& prefix);
 // and the logo beside them; false when any copy fails.
 bool copyHtmlExportAssets(const CString& filesFolder, const CString& programFolder);
 
+// The pop-ups link each photo as "p<id>.jpg" and its thumbnail as "t<id>.jpg" in the files
+// folder: writes both (the copy's longer side at most photoSize, 0 copies the photo whole) and
+// appends the file records of the photos written to `written`, the only ones the page may link.
+void writeHtmlExportPhotos(const CString& filesFolder, const std::vector<CPhoto*>& photos, int photoSize,
+                           utList_C& written);
+
 struct HtmlExportRequest_S
 {
     CString folder;        // where the page and its files folder go
     CString fileName;      // the page
     CString prefix;        // the files folder is prefix + ".files"
     utList_C* lines = nullptr; // null: every line of the document
-    std::vector<CPhoto*> photos;
+    std::vector<CPhoto*> photos; // each written into the files folder, with its thumbnail
+    int photoSize = 0;           // the longer side of the photos' copies; 0 copies them whole
     CString keyText;       // appended to the library address; "&key=none" when empty
     CString programFolder; // where the "web" tree is
     CString libraryUrl;    // empty: no library reference

@@ -100,14 +100,16 @@ TEST_F(ProjGpsFileTest, NmeaSentencesCarryTheirValuesAndChecksums)
         EXPECT_EQ(row.substr(star + 1), hex) << row;
     }
     // Lines in time order: B, then A, then the line without a time range.
-    EXPECT_EQ(rows[0].substr(0, 61), "$GPRMC,014640.00,A,3330.0000,S,00030.0000,W,2.699784,0.000000");
+    // Each point's fix sentence first, then its RMC.
+    EXPECT_EQ(rows[0].substr(0, 44), "$GPGGA,014640.00,3330.0000,S,00030.0000,W,1,");
+    EXPECT_EQ(rows[1].substr(0, 61), "$GPRMC,014640.00,A,3330.0000,S,00030.0000,W,2.699784,0.000000");
     // 25.5 and 25.05 degrees; 25.9999999 rounds to 60 minutes and carries; 36 km/h in knots; the
     // heading is the bearing from the way point before.
-    EXPECT_EQ(rows[12].substr(0, 53), "$GPRMC,030405.00,A,2530.0000,N,12115.0000,E,19.438445");
-    EXPECT_NE(rows[16].find(",2503.0000,N,12115.0060,E,0.000000,"), std::string::npos) << rows[16];
+    EXPECT_EQ(rows[13].substr(0, 53), "$GPRMC,030405.00,A,2530.0000,N,12115.0000,E,19.438445");
+    EXPECT_NE(rows[17].find(",2503.0000,N,12115.0060,E,0.000000,"), std::string::npos) << rows[17];
     EXPECT_NE(rows[20].find(",2600.0000,N,"), std::string::npos) << rows[20];
     EXPECT_EQ(rows[15], "$GPGSA,A,3,,,,,,,,,,,,,0.0,0.0,0.0*32");
-    EXPECT_EQ(rows[17].substr(0, 24), "$GPGGA,030406.25,2503.00");
+    EXPECT_EQ(rows[16].substr(0, 24), "$GPGGA,030406.25,2503.00");
 }
 
 TEST_F(ProjGpsFileTest, GpsbabelReadsTheNmeaBack)
@@ -119,9 +121,8 @@ TEST_F(ProjGpsFileTest, GpsbabelReadsTheNmeaBack)
     std::istringstream in(testenv::readAll(file("b.csv")));
     std::string row;
     std::getline(in, row);
-    // gpsbabel pairs each position with the time of the sentences after it, so the first
-    // position comes twice and the last not at all.
-    const hxlWayPoint_C* points[] = {b1, b1, b2, b3, a1, a2, a3, c1, c2};
+    // Every point once, in order: each point's fix sentence leads its group.
+    const hxlWayPoint_C* points[] = {b1, b2, b3, a1, a2, a3, c1, c2, c3};
     int n = 0;
     for (; std::getline(in, row) && n < 9; ++n)
     {

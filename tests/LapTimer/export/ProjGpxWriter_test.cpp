@@ -17,6 +17,8 @@ void expectWellFormed(const std::string& path)
 {
     const testenv::ProcessResult r = testenv::runProcess({"xmllint", "--noout", "--nonet", path});
     EXPECT_EQ(r.exitCode, 0) << r.output;
+    // A namespace error leaves the exit code at 0: only its report shows it.
+    EXPECT_EQ(r.output, "") << path;
 }
 
 class ProjGpxTest : public ProjExportLocaleTest
@@ -55,6 +57,11 @@ TEST_P(ProjGpxTest, FlavoursMatchTheirGoldens)
         const std::string text = gpx(c.name, c.flavour, c.asRoutes, c.offset);
         expectGolden(text, c.name);
         expectWellFormed(file(c.name));
+        // Every flavour's tracks are read by an independent reader.
+        if (c.asRoutes == 0)
+        {
+            EXPECT_GE(babelRead("gpx", file(c.name)).size(), 6u) << c.name;
+        }
     }
 }
 

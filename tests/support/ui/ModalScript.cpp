@@ -58,6 +58,23 @@ ModalScript& ModalScript::drive(const wxString& expect, std::function<void(wxDia
 
 int ModalScript::Enter(wxDialog* dialog)
 {
+    // Native file and folder dialogs pass the hook twice (their own ShowModal and the dialog's
+    // it calls): the inner pass is the same showing, not another dialog.
+    if (auto inner = m_entered.find(dialog); inner != m_entered.end())
+    {
+        ++inner->second;
+        return wxID_NONE;
+    }
+    const int answer = enterStep(dialog);
+    // Only a dialog that goes on showing passes Exit; an answered one never does, and its
+    // address may be the next dialog's.
+    if (answer == wxID_NONE)
+        m_entered[dialog] = 1;
+    return answer;
+}
+
+int ModalScript::enterStep(wxDialog* dialog)
+{
     const wxString what = describeDialog(dialog);
     m_seen.push_back(what);
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
@@ -86,5 +103,10 @@ int ModalScript::Enter(wxDialog* dialog)
     return wxID_NONE;
 }
 
-void ModalScript::Exit(wxDialog*) {}
+void ModalScript::Exit(wxDialog* dialog)
+{
+    auto it = m_entered.find(dialog);
+    if (it != m_entered.end() && --it->second <= 0)
+        m_entered.erase(it);
+}
 } // namespace testenv

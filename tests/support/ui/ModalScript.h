@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 class wxDialog;
@@ -44,6 +45,8 @@ protected:
     void Exit(wxDialog* dialog) override;
 
 private:
+    int enterStep(wxDialog* dialog);
+
     struct Step_S
     {
         wxString expect;
@@ -54,6 +57,7 @@ private:
     std::deque<Step_S> m_steps;
     std::vector<wxString> m_seen;
     std::vector<wxString> m_messages;
+    std::map<wxDialog*, int> m_entered; // dialogs showing now, by how often the hook met them
 };
 
 // Title and, for a message box, its message.

@@ -1,17 +1,45 @@
 #include "support/ui/UserPathFixture.h"
 
 #include "AppStartup.h"
+#include "FrameCommands.h"
 #include "FrameServices.h"
 #include "ProgramServices.h"
-#include "ShellHelpers.h"
 #include "SportProjMgr.h"
+
+#include "Platform/Utf.h"
+#include "support/ui/FileDialogs.h"
+#include "support/ui/ModalScript.h"
 
 #include <gtest/gtest.h>
 
-#include "Platform/Utf.h"
-
 namespace testenv
 {
+UserPathFixture::UserPathFixture() = default;
+UserPathFixture::~UserPathFixture() = default;
+
+void UserPathFixture::startProject()
+{
+    if (m_startup)
+        CSportProjMgr::getInstance()->close();
+    m_startup = std::make_unique<CAppStartup>();
+    // The command journal carries the program's own folder, where the project library finds its
+    // page scripts and images.
+    m_startup->initCommandJournal(CString());
+    m_startup->services() = sportStartupServices();
+    m_startup->prepareConversion(CString(plat::utf8ToWide(m_workspace)));
+    m_startup->handOverConversion();
+    EXPECT_TRUE(m_startup->prjMgrOpened()) << "the sport project did not open";
+}
+
+void UserPathFixture::importSessionsFile(const std::string& path)
+{
+    ModalScript modal;
+    modal.interact("", [path](wxDialog& d) { acceptFileDialog(d, wxString::FromUTF8(path)); });
+    modal.answer("", wxID_OK);
+    sendCommand(kCmdImportSessions);
+    EXPECT_EQ(modal.pending(), 0u);
+}
+
 void UserPathFixture::SetUp()
 {
     FrameFixture::SetUp();
@@ -27,19 +55,8 @@ void UserPathFixture::SetUp()
 void UserPathFixture::TearDown()
 {
     FrameFixture::TearDown();
-    if (m_bSportDatabase)
+    if (m_startup)
         CSportProjMgr::getInstance()->close();
-    m_bSportDatabase = false;
-}
-
-void UserPathFixture::startSportDatabase()
-{
-    if (m_bSportDatabase)
-        CSportProjMgr::getInstance()->close();
-    CAppStartup startup;
-    startup.services() = sportStartupServices();
-    startup.initPrjMgr(makeTempWorkFolder());
-    m_bSportDatabase = startup.prjMgrOpened();
-    ASSERT_TRUE(m_bSportDatabase);
+    m_startup.reset();
 }
 } // namespace testenv

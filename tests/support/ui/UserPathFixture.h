@@ -6,19 +6,30 @@
 
 #include "support/ui/FrameFixture.h"
 
+#include <memory>
+#include <string>
+
+class CAppStartup;
+
 namespace testenv
 {
 class UserPathFixture : public FrameFixture
 {
 protected:
+    UserPathFixture();
+    ~UserPathFixture() override;
     void SetUp() override;
     void TearDown() override;
 
-    // The sport database as the program's start opens it (the project library, the manager on a
-    // new temporary folder); closed again at TearDown. Call it again for a later run's start.
-    void startSportDatabase();
+    // The sport project opened as the program's start-up opens it (the command journal, the
+    // project library on the program's folder, the project in a fresh temporary work folder);
+    // call it before createFrame, as the application does; again for a later run's start.
+    // Closed again at TearDown.
+    void startProject();
+    // File > "Import sessions...": `path` chosen in its open dialog, the race type the dialog
+    // offers confirmed; any other dialog fails the test.
+    void importSessionsFile(const std::string& path);
 
-private:
-    bool m_bSportDatabase = false;
+    std::unique_ptr<CAppStartup> m_startup;
 };
 } // namespace testenv

@@ -6,9 +6,8 @@
 #include "FrameMapPage.h"
 #include "FrameTrackExport.h"
 #include "LangString.h"
+#include "SaveFileDialog.h"
 
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/utils.h>
 
 namespace
@@ -17,14 +16,11 @@ bool chooseHtmlExportFile(wxWindow* parent, CString& path)
 {
     CString caption;
     loadLangString(kCmdExportTracksHtml, caption);
-    wxFileDialog dlg(parent, wxString(caption.str()), wxEmptyString, wxEmptyString, L"HTML (*.htm)|*.htm",
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dlg.ShowModal() != wxID_OK)
+    SaveFileChoice_S choice;
+    if (!runSaveFileDialog(parent, wxString(caption.str()), L"HTML (*.htm)|*.htm",
+                           [](int) { return wxString(L"htm"); }, choice))
         return false;
-    wxFileName name(dlg.GetPath());
-    if (!name.HasExt())
-        name.SetExt(L"htm");
-    path = CString(name.GetFullPath().ToStdWstring());
+    path = CString(choice.path.ToStdWstring());
     return true;
 }
 } // namespace

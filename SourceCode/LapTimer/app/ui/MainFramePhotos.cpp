@@ -8,6 +8,7 @@
 #include "LangString.h"
 #include "PDlgThread.h"
 #include "PhotoManager.h"
+#include "SaveFileDialog.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -35,14 +36,11 @@ bool choosePhotoFolder(wxWindow* parent, CString& folder)
 
 bool chooseKmzFile(wxWindow* parent, CString& path)
 {
-    wxFileDialog dlg(parent, wxString(commandText(kCmdExportKmz).str()), wxEmptyString, wxEmptyString,
-                     wxString(kmzExportFilter().str()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dlg.ShowModal() != wxID_OK)
+    SaveFileChoice_S choice;
+    if (!runSaveFileDialog(parent, wxString(commandText(kCmdExportKmz).str()), wxString(kmzExportFilter().str()),
+                           [](int) { return wxString(L"kmz"); }, choice))
         return false;
-    wxFileName name(dlg.GetPath());
-    if (!name.HasExt())
-        name.SetExt(L"kmz");
-    path = CString(name.GetFullPath().ToStdWstring());
+    path = CString(choice.path.ToStdWstring());
     return true;
 }
 } // namespace

@@ -4,9 +4,8 @@
 
 #include "FrameTrackExport.h"
 #include "LangString.h"
+#include "SaveFileDialog.h"
 
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/utils.h>
 
 namespace
@@ -15,15 +14,12 @@ bool chooseTrackExportFile(wxWindow* parent, CString& path, int& format)
 {
     CString caption;
     loadLangString(kCmdExportTracks, caption);
-    wxFileDialog dlg(parent, wxString(caption.str()), wxEmptyString, wxEmptyString,
-                     wxString(trackExportFilter().str()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dlg.ShowModal() != wxID_OK)
+    SaveFileChoice_S choice;
+    if (!runSaveFileDialog(parent, wxString(caption.str()), wxString(trackExportFilter().str()),
+                           [](int filter) { return wxString(trackExportExtension(filter)); }, choice))
         return false;
-    format = dlg.GetFilterIndex();
-    wxFileName name(dlg.GetPath());
-    if (!name.HasExt())
-        name.SetExt(trackExportExtension(format));
-    path = CString(name.GetFullPath().ToStdWstring());
+    format = choice.filterIndex;
+    path = CString(choice.path.ToStdWstring());
     return true;
 }
 } // namespace

@@ -18,6 +18,7 @@
 #include "SelIgnoreGridListWnd.h"
 #include "SelectIgnoreDlg.h"
 #include "SerialLoggerLink.h"
+#include "StorePath.h"
 #include "ShellHelpers.h"
 #include "StorePath.h"
 #include "TcpSocketConnect.h"

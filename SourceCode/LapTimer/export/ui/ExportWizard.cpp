@@ -6,6 +6,7 @@
 #include "ExportWizardWelcomeDlg.h"
 #include "GuiServices.h"
 #include "LangString.h"
+#include "SaveFileDialog.h"
 #include "SelectIgnoreDlg.h"
 #include "SessionExport.h"
 #include "WizardSelLap.h"
@@ -21,9 +22,6 @@
 
 namespace
 {
-// "... already exists. Do you want to replace it?"
-constexpr int kReplaceQuestionText = 1875;
-
 wxString text(int id)
 {
     CString s;
@@ -61,16 +59,12 @@ void CExportWizard::build()
     // The preview page stays with the pages, reached by no format.
     SetPageSize(wxSize(760, 420));
 
-    // No overwrite prompt of the dialog's own: it cannot know the extension added afterwards, so
-    // the wizard asks itself once the name is complete (chooseSavePath).
+    // The program's save dialog (SaveFileDialog.h): the extension first, then the replace question.
     m_fnChooseSavePath = [](wxWindow* parent, const wxString& filter, const wxString&) {
-        wxFileDialog dlg(parent, wxString(), wxString(), wxString(), filter, wxFD_SAVE);
-        return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
+        SaveFileChoice_S choice;
+        return nativeSaveDialog(parent, wxString(), filter)(choice) ? choice.path : wxString();
     };
-    m_fnConfirmReplace = [](wxWindow* parent, const wxString& path) {
-        return wxMessageBox(path + L"\n" + text(kReplaceQuestionText), L"Lapmira",
-                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent) == wxYES;
-    };
+    m_fnConfirmReplace = [](wxWindow* parent, const wxString& path) { return askReplaceFile(parent, path); };
     m_fnShowMessage = [](wxWindow* parent, const wxString& message) {
         wxMessageBox(message, L"Lapmira", wxOK | wxICON_INFORMATION, parent);
     };
@@ -224,18 +218,15 @@ bool CExportWizard::chooseKmlLapsInto(std::vector<CString>& ids, std::vector<CSt
 
 wxString CExportWizard::chooseSavePath(const CString& filter, const CString& extension)
 {
-    // A No goes back to the dialog for another name, as the dialog's own question would.
-    for (;;)
-    {
-        wxString path =
-            m_fnChooseSavePath(this, wxString(filter.GetString()), wxString(extension.GetString()));
-        if (path.empty())
-            return path;
-        if (wxFileName(path).GetExt().empty())
-            path += L"." + wxString(extension.GetString());
-        if (!wxFileExists(path) || m_fnConfirmReplace(this, path))
-            return path;
-    }
+    SaveFileChoice_S choice;
+    const bool chosen = chooseSaveFile(
+        [&](SaveFileChoice_S& typed) {
+            typed.path = m_fnChooseSavePath(this, wxString(filter.GetString()), wxString(extension.GetString()));
+            return !typed.path.empty();
+        },
+        [&](int) { return wxString(extension.GetString()); },
+        [this](const wxString& path) { return m_fnConfirmReplace(this, path); }, choice);
+    return chosen ? choice.path : wxString();
 }
 
 int CExportWizard::collectCheckedTracks(std::vector<CSportTrack*>& tracks) const

@@ -533,15 +533,30 @@ TEST_F(MainFrameTest, TheMenusSpeakTheDisplayLanguage)
     for (size_t i = 0; i < count; ++i)
         if (commands[i].textId)
             ids.push_back(commands[i].textId);
+    // ... and none left in English: the words that are the same in a language are named here.
+    const std::set<std::pair<WORD, int>> sameAsEnglish = {
+        {1036, 32774}, // "&Options..."
+        {1040, 32760}, // "&File"
+        {1040, 32761}, // "&Beacon"
+        {1043, 32764}, // "&Help"
+    };
+    constexpr int kBrandMenu = 32763; // a name, in every language
     size_t tableCount = 0;
     const LangStringTable_S* tables = langStringTables(tableCount);
     for (size_t t = 0; t < tableCount; ++t)
     {
+        const WORD language = tables[t].language;
         for (int id : ids)
         {
             CString text;
-            loadLangStringFrom(&tables[t], 1, tables[t].language, id, text);
-            EXPECT_FALSE(text.IsEmpty()) << "language " << tables[t].language << " has no text " << id;
+            loadLangStringFrom(&tables[t], 1, language, id, text);
+            EXPECT_FALSE(text.IsEmpty()) << "language " << language << " has no text " << id;
+            if (language == kLangEnglishUS || text.IsEmpty() || id == kBrandMenu ||
+                sameAsEnglish.count({language, id}))
+                continue;
+            CString english;
+            loadLangStringFrom(&tables[0], 1, kLangEnglishUS, id, english);
+            EXPECT_NE(text.str(), english.str()) << "language " << language << " leaves text " << id << " in English";
         }
     }
 }

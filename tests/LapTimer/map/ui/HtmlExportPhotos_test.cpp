@@ -1,0 +1,100 @@
+// The HTML export's photos under Xvfb (the program's image codec): every photo the page's
+// pop-ups link is in the files folder, a photo whose copy cannot be made is linked by none.
+
+#include "LapTimer/photo/RealPhotos.h"
+#include "LapTimer/project/ProjectFixture.h"
+#include "support/Files.h"
+
+#include "Photo.h"
+#include "ProjExportHtml.h"
+#include "hxlFile.h"
+#include "hxlImageCodecWx.h"
+#include "hxlPOI.h"
+#include "hxlType.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace realphoto;
+
+CString wide(const std::string& s)
+{
+    return CString(plat::utf8ToWide(s));
+}
+
+struct HtmlExportPhotosTest : projtest::ProjectTest
+{
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        installWxImageCodec();
+        photoTagTool() = CExifToolRunner();
+        dir = testenv::makeTempDir("html photos");
+        poiType = hxlType_C::Create(doc.get(), L"Place", L"", nullptr, nullptr, 9, true);
+    }
+    void TearDown() override { setImageCodec(nullptr); }
+
+    std::unique_ptr<CPhoto> photoAt(const std::string& name, hxlPOI_C* mark)
+    {
+        const std::string path = dir + "/" + name;
+        writeJpeg(path, 300, 200, [](int x, int) { return x < 40 ? kRed : kBlue; });
+        EXPECT_TRUE(tag(path, {L"-DateTimeOriginal=2023:07:14 09:30:12"}));
+        auto photo = std::make_unique<CPhoto>(wide(path), 0, 0, nullptr, doc.get());
+        EXPECT_TRUE(photo->getFileRecord());
+        if (photo->getFileRecord())
+            db->createLink(HXL_FTAG, photo->getFileRecord(), mark);
+        return photo;
+    }
+
+    std::string dir;
+    hxlType_C* poiType = nullptr;
+};
+} // namespace
+
+TEST_F(HtmlExportPhotosTest, EveryPhotoThePageLinksIsWrittenBesideIt)
+{
+    hxlPOI_C* mark = hxlCreatePOI(doc.get(), L"Pit", poiType, zqIntPoint_C(0, 0), zqGeoPoint_C(121.26, 25.51, 30),
+                                  nullptr, false);
+    ASSERT_TRUE(mark);
+    std::unique_ptr<CPhoto> kept = photoAt("kept.jpg", mark);
+    std::unique_ptr<CPhoto> gone = photoAt("gone.jpg", mark);
+    // The second photo's file went away after it was added: no copy of it can be made.
+    fs::remove(dir + "/gone.jpg");
+
+    const std::string files = dir + "/page.files";
+    fs::create_directories(files);
+    utList_C written;
+    writeHtmlExportPhotos(wide(files), {kept.get(), gone.get()}, 0, written);
+    ASSERT_EQ(written.count(), 1);
+
+    hxlExportSettings_S settings(2);
+    const std::string pagePath = dir + "/page.htm";
+    settings.outputPath = plat::utf8ToWide(pagePath).c_str();
+    settings.filesFolder = L"page.files";
+    utList_C lines;
+    utList_C marks;
+    marks.pushBack(mark);
+    hxlProjExportHtml_C page(&settings, &lines, &marks, &written);
+    ASSERT_TRUE(page.exportFile());
+
+    // Each picture the pop-up names is there, the copy whole and the thumbnail 120 high.
+    const std::string text = testenv::readAll(pagePath);
+    const std::regex link(R"(page\.files/([pt])(\d+)\.jpg)");
+    int links = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it, ++links)
+    {
+        const std::string file = dir + "/" + (*it)[0].str();
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ((*it)[2].str(), std::to_string(kept->getFileRecord()->getId()));
+        if ((*it)[1] == "t")
+            EXPECT_EQ(decode(file).height, 120);
+        else
+            EXPECT_EQ(bytes(file), bytes(dir + "/kept.jpg"));
+    }
+    EXPECT_GE(links, 2) << text;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The toolkit's file dialogs worked as a user works them, from a ModalScript step: a filter
+// chosen, a name typed, OK pressed; the dialog's own OK handling then ends it.
+
+#include <wx/string.h>
+
+class wxDialog;
+
+namespace testenv
+{
+// `dialog` must be a shown wxFileDialog. A filter index below 0 keeps the dialog's filter.
+void acceptFileDialog(wxDialog& dialog, const wxString& path, int filterIndex = -1);
+} // namespace testenv
