@@ -2,6 +2,7 @@
 
 #include "AccountWindows.h"
 #include "AGPSDlg.h"
+#include "AppStartup.h"
 #include "CheckDialogs.h"
 #include "DlgCutSession.h"
 #include "DlgRoadbooName.h"
@@ -17,6 +18,7 @@
 #include "SelectIgnoreDlg.h"
 #include "SerialLoggerLink.h"
 #include "ShellHelpers.h"
+#include "StorePath.h"
 #include "TcpSocketConnect.h"
 #include "TrackCommandUi.h"
 #include "TrackDialogServices.h"
