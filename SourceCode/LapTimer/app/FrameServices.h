@@ -27,6 +27,8 @@ public:
     virtual void startBatch(CMainFrameCore& frame) = 0;
     // True while a batch's gate copy exists (the controller clears it when the batch ends).
     virtual bool isBatchRunning() = 0;
+    // Returns once the batch started last has ended.
+    virtual void waitForBatch() {}
 };
 
 // A job that a worker hands to the frame with message 32868; the frame owns it from then on.

@@ -75,6 +75,7 @@ public:
         m_batch.start(frame.sessListDb() ? frame.sessListDb()->getCurSession() : nullptr);
     }
     bool isBatchRunning() override { return m_batch.isRunning(); }
+    void waitForBatch() override { m_batch.wait(); }
 
 private:
     CBatchReanalysis& m_batch;

@@ -154,6 +154,13 @@ void CTimerNoticeController::startSessionBatchCalc()
                                  kMbOk | kMbIconError);
 }
 
+void CTimerNoticeController::finishSessionBatchCalc()
+{
+    startSessionBatchCalc();
+    if (batchController_V* batch = m_frame.services().batch)
+        batch->waitForBatch();
+}
+
 bool CTimerNoticeController::isSessionQueued(int sessId)
 {
     std::lock_guard<std::mutex> hold(m_batchMutex);

@@ -41,6 +41,10 @@ public:
     bool isBatchCalcPending() const { return m_bBatchCalcPending; }
     // Starts a pending batch re-analysis and timer 5.
     void startSessionBatchCalc();
+    // Starts a pending batch re-analysis and returns once it has ended, so what is read next
+    // holds every session's current summary. GUI thread (the batch hands nothing back that the
+    // GUI thread must answer while it runs).
+    void finishSessionBatchCalc();
     // The batch's id list, read under its mutex.
     bool isSessionQueued(int sessId);
     bool isBatchListEmpty();

@@ -86,6 +86,8 @@ bool selectCompareSessions(SessList_S* session, const CompareChoiceHooks_S& hook
     CSessListDb* list = CSessListDb::getInstance();
     if (session == nullptr || list == nullptr)
         return false;
+    if (hooks.finishReanalysis)
+        hooks.finishReanalysis();
     const std::vector<SessList_S> candidates = findCompareCandidates(*session);
     if (candidates.size() < 2)
     {

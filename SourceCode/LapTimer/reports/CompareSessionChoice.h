@@ -11,6 +11,9 @@
 
 struct CompareChoiceHooks_S
 {
+    // Runs the re-analyses still waiting or running to their end: the candidates are listed
+    // with their current summaries, not the ones from before a gate change.
+    std::function<void()> finishReanalysis;
     // A message box with a string-table text; `information` shows the information icon.
     std::function<void(int textId, bool information)> message;
     // The session selection dialog over the candidates with comp1 and comp2 ticked; true on OK

@@ -180,3 +180,27 @@ TEST_F(CompareSessionChoiceTest, ChoiceIsStoredReanalysedAndAnnounced)
     EXPECT_FALSE(selectCompareSessions(cur, hooks, -1));
     EXPECT_EQ(2, notified);
 }
+
+TEST_F(CompareSessionChoiceTest, CandidatesAreReadOnceTheWaitingReanalysisHasEnded)
+{
+    addTrack(7, 1, L"Ring", 24.6, 120.6);
+    const int a = addSession(RACE_SPRINT, 7, L"Ring");
+    const int b = addSession(RACE_SPRINT, 7, L"Ring");
+    SessList_S* cur = reportfix::select(a);
+    // The re-analysis still waiting for b rewrites its summary when it runs.
+    hooks.finishReanalysis = [b] {
+        SessSummary_S summary;
+        summary.laps = 5;
+        summary.bestLapNo = 3;
+        summary.bestLapTime = 61.5;
+        CSessListDb::getInstance()->updateSessionSummary(b, summary);
+    };
+    std::vector<std::pair<int, int>> shown;
+    hooks.chooseSessions = [&](const std::vector<SessList_S>& rows, int&, int&) {
+        for (const SessList_S& r : rows)
+            shown.emplace_back(r.bestLapNo, r.laps);
+        return false;
+    };
+    EXPECT_FALSE(selectCompareSessions(cur, hooks, -1));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{3, 5}}), shown);
+}

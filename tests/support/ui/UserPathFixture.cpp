@@ -4,13 +4,20 @@
 #include "FrameCommands.h"
 #include "FrameServices.h"
 #include "ProgramServices.h"
+#include "ShellHelpers.h"
 #include "SportProjMgr.h"
 
+#include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
+#include "support/Files.h"
+#include "support/FrameStores.h"
+#include "support/TestEnv.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace testenv
 {
@@ -43,9 +50,13 @@ void UserPathFixture::importSessionsFile(const std::string& path)
 void UserPathFixture::SetUp()
 {
     FrameFixture::SetUp();
-    // The program has one data folder: the one its stores were moved to (the track gates files
-    // beside the track store).
-    frameServices().dataFolder = CString(plat::utf8ToWide(m_dataFolder));
+    // The program's own data folder (the gate files, the catalogue, the package and photo
+    // folders all live under it), fresh for each test: the desktop's user folders name a new
+    // documents folder, and the stores move there.
+    writeFile(plat::configFolder() + "/user-dirs.dirs",
+              "XDG_DOCUMENTS_DIR=\"" + makeTempDir("documents") + "\"\n");
+    m_dataFolder = plat::wideToUtf8(documentsDataFolder().str());
+    rerootFrameStores(m_workspace, m_dataFolder);
     installProgramServices();
     // The project command tables, as start-up registers them once the frame is up.
     if (auto registerTables = sportStartupServices().registerCommandTables)
@@ -58,5 +69,7 @@ void UserPathFixture::TearDown()
     if (m_startup)
         CSportProjMgr::getInstance()->close();
     m_startup.reset();
+    std::error_code ec;
+    std::filesystem::remove(plat::configFolder() + "/user-dirs.dirs", ec);
 }
 } // namespace testenv

@@ -43,7 +43,8 @@ wxWindow* createBrowserPanel(wxWindow* parent, CMainFrame& frame, const LapPanel
     installWebBrowserServices();
     // The comparison choice re-analyses through this frame.
     installReportBrowserServices(
-        [&frame](const SessList_S& session) { frame.sessionReanalysis().rebuildCompareInfos(&session); });
+        [&frame](const SessList_S& session) { frame.sessionReanalysis().rebuildCompareInfos(&session); },
+        [&frame] { frame.timerNotices().finishSessionBatchCalc(); });
     auto* adapter = new CBrowserFrame(frame);
     auto* panel = new Panel(parent, *adapter, entry.name);
     panel->SetClientObject(adapter);
@@ -105,6 +106,7 @@ wxWindow* createAnalysisPanel(wxWindow* parent, CMainFrame& frame, const LapPane
     panel->rebuildCompareInfos = [&frame](const SessList_S& session) {
         frame.sessionReanalysis().rebuildCompareInfos(&session);
     };
+    panel->finishReanalysis = [&frame] { frame.timerNotices().finishSessionBatchCalc(); };
     panel->exportLapAnalysisText = [](const CLapAnalysisData& model, const CString& path) {
         return exportLapAnalysisText(model, path).written();
     };

@@ -347,6 +347,7 @@ void CLapAnalysisWorkAreaDlg::selectCompareSessions()
     };
     hooks.chooseSessions = chooseCompareSessions;
     hooks.rebuildCompareInfos = rebuildCompareInfos;
+    hooks.finishReanalysis = finishReanalysis;
     std::unique_ptr<wxBusyCursor> wait;
     hooks.busy = [&wait](bool busy) {
         if (busy)

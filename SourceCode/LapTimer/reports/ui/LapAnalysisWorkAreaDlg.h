@@ -69,6 +69,8 @@ public:
 
     // Re-analyses the chosen comparisons on the session's gates (the frame installs it).
     std::function<void(const SessList_S& session)> rebuildCompareInfos;
+    // Ends the frame's waiting re-analyses before the comparison candidates are listed.
+    std::function<void()> finishReanalysis;
     // The session selection dialog of the comparison choice; true on OK with the ticked ids.
     std::function<bool(const std::vector<SessList_S>& candidates, int& comp1, int& comp2)>
         chooseCompareSessions;

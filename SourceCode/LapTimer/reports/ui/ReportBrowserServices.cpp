@@ -23,7 +23,8 @@ wxWindow* dialogParent()
 }
 } // namespace
 
-void installReportBrowserServices(const std::function<void(const SessList_S& session)>& rebuildCompareInfos)
+void installReportBrowserServices(const std::function<void(const SessList_S& session)>& rebuildCompareInfos,
+                                  const std::function<void()>& finishReanalysis)
 {
     BrowserServices_S& s = browserServices();
     if (!s.chooseDragConditions)
@@ -49,12 +50,13 @@ void installReportBrowserServices(const std::function<void(const SessList_S& ses
             return true;
         };
     if (rebuildCompareInfos)
-        s.chooseCompareSessions = [rebuildCompareInfos](int sessId) {
+        s.chooseCompareSessions = [rebuildCompareInfos, finishReanalysis](int sessId) {
             CSessListDb* store = CSessListDb::getInstance();
             SessList_S* session = store ? store->getCurSession() : nullptr;
             if (!session || session->id != sessId)
                 return;
             CompareChoiceHooks_S hooks;
+            hooks.finishReanalysis = finishReanalysis;
             hooks.message = [](int textId, bool information) {
                 CString text;
                 loadLangString(textId, text);

@@ -8,5 +8,7 @@
 
 #include <functional>
 
+// `finishReanalysis` ends the frame's waiting re-analyses before the candidates are listed.
 void installReportBrowserServices(
-    const std::function<void(const SessList_S& session)>& rebuildCompareInfos = nullptr);
+    const std::function<void(const SessList_S& session)>& rebuildCompareInfos = nullptr,
+    const std::function<void()>& finishReanalysis = nullptr);

@@ -1,5 +1,6 @@
-// The main road end to end: a lap timer's storage offered as a mounted drive, noticed by the
-// device watcher, read through the real question, chooser and import, with the real frame.
+// A lap timer as a drive, end to end: its storage appears under a mount root, the device
+// watcher notices it, the user answers the question and the chooser, and the sessions are stored
+// with the device's own track and gates and listed with their laps on the session list page.
 
 #include "MainFrame.h"
 
@@ -9,6 +10,10 @@
 #include "SessAnaDb.h"
 #include "RemovableDrives.h"
 #include "SessListDb.h"
+#include "DlgRecordList.h"
+#include "DlgStatusBar.h"
+#include "RecordListGrid.h"
+#include "SessionGridLayout.h"
 #include "SportProjMgr.h"
 #include "StatusWindows.h"
 #include "StorePath.h"
@@ -18,7 +23,7 @@
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "Platform/Utf.h"
 #include "support/TestEnv.h"
-#include "support/ui/FrameFixture.h"
+#include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
@@ -26,6 +31,7 @@
 #include <wx/checkbox.h>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 namespace
@@ -39,27 +45,6 @@ std::string narrow(const CString& text)
 {
     return plat::wideToUtf8(text.str());
 }
-
-class RecordingStatus : public statusLabel_V, public progressBar_V
-{
-public:
-    void setText(const CString& text) override
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_texts.push_back(narrow(text));
-    }
-    void setPos(int) override {}
-    void show(bool) override {}
-    std::vector<std::string> texts()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_texts;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_texts;
-};
 
 // 308, 310 and 301 as the views see them.
 class Notices
@@ -106,54 +91,34 @@ private:
     int m_id = 0;
 };
 
-class DeviceImportTest : public testenv::FrameFixture
+class DriveLapTimer : public testenv::DrivePathFixture
 {
 protected:
     void SetUp() override
     {
-        FrameFixture::SetUp();
-        setRemovableDriveRoots(std::vector<CString>{});
-        frameServices().dataFolder = wide(m_dataFolder);
-        m_drive = testenv::makeTempDir("media") + "/LAPTIMER";
-        writeDevice();
+        DrivePathFixture::SetUp();
+        // Two circuit runs whose headers name the device's own gates: a simple lap on the
+        // header's gate, and a shared device track whose gate file lies where the set-up looks.
+        // Neither gate is where the stored track "*Loop" has its gate. The second run's names
+        // are in lower case, as some firmware writes them.
+        m_drive.writeConfig("VX-5200RR", "Kim");
+        m_drive.addSimpleLapRun("23051201", {20, 20, 20, 20}, 1683878400, kSimpleLapAt);
+        m_drive.addDeviceTrackRun("23051202", {18, 18, 18, 18}, 1683882000, "BCN01", kSharedTrackAt);
+        const std::string circuit = m_drive.root() + "/SESSION/CIRCUIT";
+        std::filesystem::rename(circuit + "/23051202.BIN", circuit + "/23051202.bin");
+        std::filesystem::rename(circuit + "/23051202.DAT", circuit + "/23051202.dat");
+        devlog::writeRun(m_drive.root() + "/SESSION/DRAG", "23051203",
+                         devlog::binLog(devlog::loopSamples(m_drive.track(), {10}, 1683885600)));
         addLoopTrack();
     }
     void TearDown() override
     {
-        CSportProjMgr::getInstance()->m_pStatusLabel = nullptr;
-        CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
-        FrameFixture::TearDown();
-        setRemovableDriveRoots(std::nullopt);
+        DrivePathFixture::TearDown();
         CSessListDb::getInstance()->setCurSession(0);
     }
 
-    // Two circuit runs whose headers name the device's own gates: a simple lap on the header's
-    // gate, and a shared device track whose beacon file lies where the set-up looks. Neither gate
-    // is where the stored track "*Loop" has its gate.
-    void writeDevice()
-    {
-        using namespace sessionstest;
-        devlog::writeDeviceConfig(m_drive, "VX-5200RR", "Kim");
-        const std::string circuit = m_drive + "/SESSION/CIRCUIT";
-        const Beacon_S gate = m_track.gate(0, kSimpleLapAt);
-        const DevGate deviceGate{static_cast<float>(gate.lat), static_cast<float>(gate.lon),
-                                 static_cast<float>(gate.heading)};
-        const Beacon_S shared = m_track.gate(0, kSharedTrackAt);
-        const DevGate sharedGate{static_cast<float>(shared.lat), static_cast<float>(shared.lon),
-                                 static_cast<float>(shared.heading)};
-        devlog::writeRun(circuit, "23051201", devlog::binLog(devlog::loopSamples(m_track, {20, 20, 20, 20}, 1683878400)),
-                         "");
-        writeDeviceFile(circuit, "23051201.DAT", k5200CircuitHeader("", 1, gate.width, "SMP", deviceGate));
-        // Stored in lower case, as some firmware writes its names.
-        devlog::writeRun(circuit, "23051202", devlog::binLog(devlog::loopSamples(m_track, {18, 18, 18, 18}, 1683882000)),
-                         "");
-        std::filesystem::rename(circuit + "/23051202.BIN", circuit + "/23051202.bin");
-        writeDeviceFile(circuit, "23051202.dat", k5200CircuitHeader("BCN01", 1, shared.width));
-        writeDeviceFile(m_drive, "C_BEACON/SHARED/BCN01.BIN", deviceBeaconFile(0, {sharedGate}));
-        devlog::writeRun(m_drive + "/SESSION/DRAG", "23051203", devlog::binLog(devlog::loopSamples(m_track, {10}, 1683885600)));
-    }
-
-    // A user track round the loop with its start/finish gate, so the sessions find laps.
+    // A user track the user made earlier round the loop, with its start/finish gate elsewhere:
+    // found by position, it must not win over the device's own gates.
     void addLoopTrack()
     {
         LocalTrack_S t;
@@ -170,7 +135,7 @@ protected:
         const int id = CLocalTrackDb::getInstance().addTrack(&t);
         std::filesystem::create_directories(m_dataFolder + "/maps/bcns");
         std::string text = "\xFF\xFE";
-        for (wchar_t c : devlog::loopGateLine(m_track).str() + L"\r\n")
+        for (wchar_t c : devlog::loopGateLine(m_drive.track()).str() + L"\r\n")
         {
             text += static_cast<char>(c & 0xFF);
             text += static_cast<char>((c >> 8) & 0xFF);
@@ -196,49 +161,52 @@ protected:
         });
     }
 
-    bool importDone()
+    // What the top row's status text shows while the import works, sampled as the user would
+    // see it.
+    void sampleStatus()
     {
-        return !m_pFrame->deviceImport().isImportRunning() && m_pFrame->IsEnabled() &&
-               !m_pFrame->isTimerRunning(kTimerImport);
+        auto* status = dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));
+        if (!status)
+            return;
+        const std::string text = status->statusText()->GetLabel().utf8_string();
+        if (!text.empty() && (m_statusTexts.empty() || m_statusTexts.back() != text))
+            m_statusTexts.push_back(text);
     }
 
-    void offer(bool present)
+    CRecordListGrid* sessionList() const
     {
-        setRemovableDriveRoots(present ? std::vector<CString>{wide(m_drive + "/")} : std::vector<CString>{});
+        auto* page = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
+        return page ? page->grid() : nullptr;
     }
 
     static constexpr double kSimpleLapAt = 170.0;
     static constexpr double kSharedTrackAt = 260.0;
-    synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
-    std::string m_drive;
+    testenv::LapTimerDrive m_drive;
+    std::vector<std::string> m_statusTexts;
 };
 } // namespace
 
-TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
+TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedWithItsLaps)
 {
-    ASSERT_TRUE(createFrame());
     // A device there before the watcher's first pass ended counts as present at start-up.
-    ASSERT_TRUE(testenv::pumpUntil([this] { return m_pFrame->deviceWatcher().passesDone() > 0; },
-                                   std::chrono::seconds(30)));
-    RecordingStatus status;
-    CSportProjMgr::getInstance()->m_pStatusLabel = &status;
-    CSportProjMgr::getInstance()->m_pProgressBar = &status;
+    ASSERT_TRUE(startProgram());
     Notices notices;
     CSessListDb* db = CSessListDb::getInstance();
     {
         testenv::ModalScript script;
         script.answer("Do you want to read log from GPS?", wxID_YES);
         chooseFirstTwo(script, true);
-        offer(true);
+        m_drive.offer(true);
         ASSERT_TRUE(testenv::pumpUntil(
             [&] {
+                sampleStatus();
                 return script.pending() == 0 && m_pFrame->deviceImport().lastSessionId() > 0 && importDone();
             },
             std::chrono::seconds(60)));
     }
     const std::vector<std::string> seen = notices.all();
     ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen[0], "308 4 VX-5200RR " + m_drive + "/ attached");
+    EXPECT_EQ(seen[0], "308 4 VX-5200RR " + m_drive.root() + "/ attached");
     const int last = m_pFrame->deviceImport().lastSessionId();
     EXPECT_EQ(seen[seen.size() - 2], "310 2");
     EXPECT_EQ(seen.back(), "301 " + std::to_string(last));
@@ -246,12 +214,14 @@ TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
     ASSERT_NE(db->getCurSession(), nullptr);
     EXPECT_EQ(db->getCurSession()->id, last);
     // Each run on the track its header names, timed on the device's gate, not the stored one
-    // found by position. The chooser lists the newest run first.
+    // found by position; the device track is stored with that gate. The chooser lists the newest
+    // run first.
     const CString trackOf[] = {L"*BCN01", L"Simple Lap [1]"};
     const double gateAt[] = {kSharedTrackAt, kSimpleLapAt};
+    std::map<int, SessList_S> rows;
     for (int id : {last - 1, last})
     {
-        SessList_S row;
+        SessList_S& row = rows[id];
         db->querySessionById(id, &row);
         EXPECT_EQ(row.devModel, 4);
         EXPECT_EQ(row.raceType, 2);
@@ -261,36 +231,54 @@ TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
         CSessAnaDb analysis(id, id);
         Beacon_S gates[4] = {};
         ASSERT_EQ(analysis.queryBeacons(gates, 4), 1) << id;
-        const Beacon_S expected = m_track.gate(0, gateAt[id - (last - 1)]);
+        const Beacon_S expected = m_drive.track().gate(0, gateAt[id - (last - 1)]);
         EXPECT_NEAR(gates[0].lat, expected.lat, 1e-5) << id;
         EXPECT_NEAR(gates[0].lon, expected.lon, 1e-5) << id;
         EXPECT_TRUE(std::filesystem::exists(narrow(sessDbPath(wide(m_workspace), id))));
         EXPECT_TRUE(std::filesystem::exists(narrow(sanaDbPath(wide(m_workspace), id))));
     }
+    LocalTrack_S deviceTrack;
+    EXPECT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*BCN01", &deviceTrack)) << "the device track is kept";
     EXPECT_FALSE(std::filesystem::exists(m_workspace + "/readlog"));
 
-    // Timer 1's texts: reading first, then analysing, both counting to two.
-    const std::vector<std::string> texts = status.texts();
-    size_t reading = 0, saving = 0, firstSave = texts.size();
-    for (size_t i = 0; i < texts.size(); ++i)
+    // Page 1, the session list, lists both with their laps, the new session's row chosen.
+    CRecordListGrid* list = sessionList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return list->rows().size() == 2; }, std::chrono::seconds(10)));
+    const int fastest = list->columnOfType(kColFastestLap);
+    ASSERT_GE(fastest, 0);
+    for (size_t r = 0; r < list->rows().size(); ++r)
     {
-        if (texts[i].rfind("Creating line ... (", 0) == 0 && texts[i].find(" / 2)") != std::string::npos)
+        const SessList_S& row = rows[list->rows()[r].session.id];
+        CString laps;
+        laps.Format(L"(%d/%d)", row.bestLapNo, row.laps);
+        EXPECT_NE(list->cellValue(static_cast<int>(r), fastest).text.str().find(laps.str()), std::wstring::npos)
+            << narrow(list->cellValue(static_cast<int>(r), fastest).text);
+    }
+    EXPECT_EQ(list->selectedSessionIds(), std::vector<int>{last});
+
+    // The top row told the user: reading first, then analysing, both counting to two. The texts
+    // are sampled, so a phase may pass unseen on a starved GUI thread: at least one must show,
+    // and reading never after saving.
+    size_t reading = 0, saving = 0, firstSave = m_statusTexts.size();
+    for (size_t i = 0; i < m_statusTexts.size(); ++i)
+    {
+        const std::string& text = m_statusTexts[i];
+        if (text.rfind("Creating line ... (", 0) == 0 && text.find(" / 2)") != std::string::npos)
         {
             ++reading;
             EXPECT_LT(i, firstSave) << "reading texts come first";
         }
-        if (texts[i].rfind("Save... (", 0) == 0 && texts[i].find(" / 2)") != std::string::npos)
+        if (text.rfind("Save... (", 0) == 0 && text.find(" / 2)") != std::string::npos)
         {
             ++saving;
             firstSave = std::min(firstSave, i);
         }
     }
-    // Timer 1 samples the progress, so a phase can pass between two ticks on a starved GUI
-    // thread: at least one phase must have been shown, and reading never after saving.
     EXPECT_GT(reading + saving, 0u);
 
     // The same runs again: nothing new, the duplicates told once, no 310 or 301.
-    offer(false);
+    m_drive.offer(false);
     ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == -1; },
                                    std::chrono::seconds(10)));
     const size_t before = notices.all().size();
@@ -299,7 +287,7 @@ TEST_F(DeviceImportTest, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnce)
         script.answer("Do you want to read log from GPS?", wxID_YES);
         chooseFirstTwo(script, false);
         script.answer("Ignore 2 duplicate session(s).", wxID_OK);
-        offer(true);
+        m_drive.offer(true);
         ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && importDone(); }, std::chrono::seconds(60)));
     }
     EXPECT_EQ(db->countAllSessions(), 2);

@@ -1,0 +1,165 @@
+#pragma once
+// A lap timer's storage as the program meets it: a folder of the logger's own files that
+// appears under a mount root (the injectable mount list) and goes again, and the user's import
+// from it through the real question and chooser. The runs are laps of a synthetic loop, so the
+// tests know what the analysis must find.
+
+#include "DlgNewSession.h"
+#include "MainFrame.h"
+#include "RemovableDrives.h"
+
+#include "LapTimer/sessions/DeviceFixtures.h"
+#include "LapTimer/sessions/DeviceLogFixture.h"
+#include "Platform/Utf.h"
+#include "support/TestEnv.h"
+#include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+#include "support/ui/UserPathFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testenv
+{
+class LapTimerDrive
+{
+public:
+    LapTimerDrive() : m_root(makeTempDir("media") + "/LAPTIMER") {}
+    ~LapTimerDrive() { setRemovableDriveRoots(std::nullopt); }
+    LapTimerDrive(const LapTimerDrive&) = delete;
+    LapTimerDrive& operator=(const LapTimerDrive&) = delete;
+
+    const std::string& root() const { return m_root; }
+    const synth::Track& track() const { return m_track; }
+
+    // CONFIG: the model and the name the device gives its racer.
+    void writeConfig(const std::string& model = "VX-5200RR", const std::string& racer = "Kim")
+    {
+        devlog::writeDeviceConfig(m_root, model, racer);
+    }
+    // A circuit run timed on the one gate its header holds, `gateAt` metres along the loop.
+    void addSimpleLapRun(const std::string& base, const std::vector<double>& paces, int32_t start, double gateAt)
+    {
+        const Beacon_S gate = m_track.gate(0, gateAt);
+        const sessionstest::DevGate deviceGate{static_cast<float>(gate.lat), static_cast<float>(gate.lon),
+                                               static_cast<float>(gate.heading)};
+        devlog::writeRun(circuit(), base, devlog::binLog(devlog::loopSamples(m_track, paces, start)), "");
+        sessionstest::writeDeviceFile(circuit(), base + ".DAT",
+                                      sessionstest::k5200CircuitHeader("", 1, gate.width, "SMP", deviceGate));
+    }
+    // A circuit run on a device track whose gate file C_BEACON/SHARED/<name>.BIN holds one
+    // start/finish gate `gateAt` metres along the loop.
+    void addDeviceTrackRun(const std::string& base, const std::vector<double>& paces, int32_t start,
+                           const std::string& trackName, double gateAt)
+    {
+        const Beacon_S gate = m_track.gate(0, gateAt);
+        const sessionstest::DevGate deviceGate{static_cast<float>(gate.lat), static_cast<float>(gate.lon),
+                                               static_cast<float>(gate.heading)};
+        devlog::writeRun(circuit(), base, devlog::binLog(devlog::loopSamples(m_track, paces, start)), "");
+        sessionstest::writeDeviceFile(circuit(), base + ".DAT",
+                                      sessionstest::k5200CircuitHeader(trackName, 1, gate.width));
+        sessionstest::writeDeviceFile(m_root, "C_BEACON/SHARED/" + trackName + ".BIN",
+                                      sessionstest::deviceBeaconFile(0, {deviceGate}));
+    }
+    // A drag run: one straight-line run from a standstill, with the header of the device's
+    // newest model (slot 0 from `from` to `to`).
+    void addDragRun(const std::string& base, int32_t start, int from = 0, int to = 100)
+    {
+        synth::Motion motion(0.0, 0.0);
+        motion.hold(2.0).accel(6.0, 8.0).hold(3.0);
+        std::vector<devlog::Sample_S> samples;
+        for (const GpsLogPoint_S& s : synth::sampleSession(m_track, motion, 5))
+        {
+            devlog::Sample_S p;
+            p.lat = s.lat;
+            p.lon = s.lon;
+            p.time = start + static_cast<int32_t>(std::floor(s.time));
+            p.ms = static_cast<int16_t>(std::lround((s.time - std::floor(s.time)) * 1000) % 1000);
+            p.speed = static_cast<float>(s.speed);
+            p.heading = static_cast<float>(s.heading);
+            samples.push_back(p);
+        }
+        devlog::writeRun(m_root + "/SESSION/DRAG", base, devlog::binLog(samples), "");
+        sessionstest::writeDeviceFile(m_root + "/SESSION/DRAG", base + ".DAT",
+                                      sessionstest::k5200DragHeader(0, 0, {{0, from, to}}));
+    }
+
+    // The drive appears under the mount root, or goes.
+    void offer(bool present)
+    {
+        setRemovableDriveRoots(present ? std::vector<CString>{CString(plat::utf8ToWide(m_root + "/"))}
+                                       : std::vector<CString>{});
+    }
+
+private:
+    std::string circuit() const { return m_root + "/SESSION/CIRCUIT"; }
+
+    std::string m_root;
+    synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
+};
+
+// A user-path test that starts from a lap timer's drive.
+class DrivePathFixture : public UserPathFixture
+{
+protected:
+    void SetUp() override
+    {
+        UserPathFixture::SetUp();
+        setRemovableDriveRoots(std::vector<CString>{});
+    }
+
+    // The frame up and its device watcher through its first pass, so a drive offered now is
+    // one the user plugs in.
+    bool startProgram()
+    {
+        if (!createFrame())
+            return false;
+        return pumpUntil([this] { return m_pFrame->deviceWatcher().passesDone() > 0; }, std::chrono::seconds(30));
+    }
+
+    bool importDone()
+    {
+        return !m_pFrame->deviceImport().isImportRunning() && m_pFrame->IsEnabled() &&
+               !m_pFrame->isTimerRunning(kTimerImport);
+    }
+
+    // The chooser's step: on the list of `type` (its position in the chooser's type list, -1 the
+    // one it opens with), every row is ticked and saved.
+    static void chooseAll(ModalScript& script, const std::string& model = "VX-5200RR", int type = -1)
+    {
+        script.interact("Lapmira - " + model, [type](wxDialog& shown) {
+            auto& dlg = static_cast<CDlgNewSession&>(shown);
+            if (type >= 0)
+                dlg.chooseType(type);
+            ASSERT_GT(dlg.rowCount(), 0u);
+            for (size_t i = 0; i < dlg.rowCount(); ++i)
+                dlg.clickRow(i, true);
+            dlg.clickSave();
+        });
+    }
+
+    // The drive is plugged in; the user says yes to the question and works the chooser with
+    // `choose`; returns once the import has ended. The drive is taken out again afterwards.
+    void importFromDrive(LapTimerDrive& drive, const std::function<void(ModalScript&)>& choose)
+    {
+        {
+            ModalScript script;
+            script.answer("Do you want to read log from GPS?", wxID_YES);
+            choose(script);
+            drive.offer(true);
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    return script.pending() == 0 && m_pFrame->deviceImport().lastSessionId() > 0 && importDone();
+                },
+                std::chrono::seconds(60)));
+        }
+        drive.offer(false);
+        ASSERT_TRUE(pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == -1; },
+                              std::chrono::seconds(10)));
+    }
+};
+} // namespace testenv

@@ -1,0 +1,212 @@
+// Session files, end to end: sessions read from a lap timer's drive are packed the program's
+// way, then come back into another workspace through "Import sessions..." and through a file
+// dropped on the window, each through the real chooser; a file of another type is named in a
+// message and nothing is stored.
+
+#include "MainFrame.h"
+
+#include "DlgNewSession.h"
+#include "FrameCommands.h"
+#include "RegistrySetting.h"
+#include "SessAnaDb.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "SessPackageExport.h"
+#include "StorePath.h"
+
+#include "Platform/Utf.h"
+#include "support/FrameStores.h"
+#include "support/Files.h"
+#include "support/TestEnv.h"
+#include "support/ui/LapTimerDrive.h"
+#include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+
+#include <filesystem>
+#include <map>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+CString wide(const std::string& text)
+{
+    return CString(plat::utf8ToWide(text));
+}
+
+// What a stored session shows the user: its track, laps, best lap and racer.
+struct Summary
+{
+    std::wstring track;
+    int laps;
+    int bestLapNo;
+    std::wstring bestLap;
+    std::wstring racer;
+    int points;
+    bool operator==(const Summary&) const = default;
+};
+
+void PrintTo(const Summary& s, std::ostream* out)
+{
+    *out << plat::wideToUtf8(s.track) << " " << s.bestLapNo << "/" << s.laps << " " << plat::wideToUtf8(s.bestLap)
+         << " " << plat::wideToUtf8(s.racer) << " " << s.points << " points";
+}
+
+std::map<int32_t, Summary> storedSessions()
+{
+    std::map<int32_t, Summary> out;
+    CSessListDb* db = CSessListDb::getInstance();
+    const int n = db->countAllSessions();
+    std::vector<SessList_S> rows(static_cast<size_t>(std::max(n, 0)));
+    if (n > 0)
+        db->queryAllSessions(rows.data(), n);
+    for (const SessList_S& r : rows)
+        out[r.startTime] = {r.sName.str(), r.laps, r.bestLapNo, r.strBestLapTime.str(), r.driver.str(),
+                            CSessDb(r.id, L"").countWayPoints()};
+    return out;
+}
+
+void dropFile(wxWindow* frame, const std::string& path)
+{
+    // The event owns the array and deletes it.
+    auto* files = new wxString[1];
+    files[0] = wxString::FromUTF8(path);
+    wxDropFilesEvent event(wxEVT_DROP_FILES, 1, files);
+    event.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(event);
+}
+
+class SessionFiles : public testenv::DrivePathFixture
+{
+protected:
+    void SetUp() override
+    {
+        DrivePathFixture::SetUp();
+        m_out = testenv::makeTempDir("files");
+    }
+    void TearDown() override
+    {
+        DrivePathFixture::TearDown();
+        CSessListDb::getInstance()->setCurSession(0);
+    }
+
+    // Two circuit runs read from a drive, packed by the program's package export; the sessions
+    // as they were stored are returned. The program is closed again and the next one starts on
+    // an empty workspace.
+    std::map<int32_t, Summary> packageFromDrive(const std::string& package)
+    {
+        testenv::LapTimerDrive drive;
+        drive.writeConfig("VX-5200RR", "Kim");
+        drive.addDeviceTrackRun("23051201", {20, 20, 22, 20}, 1683878400, "BCN01", 260.0);
+        drive.addDeviceTrackRun("23051202", {18, 19, 18, 18}, 1683882000, "BCN01", 260.0);
+        if (!startProgram())
+            return {};
+        importFromDrive(drive, [](testenv::ModalScript& script) { chooseAll(script); });
+        const std::map<int32_t, Summary> before = storedSessions();
+        std::vector<CString> ids;
+        const int last = m_pFrame->deviceImport().lastSessionId();
+        for (int id : {last - 1, last})
+            ids.push_back(wide(std::to_string(id)));
+        EXPECT_TRUE(exportSessionPackage(&ids, wide(package), true, true));
+        destroyFrame();
+        CSessListDb::getInstance()->setCurSession(0);
+        // A workspace of its own on the same computer: the tracks stay.
+        m_workspace = testenv::makeTempDir("again") + "/Lapmira_Workspace";
+        testenv::rerootFrameStores(m_workspace, m_dataFolder);
+        testenv::writeFile(m_workspace + "/sessions/category_name.txt",
+                           std::string("\xFF\xFE", 2) + std::string("A\0,\0,\0,\0,\0,\0", 12));
+        g_bAppClosing = false;
+        return before;
+    }
+
+    // The package chooser: every session ticked and saved.
+    static void chooseAllPackaged(testenv::ModalScript& script, const std::string& name)
+    {
+        script.interact(name, [](wxDialog& shown) {
+            auto& dlg = static_cast<CDlgNewSession&>(shown);
+            ASSERT_EQ(dlg.rowCount(), 2u);
+            for (size_t i = 0; i < dlg.rowCount(); ++i)
+                dlg.clickRow(i, true);
+            dlg.clickSave();
+        });
+    }
+
+    // "Import sessions...": the file dialog is given `path` as the user picks it.
+    static void pickFile(testenv::ModalScript& script, const std::string& path)
+    {
+        // The toolkit's file dialog passes the modal hook twice: first as itself, then as the
+        // dialog it runs.
+        script.answer("", wxID_NONE);
+        script.interact("", [path](wxDialog& shown) {
+            auto* files = dynamic_cast<wxFileDialog*>(&shown);
+            ASSERT_NE(files, nullptr);
+            files->SetPath(wxString::FromUTF8(path));
+            // The toolkit's chooser selects the file once it has read its folder.
+            EXPECT_TRUE(testenv::pumpUntil([files] { return !files->GetPath().empty(); }, 10s));
+            shown.EndModal(wxID_OK);
+        });
+    }
+
+    std::string m_out;
+};
+} // namespace
+
+TEST_F(SessionFiles, ASessionPackageComesBackThroughImportSessionsAndThroughADrop)
+{
+    const std::string package = m_out + "/runs.lqzx";
+    const std::map<int32_t, Summary> packed = packageFromDrive(package);
+    ASSERT_EQ(packed.size(), 2u);
+    for (const auto& [start, s] : packed)
+        ASSERT_GE(s.laps, 3) << start;
+
+    // Through "Import sessions...".
+    ASSERT_TRUE(createFrame());
+    {
+        testenv::ModalScript script;
+        pickFile(script, package);
+        chooseAllPackaged(script, "runs.lqzx");
+        sendCommand(kCmdImportSessions);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(storedSessions(), packed) << "stored as they were packed, analysed again";
+    const SessList_S* current = CSessListDb::getInstance()->getCurSession();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(packed.count(current->startTime)) << "an imported session is the current one";
+    EXPECT_TRUE(std::filesystem::exists(plat::wideToUtf8(sanaDbPath(wide(m_workspace), current->id).str())));
+
+    // The same package dropped on the window, into a workspace of its own.
+    destroyFrame();
+    CSessListDb::getInstance()->setCurSession(0);
+    m_workspace = testenv::makeTempDir("dropped") + "/Lapmira_Workspace";
+    testenv::rerootFrameStores(m_workspace, m_dataFolder);
+    testenv::writeFile(m_workspace + "/sessions/category_name.txt",
+                       std::string("\xFF\xFE", 2) + std::string("A\0,\0,\0,\0,\0,\0", 12));
+    g_bAppClosing = false;
+    ASSERT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
+    ASSERT_TRUE(createFrame());
+    {
+        testenv::ModalScript script;
+        chooseAllPackaged(script, "runs.lqzx");
+        dropFile(m_pFrame, package);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(storedSessions(), packed);
+}
+
+TEST_F(SessionFiles, AnotherFileTypeIsNamedInAMessageAndNothingIsStored)
+{
+    const std::string other = m_out + "/runs.gpx";
+    testenv::writeFile(other, "<gpx/>");
+    ASSERT_TRUE(createFrame());
+    testenv::ModalScript script;
+    pickFile(script, other);
+    script.answer("runs.gpx", wxID_OK);
+    sendCommand(kCmdImportSessions);
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_NE(script.messages()[0].Find("only session packages (.lqzx) and track packages (.lqz)"), wxNOT_FOUND);
+    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
+}
