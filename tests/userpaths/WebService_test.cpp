@@ -162,7 +162,9 @@ TEST_F(WebServicePath, WithNoServiceSetEveryWebCommandSaysSoAndNoneIsSilent)
         SCOPED_TRACE(id);
         // Check update has no menu item and Terms is the Help menu's: no enable rule to ask.
         if (id != kCmdCheckUpdate && id != kCmdTermsAndPrivacy)
+        {
             EXPECT_TRUE(commandEnabled(id));
+        }
         script.answer(text(2220), wxID_OK);
         sendCommand(id);
         // Said at once: nothing was asked of a network.
