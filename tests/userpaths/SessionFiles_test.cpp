@@ -19,6 +19,7 @@
 #include "support/Files.h"
 #include "support/TestEnv.h"
 #include "support/ui/LapTimerDrive.h"
+#include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
@@ -137,17 +138,7 @@ protected:
     // "Import sessions...": the file dialog is given `path` as the user picks it.
     static void pickFile(testenv::ModalScript& script, const std::string& path)
     {
-        // The toolkit's file dialog passes the modal hook twice: first as itself, then as the
-        // dialog it runs.
-        script.answer("", wxID_NONE);
-        script.interact("", [path](wxDialog& shown) {
-            auto* files = dynamic_cast<wxFileDialog*>(&shown);
-            ASSERT_NE(files, nullptr);
-            files->SetPath(wxString::FromUTF8(path));
-            // The toolkit's chooser selects the file once it has read its folder.
-            EXPECT_TRUE(testenv::pumpUntil([files] { return !files->GetPath().empty(); }, 10s));
-            shown.EndModal(wxID_OK);
-        });
+        script.interact("", [path](wxDialog& shown) { testenv::acceptFileDialog(shown, wxString::FromUTF8(path)); });
     }
 
     std::string m_out;
