@@ -60,7 +60,6 @@ protected:
     void SetUp() override
     {
         UserPathFixture::SetUp();
-        frameServices().dataFolder = wide(m_dataFolder);
         m_drive = std::make_unique<userpaths::LoopTrackDrive>();
     }
     void TearDown() override
