@@ -26,6 +26,7 @@
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "userpaths/EarlierLoopTrack.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -119,29 +120,7 @@ protected:
 
     // A user track the user made earlier round the loop, with its start/finish gate elsewhere:
     // found by position, it must not win over the device's own gates.
-    void addLoopTrack()
-    {
-        LocalTrack_S t;
-        t.trackType = TRACK_USER;
-        t.status = 1;
-        t.type = L"CT";
-        t.fName = L"*Loop";
-        t.lat1 = 48.001;
-        t.lon1 = 11.002;
-        t.minBoundaryLat = 47.99;
-        t.maxBoundaryLat = 48.01;
-        t.minBoundaryLon = 10.99;
-        t.maxBoundaryLon = 11.02;
-        const int id = CLocalTrackDb::getInstance().addTrack(&t);
-        std::filesystem::create_directories(m_dataFolder + "/maps/bcns");
-        std::string text = "\xFF\xFE";
-        for (wchar_t c : devlog::loopGateLine(m_drive.track()).str() + L"\r\n")
-        {
-            text += static_cast<char>(c & 0xFF);
-            text += static_cast<char>((c >> 8) & 0xFF);
-        }
-        testenv::writeFile(m_dataFolder + "/maps/bcns/" + std::to_string(id) + ".bcns", text);
-    }
+    void addLoopTrack() { userpaths::keepEarlierLoopTrack(m_dataFolder, m_drive.track()); }
 
     // The chooser ticks its first two rows and saves; the copies are checked while it shows.
     void chooseFirstTwo(testenv::ModalScript& script, bool checkCopies)

@@ -25,6 +25,7 @@
 #include "support/SimLogger.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "userpaths/EarlierLoopTrack.h"
 #include "support/ui/UserPathFixture.h"
 
 #include <gtest/gtest.h>
@@ -124,29 +125,7 @@ protected:
     }
 
     // The user's own track round the loop, made on an earlier day, with its start/finish gate.
-    void keepLoopTrack()
-    {
-        LocalTrack_S t;
-        t.trackType = TRACK_USER;
-        t.status = 1;
-        t.type = L"CT";
-        t.fName = L"*Loop";
-        t.lat1 = 48.001;
-        t.lon1 = 11.002;
-        t.minBoundaryLat = 47.99;
-        t.maxBoundaryLat = 48.01;
-        t.minBoundaryLon = 10.99;
-        t.maxBoundaryLon = 11.02;
-        const int id = CLocalTrackDb::getInstance().addTrack(&t);
-        std::filesystem::create_directories(m_dataFolder + "/maps/bcns");
-        std::string text = "\xFF\xFE";
-        for (wchar_t c : devlog::loopGateLine(m_track).str() + L"\r\n")
-        {
-            text += static_cast<char>(c & 0xFF);
-            text += static_cast<char>((c >> 8) & 0xFF);
-        }
-        testenv::writeFile(m_dataFolder + "/maps/bcns/" + std::to_string(id) + ".bcns", text);
-    }
+    void keepLoopTrack() { userpaths::keepEarlierLoopTrack(m_dataFolder, m_track); }
 
     // The item of the command in the menu bar, as the user finds it.
     wxMenuItem* menuItem(int id, wxMenu** owner = nullptr)
