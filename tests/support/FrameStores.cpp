@@ -3,6 +3,7 @@
 #include "ConditionDb.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
+#include "RoadbookDb.h"
 #include "SessListDb.h"
 #include "TrackMapDb.h"
 
@@ -19,6 +20,8 @@ void rerootFrameStores(const std::string& workspace, const std::string& dataFold
     const CString data(plat::utf8ToWide(dataFolder));
     CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(workspace)));
     CSessListDb::getInstance()->initPath();
+    // The roadbooks share the session list's file but keep their own path.
+    CRoadbookDb::getInstance()->reRoot(CString(plat::utf8ToWide(workspace)));
     CTrackMapDb::getInstance().rootAt(data);
     CLocalTrackDb::getInstance().rootAt(data);
     CConditionDb::getInstance()->reRoot(data);

@@ -2,7 +2,10 @@
 // device's own track "*BCN01"; "Manage user tracks..." then renames it (the sessions and the
 // beacon page follow), fails to rename it while its store cannot be written (nothing changes and
 // the user is told), creates and copies tracks, puts a session on the copy through the track
-// selector, and deletes tracks (one that sessions use is kept).
+// selector, and deletes tracks (one that sessions use is kept). A rally stage read from another
+// lap timer as a roadbook session gets its roadbook on the beacon page: the rows built from the
+// stage's gates, names and notes typed in the cell editor after a click on a row, stored, printed
+// through "Export Roadbook" (the browser an xdg-open stand-in) and still there after a restart.
 
 #include "MainFrame.h"
 
@@ -10,29 +13,46 @@
 #include "DlgBeacon.h"
 #include "DlgLapTimerControl.h"
 #include "DlgManageTrackMap.h"
+#include "DlgNewSession.h"
+#include "DlgRecordList.h"
+#include "DlgRoadbookCell.h"
 #include "DlgTrackSelector.h"
 #include "DlgUserTrackName.h"
 #include "FrameCommands.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "RacingTraceWnd.h"
+#include "RecordListGrid.h"
 #include "SessListDb.h"
+#include "SessionGridLayout.h"
+#include "StorePath.h"
 #include "TrackBeaconFiles.h"
 #include "UserTrackManager.h"
+#include "WndRoadbookGrid.h"
+
+#include "LapTimer/sessions/DeviceFixtures.h"
+#include "LapTimer/sessions/DeviceLogFixture.h"
 
 #include "Platform/Utf.h"
+#include "support/Files.h"
 #include "support/TestEnv.h"
+#include "support/ui/FileDialogs.h"
+#include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
 #include "userpaths/LoopTrackDrive.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace
@@ -52,6 +72,74 @@ wxString lang(int id)
     CString text;
     loadLangString(id, text);
     return wxString(text.GetString());
+}
+
+// One stored roadbook row as the file holds it.
+struct StoredRoadbookRow
+{
+    int beaconType;
+    std::string name;
+    std::string note;
+    double splitDist;
+};
+
+// The session's rows in <workspace>/sessions/sessionList.db, read with SQLite itself.
+std::vector<StoredRoadbookRow> storedRoadbook(const std::string& workspace, int sessId)
+{
+    std::vector<StoredRoadbookRow> rows;
+    sqlite3* db = nullptr;
+    const std::string path = narrow(sessionListDbPath(wide(workspace)));
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    {
+        ADD_FAILURE() << "cannot open " << path;
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT beaconType, name, note, splitDist FROM Roadbook WHERE sessId=? ORDER BY id;",
+                           -1, &st, nullptr) == SQLITE_OK)
+    {
+        sqlite3_bind_int(st, 1, sessId);
+        auto text = [st](int column) {
+            const unsigned char* t = sqlite3_column_text(st, column);
+            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+        };
+        while (sqlite3_step(st) == SQLITE_ROW)
+            rows.push_back({sqlite3_column_int(st, 0), text(1), text(2), sqlite3_column_double(st, 3)});
+    }
+    else
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A UTF-16LE text file with its byte-order mark, as UTF-8.
+std::string utf16File(const std::string& path)
+{
+    const std::string bytes = testenv::readAll(path);
+    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0)
+        return bytes;
+    std::wstring text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return plat::wideToUtf8(text);
+}
+
+// A click of the left button on a cell, as the mouse gives it to the grid's cell window.
+void clickCell(wxGrid& grid, int row, int col)
+{
+    const wxRect cell = grid.CellToRect(row, col);
+    const wxPoint at = grid.CalcScrolledPosition(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+    {
+        wxMouseEvent mouse(type);
+        mouse.SetPosition(at);
+        mouse.m_leftDown = type == wxEVT_LEFT_DOWN;
+        mouse.SetEventObject(grid.GetGridWindow());
+        grid.GetGridWindow()->ProcessWindowEvent(mouse);
+    }
 }
 
 class ManageTracksPath : public testenv::UserPathFixture
@@ -266,4 +354,169 @@ TEST_F(ManageTracksPath, RenameCreateCopyAndDeleteKeepSessionsAndTracksConsisten
     EXPECT_FALSE(trackNamed(L"*Fresh"));
     EXPECT_FALSE(gateFileExists(fresh.id));
     EXPECT_TRUE(trackNamed(L"*Copied"));
+}
+
+TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAndKept)
+{
+    // The browser that "Export Roadbook" opens the printable page in: it keeps what it got.
+    const std::string outside = testenv::makeTempDir("outside");
+    const std::string bin = testenv::makeTempDir("bin");
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\ncp \"$1\" \"" << outside << "/opened.part\" && mv \"" << outside
+                                     << "/opened.part\" \"" << outside << "/opened.html\"\n";
+    ::chmod((bin + "/xdg-open").c_str(), 0700);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    struct RestorePath
+    {
+        std::string path;
+        ~RestorePath() { ::setenv("PATH", path.c_str(), 1); }
+    } restorePath{path};
+
+    // A lap timer that times rally stages: one run of an open stage whose header names the
+    // device's beacon list of a start, two splits and a finish round the loop.
+    testenv::LapTimerDrive drive;
+    drive.writeConfig("VX-K3100P2", "Kim");
+    std::vector<sessionstest::DevGate> stage;
+    for (int k = 0; k < 4; ++k)
+    {
+        const Beacon_S g = drive.track().gate(0, drive.track().straightStart(k) + (k == 2 ? 160 : 100));
+        stage.push_back({static_cast<float>(g.lat), static_cast<float>(g.lon), static_cast<float>(g.heading)});
+    }
+    sessionstest::writeDeviceFile(drive.root(), "RB1.BIN", sessionstest::deviceBeaconFile(1, stage));
+    const std::string rally = drive.root() + "/SESSION/RALLY";
+    devlog::writeRun(rally, "23051301", devlog::binLog(devlog::loopSamples(drive.track(), {20}, 1683964800)), "");
+    testenv::LeBytes header(88);
+    header.put<int32_t>(44, 4).putText(48, "RB1.BIN");
+    sessionstest::writeDeviceFile(rally, "23051301.DAT", header);
+
+    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceWatcher().passesDone() > 0; },
+                                   std::chrono::seconds(30)));
+    {
+        testenv::ModalScript script;
+        script.answer("Do you want to read log from GPS?", wxID_YES);
+        script.interact("Lapmira - VX-K3100P2", [](wxDialog& shown) {
+            auto& dlg = static_cast<CDlgNewSession&>(shown);
+            dlg.chooseType(6);
+            ASSERT_EQ(dlg.rowCount(), 1u);
+            dlg.clickRow(0, true);
+            dlg.clickSave();
+        });
+        drive.offer(true);
+        ASSERT_TRUE(testenv::pumpUntil(
+            [&] {
+                return script.pending() == 0 && m_pFrame->deviceImport().lastSessionId() > 0 &&
+                       !m_pFrame->deviceImport().isImportRunning() && m_pFrame->IsEnabled() &&
+                       !m_pFrame->isTimerRunning(kTimerImport);
+            },
+            std::chrono::seconds(60)));
+    }
+    drive.offer(false);
+    const int id = m_pFrame->deviceImport().lastSessionId();
+    ASSERT_EQ(row(id).raceType, 6);
+    const SessList_S* imported = CSessListDb::getInstance()->getCurSession();
+    ASSERT_TRUE(imported && imported->id == id) << "the stage read is the current session";
+
+    // The beacon page of the roadbook session: one row per gate of the stage, start to finish.
+    m_pFrame->lapMainPage().selectPage(kPageBeacon);
+    auto* page = dynamic_cast<CDlgBeacon*>(m_pFrame->lapMainPage().page(kPageBeacon));
+    ASSERT_NE(page, nullptr);
+    CWndRoadbookGrid& grid = *page->roadbookGrid();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return grid.IsShownOnScreen() && grid.GetNumberRows() == 4; }))
+        << grid.GetNumberRows() << " rows";
+    EXPECT_EQ(grid.GetRowLabelValue(0), "S");
+    EXPECT_EQ(grid.GetRowLabelValue(3), "F");
+    ASSERT_EQ(storedRoadbook(m_workspace, id).size(), 4u);
+
+    // A click on a row, its name and note typed in the cell editor; then the next row's name.
+    CDlgRoadbookCell& cell = *page->cellEditor();
+    const struct
+    {
+        int row;
+        const char* name;
+        const char* note;
+    } typed[] = {{1, "Bridge", "Keep left after the bridge"}, {2, "Quarry", ""}};
+    for (const auto& t : typed)
+    {
+        clickCell(grid, t.row, 0);
+        EXPECT_EQ(cell.field(CDlgRoadbookCell::kIdLabel)->GetValue(), grid.GetRowLabelValue(t.row));
+        cell.field(CDlgRoadbookCell::kIdName)->SetValue(t.name);
+        if (*t.note)
+            cell.field(CDlgRoadbookCell::kIdNote)->SetValue(t.note);
+    }
+    EXPECT_EQ(grid.GetCellValue(1, 0), "Bridge");
+    EXPECT_EQ(grid.GetCellValue(2, 0), "Quarry");
+    const std::vector<StoredRoadbookRow> stored = storedRoadbook(m_workspace, id);
+    ASSERT_EQ(stored.size(), 4u);
+    const int types[] = {1, 3, 3, 2};
+    const char* names[] = {"", "Bridge", "Quarry", ""};
+    const char* notes[] = {"", "Keep left after the bridge", "", ""};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(stored[i].beaconType, types[i]) << i;
+        EXPECT_EQ(stored[i].name, names[i]) << i;
+        EXPECT_EQ(stored[i].note, notes[i]) << i;
+    }
+    EXPECT_EQ(stored[0].splitDist, 0.0);
+    EXPECT_GT(stored[3].splitDist, stored[2].splitDist);
+
+    // "Export Roadbook": the page is written where the user says and opened in the browser.
+    const std::string printed = outside + "/stage.html";
+    {
+        testenv::ModalScript script;
+        script.interact("", [&](wxDialog& shown) { testenv::acceptFileDialog(shown, wxString::FromUTF8(printed)); });
+        EXPECT_TRUE(testenv::pressButton(*page, CDlgBeacon::IDC_EXPORT_ROADBOOK));
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    ASSERT_TRUE(testenv::pumpUntil([&] { return std::filesystem::exists(outside + "/opened.html"); },
+                                   std::chrono::seconds(10)));
+    const std::string html = utf16File(outside + "/opened.html");
+    EXPECT_EQ(html, utf16File(printed));
+    EXPECT_NE(html.find("ROADBOOK"), std::string::npos);
+    for (const char* text : {"Bridge", "Keep left after the bridge", "Quarry"})
+        EXPECT_NE(html.find(text), std::string::npos) << text;
+    EXPECT_LT(html.find("Bridge"), html.find("Quarry"));
+
+    // The program ends and starts again: the roadbook is still the session's, and its page
+    // shows the names.
+    destroyFrame();
+    CSessListDb::getInstance()->setCurSession(0);
+    const std::vector<StoredRoadbookRow> kept = storedRoadbook(m_workspace, id);
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[1].name, "Bridge");
+    EXPECT_EQ(kept[1].note, "Keep left after the bridge");
+    startProject();
+    ASSERT_TRUE(createFrame());
+    // The roadbook group in the session tree, then the session's row in its list.
+    auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    ASSERT_NE(tree, nullptr);
+    wxTreeItemId group;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree->tree()->GetFirstChild(tree->tree()->GetRootItem(), cookie);
+         item.IsOk() && !group.IsOk(); item = tree->tree()->GetNextChild(tree->tree()->GetRootItem(), cookie))
+    {
+        if (tree->tree()->GetItemText(item).StartsWith(lang(1002)))
+            group = item;
+    }
+    ASSERT_TRUE(group.IsOk());
+    tree->clickItem(group);
+    auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
+    ASSERT_NE(list, nullptr);
+    CRecordListGrid& sessions = *list->grid();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return sessions.rows().size() == 1; }));
+    ASSERT_EQ(sessions.rows()[0].session.id, id);
+    sessions.onRowLeftClick(0, sessions.columnOfType(kColDate));
+    ASSERT_TRUE(testenv::pumpUntil([&] {
+        const SessList_S* current = CSessListDb::getInstance()->getCurSession();
+        return current && current->id == id;
+    }));
+    m_pFrame->lapMainPage().selectPage(kPageBeacon);
+    auto* again = dynamic_cast<CDlgBeacon*>(m_pFrame->lapMainPage().page(kPageBeacon));
+    ASSERT_NE(again, nullptr);
+    CWndRoadbookGrid& shown = *again->roadbookGrid();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return shown.IsShownOnScreen() && shown.GetNumberRows() == 4; }));
+    EXPECT_EQ(shown.GetCellValue(1, 0), "Bridge");
+    EXPECT_EQ(shown.GetCellValue(2, 0), "Quarry");
+    clickCell(shown, 1, 0);
+    EXPECT_EQ(again->cellEditor()->field(CDlgRoadbookCell::kIdNote)->GetValue(), "Keep left after the bridge");
 }

@@ -29,6 +29,7 @@
 #include "LapTimer/photo/RealPhotos.h"
 #include "Platform/Utf.h"
 #include "support/TestEnv.h"
+#include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
@@ -198,12 +199,9 @@ TEST_F(PhotosPath, PhotosArePlacedByTimeOrTheirOwnPositionPackedShownAndStillThe
     // The folder: each photo once though a link leads back into it, the one that is no picture
     // named to the user.
     fillPhotoFolder();
-    m_pFrame->m_fnChoosePhotoFolder = [this](CString& folder) {
-        folder = wide(m_photos);
-        return true;
-    };
     {
         testenv::ModalScript script;
+        script.interact("", [this](wxDialog& shown) { testenv::acceptDirDialog(shown, wxString::FromUTF8(m_photos)); });
         script.answer("broken.jpg", wxID_OK);
         sendCommand(kCmdAddPhotosFromFolder);
         EXPECT_EQ(script.pending(), 0u);
@@ -220,11 +218,13 @@ TEST_F(PhotosPath, PhotosArePlacedByTimeOrTheirOwnPositionPackedShownAndStillThe
     // The package: the ride, both place marks with their photos.
     const std::string kmz = m_outside + "/holiday.kmz";
     std::ofstream(kmz) << "last year's package";
-    m_pFrame->m_fnChooseKmzFile = [&](CString& path) {
-        path = wide(kmz);
-        return true;
-    };
-    sendCommand(kCmdExportKmz);
+    {
+        testenv::ModalScript script;
+        script.interact("", [&](wxDialog& shown) { testenv::acceptFileDialog(shown, wxString::FromUTF8(kmz)); });
+        script.answer("holiday.kmz", wxID_YES);
+        sendCommand(kCmdExportKmz);
+        EXPECT_EQ(script.pending(), 0u);
+    }
     const std::map<std::string, std::string> entries = zipContents(kmz);
     ASSERT_TRUE(entries.count("track.kml"));
     const std::string& kml = entries.at("track.kml");

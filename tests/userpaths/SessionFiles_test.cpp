@@ -24,7 +24,6 @@
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
-#include <wx/filedlg.h>
 
 #include <filesystem>
 #include <map>

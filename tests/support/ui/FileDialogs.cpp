@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <dlfcn.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
@@ -40,5 +42,35 @@ void acceptFileDialog(wxDialog& dialog, const wxString& path, int filterIndex)
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     ok.SetEventObject(files);
     files->ProcessWindowEvent(ok);
+}
+
+void acceptDirDialog(wxDialog& dialog, const wxString& folder)
+{
+    auto* dirs = dynamic_cast<wxDirDialog*>(&dialog);
+    ASSERT_NE(dirs, nullptr) << "not a folder dialog: " << dialog.GetTitle().utf8_string();
+    // The native chooser goes into the folder in its own time, and the toolkit cannot tell when:
+    // the chooser itself is asked, through the GTK library the toolkit has loaded (no GTK headers
+    // in the tests).
+    using CurrentFolder_F = char* (*)(void*);
+    using Free_F = void (*)(void*);
+    const auto currentFolder =
+        reinterpret_cast<CurrentFolder_F>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_current_folder"));
+    const auto release = reinterpret_cast<Free_F>(dlsym(RTLD_DEFAULT, "g_free"));
+    ASSERT_TRUE(currentFolder && release) << "no native folder chooser";
+    wxFileName wanted = wxFileName::DirName(folder);
+    wanted.MakeAbsolute();
+    const wxString want = wanted.GetPath();
+    auto shown = [&] {
+        char* now = currentFolder(dirs->GetHandle());
+        const wxString path = now ? wxString::FromUTF8(now) : wxString();
+        release(now);
+        return path;
+    };
+    dirs->SetPath(want);
+    const bool there = pumpUntil([&] { return shown() == want; }, std::chrono::seconds(5));
+    EXPECT_TRUE(there) << shown().utf8_string() << " for " << want.utf8_string();
+    // The chooser's Select button, as its own response handler takes it.
+    dirs->GTKOnAccept();
+    EXPECT_EQ(dirs->GetPath(), want);
 }
 } // namespace testenv
