@@ -5,7 +5,8 @@
 // selector, and deletes tracks (one that sessions use is kept). A rally stage read from another
 // lap timer as a roadbook session gets its roadbook on the beacon page: the rows built from the
 // stage's gates, names and notes typed in the cell editor after a click on a row, stored, printed
-// through "Export Roadbook" (the browser an xdg-open stand-in) and still there after a restart.
+// through "Export Roadbook" under the name given with "Manage user tracks..." (the browser an
+// xdg-open stand-in) and still there after a restart.
 
 #include "MainFrame.h"
 
@@ -15,6 +16,7 @@
 #include "DlgManageTrackMap.h"
 #include "DlgNewSession.h"
 #include "DlgRecordList.h"
+#include "DlgRoadbooName.h"
 #include "DlgRoadbookCell.h"
 #include "DlgTrackSelector.h"
 #include "DlgUserTrackName.h"
@@ -96,8 +98,9 @@ std::vector<StoredRoadbookRow> storedRoadbook(const std::string& workspace, int 
         return rows;
     }
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT beaconType, name, note, splitDist FROM Roadbook WHERE sessId=? ORDER BY id;",
-                           -1, &st, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db, "SELECT beaconType, name, note, splitDist FROM Roadbook WHERE sessId=? ORDER BY id;", -1, &st,
+            nullptr) == SQLITE_OK)
     {
         sqlite3_bind_int(st, 1, sessId);
         auto text = [st](int column) {
@@ -131,7 +134,8 @@ std::string utf16File(const std::string& path)
 void clickCell(wxGrid& grid, int row, int col)
 {
     const wxRect cell = grid.CellToRect(row, col);
-    const wxPoint at = grid.CalcScrolledPosition(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+    const wxPoint at =
+        grid.CalcScrolledPosition(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
     for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
     {
         wxMouseEvent mouse(type);
@@ -361,8 +365,8 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     // The browser that "Export Roadbook" opens the printable page in: it keeps what it got.
     const std::string outside = testenv::makeTempDir("outside");
     const std::string bin = testenv::makeTempDir("bin");
-    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\ncp \"$1\" \"" << outside << "/opened.part\" && mv \"" << outside
-                                     << "/opened.part\" \"" << outside << "/opened.html\"\n";
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\ncp \"$1\" \"" << outside << "/opened.part\" && mv \""
+                                     << outside << "/opened.part\" \"" << outside << "/opened.html\"\n";
     ::chmod((bin + "/xdg-open").c_str(), 0700);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (bin + ":" + path).c_str(), 1);
@@ -380,11 +384,14 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     for (int k = 0; k < 4; ++k)
     {
         const Beacon_S g = drive.track().gate(0, drive.track().straightStart(k) + (k == 2 ? 160 : 100));
-        stage.push_back({static_cast<float>(g.lat), static_cast<float>(g.lon), static_cast<float>(g.heading)});
+        stage.push_back(
+            {static_cast<float>(g.lat), static_cast<float>(g.lon), static_cast<float>(g.heading)});
     }
     sessionstest::writeDeviceFile(drive.root(), "RB1.BIN", sessionstest::deviceBeaconFile(1, stage));
     const std::string rally = drive.root() + "/SESSION/RALLY";
-    devlog::writeRun(rally, "23051301", devlog::binLog(devlog::loopSamples(drive.track(), {20}, 1683964800)), "");
+    devlog::writeRun(rally, "23051301", devlog::binLog(devlog::loopSamples(drive.track(), {20}, 1683964800)),
+                     "");
+    // The run's header (its second version, 88 bytes): the gate count at 44, the list's name at 48.
     testenv::LeBytes header(88);
     header.put<int32_t>(44, 4).putText(48, "RB1.BIN");
     sessionstest::writeDeviceFile(rally, "23051301.DAT", header);
@@ -397,6 +404,7 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
         script.answer("Do you want to read log from GPS?", wxID_YES);
         script.interact("Lapmira - VX-K3100P2", [](wxDialog& shown) {
             auto& dlg = static_cast<CDlgNewSession&>(shown);
+            ASSERT_EQ(dlg.typeCombo()->GetString(6), lang(1002)) << "this lap timer offers roadbooks";
             dlg.chooseType(6);
             ASSERT_EQ(dlg.rowCount(), 1u);
             dlg.clickRow(0, true);
@@ -460,11 +468,27 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     EXPECT_EQ(stored[0].splitDist, 0.0);
     EXPECT_GT(stored[3].splitDist, stored[2].splitDist);
 
+    // "Manage user tracks..." on a roadbook session names the roadbook; the printed page
+    // carries the name.
+    {
+        testenv::ModalScript script;
+        script.interact(lang(783), [](wxDialog& shown) {
+            auto* name = dynamic_cast<wxTextCtrl*>(shown.FindWindow(CDlgRoadbooName::kIdName));
+            ASSERT_NE(name, nullptr);
+            name->SetValue("Hill Stage");
+            testenv::pressButton(shown, wxID_OK);
+        });
+        ASSERT_TRUE(commandEnabled(kCmdManageUserTracks));
+        sendCommand(kCmdManageUserTracks);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+
     // "Export Roadbook": the page is written where the user says and opened in the browser.
     const std::string printed = outside + "/stage.html";
     {
         testenv::ModalScript script;
-        script.interact("", [&](wxDialog& shown) { testenv::acceptFileDialog(shown, wxString::FromUTF8(printed)); });
+        script.interact(
+            "", [&](wxDialog& shown) { testenv::acceptFileDialog(shown, wxString::FromUTF8(printed)); });
         EXPECT_TRUE(testenv::pressButton(*page, CDlgBeacon::IDC_EXPORT_ROADBOOK));
         EXPECT_EQ(script.pending(), 0u);
     }
@@ -473,6 +497,7 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     const std::string html = utf16File(outside + "/opened.html");
     EXPECT_EQ(html, utf16File(printed));
     EXPECT_NE(html.find("ROADBOOK"), std::string::npos);
+    EXPECT_NE(html.find("Hill Stage"), std::string::npos);
     for (const char* text : {"Bridge", "Keep left after the bridge", "Quarry"})
         EXPECT_NE(html.find(text), std::string::npos) << text;
     EXPECT_LT(html.find("Bridge"), html.find("Quarry"));
@@ -518,5 +543,6 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     EXPECT_EQ(shown.GetCellValue(1, 0), "Bridge");
     EXPECT_EQ(shown.GetCellValue(2, 0), "Quarry");
     clickCell(shown, 1, 0);
-    EXPECT_EQ(again->cellEditor()->field(CDlgRoadbookCell::kIdNote)->GetValue(), "Keep left after the bridge");
+    EXPECT_EQ(again->cellEditor()->field(CDlgRoadbookCell::kIdNote)->GetValue(),
+              "Keep left after the bridge");
 }

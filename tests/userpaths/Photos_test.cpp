@@ -201,7 +201,8 @@ TEST_F(PhotosPath, PhotosArePlacedByTimeOrTheirOwnPositionPackedShownAndStillThe
     fillPhotoFolder();
     {
         testenv::ModalScript script;
-        script.interact("", [this](wxDialog& shown) { testenv::acceptDirDialog(shown, wxString::FromUTF8(m_photos)); });
+        script.interact(
+            "", [this](wxDialog& shown) { testenv::acceptDirDialog(shown, wxString::FromUTF8(m_photos)); });
         script.answer("broken.jpg", wxID_OK);
         sendCommand(kCmdAddPhotosFromFolder);
         EXPECT_EQ(script.pending(), 0u);
@@ -220,7 +221,8 @@ TEST_F(PhotosPath, PhotosArePlacedByTimeOrTheirOwnPositionPackedShownAndStillThe
     std::ofstream(kmz) << "last year's package";
     {
         testenv::ModalScript script;
-        script.interact("", [&](wxDialog& shown) { testenv::acceptFileDialog(shown, wxString::FromUTF8(kmz)); });
+        script.interact("",
+                        [&](wxDialog& shown) { testenv::acceptFileDialog(shown, wxString::FromUTF8(kmz)); });
         script.answer("holiday.kmz", wxID_YES);
         sendCommand(kCmdExportKmz);
         EXPECT_EQ(script.pending(), 0u);
