@@ -4,7 +4,13 @@
 
 #include "MainFrame.h"
 
+#include "DlgLapTimerControl.h"
 #include "DlgNewSession.h"
+#include "Dlg7500RRConfig.h"
+#include "DlgUserNameSetting.h"
+#include "FrameCommandTable.h"
+#include "FrameCommandTable.h"
+#include "FrameCommands.h"
 #include "LocalTrackDb.h"
 #include "NotifyData.h"
 #include "SessAnaDb.h"
@@ -30,8 +36,14 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/menu.h>
+#include <wx/treectrl.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -275,4 +287,121 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
     EXPECT_EQ(after.back().rfind("308 4 ", 0), 0u);
     EXPECT_EQ(m_pFrame->deviceImport().lastSessionId(), 0);
     EXPECT_TRUE(m_pFrame->IsEnabled());
+}
+
+namespace
+{
+// The drive logger with settings of its own: its record CONFIG/SYSTEM.CFG and its versions in
+// CONFIG/DEVICE.SYS. No runs, so the program asks nothing when it is plugged in.
+class DriveLoggerOptions : public testenv::DrivePathFixture
+{
+protected:
+    // Time zone +8, 10 Hz, sleep on after 600 s, BLE off, buzzer on, 10.0 km/h; every other
+    // byte set so a stray write shows; the check byte makes the record's XOR 0.
+    static testenv::LeBytes loggerRecord()
+    {
+        testenv::LeBytes b(96);
+        for (size_t i = 0; i < 96; ++i)
+            b.bytes()[i] = uint8_t(0x31 + 5 * i);
+        b.put<int16_t>(6, 8).put<uint32_t>(8, 1).put<uint32_t>(12, 1).put<uint32_t>(16, 1);
+        b.bytes()[32] = 1;
+        b.bytes()[34] = 0;
+        b.bytes()[35] = 1;
+        b.put<float>(40, 10.0f).put<uint32_t>(80, 600);
+        sealRecord(b.bytes());
+        return b;
+    }
+    template <class Bytes> static void sealRecord(Bytes& bytes)
+    {
+        uint8_t x = 0;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            x ^= i == 4 ? 0 : uint8_t(bytes[i]);
+        bytes[4] = static_cast<typename Bytes::value_type>(x);
+    }
+    std::string recordOnDrive() const
+    {
+        std::ifstream in(m_drive.root() + "/CONFIG/SYSTEM.CFG", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    CDlgLapTimerControl* tree() const
+    {
+        return dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    }
+    std::string deviceLabel() const
+    {
+        const wxTreeItemId node = tree()->deviceNode();
+        return node.IsOk() ? tree()->tree()->GetItemText(node).utf8_string() : std::string();
+    }
+
+    // The options dialog from the device page's button: `act` works it.
+    void openOptions(const std::function<void(wxDialog&)>& act)
+    {
+        auto* panel = dynamic_cast<CDlgUserNameSetting*>(m_pFrame->lapMainPage().page(kPageDevice));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == kPageDevice; }));
+        testenv::ModalScript script;
+        script.drive("HB-7500RR Options", act);
+        ASSERT_TRUE(testenv::pressButton(*panel, CDlgUserNameSetting::IDC_SETTINGS));
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    static wxString label(wxDialog& dlg, int id) { return dlg.FindWindow(id)->GetLabel(); }
+
+    testenv::LapTimerDrive m_drive;
+};
+} // namespace
+
+TEST_F(DriveLoggerOptions, TheOptionsShowTheDevicesVersionsAndAChangedOptionIsWrittenAndReadBack)
+{
+    m_drive.writeDeviceSys("HB-7500RR", {"VersionBL:   1.5", "VersionAP:FWS2.07", "VersionBLE:x1.2", "SN:7700123"});
+    testenv::writeFile(m_drive.root() + "/CONFIG/DeviceName.txt", "Kim\r\n");
+    m_drive.writeDeviceFile("CONFIG/SYSTEM.CFG", loggerRecord());
+    const std::string original = recordOnDrive();
+    ASSERT_TRUE(startProgram());
+    m_drive.offer(true);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == 3; },
+                                   std::chrono::seconds(30)));
+    ASSERT_NE(tree(), nullptr);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return tree()->deviceNode().IsOk(); }));
+    EXPECT_EQ(deviceLabel(), "HB-7500RR");
+
+    // The device's node chosen in the tree: its page, the node still named by the model.
+    tree()->clickItem(tree()->deviceNode());
+    EXPECT_EQ(deviceLabel(), "HB-7500RR");
+    openOptions([&](wxDialog& dlg) {
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_FW_VERSION), "FW Ver.: FWS2.07");
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_BL_VERSION), "BL Ver.:    1.5");
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_BLE_VERSION), "BLE Ver.: x1.2");
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_BLE_SN), "BLE SN: 7700123");
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_START_SPEED), "10.0");
+        auto* buzzer = dynamic_cast<wxCheckBox*>(dlg.FindWindow(Dlg7500RRConfig::IDC_BUZZER));
+        ASSERT_NE(buzzer, nullptr);
+        EXPECT_TRUE(buzzer->IsEnabled());
+        EXPECT_TRUE(buzzer->GetValue());
+        buzzer->SetValue(false);
+        EXPECT_TRUE(testenv::pressButton(dlg, wxID_OK));
+    });
+    // Only the buzzer byte changed (and the check byte with it).
+    std::string expected = original;
+    expected[35] = 0;
+    sealRecord(expected);
+    EXPECT_EQ(recordOnDrive(), expected);
+
+    // Tools > "Config device..." shows the device's page again, its node keeping the model's
+    // name; the options read back.
+    tree()->clickItem(tree()->analysisNode());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() != kPageDevice; }));
+    wxMenuItem* configDevice = m_pFrame->GetMenuBar()->FindItem(frameMenuItemId(kCmdConfigDevice));
+    ASSERT_NE(configDevice, nullptr);
+    ASSERT_TRUE(configDevice->IsEnabled());
+    sendCommand(kCmdConfigDevice);
+    openOptions([&](wxDialog& dlg) {
+        auto* buzzer = dynamic_cast<wxCheckBox*>(dlg.FindWindow(Dlg7500RRConfig::IDC_BUZZER));
+        ASSERT_NE(buzzer, nullptr);
+        EXPECT_FALSE(buzzer->GetValue());
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_FW_VERSION), "FW Ver.: FWS2.07");
+        EXPECT_TRUE(testenv::pressButton(dlg, wxID_CANCEL));
+    });
+    EXPECT_EQ(recordOnDrive(), expected);
+    EXPECT_EQ(deviceLabel(), "HB-7500RR");
 }

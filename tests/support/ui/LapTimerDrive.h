@@ -11,6 +11,7 @@
 #include "LapTimer/sessions/DeviceFixtures.h"
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "Platform/Utf.h"
+#include "support/Files.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -40,6 +41,27 @@ public:
     void writeConfig(const std::string& model = "VX-5200RR", const std::string& racer = "Kim")
     {
         devlog::writeDeviceConfig(m_root, model, racer);
+    }
+    // CONFIG/Device.sys with the model line and, after it, `lines` (each model keeps its
+    // versions in lines of its own), UTF-16LE with its mark as the devices write it.
+    void writeDeviceSys(const std::string& model, const std::vector<std::string>& lines)
+    {
+        std::string text = "Device information\r\n" + model + " for identification\r\n";
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        std::string utf16 = "\xFF\xFE";
+        for (char c : text)
+        {
+            utf16 += c;
+            utf16 += '\0';
+        }
+        std::filesystem::create_directories(m_root + "/CONFIG");
+        writeFile(m_root + "/CONFIG/Device.sys", utf16);
+    }
+    // Any other file of the device, `relative` to its root.
+    void writeDeviceFile(const std::string& relative, const testenv::LeBytes& bytes)
+    {
+        sessionstest::writeDeviceFile(m_root, relative, bytes);
     }
     // A circuit run timed on the one gate its header holds, `gateAt` metres along the loop.
     void addSimpleLapRun(const std::string& base, const std::vector<double>& paces, int32_t start, double gateAt)
