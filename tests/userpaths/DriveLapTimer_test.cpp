@@ -32,7 +32,7 @@
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
-#include "userpaths/EarlierLoopTrack.h"
+#include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -122,7 +122,6 @@ protected:
         std::filesystem::rename(circuit + "/23051202.DAT", circuit + "/23051202.dat");
         devlog::writeRun(m_drive.root() + "/SESSION/DRAG", "23051203",
                          devlog::binLog(devlog::loopSamples(m_drive.track(), {10}, 1683885600)));
-        addLoopTrack();
     }
     void TearDown() override
     {
@@ -130,9 +129,31 @@ protected:
         CSessListDb::getInstance()->setCurSession(0);
     }
 
-    // A user track the user made earlier round the loop, with its start/finish gate elsewhere:
-    // found by position, it must not win over the device's own gates.
-    void addLoopTrack() { userpaths::keepEarlierLoopTrack(m_dataFolder, m_drive.track()); }
+    // On an earlier day the user read a run round the loop from another lap timer and made the
+    // track "*Loop" for it: created in the track manager, given to that session and its
+    // start/finish drawn on the north straight, where neither of today's gates is. Found by
+    // position, it must not win over the device's own gates. Returns the earlier session's id.
+    int makeEarlierLoopTrack()
+    {
+        m_earlier.writeConfig("VX-5200RR", "Kim");
+        m_earlier.addDeviceTrackRun("23051101", {20, 20, 20, 20}, 1683792000, "OLD01", kEarlierGateAt);
+        importFromDrive(m_earlier, [](testenv::ModalScript& script) { chooseAll(script); });
+        const int earlier = m_pFrame->deviceImport().lastSessionId();
+        EXPECT_GT(earlier, 0);
+        testenv::createUserTrack(*m_pFrame, "Loop");
+        testenv::changeTrackOfCurrentSession(*m_pFrame, "*Loop");
+        const Beacon_S gate = m_drive.track().gate(0, kLoopGateAt);
+        testenv::drawGateOnBeaconPage(*m_pFrame, CDlgBeacon::IDC_TOOL_START_FINISH, gate.lat, gate.lon,
+                                      gate.heading, gate.width);
+        SessList_S row;
+        EXPECT_TRUE(testenv::pumpUntil(
+            [&] {
+                CSessListDb::getInstance()->querySessionById(earlier, &row);
+                return row.sName == CString(L"*Loop") && row.laps >= 3;
+            },
+            std::chrono::seconds(20)));
+        return earlier;
+    }
 
     // The chooser ticks its first two rows and saves; the copies are checked while it shows.
     void chooseFirstTwo(testenv::ModalScript& script, bool checkCopies)
@@ -172,7 +193,10 @@ protected:
 
     static constexpr double kSimpleLapAt = 170.0;
     static constexpr double kSharedTrackAt = 260.0;
+    static constexpr double kLoopGateAt = 50.0;
+    static constexpr double kEarlierGateAt = 330.0;
     testenv::LapTimerDrive m_drive;
+    testenv::LapTimerDrive m_earlier;
     std::vector<std::string> m_statusTexts;
 };
 } // namespace
@@ -181,6 +205,9 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
 {
     // A device there before the watcher's first pass ended counts as present at start-up.
     ASSERT_TRUE(startProgram());
+    const int earlier = makeEarlierLoopTrack();
+    if (HasFatalFailure())
+        return;
     Notices notices;
     CSessListDb* db = CSessListDb::getInstance();
     {
@@ -201,7 +228,7 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
     const int last = m_pFrame->deviceImport().lastSessionId();
     EXPECT_EQ(seen[seen.size() - 2], "310 2");
     EXPECT_EQ(seen.back(), "301 " + std::to_string(last));
-    EXPECT_EQ(db->countAllSessions(), 2);
+    EXPECT_EQ(db->countAllSessions(), 3);
     ASSERT_NE(db->getCurSession(), nullptr);
     EXPECT_EQ(db->getCurSession()->id, last);
     // Each run on the track its header names, timed on the device's gate, not the stored one
@@ -232,10 +259,16 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
     EXPECT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*BCN01", &deviceTrack)) << "the device track is kept";
     EXPECT_FALSE(std::filesystem::exists(m_workspace + "/readlog"));
 
-    // Page 1, the session list, lists both with their laps, the new session's row chosen.
+    // The earlier session stays on the user's track.
+    SessList_S earlierRow;
+    db->querySessionById(earlier, &earlierRow);
+    EXPECT_EQ(earlierRow.sName, CString(L"*Loop"));
+
+    // Page 1, the session list, lists them with their laps, the new session's row chosen.
     CRecordListGrid* list = sessionList();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return list->rows().size() == 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return list->rows().size() == 3; }, std::chrono::seconds(10)));
+    rows[earlier] = earlierRow;
     const int fastest = list->columnOfType(kColFastestLap);
     ASSERT_GE(fastest, 0);
     for (size_t r = 0; r < list->rows().size(); ++r)
@@ -281,7 +314,7 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
         m_drive.offer(true);
         ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && importDone(); }, std::chrono::seconds(60)));
     }
-    EXPECT_EQ(db->countAllSessions(), 2);
+    EXPECT_EQ(db->countAllSessions(), 3);
     const std::vector<std::string> after = notices.all();
     ASSERT_EQ(after.size(), before + 1);
     EXPECT_EQ(after.back().rfind("308 4 ", 0), 0u);

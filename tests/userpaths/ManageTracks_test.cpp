@@ -25,7 +25,7 @@
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
-#include "userpaths/LoopTrackDrive.h"
+#include "support/ui/LapTimerDrive.h"
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
