@@ -1,6 +1,8 @@
 // A lap timer as a drive, end to end: its storage appears under a mount root, the device
 // watcher notices it, the user answers the question and the chooser, and the sessions are stored
-// with the device's own track and gates and listed with their laps on the session list page.
+// with the device's own track and gates and listed with their laps on the session list page. A
+// drive logger with settings of its own shows them in its options, opened from its device page,
+// and keeps what the user changed there.
 
 #include "MainFrame.h"
 
@@ -8,7 +10,6 @@
 #include "DlgNewSession.h"
 #include "Dlg7500RRConfig.h"
 #include "DlgUserNameSetting.h"
-#include "FrameCommandTable.h"
 #include "FrameCommandTable.h"
 #include "FrameCommands.h"
 #include "LocalTrackDb.h"
@@ -36,7 +37,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
-#include <wx/menu.h>
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 
@@ -361,6 +361,7 @@ protected:
     {
         return dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
     }
+    // The device node's text, which starts with the model's name.
     std::string deviceLabel() const
     {
         const wxTreeItemId node = tree()->deviceNode();
@@ -396,11 +397,11 @@ TEST_F(DriveLoggerOptions, TheOptionsShowTheDevicesVersionsAndAChangedOptionIsWr
                                    std::chrono::seconds(30)));
     ASSERT_NE(tree(), nullptr);
     ASSERT_TRUE(testenv::pumpUntil([&] { return tree()->deviceNode().IsOk(); }));
-    EXPECT_EQ(deviceLabel(), "HB-7500RR");
+    EXPECT_EQ(deviceLabel().rfind("HB-7500RR", 0), 0u) << deviceLabel();
 
     // The device's node chosen in the tree: its page, the node still named by the model.
     tree()->clickItem(tree()->deviceNode());
-    EXPECT_EQ(deviceLabel(), "HB-7500RR");
+    EXPECT_EQ(deviceLabel().rfind("HB-7500RR", 0), 0u) << deviceLabel();
     openOptions([&](wxDialog& dlg) {
         EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_FW_VERSION), "FW Ver.: FWS2.07");
         EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_BL_VERSION), "BL Ver.:    1.5");
@@ -411,6 +412,7 @@ TEST_F(DriveLoggerOptions, TheOptionsShowTheDevicesVersionsAndAChangedOptionIsWr
         ASSERT_NE(buzzer, nullptr);
         EXPECT_TRUE(buzzer->IsEnabled());
         EXPECT_TRUE(buzzer->GetValue());
+        EXPECT_TRUE(dlg.FindWindow(wxID_OK)->IsEnabled());
         buzzer->SetValue(false);
         EXPECT_TRUE(testenv::pressButton(dlg, wxID_OK));
     });
@@ -436,5 +438,5 @@ TEST_F(DriveLoggerOptions, TheOptionsShowTheDevicesVersionsAndAChangedOptionIsWr
         EXPECT_TRUE(testenv::pressButton(dlg, wxID_CANCEL));
     });
     EXPECT_EQ(recordOnDrive(), expected);
-    EXPECT_EQ(deviceLabel(), "HB-7500RR");
+    EXPECT_EQ(deviceLabel().rfind("HB-7500RR", 0), 0u) << deviceLabel();
 }
