@@ -1,10 +1,17 @@
 // A lap timer as a drive, end to end: its storage appears under a mount root, the device
 // watcher notices it, the user answers the question and the chooser, and the sessions are stored
-// with the device's own track and gates and listed with their laps on the session list page.
+// with the device's own track and gates and listed with their laps on the session list page. A
+// drive logger with settings of its own shows them in its options, opened from its device page,
+// and keeps what the user changed there.
 
 #include "MainFrame.h"
 
+#include "DlgLapTimerControl.h"
 #include "DlgNewSession.h"
+#include "Dlg7500RRConfig.h"
+#include "DlgUserNameSetting.h"
+#include "FrameCommandTable.h"
+#include "FrameCommands.h"
 #include "LocalTrackDb.h"
 #include "NotifyData.h"
 #include "SessAnaDb.h"
@@ -26,12 +33,17 @@
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
-#include "userpaths/EarlierLoopTrack.h"
+#include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/treectrl.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -110,7 +122,6 @@ protected:
         std::filesystem::rename(circuit + "/23051202.DAT", circuit + "/23051202.dat");
         devlog::writeRun(m_drive.root() + "/SESSION/DRAG", "23051203",
                          devlog::binLog(devlog::loopSamples(m_drive.track(), {10}, 1683885600)));
-        addLoopTrack();
     }
     void TearDown() override
     {
@@ -118,9 +129,31 @@ protected:
         CSessListDb::getInstance()->setCurSession(0);
     }
 
-    // A user track the user made earlier round the loop, with its start/finish gate elsewhere:
-    // found by position, it must not win over the device's own gates.
-    void addLoopTrack() { userpaths::keepEarlierLoopTrack(m_dataFolder, m_drive.track()); }
+    // On an earlier day the user read a run round the loop from another lap timer and made the
+    // track "*Loop" for it: created in the track manager, given to that session and its
+    // start/finish drawn on the north straight, where neither of today's gates is. Found by
+    // position, it must not win over the device's own gates. Returns the earlier session's id.
+    int makeEarlierLoopTrack()
+    {
+        m_earlier.writeConfig("VX-5200RR", "Kim");
+        m_earlier.addDeviceTrackRun("23051101", {20, 20, 20, 20}, 1683792000, "OLD01", kEarlierGateAt);
+        importFromDrive(m_earlier, [](testenv::ModalScript& script) { chooseAll(script); });
+        const int earlier = m_pFrame->deviceImport().lastSessionId();
+        EXPECT_GT(earlier, 0);
+        testenv::createUserTrack(*m_pFrame, "Loop");
+        testenv::changeTrackOfCurrentSession(*m_pFrame, "*Loop");
+        const Beacon_S gate = m_drive.track().gate(0, kLoopGateAt);
+        testenv::drawGateOnBeaconPage(*m_pFrame, CDlgBeacon::IDC_TOOL_START_FINISH, gate.lat, gate.lon,
+                                      gate.heading, gate.width);
+        SessList_S row;
+        EXPECT_TRUE(testenv::pumpUntil(
+            [&] {
+                CSessListDb::getInstance()->querySessionById(earlier, &row);
+                return row.sName == CString(L"*Loop") && row.laps >= 3;
+            },
+            std::chrono::seconds(20)));
+        return earlier;
+    }
 
     // The chooser ticks its first two rows and saves; the copies are checked while it shows.
     void chooseFirstTwo(testenv::ModalScript& script, bool checkCopies)
@@ -160,7 +193,10 @@ protected:
 
     static constexpr double kSimpleLapAt = 170.0;
     static constexpr double kSharedTrackAt = 260.0;
+    static constexpr double kLoopGateAt = 50.0;
+    static constexpr double kEarlierGateAt = 330.0;
     testenv::LapTimerDrive m_drive;
+    testenv::LapTimerDrive m_earlier;
     std::vector<std::string> m_statusTexts;
 };
 } // namespace
@@ -169,6 +205,9 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
 {
     // A device there before the watcher's first pass ended counts as present at start-up.
     ASSERT_TRUE(startProgram());
+    const int earlier = makeEarlierLoopTrack();
+    if (HasFatalFailure())
+        return;
     Notices notices;
     CSessListDb* db = CSessListDb::getInstance();
     {
@@ -189,7 +228,7 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
     const int last = m_pFrame->deviceImport().lastSessionId();
     EXPECT_EQ(seen[seen.size() - 2], "310 2");
     EXPECT_EQ(seen.back(), "301 " + std::to_string(last));
-    EXPECT_EQ(db->countAllSessions(), 2);
+    EXPECT_EQ(db->countAllSessions(), 3);
     ASSERT_NE(db->getCurSession(), nullptr);
     EXPECT_EQ(db->getCurSession()->id, last);
     // Each run on the track its header names, timed on the device's gate, not the stored one
@@ -220,10 +259,16 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
     EXPECT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*BCN01", &deviceTrack)) << "the device track is kept";
     EXPECT_FALSE(std::filesystem::exists(m_workspace + "/readlog"));
 
-    // Page 1, the session list, lists both with their laps, the new session's row chosen.
+    // The earlier session stays on the user's track.
+    SessList_S earlierRow;
+    db->querySessionById(earlier, &earlierRow);
+    EXPECT_EQ(earlierRow.sName, CString(L"*Loop"));
+
+    // Page 1, the session list, lists them with their laps, the new session's row chosen.
     CRecordListGrid* list = sessionList();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return list->rows().size() == 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return list->rows().size() == 3; }, std::chrono::seconds(10)));
+    rows[earlier] = earlierRow;
     const int fastest = list->columnOfType(kColFastestLap);
     ASSERT_GE(fastest, 0);
     for (size_t r = 0; r < list->rows().size(); ++r)
@@ -269,10 +314,129 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
         m_drive.offer(true);
         ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && importDone(); }, std::chrono::seconds(60)));
     }
-    EXPECT_EQ(db->countAllSessions(), 2);
+    EXPECT_EQ(db->countAllSessions(), 3);
     const std::vector<std::string> after = notices.all();
     ASSERT_EQ(after.size(), before + 1);
     EXPECT_EQ(after.back().rfind("308 4 ", 0), 0u);
     EXPECT_EQ(m_pFrame->deviceImport().lastSessionId(), 0);
     EXPECT_TRUE(m_pFrame->IsEnabled());
+}
+
+namespace
+{
+// The drive logger with settings of its own: its record CONFIG/SYSTEM.CFG and its versions in
+// CONFIG/DEVICE.SYS. No runs, so the program asks nothing when it is plugged in.
+class DriveLoggerOptions : public testenv::DrivePathFixture
+{
+protected:
+    // Time zone +8, 10 Hz, sleep on after 600 s, BLE off, buzzer on, 10.0 km/h; every other
+    // byte set so a stray write shows; the check byte makes the record's XOR 0.
+    static testenv::LeBytes loggerRecord()
+    {
+        testenv::LeBytes b(96);
+        for (size_t i = 0; i < 96; ++i)
+            b.bytes()[i] = uint8_t(0x31 + 5 * i);
+        b.put<int16_t>(6, 8).put<uint32_t>(8, 1).put<uint32_t>(12, 1).put<uint32_t>(16, 1);
+        b.bytes()[32] = 1;
+        b.bytes()[34] = 0;
+        b.bytes()[35] = 1;
+        b.put<float>(40, 10.0f).put<uint32_t>(80, 600);
+        sealRecord(b.bytes());
+        return b;
+    }
+    template <class Bytes> static void sealRecord(Bytes& bytes)
+    {
+        uint8_t x = 0;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            x ^= i == 4 ? 0 : uint8_t(bytes[i]);
+        bytes[4] = static_cast<typename Bytes::value_type>(x);
+    }
+    std::string recordOnDrive() const
+    {
+        std::ifstream in(m_drive.root() + "/CONFIG/SYSTEM.CFG", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    CDlgLapTimerControl* tree() const
+    {
+        return dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    }
+    // The device node's text, which starts with the model's name.
+    std::string deviceLabel() const
+    {
+        const wxTreeItemId node = tree()->deviceNode();
+        return node.IsOk() ? tree()->tree()->GetItemText(node).utf8_string() : std::string();
+    }
+
+    // The options dialog from the device page's button: `act` works it.
+    void openOptions(const std::function<void(wxDialog&)>& act)
+    {
+        auto* panel = dynamic_cast<CDlgUserNameSetting*>(m_pFrame->lapMainPage().page(kPageDevice));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == kPageDevice; }));
+        testenv::ModalScript script;
+        script.drive("HB-7500RR Options", act);
+        ASSERT_TRUE(testenv::pressButton(*panel, CDlgUserNameSetting::IDC_SETTINGS));
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    static wxString label(wxDialog& dlg, int id) { return dlg.FindWindow(id)->GetLabel(); }
+
+    testenv::LapTimerDrive m_drive;
+};
+} // namespace
+
+TEST_F(DriveLoggerOptions, TheOptionsShowTheDevicesVersionsAndAChangedOptionIsWrittenAndReadBack)
+{
+    m_drive.writeDeviceSys("HB-7500RR", {"VersionBL:   1.5", "VersionAP:FWS2.07", "VersionBLE:x1.2", "SN:7700123"});
+    testenv::writeFile(m_drive.root() + "/CONFIG/DeviceName.txt", "Kim\r\n");
+    m_drive.writeDeviceFile("CONFIG/SYSTEM.CFG", loggerRecord());
+    const std::string original = recordOnDrive();
+    ASSERT_TRUE(startProgram());
+    m_drive.offer(true);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == 3; },
+                                   std::chrono::seconds(30)));
+    ASSERT_NE(tree(), nullptr);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return tree()->deviceNode().IsOk(); }));
+    EXPECT_EQ(deviceLabel().rfind("HB-7500RR", 0), 0u) << deviceLabel();
+
+    // The device's node chosen in the tree: its page, the node still named by the model.
+    tree()->clickItem(tree()->deviceNode());
+    EXPECT_EQ(deviceLabel().rfind("HB-7500RR", 0), 0u) << deviceLabel();
+    openOptions([&](wxDialog& dlg) {
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_FW_VERSION), "FW Ver.: FWS2.07");
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_BL_VERSION), "BL Ver.:    1.5");
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_BLE_VERSION), "BLE Ver.: x1.2");
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_BLE_SN), "BLE SN: 7700123");
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_START_SPEED), "10.0");
+        auto* buzzer = dynamic_cast<wxCheckBox*>(dlg.FindWindow(Dlg7500RRConfig::IDC_BUZZER));
+        ASSERT_NE(buzzer, nullptr);
+        EXPECT_TRUE(buzzer->IsEnabled());
+        EXPECT_TRUE(buzzer->GetValue());
+        EXPECT_TRUE(dlg.FindWindow(wxID_OK)->IsEnabled());
+        buzzer->SetValue(false);
+        EXPECT_TRUE(testenv::pressButton(dlg, wxID_OK));
+    });
+    // Only the buzzer byte changed (and the check byte with it).
+    std::string expected = original;
+    expected[35] = 0;
+    sealRecord(expected);
+    EXPECT_EQ(recordOnDrive(), expected);
+
+    // Tools > "Config device..." shows the device's page again, its node keeping the model's
+    // name; the options read back.
+    tree()->clickItem(tree()->analysisNode());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() != kPageDevice; }));
+    wxMenuItem* configDevice = m_pFrame->GetMenuBar()->FindItem(frameMenuItemId(kCmdConfigDevice));
+    ASSERT_NE(configDevice, nullptr);
+    ASSERT_TRUE(configDevice->IsEnabled());
+    sendCommand(kCmdConfigDevice);
+    openOptions([&](wxDialog& dlg) {
+        auto* buzzer = dynamic_cast<wxCheckBox*>(dlg.FindWindow(Dlg7500RRConfig::IDC_BUZZER));
+        ASSERT_NE(buzzer, nullptr);
+        EXPECT_FALSE(buzzer->GetValue());
+        EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_FW_VERSION), "FW Ver.: FWS2.07");
+        EXPECT_TRUE(testenv::pressButton(dlg, wxID_CANCEL));
+    });
+    EXPECT_EQ(recordOnDrive(), expected);
+    EXPECT_EQ(deviceLabel().rfind("HB-7500RR", 0), 0u) << deviceLabel();
 }

@@ -29,7 +29,7 @@
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
-#include "userpaths/LoopTrackDrive.h"
+#include "support/ui/LapTimerDrive.h"
 
 #include <gtest/gtest.h>
 #include <wx/tglbtn.h>
@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         UserPathFixture::SetUp();
-        m_drive = std::make_unique<userpaths::LoopTrackDrive>();
+        m_drive = std::make_unique<testenv::LoopTrackDrive>();
     }
     void TearDown() override
     {
@@ -148,8 +148,8 @@ protected:
             std::chrono::seconds(20));
     }
 
-    static constexpr int kWidth = userpaths::LoopTrackDrive::kWidth;
-    std::unique_ptr<userpaths::LoopTrackDrive> m_drive;
+    static constexpr int kWidth = testenv::LoopTrackDrive::kWidth;
+    std::unique_ptr<testenv::LoopTrackDrive> m_drive;
 };
 } // namespace
 

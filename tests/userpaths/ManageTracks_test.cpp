@@ -43,7 +43,7 @@
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
-#include "userpaths/LoopTrackDrive.h"
+#include "support/ui/LapTimerDrive.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // A serial logger on a port no bridge table knows (the simulated logger's pseudo-terminal): the
 // user names it as the manual port in the logger's settings window reached from the File menu,
-// the program then finds it by itself, reads its log into sessions with laps, and writes its
-// settings and a schedule that read back as written.
+// the program then finds it by itself and reads its log into a session, which has its laps once
+// the user made a track for it, and writes its settings and a schedule that read back as written.
 #include "ConfigDeviceScheduleDlg.h"
 #include "ConfigDeviceTXDlg.h"
 #include "DevClock.h"
@@ -25,8 +25,8 @@
 #include "support/SimLogger.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
-#include "userpaths/EarlierLoopTrack.h"
 #include "support/ui/UserPathFixture.h"
+#include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -124,9 +124,6 @@ protected:
         return image;
     }
 
-    // The user's own track round the loop, made on an earlier day, with its start/finish gate.
-    void keepLoopTrack() { userpaths::keepEarlierLoopTrack(m_dataFolder, m_track); }
-
     // The item of the command in the menu bar, as the user finds it.
     wxMenuItem* menuItem(int id, wxMenu** owner = nullptr)
     {
@@ -164,7 +161,6 @@ TEST_F(SerialLoggerByPort, SetAsTheManualPortItIsFoundReadAndConfigured)
     sim.setSetting("used", "10000");
     sim.setSetting("count", "3E8");
     sim.setMemoryImage(loopImage());
-    keepLoopTrack();
 
     ASSERT_TRUE(createFrame());
     ASSERT_TRUE(testenv::pumpUntil([this] { return m_pFrame->deviceWatcher().passesDone() > 0; },
@@ -214,17 +210,35 @@ TEST_F(SerialLoggerByPort, SetAsTheManualPortItIsFoundReadAndConfigured)
     EXPECT_EQ(seen[1], "314 WN-K2700MZ");
     EXPECT_TRUE(commandEnabled(kCmdReadDeviceData));
 
-    // The log is one session on the loop, timed on the track's gate.
+    // The log is one session, the current one.
     CSessListDb* db = CSessListDb::getInstance();
     ASSERT_EQ(db->countAllSessions(), 1);
     const int id = m_pFrame->deviceImport().lastSessionId();
     SessList_S row;
     db->querySessionById(id, &row);
     EXPECT_EQ(row.devModel, 0);
-    EXPECT_EQ(row.sName, CString(L"*Loop"));
-    EXPECT_GE(row.laps, 3);
     ASSERT_NE(db->getCurSession(), nullptr);
     EXPECT_EQ(db->getCurSession()->id, id);
+    EXPECT_TRUE(row.sName.IsEmpty()) << "no track knows the loop yet";
+    EXPECT_EQ(row.laps, 0);
+
+    // The user's track round the loop: made in the track manager, given to the session, and its
+    // start/finish drawn across the north straight; the session is timed on it.
+    testenv::createUserTrack(*m_pFrame, "Loop");
+    testenv::changeTrackOfCurrentSession(*m_pFrame, "*Loop");
+    const Beacon_S gate = m_track.gate(0, 50.0);
+    testenv::drawGateOnBeaconPage(*m_pFrame, CDlgBeacon::IDC_TOOL_START_FINISH, gate.lat, gate.lon, gate.heading,
+                                  gate.width);
+    ASSERT_TRUE(testenv::pumpUntil(
+        [&] {
+            db->querySessionById(id, &row);
+            return row.laps >= 3;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(row.sName, CString(L"*Loop"));
+    LocalTrack_S loop;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*Loop", &loop));
+    EXPECT_EQ(db->getCurSession()->sName, CString(L"*Loop"));
 
     // Tools > "Config device..." asks the attached logger: no "incompatible device" answer.
     {

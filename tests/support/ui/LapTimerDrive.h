@@ -11,6 +11,7 @@
 #include "LapTimer/sessions/DeviceFixtures.h"
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "Platform/Utf.h"
+#include "support/Files.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -35,11 +36,34 @@ public:
 
     const std::string& root() const { return m_root; }
     const synth::Track& track() const { return m_track; }
+    // Arc length where straight k of the loop begins (north, east, south, west).
+    double straight(int k) const { return m_track.straightStart(k); }
 
     // CONFIG: the model and the name the device gives its racer.
     void writeConfig(const std::string& model = "VX-5200RR", const std::string& racer = "Kim")
     {
         devlog::writeDeviceConfig(m_root, model, racer);
+    }
+    // CONFIG/Device.sys with the model line and, after it, `lines` (each model keeps its
+    // versions in lines of its own), UTF-16LE with its mark as the devices write it.
+    void writeDeviceSys(const std::string& model, const std::vector<std::string>& lines)
+    {
+        std::string text = "Device information\r\n" + model + " for identification\r\n";
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        std::string utf16 = "\xFF\xFE";
+        for (char c : text)
+        {
+            utf16 += c;
+            utf16 += '\0';
+        }
+        std::filesystem::create_directories(m_root + "/CONFIG");
+        writeFile(m_root + "/CONFIG/Device.sys", utf16);
+    }
+    // Any other file of the device, `relative` to its root.
+    void writeDeviceFile(const std::string& relative, const testenv::LeBytes& bytes)
+    {
+        sessionstest::writeDeviceFile(m_root, relative, bytes);
     }
     // A circuit run timed on the one gate its header holds, `gateAt` metres along the loop.
     void addSimpleLapRun(const std::string& base, const std::vector<double>& paces, int32_t start, double gateAt)
@@ -56,14 +80,25 @@ public:
     void addDeviceTrackRun(const std::string& base, const std::vector<double>& paces, int32_t start,
                            const std::string& trackName, double gateAt)
     {
-        const Beacon_S gate = m_track.gate(0, gateAt);
-        const sessionstest::DevGate deviceGate{static_cast<float>(gate.lat), static_cast<float>(gate.lon),
-                                               static_cast<float>(gate.heading)};
+        addDeviceTrackRun(base, paces, start, trackName, {gateAt}, m_track.gate(0, gateAt).width);
+    }
+    // The same with the gates `gatesAt` metres along the loop, the first the start/finish, and
+    // the gate width `width` in the run's header.
+    void addDeviceTrackRun(const std::string& base, const std::vector<double>& paces, int32_t start,
+                           const std::string& trackName, const std::vector<double>& gatesAt, int width)
+    {
+        std::vector<sessionstest::DevGate> deviceGates;
+        for (double at : gatesAt)
+        {
+            const Beacon_S gate = m_track.gate(0, at);
+            deviceGates.push_back(
+                {static_cast<float>(gate.lat), static_cast<float>(gate.lon), static_cast<float>(gate.heading)});
+        }
         devlog::writeRun(circuit(), base, devlog::binLog(devlog::loopSamples(m_track, paces, start)), "");
         sessionstest::writeDeviceFile(circuit(), base + ".DAT",
-                                      sessionstest::k5200CircuitHeader(trackName, 1, gate.width));
+                                      sessionstest::k5200CircuitHeader(trackName, static_cast<int>(gatesAt.size()), width));
         sessionstest::writeDeviceFile(m_root, "C_BEACON/SHARED/" + trackName + ".BIN",
-                                      sessionstest::deviceBeaconFile(0, {deviceGate}));
+                                      sessionstest::deviceBeaconFile(0, deviceGates));
     }
     // A drag run: one straight-line run from a standstill, with the header of the device's
     // newest model (slot 0 from `from` to `to`).
@@ -100,6 +135,48 @@ private:
 
     std::string m_root;
     synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
+};
+
+// The track paths' drive: two runs round the loop whose headers name the device's own track
+// BCN01, whose gate file holds a start/finish on the north straight and splits on the east and
+// south straights. Read in, both runs are on the user track "*BCN01" with those three gates.
+class LoopTrackDrive : public LapTimerDrive
+{
+public:
+    static constexpr int kWidth = 30;
+
+    LoopTrackDrive()
+    {
+        writeConfig("VX-5200RR", "Kim");
+        const std::vector<double> gates{straight(0) + 100, straight(1) + 100, straight(2) + 160};
+        addDeviceTrackRun("23051201", {20, 20, 20, 20}, 1683878400, "BCN01", gates, kWidth);
+        addDeviceTrackRun("23051202", {18, 18, 18, 18}, 1683882000, "BCN01", gates, kWidth);
+        offer(false);
+    }
+
+    // The drive appears under the mount root; the question is answered, both runs chosen and
+    // stored, and the import has ended.
+    void importInto(CMainFrame& frame)
+    {
+        ASSERT_TRUE(pumpUntil([&] { return frame.deviceWatcher().passesDone() > 0; }, std::chrono::seconds(30)));
+        ModalScript script;
+        script.answer("Do you want to read log from GPS?", wxID_YES);
+        script.interact("Lapmira - VX-5200RR", [](wxDialog& shown) {
+            auto& dlg = static_cast<CDlgNewSession&>(shown);
+            ASSERT_EQ(dlg.rowCount(), 2u);
+            dlg.clickRow(0, true);
+            dlg.clickRow(1, true);
+            dlg.clickSave();
+        });
+        offer(true);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                return script.pending() == 0 && frame.deviceImport().lastSessionId() > 0 &&
+                       !frame.deviceImport().isImportRunning() && frame.IsEnabled() &&
+                       !frame.isTimerRunning(kTimerImport);
+            },
+            std::chrono::seconds(60)));
+    }
 };
 
 // A user-path test that starts from a lap timer's drive.
@@ -163,3 +240,9 @@ protected:
     }
 };
 } // namespace testenv
+
+namespace userpaths
+{
+// The track path tests name it from here.
+using testenv::LoopTrackDrive;
+} // namespace userpaths
