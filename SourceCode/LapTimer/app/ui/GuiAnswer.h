@@ -19,10 +19,11 @@ T waitForGuiAnswer(const CGuiPost& post, Ask ask, T closing)
 {
     if (g_bAppClosing)
         return closing;
+    // Only the posted question holds the promise: thrown away unasked, it breaks the promise.
     auto answer = std::make_shared<std::promise<T>>();
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
     std::future<T> result = answer->get_future();
-    post([answer, abandoned, ask]() {
+    post([answer = std::move(answer), abandoned, ask]() {
         if (!*abandoned)
             answer->set_value(ask());
     });
