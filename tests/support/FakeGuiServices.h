@@ -3,7 +3,9 @@
 // from a script, "no" when it has run out), files and addresses are recorded instead of opened,
 // progress and quits are counted. Posted work runs at once on the calling thread as in a
 // program without a GUI, or, after holdPosts(true), work posted from another thread than the
-// one that installed the fake waits in order for runPosted(). Debug-log texts go to the real
+// one that installed the fake waits in order for runPosted(). Not held, work posted from another
+// thread goes to the services that were installed when the fake was made: in a GUI test program
+// the real ones, so a worker's result still reaches the GUI thread and never a window off it. Debug-log texts go to the real
 // debug log, so tests read them there. test_core installs one for the whole run
 // (testGuiServices()); a test that needs its own installs a CScopedGuiServices.
 
@@ -28,7 +30,7 @@ public:
         int position;
     };
 
-    FakeGuiServices() : m_guiThread(std::this_thread::get_id()) {}
+    FakeGuiServices() : m_guiThread(std::this_thread::get_id()), m_pOuter(&guiServices()) {}
 
     // Forgets everything recorded and scripted; posting runs at once again.
     void reset()
@@ -107,6 +109,11 @@ public:
                 return;
             }
         }
+        if (std::this_thread::get_id() != m_guiThread && m_pOuter != this)
+        {
+            m_pOuter->callOnGui(std::move(task));
+            return;
+        }
         task();
     }
     void messageBox(const CString& text, GuiMessageKind_E) override { add(m_messages, text); }
@@ -150,6 +157,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::thread::id m_guiThread;
+    guiServices_V* m_pOuter;
     bool m_hold = false;
     std::deque<std::function<void()>> m_posted;
     std::vector<CString> m_messages;

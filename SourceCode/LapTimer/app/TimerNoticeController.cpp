@@ -69,35 +69,53 @@ void CTimerNoticeController::onNotify(int senderId, unsigned code, void* data)
 {
     if (senderId == m_nNotifyId)
         return;
+    // The frame takes its notices on the GUI thread: at once when broadcast there, else queued in
+    // order. The broadcaster's record may be gone once it returns, so what is read is copied here.
     switch (code)
     {
     case NOTIFY_SESSION_SELECTED: {
         const auto* selection = static_cast<const SessionSelection_S*>(data);
-        if (selection && selection->session)
-        {
-            m_frame.repairHeadings(selection->session->id);
-            LocalTrack_S track{};
-            m_frame.assignTrackToSession(selection->session, &track, true);
-        }
+        // The record lives in the session list store, which the GUI thread owns: only its
+        // address travels.
+        SessList_S* session = selection ? selection->session : nullptr;
+        if (session)
+            deliver([this, session] {
+                m_frame.repairHeadings(session->id);
+                LocalTrack_S track{};
+                m_frame.assignTrackToSession(session, &track, true);
+            });
         return;
     }
     case NOTIFY_DEVICE_STATE:
         if (data)
-            m_frame.deviceImport().applyDeviceState(*static_cast<const DeviceStateInfo_S*>(data));
+            deliver([this, state = *static_cast<const DeviceStateInfo_S*>(data)] {
+                m_frame.deviceImport().applyDeviceState(state);
+            });
         return;
     case NOTIFY_BEACONS_MOVED: {
         // The frame's 332: re-analyse a session, and perhaps queue a batch.
         const auto* request = static_cast<const ReanalyseRequest_S*>(data);
         if (!request)
             return;
-        m_frame.reCalculateAndRefresh(request->sessId);
-        if (!m_bBatchCalcPending)
-            m_bBatchCalcPending = request->batch;
+        deliver([this, request = *request] {
+            m_frame.reCalculateAndRefresh(request.sessId);
+            if (!m_bBatchCalcPending)
+                m_bBatchCalcPending = request.batch;
+        });
         return;
     }
     default:
         return;
     }
+}
+
+void CTimerNoticeController::deliver(std::function<void()> task)
+{
+    // Dropped when the frame has unsubscribed (or gone) by the time it runs.
+    m_alive.callOnGui([this, task = std::move(task)] {
+        if (m_bSubscribed)
+            task();
+    });
 }
 
 void CTimerNoticeController::applyPageNotice(const PageNotice_S& notice, lapMainPageUi_V& page)

@@ -4,14 +4,17 @@
 // notices, the batch re-analysis that 332 queues (timer 5 follows it) and the track-image
 // download after a catalogue update (timer 3).
 //
-// Threads: the page and the batch flag are atomic (the notices come from any thread); the batch
-// id list only under its mutex; the track-image counters are the download worker's to raise.
+// Threads: the notices are broadcast from any thread and taken on the GUI thread (through the GUI
+// services); the page and the batch flag are atomic; the batch id list only under its mutex; the
+// track-image counters are the download worker's to raise.
 
 #include "FrameController.h"
+#include "GuiServices.h"
 
 #include "Platform/mfc/CString.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -64,10 +67,12 @@ private:
 
     static int onAppNotify(int senderId, unsigned code, void* data, void* user);
     void onNotify(int senderId, unsigned code, void* data);
+    void deliver(std::function<void()> task);
     void onTrackImageTimer();
     void onBatchTimer();
 
     std::atomic<bool> m_bSubscribed{false};
+    CGuiAlive m_alive;
     int m_nNotifyId = 0;
     std::atomic<int> m_nCurPage{0};
 

@@ -61,6 +61,20 @@ void setGuiServices(guiServices_V* services)
     g_installed.store(services, std::memory_order_release);
 }
 
+void CGuiPost::operator()(std::function<void()> task) const
+{
+    if (!m_bOwned)
+    {
+        guiServices().callOnGui(std::move(task));
+        return;
+    }
+    // The owner's life is read where the task runs: on the GUI thread, where it also ends.
+    guiServices().callOnGui([alive = m_alive, task = std::move(task)] {
+        if (alive.lock())
+            task();
+    });
+}
+
 void CHeadlessGuiServices::callOnGui(std::function<void()> task)
 {
     task();

@@ -10,6 +10,8 @@
 #include "Platform/mfc/CString.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -53,6 +55,63 @@ guiServices_V& guiServices();
 // Installed once by the application (test mains install theirs); null brings the headless
 // default back. Not owned: the object stays alive while installed.
 void setGuiServices(guiServices_V* services);
+
+// Work for the GUI thread on behalf of one window (or other GUI-thread object): it goes through
+// guiServices().callOnGui, in order, and runs there only while that owner's CGuiAlive lives, so a
+// worker's result that arrives after its window went is dropped, never run on a freed window.
+// Taken from the owner on the GUI thread and then copied freely into workers. A default one has
+// no owner: its work always runs.
+class CGuiPost
+{
+public:
+    CGuiPost() = default;
+    void operator()(std::function<void()> task) const;
+    // Wraps handler so that each call of it posts that call (arguments copied) to the GUI thread.
+    template <class... Args, class Handler> std::function<void(Args...)> deliver(Handler handler) const
+    {
+        return [post = *this, handler = std::move(handler)](Args... args) {
+            post([handler, args...] { handler(args...); });
+        };
+    }
+
+private:
+    friend class CGuiAlive;
+    explicit CGuiPost(std::weak_ptr<const int> alive) : m_alive(std::move(alive)), m_bOwned(true) {}
+
+    std::weak_ptr<const int> m_alive;
+    bool m_bOwned = false;
+};
+
+// The life of a GUI-thread owner as the work posted for it sees it: a member of the window, made
+// and destroyed on the GUI thread. Posted work runs there too, so what it checks cannot end
+// while it runs; ending and posting may meet from any threads.
+class CGuiAlive
+{
+public:
+    CGuiAlive() = default;
+    CGuiAlive(const CGuiAlive&) = delete;
+    CGuiAlive& operator=(const CGuiAlive&) = delete;
+
+    // A handle for a worker, to copy into it.
+    CGuiPost post() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return CGuiPost(m_pAlive);
+    }
+    // Posts task for this owner, from any thread while this object exists.
+    void callOnGui(std::function<void()> task) const { post()(std::move(task)); }
+    // From now on nothing posted for the owner runs, queued or not (first thing in a destructor
+    // whose body still waits for workers, or when the window goes before its owner object).
+    void end()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pAlive.reset();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const int> m_pAlive = std::make_shared<const int>(0);
+};
 
 // The answers of a program without a GUI.
 class CHeadlessGuiServices : public guiServices_V

@@ -2,8 +2,11 @@
 // A worker's question to the GUI thread: `ask` runs there and the worker waits for its answer.
 // The program ending first answers `closing` instead (also when the queued question is thrown
 // away unasked), so a worker that the closing frame joins never waits for a dialog nobody shows;
-// a question whose worker has stopped waiting is not shown any more.
+// a question whose worker has stopped waiting is not shown any more. The question goes to the
+// GUI thread through `post` (guiServices().callOnGui on behalf of its window, dropped with it;
+// a default CGuiPost for a question that needs no window).
 
+#include "GuiServices.h"
 #include "MainFrameCore.h"
 
 #include <atomic>
@@ -11,15 +14,16 @@
 #include <future>
 #include <memory>
 
-template <class T, class Post, class Ask>
-T waitForGuiAnswer(Post post, Ask ask, T closing)
+template <class T, class Ask>
+T waitForGuiAnswer(const CGuiPost& post, Ask ask, T closing)
 {
     if (g_bAppClosing)
         return closing;
+    // Only the posted question holds the promise: thrown away unasked, it breaks the promise.
     auto answer = std::make_shared<std::promise<T>>();
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
     std::future<T> result = answer->get_future();
-    post([answer, abandoned, ask]() {
+    post([answer = std::move(answer), abandoned, ask]() {
         if (!*abandoned)
             answer->set_value(ask());
     });

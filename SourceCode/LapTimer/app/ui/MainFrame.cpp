@@ -122,16 +122,16 @@ int answerOf(int wxAnswer)
 class CFrameWatcherSink : public deviceWatcherSink_V
 {
 public:
-    explicit CFrameWatcherSink(CMainFrame& frame) : m_frame(frame) {}
+    CFrameWatcherSink(CMainFrame& frame, CGuiPost post) : m_frame(frame), m_post(std::move(post)) {}
     void deviceEvent(const DeviceEvent_S& event) override
     {
         CMainFrame* frame = &m_frame;
-        frame->CallAfter(
-            [frame, event] { frame->deviceImport().onDeviceEvent(event, frame->deviceDialogs()); });
+        m_post([frame, event] { frame->deviceImport().onDeviceEvent(event, frame->deviceDialogs()); });
     }
 
 private:
     CMainFrame& m_frame;
+    CGuiPost m_post;
 };
 } // namespace
 
@@ -147,7 +147,7 @@ CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this)
 {
     m_pDeviceDialogs = std::make_unique<CDeviceCommandDialogs>(this);
     m_pTrackDialogs = std::make_unique<CTrackCommandDialogs>(this);
-    m_pWatcherSink = std::make_unique<CFrameWatcherSink>(*this);
+    m_pWatcherSink = std::make_unique<CFrameWatcherSink>(*this, m_guiAlive.post());
     m_pWatcher = std::make_unique<CDeviceWatcher>(*m_pWatcherSink);
     m_pWatcher->setProbe(services().loggerProbe);
     m_pWatcher->setLink(services().loggerLink);
@@ -444,7 +444,7 @@ void CMainFrame::onSetFocus(wxFocusEvent& event)
 
 void CMainFrame::enableFrame(bool enable)
 {
-    onGuiThread([this, enable] { Enable(enable); });
+    m_guiAlive.callOnGui([this, enable] { Enable(enable); });
 }
 
 void CMainFrame::setBusy(bool busy)
@@ -466,7 +466,7 @@ int CMainFrame::messageBox(const CString& text, const CString& caption, unsigned
         return answerOf(dlg.ShowModal());
     }
     return waitForGuiAnswer(
-        [this](std::function<void()> task) { CallAfter(std::move(task)); },
+        m_guiAlive.post(),
         [this, message, title, wxStyle] {
             wxMessageDialog dlg(IsShown() ? this : nullptr, message, title, wxStyle);
             return answerOf(dlg.ShowModal());
@@ -484,20 +484,10 @@ void CMainFrame::postFrameMessage(unsigned message, intptr_t wParam, intptr_t lP
 
 void CMainFrame::refreshViews()
 {
-    onGuiThread([this] {
+    m_guiAlive.callOnGui([this] {
         Layout();
         Refresh();
     });
-}
-
-void CMainFrame::onGuiThread(std::function<void()> task)
-{
-    // The window's own queue, not the application's: what is still queued when the window goes
-    // is dropped with it.
-    if (wxIsMainThread())
-        task();
-    else
-        CallAfter(std::move(task));
 }
 
 bool CMainFrame::startTimerNow(int id, int milliseconds)
@@ -524,13 +514,13 @@ bool CMainFrame::setTimer(int id, int milliseconds)
 {
     if (wxIsMainThread())
         return startTimerNow(id, milliseconds);
-    CallAfter([this, id, milliseconds] { startTimerNow(id, milliseconds); });
+    m_guiAlive.callOnGui([this, id, milliseconds] { startTimerNow(id, milliseconds); });
     return true;
 }
 
 void CMainFrame::killTimer(int id)
 {
-    onGuiThread([this, id] {
+    m_guiAlive.callOnGui([this, id] {
         if (auto it = m_timers.find(id); it != m_timers.end())
             it->second->Stop();
     });
@@ -710,22 +700,22 @@ void CMainFrame::closeFrame()
 
 void CMainFrame::reloadRecordList()
 {
-    onGuiThread([this] { m_lapMainPage.reloadRecordList(); });
+    m_guiAlive.callOnGui([this] { m_lapMainPage.reloadRecordList(); });
 }
 
 void CMainFrame::reloadAllPages()
 {
-    onGuiThread([this] { m_lapMainPage.reloadAllPages(); });
+    m_guiAlive.callOnGui([this] { m_lapMainPage.reloadAllPages(); });
 }
 
 void CMainFrame::stopChartReplay()
 {
-    onGuiThread([this] { m_lapMainPage.stopChartReplay(); });
+    m_guiAlive.callOnGui([this] { m_lapMainPage.stopChartReplay(); });
 }
 
 void CMainFrame::reloadTrackGates()
 {
-    onGuiThread([this] { m_lapMainPage.reloadTrackGates(); });
+    m_guiAlive.callOnGui([this] { m_lapMainPage.reloadTrackGates(); });
 }
 
 lapPage_V* CMainFrame::statusPanel() const
@@ -737,7 +727,7 @@ lapPage_V* CMainFrame::statusPanel() const
 
 void CMainFrame::showNewsIcon()
 {
-    onGuiThread([this] {
+    m_guiAlive.callOnGui([this] {
         if (lapPage_V* status = statusPanel())
             status->showNewsIcon();
     });
@@ -745,7 +735,7 @@ void CMainFrame::showNewsIcon()
 
 void CMainFrame::updateUserLabel()
 {
-    onGuiThread([this] {
+    m_guiAlive.callOnGui([this] {
         if (lapPage_V* status = statusPanel())
             status->updateUserLabel();
     });
@@ -753,7 +743,7 @@ void CMainFrame::updateUserLabel()
 
 void CMainFrame::runExportWizard(const std::vector<CString>& sessionIds)
 {
-    onGuiThread([this, sessionIds] { ::runExportWizard(this, sessionIds); });
+    m_guiAlive.callOnGui([this, sessionIds] { ::runExportWizard(this, sessionIds); });
 }
 
 void CMainFrame::runDbConvertRestartDialog()
@@ -797,8 +787,7 @@ bool CMainFrame::capturePage(CapturedImage_S& out)
         return capturePageNow(out);
     auto image = std::make_shared<CapturedImage_S>();
     const bool copied = waitForGuiAnswer(
-        [this](std::function<void()> task) { CallAfter(std::move(task)); },
-        [this, image] { return capturePageNow(*image); }, false);
+        m_guiAlive.post(), [this, image] { return capturePageNow(*image); }, false);
     if (!copied)
         return false;
     out = std::move(*image);

@@ -10,6 +10,7 @@
 // deletion, so the caller only drops its pointer.
 
 #include "DeviceCommandUi.h"
+#include "GuiServices.h"
 #include "LapMainPage.h"
 #include "MainFrameCore.h"
 #include "TrackCommandUi.h"
@@ -193,8 +194,6 @@ private:
     void runDbConvertRestartDialog() override;
     bool capturePage(CapturedImage_S& out) override;
     bool capturePageNow(CapturedImage_S& out);
-    // The frame's way to the GUI thread: at once when on it, else queued on the window.
-    void onGuiThread(std::function<void()> task);
     bool startTimerNow(int id, int milliseconds);
     lapPage_V* statusPanel() const;
 
@@ -227,4 +226,7 @@ private:
     std::unique_ptr<CDeviceWatcher> m_pWatcher;
     // Web jobs running with the wait cursor shown.
     int m_nBusyJobs = 0;
+    // The frame's work for the GUI thread (guiServices().callOnGui): what is still queued when
+    // the window goes is dropped with it.
+    CGuiAlive m_guiAlive;
 };

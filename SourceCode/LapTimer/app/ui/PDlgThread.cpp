@@ -1,6 +1,7 @@
 #include "PDlgThread.h"
 
 #include "DevClock.h"
+#include "GuiServices.h"
 #include "PDlg.h"
 
 #include <wx/app.h>
@@ -255,10 +256,7 @@ void CPDlgThread::post() const
 {
     if (!wxTheApp)
         return;
-    if (wxThread::IsMain())
-        syncOnGuiThread(m_pShared);
-    else
-        wxTheApp->CallAfter([shared = m_pShared] { syncOnGuiThread(shared); });
+    guiServices().callOnGui([shared = m_pShared] { syncOnGuiThread(shared); });
 }
 
 void CPDlgThread::setCaption(const CString& text)
@@ -410,7 +408,7 @@ void CPDlgThread::runOnWorker(const std::function<void()>& body)
             }
             state->done = true;
             if (wxTheApp)
-                wxTheApp->CallAfter([state] { exitWhenDone(state); });
+                guiServices().callOnGui([state] { exitWhenDone(state); });
         });
         poll.Start(50);
         state->loop = &loop;

@@ -63,8 +63,7 @@ bool CWxGuiServices::askYesNo(const CString& text)
     auto ask = [question] { return wxMessageBox(question, "Lapmira", wxYES_NO, dialogParent()) == wxYES; };
     if (onGuiThread() || !wxTheApp)
         return ask();
-    return waitForGuiAnswer([](std::function<void()> task) { wxTheApp->CallAfter(std::move(task)); }, ask,
-                            false);
+    return waitForGuiAnswer(CGuiPost(), ask, false);
 }
 
 void CWxGuiServices::progress(const CString& caption, int position)

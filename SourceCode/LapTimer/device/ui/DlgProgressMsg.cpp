@@ -76,6 +76,7 @@ CDlgProgressMsg::CDlgProgressMsg(wxWindow* parent) : m_pParent(parent)
 CDlgProgressMsg::~CDlgProgressMsg()
 {
     m_bCreated = false;
+    m_alive.end();
 }
 
 bool CDlgProgressMsg::Create(wxWindow* parent)
@@ -150,10 +151,7 @@ void CDlgProgressMsg::onGui(std::function<void()> change)
 {
     if (!m_bCreated)
         return;
-    if (wxIsMainThread())
-        change();
-    else
-        CallAfter(std::move(change));
+    m_alive.callOnGui(std::move(change));
 }
 
 void CDlgProgressMsg::layOut(bool atCreation)
@@ -231,7 +229,7 @@ void CDlgProgressMsg::postProgress()
     if (wxIsMainThread())
         applyProgress();
     else if (!m_bProgressPosted.exchange(true))
-        CallAfter([this] { applyProgress(); });
+        m_alive.callOnGui([this] { applyProgress(); });
 }
 
 void CDlgProgressMsg::setMode(int mode)

@@ -9,6 +9,7 @@
 // worker that uses the box must have ended before the box is destroyed.
 
 #include "Download.h"
+#include "GuiServices.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -119,6 +120,8 @@ private:
     State_S m_state;
     std::atomic<bool> m_bCreated{false};
     std::atomic<bool> m_bProgressPosted{false};
+    // A worker's changes reach the box through it; dropped once the box has gone.
+    CGuiAlive m_alive;
 
     wxStaticText* m_pMessage = nullptr;
     wxStaticText* m_pRemark = nullptr;

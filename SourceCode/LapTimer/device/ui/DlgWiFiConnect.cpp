@@ -97,7 +97,7 @@ CDlgWiFiConnect::CDlgWiFiConnect(wxWindow* parent, CWlanManager& wlan, CTcpSocke
 CDlgWiFiConnect::~CDlgWiFiConnect()
 {
     m_rescanTimer.Stop();
-    m_pAlive.reset();
+    m_alive.end();
     // No worker outlives the pages or the link: the window's own, then the pages' (their
     // destructors join them).
     m_scan.join();
@@ -134,16 +134,9 @@ void CDlgWiFiConnect::rescanDevices(bool tellNone)
 {
     m_bTellNone = m_bTellNone || tellNone;
     auto found = std::make_shared<std::vector<DeviceNetwork_S>>();
-    std::weak_ptr<int> alive = m_pAlive;
     CWlanManager& wlan = m_wlan;
-    m_scan.start(
-        "CDlgWiFiConnect::rescanDevices", [&wlan, found] { return wlan.scanNetworks(*found); },
-        [this, found, alive](int) {
-            guiServices().callOnGui([this, found, alive] {
-                if (alive.lock())
-                    scanDone(std::move(*found));
-            });
-        });
+    m_scan.start("CDlgWiFiConnect::rescanDevices", [&wlan, found] { return wlan.scanNetworks(*found); },
+                 m_alive.post().deliver<int>([this, found](int) { scanDone(std::move(*found)); }));
 }
 
 void CDlgWiFiConnect::scanDone(std::vector<DeviceNetwork_S> networks)
@@ -210,7 +203,7 @@ bool CDlgWiFiConnect::connectRow(int row)
     wxBeginBusyCursor();
     return m_link.start(
         "CDlgWiFiConnect::connectWithSavedProfile", [this, ssid] { return m_wlan.connectWithSavedProfile(ssid); },
-        [this, ssid](int joined) { CallAfter([this, joined, ssid] { joinDone(joined, ssid); }); });
+        m_alive.post().deliver<int>([this, ssid](int joined) { joinDone(joined, ssid); }));
 }
 
 void CDlgWiFiConnect::joinDone(int joined, const CString& ssid)
@@ -243,7 +236,7 @@ void CDlgWiFiConnect::startLink(const CString& ssid, const CString& passPhrase, 
             getDevClock().sleepMs(kJoinSettleMs);
             return retrieveWifiDevice(m_client, m_snapshot) ? 1 : 0;
         },
-        [this, ssid](int connected) { CallAfter([this, connected, ssid] { linkDone(connected, ssid); }); });
+        m_alive.post().deliver<int>([this, ssid](int connected) { linkDone(connected, ssid); }));
 }
 
 void CDlgWiFiConnect::linkDone(int connected, const CString& ssid)

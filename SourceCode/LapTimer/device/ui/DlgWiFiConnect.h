@@ -5,6 +5,7 @@
 // pages show. Joining, connecting and reading run on the window's worker; the pages are filled
 // on the GUI thread. While a page transfers, the whole window is disabled.
 
+#include "GuiServices.h"
 #include "WifiDeviceSnapshot.h"
 #include "WifiPageWorker.h"
 #include "WlanManager.h"
@@ -87,7 +88,7 @@ private:
     CWifiPageWorker m_scan;
     bool m_bTellNone = false;
     // Answers posted to the GUI thread find the window through this; it goes with the window.
-    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
+    CGuiAlive m_alive;
     wxTimer m_rescanTimer;
     std::vector<DeviceNetwork_S> m_networks;
     CString m_strConnectedSsid;

@@ -93,7 +93,7 @@ void CDlgWiFiDevInfo::OnBnClickedRename()
         return;
     m_worker.start(
         "CDlgWiFiDevInfo::OnBnClickedRename", [this, name] { return m_client.modifyDevName(name); },
-        [this, name](int result) { CallAfter([this, result, name] { renameDone(result, name); }); });
+        m_alive.post().deliver<int>([this, name](int result) { renameDone(result, name); }));
 }
 
 void CDlgWiFiDevInfo::renameDone(int result, const CString& name)

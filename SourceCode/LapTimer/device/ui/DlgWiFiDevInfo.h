@@ -2,6 +2,7 @@
 // The WiFi device window's "Info" page: the connected logger's model, SSID and name, a new name
 // for it, and how full its storage is. The rename runs on the page's worker.
 
+#include "GuiServices.h"
 #include "WifiPageWorker.h"
 
 #include "Platform/mfc/CString.h"
@@ -51,6 +52,8 @@ private:
     void showMemory(int percent);
 
     CTcpSocketConnect& m_client;
+    // The workers' results reach the page through it; dropped once the page has gone.
+    CGuiAlive m_alive;
     CWifiPageWorker m_worker;
     wxStaticText* m_pModel = nullptr;
     wxStaticText* m_pSsid = nullptr;

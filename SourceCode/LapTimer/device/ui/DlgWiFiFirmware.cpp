@@ -119,7 +119,7 @@ void CDlgWiFiFirmware::OnBnClickedUpdate()
                 return 1070;
             return CWifiPageRules::firmwareDoneMessage(flags);
         },
-        [this](int messageId) { CallAfter([this, messageId] { uploadDone(messageId); }); });
+        m_alive.post().deliver<int>([this](int messageId) { uploadDone(messageId); }));
 }
 
 void CDlgWiFiFirmware::uploadDone(int messageId)
@@ -142,7 +142,7 @@ void CDlgWiFiFirmware::OnBnClickedAgpsUpdate()
             m_client.queryDevInfo(m_agpsInfo);
             return 1;
         },
-        [this](int uploaded) { CallAfter([this, uploaded] { agpsDone(uploaded); }); });
+        m_alive.post().deliver<int>([this](int uploaded) { agpsDone(uploaded); }));
 }
 
 void CDlgWiFiFirmware::agpsDone(int uploaded)

@@ -5,6 +5,7 @@
 // page's worker; the result comes back to the GUI thread.
 
 #include "WifiPageRules.h"
+#include "GuiServices.h"
 #include "WifiPageWorker.h"
 
 #include "Platform/mfc/CString.h"
@@ -63,6 +64,8 @@ private:
     void setLabel(int id, const CString& text);
 
     CTcpSocketConnect& m_client;
+    // The workers' results reach the page through it; dropped once the page has gone.
+    CGuiAlive m_alive;
     CWifiPageWorker m_worker;
     CString m_strModel;
     WiFiModelVer_S m_newest;

@@ -166,7 +166,7 @@ void CDlgWiFiSession::OnBnClickedDownload()
     if (!m_worker.start(
             "thread_download_wifi_sessions",
             [this, folder, chosen, raceKind] { return m_download.run(m_client, raceKind, folder, chosen) ? 1 : 0; },
-            [this](int ok) { CallAfter([this, ok] { downloadDone(ok); }); }))
+            m_alive.post().deliver<int>([this](int ok) { downloadDone(ok); })))
         return;
     enableAllControls(false);
     CSportProjMgr* manager = CSportProjMgr::getInstance();

@@ -4,6 +4,7 @@
 // the transient folder of the workspace while the shared progress bar follows; the import
 // chooser then picks what the frame imports, and the folder goes.
 
+#include "GuiServices.h"
 #include "WifiPageWorker.h"
 #include "WifiSessionDownload.h"
 
@@ -77,6 +78,8 @@ private:
 
     CTcpSocketConnect& m_client;
     wifiSessionImport_V* m_pImporter;
+    // The workers' results reach the page through it; dropped once the page has gone.
+    CGuiAlive m_alive;
     CWifiPageWorker m_worker;
     CWifiSessionDownload m_download;
     wxTimer m_timer;

@@ -132,11 +132,11 @@ void CDlgWiFiTrack::startProgress(int count)
     manager->showProgressBar();
 }
 
-void CDlgWiFiTrack::postProgress(int index, int count)
+void CDlgWiFiTrack::postProgress(const CGuiPost& post, int index, int count)
 {
     const int position = CWifiPageRules::trackBarAfter(index, count);
     const CString text = progressText(index + 1, count);
-    CallAfter([position, text] { CSportProjMgr::getInstance()->setProgress(position, text); });
+    post([position, text] { CSportProjMgr::getInstance()->setProgress(position, text); });
 }
 
 void CDlgWiFiTrack::endProgress()
@@ -147,9 +147,10 @@ void CDlgWiFiTrack::endProgress()
 
 void CDlgWiFiTrack::OnBnClickedUpdate()
 {
+    const CGuiPost post = m_alive.post();
     const bool started = m_worker.start(
         "thread_upload_official_tracks",
-        [this] {
+        [this, post] {
             if (m_client.downloadTrackUpdateList() != 1)
                 return static_cast<int>(kListFailed);
             std::vector<CString> tags;
@@ -162,16 +163,16 @@ void CDlgWiFiTrack::OnBnClickedUpdate()
                 return static_cast<int>(kNothingToSend);
             }
             const int count = static_cast<int>(tags.size());
-            CallAfter([this, count] { startProgress(count); });
+            post([this, count] { startProgress(count); });
             for (int i = 0; i < count; ++i)
             {
                 if (m_client.uploadDevTrackFiles(tags[static_cast<size_t>(i)]) != 1)
                     return static_cast<int>(kSendFailed);
-                postProgress(i, count);
+                postProgress(post, i, count);
             }
             return static_cast<int>(m_client.uploadDevTrackTblVerFiles() == 1 ? kSent : kSendFailed);
         },
-        [this](int outcome) { CallAfter([this, outcome] { updateDone(outcome); }); });
+        post.deliver<int>([this](int outcome) { updateDone(outcome); }));
     if (started)
         Disable();
 }
@@ -215,19 +216,20 @@ void CDlgWiFiTrack::OnBnClickedUpload()
     CWifiUserTracks::removeFiles(m_files);
     m_files = CWifiUserTracks::makeFiles(ticked, m_strBcnsFolder, static_cast<int64_t>(std::time(nullptr)));
     const std::vector<WifiUserTrackFile_S> files = m_files;
+    const CGuiPost post = m_alive.post();
     if (!m_worker.start(
             "thread_upload_user_tracks",
-            [this, files] {
+            [this, files, post] {
                 const int count = static_cast<int>(files.size());
                 for (int i = 0; i < count; ++i)
                 {
                     if (m_client.uploadDevUserTrackFile(files[static_cast<size_t>(i)].path) != 1)
                         return static_cast<int>(kSendFailed);
-                    postProgress(i, count);
+                    postProgress(post, i, count);
                 }
                 return static_cast<int>(kSent);
             },
-            [this](int outcome) { CallAfter([this, outcome] { uploadDone(outcome); }); }))
+            post.deliver<int>([this](int outcome) { uploadDone(outcome); })))
         return;
     startProgress(static_cast<int>(files.size()));
 }

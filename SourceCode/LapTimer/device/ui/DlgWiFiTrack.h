@@ -5,6 +5,7 @@
 // worker; each step's bar and text are posted to the GUI thread for the shared progress display.
 
 #include "LocalTrack.h"
+#include "GuiServices.h"
 #include "WifiPageWorker.h"
 #include "WifiUserTracks.h"
 
@@ -58,13 +59,15 @@ private:
 
     void fillUserTrackList();
     void startProgress(int count);
-    void postProgress(int index, int count);
+    void postProgress(const CGuiPost& post, int index, int count);
     void updateDone(int outcome);
     void uploadDone(int outcome);
     void endProgress();
 
     CTcpSocketConnect& m_client;
     CString m_strBcnsFolder;
+    // The workers' results reach the page through it; dropped once the page has gone.
+    CGuiAlive m_alive;
     CWifiPageWorker m_worker;
     std::vector<LocalTrack_S> m_tracks;
     CString m_strNewestTrack;

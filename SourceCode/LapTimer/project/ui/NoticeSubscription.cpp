@@ -1,5 +1,6 @@
 #include "NoticeSubscription.h"
 
+#include "GuiServices.h"
 #include "hxlNotifyRegistry.h"
 
 #include <wx/app.h>
@@ -39,7 +40,7 @@ int CNoticeSubscription::onNotify(int senderId, unsigned code, void* data, void*
     if (!wxTheApp)
         return 0;
     std::weak_ptr<State_S> alive = state->weak_from_this();
-    wxTheApp->CallAfter([alive, notice = std::move(notice)] {
+    guiServices().callOnGui([alive, notice = std::move(notice)] {
         if (const std::shared_ptr<State_S> s = alive.lock())
             s->handler(notice);
     });

@@ -3,7 +3,8 @@
 // The handler always runs on the GUI thread. A broadcast made on the GUI thread reaches it at
 // once, inside the broadcast, as the registry calls any subscriber. A broadcast from another
 // thread is copied into a CNotice there (the broadcaster's record may be gone afterwards) and
-// handed to the GUI thread; it is dropped if the subscription has gone by the time it runs.
+// handed to the GUI thread (guiServices().callOnGui, in the order broadcast); it is dropped if the
+// subscription has gone by the time it runs.
 // Broadcasts that the subscriber sends with id() as sender do not come back to it.
 
 #include "Notice.h"

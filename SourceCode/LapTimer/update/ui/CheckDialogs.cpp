@@ -28,8 +28,7 @@ int runModal(const std::function<void(CDlgProgressMsg&)>& setUp, int closing)
     };
     if (wxIsMainThread() || !wxTheApp)
         return ask();
-    return waitForGuiAnswer([](std::function<void()> task) { wxTheApp->CallAfter(std::move(task)); }, ask,
-                            closing);
+    return waitForGuiAnswer(CGuiPost(), ask, closing);
 }
 
 class CDlgCheckProgress : public checkProgress_V
@@ -53,7 +52,7 @@ public:
     // box with it already.
     ~CDlgCheckProgress() override
     {
-        *m_pAlive = false;
+        m_alive.end();
         if (m_guard)
             m_guard->Destroy();
     }
@@ -79,11 +78,10 @@ public:
         m_bShown = show;
         if (!m_pBox)
             return;
-        CDlgProgressMsg* box = m_pBox;
-        // Queued on the box itself, so it never outlives it; a box already given up stays hidden.
-        box->CallAfter([box, show, alive = m_pAlive] {
-            if (*alive)
-                box->Show(show);
+        // A box already given up, or taken by the closing main window, stays as it is.
+        m_alive.callOnGui([this, show] {
+            if (m_guard)
+                m_guard->Show(show);
         });
     }
     bool isShown() const override { return m_bShown; }
@@ -92,7 +90,7 @@ private:
     CDlgProgressMsg* m_pBox = nullptr;
     // Touched only on the GUI thread.
     wxWeakRef<CDlgProgressMsg> m_guard;
-    std::shared_ptr<std::atomic<bool>> m_pAlive = std::make_shared<std::atomic<bool>>(true);
+    CGuiAlive m_alive;
     std::atomic<bool> m_bShown;
 };
 

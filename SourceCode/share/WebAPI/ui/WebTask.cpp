@@ -5,7 +5,7 @@
 
 CWebTask::~CWebTask()
 {
-    *m_pAlive = false;
+    m_alive.end();
     m_bStop = true;
     if (m_thread.joinable())
         m_thread.join();

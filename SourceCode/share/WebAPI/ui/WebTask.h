@@ -1,7 +1,7 @@
 #pragma once
 // Runs a dialog's web requests off the GUI thread. While one runs, the dialog shows the wait
-// cursor and its buttons are disabled; the result comes back to the GUI thread by CallAfter and
-// is dropped when the task (a member of the dialog) has gone by then. One request at a time: a
+// cursor and its buttons are disabled; the result comes back to the GUI thread through the GUI
+// services (callOnGui) and is dropped when the task (a member of the dialog) has gone by then. One request at a time: a
 // second start while one runs is refused.
 //
 // The task's end (the dialog's) stops the worker's transfers and joins it, so no thread outlives
@@ -10,8 +10,6 @@
 
 #include "GuiServices.h"
 #include "HttpMethod.h"
-
-#include <wx/app.h>
 
 #include <atomic>
 
@@ -41,18 +39,15 @@ public:
         // The last worker has handed its result back by now; it only has to end.
         if (m_thread.joinable())
             m_thread.join();
-        // Read and cleared on the GUI thread only; the worker just carries it back.
-        std::shared_ptr<bool> alive = m_pAlive;
-        m_thread = std::thread([alive, work = std::move(work), done = std::move(done), this]() mutable {
+        m_thread = std::thread([post = m_alive.post(), work = std::move(work), done = std::move(done),
+                                this]() mutable {
             // A work that threw has no result: the window is only free again.
             std::optional<Result> result;
             runGuarded("CWebTask", [&] {
                 CHttpStopScope stopScope(&m_bStop);
                 result.emplace(work());
             });
-            wxTheApp->CallAfter([alive, done = std::move(done), result = std::move(result), this] {
-                if (!*alive)
-                    return;
+            post([done = std::move(done), result = std::move(result), this] {
                 setBusy(false);
                 if (result)
                     done(*result);
@@ -65,7 +60,7 @@ private:
     void setBusy(bool busy);
 
     wxWindow* m_owner;
-    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
+    CGuiAlive m_alive;
     bool m_bBusy = false;
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;

@@ -1,7 +1,10 @@
 // The program's GUI services under a real wx application: work and boxes from workers reach the
-// GUI thread, a worker's box never holds the worker, a worker's question waits for its answer.
+// GUI thread, a worker's box never holds the worker, a worker's question waits for its answer,
+// and a window's results (CGuiAlive) are dropped once the window has gone.
 
 #include "WxGuiServices.h"
+
+#include "GuiAnswer.h"
 
 #include "MainFrameCore.h"
 
@@ -9,7 +12,10 @@
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -99,5 +105,81 @@ TEST(WxGuiServicesTest, AQuestionTheClosingProgramNeverServesAnswersNoAndIsNotSh
     testenv::ModalScript script;
     testenv::pumpFor(std::chrono::milliseconds(300));
     EXPECT_TRUE(script.seen().empty());
+}
+// A window that takes workers' results the program's way; what it has taken is counted outside
+// it, so a result run on the freed window shows up under AddressSanitizer and as a miscount.
+class CResultWindow : public wxFrame
+{
+public:
+    CResultWindow(std::vector<int>& taken) : wxFrame(nullptr, wxID_ANY, "results"), m_taken(taken) {}
+    void take(int value) { m_taken.push_back(value + m_nOffset); }
+    CGuiAlive m_alive;
+
+private:
+    std::vector<int>& m_taken;
+    int m_nOffset = 0;
+};
+
+TEST(WxGuiServicesTest, AWindowTakesAWorkersResultsInOrderAndNoneAfterItHasGone)
+{
+    installed();
+    std::vector<int> taken;
+    auto* window = new CResultWindow(taken);
+    const CGuiPost post = window->m_alive.post();
+    std::thread worker([post, window] {
+        for (int i = 0; i < 5; ++i)
+            post([window, i] { window->take(i); });
+    });
+    worker.join();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return taken.size() == 5; }));
+    EXPECT_EQ(taken, (std::vector<int>{0, 1, 2, 3, 4}));
+
+    // Results still queued when the window goes, and results posted after it went, are dropped.
+    std::atomic<bool> gone{false};
+    std::thread late([post, window, &gone] {
+        post([window] { window->take(10); });
+        while (!gone)
+            std::this_thread::yield();
+        post([window] { window->take(11); });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    delete window;
+    gone = true;
+    late.join();
+    testenv::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(taken.size(), 5u);
+}
+
+TEST(WxGuiServicesTest, AWindowsOwnCallOnTheGuiThreadRunsAtOnceUntilItEnds)
+{
+    installed();
+    std::vector<int> taken;
+    CResultWindow window(taken);
+    window.m_alive.callOnGui([&window] { window.take(1); });
+    EXPECT_EQ(taken, std::vector<int>{1});
+    // A handle taken before the end posts nothing that runs after it, from either thread.
+    const CGuiPost post = window.m_alive.post();
+    window.m_alive.end();
+    post([&window] { window.take(2); });
+    testenv::runOnWorker([post, &window] { post([&window] { window.take(3); }); });
+    testenv::pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(taken, std::vector<int>{1});
+}
+
+TEST(WxGuiServicesTest, AWorkersQuestionForAWindowThatGoesIsAnsweredAsClosing)
+{
+    installed();
+    std::vector<int> taken;
+    auto window = std::make_unique<CResultWindow>(taken);
+    std::atomic<int> answer{0};
+    std::thread worker([post = window->m_alive.post(), &answer] {
+        answer = waitForGuiAnswer(post, [] { return 1; }, 2);
+    });
+    // The question is queued for the window; the window goes before the queue is served.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    window.reset();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return answer != 0; }));
+    worker.join();
+    EXPECT_EQ(answer, 2);
 }
 } // namespace

@@ -24,6 +24,21 @@ public:
     }
     std::atomic<bool> offThread{false};
 };
+
+// A gauge that counts its changes outside itself, so a change run on the freed gauge shows.
+class CCountingGauge : public wxGauge
+{
+public:
+    CCountingGauge(wxWindow* parent, int& changes) : wxGauge(parent, wxID_ANY, 100), m_changes(changes) {}
+    void SetValue(int pos) override
+    {
+        ++m_changes;
+        wxGauge::SetValue(pos);
+    }
+
+private:
+    int& m_changes;
+};
 }
 
 TEST(StatusWindowsWx, AWorkerMovesTheRealGaugeThroughTheGuiThread)
@@ -65,4 +80,27 @@ TEST(StatusWindowsWx, AWorkerMovesTheRealGaugeThroughTheGuiThread)
     mgr->m_pStatusLabel = nullptr;
     frame->Destroy();
     wxTheApp->Yield(true);
+}
+
+TEST(StatusWindowsWx, ChangesStillQueuedWhenTheControlGoesAreDropped)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "status");
+    int changes = 0;
+    auto* gauge = new CCountingGauge(frame, changes);
+    auto* label = new wxStaticText(frame, wxID_ANY, "");
+    // Owned apart from the controls, as the status bar's are; the controls go first here.
+    CWxProgressBar bar(gauge);
+    CWxStatusLabel text(label);
+    std::thread worker([&] {
+        bar.setPos(40);
+        bar.show(true);
+        text.setText(L"queued");
+    });
+    worker.join();
+    delete frame;
+    // Left after the controls went: a worker's change now reaches nothing.
+    std::thread late([&] { bar.setPos(60); });
+    late.join();
+    wxTheApp->Yield(true);
+    EXPECT_EQ(changes, 0);
 }
