@@ -4,7 +4,7 @@
 // away unasked), so a worker that the closing frame joins never waits for a dialog nobody shows;
 // a question whose worker has stopped waiting is not shown any more.
 
-#include "MainFrameCore.h"
+#include "AppClosing.h"
 
 #include <atomic>
 #include <chrono>
