@@ -45,7 +45,9 @@ void runDevOptionDialog()
         frame->sessListDb()->setCurSession(sessId);
         frame->notifySessionSelected();
     };
-    hooks.exportGates = [](const std::vector<Beacon_S>& gates) { return exportGatesToAttachedDevice(true, gates); };
+    hooks.exportGates = [](const std::vector<Beacon_S>& gates) {
+        return exportGatesToAttachedDevice(true, gates);
+    };
     CDlgDevOption dialog(nullptr, CWebApiClient::getInstance(), std::move(hooks));
     dialog.ShowModal();
 }

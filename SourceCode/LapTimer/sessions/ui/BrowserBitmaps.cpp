@@ -127,8 +127,9 @@ wxBitmap browserBitmap(int resourceId, int size)
         });
     case 735:
     case 736:
-        return drawnBitmap(size, size,
-                     [resourceId](wxGraphicsContext& gc, double s) { paintStar(gc, s, resourceId == 735); });
+        return drawnBitmap(size, size, [resourceId](wxGraphicsContext& gc, double s) {
+            paintStar(gc, s, resourceId == 735);
+        });
     case 845: // rotation: a circular arrow
         return drawnBitmap(size, size, [](wxGraphicsContext& gc, double s) {
             wxGraphicsPath p = gc.CreatePath();
@@ -145,8 +146,8 @@ wxBitmap browserBitmap(int resourceId, int size)
             gc.StrokeLine(7 * s, 12 * s, 13 * s, 4 * s);
         });
     case 860: // not uploaded yet: a blue arrow up
-        return drawnBitmap(size, size,
-                     [](wxGraphicsContext& gc, double s) { paintArrowUp(gc, s, wxColour(40, 110, 220)); });
+        return drawnBitmap(
+            size, size, [](wxGraphicsContext& gc, double s) { paintArrowUp(gc, s, wxColour(40, 110, 220)); });
     case 861: // cannot be uploaded: a grey arrow, struck through
         return drawnBitmap(size, size, [](wxGraphicsContext& gc, double s) {
             paintArrowUp(gc, s, wxColour(150, 150, 150));
