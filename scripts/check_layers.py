@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Fails when a core folder of SourceCode/LapTimer (or share/WebAPI) includes a header of a
-higher layer.
+"""Fails when a file of SourceCode/LapTimer (or share/WebAPI) includes a header of a higher
+layer.
 
 Headers are included by plain name, so each name is looked up among the headers of every role
-folder; a file outside ui/ may name only its own layer's headers and those of layers below it.
-ui/ folders sit above the whole core and are not checked. Run from anywhere:
+folder. A ui/ folder ranks just above its own folder's core: a core file may name headers of its
+own layer and the layers below; a file in <layer>/ui may also name the ui headers of its own layer
+and the layers below, never a higher layer's core or ui; a core file names no ui header at all.
+Run from anywhere:
     check_layers.py [source root]
 """
 import os
@@ -16,20 +18,32 @@ LAYERS = ["common", "stores", "webapi", "laptiming", "logger", "project", "sport
           "sessions", "views", "reports", "export", "tracks", "photo", "map", "update", "app"]
 # Layers kept outside the root, as paths relative to it.
 ELSEWHERE = {"webapi": os.path.join("..", "share", "WebAPI")}
-UI = len(LAYERS)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def layer_of(rel):
-    """Rank of a path relative to SourceCode/LapTimer; None outside the role folders."""
+    """(layer index, is ui) of a path relative to SourceCode/LapTimer; None outside the role
+    folders."""
     for layer, where in ELSEWHERE.items():
         if rel.startswith(where + os.sep):
             rest = rel[len(where) + 1:].split(os.sep)
-            return UI if "ui" in rest[:-1] else LAYERS.index(layer)
+            return LAYERS.index(layer), "ui" in rest[:-1]
     parts = rel.split(os.sep)
     if parts[0] not in LAYERS or parts[0] in ELSEWHERE:
         return None
-    return UI if "ui" in parts[1:-1] else LAYERS.index(parts[0])
+    return LAYERS.index(parts[0]), "ui" in parts[1:-1]
+
+
+def name_of(rank):
+    layer, ui = rank
+    return LAYERS[layer] + ("/ui" if ui else "")
+
+
+def reaches_up(rank, target):
+    """A ui file may reach its own layer's core and ui and both below; a core file its own
+    layer's core and below."""
+    (layer, ui), (targetLayer, targetUi) = rank, target
+    return targetLayer > layer or (targetUi and not ui)
 
 
 def main():
@@ -61,22 +75,20 @@ def main():
             bad.append(f"{name}: one header name in several folders: "
                        + ", ".join(r for r, _ in where))
     for rel, rank in sorted(files):
-        if rank == UI:
-            continue
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             for lineNo, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
                 if not m or os.path.basename(m.group(1)) not in owners:
                     continue
                 target, targetRank = owners[os.path.basename(m.group(1))][0]
-                if targetRank > rank:
-                    upper = "ui" if targetRank == UI else LAYERS[targetRank]
+                if reaches_up(rank, targetRank):
                     bad.append(f"{rel}:{lineNo}: includes {m.group(1)} ({target}), "
-                               f"a header of the higher layer {upper}")
+                               f"a header of the higher layer {name_of(targetRank)}")
     for b in bad:
         print(b)
     if bad:
-        print(f"{len(bad)} layer violation(s); order, lowest first: " + " ".join(LAYERS))
+        print(f"{len(bad)} layer violation(s); order, lowest first (each layer's ui just above "
+              "its core): " + " ".join(LAYERS))
         return 1
     print(f"{len(files)} files checked against the layer order")
     return 0

@@ -33,19 +33,49 @@ class LayerCheck(unittest.TestCase):
             "stores/TrackStore.cpp": '#include "TrackStore.h"\n#include "SportThing.h"\n',
             "sport/SportThing.h": '#include "TrackStore.h"\n#include "Shared.h"\n',
             "sessions/Import.cpp": '#include "SportThing.h"\n  #  include "Panel.h"\n',
-            "sessions/ui/Panel.h": '#include "Import.h"\n#include "AppMain.h"\n',
+            "sessions/ui/Panel.h": '#include "Import.h"\n#include "SportThing.h"\n',
             "app/AppMain.h": '#include "Panel.h"\n',
         })
         self.assertEqual(code, 1)
         lines = out.splitlines()
         self.assertEqual(lines[:3], [
-            "app/AppMain.h:1: includes Panel.h (sessions/ui/Panel.h), a header of the higher layer ui",
+            "app/AppMain.h:1: includes Panel.h (sessions/ui/Panel.h), a header of the higher layer sessions/ui",
             "sessions/Import.cpp:2: includes Panel.h (sessions/ui/Panel.h), "
-            "a header of the higher layer ui",
+            "a header of the higher layer sessions/ui",
             "stores/TrackStore.cpp:2: includes SportThing.h (sport/SportThing.h), "
             "a header of the higher layer sport",
         ])
         self.assertTrue(lines[3].startswith("3 layer violation(s)"), out)
+
+    def test_a_ui_file_reaches_its_own_layer_and_below_never_up(self):
+        # Each ui/ file ranks just above its own folder's core: the windows of the session layer
+        # may use the device windows and the session core, not the view layer's core or windows,
+        # nor the frame's.
+        code, out = run({
+            "device/DeviceThing.h": "",
+            "device/ui/Progress.h": '#include "DeviceThing.h"\n',
+            "sessions/SessThing.h": "",
+            "sessions/ui/Browser.h": '#include "Progress.h"\n#include "SessThing.h"\n#include "Tree.h"\n',
+            "sessions/ui/Browser.cpp": '#include "Browser.h"\n#include "Chart.h"\n#include "ViewThing.h"\n'
+                                       '#include "MainFrame.h"\n',
+            "views/ViewThing.h": "",
+            "views/ui/Chart.h": '#include "Browser.h"\n#include "SessThing.h"\n',
+            "app/ui/MainFrame.h": '#include "Chart.h"\n',
+            "app/ui/Tree.h": "",
+        })
+        self.assertEqual(code, 1)
+        self.assertEqual(out.splitlines()[:4], [
+            "sessions/ui/Browser.cpp:2: includes Chart.h (views/ui/Chart.h), a header of the higher layer views/ui",
+            "sessions/ui/Browser.cpp:3: includes ViewThing.h (views/ViewThing.h), a header of the higher layer views",
+            "sessions/ui/Browser.cpp:4: includes MainFrame.h (app/ui/MainFrame.h), "
+            "a header of the higher layer app/ui",
+            "sessions/ui/Browser.h:3: includes Tree.h (app/ui/Tree.h), a header of the higher layer app/ui",
+        ])
+        self.assertTrue(out.splitlines()[4].startswith("4 layer violation(s)"), out)
+
+    def test_the_source_tree_passes(self):
+        done = subprocess.run([sys.executable, CHECK], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout)
 
     def test_the_web_client_folder_beside_the_root_has_its_own_layer(self):
         code, out = run({
@@ -53,7 +83,7 @@ class LayerCheck(unittest.TestCase):
             "stores/UserStore.cpp": '#include "WebThing.h"\n',
             "../share/WebAPI/WebThing.h": '#include "UserStore.h"\n',
             "../share/WebAPI/WebThing.cpp": '#include "WebThing.h"\n#include "ProjectThing.h"\n',
-            "../share/WebAPI/ui/WebPanel.h": '#include "AppMain.h"\n',
+            "../share/WebAPI/ui/WebPanel.h": '#include "UserStore.h"\n#include "WebThing.h"\n',
             "project/ProjectThing.h": '#include "WebThing.h"\n',
             "app/AppMain.h": "",
         })

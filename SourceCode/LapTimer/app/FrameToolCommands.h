@@ -1,10 +1,11 @@
 #pragma once
 // What the frame's device, account and view commands decide without a window: the firmware
-// version a drive lap timer names in its CONFIG/Device.sys, and the address of the web
-// service's terms page. The commands themselves are the controllers' (CDeviceImportController,
-// CWebAccountController).
+// version a drive lap timer names in its CONFIG/Device.sys; the address of the web service's
+// terms page is the web client's (TermsPage.h). The commands themselves are the controllers'
+// (CDeviceImportController, CWebAccountController).
 
-#include "Platform/WinTypes.h"
+#include "TermsPage.h"
+
 #include "Platform/mfc/CString.h"
 
 #include <vector>
@@ -14,9 +15,3 @@ CString deviceSysVersionKey(int deviceType);
 // The text after the key in the first of the lines that starts with it; empty when the type has
 // no key or no line starts with it.
 CString deviceSysFirmwareVersion(int deviceType, const std::vector<CString>& lines);
-
-// "ZH_TW" for 1028, "DE" for 1031, "JA" for 1041, "EN" for every other display language.
-CString termsPageLanguageCode(WORD language);
-// The terms page under the service's base address (one trailing '/' ignored); empty when there
-// is no address.
-CString termsPageAddress(const CString& serviceAddress, WORD language);

@@ -33,8 +33,6 @@
 
 const wchar_t* const kAppVersionText = L"3.99.830";
 
-std::atomic<bool> g_bAppClosing{false};
-
 namespace
 {
 // Beacon files written before this version need converting on track assignment.

@@ -8,6 +8,7 @@
 // Threads: state that a worker writes and another thread reads is atomic or behind a lock in
 // the controller that owns it; the shared jobs and their stop are the core's.
 
+#include "AppClosing.h"
 #include "CaptureExportController.h"
 #include "CurrentBeaconSet.h"
 #include "DbConversionController.h"
@@ -50,9 +51,6 @@ struct SessList_S;
 
 // The program's version as the AppVer option stores it.
 extern const wchar_t* const kAppVersionText;
-
-// Set when the main frame goes; worker loops and web-dependent commands stop on it.
-extern std::atomic<bool> g_bAppClosing;
 
 // The bodies of the threads the frame starts while it is created. A new frame takes the
 // process-wide set; tests replace a body before creating the frame.

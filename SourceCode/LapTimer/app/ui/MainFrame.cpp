@@ -143,8 +143,19 @@ private:
 LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DEFINE_STUB)
 #undef LAPMIRA_DEFINE_STUB
 
+namespace
+{
+CMainFrame* s_pRunningFrame = nullptr;
+} // namespace
+
+CMainFrame* runningMainFrame()
+{
+    return s_pRunningFrame;
+}
+
 CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this)
 {
+    s_pRunningFrame = this;
     m_pDeviceDialogs = std::make_unique<CDeviceCommandDialogs>(this);
     m_pTrackDialogs = std::make_unique<CTrackCommandDialogs>(this);
     m_pWatcherSink = std::make_unique<CFrameWatcherSink>(*this, m_guiAlive.post());
@@ -156,6 +167,8 @@ CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this)
 
 CMainFrame::~CMainFrame()
 {
+    if (s_pRunningFrame == this)
+        s_pRunningFrame = nullptr;
     // The watcher posts to this window: it goes first.
     m_pWatcher->stop();
     // Workers test the flag before they ask the window anything; none may outlive the window.

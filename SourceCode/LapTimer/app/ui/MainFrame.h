@@ -43,6 +43,13 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 // The work that lands removes its name here and defines the member itself.
 #define LAPMIRA_FRAME_STUB_COMMANDS(X)
 
+class CMainFrame;
+
+// The main frame while it exists, null before and after: the frame hands itself in when it is
+// made, so services installed before it (by the application object or a test) reach this frame
+// and never whatever the toolkit's top window happens to be (a dialog, the splash screen).
+CMainFrame* runningMainFrame();
+
 class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
 public:

@@ -49,9 +49,9 @@ void installProgramServices()
     frameServices().loggerLink = &serialLoggerLink();
     frameServices().loggerProbe = &serialLoggerLink();
     // "Edit Session..." cuts the current session with the frame's own re-analysis. The frame is
-    // looked up at each use: the service outlives it.
+    // taken at each use: the service outlives it.
     frameServices().runCutSessionDialog = [](SessList_S& session) {
-        auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
+        CMainFrame* frame = runningMainFrame();
         if (!frame || frame->IsBeingDeleted())
             return;
         CDlgCutSession dlg(&session, &frame->sessionReanalysis(), frame->dataFolder(), frame);
@@ -82,7 +82,7 @@ void installProgramServices()
     // page hands the downloaded logs to the frame's import.
     frameServices().hasWlanInterface = [] { return CWlanManager::getInstance().isOpen(); };
     frameServices().runWiFiDeviceDialog = [] {
-        auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
+        CMainFrame* frame = runningMainFrame();
         if (!frame || frame->IsBeingDeleted())
             return;
         struct FrameImport : wifiSessionImport_V

@@ -362,7 +362,7 @@ void CcyclingApp::continueStop()
     if (!m_bStopClosedFrame)
     {
         m_bStopClosedFrame = true;
-        if (auto* frame = dynamic_cast<CMainFrame*>(GetTopWindow()); frame && !frame->IsBeingDeleted())
+        if (CMainFrame* frame = runningMainFrame(); frame && !frame->IsBeingDeleted())
         {
             m_stopClosed = frame;
             frame->OnAppExit();

@@ -11,22 +11,6 @@
 
 namespace
 {
-// Draws on a transparent square of `w` x `h` pixels.
-wxBitmap drawn(int w, int h, const std::function<void(wxGraphicsContext&, double)>& paint)
-{
-    wxImage image(w, h);
-    image.InitAlpha();
-    std::fill(image.GetAlpha(), image.GetAlpha() + w * h, 0);
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(image));
-    if (gc)
-    {
-        gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
-        paint(*gc, h / 16.0);
-    }
-    gc.reset(); // the picture reaches the image when the context goes
-    return wxBitmap(image);
-}
-
 wxGraphicsPath star(wxGraphicsContext& gc, double cx, double cy, double r)
 {
     wxGraphicsPath p = gc.CreatePath();
@@ -125,22 +109,17 @@ void paintTreeImage(wxGraphicsContext& gc, int index, double x0)
 }
 } // namespace
 
-wxBitmap drawnBitmap(int w, int h, const std::function<void(wxGraphicsContext&, double)>& paint)
-{
-    return drawn(w, h, paint);
-}
-
 wxBitmap browserBitmap(int resourceId, int size)
 {
     switch (resourceId)
     {
     case 604:
-        return drawn(16 * 8, 16, [](wxGraphicsContext& gc, double) {
+        return drawnBitmap(16 * 8, 16, [](wxGraphicsContext& gc, double) {
             for (int i = 0; i < 8; ++i)
                 paintTreeImage(gc, i, i * 16.0);
         });
     case 734: // search glass
-        return drawn(size, size, [](wxGraphicsContext& gc, double s) {
+        return drawnBitmap(size, size, [](wxGraphicsContext& gc, double s) {
             gc.SetPen(wxPen(wxColour(60, 60, 60), 2 * s));
             gc.SetBrush(*wxTRANSPARENT_BRUSH);
             gc.DrawEllipse(2 * s, 2 * s, 8 * s, 8 * s);
@@ -148,10 +127,11 @@ wxBitmap browserBitmap(int resourceId, int size)
         });
     case 735:
     case 736:
-        return drawn(size, size,
-                     [resourceId](wxGraphicsContext& gc, double s) { paintStar(gc, s, resourceId == 735); });
+        return drawnBitmap(size, size, [resourceId](wxGraphicsContext& gc, double s) {
+            paintStar(gc, s, resourceId == 735);
+        });
     case 845: // rotation: a circular arrow
-        return drawn(size, size, [](wxGraphicsContext& gc, double s) {
+        return drawnBitmap(size, size, [](wxGraphicsContext& gc, double s) {
             wxGraphicsPath p = gc.CreatePath();
             p.AddArc(8 * s, 8 * s, 5 * s, 0.3, 2 * M_PI - 0.6, true);
             gc.SetPen(wxPen(wxColour(40, 40, 40), 1.8 * s));
@@ -160,22 +140,22 @@ wxBitmap browserBitmap(int resourceId, int size)
             gc.StrokeLine(13 * s, 8 * s, 9.5 * s, 7 * s);
         });
     case 859: // uploaded: a green check
-        return drawn(size, size, [](wxGraphicsContext& gc, double s) {
+        return drawnBitmap(size, size, [](wxGraphicsContext& gc, double s) {
             gc.SetPen(wxPen(wxColour(40, 170, 60), 2.5 * s));
             gc.StrokeLine(3 * s, 8 * s, 7 * s, 12 * s);
             gc.StrokeLine(7 * s, 12 * s, 13 * s, 4 * s);
         });
     case 860: // not uploaded yet: a blue arrow up
-        return drawn(size, size,
-                     [](wxGraphicsContext& gc, double s) { paintArrowUp(gc, s, wxColour(40, 110, 220)); });
+        return drawnBitmap(
+            size, size, [](wxGraphicsContext& gc, double s) { paintArrowUp(gc, s, wxColour(40, 110, 220)); });
     case 861: // cannot be uploaded: a grey arrow, struck through
-        return drawn(size, size, [](wxGraphicsContext& gc, double s) {
+        return drawnBitmap(size, size, [](wxGraphicsContext& gc, double s) {
             paintArrowUp(gc, s, wxColour(150, 150, 150));
             gc.SetPen(wxPen(wxColour(200, 40, 40), 1.8 * s));
             gc.StrokeLine(2 * s, 14 * s, 14 * s, 2 * s);
         });
     case 874: // news: an envelope
-        return drawn(size, size, [](wxGraphicsContext& gc, double s) {
+        return drawnBitmap(size, size, [](wxGraphicsContext& gc, double s) {
             gc.SetPen(wxPen(wxColour(230, 230, 230), 1.2 * s));
             gc.SetBrush(wxBrush(wxColour(220, 60, 40)));
             gc.DrawRectangle(1.5 * s, 4 * s, 13 * s, 9 * s);

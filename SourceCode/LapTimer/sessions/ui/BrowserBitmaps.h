@@ -3,15 +3,11 @@
 // eight 16 x 16 images in one strip, 734 the search glass, 735 and 736 the marked and unmarked
 // star, 845 the rotation button, 859 to 861 the upload states, 874 the news icon.
 
+#include "DrawnBitmap.h"
+
 #include <wx/bitmap.h>
 
-#include <functional>
-
-class wxGraphicsContext;
 class wxImageList;
-
-// A w x h picture painted on a transparent ground; `paint` gets the context and h / 16.
-wxBitmap drawnBitmap(int w, int h, const std::function<void(wxGraphicsContext&, double)>& paint);
 
 // An invalid bitmap for an unknown number; `size` is the height (the tree strip is 8 wide).
 wxBitmap browserBitmap(int resourceId, int size = 16);

@@ -1,8 +1,8 @@
 #include "DlgRecordList.h"
 
 #include "BrowserBitmaps.h"
-#include "FrameUi.h"
 #include "LangString.h"
+#include "MessageBoxStyles.h"
 #include "PDlgThread.h"
 #include "RacingEdit.h"
 #include "RecordListActions.h"

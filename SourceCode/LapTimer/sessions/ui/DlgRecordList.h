@@ -5,7 +5,7 @@
 
 #include "BrowserServices.h"
 
-#include "LapMainPage.h"
+#include "LapPage.h"
 #include "NoticeSubscription.h"
 
 #include "Platform/mfc/CString.h"

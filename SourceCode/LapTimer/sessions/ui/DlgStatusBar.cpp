@@ -1,7 +1,6 @@
 #include "DlgStatusBar.h"
 
 #include "BrowserBitmaps.h"
-#include "FrameUi.h"
 #include "IgnoredLaps.h"
 #include "LangString.h"
 #include "NotifyData.h"

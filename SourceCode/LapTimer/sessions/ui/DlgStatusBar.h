@@ -7,7 +7,7 @@
 #include "BrowserServices.h"
 #include "StatusWindowsWx.h"
 
-#include "LapMainPage.h"
+#include "LapPage.h"
 #include "NoticeSubscription.h"
 
 #include <wx/panel.h>

@@ -7,7 +7,7 @@
 // the tool and shows the result.
 
 #include "BeaconPageRules.h"
-#include "LapMainPage.h"
+#include "LapPage.h"
 #include "NoticeSubscription.h"
 #include "SessList.h"
 

@@ -2,10 +2,7 @@
 
 #include "DebugLog.h"
 #include "GuiServices.h"
-#include "MainFrameCore.h"
 #include "NewsPage.h"
-#include "RegistrySetting.h"
-#include "WebAccountController.h"
 
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -90,12 +87,4 @@ CDlgWebBrowser::CDlgWebBrowser(wxWindow* parent, const CString& address)
     CentreOnScreen();
     if (m_pView)
         m_pView->navigate(address);
-}
-
-void runNewsDialog()
-{
-    const CString address = newsPageAddress(CRegistrySetting::g_GetWebSiteAddress(), userNewsLocation(),
-                                            CRegistrySetting::g_GetDisplayLanguage(), kAppVersionText);
-    CDlgWebBrowser dialog(nullptr, address);
-    dialog.ShowModal();
 }

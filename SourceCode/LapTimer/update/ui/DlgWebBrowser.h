@@ -51,6 +51,3 @@ public:
 private:
     CNewsView* m_pView = nullptr;
 };
-
-// The news window for this user's location and display language, modal, without parent.
-void runNewsDialog();

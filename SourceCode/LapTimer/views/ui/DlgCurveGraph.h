@@ -7,7 +7,7 @@
 // comes through chartPanelFrame_V.
 
 #include "ChartReplay.h"
-#include "LapMainPage.h"
+#include "LapPage.h"
 #include "NoticeSubscription.h"
 #include "ReplayLapInfo.h"
 

@@ -1,6 +1,6 @@
 #include "AccountBitmaps.h"
 
-#include "BrowserBitmaps.h"
+#include "DrawnBitmap.h"
 
 #include <wx/graphics.h>
 

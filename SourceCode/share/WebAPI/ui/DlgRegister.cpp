@@ -1,9 +1,9 @@
 #include "DlgRegister.h"
 
-#include "FrameToolCommands.h"
 #include "GuiServices.h"
 #include "LangString.h"
 #include "RegistrySetting.h"
+#include "TermsPage.h"
 #include "WebApiClient.h"
 #include "WxText.h"
 #include "zqJsonValue.h"

@@ -2,7 +2,7 @@
 // Puts the track dialogs where the rest of the program asks for them: the frame's "Manage user
 // tracks...", "Set reference coordinate...", "Export track to device" and web user-track
 // commands, the session browser's track selector and mark-name dialog, and the trace window's
-// name for a new user track. Each looks the main frame up at use, so the services may
+// name for a new user track. Each takes the running main frame at use, so the services may
 // outlive it.
 
 #include "Beacon.h"

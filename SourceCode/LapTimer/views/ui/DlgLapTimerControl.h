@@ -11,7 +11,7 @@
 #include "BrowserServices.h"
 #include "SessionTreeModel.h"
 
-#include "LapMainPage.h"
+#include "LapPage.h"
 #include "NoticeSubscription.h"
 
 #include "Platform/mfc/CString.h"

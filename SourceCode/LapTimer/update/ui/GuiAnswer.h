@@ -6,8 +6,8 @@
 // GUI thread through `post` (guiServices().callOnGui on behalf of its window, dropped with it;
 // a default CGuiPost for a question that needs no window).
 
+#include "AppClosing.h"
 #include "GuiServices.h"
-#include "MainFrameCore.h"
 
 #include <atomic>
 #include <chrono>

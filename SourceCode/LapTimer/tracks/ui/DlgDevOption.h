@@ -80,6 +80,3 @@ private:
     wxTextCtrl* m_pTrackName = nullptr;
     std::vector<wxButton*> m_actions;
 };
-
-// The developer window over the process's web client, modal and without parent.
-void runDevOptionDialog();

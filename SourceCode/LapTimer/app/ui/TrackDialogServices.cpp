@@ -26,7 +26,7 @@ namespace
 {
 CMainFrame* mainFrame()
 {
-    auto* frame = wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    CMainFrame* frame = runningMainFrame();
     return frame && !frame->IsBeingDeleted() ? frame : nullptr;
 }
 

@@ -1,18 +1,13 @@
 #include "DlgDevOption.h"
 
 #include "CategoryNames.h"
-#include "DlgAdminLogin.h"
 #include "GuiServices.h"
-#include "MainFrame.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
-#include "ShellHelpers.h"
-#include "TrackDialogServices.h"
 #include "WebApiClient.h"
 #include "WebSessionDownload.h"
 #include "WebUserTracks.h"
 
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
@@ -181,24 +176,4 @@ void CDlgDevOption::onExportToDevice()
     if (ok && m_hooks.exportGates)
         m_hooks.exportGates(gates);
     tellDownload(ok);
-}
-
-void runDevOptionDialog()
-{
-    CDlgDevOption::Hooks_S hooks;
-    hooks.dataFolder = documentsDataFolder();
-    hooks.adminLogin = [](wxWindow* owner, CString& userId, CString& token) {
-        CDlgAdminLogin login(owner, CWebApiClient::getInstance(), userId, token);
-        return login.ShowModal() == wxID_OK;
-    };
-    hooks.sessionDownloaded = [](int sessId) {
-        auto* frame = wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
-        if (!frame || frame->IsBeingDeleted() || !frame->sessListDb())
-            return;
-        frame->sessListDb()->setCurSession(sessId);
-        frame->notifySessionSelected();
-    };
-    hooks.exportGates = [](const std::vector<Beacon_S>& gates) { return exportGatesToAttachedDevice(true, gates); };
-    CDlgDevOption dialog(nullptr, CWebApiClient::getInstance(), std::move(hooks));
-    dialog.ShowModal();
 }

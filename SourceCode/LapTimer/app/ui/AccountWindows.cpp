@@ -1,0 +1,66 @@
+#include "AccountWindows.h"
+
+#include "BrowserServices.h"
+#include "DlgAdminLogin.h"
+#include "DlgDevOption.h"
+#include "DlgLogin.h"
+#include "DlgSessionSync.h"
+#include "DlgUserDashboard.h"
+#include "DlgWebBrowser.h"
+#include "MainFrame.h"
+#include "NewsPage.h"
+#include "RegistrySetting.h"
+#include "SessListDb.h"
+#include "ShellHelpers.h"
+#include "TrackDialogServices.h"
+#include "WebAccountController.h"
+#include "WebApiClient.h"
+#include "WebServiceImpl.h"
+
+namespace
+{
+// The news window for this user's location and display language, modal, without parent.
+void runNewsDialog()
+{
+    const CString address = newsPageAddress(CRegistrySetting::g_GetWebSiteAddress(), userNewsLocation(),
+                                            CRegistrySetting::g_GetDisplayLanguage(), kAppVersionText);
+    CDlgWebBrowser dialog(nullptr, address);
+    dialog.ShowModal();
+}
+
+// The developer window over the process's web client, modal and without parent. A downloaded
+// session becomes the running frame's current one.
+void runDevOptionDialog()
+{
+    CDlgDevOption::Hooks_S hooks;
+    hooks.dataFolder = documentsDataFolder();
+    hooks.adminLogin = [](wxWindow* owner, CString& userId, CString& token) {
+        CDlgAdminLogin login(owner, CWebApiClient::getInstance(), userId, token);
+        return login.ShowModal() == wxID_OK;
+    };
+    hooks.sessionDownloaded = [](int sessId) {
+        CMainFrame* frame = runningMainFrame();
+        if (!frame || frame->IsBeingDeleted() || !frame->sessListDb())
+            return;
+        frame->sessListDb()->setCurSession(sessId);
+        frame->notifySessionSelected();
+    };
+    hooks.exportGates = [](const std::vector<Beacon_S>& gates) {
+        return exportGatesToAttachedDevice(true, gates);
+    };
+    CDlgDevOption dialog(nullptr, CWebApiClient::getInstance(), std::move(hooks));
+    dialog.ShowModal();
+}
+} // namespace
+
+void installAccountWindows(CWebServiceImpl& service)
+{
+    service.m_fnLoginDialog = [] { runLoginDialog(); };
+    service.m_fnNewsDialog = [] { runNewsDialog(); };
+    service.m_fnSessionSyncDialog = [] { runSessionSyncDialog(); };
+    service.m_fnDevOptionDialog = [] { runDevOptionDialog(); };
+    browserServices().runDashboard = [](int x, int y) {
+        CDlgUserDashboard panel(nullptr, CWebApiClient::getInstance(), x, y, accountPictureFolder());
+        panel.ShowModal();
+    };
+}

@@ -1,0 +1,3 @@
+#include "AppClosing.h"
+
+std::atomic<bool> g_bAppClosing{false};
