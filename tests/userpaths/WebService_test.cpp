@@ -79,7 +79,6 @@ protected:
     {
         UserPathFixture::TearDown();
         setHttpAnswerSeconds(30);
-        CRegistrySetting::g_SetTrackMapDownloaded(false);
     }
 
     // The service's two stores of a session, made by the store classes as the service keeps them.
@@ -105,17 +104,16 @@ protected:
     }
 
     // The frame as the program starts it; with a service set and nobody logged in, it asks for a
-    // login once the network answered: the user closes that window. The official track pictures
-    // a fresh installation is offered at an unforeseeable moment belong to another path: marked
-    // as there.
-    void startFrame(bool expectLoginPrompt)
+    // login once the network answered, and once the start-up update check has ended it offers
+    // the official track pictures: the user closes the one and declines the other.
+    void startFrame(bool withService)
     {
         ModalScript script;
-        if (expectLoginPrompt)
-            script.answer("", wxID_CANCEL);
-        ASSERT_TRUE(createFrame({}, [](CMainFrame&) { CRegistrySetting::g_SetTrackMapDownloaded(true); }));
-        if (expectLoginPrompt)
-            EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt at start";
+        if (withService)
+            script.answer("", wxID_CANCEL).answer(text(957), wxID_CANCEL);
+        ASSERT_TRUE(createFrame());
+        if (withService)
+            EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt or no offer";
         else
             pumpFor(1500ms);
     }
