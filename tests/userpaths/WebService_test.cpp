@@ -148,7 +148,7 @@ protected:
 
     // Every row of the session list chosen (the last one with a control-click), and its Upload
     // button clicked if it can be: the click returns once the command has ended.
-    bool chooseAllAndUpload()
+    bool chooseAllAndUpload(const std::function<void()>& beforeClick = {})
     {
         CDlgRecordList* list = sessionList();
         if (!list)
@@ -166,6 +166,8 @@ protected:
         wxButton* button = list->uploadButton();
         if (!button->IsEnabled())
             return false;
+        if (beforeClick)
+            beforeClick();
         wxCommandEvent click(wxEVT_BUTTON, button->GetId());
         click.SetEventObject(button);
         button->ProcessWindowEvent(click);
@@ -428,13 +430,15 @@ TEST_F(WebServicePath, TheChosenSessionsOfALapTimerAreUploadedAndASlowServiceLea
     service.takeScripts();
     script.answer(text(905), wxID_OK);
     bool served = false;
+    std::chrono::steady_clock::time_point clicked;
     std::chrono::steady_clock::time_point servedAt;
-    const auto clicked = std::chrono::steady_clock::now();
-    wxTheApp->CallAfter([&] {
-        served = true;
-        servedAt = std::chrono::steady_clock::now();
-    });
-    ASSERT_TRUE(chooseAllAndUpload());
+    ASSERT_TRUE(chooseAllAndUpload([&] {
+        clicked = std::chrono::steady_clock::now();
+        wxTheApp->CallAfter([&] {
+            served = true;
+            servedAt = std::chrono::steady_clock::now();
+        });
+    }));
     EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 20s));
     ASSERT_TRUE(served);
     EXPECT_LT(servedAt - clicked, 1s) << "the window waited for the service";
