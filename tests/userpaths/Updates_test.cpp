@@ -7,7 +7,6 @@
 #include "FrameCommands.h"
 #include "HttpMethod.h"
 #include "LangString.h"
-#include "RegistrySetting.h"
 #include "RemovableDrives.h"
 #include "UpdateController.h"
 #include "VersionText.h"
@@ -16,6 +15,7 @@
 #include "support/Files.h"
 #include "support/RawZip.h"
 #include "support/ScriptedWebService.h"
+#include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
@@ -80,8 +80,10 @@ protected:
         UserPathFixture::SetUp();
         // No drive at start: the start-up check has no device to look at.
         setRemovableDriveRoots(std::vector<CString>{});
-        m_drive = testenv::makeTempDir("media") + "/LAPTIMER/";
+        // The lap timer's storage with the versions its parts run.
+        m_drive = m_timer.root() + "/";
         fs::create_directories(m_drive + "C_BEACON");
+        fs::create_directories(m_drive + "CONFIG");
         testenv::writeFile(m_drive + "CONFIG/DEVICE.SYS",
                            deviceText("Device information\r\nVX-5200RR for identification\r\nBoot Version: 1.0\r\n"
                                       "AP Version: 2.0\r\nFont Version: 7\r\n"));
@@ -103,7 +105,6 @@ protected:
         UserPathFixture::TearDown();
         setRemovableDriveRoots(std::nullopt);
         setHttpAnswerSeconds(30);
-        CRegistrySetting::g_SetTrackMapDownloaded(false);
     }
 
     void setAnswers(const std::string& appVersion, const std::string& appSum, const std::string& fontSum,
@@ -116,23 +117,21 @@ protected:
         m_strTrackMapSum = trackMapSum;
     }
 
-    // The program as it starts with a service set: the login it asks for is declined, and the
-    // automatic check (nothing newer) runs to its end. Then the lap timer is plugged in.
+    // The program as it starts with a service set: the login it asks for is declined, the
+    // automatic check (nothing newer) runs to its end, and the track pictures offered after it
+    // are declined. Then the lap timer is plugged in.
     void startAndPlugIn()
     {
         {
             ModalScript script;
-            script.answer("", wxID_CANCEL);
-            // The official track pictures a fresh installation is offered at an unforeseeable
-            // moment belong to another path: marked as there.
-            ASSERT_TRUE(createFrame({}, [](CMainFrame&) { CRegistrySetting::g_SetTrackMapDownloaded(true); }));
-            ASSERT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt";
-            pumpFor(500ms);
+            script.answer("", wxID_CANCEL).answer(text(957), wxID_CANCEL);
+            ASSERT_TRUE(createFrame());
+            ASSERT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt or no offer";
             EXPECT_TRUE(pumpUntil(
                 [this] { return m_pFrame->updates().canCheckUpdate() && m_pFrame->updates().canUpdateTrackMaps(); },
                 30s));
         }
-        setRemovableDriveRoots(std::vector<CString>{CString(plat::utf8ToWide(m_drive).c_str())});
+        m_timer.offer(true);
         ASSERT_TRUE(pumpUntil([this] { return commandEnabled(kCmdUpdateDeviceFirmware); }, 30s)) << "no device";
     }
 
@@ -144,6 +143,8 @@ protected:
     }
 
     std::atomic<bool> m_bSlow{false};
+    testenv::LapTimerDrive m_timer;
+    // Its root, ending with '/'.
     std::string m_drive;
     std::mutex m_answerMutex;
     std::string m_strAppVersion = plat::wideToUtf8(kProgramVersion);
@@ -155,9 +156,7 @@ protected:
 };
 } // namespace
 
-// Not finished: in this test the frame's watcher does not yet take the offered drive as the lap
-// timer (the device commands stay disabled), so the walk stops at its start.
-TEST_F(UpdatesPath, DISABLED_DownloadsAreProvenBeforeUseAndPlacedWhereTheyBelong)
+TEST_F(UpdatesPath, DownloadsAreProvenBeforeUseAndPlacedWhereTheyBelong)
 {
     const std::string font = "font image 12";
     const std::string installer = "MZ the installer of 99.0.0";

@@ -1,9 +1,13 @@
 // User path 11, the web service: first with the default settings (no service set), then against
 // a loopback HTTPS service whose certificate is checked: login, the download of every session,
-// logout; a service that trickles its answers; a login answer without its token. Driven through
-// the frame's menu commands and the dialogs they open.
+// logout; the upload of sessions read from a lap timer; a service that trickles its answers; a
+// login answer without its token. Driven through the frame's menu commands, the session list and
+// the dialogs they open.
 
 #include "DlgLogin.h"
+#include "DlgRecordList.h"
+#include "RecordListGrid.h"
+#include "SessionGridLayout.h"
 #include "DlgSessionSync.h"
 #include "FrameCommands.h"
 #include "HttpMethod.h"
@@ -11,6 +15,7 @@
 #include "RegistrySetting.h"
 #include "SessAnaDb.h"
 #include "SessDb.h"
+#include "SessListDb.h"
 #include "StorePath.h"
 #include "TokenKeyring.h"
 #include "TokenVault.h"
@@ -19,18 +24,22 @@
 #include "Platform/Utf.h"
 #include "Platform/sqlite/SqliteDb.h"
 #include "Platform/sqlite/SqliteStmt.h"
+#include "LapTimer/stores/CatalogueFixture.h"
 #include "support/Files.h"
 #include "support/ScriptedWebService.h"
+#include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -72,14 +81,13 @@ bool tokenLeftAnywhere(int uid)
     return CTokenKeyring::available() && !CTokenKeyring().load(uid).empty();
 }
 
-class WebServicePath : public testenv::UserPathFixture
+class WebServicePath : public testenv::DrivePathFixture
 {
 protected:
     void TearDown() override
     {
-        UserPathFixture::TearDown();
+        DrivePathFixture::TearDown();
         setHttpAnswerSeconds(30);
-        CRegistrySetting::g_SetTrackMapDownloaded(false);
     }
 
     // The service's two stores of a session, made by the store classes as the service keeps them.
@@ -105,17 +113,16 @@ protected:
     }
 
     // The frame as the program starts it; with a service set and nobody logged in, it asks for a
-    // login once the network answered: the user closes that window. The official track pictures
-    // a fresh installation is offered at an unforeseeable moment belong to another path: marked
-    // as there.
-    void startFrame(bool expectLoginPrompt)
+    // login once the network answered, and once the start-up update check has ended it offers
+    // the official track pictures: the user closes the one and declines the other.
+    void startFrame(bool withService)
     {
         ModalScript script;
-        if (expectLoginPrompt)
-            script.answer("", wxID_CANCEL);
-        ASSERT_TRUE(createFrame({}, [](CMainFrame&) { CRegistrySetting::g_SetTrackMapDownloaded(true); }));
-        if (expectLoginPrompt)
-            EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt at start";
+        if (withService)
+            script.answer("", wxID_CANCEL).answer(text(957), wxID_CANCEL);
+        ASSERT_TRUE(createFrame());
+        if (withService)
+            EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt or no offer";
         else
             pumpFor(1500ms);
     }
@@ -132,6 +139,39 @@ protected:
         ASSERT_TRUE(commandEnabled(kCmdLogin));
         sendCommand(kCmdLogin);
         EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s));
+    }
+
+    CDlgRecordList* sessionList() const
+    {
+        return dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
+    }
+
+    // Every row of the session list chosen (the last one with a control-click), and its Upload
+    // button clicked if it can be: the click returns once the command has ended.
+    bool chooseAllAndUpload(const std::function<void()>& beforeClick = {})
+    {
+        CDlgRecordList* list = sessionList();
+        if (!list)
+            return false;
+        CRecordListGrid* grid = list->grid();
+        grid->ClearSelection();
+        const int last = grid->GetNumberRows() - 1;
+        for (int row = 0; row <= last; ++row)
+            grid->SelectRow(row, true);
+        wxKeyboardState control(true);
+        wxGridEvent rowClick(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, last,
+                             grid->columnOfType(kColFastestLap), -1, -1, true, control);
+        grid->ProcessWindowEvent(rowClick);
+        pumpFor(200ms);
+        wxButton* button = list->uploadButton();
+        if (!button->IsEnabled())
+            return false;
+        if (beforeClick)
+            beforeClick();
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+        return true;
     }
 
     // The sync window: a folder typed in, Download pressed; `then` works the running window,
@@ -319,4 +359,120 @@ TEST_F(WebServicePath, ATricklingServiceNeverFreezesAWindowAndStopEndsTheSyncAtO
     EXPECT_LT(stopTook, 3s) << "Stop waited for the transfer";
     EXPECT_EQ(CRegistrySetting::g_GetWorkspaceLocation(), workspace);
     EXPECT_FALSE(fs::exists(folder + "/sessions/sess_1.db"));
+}
+
+TEST_F(WebServicePath, TheChosenSessionsOfALapTimerAreUploadedAndASlowServiceLeavesTheListAnswering)
+{
+    testenv::ScriptedWebService service;
+    service.answer("login", kAccepted);
+    service.answer("Info", kDetails);
+    std::atomic<bool> slow{false};
+    int nextId = 700;
+    service.respond("UploadSession", [&nextId](const testenv::WebRequest_S&) {
+        return R"({"code":0,"data":{"id":")" + std::to_string(++nextId) + "\"}}";
+    });
+    // The network probe's answer, long enough that at 2 bytes a second it outlasts the probe.
+    service.answer("queryProdUpdate", R"({"code":0,"application":{"ver":"1.0.0","chksum":"0123456789"}})");
+    service.trickle("queryProdUpdate", [&slow](const testenv::WebRequest_S&) { return slow.exchange(false); });
+    // Only sessions on a track of the official catalogue can go up. The installation brings the
+    // catalogue's store; the service's list, fetched at start, holds the loop with its
+    // start/finish gate.
+    testcat::writeCatalogue(m_dataFolder, {});
+    testenv::LapTimerDrive drive;
+    const Beacon_S gate = drive.track().gate(0, 170.0);
+    testenv::LeBytes bcnx(180);
+    bcnx.put<int32_t>(176, 1);
+    bcnx.put<int32_t>(180, 0).put<double>(180 + 36, gate.lat).put<double>(180 + 44, gate.lon);
+    bcnx.put<float>(180 + 52, static_cast<float>(gate.heading)).put<int32_t>(180 + 56, 20);
+    bcnx.resize(180 + 64);
+    service.serveFile("LoopRing.bcnx", std::string(bcnx.bytes().begin(), bcnx.bytes().end()));
+    char box[200];
+    std::snprintf(box, sizeof box, R"({\"LBLat\":%.7f,\"LBLon\":%.7f,\"RTLat\":%.7f,\"RTLon\":%.7f})",
+                  gate.lat - 0.01, gate.lon - 0.01, gate.lat + 0.01, gate.lon + 0.01);
+    service.answer("TrackList", R"({"code":0,"data":{"1":{"id":"5","uid":"0","shared":"0","status":"1","type":"CT",)"
+                                R"("CountryCode":"TWN","timezone":"480","Label":"LoopRing","Name":"Loop Ring","lat":")" +
+                                    std::to_string(gate.lat) + R"(","lon":")" + std::to_string(gate.lon) +
+                                    R"(","BCNXFile":")" + service.fileUrl("LoopRing.bcnx") + R"(","boundary":")" +
+                                    box + R"(","description":"","uDate":"20240101","expire":"0","cDate":"1"}}})");
+    startFrame(true);
+    {
+        ModalScript login;
+        logIn(login);
+    }
+    ASSERT_EQ(storedUser().uid, 42);
+
+    // Two runs on that track, read from the lap timer the user plugs in.
+    drive.writeConfig();
+    const std::string circuit = drive.root() + "/SESSION/CIRCUIT";
+    int32_t start = 1683878400;
+    for (const char* base : {"23051201", "23051202"})
+    {
+        devlog::writeRun(circuit, base, devlog::binLog(devlog::loopSamples(drive.track(), {20, 19, 18, 19}, start)),
+                         "");
+        sessionstest::writeDeviceFile(circuit, std::string(base) + ".DAT",
+                                      sessionstest::k5200CircuitHeader("LoopRing", 1, 20));
+        start += 3600;
+    }
+    ASSERT_TRUE(pumpUntil([this] { return m_pFrame->deviceWatcher().passesDone() > 0; }, 30s));
+    importFromDrive(drive, [](ModalScript& s) { chooseAll(s); });
+    CSessListDb* db = CSessListDb::getInstance();
+    ASSERT_EQ(db->countAllSessions(), 2);
+    ASSERT_TRUE(pumpUntil([this] { return sessionList()->grid()->GetNumberRows() == 2; }, 10s));
+    std::vector<int> ids;
+    for (const auto& row : sessionList()->grid()->rows())
+        ids.push_back(row.session.id);
+
+    // A service whose next probe answer trickles: the list keeps answering while it is asked,
+    // and once the probe's limit has passed the user is told that the service cannot be reached.
+    // (Only the one probe: the login-status loop's would log the user out.)
+    ModalScript script;
+    slow = true;
+    service.takeScripts();
+    script.answer(text(905), wxID_OK);
+    bool served = false;
+    std::chrono::steady_clock::time_point clicked;
+    std::chrono::steady_clock::time_point servedAt;
+    ASSERT_TRUE(chooseAllAndUpload([&] {
+        clicked = std::chrono::steady_clock::now();
+        wxTheApp->CallAfter([&] {
+            served = true;
+            servedAt = std::chrono::steady_clock::now();
+        });
+    }));
+    EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 20s));
+    ASSERT_TRUE(served);
+    EXPECT_LT(servedAt - clicked, 1s) << "the window waited for the service";
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 15s) << "the probe outlived its limit";
+    for (const std::string& name : service.takeScripts())
+        EXPECT_NE(name, "UploadSession");
+
+    // The service answers: the terms are accepted, both sessions go up with their stores, and
+    // each row keeps the service's id and its owner.
+    script.answer(text(981), wxID_OK).answer(text(982), wxID_OK);
+    ASSERT_TRUE(chooseAllAndUpload());
+    EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s));
+    std::vector<testenv::WebRequest_S> uploads;
+    for (const testenv::WebRequest_S& r : service.takeRequests())
+        if (r.script == "UploadSession")
+            uploads.push_back(r);
+    ASSERT_EQ(uploads.size(), 2u);
+    std::set<int> webIds;
+    for (const testenv::WebRequest_S& r : uploads)
+    {
+        EXPECT_EQ(r.field("qSana").rfind("SQLite format 3", 0), 0u);
+        bool matched = false;
+        for (int sessId : ids)
+            matched = matched || r.field("qSess") == testenv::readAll(plat::wideToUtf8(
+                                                         sessDbPath(CString(wide(m_workspace)), sessId).str()));
+        EXPECT_TRUE(matched) << "the session's own store was sent";
+    }
+    for (int sessId : ids)
+    {
+        SessList_S row;
+        db->querySessionById(sessId, &row);
+        EXPECT_EQ(row.uid, 42) << sessId;
+        webIds.insert(row.gid);
+    }
+    EXPECT_EQ(webIds, (std::set<int>{701, 702}));
+    EXPECT_FALSE(sessionList()->uploadButton()->IsEnabled()) << "uploaded by this user";
 }

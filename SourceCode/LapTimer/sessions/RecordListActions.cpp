@@ -23,6 +23,15 @@ int box(const RecordListUi_S& ui, const CString& text, unsigned style)
 {
     return ui.messageBox ? ui.messageBox(text, style) : kIdCancel;
 }
+
+// False when the user stopped the work.
+bool runRequests(const RecordListUi_S& ui, const std::function<void()>& work)
+{
+    if (ui.runBlocking)
+        return ui.runBlocking(work);
+    work();
+    return true;
+}
 } // namespace
 
 CString uploadAnalysisPath(int sessId)
@@ -85,7 +94,10 @@ bool uploadSessions(CSessListDb& store, browserFrame_V& frame, const BrowserServ
         return false;
     if (!services.userLoginEnabled || !services.userLoginEnabled())
         return false;
-    if (!frame.isNetworkAvailable())
+    bool online = false;
+    if (!runRequests(ui, [&frame, &online] { online = frame.isNetworkAvailable(); }))
+        return false;
+    if (!online)
     {
         box(ui, langText(905), kMbOk | kMbIconInformation);
         return false;
@@ -128,6 +140,7 @@ bool uploadSessions(CSessListDb& store, browserFrame_V& frame, const BrowserServ
             break;
         SessList_S copy = stored;
         frame.prepareUploadAnalysis(&copy);
+        bool stopped = false;
         if (copy.laps < 1 || copy.bestLapNo < 1)
         {
             CString text;
@@ -139,11 +152,7 @@ bool uploadSessions(CSessListDb& store, browserFrame_V& frame, const BrowserServ
             int answer = -1;
             int http = -1;
             int webId = 0;
-            auto work = [&] { webId = services.uploadSession(copy, answer, http); };
-            if (ui.runBlocking)
-                ui.runBlocking(work);
-            else
-                work();
+            stopped = !runRequests(ui, [&] { webId = services.uploadSession(copy, answer, http); });
             if (webId > 0)
             {
                 stored.gid = webId;
@@ -158,6 +167,9 @@ bool uploadSessions(CSessListDb& store, browserFrame_V& frame, const BrowserServ
         }
         std::error_code ec;
         std::filesystem::remove(std::filesystem::path(uploadAnalysisPath(id).str()), ec);
+        // Stopped by the user: the sessions after it are not sent either.
+        if (stopped)
+            break;
     }
     if (anyDone)
     {

@@ -1,8 +1,8 @@
 #pragma once
 // The record list's session commands without the panel: removing the selected sessions and
 // uploading them to the web service. Messages go through the caller's message box; the upload's
-// web request runs through the caller's runner (the panel runs it on a worker behind the
-// progress window), so the window keeps serving events.
+// web requests (the network probe and each upload) run through the caller's runner (the panel
+// runs them on a worker behind the progress window), so the window keeps serving events.
 
 #include "BrowserServices.h"
 
@@ -17,8 +17,9 @@ struct RecordListUi_S
 {
     // Shows a message (caption "Lapmira") and returns the answer (FrameAnswer_E values).
     std::function<int(const CString& text, unsigned style)> messageBox;
-    // Runs a blocking piece of work; empty: runs it here.
-    std::function<void(const std::function<void()>& work)> runBlocking;
+    // Runs a piece of work that makes requests (on a worker, while the window serves events);
+    // false when the user stopped it. Empty: runs it here.
+    std::function<bool(const std::function<void()>& work)> runBlocking;
     // The status panel's user label follows a login.
     std::function<void()> updateUserLabel;
     // At least one upload succeeded (before the success message).

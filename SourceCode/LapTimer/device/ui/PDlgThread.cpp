@@ -314,6 +314,11 @@ bool CPDlgThread::isCancelled() const
     return m_pShared->cancelled;
 }
 
+const std::atomic<bool>* CPDlgThread::cancelFlag() const
+{
+    return &m_pShared->cancelled;
+}
+
 void CPDlgThread::hideCancel()
 {
     {

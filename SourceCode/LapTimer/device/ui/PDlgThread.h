@@ -12,6 +12,7 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     void setPosMax(int pos, int maximum);
     void setPos(int pos);
     bool isCancelled() const;
+    // The flag the Cancel button sets, for work that polls it (a transfer's stop flag); it
+    // lives as long as this holder.
+    const std::atomic<bool>* cancelFlag() const;
     // The Cancel button stays hidden from now on.
     void hideCancel();
 

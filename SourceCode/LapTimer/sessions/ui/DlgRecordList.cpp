@@ -1,6 +1,7 @@
 #include "DlgRecordList.h"
 
 #include "BrowserBitmaps.h"
+#include "HttpMethod.h"
 #include "LangString.h"
 #include "MessageBoxStyles.h"
 #include "PDlgThread.h"
@@ -256,11 +257,16 @@ void CDlgRecordList::OnBnClickedBtnUploadSession()
         return;
     RecordListUi_S ui;
     ui.messageBox = [this](const CString& text, unsigned style) { return messageBoxOf(this, text, style); };
+    // Each request on a worker behind the progress window, whose Cancel stops the transfer.
     ui.runBlocking = [](const std::function<void()>& work) {
         CPDlgThread progress;
-        progress.hideCancel();
-        progress.run(work);
+        const std::atomic<bool>* stop = progress.cancelFlag();
+        progress.run([&work, stop] {
+            CHttpStopScope stopScope(stop);
+            work();
+        });
         progress.close();
+        return !progress.isCancelled();
     };
     ui.updateUserLabel = [this] { m_frame.updateUserLabel(); };
     ui.sessionsChanged = [this] {
