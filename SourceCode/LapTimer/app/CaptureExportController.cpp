@@ -24,7 +24,7 @@ const int kGoogleEarthPollMs = 500;
 const int kStrCaptureSaved = 2104;
 } // namespace
 
-CCaptureExportController::CCaptureExportController(CMainFrameCore& frame) : CFrameController(frame) {}
+CCaptureExportController::CCaptureExportController(CMainFrameCore& frame) : m_frame(frame) {}
 
 CCaptureExportController::~CCaptureExportController()
 {

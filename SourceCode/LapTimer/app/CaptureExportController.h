@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+class CMainFrameCore;
+
 class CCaptureExportController : public CFrameController
 {
 public:
@@ -49,6 +51,8 @@ private:
     friend class CFrameControllerProbe;
 
     void onGoogleEarthTimer();
+
+    CMainFrameCore& m_frame;
 
     std::thread m_kmlThread;
     std::atomic<int> m_nKmlProgress{0};

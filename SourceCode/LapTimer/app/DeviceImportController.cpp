@@ -60,7 +60,7 @@ void removeIfThere(const CString& path)
 }
 } // namespace
 
-CDeviceImportController::CDeviceImportController(CMainFrameCore& frame) : CFrameController(frame)
+CDeviceImportController::CDeviceImportController(CMainFrameCore& frame) : m_frame(frame)
 {
     const FrameServices_S& services = frame.services();
     m_pImportDriver = std::make_unique<CDeviceImportDriver>(m_importContext, m_nProgressTotal,

@@ -25,6 +25,8 @@ class deviceCommandUi_V;
 class sessionSetup_V;
 struct DeviceStateInfo_S;
 
+class CMainFrameCore;
+
 class CDeviceImportController : public CFrameController
 {
 public:
@@ -92,6 +94,8 @@ public:
 
 private:
     friend class CFrameControllerProbe;
+
+    CMainFrameCore& m_frame;
 
     // The import thread's body: both phases, then phase 0.
     void importDeviceLogs(const DeviceImportJob_S& job);

@@ -18,6 +18,8 @@
 struct PageNotice_S;
 class lapMainPageUi_V;
 
+class CMainFrameCore;
+
 class CTimerNoticeController : public CFrameController
 {
 public:
@@ -61,6 +63,8 @@ public:
 
 private:
     friend class CFrameControllerProbe;
+
+    CMainFrameCore& m_frame;
 
     static int onAppNotify(int senderId, unsigned code, void* data, void* user);
     void onNotify(int senderId, unsigned code, void* data);

@@ -74,7 +74,7 @@ CString userNewsLocation()
     return newsLocationOfLocale(userLocaleName());
 }
 
-CWebAccountController::CWebAccountController(CMainFrameCore& frame) : CFrameController(frame) {}
+CWebAccountController::CWebAccountController(CMainFrameCore& frame) : m_frame(frame) {}
 
 CWebAccountController::~CWebAccountController()
 {
