@@ -7,6 +7,7 @@
 // read them on the GUI thread. The export ids belong to the GUI thread.
 
 #include "FrameController.h"
+#include "FrameHost.h"
 #include "SharedText.h"
 
 #include "Platform/mfc/CString.h"
@@ -15,12 +16,11 @@
 #include <thread>
 #include <vector>
 
-class CMainFrameCore;
-
 class CCaptureExportController : public CFrameController
 {
 public:
-    explicit CCaptureExportController(CMainFrameCore& frame);
+    // `batch`: a pending batch starts before the export wizard opens.
+    CCaptureExportController(frameHost_V& frame, sessionBatchStarter_V& batch);
     ~CCaptureExportController() override;
 
     bool onTimer(int id) override;
@@ -52,7 +52,8 @@ private:
 
     void onGoogleEarthTimer();
 
-    CMainFrameCore& m_frame;
+    frameHost_V& m_frame;
+    sessionBatchStarter_V& m_batch;
 
     std::thread m_kmlThread;
     std::atomic<int> m_nKmlProgress{0};

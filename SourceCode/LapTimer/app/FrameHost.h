@@ -4,6 +4,7 @@
 // the shared workers. A controller takes this and the few sibling interfaces it calls, never the
 // whole core, so what it may reach is written in its constructor.
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -11,6 +12,9 @@ class CMainFrameCore;
 class CSessListDb;
 class frameUi_V;
 struct FrameServices_S;
+
+// Set when the main frame goes; worker loops and web-dependent commands stop on it.
+extern std::atomic<bool> g_bAppClosing;
 
 // The bodies of the threads the frame starts while it is created. A new frame takes the
 // process-wide set; tests replace a body before creating the frame.
@@ -50,4 +54,12 @@ public:
     virtual bool sleepUnlessClosing(int ms) = 0;
     // The frame's stop has begun: no worker may start.
     virtual bool isStopping() const = 0;
+};
+
+// The pending batch re-analysis, as controllers that hand sessions over start it.
+class sessionBatchStarter_V
+{
+public:
+    virtual ~sessionBatchStarter_V() = default;
+    virtual void startSessionBatchCalc() = 0;
 };

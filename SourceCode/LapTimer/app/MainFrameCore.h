@@ -52,10 +52,6 @@ struct SessList_S;
 // The program's version as the AppVer option stores it.
 extern const wchar_t* const kAppVersionText;
 
-// Set when the main frame goes; worker loops and web-dependent commands stop on it.
-extern std::atomic<bool> g_bAppClosing;
-
-
 // One page notification (305, 306, 307, 319, 329) reduced to plain values, so it can be handed
 // to the frame core; the lap main page makes it from the notice it was handed.
 struct PageNotice_S

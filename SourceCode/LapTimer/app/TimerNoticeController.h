@@ -8,6 +8,7 @@
 // id list only under its mutex; the track-image counters are the download worker's to raise.
 
 #include "FrameController.h"
+#include "FrameHost.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -18,9 +19,7 @@
 struct PageNotice_S;
 class lapMainPageUi_V;
 
-class CMainFrameCore;
-
-class CTimerNoticeController : public CFrameController
+class CTimerNoticeController : public CFrameController, public sessionBatchStarter_V
 {
 public:
     explicit CTimerNoticeController(CMainFrameCore& frame);
@@ -42,7 +41,7 @@ public:
     void setBatchCalcPending() { m_bBatchCalcPending = true; }
     bool isBatchCalcPending() const { return m_bBatchCalcPending; }
     // Starts a pending batch re-analysis and timer 5.
-    void startSessionBatchCalc();
+    void startSessionBatchCalc() override;
     // Starts a pending batch re-analysis and returns once it has ended, so what is read next
     // holds every session's current summary. GUI thread (the batch hands nothing back that the
     // GUI thread must answer while it runs).
