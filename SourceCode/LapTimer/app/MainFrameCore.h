@@ -80,15 +80,6 @@ public:
     virtual void setTraceCenter(int owner, double lat, double lon) = 0;
 };
 
-// What openFileOrAddress may open.
-enum OpenTargetKind_E
-{
-    kOpenRefused,
-    kOpenWebAddress, // http:// or https://
-    kOpenLocalFile,  // an absolute path to an existing file or folder
-};
-OpenTargetKind_E classifyOpenTarget(const CString& target);
-
 class CMainFrameCore : public frameHost_V
 {
 public:
