@@ -180,7 +180,7 @@ std::vector<std::string> checkProgramServices()
     need(getUserTrackNamer(), "user track namer (setUserTrackNamer)");
 
     for (const std::string& name : missing)
-        writeDebugLog(L"[installProgramServices] missing service: " + CString(plat::utf8ToWide(name).c_str()) +
-                      L"\n");
+        writeDebugLog(L"[installProgramServices] missing service: " +
+                      CString(plat::utf8ToWide(name).c_str()) + L"\n");
     return missing;
 }

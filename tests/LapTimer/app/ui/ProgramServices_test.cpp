@@ -62,7 +62,8 @@ TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
         {"frameServices().loggerLink", [] { frameServices().loggerLink = nullptr; }},
         {"frameServices().runCutSessionDialog", [] { frameServices().runCutSessionDialog = nullptr; }},
         {"trackCommandServices().chooseLaneLaps", [] { trackCommandServices().chooseLaneLaps = nullptr; }},
-        {"browserServices().chooseCompareSessions", [] { browserServices().chooseCompareSessions = nullptr; }},
+        {"browserServices().chooseCompareSessions",
+         [] { browserServices().chooseCompareSessions = nullptr; }},
         {"web service news window", [] { installWebService().m_fnNewsDialog = nullptr; }},
         {"image codec (setImageCodec)", [] { setImageCodec(nullptr); }},
     };
