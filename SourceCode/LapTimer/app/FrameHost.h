@@ -56,6 +56,15 @@ public:
     virtual bool isStopping() const = 0;
 };
 
+// The current session's track assigned again and its gates taken as the frame's list (after an
+// import may have changed the tracks).
+class trackGatesLoader_V
+{
+public:
+    virtual ~trackGatesLoader_V() = default;
+    virtual void loadTrackGates() = 0;
+};
+
 // The pending batch re-analysis, as controllers that hand sessions over start it.
 class sessionBatchStarter_V
 {

@@ -80,7 +80,7 @@ public:
     virtual void setTraceCenter(int owner, double lat, double lon) = 0;
 };
 
-class CMainFrameCore : public frameHost_V
+class CMainFrameCore : public frameHost_V, public trackGatesLoader_V
 {
 public:
     // Opens the stores, makes the controllers and subscribes the frame; `ui` is only stored
@@ -146,7 +146,7 @@ public:
     std::vector<CString>& trackBeaconLines() { return m_arrTrackBeaconLines; }
     // The current session's track assigned again and its gates taken as the list (cleared
     // without a current session); the views are told.
-    void loadTrackGates();
+    void loadTrackGates() override;
     // An edited gate list saved whole into the gate file of the session's track, under the
     // current set's operation lock (reorder: driving order first, written back into `lines`).
     // False when nothing was written.
