@@ -6,14 +6,13 @@
 #include "GuiServices.h"
 #include "LangString.h"
 #include "FrameUi.h"
-#include "MainFrameCore.h"
+#include "FrameServices.h"
 #include "RegistrySetting.h"
 #include "ScreenCaptureFile.h"
 #include "SessListDb.h"
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
 #include "StatusWindows.h"
-#include "TimerNoticeController.h"
 
 #include <ctime>
 
@@ -24,7 +23,10 @@ const int kGoogleEarthPollMs = 500;
 const int kStrCaptureSaved = 2104;
 } // namespace
 
-CCaptureExportController::CCaptureExportController(CMainFrameCore& frame) : CFrameController(frame) {}
+CCaptureExportController::CCaptureExportController(frameHost_V& frame, sessionBatchStarter_V& batch)
+    : m_frame(frame), m_batch(batch)
+{
+}
 
 CCaptureExportController::~CCaptureExportController()
 {
@@ -180,7 +182,7 @@ void CCaptureExportController::setExportSessionIds(const std::vector<CString>* i
 
 void CCaptureExportController::openExportWizard()
 {
-    m_frame.timerNotices().startSessionBatchCalc();
+    m_batch.startSessionBatchCalc();
     m_frame.ui()->runExportWizard(m_exportSessionIds);
     m_exportSessionIds.clear();
 }

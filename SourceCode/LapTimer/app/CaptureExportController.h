@@ -7,6 +7,7 @@
 // read them on the GUI thread. The export ids belong to the GUI thread.
 
 #include "FrameController.h"
+#include "FrameHost.h"
 #include "SharedText.h"
 
 #include "Platform/mfc/CString.h"
@@ -18,7 +19,8 @@
 class CCaptureExportController : public CFrameController
 {
 public:
-    explicit CCaptureExportController(CMainFrameCore& frame);
+    // `batch`: a pending batch starts before the export wizard opens.
+    CCaptureExportController(frameHost_V& frame, sessionBatchStarter_V& batch);
     ~CCaptureExportController() override;
 
     bool onTimer(int id) override;
@@ -49,6 +51,9 @@ private:
     friend class CFrameControllerProbe;
 
     void onGoogleEarthTimer();
+
+    frameHost_V& m_frame;
+    sessionBatchStarter_V& m_batch;
 
     std::thread m_kmlThread;
     std::atomic<int> m_nKmlProgress{0};

@@ -38,7 +38,7 @@ bool writeTextFile(const CString& path, const std::string& text)
 }
 } // namespace
 
-CDbConversionController::CDbConversionController(CMainFrameCore& frame) : CFrameController(frame) {}
+CDbConversionController::CDbConversionController(frameHost_V& frame) : m_frame(frame) {}
 
 CDbConversionController::~CDbConversionController()
 {

@@ -9,6 +9,7 @@
 // step and the progress; timer 4 reads them on the GUI thread.
 
 #include "FrameController.h"
+#include "FrameHost.h"
 
 #include <atomic>
 #include <thread>
@@ -16,7 +17,7 @@
 class CDbConversionController : public CFrameController
 {
 public:
-    explicit CDbConversionController(CMainFrameCore& frame);
+    explicit CDbConversionController(frameHost_V& frame);
     ~CDbConversionController() override;
 
     bool onTimer(int id) override;
@@ -49,6 +50,8 @@ private:
     friend class CFrameControllerProbe;
 
     void onDbConvertTimer();
+
+    frameHost_V& m_frame;
 
     bool m_bOldAppVersion = false;
     std::atomic<int> m_nDbConvertState{0};

@@ -10,7 +10,11 @@
 #include "GPSCmdObj.h"
 #include "LangString.h"
 #include "LoggerLink.h"
-#include "MainFrameCore.h"
+#include "CurrentBeaconSet.h"
+#include "FrameCommands.h"
+#include "FrameDisableCount.h"
+#include "FrameServices.h"
+#include "FrameUi.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "RemovableDrives.h"
@@ -18,7 +22,6 @@
 #include "SessListDb.h"
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
-#include "TimerNoticeController.h"
 #include "WiFiReadLog.h"
 #include "hxlNotifyRegistry.h"
 
@@ -60,15 +63,21 @@ void removeIfThere(const CString& path)
 }
 } // namespace
 
-CDeviceImportController::CDeviceImportController(CMainFrameCore& frame) : CFrameController(frame)
+CDeviceImportController::CDeviceImportController(frameHost_V& frame, sessionBatchStarter_V& batch,
+                                                 trackGatesLoader_V& gates, CSessionReanalysis& reanalysis,
+                                                 CTrackBeaconFiles& beaconFiles,
+                                                 CCurrentBeaconSet& currentBeacons,
+                                                 CFrameDisableCount& frameDisable)
+    : m_frame(frame), m_batch(batch), m_gates(gates), m_currentBeacons(currentBeacons),
+      m_frameDisable(frameDisable)
 {
     const FrameServices_S& services = frame.services();
     m_pImportDriver = std::make_unique<CDeviceImportDriver>(m_importContext, m_nProgressTotal,
-                                                            m_nLastSessionId, frame.sessionReanalysis());
+                                                            m_nLastSessionId, reanalysis);
     if (!services.sessionSetup)
-        m_pSessionSetup = std::make_unique<CDeviceSessionSetup>(m_importContext, frame.beaconFiles());
+        m_pSessionSetup = std::make_unique<CDeviceSessionSetup>(m_importContext, beaconFiles);
     m_pImportDriver->setSetup(services.sessionSetup ? services.sessionSetup : m_pSessionSetup.get());
-    m_pImportDriver->setClearTrackBeacons([this] { m_frame.currentBeacons().clear(); });
+    m_pImportDriver->setClearTrackBeacons([this] { m_currentBeacons.clear(); });
     m_pImportDriver->setDuplicateReporter([this](int count) {
         CString format;
         loadLangString(941, format);
@@ -145,7 +154,7 @@ void CDeviceImportController::readDeviceData(deviceCommandUi_V& dialogs)
         return;
     }
     m_frame.ui()->stopChartReplay();
-    m_frame.timerNotices().startSessionBatchCalc();
+    m_batch.startSessionBatchCalc();
     const DeviceFields_S device = deviceFields();
     if (isRaceLoggerType(device.type))
     {
@@ -204,7 +213,7 @@ void CDeviceImportController::startReadLog(int deviceType, int raceType, const s
     m_frame.ui()->stopChartReplay();
     if (!prepareWiFiReadLog(m_importContext, deviceType, raceType, files, drivers, descs))
         return;
-    m_frame.timerNotices().startSessionBatchCalc();
+    m_batch.startSessionBatchCalc();
     startImport();
 }
 
@@ -221,7 +230,7 @@ bool CDeviceImportController::startImport()
     job.files = m_importContext.readLogFiles;
     job.drivers = m_importContext.readDrivers;
     job.descs = m_importContext.readDescs;
-    m_frame.frameDisable().hold();
+    m_frameDisable.hold();
     m_bImportHolds = true;
     m_bImportTimerFailed = false;
     m_bImportTimerAlive = true;
@@ -251,7 +260,7 @@ void CDeviceImportController::importDeviceLogs(const DeviceImportJob_S& job)
         progress->hideProgressBar();
         m_importContext.importPhase = 0;
         if (m_bImportTimerFailed && m_bImportHolds.exchange(false))
-            m_frame.frameDisable().release();
+            m_frameDisable.release();
     };
     try
     {
@@ -418,7 +427,7 @@ void CDeviceImportController::onImportTimer()
             }
             // The frame does not hear its own 301: the new current session's gates are taken
             // here, before the views read them.
-            m_frame.loadTrackGates();
+            m_gates.loadTrackGates();
             int raceType = m_importContext.lastRaceType;
             getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_SESSIONS_IMPORTED, &raceType);
             getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_SESSION_SELECTED, &selection);
@@ -426,8 +435,8 @@ void CDeviceImportController::onImportTimer()
         // The import's hold goes; a batch or a conversion that still runs keeps the frame
         // disabled.
         if (m_bImportHolds.exchange(false))
-            m_frame.frameDisable().release();
-        else if (m_frame.frameDisable().count() == 0)
+            m_frameDisable.release();
+        else if (m_frameDisable.count() == 0)
             ui->enableFrame(true);
         return;
     }

@@ -10,6 +10,7 @@
 #include "DeviceImportDriver.h"
 #include "DeviceWatcher.h"
 #include "FrameController.h"
+#include "FrameHost.h"
 #include "ImportContext.h"
 #include "SharedText.h"
 
@@ -25,10 +26,20 @@ class deviceCommandUi_V;
 class sessionSetup_V;
 struct DeviceStateInfo_S;
 
+class CCurrentBeaconSet;
+class CFrameDisableCount;
+class CSessionReanalysis;
+class CTrackBeaconFiles;
+
 class CDeviceImportController : public CFrameController
 {
 public:
-    explicit CDeviceImportController(CMainFrameCore& frame);
+    // The import re-analyses through `reanalysis`, finds gate files through `beaconFiles`, clears
+    // `currentBeacons` before the sessions are set up, holds the frame disabled while it runs,
+    // and then starts the pending batch and takes the current track's gates again.
+    CDeviceImportController(frameHost_V& frame, sessionBatchStarter_V& batch, trackGatesLoader_V& gates,
+                            CSessionReanalysis& reanalysis, CTrackBeaconFiles& beaconFiles,
+                            CCurrentBeaconSet& currentBeacons, CFrameDisableCount& frameDisable);
     ~CDeviceImportController() override;
 
     bool onTimer(int id) override;
@@ -92,6 +103,12 @@ public:
 
 private:
     friend class CFrameControllerProbe;
+
+    frameHost_V& m_frame;
+    sessionBatchStarter_V& m_batch;
+    trackGatesLoader_V& m_gates;
+    CCurrentBeaconSet& m_currentBeacons;
+    CFrameDisableCount& m_frameDisable;
 
     // The import thread's body: both phases, then phase 0.
     void importDeviceLogs(const DeviceImportJob_S& job);

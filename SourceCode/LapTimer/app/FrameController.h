@@ -2,12 +2,12 @@
 // One concern of the main frame (the device import, the web account, capture and export, the
 // legacy conversion, the timers and notices) with its own state behind a narrow interface. The
 // frame core owns one of each, hands every timer tick to them in turn and stops their workers
-// when it goes; controllers reach each other only through the core's accessors.
+// when it goes. A controller is handed the narrow interfaces it uses (frameHost_V and a sibling's
+// interface, FrameHost.h), and reaches other controllers only through them.
 //
-// Adding a concern: a class deriving from this one in its own file pair in app/, a member and an
-// accessor in CMainFrameCore, created and registered (addController) in the core's constructor.
-
-class CMainFrameCore;
+// Adding a concern: a class deriving from this one in its own file pair in app/, taking the
+// interfaces it needs, a member and an accessor in CMainFrameCore, created and registered
+// (addController) in the core's constructor.
 
 // done / total * 100 in single precision, cut to a whole number; 0 for a total of 0 (the
 // progress bar of the timers that follow a worker).
@@ -21,7 +21,7 @@ inline int ratioPercent(int done, int total)
 class CFrameController
 {
 public:
-    explicit CFrameController(CMainFrameCore& frame) : m_frame(frame) {}
+    CFrameController() = default;
     virtual ~CFrameController() = default;
     CFrameController(const CFrameController&) = delete;
     CFrameController& operator=(const CFrameController&) = delete;
@@ -38,7 +38,4 @@ public:
     virtual void stopWorkers() {}
     // The core's destructor, after stopWorkers(): joins whatever thread may still run.
     virtual void joinWorkers() {}
-
-protected:
-    CMainFrameCore& m_frame;
 };

@@ -12,6 +12,15 @@
 
 struct CapturedImage_S;
 
+// What openFileOrAddress may open.
+enum OpenTargetKind_E
+{
+    kOpenRefused,
+    kOpenWebAddress, // http:// or https://
+    kOpenLocalFile,  // an absolute path to an existing file or folder
+};
+OpenTargetKind_E classifyOpenTarget(const CString& target);
+
 class frameUi_V
 {
 public:

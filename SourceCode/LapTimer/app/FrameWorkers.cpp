@@ -24,6 +24,11 @@ void CMainFrameCore::startJob(std::function<void()> body)
     m_jobThreads.push_back(guardedThread("CMainFrameCore::startJob", std::move(body)));
 }
 
+void CMainFrameCore::startWorkerJob(const std::function<void(CMainFrameCore*)>& body)
+{
+    startJob([this, body] { body(this); });
+}
+
 void CMainFrameCore::stopWorkers()
 {
     g_bAppClosing = true;

@@ -164,9 +164,10 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui)
     m_nGridFontLevel = CRegistrySetting::g_GetGridFontLevel();
 
     m_pTimerNotices = std::make_unique<CTimerNoticeController>(*this);
-    m_pDeviceImport = std::make_unique<CDeviceImportController>(*this);
+    m_pDeviceImport = std::make_unique<CDeviceImportController>(
+        *this, *m_pTimerNotices, *this, *m_pReanalysis, *m_pBeaconFiles, m_currentBeacons, m_frameDisable);
     m_pWebAccount = std::make_unique<CWebAccountController>(*this);
-    m_pCaptureExport = std::make_unique<CCaptureExportController>(*this);
+    m_pCaptureExport = std::make_unique<CCaptureExportController>(*this, *m_pTimerNotices);
     m_pDbConversion = std::make_unique<CDbConversionController>(*this);
     m_pUpdates = std::make_unique<CUpdateController>(*this);
     // Only the real web client checks by itself: frames over a scripted one stay quiet.

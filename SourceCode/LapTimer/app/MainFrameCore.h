@@ -15,6 +15,7 @@
 #include "DeviceImportController.h"
 #include "FrameCommands.h"
 #include "FrameDisableCount.h"
+#include "FrameHost.h"
 #include "FrameServices.h"
 #include "FrameUi.h"
 #include "GeoCalc.h"
@@ -52,21 +53,6 @@ struct SessList_S;
 // The program's version as the AppVer option stores it.
 extern const wchar_t* const kAppVersionText;
 
-// The bodies of the threads the frame starts while it is created. A new frame takes the
-// process-wide set; tests replace a body before creating the frame.
-struct FrameWorkers_S
-{
-    std::function<void(CMainFrameCore*)> checkNetwork; // ends with webAccount().setNetworkProbed()
-    std::function<void(CMainFrameCore*)> init;         // prepares the stores; joined before the panels exist
-    std::function<void(CMainFrameCore*)> dbConvert;    // the legacy data conversion
-    // Started later by the timers. The WiFi model's copies: a pass an hour until the frame closes.
-    std::function<void(CMainFrameCore*)> downloadWiFiModelUpdates; // timer 2
-    std::function<void(CMainFrameCore*)> downloadMapImages; // timer 3: timerNotices().countTrackImageDone()
-};
-FrameWorkers_S& frameWorkers();
-// The set the program starts with.
-FrameWorkers_S defaultFrameWorkers();
-
 // One page notification (305, 306, 307, 319, 329) reduced to plain values, so it can be handed
 // to the frame core; the lap main page makes it from the notice it was handed.
 struct PageNotice_S
@@ -95,22 +81,13 @@ public:
     virtual void setTraceCenter(int owner, double lat, double lon) = 0;
 };
 
-// What openFileOrAddress may open.
-enum OpenTargetKind_E
-{
-    kOpenRefused,
-    kOpenWebAddress, // http:// or https://
-    kOpenLocalFile,  // an absolute path to an existing file or folder
-};
-OpenTargetKind_E classifyOpenTarget(const CString& target);
-
-class CMainFrameCore
+class CMainFrameCore : public frameHost_V, public trackGatesLoader_V
 {
 public:
     // Opens the stores, makes the controllers and subscribes the frame; `ui` is only stored
     // here (the window may not exist yet).
     explicit CMainFrameCore(frameUi_V* ui);
-    virtual ~CMainFrameCore();
+    ~CMainFrameCore() override;
     CMainFrameCore(const CMainFrameCore&) = delete;
     CMainFrameCore& operator=(const CMainFrameCore&) = delete;
 
@@ -147,16 +124,16 @@ public:
     // Stores.
     CTrackMapDb* trackMapDb() const { return m_pTrackMapDb; }
     CLocalTrackDb* localTrackDb() const { return m_pLocalTrackDb; }
-    CSessListDb* sessListDb() const { return m_pSessListDb; }
+    CSessListDb* sessListDb() const override { return m_pSessListDb; }
     CConditionDb* conditionDb() const { return m_pConditionDb; }
 
-    const FrameServices_S& services() const { return m_services; }
-    const FrameWorkers_S& workers() const { return m_workers; }
+    const FrameServices_S& services() const override { return m_services; }
+    const FrameWorkers_S& workers() const override { return m_workers; }
     // The data folder of the track gate files, the catalogue and the track images.
     const CString& dataFolder() const { return m_strDataFolder; }
-    frameUi_V* ui() const { return m_pUi; }
+    frameUi_V* ui() const override { return m_pUi; }
     // The sender id of the frame's broadcasts (its own do not reach it).
-    int notifyId() const { return m_pTimerNotices->notifyId(); }
+    int notifyId() const override { return m_pTimerNotices->notifyId(); }
     // The record grids' font level, kept for the session of the program.
     int gridFontLevel() const { return m_nGridFontLevel; }
     void setGridFontLevel(int level) { m_nGridFontLevel = level; }
@@ -170,7 +147,7 @@ public:
     std::vector<CString>& trackBeaconLines() { return m_arrTrackBeaconLines; }
     // The current session's track assigned again and its gates taken as the list (cleared
     // without a current session); the views are told.
-    void loadTrackGates();
+    void loadTrackGates() override;
     // An edited gate list saved whole into the gate file of the session's track, under the
     // current set's operation lock (reorder: driving order first, written back into `lines`).
     // False when nothing was written.
@@ -182,13 +159,14 @@ public:
     CTrackBeaconFiles& beaconFiles() { return *m_pBeaconFiles; }
 
     // Workers. Starts `body` on `slot` when there is one.
-    void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body);
+    void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body) override;
     // A worker joined by stopWorkers().
-    void startJob(std::function<void()> body);
+    void startJob(std::function<void()> body) override;
+    void startWorkerJob(const std::function<void(CMainFrameCore*)>& body) override;
     // Sleeps up to `ms`; false when the frame closes meanwhile.
-    bool sleepUnlessClosing(int ms);
+    bool sleepUnlessClosing(int ms) override;
     // stopWorkers() has begun: no worker may start.
-    bool isStopping() const { return m_bStopping; }
+    bool isStopping() const override { return m_bStopping; }
     // Sets g_bAppClosing, wakes every sleep, joins the jobs and the controllers' workers. Called
     // by the window before it goes, and by the core's destructor.
     void stopWorkers();

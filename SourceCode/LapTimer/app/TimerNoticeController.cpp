@@ -25,7 +25,7 @@ const int kBatchPeriodMs = 500;
 const int kTrackImagePeriodMs = 750;
 } // namespace
 
-CTimerNoticeController::CTimerNoticeController(CMainFrameCore& frame) : CFrameController(frame) {}
+CTimerNoticeController::CTimerNoticeController(CMainFrameCore& frame) : m_frame(frame) {}
 
 CTimerNoticeController::~CTimerNoticeController()
 {

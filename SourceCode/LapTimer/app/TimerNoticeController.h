@@ -9,6 +9,7 @@
 // track-image counters are the download worker's to raise.
 
 #include "FrameController.h"
+#include "FrameHost.h"
 #include "GuiServices.h"
 
 #include "Platform/mfc/CString.h"
@@ -21,7 +22,7 @@
 struct PageNotice_S;
 class lapMainPageUi_V;
 
-class CTimerNoticeController : public CFrameController
+class CTimerNoticeController : public CFrameController, public sessionBatchStarter_V
 {
 public:
     explicit CTimerNoticeController(CMainFrameCore& frame);
@@ -43,7 +44,7 @@ public:
     void setBatchCalcPending() { m_bBatchCalcPending = true; }
     bool isBatchCalcPending() const { return m_bBatchCalcPending; }
     // Starts a pending batch re-analysis and timer 5.
-    void startSessionBatchCalc();
+    void startSessionBatchCalc() override;
     // Starts a pending batch re-analysis and returns once it has ended, so what is read next
     // holds every session's current summary. GUI thread (the batch hands nothing back that the
     // GUI thread must answer while it runs).
@@ -64,6 +65,8 @@ public:
 
 private:
     friend class CFrameControllerProbe;
+
+    CMainFrameCore& m_frame;
 
     static int onAppNotify(int senderId, unsigned code, void* data, void* user);
     void onNotify(int senderId, unsigned code, void* data);

@@ -96,7 +96,7 @@ private:
 } // namespace
 
 CUpdateController::CUpdateController(CMainFrameCore& frame)
-    : CFrameController(frame), m_pNotice(std::make_unique<CInstallerNotice>())
+    : m_frame(frame), m_pNotice(std::make_unique<CInstallerNotice>())
 {}
 
 CUpdateController::~CUpdateController()

@@ -24,6 +24,8 @@ class deviceUpdateSteps_V;
 class installerLauncher_V;
 class webService_V;
 
+class CMainFrameCore;
+
 class CUpdateController : public CFrameController
 {
 public:
@@ -73,6 +75,8 @@ public:
 
 private:
     friend class CFrameControllerProbe;
+
+    CMainFrameCore& m_frame;
 
     void runCheck(class UpdateCheckContext* ctx, CFrameJob* job);
     // Hands the job to the frame with 32868; kept here until the frame takes it, so a job the

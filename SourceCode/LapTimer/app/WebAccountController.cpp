@@ -6,7 +6,7 @@
 #include "FrameUi.h"
 #include "GuiServices.h"
 #include "LangString.h"
-#include "MainFrameCore.h"
+#include "FrameServices.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
@@ -74,7 +74,7 @@ CString userNewsLocation()
     return newsLocationOfLocale(userLocaleName());
 }
 
-CWebAccountController::CWebAccountController(CMainFrameCore& frame) : CFrameController(frame) {}
+CWebAccountController::CWebAccountController(frameHost_V& frame) : m_frame(frame) {}
 
 CWebAccountController::~CWebAccountController()
 {
@@ -190,7 +190,7 @@ void CWebAccountController::onAutoUpdateTimer()
 void CWebAccountController::startLoginStatusJobs()
 {
     if (const auto& body = m_frame.workers().downloadWiFiModelUpdates)
-        m_frame.startJob([this, body] { body(&m_frame); });
+        m_frame.startWorkerJob(body);
     m_frame.startJob([this] { checkUserLoginStatus(); });
 }
 

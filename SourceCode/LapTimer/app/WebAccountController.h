@@ -8,6 +8,7 @@
 // read by the timers and the track commands.
 
 #include "FrameController.h"
+#include "FrameHost.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -30,7 +31,7 @@ CString userNewsLocation();
 class CWebAccountController : public CFrameController
 {
 public:
-    explicit CWebAccountController(CMainFrameCore& frame);
+    explicit CWebAccountController(frameHost_V& frame);
     ~CWebAccountController() override;
 
     bool onTimer(int id) override;
@@ -87,6 +88,7 @@ private:
     // A page whose address is an option: says which option to set when it is empty.
     void openOptionPage(const CString& address, const wchar_t* option, const wchar_t* command);
 
+    frameHost_V& m_frame;
     std::thread m_networkThread;
     // Read and cleared on the GUI thread only: a job's GUI part finds the controller gone.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);

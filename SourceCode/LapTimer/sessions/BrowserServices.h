@@ -29,6 +29,8 @@ public:
     // Re-analyses and refreshes the views.
     virtual void reCalculateAndRefresh(int sessId) = 0;
     virtual void rebuildCompareInfos(const SessList_S* session) = 0;
+    // Ends the waiting re-analyses (before the comparison candidates are listed).
+    virtual void finishSessionBatchCalc() = 0;
     // Writes upload_sana_<id>.db and puts its lap figures into the record.
     virtual void prepareUploadAnalysis(SessList_S* session) = 0;
     // 1 while the legacy conversion is about to start (the sessions still live in the old
@@ -72,8 +74,8 @@ struct BrowserServices_S
     std::function<bool(std::vector<DragCondition_S>& conditions)> chooseDragConditions;
     // The ignored-lap chooser over the lines with their flags: true and the new flags on OK.
     std::function<bool(const std::vector<CString>& lines, std::vector<bool>& flags)> chooseIgnoredLaps;
-    // The comparison-session choice for a session.
-    std::function<void(int sessId)> chooseCompareSessions;
+    // The comparison-session choice for a session, re-analysing through the asking panel's frame.
+    std::function<void(browserFrame_V& frame, int sessId)> chooseCompareSessions;
 
     // The web client: present at all, its user-login switch, the stored user, the login and
     // dashboard dialogs (true on OK), and the upload (the web id above 0 on success).
@@ -84,5 +86,5 @@ struct BrowserServices_S
     std::function<void(int screenX, int screenY)> runDashboard;
     std::function<int(const SessList_S& copy, int& answerCode, int& httpStatus)> uploadSession;
 };
-// The process-wide set; the main window fills the web part from its web client at start-up.
+// The process-wide set, filled once at start-up (installProgramServices).
 BrowserServices_S& browserServices();

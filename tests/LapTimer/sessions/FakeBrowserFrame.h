@@ -25,7 +25,12 @@ public:
     bool isBatchListEmpty() override { return queued.empty(); }
     void reCalculateSession(int id, bool) override { reanalysed.push_back(id); }
     void reCalculateAndRefresh(int id) override { refreshed.push_back(id); }
-    void rebuildCompareInfos(const SessList_S*) override { ++compareRebuilds; }
+    void rebuildCompareInfos(const SessList_S* s) override
+    {
+        ++compareRebuilds;
+        compareRebuilt.push_back(s ? s->id : 0);
+    }
+    void finishSessionBatchCalc() override { ++batchFinishes; }
     void prepareUploadAnalysis(SessList_S* s) override
     {
         prepared.push_back(s->id);
@@ -54,6 +59,8 @@ public:
     int fontLevel = 0;
     int batchStarts = 0;
     int compareRebuilds = 0;
+    std::vector<int> compareRebuilt;
+    int batchFinishes = 0;
     int gridRefreshPosts = 0;
     int newsRuns = 0;
     int userLabelUpdates = 0;

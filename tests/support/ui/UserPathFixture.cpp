@@ -58,6 +58,7 @@ void UserPathFixture::SetUp()
     m_dataFolder = plat::wideToUtf8(documentsDataFolder().str());
     rerootFrameStores(m_workspace, m_dataFolder);
     installProgramServices();
+    EXPECT_EQ(checkProgramServices(), std::vector<std::string>{}) << "a service the program needs is empty";
     // The project command tables, as start-up registers them once the frame is up.
     if (auto registerTables = sportStartupServices().registerCommandTables)
         registerTables();

@@ -47,6 +47,11 @@ void CBrowserFrame::rebuildCompareInfos(const SessList_S* session)
     reanalysis().rebuildCompareInfos(session);
 }
 
+void CBrowserFrame::finishSessionBatchCalc()
+{
+    m_frame.timerNotices().finishSessionBatchCalc();
+}
+
 void CBrowserFrame::prepareUploadAnalysis(SessList_S* session)
 {
     reanalysis().prepareUploadAnalysis(session);

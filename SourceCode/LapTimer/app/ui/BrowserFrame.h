@@ -1,7 +1,7 @@
 #pragma once
 // The main frame as the session browser's panels see it (browserFrame_V), and the browser
-// services the web client provides, filled from the frame's web client. The panels' factories
-// attach one to each panel, which deletes it with itself.
+// services the web client provides. The panels' factories attach one frame view to each panel,
+// which deletes it with itself; the services are installed once at start-up.
 
 #include "BrowserServices.h"
 
@@ -24,6 +24,7 @@ public:
     void reCalculateSession(int sessId, bool batch) override;
     void reCalculateAndRefresh(int sessId) override;
     void rebuildCompareInfos(const SessList_S* session) override;
+    void finishSessionBatchCalc() override;
     void prepareUploadAnalysis(SessList_S* session) override;
     int dbConvertState() override;
     int gridFontLevel() override;

@@ -14,7 +14,6 @@
 #include "LapInfoPage.h"
 #include "LapInfoWeb.h"
 #include "MainFrame.h"
-#include "ReportBrowserServices.h"
 #include "SessionReanalysis.h"
 #include "TrackAssignment.h"
 #include "hxlNotifyRegistry.h"
@@ -40,11 +39,6 @@ wxWindow* createPlaceholder(wxWindow* parent, CMainFrame&, const LapPanelFactory
 template <class Panel>
 wxWindow* createBrowserPanel(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
 {
-    installWebBrowserServices();
-    // The comparison choice re-analyses through this frame.
-    installReportBrowserServices(
-        [&frame](const SessList_S& session) { frame.sessionReanalysis().rebuildCompareInfos(&session); },
-        [&frame] { frame.timerNotices().finishSessionBatchCalc(); });
     auto* adapter = new CBrowserFrame(frame);
     auto* panel = new Panel(parent, *adapter, entry.name);
     panel->SetClientObject(adapter);

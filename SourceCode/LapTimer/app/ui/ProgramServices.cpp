@@ -1,10 +1,12 @@
 #include "ProgramServices.h"
 
 #include "AccountWindows.h"
-#include "AppStartup.h"
 #include "AGPSDlg.h"
 #include "AppStartup.h"
+#include "BrowserFrame.h"
+#include "BrowserServices.h"
 #include "CheckDialogs.h"
+#include "DebugLog.h"
 #include "DlgCutSession.h"
 #include "DlgRoadbooName.h"
 #include "DlgWiFiConnect.h"
@@ -15,19 +17,27 @@
 #include "MapLanguage.h"
 #include "MapProjectExport.h"
 #include "ProjectExports.h"
-#include "SelIgnoreGridListWnd.h"
+#include "RacingTraceCore.h"
+#include "ReportBrowserServices.h"
 #include "SelectIgnoreDlg.h"
+#include "SelIgnoreGridListWnd.h"
 #include "SerialLoggerLink.h"
-#include "StorePath.h"
 #include "ShellHelpers.h"
+#include "StartupWebClient.h"
 #include "StorePath.h"
 #include "TcpSocketConnect.h"
 #include "TrackCommandUi.h"
 #include "TrackDialogServices.h"
+#include "UserProjectExport.h"
 #include "WebServiceImpl.h"
+#include "hxlImageCodec.h"
 #include "hxlImageCodecWx.h"
 
+#include "Platform/Utf.h"
+
 #include <wx/app.h>
+
+#include <cassert>
 
 void installProgramServices()
 {
@@ -103,4 +113,74 @@ void installProgramServices()
     installRoadbookNameDialog();
 
     installTrackDialogServices();
+    // The session browser's web and report dialogs, after the track dialogs' own choices.
+    installWebBrowserServices();
+    installReportBrowserServices();
+
+    const std::vector<std::string> missing = checkProgramServices();
+    assert(missing.empty() && "a program service is missing: see the debug log");
+    (void)missing;
+}
+
+std::vector<std::string> checkProgramServices()
+{
+    std::vector<std::string> missing;
+    auto need = [&missing](bool present, const char* name) {
+        if (!present)
+            missing.emplace_back(name);
+    };
+    const FrameServices_S& frame = frameServices();
+    need(frame.webService, "frameServices().webService");
+    need(frame.checkWindows, "frameServices().checkWindows");
+    need(bool(frame.writeSessionKml), "frameServices().writeSessionKml");
+    need(bool(frame.clock), "frameServices().clock");
+    need(frame.loggerLink, "frameServices().loggerLink");
+    need(frame.loggerProbe, "frameServices().loggerProbe");
+    need(bool(frame.showDeviceError), "frameServices().showDeviceError");
+    need(bool(frame.reportDeviceModel), "frameServices().reportDeviceModel");
+    need(bool(frame.refreshDeviceAgps), "frameServices().refreshDeviceAgps");
+    need(bool(frame.runAgpsDialog), "frameServices().runAgpsDialog");
+    need(bool(frame.runWiFiDeviceDialog), "frameServices().runWiFiDeviceDialog");
+    need(bool(frame.hasWlanInterface), "frameServices().hasWlanInterface");
+    need(bool(frame.runCutSessionDialog), "frameServices().runCutSessionDialog");
+    if (frame.webService)
+    {
+        need(frame.webService->hasWindow(kWebWindowLogin), "web service login window");
+        need(frame.webService->hasWindow(kWebWindowDevOptions), "web service device options window");
+        need(frame.webService->hasWindow(kWebWindowSessionSync), "web service session sync window");
+        need(frame.webService->hasWindow(kWebWindowNews), "web service news window");
+    }
+
+    const TrackCommandServices_S& tracks = trackCommandServices();
+    need(bool(tracks.inputRefCoordinate), "trackCommandServices().inputRefCoordinate");
+    need(bool(tracks.refreshBeaconPage), "trackCommandServices().refreshBeaconPage");
+    need(bool(tracks.reloadChartSession), "trackCommandServices().reloadChartSession");
+    need(bool(tracks.manageUserTracks), "trackCommandServices().manageUserTracks");
+    need(bool(tracks.editRoadbookName), "trackCommandServices().editRoadbookName");
+    need(bool(tracks.exportBeaconToDevice), "trackCommandServices().exportBeaconToDevice");
+    need(bool(tracks.runPmjUserTracks), "trackCommandServices().runPmjUserTracks");
+    need(bool(tracks.chooseLaneLaps), "trackCommandServices().chooseLaneLaps");
+
+    const BrowserServices_S& browser = browserServices();
+    need(bool(browser.selectTrack), "browserServices().selectTrack");
+    need(bool(browser.askMarkName), "browserServices().askMarkName");
+    need(bool(browser.chooseDragConditions), "browserServices().chooseDragConditions");
+    need(bool(browser.chooseIgnoredLaps), "browserServices().chooseIgnoredLaps");
+    need(bool(browser.chooseCompareSessions), "browserServices().chooseCompareSessions");
+    need(bool(browser.webClientPresent), "browserServices().webClientPresent");
+    need(bool(browser.userLoginEnabled), "browserServices().userLoginEnabled");
+    need(bool(browser.lastUser), "browserServices().lastUser");
+    need(bool(browser.runLoginDialog), "browserServices().runLoginDialog");
+    need(bool(browser.runDashboard), "browserServices().runDashboard");
+    need(bool(browser.uploadSession), "browserServices().uploadSession");
+
+    need(getImageCodec(), "image codec (setImageCodec)");
+    need(getUserProjectExport(), "user project export (setUserProjectExport)");
+    need(getStartupWebClient(), "start-up web client (setStartupWebClient)");
+    need(getUserTrackNamer(), "user track namer (setUserTrackNamer)");
+
+    for (const std::string& name : missing)
+        writeDebugLog(L"[installProgramServices] missing service: " +
+                      CString(plat::utf8ToWide(name).c_str()) + L"\n");
+    return missing;
 }

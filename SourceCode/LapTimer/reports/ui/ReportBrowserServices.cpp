@@ -23,8 +23,7 @@ wxWindow* dialogParent()
 }
 } // namespace
 
-void installReportBrowserServices(const std::function<void(const SessList_S& session)>& rebuildCompareInfos,
-                                  const std::function<void()>& finishReanalysis)
+void installReportBrowserServices()
 {
     BrowserServices_S& s = browserServices();
     if (!s.chooseDragConditions)
@@ -49,14 +48,14 @@ void installReportBrowserServices(const std::function<void(const SessList_S& ses
             dlg.grid()->getCheckedList(flags);
             return true;
         };
-    if (rebuildCompareInfos)
-        s.chooseCompareSessions = [rebuildCompareInfos, finishReanalysis](int sessId) {
+    if (!s.chooseCompareSessions)
+        s.chooseCompareSessions = [](browserFrame_V& frame, int sessId) {
             CSessListDb* store = CSessListDb::getInstance();
             SessList_S* session = store ? store->getCurSession() : nullptr;
             if (!session || session->id != sessId)
                 return;
             CompareChoiceHooks_S hooks;
-            hooks.finishReanalysis = finishReanalysis;
+            hooks.finishReanalysis = [&frame] { frame.finishSessionBatchCalc(); };
             hooks.message = [](int textId, bool information) {
                 CString text;
                 loadLangString(textId, text);
@@ -72,7 +71,9 @@ void installReportBrowserServices(const std::function<void(const SessList_S& ses
                 dlg.getCheckedSessions(&comp1, &comp2);
                 return true;
             };
-            hooks.rebuildCompareInfos = rebuildCompareInfos;
+            hooks.rebuildCompareInfos = [&frame](const SessList_S& chosen) {
+                frame.rebuildCompareInfos(&chosen);
+            };
             std::unique_ptr<wxBusyCursor> wait;
             hooks.busy = [&wait](bool busy) {
                 if (busy)

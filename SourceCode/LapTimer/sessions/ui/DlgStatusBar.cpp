@@ -191,7 +191,7 @@ void CDlgStatusBar::onComparison()
 {
     m_frame.startSessionBatchCalc();
     if (m_pCurSession && browserServices().chooseCompareSessions)
-        browserServices().chooseCompareSessions(m_pCurSession->id);
+        browserServices().chooseCompareSessions(m_frame, m_pCurSession->id);
 }
 
 void CDlgStatusBar::onIgnore()

@@ -197,8 +197,6 @@ TEST_F(ReportBrowserServicesTest, IgnoringKeepsALapPerSessionAndRewritesThreeAna
 
 TEST_F(ReportBrowserServicesTest, TheComparisonButtonStoresTheTickedSessionAndRebuildsIt)
 {
-    std::vector<int> rebuilt;
-    installReportBrowserServices([&rebuilt](const SessList_S& s) { rebuilt.push_back(s.id); });
     auto dragRow = [this](const wchar_t* name) {
         SessList_S row;
         row.raceType = RACE_DRAG;
@@ -227,6 +225,8 @@ TEST_F(ReportBrowserServicesTest, TheComparisonButtonStoresTheTickedSessionAndRe
     EXPECT_EQ(0u, script.pending());
     EXPECT_EQ(row(cur).comp1, other);
     EXPECT_EQ(row(cur).comp2, 0);
-    EXPECT_EQ(rebuilt, std::vector<int>{cur});
+    // Through the asking panel's own frame, after its waiting re-analyses ended.
+    EXPECT_EQ(m_frame.compareRebuilt, std::vector<int>{cur});
+    EXPECT_EQ(m_frame.batchFinishes, 1);
     EXPECT_EQ(r.count(NOTIFY_COMPARE_SESSIONS_CHOSEN), 1u);
 }

@@ -1,0 +1,72 @@
+#pragma once
+// The frame core as its controllers see it: the window's interface, the services and worker
+// bodies the frame was made with, the session list store, the sender id of its broadcasts and
+// the shared workers. A controller takes this and the few sibling interfaces it calls, never the
+// whole core, so what it may reach is written in its constructor.
+
+#include "AppClosing.h"
+
+#include <functional>
+#include <thread>
+
+class CMainFrameCore;
+class CSessListDb;
+class frameUi_V;
+struct FrameServices_S;
+
+// The bodies of the threads the frame starts while it is created. A new frame takes the
+// process-wide set; tests replace a body before creating the frame.
+struct FrameWorkers_S
+{
+    std::function<void(CMainFrameCore*)> checkNetwork; // ends with webAccount().setNetworkProbed()
+    std::function<void(CMainFrameCore*)> init;         // prepares the stores; joined before the panels exist
+    std::function<void(CMainFrameCore*)> dbConvert;    // the legacy data conversion
+    // Started later by the timers. The WiFi model's copies: a pass an hour until the frame closes.
+    std::function<void(CMainFrameCore*)> downloadWiFiModelUpdates; // timer 2
+    std::function<void(CMainFrameCore*)> downloadMapImages; // timer 3: timerNotices().countTrackImageDone()
+};
+FrameWorkers_S& frameWorkers();
+// The set the program starts with.
+FrameWorkers_S defaultFrameWorkers();
+
+class frameHost_V
+{
+public:
+    virtual ~frameHost_V() = default;
+
+    // Null while the frame has no window (core tests without one).
+    virtual frameUi_V* ui() const = 0;
+    virtual const FrameServices_S& services() const = 0;
+    virtual const FrameWorkers_S& workers() const = 0;
+    virtual CSessListDb* sessListDb() const = 0;
+    // The sender id of the frame's broadcasts (its own do not reach it).
+    virtual int notifyId() const = 0;
+
+    // Starts `body` with the core on `slot` when there is one.
+    virtual void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body) = 0;
+    // A worker joined by the frame's stop.
+    virtual void startJob(std::function<void()> body) = 0;
+    // startJob for one of the frame's worker bodies, handed the core.
+    virtual void startWorkerJob(const std::function<void(CMainFrameCore*)>& body) = 0;
+    // Sleeps up to `ms`; false when the frame closes meanwhile.
+    virtual bool sleepUnlessClosing(int ms) = 0;
+    // The frame's stop has begun: no worker may start.
+    virtual bool isStopping() const = 0;
+};
+
+// The current session's track assigned again and its gates taken as the frame's list (after an
+// import may have changed the tracks).
+class trackGatesLoader_V
+{
+public:
+    virtual ~trackGatesLoader_V() = default;
+    virtual void loadTrackGates() = 0;
+};
+
+// The pending batch re-analysis, as controllers that hand sessions over start it.
+class sessionBatchStarter_V
+{
+public:
+    virtual ~sessionBatchStarter_V() = default;
+    virtual void startSessionBatchCalc() = 0;
+};
