@@ -59,7 +59,7 @@ public:
     }
     bool hasWindow(WebWindow_E) override { return m_bWindows; }
     void runLoginDialog() override { ++m_nLoginDialogs; }
-    void runDevOptionDialog() override { ++m_nDevOptionDialogs; }
+    void runDevOptionDialog(frameDialogHost_V&) override { ++m_nDevOptionDialogs; }
 
     std::vector<TrackMap_S> changedTracks(int sinceDate) override
     {

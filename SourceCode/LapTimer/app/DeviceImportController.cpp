@@ -535,10 +535,10 @@ void CDeviceImportController::downloadAgps()
         m_frame.services().runAgpsDialog(onDrive, onDrive ? device.drive : CString());
 }
 
-void CDeviceImportController::runWiFiDevice()
+void CDeviceImportController::runWiFiDevice(frameDialogHost_V& frame)
 {
     if (m_frame.services().runWiFiDeviceDialog)
-        m_frame.services().runWiFiDeviceDialog();
+        m_frame.services().runWiFiDeviceDialog(frame);
 }
 
 void CDeviceImportController::notifyDeviceConfigured(int deviceType, int usedPercent,

@@ -23,6 +23,7 @@
 #include <vector>
 
 class deviceCommandUi_V;
+class frameDialogHost_V;
 class sessionSetup_V;
 struct DeviceStateInfo_S;
 
@@ -94,7 +95,8 @@ public:
     // (308, 305) so that the device panel opens filled; string 135 when there is none.
     void configDevice(deviceCommandUi_V& dialogs);
     void downloadAgps();
-    void runWiFiDevice();
+    // The WiFi device window over the frame that runs the command.
+    void runWiFiDevice(frameDialogHost_V& frame);
     // The WiFi command's enable rule: a WLAN interface.
     bool hasWlanInterface() const;
     // Tells the views that a configured device is attached (308) and shows its node (305). The

@@ -11,6 +11,7 @@
 #include <functional>
 
 class CMainFrameCore;
+class frameDialogHost_V;
 class checkWindows_V;
 struct SessList_S;
 class loggerLink_V;
@@ -71,11 +72,13 @@ struct FrameServices_S
     // The assisted-GPS window, modal: for a lap timer on a drive with its root, else the serial
     // logger's.
     std::function<void(bool onDrive, const CString& driveRoot)> runAgpsDialog;
-    // The WiFi device window, modal; and whether the WLAN manager found an interface.
-    std::function<void()> runWiFiDeviceDialog;
+    // The WiFi device window over the frame, modal (its downloads go to the frame's import); and
+    // whether the WLAN manager found an interface.
+    std::function<void(frameDialogHost_V& frame)> runWiFiDeviceDialog;
     std::function<bool()> hasWlanInterface;
-    // The session cutting window over the current session, modal; empty: nothing.
-    std::function<void(SessList_S& current)> runCutSessionDialog;
+    // The session cutting window over the current session, modal, re-analysing through the
+    // frame; empty: nothing.
+    std::function<void(frameDialogHost_V& frame, SessList_S& current)> runCutSessionDialog;
 };
 FrameServices_S& frameServices();
 // The set the program starts with: the KML writer and the system clock; no web client, no

@@ -55,5 +55,16 @@ void CMainFrameCore::editSession()
         return;
     SessList_S* current = m_pSessListDb->getCurSession();
     if (current && m_services.runCutSessionDialog)
-        m_services.runCutSessionDialog(*current);
+        m_services.runCutSessionDialog(*this, *current);
+}
+
+CDeviceImportController::DeviceFields_S CMainFrameCore::attachedDevice() const
+{
+    return m_pDeviceImport->deviceFields();
+}
+
+void CMainFrameCore::startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
+                                  const std::vector<CString>* drivers, const std::vector<CString>* descs)
+{
+    m_pDeviceImport->startReadLog(deviceType, raceType, files, drivers, descs);
 }

@@ -359,7 +359,7 @@ void CFrameTrackCommands::beaconExport()
 void CFrameTrackCommands::beaconExportToDevice()
 {
     if (const auto& run = trackCommandServices().exportBeaconToDevice)
-        run();
+        run(m_frame);
 }
 
 void CFrameTrackCommands::pmjUserTracks()
@@ -375,7 +375,7 @@ void CFrameTrackCommands::pmjUserTracks()
     if (web->loginState() != 1)
         return;
     if (const auto& run = trackCommandServices().runPmjUserTracks)
-        run();
+        run(m_frame);
 }
 
 void CFrameTrackCommands::deleteAllBeacons()
@@ -401,9 +401,9 @@ void CFrameTrackCommands::setRefCoordinate()
     if (!services.inputRefCoordinate || !services.inputRefCoordinate())
         return;
     if (services.refreshBeaconPage)
-        services.refreshBeaconPage();
+        services.refreshBeaconPage(m_frame);
     if (services.reloadChartSession)
-        services.reloadChartSession();
+        services.reloadChartSession(m_frame);
 }
 
 void CFrameTrackCommands::manageUserTracks()
@@ -419,7 +419,7 @@ void CFrameTrackCommands::manageUserTracks()
         return;
     }
     if (services.manageUserTracks)
-        services.manageUserTracks();
+        services.manageUserTracks(m_frame);
 }
 
 void CFrameTrackCommands::setInnerOuterLanes()

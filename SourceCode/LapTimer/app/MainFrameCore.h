@@ -14,6 +14,7 @@
 #include "DbConversionController.h"
 #include "DeviceImportController.h"
 #include "FrameCommands.h"
+#include "FrameDialogHost.h"
 #include "FrameDisableCount.h"
 #include "FrameHost.h"
 #include "FrameServices.h"
@@ -81,7 +82,7 @@ public:
     virtual void setTraceCenter(int owner, double lat, double lon) = 0;
 };
 
-class CMainFrameCore : public frameHost_V, public trackGatesLoader_V
+class CMainFrameCore : public frameHost_V, public trackGatesLoader_V, public frameDialogHost_V
 {
 public:
     // Opens the stores, makes the controllers and subscribes the frame; `ui` is only stored
@@ -130,7 +131,7 @@ public:
     const FrameServices_S& services() const override { return m_services; }
     const FrameWorkers_S& workers() const override { return m_workers; }
     // The data folder of the track gate files, the catalogue and the track images.
-    const CString& dataFolder() const { return m_strDataFolder; }
+    const CString& dataFolder() const override { return m_strDataFolder; }
     frameUi_V* ui() const override { return m_pUi; }
     // The sender id of the frame's broadcasts (its own do not reach it).
     int notifyId() const override { return m_pTimerNotices->notifyId(); }
@@ -144,7 +145,7 @@ public:
     // The gate list of the current session's track, the one list that the beacon page, the
     // chart's trace and the gate tool rules read and the trace edits (GUI thread). Filled where
     // the track is assigned for a selection and after every gate change and re-analysis.
-    std::vector<CString>& trackBeaconLines() { return m_arrTrackBeaconLines; }
+    std::vector<CString>& trackBeaconLines() override { return m_arrTrackBeaconLines; }
     // The current session's track assigned again and its gates taken as the list (cleared
     // without a current session); the views are told.
     void loadTrackGates() override;
@@ -154,7 +155,7 @@ public:
     bool saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines);
     CFrameDisableCount& frameDisable() { return m_frameDisable; }
     CTrackAssignment& trackAssignment() { return *m_pAssignment; }
-    CSessionReanalysis& sessionReanalysis() { return *m_pReanalysis; }
+    CSessionReanalysis& sessionReanalysis() override { return *m_pReanalysis; }
     CBatchReanalysis& batchReanalysis() { return *m_pBatch; }
     CTrackBeaconFiles& beaconFiles() { return *m_pBeaconFiles; }
 
@@ -183,7 +184,7 @@ public:
     virtual void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh);
     virtual void reCalculateSession(int sessId, bool batch);
     // The re-analysis, then 323, the views and the session list.
-    virtual void reCalculateAndRefresh(int sessId);
+    void reCalculateAndRefresh(int sessId) override;
     // Every other session of the session's track (by mapId, or a user track's sessions by
     // name), then the session itself with the refresh.
     virtual void reCalculateSessionsOfTrack(const SessList_S* session);
@@ -205,7 +206,11 @@ public:
     bool importChosenExchangeFile(const CString& path, exchangeImportUi_V& ui);
     // 310 with the current session's race type, then 301 with it; a session without a track
     // clears the current gates first.
-    void notifySessionSelected();
+    void notifySessionSelected() override;
+    // The dialogs' view of the device import (frameDialogHost_V).
+    CDeviceImportController::DeviceFields_S attachedDevice() const override;
+    void startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
+                      const std::vector<CString>* drivers, const std::vector<CString>* descs) override;
 
 private:
     void takeTrackGates(const std::vector<CString>& lines);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class frameDialogHost_V;
+
 // The stored account as the frame uses it.
 struct WebUser_S
 {
@@ -66,9 +68,10 @@ public:
     // Whether the window is part of this client: the commands that open it stay disabled until
     // it is.
     virtual bool hasWindow(WebWindow_E) { return false; }
-    // GUI thread, modal, without parent.
+    // GUI thread, modal, without parent. The developer window works on the frame that opens it
+    // (a downloaded session becomes its current one).
     virtual void runLoginDialog() = 0;
-    virtual void runDevOptionDialog() = 0;
+    virtual void runDevOptionDialog(frameDialogHost_V& frame) = 0;
 
     // The account and view commands' part; until the client provides them they do nothing.
     // Logs out at the service with the stored user's token and clears the login state.

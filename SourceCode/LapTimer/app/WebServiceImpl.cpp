@@ -156,9 +156,12 @@ void CWebServiceImpl::runLoginDialog()
     runOrSayMissing(m_fnLoginDialog);
 }
 
-void CWebServiceImpl::runDevOptionDialog()
+void CWebServiceImpl::runDevOptionDialog(frameDialogHost_V& frame)
 {
-    runOrSayMissing(m_fnDevOptionDialog);
+    if (m_fnDevOptionDialog)
+        m_fnDevOptionDialog(frame);
+    else
+        runOrSayMissing(nullptr);
 }
 
 void CWebServiceImpl::runSessionSyncDialog()

@@ -36,7 +36,7 @@ public:
     void saveUser(const WebUser_S& user) override;
     bool hasWindow(WebWindow_E window) override;
     void runLoginDialog() override;
-    void runDevOptionDialog() override;
+    void runDevOptionDialog(frameDialogHost_V& frame) override;
     void logout() override;
     void runSessionSyncDialog() override;
     void runNewsDialog() override;
@@ -62,7 +62,7 @@ public:
 
     // The account windows, each set by its subsystem; empty: not in this build.
     std::function<void()> m_fnLoginDialog;
-    std::function<void()> m_fnDevOptionDialog;
+    std::function<void(frameDialogHost_V& frame)> m_fnDevOptionDialog;
     std::function<void()> m_fnSessionSyncDialog;
     std::function<void()> m_fnNewsDialog;
 

@@ -180,6 +180,11 @@ void prjCmdObj_C::setProjectExport(projectExport_V* exporter)
     hooks().exporter = exporter;
 }
 
+projectExport_V* prjCmdObj_C::projectExport()
+{
+    return hooks().exporter;
+}
+
 void prjCmdObj_C::setErrorBox(std::function<void(const CString&)> box)
 {
     hooks().errorBox = std::move(box);

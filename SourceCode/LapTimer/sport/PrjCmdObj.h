@@ -47,6 +47,8 @@ public:
     CmdResult* exitProg();
 
     static void setProjectExport(projectExport_V* exporter);
+    // The installed one; null until the map layer installs it.
+    static projectExport_V* projectExport();
     // The error message box (text only; the caption is the program's).
     static void setErrorBox(std::function<void(const CString&)> box);
     // The application's shut-down steps; their exit code.

@@ -371,18 +371,23 @@ TEST_F(FrameToolCommandsTest, DownloadAgpsAndWindowsOfOtherSubsystems)
     frameServices().runAgpsDialog = [&calls](bool onDrive, const CString& drive) {
         calls.push_back(std::string(onDrive ? "drive " : "serial ") + narrow(drive));
     };
-    frameServices().runWiFiDeviceDialog = [&calls] { calls.push_back("wifi"); };
-    frameServices().runCutSessionDialog = [&calls](SessList_S& s) {
-        calls.push_back("cut " + std::to_string(s.id));
+    // The dialogs are handed the frame that runs the command.
+    const frameDialogHost_V* host = nullptr;
+    frameServices().runWiFiDeviceDialog = [&calls, &host](frameDialogHost_V& frame) {
+        calls.push_back(&frame == host ? "wifi" : "wifi, another frame");
+    };
+    frameServices().runCutSessionDialog = [&calls, &host](frameDialogHost_V& frame, SessList_S& s) {
+        calls.push_back((&frame == host ? "cut " : "cut, another frame ") + std::to_string(s.id));
     };
     CMainFrameCore core(&m_ui);
+    host = &core;
     attach(core, 2, "/media/K3100/");
     core.deviceImport().downloadAgps();
     attach(core, 0);
     core.deviceImport().downloadAgps();
     attach(core, -1);
     core.deviceImport().downloadAgps();
-    core.deviceImport().runWiFiDevice();
+    core.deviceImport().runWiFiDevice(core);
     core.editSession();
     CSessListDb* db = CSessListDb::getInstance();
     SessList_S row = testenv::circuitSessionRow(L"Track");

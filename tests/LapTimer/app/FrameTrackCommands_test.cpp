@@ -681,14 +681,18 @@ TEST_F(FrameTrackCommandsTest, TheEditorsAndTheUserTrackListAreReachedThroughThe
         calls.push_back("ref");
         return refOk;
     };
-    s.refreshBeaconPage = [&] { calls.push_back("beacon page"); };
-    s.reloadChartSession = [&] { calls.push_back("charts"); };
-    s.manageUserTracks = [&] { calls.push_back("manage"); };
+    // Those that work on the frame are handed the frame that runs the command.
+    const auto onFrame = [&](frameDialogHost_V& frame, const char* what) {
+        calls.push_back(&frame == static_cast<frameDialogHost_V*>(m_core.get()) ? what : "another frame");
+    };
+    s.refreshBeaconPage = [&](frameDialogHost_V& frame) { onFrame(frame, "beacon page"); };
+    s.reloadChartSession = [&](frameDialogHost_V& frame) { onFrame(frame, "charts"); };
+    s.manageUserTracks = [&](frameDialogHost_V& frame) { onFrame(frame, "manage"); };
     s.editRoadbookName = [&](const SessList_S& session) {
         calls.push_back("roadbook " + narrow(session.sName));
     };
-    s.exportBeaconToDevice = [&] { calls.push_back("to device"); };
-    s.runPmjUserTracks = [&] { calls.push_back("user tracks"); };
+    s.exportBeaconToDevice = [&](frameDialogHost_V& frame) { onFrame(frame, "to device"); };
+    s.runPmjUserTracks = [&](frameDialogHost_V& frame) { onFrame(frame, "user tracks"); };
 
     makeUserTrackSessions();
     commands().setRefCoordinate();

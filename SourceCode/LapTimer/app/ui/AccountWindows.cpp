@@ -7,7 +7,8 @@
 #include "DlgSessionSync.h"
 #include "DlgUserDashboard.h"
 #include "DlgWebBrowser.h"
-#include "MainFrame.h"
+#include "FrameDialogHost.h"
+#include "MainFrameCore.h"
 #include "NewsPage.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
@@ -29,8 +30,8 @@ void runNewsDialog()
 }
 
 // The developer window over the process's web client, modal and without parent. A downloaded
-// session becomes the running frame's current one.
-void runDevOptionDialog()
+// session becomes the current one of the frame that opened the window.
+void runDevOptionDialog(frameDialogHost_V& frame)
 {
     CDlgDevOption::Hooks_S hooks;
     hooks.dataFolder = documentsDataFolder();
@@ -38,15 +39,14 @@ void runDevOptionDialog()
         CDlgAdminLogin login(owner, CWebApiClient::getInstance(), userId, token);
         return login.ShowModal() == wxID_OK;
     };
-    hooks.sessionDownloaded = [](int sessId) {
-        CMainFrame* frame = runningMainFrame();
-        if (!frame || frame->IsBeingDeleted() || !frame->sessListDb())
+    hooks.sessionDownloaded = [&frame](int sessId) {
+        if (!frame.sessListDb())
             return;
-        frame->sessListDb()->setCurSession(sessId);
-        frame->notifySessionSelected();
+        frame.sessListDb()->setCurSession(sessId);
+        frame.notifySessionSelected();
     };
-    hooks.exportGates = [](const std::vector<Beacon_S>& gates) {
-        return exportGatesToAttachedDevice(true, gates);
+    hooks.exportGates = [&frame](const std::vector<Beacon_S>& gates) {
+        return exportGatesToAttachedDevice(frame, true, gates);
     };
     CDlgDevOption dialog(nullptr, CWebApiClient::getInstance(), std::move(hooks));
     dialog.ShowModal();
@@ -58,7 +58,7 @@ void installAccountWindows(CWebServiceImpl& service)
     service.m_fnLoginDialog = [] { runLoginDialog(); };
     service.m_fnNewsDialog = [] { runNewsDialog(); };
     service.m_fnSessionSyncDialog = [] { runSessionSyncDialog(); };
-    service.m_fnDevOptionDialog = [] { runDevOptionDialog(); };
+    service.m_fnDevOptionDialog = [](frameDialogHost_V& frame) { runDevOptionDialog(frame); };
     browserServices().runDashboard = [](int x, int y) {
         CDlgUserDashboard panel(nullptr, CWebApiClient::getInstance(), x, y, accountPictureFolder());
         panel.ShowModal();

@@ -5,6 +5,8 @@
 #include "DebugLog.h"
 #include "DeviceInfo.h"
 #include "DeviceCommandDialogs.h"
+#include "DlgBeacon.h"
+#include "DlgCurveGraph.h"
 #include "DlgDbConvertRestart.h"
 #include "DlgRecordList.h"
 #include "ExportWizard.h"
@@ -143,19 +145,8 @@ private:
 LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DEFINE_STUB)
 #undef LAPMIRA_DEFINE_STUB
 
-namespace
-{
-CMainFrame* s_pRunningFrame = nullptr;
-} // namespace
-
-CMainFrame* runningMainFrame()
-{
-    return s_pRunningFrame;
-}
-
 CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this)
 {
-    s_pRunningFrame = this;
     m_pDeviceDialogs = std::make_unique<CDeviceCommandDialogs>(this);
     m_pTrackDialogs = std::make_unique<CTrackCommandDialogs>(this);
     m_pWatcherSink = std::make_unique<CFrameWatcherSink>(*this, m_guiAlive.post());
@@ -167,8 +158,6 @@ CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this)
 
 CMainFrame::~CMainFrame()
 {
-    if (s_pRunningFrame == this)
-        s_pRunningFrame = nullptr;
     // The watcher posts to this window: it goes first.
     m_pWatcher->stop();
     // Workers test the flag before they ask the window anything; none may outlive the window.
@@ -604,7 +593,7 @@ void CMainFrame::OnConfigDevice()
 
 void CMainFrame::OnWiFiDevice()
 {
-    deviceImport().runWiFiDevice();
+    deviceImport().runWiFiDevice(*this);
 }
 
 void CMainFrame::OnOptions()
@@ -702,7 +691,7 @@ void CMainFrame::OnHotKey()
     if (!canOpenDevOptions())
         return;
     if (webService_V* web = services().webService)
-        web->runDevOptionDialog();
+        web->runDevOptionDialog(*this);
 }
 
 void CMainFrame::closeFrame()
@@ -724,6 +713,22 @@ void CMainFrame::reloadAllPages()
 void CMainFrame::stopChartReplay()
 {
     m_guiAlive.callOnGui([this] { m_lapMainPage.stopChartReplay(); });
+}
+
+void CMainFrame::refreshBeaconPage()
+{
+    if (IsBeingDeleted())
+        return;
+    if (auto* page = dynamic_cast<CDlgBeacon*>(m_lapMainPage.page(kPageBeacon)))
+        page->refreshContent();
+}
+
+void CMainFrame::reloadChartSession()
+{
+    if (IsBeingDeleted())
+        return;
+    if (auto* charts = dynamic_cast<CDlgCurveGraph*>(m_lapMainPage.page(kPageCharts)))
+        charts->loadSession(false);
 }
 
 void CMainFrame::reloadTrackGates()

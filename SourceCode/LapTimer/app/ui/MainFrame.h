@@ -43,13 +43,6 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 // The work that lands removes its name here and defines the member itself.
 #define LAPMIRA_FRAME_STUB_COMMANDS(X)
 
-class CMainFrame;
-
-// The main frame while it exists, null before and after: the frame hands itself in when it is
-// made, so services installed before it (by the application object or a test) reach this frame
-// and never whatever the toolkit's top window happens to be (a dialog, the splash screen).
-CMainFrame* runningMainFrame();
-
 class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
 public:
@@ -175,6 +168,11 @@ public:
     trackCommandUi_V& trackDialogs() { return *m_pTrackDialogs; }
     void setTrackDialogs(std::unique_ptr<trackCommandUi_V> dialogs);
     CDeviceWatcher& deviceWatcher() { return *m_pWatcher; }
+
+    // frameDialogHost_V: the frame as it hands itself to the dialogs it runs.
+    wxWindow* dialogParent() override { return this; }
+    void refreshBeaconPage() override;
+    void reloadChartSession() override;
 
 #define LAPMIRA_DECLARE_STUB(name) void name();
     LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DECLARE_STUB)

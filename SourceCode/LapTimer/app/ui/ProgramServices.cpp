@@ -11,11 +11,13 @@
 #include "DlgRoadbooName.h"
 #include "DlgWiFiConnect.h"
 #include "DlgWiFiSession.h"
+#include "FrameDialogHost.h"
 #include "FrameServices.h"
+#include "SessionReanalysis.h"
 #include "LangString.h"
-#include "MainFrame.h"
 #include "MapLanguage.h"
 #include "MapProjectExport.h"
+#include "PrjCmdObj.h"
 #include "ProjectExports.h"
 #include "RacingTraceCore.h"
 #include "ReportBrowserServices.h"
@@ -37,9 +39,8 @@
 
 #include <wx/app.h>
 
-#include <cassert>
 
-void installProgramServices()
+std::vector<std::string> installProgramServices()
 {
     // The project store cuts older projects' pictures into tiles through the toolkit's images,
     // which the project manager's open may already need.
@@ -58,13 +59,9 @@ void installProgramServices()
     // The serial logger behind the frame's device commands and the device watcher.
     frameServices().loggerLink = &serialLoggerLink();
     frameServices().loggerProbe = &serialLoggerLink();
-    // "Edit Session..." cuts the current session with the frame's own re-analysis. The frame is
-    // taken at each use: the service outlives it.
-    frameServices().runCutSessionDialog = [](SessList_S& session) {
-        CMainFrame* frame = runningMainFrame();
-        if (!frame || frame->IsBeingDeleted())
-            return;
-        CDlgCutSession dlg(&session, &frame->sessionReanalysis(), frame->dataFolder(), frame);
+    // "Edit Session..." cuts the current session with the re-analysis of the frame that runs it.
+    frameServices().runCutSessionDialog = [](frameDialogHost_V& frame, SessList_S& session) {
+        CDlgCutSession dlg(&session, &frame.sessionReanalysis(), frame.dataFolder(), frame.dialogParent());
         dlg.ShowModal();
     };
     // "Set inner / outer lanes..." picks its two laps in the lap selection dialog.
@@ -91,22 +88,19 @@ void installProgramServices()
     // The WiFi device window (32996), offered while the wireless service answers; its sessions
     // page hands the downloaded logs to the frame's import.
     frameServices().hasWlanInterface = [] { return CWlanManager::getInstance().isOpen(); };
-    frameServices().runWiFiDeviceDialog = [] {
-        CMainFrame* frame = runningMainFrame();
-        if (!frame || frame->IsBeingDeleted())
-            return;
+    frameServices().runWiFiDeviceDialog = [](frameDialogHost_V& frame) {
         struct FrameImport : wifiSessionImport_V
         {
-            CMainFrame* frame;
+            explicit FrameImport(frameDialogHost_V& host) : frame(host) {}
+            frameDialogHost_V& frame;
             void startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
                               const std::vector<CString>* drivers, const std::vector<CString>* descs) override
             {
-                frame->deviceImport().startReadLog(deviceType, raceType, files, drivers, descs);
+                frame.startReadLog(deviceType, raceType, files, drivers, descs);
             }
-        } importer;
-        importer.frame = frame;
-        CDlgWiFiConnect dlg(frame, CWlanManager::getInstance(), CTcpSocketConnect::getInstance(), &importer,
-                            joinPath(frame->dataFolder(), L"maps/bcns"));
+        } importer(frame);
+        CDlgWiFiConnect dlg(frame.dialogParent(), CWlanManager::getInstance(), CTcpSocketConnect::getInstance(),
+                            &importer, joinPath(frame.dataFolder(), L"maps/bcns"));
         dlg.ShowModal();
     };
     // "Manage user tracks..." of a rally session names its roadbook.
@@ -117,9 +111,18 @@ void installProgramServices()
     installWebBrowserServices();
     installReportBrowserServices();
 
-    const std::vector<std::string> missing = checkProgramServices();
-    assert(missing.empty() && "a program service is missing: see the debug log");
-    (void)missing;
+    return checkProgramServices();
+}
+
+bool sayMissingServices(const std::vector<std::string>& missing, std::ostream& err)
+{
+    if (missing.empty())
+        return true;
+    err << "Lapmira cannot start: a service it needs is missing:";
+    for (const std::string& name : missing)
+        err << ' ' << name << (&name == &missing.back() ? "" : ",");
+    err << '\n';
+    return false;
 }
 
 std::vector<std::string> checkProgramServices()
@@ -177,6 +180,7 @@ std::vector<std::string> checkProgramServices()
     need(getImageCodec(), "image codec (setImageCodec)");
     need(getUserProjectExport(), "user project export (setUserProjectExport)");
     need(getStartupWebClient(), "start-up web client (setStartupWebClient)");
+    need(prjCmdObj_C::projectExport(), "project export (prjCmdObj_C::setProjectExport)");
     need(getUserTrackNamer(), "user track namer (setUserTrackNamer)");
 
     for (const std::string& name : missing)

@@ -4,15 +4,13 @@
 #include "BeaconDeviceExport.h"
 #include "BeaconLines.h"
 #include "BrowserServices.h"
-#include "DlgBeacon.h"
-#include "DlgCurveGraph.h"
 #include "DlgInputRefCoordinate.h"
 #include "DlgManageTrackMap.h"
 #include "DlgPmjUserTrack.h"
 #include "DlgTrackSelector.h"
 #include "DlgUserTrackName.h"
-#include "LapMainPage.h"
-#include "MainFrame.h"
+#include "FrameDialogHost.h"
+#include "FrameServices.h"
 #include "RacingTraceCore.h"
 #include "SessListDb.h"
 #include "TrackCommandUi.h"
@@ -24,16 +22,12 @@
 
 namespace
 {
-CMainFrame* mainFrame()
-{
-    CMainFrame* frame = runningMainFrame();
-    return frame && !frame->IsBeingDeleted() ? frame : nullptr;
-}
-
+// The data folder a frame takes when it is made, for the dialogs that the frame does not open
+// itself (the session browser's, the trace window's).
 CString dataFolder()
 {
-    CMainFrame* frame = mainFrame();
-    return frame ? frame->dataFolder() : getHxlLib().getDataFolder();
+    const CString& chosen = frameServices().dataFolder;
+    return chosen.IsEmpty() ? getHxlLib().getDataFolder() : chosen;
 }
 
 // The trace window names the track of a session that has none when gates are saved on it.
@@ -48,52 +42,36 @@ public:
 };
 } // namespace
 
-CString exportGatesToAttachedDevice(bool showMessage, std::vector<Beacon_S> gates)
+CString exportGatesToAttachedDevice(frameDialogHost_V& frame, bool showMessage, std::vector<Beacon_S> gates)
 {
-    CMainFrame* frame = mainFrame();
-    if (!frame)
-        return CString();
     // The current track's gates as the frame shows them: the analysis's set may hold another
     // session's after a batch.
     if (gates.empty())
-        gates = beaconsFromLines(frame->trackBeaconLines());
+        gates = beaconsFromLines(frame.trackBeaconLines());
     // One copy of what 308 last said, taken now.
-    const CDeviceImportController::DeviceFields_S fields = frame->deviceImport().deviceFields();
-    const SessList_S* current = frame->sessListDb() ? frame->sessListDb()->getCurSession() : nullptr;
+    const CDeviceImportController::DeviceFields_S fields = frame.attachedDevice();
+    const SessList_S* current = frame.sessListDb() ? frame.sessListDb()->getCurSession() : nullptr;
     const bool roadbook = current && current->raceType == 6;
     return exportBeaconsToDevice(DeviceTarget_S{fields.type, fields.drive}, roadbook, showMessage, gates);
 }
 
 void installTrackDialogServices()
 {
-    trackCommandServices().exportBeaconToDevice = [] { exportGatesToAttachedDevice(true, {}); };
-    trackCommandServices().runPmjUserTracks = [] {
-        runPmjUserTracks(
-            wxTheApp ? wxTheApp->GetTopWindow() : nullptr, dataFolder(),
-            [](const std::vector<Beacon_S>& gates) { return exportGatesToAttachedDevice(false, gates); });
+    trackCommandServices().exportBeaconToDevice = [](frameDialogHost_V& frame) {
+        exportGatesToAttachedDevice(frame, true, {});
+    };
+    trackCommandServices().runPmjUserTracks = [](frameDialogHost_V& frame) {
+        runPmjUserTracks(frame.dialogParent(), frame.dataFolder(), [&frame](const std::vector<Beacon_S>& gates) {
+            return exportGatesToAttachedDevice(frame, false, gates);
+        });
     };
     trackCommandServices().inputRefCoordinate = [] {
         return runInputRefCoordinate(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     };
-    trackCommandServices().refreshBeaconPage = [] {
-        CMainFrame* frame = mainFrame();
-        if (!frame)
-            return;
-        if (auto* page = dynamic_cast<CDlgBeacon*>(frame->lapMainPage().page(kPageBeacon)))
-            page->refreshContent();
-    };
-    trackCommandServices().reloadChartSession = [] {
-        CMainFrame* frame = mainFrame();
-        if (!frame)
-            return;
-        if (auto* charts = dynamic_cast<CDlgCurveGraph*>(frame->lapMainPage().page(kPageCharts)))
-            charts->loadSession(false);
-    };
-    trackCommandServices().manageUserTracks = [] {
-        runUserTrackManager(dataFolder(), [](int sessId) {
-            if (CMainFrame* frame = mainFrame())
-                frame->reCalculateAndRefresh(sessId);
-        });
+    trackCommandServices().refreshBeaconPage = [](frameDialogHost_V& frame) { frame.refreshBeaconPage(); };
+    trackCommandServices().reloadChartSession = [](frameDialogHost_V& frame) { frame.reloadChartSession(); };
+    trackCommandServices().manageUserTracks = [](frameDialogHost_V& frame) {
+        runUserTrackManager(frame.dataFolder(), [&frame](int sessId) { frame.reCalculateAndRefresh(sessId); });
     };
 
     BrowserServices_S& browser = browserServices();

@@ -54,6 +54,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <mutex>
 #include <typeinfo>
 #include <vector>
@@ -207,7 +208,14 @@ bool CcyclingApp::initInstance()
     loadUnitSettings();
     CAppStartup::prepareAppDataFolder();
     const CString ws = CAppStartup::prepareWorkspace();
-    installProgramServices();
+    // Every service the windows and the frame reach is filled here, once; the program does not
+    // start without one (in every build), rather than meet an empty slot at its first use.
+    if (!sayMissingServices(installProgramServices(), std::cerr))
+    {
+        writeDebugLog(L"[InitInstance] a program service is missing: quit\n");
+        splash->DestroyWindow();
+        return false;
+    }
     m_startup.services() = sportStartupServices();
     m_startup.services().openProject = [this](const CString& folder) { return openProjectManager(folder); };
     m_startup.prepareConversion(ws);
@@ -227,6 +235,7 @@ bool CcyclingApp::initInstance()
         return false;
     }
     m_pMainFrame = new CMainFrame();
+    m_frameWindow = m_pMainFrame;
     m_handover = handover;
     m_pMainFrame->dbConversion().setStartState(handover.dbConvertState, handover.convertStep);
     if (!m_pMainFrame->loadFrame())
@@ -362,7 +371,7 @@ void CcyclingApp::continueStop()
     if (!m_bStopClosedFrame)
     {
         m_bStopClosedFrame = true;
-        if (CMainFrame* frame = runningMainFrame(); frame && !frame->IsBeingDeleted())
+        if (CMainFrame* frame = m_frameWindow ? m_pMainFrame : nullptr; frame && !frame->IsBeingDeleted())
         {
             m_stopClosed = frame;
             frame->OnAppExit();

@@ -68,6 +68,8 @@ private:
     void reportException(const wchar_t* barrier, bool later);
 
     CMainFrame* m_pMainFrame = nullptr;
+    // The frame made here, empty once it has gone (a stop must not reach a deleted frame).
+    wxWeakRef<wxWindow> m_frameWindow;
     CAppStartup m_startup;
     ConversionHandover_S m_handover;
     std::unique_ptr<CSingleInstance> m_pSingleInstance;

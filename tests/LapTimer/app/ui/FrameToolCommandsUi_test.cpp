@@ -49,9 +49,9 @@ TEST_F(FrameToolCommandsUiTest, CommandsReachTheirWorkAndRules)
     frameServices().runAgpsDialog = [&calls](bool onDrive, const CString&) {
         calls.push_back(onDrive ? "agps drive" : "agps serial");
     };
-    frameServices().runWiFiDeviceDialog = [&calls] { calls.push_back("wifi"); };
+    frameServices().runWiFiDeviceDialog = [&calls](frameDialogHost_V&) { calls.push_back("wifi"); };
     frameServices().hasWlanInterface = [] { return true; };
-    frameServices().runCutSessionDialog = [&calls](SessList_S&) { calls.push_back("cut"); };
+    frameServices().runCutSessionDialog = [&calls](frameDialogHost_V&, SessList_S&) { calls.push_back("cut"); };
     ASSERT_TRUE(createFrame());
 
     // Nothing attached, no web client, no page addresses: every command that cannot work says

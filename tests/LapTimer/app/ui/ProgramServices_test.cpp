@@ -1,10 +1,12 @@
 // The start-up install of the program's services: everything the program needs is filled, and a
-// service left empty is named (and written to the debug log) at install, not found at its use.
+// service left empty is named (and written to the debug log) at install, where start-up stops,
+// not found at its use.
 
 #include "ProgramServices.h"
 
 #include "BrowserServices.h"
 #include "FrameServices.h"
+#include "PrjCmdObj.h"
 #include "TrackCommandUi.h"
 #include "WebServiceImpl.h"
 #include "hxlImageCodec.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,7 @@ TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
          [] { browserServices().chooseCompareSessions = nullptr; }},
         {"web service news window", [] { installWebService().m_fnNewsDialog = nullptr; }},
         {"image codec (setImageCodec)", [] { setImageCodec(nullptr); }},
+        {"project export (prjCmdObj_C::setProjectExport)", [] { prjCmdObj_C::setProjectExport(nullptr); }},
     };
     for (const Case& c : cases)
     {
@@ -77,8 +81,14 @@ TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
         EXPECT_NE(log.text().find(L"[installProgramServices] missing service: " + plat::utf8ToWide(c.name)),
                   std::wstring::npos)
             << plat::wideToUtf8(log.text());
+        // Start-up stops there and says which.
+        std::ostringstream err;
+        EXPECT_FALSE(sayMissingServices(checkProgramServices(), err));
+        EXPECT_NE(err.str().find("missing: " + c.name + "\n"), std::string::npos) << err.str();
     }
-    installProgramServices();
+    std::ostringstream err;
+    EXPECT_TRUE(sayMissingServices(installProgramServices(), err));
+    EXPECT_EQ(err.str(), "");
     EXPECT_EQ(checkProgramServices(), std::vector<std::string>{});
 }
 } // namespace

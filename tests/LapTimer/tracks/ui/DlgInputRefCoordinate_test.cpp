@@ -58,8 +58,8 @@ TEST_F(RefCoordinateCommandTest, RefusedInputKeepsTheDialogAndAStoredPointReload
     CSessListDb::getInstance()->setCurSession(CSessListDb::getInstance()->insertSession(s));
     installTrackDialogServices();
     std::vector<std::string> reloads;
-    trackCommandServices().refreshBeaconPage = [&] { reloads.push_back("beacon page"); };
-    trackCommandServices().reloadChartSession = [&] { reloads.push_back("charts"); };
+    trackCommandServices().refreshBeaconPage = [&](frameDialogHost_V&) { reloads.push_back("beacon page"); };
+    trackCommandServices().reloadChartSession = [&](frameDialogHost_V&) { reloads.push_back("charts"); };
     {
         testenv::ModalScript script;
         script.drive(lang(741), [&](wxDialog& shown) {
