@@ -13,7 +13,6 @@
 #include "DlgWiFiSession.h"
 #include "FrameDialogHost.h"
 #include "FrameServices.h"
-#include "SessionReanalysis.h"
 #include "LangString.h"
 #include "MapLanguage.h"
 #include "MapProjectExport.h"
@@ -24,6 +23,7 @@
 #include "SelectIgnoreDlg.h"
 #include "SelIgnoreGridListWnd.h"
 #include "SerialLoggerLink.h"
+#include "SessionReanalysis.h"
 #include "ShellHelpers.h"
 #include "StartupWebClient.h"
 #include "StorePath.h"
@@ -38,7 +38,6 @@
 #include "Platform/Utf.h"
 
 #include <wx/app.h>
-
 
 std::vector<std::string> installProgramServices()
 {
@@ -99,8 +98,9 @@ std::vector<std::string> installProgramServices()
                 frame.startReadLog(deviceType, raceType, files, drivers, descs);
             }
         } importer(frame);
-        CDlgWiFiConnect dlg(frame.dialogParent(), CWlanManager::getInstance(), CTcpSocketConnect::getInstance(),
-                            &importer, joinPath(frame.dataFolder(), L"maps/bcns"));
+        CDlgWiFiConnect dlg(frame.dialogParent(), CWlanManager::getInstance(),
+                            CTcpSocketConnect::getInstance(), &importer,
+                            joinPath(frame.dataFolder(), L"maps/bcns"));
         dlg.ShowModal();
     };
     // "Manage user tracks..." of a rally session names its roadbook.

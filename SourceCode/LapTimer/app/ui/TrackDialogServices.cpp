@@ -61,9 +61,10 @@ void installTrackDialogServices()
         exportGatesToAttachedDevice(frame, true, {});
     };
     trackCommandServices().runPmjUserTracks = [](frameDialogHost_V& frame) {
-        runPmjUserTracks(frame.dialogParent(), frame.dataFolder(), [&frame](const std::vector<Beacon_S>& gates) {
-            return exportGatesToAttachedDevice(frame, false, gates);
-        });
+        runPmjUserTracks(frame.dialogParent(), frame.dataFolder(),
+                         [&frame](const std::vector<Beacon_S>& gates) {
+                             return exportGatesToAttachedDevice(frame, false, gates);
+                         });
     };
     trackCommandServices().inputRefCoordinate = [] {
         return runInputRefCoordinate(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
@@ -71,7 +72,8 @@ void installTrackDialogServices()
     trackCommandServices().refreshBeaconPage = [](frameDialogHost_V& frame) { frame.refreshBeaconPage(); };
     trackCommandServices().reloadChartSession = [](frameDialogHost_V& frame) { frame.reloadChartSession(); };
     trackCommandServices().manageUserTracks = [](frameDialogHost_V& frame) {
-        runUserTrackManager(frame.dataFolder(), [&frame](int sessId) { frame.reCalculateAndRefresh(sessId); });
+        runUserTrackManager(frame.dataFolder(),
+                            [&frame](int sessId) { frame.reCalculateAndRefresh(sessId); });
     };
 
     BrowserServices_S& browser = browserServices();

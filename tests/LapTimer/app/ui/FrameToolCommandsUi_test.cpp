@@ -51,7 +51,9 @@ TEST_F(FrameToolCommandsUiTest, CommandsReachTheirWorkAndRules)
     };
     frameServices().runWiFiDeviceDialog = [&calls](frameDialogHost_V&) { calls.push_back("wifi"); };
     frameServices().hasWlanInterface = [] { return true; };
-    frameServices().runCutSessionDialog = [&calls](frameDialogHost_V&, SessList_S&) { calls.push_back("cut"); };
+    frameServices().runCutSessionDialog = [&calls](frameDialogHost_V&, SessList_S&) {
+        calls.push_back("cut");
+    };
     ASSERT_TRUE(createFrame());
 
     // Nothing attached, no web client, no page addresses: every command that cannot work says
