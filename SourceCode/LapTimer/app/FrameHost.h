@@ -12,7 +12,10 @@
 class CMainFrameCore;
 class CSessListDb;
 class frameUi_V;
+struct DeviceStateInfo_S;
 struct FrameServices_S;
+struct LocalTrack_S;
+struct SessList_S;
 
 // The bodies of the threads the frame starts while it is created. A new frame takes the
 // process-wide set; tests replace a body before creating the frame.
@@ -69,4 +72,26 @@ class sessionBatchStarter_V
 public:
     virtual ~sessionBatchStarter_V() = default;
     virtual void startSessionBatchCalc() = 0;
+};
+
+// The core's session work that the frame's notices ask for, on the GUI thread: a selected
+// session's headings repaired and its track assigned, a session re-analysed and the views told,
+// and the installed batch controller started over the frame.
+class frameSessionWork_V
+{
+public:
+    virtual ~frameSessionWork_V() = default;
+    virtual void repairHeadings(int sessId) = 0;
+    virtual void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh) = 0;
+    virtual void reCalculateAndRefresh(int sessId) = 0;
+    // Nothing when no batch controller is installed.
+    virtual void startBatchController() = 0;
+};
+
+// The attached device as notification 308 describes it, taken by the device import.
+class deviceStateSink_V
+{
+public:
+    virtual ~deviceStateSink_V() = default;
+    virtual void applyDeviceState(const DeviceStateInfo_S& info) = 0;
 };

@@ -163,7 +163,8 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui)
     }
     m_nGridFontLevel = CRegistrySetting::g_GetGridFontLevel();
 
-    m_pTimerNotices = std::make_unique<CTimerNoticeController>(*this);
+    deviceStateSink_V& deviceState = *this;
+    m_pTimerNotices = std::make_unique<CTimerNoticeController>(*this, *this, deviceState, m_pTrackMapDb);
     m_pDeviceImport = std::make_unique<CDeviceImportController>(
         *this, *m_pTimerNotices, *this, *m_pReanalysis, *m_pBeaconFiles, m_currentBeacons, m_frameDisable);
     m_pWebAccount = std::make_unique<CWebAccountController>(*this);
@@ -316,6 +317,12 @@ void CMainFrameCore::takeTrackGates(const std::vector<CString>& lines)
 bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines)
 {
     return m_pBeaconFiles->saveTrackGateLines(session, reorder, &m_currentBeacons, lines);
+}
+
+void CMainFrameCore::startBatchController()
+{
+    if (batchController_V* batch = m_services.batch)
+        batch->startBatch(*this);
 }
 
 void CMainFrameCore::reCalculateSession(int sessId, bool batch)
