@@ -6,6 +6,8 @@
 
 #include "AppClosing.h"
 
+#include "Platform/mfc/CString.h"
+
 #include <functional>
 #include <thread>
 
@@ -94,4 +96,41 @@ class deviceStateSink_V
 public:
     virtual ~deviceStateSink_V() = default;
     virtual void applyDeviceState(const DeviceStateInfo_S& info) = 0;
+};
+
+// The attached device, all three fields read under one lock (the device import's).
+struct DeviceFields_S
+{
+    int type = -1;
+    CString model;
+    CString drive;
+};
+class attachedDevice_V
+{
+public:
+    virtual ~attachedDevice_V() = default;
+    virtual DeviceFields_S deviceFields() const = 0;
+};
+
+// The web account's way to the service, as commands that need it take it.
+class webJobRunner_V
+{
+public:
+    virtual ~webJobRunner_V() = default;
+    // Without a web client, or with no service address set: says which and returns true.
+    virtual bool sayIfNoService() = 0;
+    // Probes the network again; blocks for up to the probe's limit: never on the GUI thread.
+    virtual bool isNetworkAvailable() = 0;
+    // Runs `work` on a worker; what it returns then runs on the GUI thread.
+    virtual void runWebJob(std::function<std::function<void()>()> work) = 0;
+    // The probe on a worker, then 905 when it fails, else `online` on the GUI thread.
+    virtual void whenOnline(std::function<void()> online) = 0;
+};
+
+// Timer 3 offers the track images again (the timer and notice controller's); GUI thread.
+class trackImagePhase_V
+{
+public:
+    virtual ~trackImagePhase_V() = default;
+    virtual void startTrackImagePhase() = 0;
 };

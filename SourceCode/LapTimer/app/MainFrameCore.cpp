@@ -170,7 +170,9 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui)
     m_pWebAccount = std::make_unique<CWebAccountController>(*this);
     m_pCaptureExport = std::make_unique<CCaptureExportController>(*this, *m_pTimerNotices);
     m_pDbConversion = std::make_unique<CDbConversionController>(*this);
-    m_pUpdates = std::make_unique<CUpdateController>(*this);
+    m_pUpdates =
+        std::make_unique<CUpdateController>(*this, *m_pWebAccount, *m_pDeviceImport, *m_pTimerNotices, *this,
+                                            m_pTrackMapDb, m_pLocalTrackDb, m_frameDisable);
     // Only the real web client checks by itself: frames over a scripted one stay quiet.
     if (!m_services.startUpdateCheck && dynamic_cast<CWebServiceImpl*>(m_services.webService))
         m_services.startUpdateCheck = [this] { m_pUpdates->startUpdateCheck(false); };

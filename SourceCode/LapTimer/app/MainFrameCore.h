@@ -19,6 +19,7 @@
 #include "FrameServices.h"
 #include "FrameUi.h"
 #include "GeoCalc.h"
+#include "SessionReanalysis.h"
 #include "SharedText.h"
 #include "TimerNoticeController.h"
 #include "UpdateController.h"
@@ -56,6 +57,7 @@ extern const wchar_t* const kAppVersionText;
 class CMainFrameCore : public frameHost_V,
                        public trackGatesLoader_V,
                        public frameSessionWork_V,
+                       public sessionReanalysis_V,
                        private deviceStateSink_V
 {
 public:
@@ -156,7 +158,7 @@ public:
     // 332 (sessions/ does the work).
     void repairHeadings(int sessId) override;
     void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh) override;
-    virtual void reCalculateSession(int sessId, bool batch);
+    void reCalculateSession(int sessId, bool batch) override;
     // The re-analysis, then 323, the views and the session list.
     void reCalculateAndRefresh(int sessId) override;
     // Every other session of the session's track (by mapId, or a user track's sessions by

@@ -49,7 +49,7 @@ public:
     virtual void setTraceCenter(int owner, double lat, double lon) = 0;
 };
 
-class CTimerNoticeController : public CFrameController, public sessionBatchStarter_V
+class CTimerNoticeController : public CFrameController, public sessionBatchStarter_V, public trackImagePhase_V
 {
 public:
     // The notices' session work goes to `sessions` and the attached device's state to `device`;
@@ -87,7 +87,7 @@ public:
     void setDownloadTrackImages() { m_bDownloadTrackImages = true; }
     // The catalogue update found the pictures not yet fetched: timer 3 offers them again (GUI
     // thread). Ignored (logged) while a picture download runs.
-    void startTrackImagePhase();
+    void startTrackImagePhase() override;
     // Filled before the download worker starts and read only by it; it counts each image done.
     const std::vector<CString>& trackImageUrls() const { return m_trackImageUrls; }
     const std::vector<CString>& trackImageNames() const { return m_trackImageNames; }
