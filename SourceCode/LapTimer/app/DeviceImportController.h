@@ -32,7 +32,7 @@ class CFrameDisableCount;
 class CSessionReanalysis;
 class CTrackBeaconFiles;
 
-class CDeviceImportController : public CFrameController
+class CDeviceImportController : public CFrameController, public attachedDevice_V
 {
 public:
     // The import re-analyses through `reanalysis`, finds gate files through `beaconFiles`, clears
@@ -48,13 +48,8 @@ public:
     void joinWorkers() override;
 
     // The attached device, all three fields read under one lock.
-    struct DeviceFields_S
-    {
-        int type = -1;
-        CString model;
-        CString drive;
-    };
-    DeviceFields_S deviceFields() const;
+    using DeviceFields_S = ::DeviceFields_S;
+    DeviceFields_S deviceFields() const override;
     int deviceType() const { return m_nDeviceType; }
     // What 308 sets; callable from the device watcher's thread.
     void applyDeviceState(const DeviceStateInfo_S& info);

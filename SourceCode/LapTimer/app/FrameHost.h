@@ -6,13 +6,18 @@
 
 #include "AppClosing.h"
 
+#include "Platform/mfc/CString.h"
+
 #include <functional>
 #include <thread>
 
 class CMainFrameCore;
 class CSessListDb;
 class frameUi_V;
+struct DeviceStateInfo_S;
 struct FrameServices_S;
+struct LocalTrack_S;
+struct SessList_S;
 
 // The bodies of the threads the frame starts while it is created. A new frame takes the
 // process-wide set; tests replace a body before creating the frame.
@@ -69,4 +74,63 @@ class sessionBatchStarter_V
 public:
     virtual ~sessionBatchStarter_V() = default;
     virtual void startSessionBatchCalc() = 0;
+};
+
+// The core's session work that the frame's notices ask for, on the GUI thread: a selected
+// session's headings repaired and its track assigned, a session re-analysed and the views told,
+// and the installed batch controller started over the frame.
+class frameSessionWork_V
+{
+public:
+    virtual ~frameSessionWork_V() = default;
+    virtual void repairHeadings(int sessId) = 0;
+    virtual void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh) = 0;
+    virtual void reCalculateAndRefresh(int sessId) = 0;
+    // Nothing when no batch controller is installed.
+    virtual void startBatchController() = 0;
+};
+
+// The attached device as notification 308 describes it, taken by the device import.
+class deviceStateSink_V
+{
+public:
+    virtual ~deviceStateSink_V() = default;
+    virtual void applyDeviceState(const DeviceStateInfo_S& info) = 0;
+};
+
+// The attached device, all three fields read under one lock (the device import's).
+struct DeviceFields_S
+{
+    int type = -1;
+    CString model;
+    CString drive;
+};
+class attachedDevice_V
+{
+public:
+    virtual ~attachedDevice_V() = default;
+    virtual DeviceFields_S deviceFields() const = 0;
+};
+
+// The web account's way to the service, as commands that need it take it.
+class webJobRunner_V
+{
+public:
+    virtual ~webJobRunner_V() = default;
+    // Without a web client, or with no service address set: says which and returns true.
+    virtual bool sayIfNoService() = 0;
+    // Probes the network again; blocks for up to the probe's limit: never on the GUI thread.
+    virtual bool isNetworkAvailable() = 0;
+    // Runs `work` on a worker; what it returns then runs on the GUI thread.
+    virtual void runWebJob(std::function<std::function<void()>()> work) = 0;
+    // The probe on a worker, then 905 when it fails, else `online` on the GUI thread.
+    virtual void whenOnline(std::function<void()> online) = 0;
+};
+
+// Timer 3 offers the track images again (the timer and notice controller's); GUI thread.
+class trackImagePhase_V
+{
+public:
+    virtual ~trackImagePhase_V() = default;
+    virtual void startTrackImagePhase() = 0;
 };

@@ -5,7 +5,9 @@
 #include "MainFrameCore.h"
 
 #include "BatchReanalysis.h"
+#include "CatalogueUpdate.h"
 #include "GuiServices.h"
+#include "UpdateAdapters.h"
 
 #include <chrono>
 
@@ -55,4 +57,18 @@ void CMainFrameCore::stopWorkers()
         controller->stopWorkers();
     if (m_pBatch)
         m_pBatch->wait();
+}
+
+// The update controller's worker bodies as FrameWorkers_S holds them, handed the core.
+void CUpdateController::downloadMapImages(CMainFrameCore* frame)
+{
+    CTimerNoticeController& notices = frame->timerNotices();
+    CWebFileFetcher fetcher(&g_bAppClosing);
+    downloadTrackImages(notices.trackImageUrls(), notices.trackImageNames(), frame->dataFolder(), fetcher,
+                        [&notices] { notices.countTrackImageDone(); });
+}
+
+void CUpdateController::downloadWiFiModelUpdates(CMainFrameCore* frame)
+{
+    frame->updates().runWiFiModelDownloads();
 }

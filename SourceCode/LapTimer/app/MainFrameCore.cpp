@@ -163,13 +163,16 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui)
     }
     m_nGridFontLevel = CRegistrySetting::g_GetGridFontLevel();
 
-    m_pTimerNotices = std::make_unique<CTimerNoticeController>(*this);
+    deviceStateSink_V& deviceState = *this;
+    m_pTimerNotices = std::make_unique<CTimerNoticeController>(*this, *this, deviceState, m_pTrackMapDb);
     m_pDeviceImport = std::make_unique<CDeviceImportController>(
         *this, *m_pTimerNotices, *this, *m_pReanalysis, *m_pBeaconFiles, m_currentBeacons, m_frameDisable);
     m_pWebAccount = std::make_unique<CWebAccountController>(*this);
     m_pCaptureExport = std::make_unique<CCaptureExportController>(*this, *m_pTimerNotices);
     m_pDbConversion = std::make_unique<CDbConversionController>(*this);
-    m_pUpdates = std::make_unique<CUpdateController>(*this);
+    m_pUpdates =
+        std::make_unique<CUpdateController>(*this, *m_pWebAccount, *m_pDeviceImport, *m_pTimerNotices, *this,
+                                            m_pTrackMapDb, m_pLocalTrackDb, m_frameDisable);
     // Only the real web client checks by itself: frames over a scripted one stay quiet.
     if (!m_services.startUpdateCheck && dynamic_cast<CWebServiceImpl*>(m_services.webService))
         m_services.startUpdateCheck = [this] { m_pUpdates->startUpdateCheck(false); };
@@ -316,6 +319,12 @@ void CMainFrameCore::takeTrackGates(const std::vector<CString>& lines)
 bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines)
 {
     return m_pBeaconFiles->saveTrackGateLines(session, reorder, &m_currentBeacons, lines);
+}
+
+void CMainFrameCore::startBatchController()
+{
+    if (batchController_V* batch = m_services.batch)
+        batch->startBatch(*this);
 }
 
 void CMainFrameCore::reCalculateSession(int sessId, bool batch)

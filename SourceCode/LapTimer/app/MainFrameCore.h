@@ -20,6 +20,7 @@
 #include "FrameServices.h"
 #include "FrameUi.h"
 #include "GeoCalc.h"
+#include "SessionReanalysis.h"
 #include "SharedText.h"
 #include "TimerNoticeController.h"
 #include "UpdateController.h"
@@ -54,35 +55,12 @@ struct SessList_S;
 // The program's version as the AppVer option stores it.
 extern const wchar_t* const kAppVersionText;
 
-// One page notification (305, 306, 307, 319, 329) reduced to plain values, so it can be handed
-// to the frame core; the lap main page makes it from the notice it was handed.
-struct PageNotice_S
-{
-    unsigned code = 0;
-    bool hasPage = false;
-    int page = 0;
-    int heading = 0;
-    bool fromUser = false;
-    double lat = 0;
-    double lon = 0;
-};
-
-// The lap main page as the notice handling drives it. Trace owners: -1 the session tree's
-// small map, kPageCharts, kPageBeacon.
-class lapMainPageUi_V
-{
-public:
-    virtual ~lapMainPageUi_V() = default;
-    virtual void selectPage(int index) = 0;
-    // The record list keeps its grid's sort order and column layout before another page shows.
-    virtual void saveRecordListLayout() = 0;
-    // The page's own preparation when shown by 307 (charts, analysis, beacon page).
-    virtual void preparePage(int index) = 0;
-    virtual void setTraceRotation(int owner, int heading, bool repaint) = 0;
-    virtual void setTraceCenter(int owner, double lat, double lon) = 0;
-};
-
-class CMainFrameCore : public frameHost_V, public trackGatesLoader_V, public frameDialogHost_V
+class CMainFrameCore : public frameHost_V,
+                       public trackGatesLoader_V,
+                       public frameDialogHost_V,
+                       public frameSessionWork_V,
+                       public sessionReanalysis_V,
+                       private deviceStateSink_V
 {
 public:
     // Opens the stores, makes the controllers and subscribes the frame; `ui` is only stored
@@ -180,9 +158,9 @@ public:
     void OnDownloadJobDone(intptr_t job);
     // Session work of the re-analysis and track assignment, reached from notifications 301 and
     // 332 (sessions/ does the work).
-    virtual void repairHeadings(int sessId);
-    virtual void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh);
-    virtual void reCalculateSession(int sessId, bool batch);
+    void repairHeadings(int sessId) override;
+    void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh) override;
+    void reCalculateSession(int sessId, bool batch) override;
     // The re-analysis, then 323, the views and the session list.
     void reCalculateAndRefresh(int sessId) override;
     // Every other session of the session's track (by mapId, or a user track's sessions by
@@ -213,6 +191,10 @@ public:
                       const std::vector<CString>* drivers, const std::vector<CString>* descs) override;
 
 private:
+    // The timer and notice controller's batch start: the batch controller is handed the core.
+    void startBatchController() override;
+    // 308 as the timer and notice controller hears it, for the device import made after it.
+    void applyDeviceState(const DeviceStateInfo_S& info) override { m_pDeviceImport->applyDeviceState(info); }
     void takeTrackGates(const std::vector<CString>& lines);
     // Timer ticks and stops reach the controllers in this order.
     void addController(CFrameController* controller) { m_controllers.push_back(controller); }

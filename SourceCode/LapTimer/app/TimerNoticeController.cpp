@@ -1,12 +1,11 @@
 #include "TimerNoticeController.h"
 
 #include "DebugLog.h"
-#include "DeviceImportController.h"
 #include "FrameCommands.h"
+#include "FrameServices.h"
 #include "FrameUi.h"
 #include "LangString.h"
 #include "LocalTrack.h"
-#include "MainFrameCore.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "ShellHelpers.h"
@@ -25,7 +24,10 @@ const int kBatchPeriodMs = 500;
 const int kTrackImagePeriodMs = 750;
 } // namespace
 
-CTimerNoticeController::CTimerNoticeController(CMainFrameCore& frame) : m_frame(frame) {}
+CTimerNoticeController::CTimerNoticeController(frameHost_V& frame, frameSessionWork_V& sessions,
+                                               deviceStateSink_V& device, CTrackMapDb* maps)
+    : m_frame(frame), m_sessions(sessions), m_device(device), m_pTrackMapDb(maps)
+{}
 
 CTimerNoticeController::~CTimerNoticeController()
 {
@@ -80,16 +82,16 @@ void CTimerNoticeController::onNotify(int senderId, unsigned code, void* data)
         SessList_S* session = selection ? selection->session : nullptr;
         if (session)
             deliver([this, session] {
-                m_frame.repairHeadings(session->id);
+                m_sessions.repairHeadings(session->id);
                 LocalTrack_S track{};
-                m_frame.assignTrackToSession(session, &track, true);
+                m_sessions.assignTrackToSession(session, &track, true);
             });
         return;
     }
     case NOTIFY_DEVICE_STATE:
         if (data)
             deliver([this, state = *static_cast<const DeviceStateInfo_S*>(data)] {
-                m_frame.deviceImport().applyDeviceState(state);
+                m_device.applyDeviceState(state);
             });
         return;
     case NOTIFY_BEACONS_MOVED: {
@@ -98,7 +100,7 @@ void CTimerNoticeController::onNotify(int senderId, unsigned code, void* data)
         if (!request)
             return;
         deliver([this, request = *request] {
-            m_frame.reCalculateAndRefresh(request.sessId);
+            m_sessions.reCalculateAndRefresh(request.sessId);
             if (!m_bBatchCalcPending)
                 m_bBatchCalcPending = request.batch;
         });
@@ -165,8 +167,7 @@ void CTimerNoticeController::startSessionBatchCalc()
     if (!m_bBatchCalcPending)
         return;
     m_bBatchCalcPending = false;
-    if (batchController_V* batch = m_frame.services().batch)
-        batch->startBatch(m_frame);
+    m_sessions.startBatchController();
     if (!m_frame.ui()->setTimer(kTimerBatch, kBatchPeriodMs))
         m_frame.ui()->messageBox(L"Error: SetTimer TIMER_SESS_BAT_CALC failed...", L"Lapmira",
                                  kMbOk | kMbIconError);
@@ -222,7 +223,7 @@ void CTimerNoticeController::onTrackImageTimer()
         loadLangString(957, question);
         if (ui->messageBox(question, L"Lapmira", kMbOkCancel | kMbIconInformation) != kIdOk)
             return;
-        if (CTrackMapDb* maps = m_frame.trackMapDb())
+        if (CTrackMapDb* maps = m_pTrackMapDb)
         {
             m_trackImageUrls.clear();
             m_trackImageNames.clear();
@@ -238,7 +239,7 @@ void CTimerNoticeController::onTrackImageTimer()
         setMainProgressPos(0);
         CSportProjMgr::getInstance()->showProgressBar();
         if (const auto& body = m_frame.workers().downloadMapImages)
-            m_frame.startJob([this, body] { body(&m_frame); });
+            m_frame.startWorkerJob(body);
         m_nTrackImageState = 1;
         if (!ui->setTimer(kTimerTrackImages, kTrackImagePeriodMs))
             ui->messageBox(L"Error: SetTimer TIMER_DOWNLOAD_MAP_IMG failed...", L"Lapmira",

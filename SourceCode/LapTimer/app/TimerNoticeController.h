@@ -19,13 +19,43 @@
 #include <mutex>
 #include <vector>
 
-struct PageNotice_S;
-class lapMainPageUi_V;
+class CTrackMapDb;
 
-class CTimerNoticeController : public CFrameController, public sessionBatchStarter_V
+// One page notification (305, 306, 307, 319, 329) reduced to plain values, so it can be handed
+// to the frame core; the lap main page makes it from the notice it was handed.
+struct PageNotice_S
+{
+    unsigned code = 0;
+    bool hasPage = false;
+    int page = 0;
+    int heading = 0;
+    bool fromUser = false;
+    double lat = 0;
+    double lon = 0;
+};
+
+// The lap main page as the notice handling drives it. Trace owners: -1 the session tree's
+// small map, kPageCharts, kPageBeacon.
+class lapMainPageUi_V
 {
 public:
-    explicit CTimerNoticeController(CMainFrameCore& frame);
+    virtual ~lapMainPageUi_V() = default;
+    virtual void selectPage(int index) = 0;
+    // The record list keeps its grid's sort order and column layout before another page shows.
+    virtual void saveRecordListLayout() = 0;
+    // The page's own preparation when shown by 307 (charts, analysis, beacon page).
+    virtual void preparePage(int index) = 0;
+    virtual void setTraceRotation(int owner, int heading, bool repaint) = 0;
+    virtual void setTraceCenter(int owner, double lat, double lon) = 0;
+};
+
+class CTimerNoticeController : public CFrameController, public sessionBatchStarter_V, public trackImagePhase_V
+{
+public:
+    // The notices' session work goes to `sessions` and the attached device's state to `device`;
+    // timer 3 offers the images of `maps`' tracks.
+    CTimerNoticeController(frameHost_V& frame, frameSessionWork_V& sessions, deviceStateSink_V& device,
+                           CTrackMapDb* maps);
     ~CTimerNoticeController() override;
 
     bool onTimer(int id) override;
@@ -57,7 +87,7 @@ public:
     void setDownloadTrackImages() { m_bDownloadTrackImages = true; }
     // The catalogue update found the pictures not yet fetched: timer 3 offers them again (GUI
     // thread). Ignored (logged) while a picture download runs.
-    void startTrackImagePhase();
+    void startTrackImagePhase() override;
     // Filled before the download worker starts and read only by it; it counts each image done.
     const std::vector<CString>& trackImageUrls() const { return m_trackImageUrls; }
     const std::vector<CString>& trackImageNames() const { return m_trackImageNames; }
@@ -66,7 +96,10 @@ public:
 private:
     friend class CFrameControllerProbe;
 
-    CMainFrameCore& m_frame;
+    frameHost_V& m_frame;
+    frameSessionWork_V& m_sessions;
+    deviceStateSink_V& m_device;
+    CTrackMapDb* m_pTrackMapDb;
 
     static int onAppNotify(int senderId, unsigned code, void* data, void* user);
     void onNotify(int senderId, unsigned code, void* data);

@@ -4,24 +4,22 @@
 #include "DebugLog.h"
 #include "DevTrackMapFlow.h"
 #include "DeviceFwVersions.h"
-#include "DeviceImportController.h"
 #include "DeviceUpdateSteps.h"
 #include "FrameCommands.h"
+#include "FrameDisableCount.h"
 #include "FrameServices.h"
 #include "FrameUi.h"
 #include "GuiServices.h"
 #include "InstallerDownload.h"
 #include "LangString.h"
-#include "MainFrameCore.h"
 #include "MessageBoxStyles.h"
 #include "RegistrySetting.h"
+#include "SessionReanalysis.h"
 #include "ShellHelpers.h"
-#include "TimerNoticeController.h"
 #include "TrackMapDb.h"
 #include "UpdateAdapters.h"
 #include "UpdateCheck.h"
 #include "VersionText.h"
-#include "WebAccountController.h"
 #include "WebService.h"
 #include "WiFiModelVerDb.h"
 #include "WifiModelDownloads.h"
@@ -53,22 +51,27 @@ public:
 class CCatalogueFrame : public catalogueFrame_V
 {
 public:
-    explicit CCatalogueFrame(CMainFrameCore& frame) : m_frame(frame) {}
-    void reCalculateSession(int sessId) override { m_frame.reCalculateSession(sessId, false); }
+    CCatalogueFrame(frameHost_V& frame, sessionReanalysis_V& sessions, trackImagePhase_V& trackImages)
+        : m_frame(frame), m_sessions(sessions), m_trackImages(trackImages)
+    {}
+    void reCalculateSession(int sessId) override { m_sessions.reCalculateSession(sessId, false); }
     void postRefreshViews() override { m_frame.ui()->postFrameMessage(kMsgRefreshViews, 0, 0); }
     bool startTrackImagePhase() override
     {
         // Timer 3 is the GUI thread's: it reports a timer it cannot set itself.
-        CMainFrameCore* frame = &m_frame;
-        guiServices().callOnGui([frame] {
+        frameHost_V* frame = &m_frame;
+        trackImagePhase_V* trackImages = &m_trackImages;
+        guiServices().callOnGui([frame, trackImages] {
             if (!frame->isStopping())
-                frame->timerNotices().startTrackImagePhase();
+                trackImages->startTrackImagePhase();
         });
         return true;
     }
 
 private:
-    CMainFrameCore& m_frame;
+    frameHost_V& m_frame;
+    sessionReanalysis_V& m_sessions;
+    trackImagePhase_V& m_trackImages;
 };
 
 // "The web service gave no usable answer ..."
@@ -95,8 +98,13 @@ private:
 };
 } // namespace
 
-CUpdateController::CUpdateController(CMainFrameCore& frame)
-    : m_frame(frame), m_pNotice(std::make_unique<CInstallerNotice>())
+CUpdateController::CUpdateController(frameHost_V& frame, webJobRunner_V& webAccount, attachedDevice_V& device,
+                                     trackImagePhase_V& trackImages, sessionReanalysis_V& sessions,
+                                     CTrackMapDb* maps, CLocalTrackDb* localTracks,
+                                     CFrameDisableCount& frameDisable)
+    : m_frame(frame), m_webAccount(webAccount), m_device(device), m_trackImages(trackImages),
+      m_sessions(sessions), m_pTrackMapDb(maps), m_pLocalTrackDb(localTracks), m_frameDisable(frameDisable),
+      m_pNotice(std::make_unique<CInstallerNotice>())
 {}
 
 CUpdateController::~CUpdateController()
@@ -113,9 +121,9 @@ void CUpdateController::tellNoAnswer()
 
 void CUpdateController::updateTrackMaps()
 {
-    if (m_frame.webAccount().sayIfNoService())
+    if (m_webAccount.sayIfNoService())
         return;
-    m_frame.webAccount().whenOnline([this] {
+    m_webAccount.whenOnline([this] {
         m_bManualTrackUpdate = true;
         manualUpdateTrackMaps();
     });
@@ -123,7 +131,7 @@ void CUpdateController::updateTrackMaps()
 
 void CUpdateController::manualUpdateTrackMaps()
 {
-    CTrackMapDb* maps = m_frame.trackMapDb();
+    CTrackMapDb* maps = m_pTrackMapDb;
     if (!maps)
     {
         writeDebugLog(L"[CMainFrame::manualUpdateTrackMaps] Init track map db ... [fail]\n");
@@ -147,15 +155,15 @@ void CUpdateController::manualUpdateTrackMaps()
         CRunFlag running(m_bCatalogueRunning);
         CWebFileFetcher fetcher(&g_bAppClosing);
         CSportProgress progress;
-        CCatalogueFrame frame(m_frame);
+        CCatalogueFrame frame(m_frame, m_sessions, m_trackImages);
         CatalogueUpdateInputs_S in;
         in.maps = maps;
-        in.localTracks = m_frame.localTrackDb();
+        in.localTracks = m_pLocalTrackDb;
         in.sessions = m_frame.sessListDb();
         in.changedTracks = [web](int since) { return web->changedTracks(since); };
         in.fetcher = &fetcher;
         in.progress = &progress;
-        in.frameDisable = &m_frame.frameDisable();
+        in.frameDisable = &m_frameDisable;
         runCatalogueUpdate(in, frame, manual);
     });
     // A frame already closing starts nothing: the flag must not stay set.
@@ -163,19 +171,11 @@ void CUpdateController::manualUpdateTrackMaps()
         m_bCatalogueRunning = false;
 }
 
-void CUpdateController::downloadMapImages(CMainFrameCore* frame)
-{
-    CTimerNoticeController& notices = frame->timerNotices();
-    CWebFileFetcher fetcher(&g_bAppClosing);
-    downloadTrackImages(notices.trackImageUrls(), notices.trackImageNames(), frame->dataFolder(), fetcher,
-                        [&notices] { notices.countTrackImageDone(); });
-}
-
 void CUpdateController::checkUpdate()
 {
-    if (m_frame.webAccount().sayIfNoService())
+    if (m_webAccount.sayIfNoService())
         return;
-    m_frame.webAccount().whenOnline([this] { startUpdateCheck(true); });
+    m_webAccount.whenOnline([this] { startUpdateCheck(true); });
 }
 
 void CUpdateController::startUpdateCheck(bool showUi)
@@ -199,7 +199,7 @@ void CUpdateController::startUpdateCheck(bool showUi)
     }
     job->m_context.m_pProgress = job->m_pWindow.get();
     job->m_context.m_pQuestion = job->m_pQuestion.get();
-    CFrameDisableCount& hold = m_frame.frameDisable();
+    CFrameDisableCount& hold = m_frameDisable;
     if (showUi)
     {
         job->m_bHoldsFrame = true;
@@ -263,7 +263,7 @@ void CUpdateController::onDownloadJobDone(intptr_t jobParam)
     {
         quit = check->m_context.m_bInstallerStarted;
         if (check->m_bHoldsFrame)
-            m_frame.frameDisable().release();
+            m_frameDisable.release();
         m_bCheckRunning = false;
     }
     owned.reset();
@@ -279,7 +279,7 @@ void CUpdateController::onDownloadJobDone(intptr_t jobParam)
 
 void CUpdateController::updateApplication()
 {
-    if (m_frame.webAccount().sayIfNoService())
+    if (m_webAccount.sayIfNoService())
         return;
     if (m_bInstallerRunning)
     {
@@ -287,8 +287,8 @@ void CUpdateController::updateApplication()
         return;
     }
     webService_V* web = m_frame.services().webService;
-    m_frame.webAccount().runWebJob([this, web]() -> std::function<void()> {
-        if (!m_frame.webAccount().isNetworkAvailable())
+    m_webAccount.runWebJob([this, web]() -> std::function<void()> {
+        if (!m_webAccount.isNetworkAvailable())
             return [this] { m_frame.ui()->messageBox(text(905), L"Lapmira", kMbOk | kMbIconInformation); };
         std::wstring version;
         std::wstring checksum;
@@ -348,12 +348,12 @@ DeviceUpdateEnv_S CUpdateController::deviceEnv() const
 
 bool CUpdateController::canUpdateDeviceFirmware() const
 {
-    return !m_bDeviceFwRunning && isMainModelName(m_frame.deviceImport().deviceFields().model);
+    return !m_bDeviceFwRunning && isMainModelName(m_device.deviceFields().model);
 }
 
 bool CUpdateController::canUpdateDeviceTracks() const
 {
-    return !m_bDeviceTracksRunning && isK3100OrK5200ModelName(m_frame.deviceImport().deviceFields().model);
+    return !m_bDeviceTracksRunning && isK3100OrK5200ModelName(m_device.deviceFields().model);
 }
 
 void CUpdateController::startDeviceJob(std::atomic<bool>& running, std::function<CString()> work)
@@ -374,14 +374,14 @@ bool CUpdateController::openDeviceCommand(const std::atomic<bool>& running, cons
                                           webService_V*& web, std::wstring& model, std::wstring& root)
 {
     web = m_frame.services().webService;
-    if (m_frame.webAccount().sayIfNoService())
+    if (m_webAccount.sayIfNoService())
         return false;
     if (running)
     {
         writeDebugLog((std::wstring(where) + L" a run is going on: ignored\n").c_str());
         return false;
     }
-    const auto device = m_frame.deviceImport().deviceFields();
+    const auto device = m_device.deviceFields();
     model = device.model.str();
     root = device.drive.str();
     return true;
@@ -395,8 +395,8 @@ void CUpdateController::updateDeviceFirmware()
     if (!openDeviceCommand(m_bDeviceFwRunning, L"[CMainFrame::OnUpdateDeviceFirmware]", web, model, root))
         return;
     const int series = seriesOfModel(model);
-    m_frame.webAccount().runWebJob([this, web, model, root, series]() -> std::function<void()> {
-        if (!m_frame.webAccount().isNetworkAvailable())
+    m_webAccount.runWebJob([this, web, model, root, series]() -> std::function<void()> {
+        if (!m_webAccount.isNetworkAvailable())
             return [this] { m_frame.ui()->messageBox(text(905), L"Lapmira", kMbOk | kMbIconInformation); };
         // A model without firmware updates (the command is disabled for it) asks nothing.
         if (series == 0)
@@ -476,8 +476,8 @@ void CUpdateController::updateDeviceTracks()
     std::wstring root;
     if (!openDeviceCommand(m_bDeviceTracksRunning, L"[CMainFrame::OnUpdateDeviceTracks]", web, model, root))
         return;
-    m_frame.webAccount().runWebJob([this, web, model, root]() -> std::function<void()> {
-        if (!m_frame.webAccount().isNetworkAvailable())
+    m_webAccount.runWebJob([this, web, model, root]() -> std::function<void()> {
+        if (!m_webAccount.isNetworkAvailable())
             return [this] { m_frame.ui()->messageBox(text(905), L"Lapmira", kMbOk | kMbIconInformation); };
         // A model without track maps (the command is disabled for it) asks nothing.
         if (!isK3100OrK5200ModelName(CString(model)))
@@ -507,15 +507,15 @@ void CUpdateController::offerDeviceTracks(const std::wstring& model, const std::
     });
 }
 
-void CUpdateController::downloadWiFiModelUpdates(CMainFrameCore* frame)
+void CUpdateController::runWiFiModelDownloads()
 {
-    webService_V* web = frame->services().webService;
+    webService_V* web = m_frame.services().webService;
     CWiFiModelVerDb* versions = CWiFiModelVerDb::getInstance();
     if (!web || !versions)
         return;
     WifiModelEnv_S env;
     env.folder = plat::utf8ToWide(plat::localAppDataFolder() + "/Lapmira");
-    env.device = frame->updates().deviceEnv();
+    env.device = deviceEnv();
     env.versions = versions;
     env.networkUp = [web] { return !g_bAppClosing && web->checkNetwork(); };
     env.queryTrackMap = [web](std::wstring& release, std::wstring& checksum) {
@@ -526,6 +526,6 @@ void CUpdateController::downloadWiFiModelUpdates(CMainFrameCore* frame)
         DevFwVersions logger;
         return web->queryDevFirmwareUpdate(kWifiModel, &single, &logger, &parts);
     };
-    env.sleep = [frame](int ms) { return frame->sleepUnlessClosing(ms); };
+    env.sleep = [this](int ms) { return m_frame.sleepUnlessClosing(ms); };
     downloadWiFiModelFiles(env);
 }

@@ -10,6 +10,7 @@
 
 #include "FirmwareDownload.h"
 #include "FrameController.h"
+#include "FrameHost.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,17 +20,28 @@
 #include <set>
 #include <string>
 
+class CFrameDisableCount;
 class CFrameJob;
+class CLocalTrackDb;
+class CTrackMapDb;
 class deviceUpdateSteps_V;
 class installerLauncher_V;
+class sessionReanalysis_V;
 class webService_V;
 
+// The core, as the frame's worker bodies (FrameWorkers_S) are handed it.
 class CMainFrameCore;
 
 class CUpdateController : public CFrameController
 {
 public:
-    explicit CUpdateController(CMainFrameCore& frame);
+    // The commands reach the service through `webAccount` and read the attached device from
+    // `device`; the catalogue update re-analyses through `sessions` the sessions of changed
+    // tracks in `maps` and `localTracks`, holds `frameDisable`, and has `trackImages` offer the
+    // pictures.
+    CUpdateController(frameHost_V& frame, webJobRunner_V& webAccount, attachedDevice_V& device,
+                      trackImagePhase_V& trackImages, sessionReanalysis_V& sessions, CTrackMapDb* maps,
+                      CLocalTrackDb* localTracks, CFrameDisableCount& frameDisable);
     ~CUpdateController() override;
 
     // Update Track Maps (32974), Check update (32919), Update Lapmira (32992).
@@ -56,11 +68,13 @@ public:
     // started) or broadcasts 325 and starts the catalogue update.
     void onDownloadJobDone(intptr_t job);
 
-    // The picture download's body (FrameWorkers_S::downloadMapImages).
+    // The picture download's body (FrameWorkers_S::downloadMapImages; with the frame's workers,
+    // FrameWorkers.cpp, as it reads the timer and notice controller's lists).
     static void downloadMapImages(CMainFrameCore* frame);
-    // The WiFi model's copies, a pass an hour until the frame closes (its sleep wakes then);
-    // FrameWorkers_S::downloadWiFiModelUpdates.
+    // FrameWorkers_S::downloadWiFiModelUpdates: the frame's runWiFiModelDownloads().
     static void downloadWiFiModelUpdates(CMainFrameCore* frame);
+    // The WiFi model's copies, a pass an hour until the frame closes (its sleep wakes then).
+    void runWiFiModelDownloads();
     // The addresses, folders and pauses of the device updates.
     DeviceUpdateEnv_S deviceEnv() const;
 
@@ -76,7 +90,14 @@ public:
 private:
     friend class CFrameControllerProbe;
 
-    CMainFrameCore& m_frame;
+    frameHost_V& m_frame;
+    webJobRunner_V& m_webAccount;
+    attachedDevice_V& m_device;
+    trackImagePhase_V& m_trackImages;
+    sessionReanalysis_V& m_sessions;
+    CTrackMapDb* m_pTrackMapDb;
+    CLocalTrackDb* m_pLocalTrackDb;
+    CFrameDisableCount& m_frameDisable;
 
     void runCheck(class UpdateCheckContext* ctx, CFrameJob* job);
     // Hands the job to the frame with 32868; kept here until the frame takes it, so a job the

@@ -28,7 +28,7 @@ CString newsLocationOfLocale(const char* localeName);
 // The location of this user's locale (LC_ALL, LC_MESSAGES, LANG).
 CString userNewsLocation();
 
-class CWebAccountController : public CFrameController
+class CWebAccountController : public CFrameController, public webJobRunner_V
 {
 public:
     explicit CWebAccountController(frameHost_V& frame);
@@ -45,7 +45,7 @@ public:
     bool networkAvailable() const { return m_bNetworkAvailable; }
     // Probes the network again when there is a web client; false while closing. Blocks for up
     // to the probe's limit: never on the GUI thread.
-    bool isNetworkAvailable();
+    bool isNetworkAvailable() override;
     int queryNewsCount();
 
     // The login-status loop, from timer 2 until the frame closes.
@@ -68,13 +68,13 @@ public:
 
     // Without a web client, or with no service address set: says which (rather than blaming
     // the network) and returns true.
-    bool sayIfNoService();
+    bool sayIfNoService() override;
     // Runs `work` (network requests) on a worker while the frame shows the wait cursor; what it
     // returns then runs on the GUI thread, unless the frame has gone by then.
-    void runWebJob(std::function<std::function<void()>()> work);
+    void runWebJob(std::function<std::function<void()>()> work) override;
     // runWebJob for a command that needs the service: the probe on the worker, then 905 when it
     // fails, else `online` on the GUI thread.
-    void whenOnline(std::function<void()> online);
+    void whenOnline(std::function<void()> online) override;
 
 private:
     friend class CFrameControllerProbe;

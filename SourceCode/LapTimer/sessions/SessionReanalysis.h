@@ -24,7 +24,8 @@ class CLapGearMgr;
 class CTrackAssignment;
 class CTrackBeaconFiles;
 
-// What a batch hands each session id to.
+// What re-analyses a session by its id: a batch hands it each id, the frame's catalogue update
+// the sessions of the tracks it changed.
 class sessionReanalysis_V
 {
 public:
