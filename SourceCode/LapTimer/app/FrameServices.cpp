@@ -3,6 +3,9 @@
 #include "DesktopOpen.h"
 #include "DeviceResult.h"
 #include "GuiServices.h"
+#include "TrackCommandUi.h"
+
+#include "BrowserServices.h"
 
 FrameServices_S defaultFrameServices()
 {
@@ -21,5 +24,11 @@ FrameServices_S defaultFrameServices()
 FrameServices_S& frameServices()
 {
     static FrameServices_S services = defaultFrameServices();
+    return services;
+}
+
+const ProgramServices_S& programServices()
+{
+    static const ProgramServices_S services{frameServices(), trackCommandServices(), browserServices()};
     return services;
 }

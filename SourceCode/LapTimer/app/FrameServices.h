@@ -81,6 +81,21 @@ struct FrameServices_S
     std::function<void(frameDialogHost_V& frame, SessList_S& current)> runCutSessionDialog;
 };
 FrameServices_S& frameServices();
+
+struct TrackCommandServices_S;
+struct BrowserServices_S;
+
+// The program's services in one object: the frame's, the track commands' and the session
+// browser's sets, filled once by installProgramServices() and handed to each frame as it is made.
+// frameServices(), trackCommandServices() and browserServices() answer with these same sets, so a
+// test that fills one before making its frame is seen by that frame.
+struct ProgramServices_S
+{
+    FrameServices_S& frame;
+    TrackCommandServices_S& trackCommands;
+    BrowserServices_S& browser;
+};
+const ProgramServices_S& programServices();
 // The set the program starts with: the KML writer and the system clock; no web client, no
 // batch controller, no update check.
 FrameServices_S defaultFrameServices();

@@ -358,7 +358,7 @@ void CFrameTrackCommands::beaconExport()
 
 void CFrameTrackCommands::beaconExportToDevice()
 {
-    if (const auto& run = trackCommandServices().exportBeaconToDevice)
+    if (const auto& run = m_frame.trackServices().exportBeaconToDevice)
         run(m_frame);
 }
 
@@ -374,7 +374,7 @@ void CFrameTrackCommands::pmjUserTracks()
     }
     if (web->loginState() != 1)
         return;
-    if (const auto& run = trackCommandServices().runPmjUserTracks)
+    if (const auto& run = m_frame.trackServices().runPmjUserTracks)
         run(m_frame);
 }
 
@@ -397,7 +397,7 @@ void CFrameTrackCommands::setRefCoordinate()
 {
     if (!m_frame.sessListDb())
         return;
-    const TrackCommandServices_S& services = trackCommandServices();
+    const TrackCommandServices_S& services = m_frame.trackServices();
     if (!services.inputRefCoordinate || !services.inputRefCoordinate())
         return;
     if (services.refreshBeaconPage)
@@ -410,7 +410,7 @@ void CFrameTrackCommands::manageUserTracks()
 {
     if (!m_frame.sessListDb())
         return;
-    const TrackCommandServices_S& services = trackCommandServices();
+    const TrackCommandServices_S& services = m_frame.trackServices();
     const SessList_S* current = m_frame.sessListDb()->getCurSession();
     if (current && current->raceType == 6)
     {
@@ -443,7 +443,7 @@ void CFrameTrackCommands::setInnerOuterLanes()
         lines.push_back(ignoredLapLine(0, lap.id, lap.duration, lap.distance, metric));
     std::vector<bool> flags(lines.size(), false);
 
-    const auto& choose = trackCommandServices().chooseLaneLaps;
+    const auto& choose = m_frame.trackServices().chooseLaneLaps;
     if (choose && choose(lines, flags))
     {
         CTrackBoundaryDb* boundary = CTrackBoundaryDb::getInstance();

@@ -136,8 +136,8 @@ OpenTargetKind_E classifyOpenTarget(const CString& target)
     return ::stat(plat::wideToUtf8(t).c_str(), &st) == 0 ? kOpenLocalFile : kOpenRefused;
 }
 
-CMainFrameCore::CMainFrameCore(frameUi_V* ui)
-    : m_pUi(ui), m_workers(frameWorkers()), m_services(frameServices())
+CMainFrameCore::CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services)
+    : m_pUi(ui), m_workers(frameWorkers()), m_services(services.frame), m_program(services)
 {
     writeDebugLog(L"[CMainFrame::CMainFrame] init db ... track map (official)\n");
     m_pTrackMapDb = &CTrackMapDb::getInstance();

@@ -64,8 +64,9 @@ class CMainFrameCore : public frameHost_V,
 {
 public:
     // Opens the stores, makes the controllers and subscribes the frame; `ui` is only stored
-    // here (the window may not exist yet).
-    explicit CMainFrameCore(frameUi_V* ui);
+    // here (the window may not exist yet). The frame keeps a copy of `services.frame` and reads
+    // the track commands' set from `services` at each use.
+    explicit CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services = programServices());
     ~CMainFrameCore() override;
     CMainFrameCore(const CMainFrameCore&) = delete;
     CMainFrameCore& operator=(const CMainFrameCore&) = delete;
@@ -107,6 +108,8 @@ public:
     CConditionDb* conditionDb() const { return m_pConditionDb; }
 
     const FrameServices_S& services() const override { return m_services; }
+    // The track editor's dialogs and the lane chooser, as installed at start-up.
+    const TrackCommandServices_S& trackServices() const { return m_program.trackCommands; }
     const FrameWorkers_S& workers() const override { return m_workers; }
     // The data folder of the track gate files, the catalogue and the track images.
     const CString& dataFolder() const override { return m_strDataFolder; }
@@ -202,6 +205,7 @@ private:
     frameUi_V* m_pUi;
     FrameWorkers_S m_workers;
     FrameServices_S m_services;
+    const ProgramServices_S& m_program;
     CString m_strDataFolder;
     CTrackMapDb* m_pTrackMapDb = nullptr;
     CLocalTrackDb* m_pLocalTrackDb = nullptr;

@@ -145,7 +145,8 @@ private:
 LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DEFINE_STUB)
 #undef LAPMIRA_DEFINE_STUB
 
-CMainFrame::CMainFrame() : CMainFrameCore(this), m_lapMainPage(*this)
+CMainFrame::CMainFrame(const ProgramServices_S& program)
+    : CMainFrameCore(this, program), m_lapMainPage(*this)
 {
     m_pDeviceDialogs = std::make_unique<CDeviceCommandDialogs>(this);
     m_pTrackDialogs = std::make_unique<CTrackCommandDialogs>(this);

@@ -46,7 +46,8 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
 public:
-    CMainFrame();
+    // `program`: what installProgramServices() filled; the frame core takes its sets from it.
+    explicit CMainFrame(const ProgramServices_S& program = programServices());
     ~CMainFrame() override;
 
     bool loadFrame();

@@ -234,7 +234,7 @@ bool CcyclingApp::initInstance()
         splash->DestroyWindow();
         return false;
     }
-    m_pMainFrame = new CMainFrame();
+    m_pMainFrame = new CMainFrame(programServices());
     m_frameWindow = m_pMainFrame;
     m_handover = handover;
     m_pMainFrame->dbConversion().setStartState(handover.dbConvertState, handover.convertStep);
