@@ -1,8 +1,9 @@
 #pragma once
 // The services of other subsystems that the frame's timers, messages and workers call, installed
-// at start-up and replaced by fakes in tests. Each one is absent until its subsystem installs it
-// (a null pointer or an empty function): the frame then skips the work it would have asked for.
-// A new frame takes the process-wide set when it is constructed.
+// at start-up and replaced by fakes in tests. The program does not start with a required one
+// missing (checkProgramServices); a test may leave one empty (a null pointer or an empty function),
+// and the frame then skips the work it would have asked for. A new frame copies the set from the
+// ProgramServices_S it is handed.
 
 #include "Platform/mfc/CString.h"
 
