@@ -44,6 +44,10 @@ public:
     void exportSessions(const std::vector<CString>&) override {}
     void runNewsCommand() override {}
     void updateUserLabel() override {}
+    const BrowserServices_S& services() override { return m_services; }
+
+private:
+    BrowserServices_S m_services;
 };
 
 // A private home with 5,000 circuit sessions in the workspace's session list.

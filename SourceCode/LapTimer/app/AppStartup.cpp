@@ -22,6 +22,7 @@
 #include <filesystem>
 
 const wchar_t* const kAppTitle = L"Kelvra - Lapmira Version 3.99.830";
+const wchar_t* const kAppVersionText = L"3.99.830";
 
 namespace
 {

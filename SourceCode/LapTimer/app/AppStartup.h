@@ -12,6 +12,8 @@
 #include <vector>
 
 extern const wchar_t* const kAppTitle;
+// The program's version as the AppVer option stores it.
+extern const wchar_t* const kAppVersionText;
 
 // argv[1..] as one command line; an argument with blanks is quoted (for "-key:value" only its
 // value), as the switch parser expects.

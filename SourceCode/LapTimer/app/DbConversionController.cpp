@@ -1,10 +1,10 @@
 #include "DbConversionController.h"
 
+#include "AppStartup.h"
 #include "DebugLog.h"
 #include "FrameCommands.h"
 #include "FrameUi.h"
 #include "LangString.h"
-#include "MainFrameCore.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "ShellHelpers.h"
@@ -65,9 +65,17 @@ void CDbConversionController::setStartState(int state, int step)
     m_nConvertStep = step;
 }
 
+bool CDbConversionController::isOldAppVersion(const CString& appVer)
+{
+    // Beacon files written before this version need converting on track assignment; compared as
+    // text, as the versions have always been compared.
+    static const std::wstring beaconFormatVersion = L"3.99.000";
+    return appVer.str() < beaconFormatVersion;
+}
+
 void CDbConversionController::checkAppVersion()
 {
-    m_bOldAppVersion = CMainFrameCore::isOldAppVersion(CRegistrySetting::g_GetAppVer());
+    m_bOldAppVersion = isOldAppVersion(CRegistrySetting::g_GetAppVer());
 }
 
 bool CDbConversionController::isRunning() const

@@ -11,6 +11,8 @@
 #include "FrameController.h"
 #include "FrameHost.h"
 
+#include "Platform/mfc/CString.h"
+
 #include <atomic>
 #include <thread>
 
@@ -28,6 +30,8 @@ public:
     // Before the window is made: whether the stored AppVer predates the beacon file format.
     void checkAppVersion();
     bool oldAppVersion() const { return m_bOldAppVersion; }
+    // The stored AppVer is older than the version that changed the beacon files.
+    static bool isOldAppVersion(const CString& appVer);
     // Once the window exists: state 1 disables the frame and starts the conversion thread;
     // states 2 and 5 run timer 4. False when the timer cannot run (the frame stops creating).
     bool startAtCreate();

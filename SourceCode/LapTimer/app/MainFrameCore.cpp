@@ -31,12 +31,8 @@
 
 #include <string>
 
-const wchar_t* const kAppVersionText = L"3.99.830";
-
 namespace
 {
-// Beacon files written before this version need converting on track assignment.
-const wchar_t* const kBeaconFormatVersion = L"3.99.000";
 const int kTimerPeriodMs = 500;
 
 // The network probe: timer 2 waits for it before the login and update work.
@@ -199,12 +195,6 @@ void CMainFrameCore::startWorker(std::thread& slot, const std::function<void(CMa
 {
     if (body)
         slot = guardedThread("CMainFrameCore::startWorker", body, this);
-}
-
-bool CMainFrameCore::isOldAppVersion(const CString& appVer)
-{
-    // Compared as text, as the versions have always been compared.
-    return appVer.str() < std::wstring(kBeaconFormatVersion);
 }
 
 CString CMainFrameCore::frameTitle()

@@ -52,9 +52,6 @@ class exchangeImportUi_V;
 struct LocalTrack_S;
 struct SessList_S;
 
-// The program's version as the AppVer option stores it.
-extern const wchar_t* const kAppVersionText;
-
 class CMainFrameCore : public frameHost_V,
                        public trackGatesLoader_V,
                        public frameDialogHost_V,
@@ -81,8 +78,6 @@ public:
 
     // "Kelvra - Lapmira Version 3.99.830 (<workspace>)".
     static CString frameTitle();
-    // The stored AppVer is older than the version that changed the beacon files.
-    static bool isOldAppVersion(const CString& appVer);
 
     // A frame timer's tick goes to the controller that owns the timer.
     void onTimer(int id);
@@ -110,6 +105,8 @@ public:
     const FrameServices_S& services() const override { return m_services; }
     // The track editor's dialogs and the lane chooser, as installed at start-up.
     const TrackCommandServices_S& trackServices() const { return m_program.trackCommands; }
+    // The set the frame was made with (its browser set goes down to the session panels).
+    const ProgramServices_S& program() const { return m_program; }
     const FrameWorkers_S& workers() const override { return m_workers; }
     // The data folder of the track gate files, the catalogue and the track images.
     const CString& dataFolder() const override { return m_strDataFolder; }

@@ -1,7 +1,7 @@
 #pragma once
 // What the session browser's panels ask of the rest of the program: the main frame's shared
 // state and operations (browserFrame_V), and the dialogs and web work of other subsystems
-// (BrowserServices_S). The main window installs the frame side; tests replace both.
+// (BrowserServices_S), which each panel reaches through its frame view. Tests replace both.
 
 #include "LapRecords.h"
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 struct SessList_S;
+struct BrowserServices_S;
 
 // The racer and note edits of the record list tell the grid through these (no data).
 constexpr unsigned kNotifyDriverEdited = 315;
@@ -51,6 +52,9 @@ public:
     virtual void updateUserLabel() = 0;
     // The gate lines of the current session's track, as the frame loaded them last.
     virtual std::vector<CString> currentGateLines() { return {}; }
+    // The dialogs and web work the panel may open: the set the program filled at start-up and
+    // handed to the frame.
+    virtual const BrowserServices_S& services() = 0;
 };
 
 // The web user as the upload needs it.
@@ -86,5 +90,6 @@ struct BrowserServices_S
     std::function<void(int screenX, int screenY)> runDashboard;
     std::function<int(const SessList_S& copy, int& answerCode, int& httpStatus)> uploadSession;
 };
-// The process-wide set, filled once at start-up (installProgramServices).
+// The process-wide set, filled once at start-up (installProgramServices) and handed to each frame
+// in its ProgramServices_S; the panels read it through browserFrame_V::services().
 BrowserServices_S& browserServices();

@@ -1,6 +1,6 @@
 #pragma once
 // The main frame as the session browser's panels see it, for tests: it records what the panels
-// asked of it and answers from its fields.
+// asked of it and answers from its fields, and hands them its own browser services.
 
 #include "BrowserServices.h"
 #include "SessList.h"
@@ -45,6 +45,7 @@ public:
     void runNewsCommand() override { ++newsRuns; }
     void updateUserLabel() override { ++userLabelUpdates; }
     std::vector<CString> currentGateLines() override { return gateLines; }
+    const BrowserServices_S& services() override { return browser; }
 
     static CString uploadAnalysisPathOf(int id)
     {
@@ -53,6 +54,8 @@ public:
         return path;
     }
 
+    // The dialogs and web work the panels open; empty ones count as Cancel.
+    BrowserServices_S browser;
     bool network = true;
     int convertState = 0; // 1: the legacy conversion is still to run
     std::vector<CString> gateLines;

@@ -1,5 +1,6 @@
 #include "AccountWindows.h"
 
+#include "AppStartup.h"
 #include "BrowserServices.h"
 #include "DlgAdminLogin.h"
 #include "DlgDevOption.h"

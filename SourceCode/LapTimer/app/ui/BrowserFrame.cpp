@@ -110,6 +110,11 @@ std::vector<CString> CBrowserFrame::currentGateLines()
     return m_frame.trackBeaconLines();
 }
 
+const BrowserServices_S& CBrowserFrame::services()
+{
+    return m_frame.program().browser;
+}
+
 void installWebBrowserServices()
 {
     BrowserServices_S& s = browserServices();

@@ -1,7 +1,8 @@
 #pragma once
 // The main frame as the session browser's panels see it (browserFrame_V), and the browser
 // services the web client provides. The panels' factories attach one frame view to each panel,
-// which deletes it with itself; the services are installed once at start-up.
+// which deletes it with itself; the services are installed once at start-up and the view hands
+// the frame's set to its panel.
 
 #include "BrowserServices.h"
 
@@ -36,6 +37,7 @@ public:
     void runNewsCommand() override;
     void updateUserLabel() override;
     std::vector<CString> currentGateLines() override;
+    const BrowserServices_S& services() override;
 
 private:
     CSessionReanalysis& reanalysis();

@@ -109,7 +109,7 @@ std::vector<std::string> installProgramServices()
     installTrackDialogServices();
     // The session browser's web and report dialogs, after the track dialogs' own choices.
     installWebBrowserServices();
-    installReportBrowserServices();
+    installReportBrowserServices(browserServices());
 
     return checkProgramServices();
 }

@@ -23,9 +23,8 @@ wxWindow* dialogParent()
 }
 } // namespace
 
-void installReportBrowserServices()
+void installReportBrowserServices(BrowserServices_S& s)
 {
-    BrowserServices_S& s = browserServices();
     if (!s.chooseDragConditions)
         s.chooseDragConditions = [](std::vector<DragCondition_S>& conditions) {
             CDlgMultiCondition dlg(conditions.data(), static_cast<int>(conditions.size()), dialogParent());

@@ -128,7 +128,7 @@ CDlgRecordList::CDlgRecordList(wxWindow* parent, browserFrame_V& frame, const wx
     m_pRacer->setKind(1);
     m_pNote->setKind(2);
     m_pRemove->SetForegroundColour(wxColour(255, 0, 0));
-    const BrowserServices_S& web = browserServices();
+    const BrowserServices_S& web = m_frame.services();
     const bool loginOff =
         web.webClientPresent && web.webClientPresent() && (!web.userLoginEnabled || !web.userLoginEnabled());
     if (!web.uploadSession || loginOff)
@@ -188,9 +188,9 @@ void CDlgRecordList::updateUploadButton()
     if (!m_pSessListDb)
         return;
     // Without the web upload installed the button could only do nothing.
-    m_pUpload->Enable(browserServices().uploadSession &&
+    m_pUpload->Enable(m_frame.services().uploadSession &&
                       allSessionsUploadable(*m_pSessListDb, m_pGrid->selectedSessionIds(),
-                                            currentWebUid(browserServices())));
+                                            currentWebUid(m_frame.services())));
 }
 
 void CDlgRecordList::showCurrentSession()
@@ -273,7 +273,7 @@ void CDlgRecordList::OnBnClickedBtnUploadSession()
         getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_LIST_CHANGED, nullptr);
     };
     wxBusyCursor wait;
-    uploadSessions(*m_pSessListDb, m_frame, browserServices(), m_pGrid->selectedSessionIds(), ui);
+    uploadSessions(*m_pSessListDb, m_frame, m_frame.services(), m_pGrid->selectedSessionIds(), ui);
     updateUploadButton();
 }
 

@@ -124,7 +124,7 @@ void CDlgStatusBar::loadTexts()
 
 void CDlgStatusBar::updateUserLabel()
 {
-    const BrowserServices_S& web = browserServices();
+    const BrowserServices_S& web = m_frame.services();
     if (!web.lastUser || (web.webClientPresent && !web.webClientPresent()))
         m_pLogin->SetLabel(wxEmptyString);
     else
@@ -190,8 +190,8 @@ void CDlgStatusBar::onPageButton(int button)
 void CDlgStatusBar::onComparison()
 {
     m_frame.startSessionBatchCalc();
-    if (m_pCurSession && browserServices().chooseCompareSessions)
-        browserServices().chooseCompareSessions(m_frame, m_pCurSession->id);
+    if (m_pCurSession && m_frame.services().chooseCompareSessions)
+        m_frame.services().chooseCompareSessions(m_frame, m_pCurSession->id);
 }
 
 void CDlgStatusBar::onIgnore()
@@ -210,7 +210,7 @@ void CDlgStatusBar::onIgnore()
         lines.push_back(r.text);
         flags.push_back(r.failed);
     }
-    if (!browserServices().chooseIgnoredLaps || !browserServices().chooseIgnoredLaps(lines, flags))
+    if (!m_frame.services().chooseIgnoredLaps || !m_frame.services().chooseIgnoredLaps(lines, flags))
         return;
     for (size_t i = 0; i < rows.size() && i < flags.size(); ++i)
         rows[i].failed = flags[i];
@@ -222,7 +222,7 @@ void CDlgStatusBar::onLoginClick()
 {
     if (m_bDashboardOpen)
         return;
-    const BrowserServices_S& web = browserServices();
+    const BrowserServices_S& web = m_frame.services();
     const bool hasToken = web.lastUser && web.lastUser().hasToken;
     if (!hasToken)
     {

@@ -809,8 +809,8 @@ void CRecordListGrid::onRowLeftClick(int row, int col)
             else
             {
                 CString name;
-                if (browserServices().askMarkName &&
-                    browserServices().askMarkName(m_pCurSession->raceType, name) && !name.IsEmpty())
+                if (m_frame.services().askMarkName &&
+                    m_frame.services().askMarkName(m_pCurSession->raceType, name) && !name.IsEmpty())
                 {
                     m_pSessListDb->updateMark(true, name, 0);
                     m_rows[row].session.mark = 1;
@@ -921,7 +921,7 @@ void CRecordListGrid::changeRaceType(int row, int newType)
     if (newType == RACE_DRAG)
     {
         std::vector<DragCondition_S> chosen;
-        if (!browserServices().chooseDragConditions || !browserServices().chooseDragConditions(chosen) ||
+        if (!m_frame.services().chooseDragConditions || !m_frame.services().chooseDragConditions(chosen) ||
             chosen.empty())
         {
             // The Type cell shows the session's race type again.
@@ -937,7 +937,7 @@ void CRecordListGrid::changeRaceType(int row, int newType)
         m_pCurSession = m_pSessListDb->getCurSession();
         if ((oldType == RACE_DRAG || oldType == RACE_DATALOG) && newType >= 0 && newType <= 3)
         {
-            if (browserServices().selectTrack && browserServices().selectTrack(id, true))
+            if (m_frame.services().selectTrack && m_frame.services().selectTrack(id, true))
                 m_frame.reCalculateSession(id, false);
         }
     }
@@ -962,7 +962,7 @@ void CRecordListGrid::onConditionButton(int row)
         if (n > 0)
             conditions.resize(std::max(ana.queryConditions(conditions.data(), n), 0));
     }
-    if (!browserServices().chooseDragConditions || !browserServices().chooseDragConditions(conditions) ||
+    if (!m_frame.services().chooseDragConditions || !m_frame.services().chooseDragConditions(conditions) ||
         conditions.empty())
         return;
     writeDragConditions(conditions, [this](int sessId) { m_frame.reCalculateAndRefresh(sessId); });

@@ -478,9 +478,9 @@ bool CDlgLapTimerControl::forwardMouseToSmallMap(wxMouseEvent& event)
 void CDlgLapTimerControl::onChangeTrack()
 {
     m_frame.startSessionBatchCalc();
-    if (!m_pCurSession || !browserServices().selectTrack)
+    if (!m_pCurSession || !m_frame.services().selectTrack)
         return;
-    if (browserServices().selectTrack(m_pCurSession->id, false))
+    if (m_frame.services().selectTrack(m_pCurSession->id, false))
     {
         m_frame.reCalculateAndRefresh(m_pCurSession->id);
         fillTrackCombo();
@@ -566,7 +566,7 @@ void CDlgLapTimerControl::onSessionSelected()
     m_pRotation->Show(circuit);
     m_pRotateButton->Show(circuit);
     // Until the track selector is installed the button could only do nothing.
-    m_pChangeTrack->Enable(circuit && browserServices().selectTrack);
+    m_pChangeTrack->Enable(circuit && m_frame.services().selectTrack);
     Layout();
 }
 

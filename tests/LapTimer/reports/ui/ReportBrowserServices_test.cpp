@@ -1,4 +1,4 @@
-// The session browser's openers with the real report dialogs behind browserServices(): the
+// The session browser's openers with the real report dialogs behind their browser services: the
 // record list's condition button and Type cell with the condition chooser, and the status
 // panel's Ignore button with the lap selection dialog, checked in the stores and analysis files.
 
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         BrowserUiTest::SetUp();
-        installReportBrowserServices();
+        installReportBrowserServices(m_frame.browser);
     }
     void showGroup(int kind)
     {

@@ -1,6 +1,6 @@
 #pragma once
 // The session browser's panels in a window of their own, on the stores of BrowserTest, with a
-// fake frame, a notification recorder and the browser services reset for each test.
+// fake frame (with its own empty browser services) and a notification recorder for each test.
 
 #include "BrowserServices.h"
 
@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         BrowserTest::SetUp();
-        browserServices() = BrowserServices_S{};
         m_pHost = new wxFrame(nullptr, wxID_ANY, "browser test", wxDefaultPosition, wxSize(1000, 700));
         m_pHost->SetSizer(new wxBoxSizer(wxVERTICAL));
         m_pHost->Show();
@@ -34,7 +33,6 @@ protected:
         wxWindow* host = m_pHost;
         host->Destroy();
         testenv::pumpUntil([host] { return !wxTopLevelWindows.Find(host); });
-        browserServices() = BrowserServices_S{};
         BrowserTest::TearDown();
     }
 

@@ -239,7 +239,7 @@ TEST_F(RecordListTest, UploadStaysDisabledWithoutTheWebUpload)
     BrowserWebUser_S user;
     user.uid = 44;
     user.hasToken = true;
-    browserServices().lastUser = [&user] { return user; };
+    m_frame.browser.lastUser = [&user] { return user; };
     CDlgRecordList* p = makePanel();
     EXPECT_FALSE(p->uploadButton()->IsEnabled());
     p->reloadRecords();
@@ -260,7 +260,7 @@ TEST_F(RecordListTest, UploadThroughThePanel)
     user.uid = 44;
     user.name = L"ann_web";
     user.hasToken = true;
-    BrowserServices_S& web = browserServices();
+    BrowserServices_S& web = m_frame.browser;
     web.webClientPresent = [] { return true; };
     web.userLoginEnabled = [] { return true; };
     web.lastUser = [&user] { return user; };
@@ -330,7 +330,7 @@ TEST_F(RecordListTest, DragToCategoryOneOpensTheTrackDialogAndCancelLeavesItUnan
 {
     const int id = addRow(RACE_DRAG);
     std::vector<bool> trackDialogs; // each one's forced flag
-    browserServices().selectTrack = [&trackDialogs](int, bool forced) { return trackDialogs.push_back(forced), false; };
+    m_frame.browser.selectTrack = [&trackDialogs](int, bool forced) { return trackDialogs.push_back(forced), false; };
     CDlgRecordList* p = makePanel();
     showGroup(5);
     const size_t analysed = m_frame.reanalysed.size(); // selecting it analysed it once
@@ -355,7 +355,7 @@ TEST_F(RecordListTest, CircuitToDragCancelledRestoresTheCellAndWithConditionsSto
     const int id = addRow(RACE_SPRINT);
     std::vector<DragCondition_S> offered;
     bool ok = false;
-    browserServices().chooseDragConditions = [&](std::vector<DragCondition_S>& c) {
+    m_frame.browser.chooseDragConditions = [&](std::vector<DragCondition_S>& c) {
         if (!ok)
             return false;
         c = offered;
@@ -424,7 +424,7 @@ TEST_F(RecordListTest, ClicksDoubleClicksAndMarks)
     showGroup(0);
     r.clear();
     int asked = 0;
-    browserServices().askMarkName = [&asked](int, CString& name) {
+    m_frame.browser.askMarkName = [&asked](int, CString& name) {
         ++asked;
         name = L"Best";
         return true;

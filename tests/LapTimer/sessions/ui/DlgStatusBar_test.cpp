@@ -84,7 +84,7 @@ TEST_F(StatusPanelTest, IgnoringLapTwoRewritesTheAnalysisAndTheBestLap)
     sessions()->setCompareInfo(sessions()->getCurSession(), &info);
 
     std::vector<CString> shown;
-    browserServices().chooseIgnoredLaps = [&shown](const std::vector<CString>& lines,
+    m_frame.browser.chooseIgnoredLaps = [&shown](const std::vector<CString>& lines,
                                                    std::vector<bool>& flags) {
         shown = lines;
         flags.assign(lines.size(), false);
@@ -108,7 +108,7 @@ TEST_F(StatusPanelTest, IgnoringLapTwoRewritesTheAnalysisAndTheBestLap)
 
     // Cancel writes nothing and sends nothing.
     r.clear();
-    browserServices().chooseIgnoredLaps = [](const std::vector<CString>&, std::vector<bool>&) {
+    m_frame.browser.chooseIgnoredLaps = [](const std::vector<CString>&, std::vector<bool>&) {
         return false;
     };
     broadcast(NOTIFY_SHOW_IGNORED_LAPS, nullptr);
@@ -148,8 +148,8 @@ TEST_F(StatusPanelTest, TheLoginLabelFollowsTheStoredUser)
     CDlgStatusBar* p = makePanel();
     EXPECT_EQ(p->loginLabel()->GetLabel(), "") << "no web client";
     BrowserWebUser_S user;
-    browserServices().webClientPresent = [] { return true; };
-    browserServices().lastUser = [&user] { return user; };
+    m_frame.browser.webClientPresent = [] { return true; };
+    m_frame.browser.lastUser = [&user] { return user; };
     p->updateUserLabel();
     EXPECT_EQ(p->loginLabel()->GetLabel(), "Login");
     user.hasToken = true;
