@@ -527,12 +527,12 @@ void CDeviceImportController::configDevice(deviceCommandUi_V& dialogs)
     notifyDeviceConfigured(type, usedPercent, drive, model);
 }
 
-void CDeviceImportController::downloadAgps()
+void CDeviceImportController::downloadAgps(frameDialogHost_V& frame)
 {
     const DeviceFields_S device = deviceFields();
     const bool onDrive = isRaceLoggerType(device.type);
     if (m_frame.services().runAgpsDialog)
-        m_frame.services().runAgpsDialog(onDrive, onDrive ? device.drive : CString());
+        m_frame.services().runAgpsDialog(frame, onDrive, onDrive ? device.drive : CString());
 }
 
 void CDeviceImportController::runWiFiDevice(frameDialogHost_V& frame)

@@ -89,7 +89,8 @@ public:
     // "Config device...": refreshes the attached device's assisted-GPS data and announces it
     // (308, 305) so that the device panel opens filled; string 135 when there is none.
     void configDevice(deviceCommandUi_V& dialogs);
-    void downloadAgps();
+    // The assisted-GPS window over `frame`.
+    void downloadAgps(frameDialogHost_V& frame);
     // The WiFi device window over the frame that runs the command.
     void runWiFiDevice(frameDialogHost_V& frame);
     // The WiFi command's enable rule: a WLAN interface.

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <functional>
 
-class CMainFrameCore;
+class frameHost_V;
 class frameDialogHost_V;
 class checkWindows_V;
 struct SessList_S;
@@ -26,7 +26,7 @@ class batchController_V
 public:
     virtual ~batchController_V() = default;
     // Starts the controller thread for the frame's pending batch.
-    virtual void startBatch(CMainFrameCore& frame) = 0;
+    virtual void startBatch(frameHost_V& frame) = 0;
     // True while a batch's gate copy exists (the controller clears it when the batch ends).
     virtual bool isBatchRunning() = 0;
     // Returns once the batch started last has ended.
@@ -72,7 +72,7 @@ struct FrameServices_S
         refreshDeviceAgps;
     // The assisted-GPS window, modal: for a lap timer on a drive with its root, else the serial
     // logger's.
-    std::function<void(bool onDrive, const CString& driveRoot)> runAgpsDialog;
+    std::function<void(frameDialogHost_V& frame, bool onDrive, const CString& driveRoot)> runAgpsDialog;
     // The WiFi device window over the frame, modal (its downloads go to the frame's import); and
     // whether the WLAN manager found an interface.
     std::function<void(frameDialogHost_V& frame)> runWiFiDeviceDialog;

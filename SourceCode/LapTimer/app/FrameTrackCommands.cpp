@@ -398,7 +398,7 @@ void CFrameTrackCommands::setRefCoordinate()
     if (!m_frame.sessListDb())
         return;
     const TrackCommandServices_S& services = m_frame.trackServices();
-    if (!services.inputRefCoordinate || !services.inputRefCoordinate())
+    if (!services.inputRefCoordinate || !services.inputRefCoordinate(m_frame))
         return;
     if (services.refreshBeaconPage)
         services.refreshBeaconPage(m_frame);
@@ -415,7 +415,7 @@ void CFrameTrackCommands::manageUserTracks()
     if (current && current->raceType == 6)
     {
         if (services.editRoadbookName)
-            services.editRoadbookName(*current);
+            services.editRoadbookName(m_frame, *current);
         return;
     }
     if (services.manageUserTracks)
@@ -444,7 +444,7 @@ void CFrameTrackCommands::setInnerOuterLanes()
     std::vector<bool> flags(lines.size(), false);
 
     const auto& choose = m_frame.trackServices().chooseLaneLaps;
-    if (choose && choose(lines, flags))
+    if (choose && choose(m_frame, lines, flags))
     {
         CTrackBoundaryDb* boundary = CTrackBoundaryDb::getInstance();
         boundary->deleteBoundaryOfTrack(session.sName);

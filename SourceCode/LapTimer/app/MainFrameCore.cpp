@@ -64,7 +64,7 @@ class CFrameBatchController : public batchController_V
 {
 public:
     explicit CFrameBatchController(CBatchReanalysis& batch) : m_batch(batch) {}
-    void startBatch(CMainFrameCore& frame) override
+    void startBatch(frameHost_V& frame) override
     {
         m_batch.start(frame.sessListDb() ? frame.sessListDb()->getCurSession() : nullptr);
     }

@@ -30,19 +30,20 @@ struct TrackCommandServices_S
     // The track and beacon editor: the reference coordinate dialog (true on OK), the beacon
     // page's reload, the chart panel's reload of the current session (without reset), the
     // user-track manager, the roadbook name dialog and the export of the current track's gates
-    // to the attached lap timer (which tells the user itself). Those that work on the frame are
-    // handed the frame that runs the command.
-    std::function<bool()> inputRefCoordinate;
+    // to the attached lap timer (which tells the user itself). Each is handed the frame that
+    // runs the command (its dialogs open over it).
+    std::function<bool(frameDialogHost_V& frame)> inputRefCoordinate;
     std::function<void(frameDialogHost_V& frame)> refreshBeaconPage;
     std::function<void(frameDialogHost_V& frame)> reloadChartSession;
     std::function<void(frameDialogHost_V& frame)> manageUserTracks;
-    std::function<void(const SessList_S& session)> editRoadbookName;
+    std::function<void(frameDialogHost_V& frame, const SessList_S& session)> editRoadbookName;
     std::function<void(frameDialogHost_V& frame)> exportBeaconToDevice;
     // The web service's list of the user's tracks, modal; run only while logged in.
     std::function<void(frameDialogHost_V& frame)> runPmjUserTracks;
     // The lap chooser in its two-laps mode over the lap lines (all unticked): true and the
     // ticks in row order on OK.
-    std::function<bool(const std::vector<CString>& lines, std::vector<bool>& flags)> chooseLaneLaps;
+    std::function<bool(frameDialogHost_V& frame, const std::vector<CString>& lines, std::vector<bool>& flags)>
+        chooseLaneLaps;
 };
 // The process-wide set, read at each use.
 TrackCommandServices_S& trackCommandServices();

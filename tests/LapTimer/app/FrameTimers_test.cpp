@@ -119,7 +119,7 @@ protected:
 class FakeBatch : public batchController_V
 {
 public:
-    void startBatch(CMainFrameCore&) override { ++starts; }
+    void startBatch(frameHost_V&) override { ++starts; }
     bool isBatchRunning() override { return running; }
     int starts = 0;
     bool running = false;

@@ -368,11 +368,12 @@ TEST_F(FrameToolCommandsTest, ConfigDeviceOnTheReceiverReadsItsSettings)
 TEST_F(FrameToolCommandsTest, DownloadAgpsAndWindowsOfOtherSubsystems)
 {
     std::vector<std::string> calls;
-    frameServices().runAgpsDialog = [&calls](bool onDrive, const CString& drive) {
-        calls.push_back(std::string(onDrive ? "drive " : "serial ") + narrow(drive));
-    };
     // The dialogs are handed the frame that runs the command.
     const frameDialogHost_V* host = nullptr;
+    frameServices().runAgpsDialog = [&calls, &host](frameDialogHost_V& frame, bool onDrive, const CString& drive) {
+        calls.push_back(std::string(&frame == host ? "" : "another frame, ") + (onDrive ? "drive " : "serial ") +
+                        narrow(drive));
+    };
     frameServices().runWiFiDeviceDialog = [&calls, &host](frameDialogHost_V& frame) {
         calls.push_back(&frame == host ? "wifi" : "wifi, another frame");
     };
@@ -382,11 +383,11 @@ TEST_F(FrameToolCommandsTest, DownloadAgpsAndWindowsOfOtherSubsystems)
     CMainFrameCore core(&m_ui);
     host = &core;
     attach(core, 2, "/media/K3100/");
-    core.deviceImport().downloadAgps();
+    core.deviceImport().downloadAgps(core);
     attach(core, 0);
-    core.deviceImport().downloadAgps();
+    core.deviceImport().downloadAgps(core);
     attach(core, -1);
-    core.deviceImport().downloadAgps();
+    core.deviceImport().downloadAgps(core);
     core.deviceImport().runWiFiDevice(core);
     core.editSession();
     CSessListDb* db = CSessListDb::getInstance();

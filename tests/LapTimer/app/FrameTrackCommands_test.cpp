@@ -96,7 +96,7 @@ public:
 class RecordingBatch : public batchController_V
 {
 public:
-    void startBatch(CMainFrameCore&) override { ++starts; }
+    void startBatch(frameHost_V&) override { ++starts; }
     bool isBatchRunning() override { return false; }
     int starts = 0;
 };
@@ -569,7 +569,8 @@ TEST_F(FrameTrackCommandsTest, LanesAreTheFirstTwoTickedLapsAndEveryCloseTellsTh
     std::vector<std::vector<CString>> shown;
     std::vector<bool> ticks;
     bool ok = false;
-    trackCommandServices().chooseLaneLaps = [&](const std::vector<CString>& lines, std::vector<bool>& flags) {
+    trackCommandServices().chooseLaneLaps = [&](frameDialogHost_V&, const std::vector<CString>& lines,
+                                                std::vector<bool>& flags) {
         shown.push_back(lines);
         EXPECT_EQ(flags, std::vector<bool>(lines.size(), false));
         flags = ticks;
@@ -677,19 +678,19 @@ TEST_F(FrameTrackCommandsTest, TheEditorsAndTheUserTrackListAreReachedThroughThe
     std::vector<std::string> calls;
     bool refOk = false;
     TrackCommandServices_S& s = trackCommandServices();
-    s.inputRefCoordinate = [&] {
-        calls.push_back("ref");
-        return refOk;
-    };
-    // Those that work on the frame are handed the frame that runs the command.
-    const auto onFrame = [&](frameDialogHost_V& frame, const char* what) {
+    // Each is handed the frame that runs the command.
+    const auto onFrame = [&](frameDialogHost_V& frame, const std::string& what) {
         calls.push_back(&frame == static_cast<frameDialogHost_V*>(m_core.get()) ? what : "another frame");
+    };
+    s.inputRefCoordinate = [&](frameDialogHost_V& frame) {
+        onFrame(frame, "ref");
+        return refOk;
     };
     s.refreshBeaconPage = [&](frameDialogHost_V& frame) { onFrame(frame, "beacon page"); };
     s.reloadChartSession = [&](frameDialogHost_V& frame) { onFrame(frame, "charts"); };
     s.manageUserTracks = [&](frameDialogHost_V& frame) { onFrame(frame, "manage"); };
-    s.editRoadbookName = [&](const SessList_S& session) {
-        calls.push_back("roadbook " + narrow(session.sName));
+    s.editRoadbookName = [&](frameDialogHost_V& frame, const SessList_S& session) {
+        onFrame(frame, "roadbook " + narrow(session.sName));
     };
     s.exportBeaconToDevice = [&](frameDialogHost_V& frame) { onFrame(frame, "to device"); };
     s.runPmjUserTracks = [&](frameDialogHost_V& frame) { onFrame(frame, "user tracks"); };

@@ -1,11 +1,11 @@
 #include "DlgRoadbooName.h"
 
+#include "FrameDialogHost.h"
 #include "RoadbookNameFile.h"
 #include "SessPackageFormat.h"
 #include "TrackCommandUi.h"
 #include "WxText.h"
 
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -48,8 +48,8 @@ void CDlgRoadbooName::onOk(wxCommandEvent&)
 
 void installRoadbookNameDialog()
 {
-    trackCommandServices().editRoadbookName = [](const SessList_S& session) {
-        CDlgRoadbooName dlg(&session, wxTheApp->GetTopWindow());
+    trackCommandServices().editRoadbookName = [](frameDialogHost_V& frame, const SessList_S& session) {
+        CDlgRoadbooName dlg(&session, frame.dialogParent());
         dlg.ShowModal();
     };
 }

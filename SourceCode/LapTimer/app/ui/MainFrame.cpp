@@ -611,7 +611,7 @@ void CMainFrame::OnExportSessions()
 
 void CMainFrame::OnDownloadAgps()
 {
-    deviceImport().downloadAgps();
+    deviceImport().downloadAgps(*this);
 }
 
 void CMainFrame::OnLogin()

@@ -37,7 +37,6 @@
 
 #include "Platform/Utf.h"
 
-#include <wx/app.h>
 
 std::vector<std::string> installProgramServices()
 {
@@ -64,8 +63,9 @@ std::vector<std::string> installProgramServices()
         dlg.ShowModal();
     };
     // "Set inner / outer lanes..." picks its two laps in the lap selection dialog.
-    trackCommandServices().chooseLaneLaps = [](const std::vector<CString>& lines, std::vector<bool>& flags) {
-        CSelectIgnoreDlg dlg(lines, flags, nullptr, wxTheApp->GetTopWindow());
+    trackCommandServices().chooseLaneLaps = [](frameDialogHost_V& frame, const std::vector<CString>& lines,
+                                               std::vector<bool>& flags) {
+        CSelectIgnoreDlg dlg(lines, flags, nullptr, frame.dialogParent());
         dlg.m_bSelectTwoLaps = true;
         if (dlg.ShowModal() != wxID_OK)
             return false;
@@ -73,8 +73,8 @@ std::vector<std::string> installProgramServices()
         return true;
     };
     // Assisted-GPS data: the dialog of command 32850 and the download of "Config device...".
-    frameServices().runAgpsDialog = [](bool onDrive, const CString& driveRoot) {
-        CAGPSDlg dlg(wxTheApp->GetTopWindow());
+    frameServices().runAgpsDialog = [](frameDialogHost_V& frame, bool onDrive, const CString& driveRoot) {
+        CAGPSDlg dlg(frame.dialogParent());
         dlg.m_bDriveMode = onDrive;
         dlg.m_strDrivePath = driveRoot;
         dlg.ShowModal();

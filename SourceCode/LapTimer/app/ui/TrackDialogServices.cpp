@@ -66,8 +66,8 @@ void installTrackDialogServices()
                              return exportGatesToAttachedDevice(frame, false, gates);
                          });
     };
-    trackCommandServices().inputRefCoordinate = [] {
-        return runInputRefCoordinate(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    trackCommandServices().inputRefCoordinate = [](frameDialogHost_V& frame) {
+        return runInputRefCoordinate(frame.dialogParent());
     };
     trackCommandServices().refreshBeaconPage = [](frameDialogHost_V& frame) { frame.refreshBeaconPage(); };
     trackCommandServices().reloadChartSession = [](frameDialogHost_V& frame) { frame.reloadChartSession(); };

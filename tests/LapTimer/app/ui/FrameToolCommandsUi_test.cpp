@@ -46,7 +46,7 @@ protected:
 TEST_F(FrameToolCommandsUiTest, CommandsReachTheirWorkAndRules)
 {
     std::vector<std::string> calls;
-    frameServices().runAgpsDialog = [&calls](bool onDrive, const CString&) {
+    frameServices().runAgpsDialog = [&calls](frameDialogHost_V&, bool onDrive, const CString&) {
         calls.push_back(onDrive ? "agps drive" : "agps serial");
     };
     frameServices().runWiFiDeviceDialog = [&calls](frameDialogHost_V&) { calls.push_back("wifi"); };

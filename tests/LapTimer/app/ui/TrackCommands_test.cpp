@@ -239,7 +239,9 @@ TEST_F(TrackCommandsTest, ManageUserTracksOpensTheManagerOnTheCurrentSession)
     makeCurrentSession();
     installTrackDialogServices();
     int roadbookDialogs = 0;
-    trackCommandServices().editRoadbookName = [&roadbookDialogs](const SessList_S&) { ++roadbookDialogs; };
+    trackCommandServices().editRoadbookName = [&roadbookDialogs](frameDialogHost_V&, const SessList_S&) {
+        ++roadbookDialogs;
+    };
     {
         testenv::ModalScript script;
         script.drive(lang(991), [](wxDialog& shown) {

@@ -7,7 +7,6 @@
 #include "RegistrySetting.h"
 #include "RoadbookDb.h"
 #include "SessPackageFormat.h"
-#include "TrackCommandUi.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
@@ -58,9 +57,13 @@ protected:
         m_session.id = 4;
         m_session.raceType = RACE_RALLY;
         m_session.sName = L"20260101_101010_004";
-        installRoadbookNameDialog();
     }
-    void TearDown() override { trackCommandServices().editRoadbookName = nullptr; }
+    // As the frame's command opens it (the user-path and frame tests walk the command itself).
+    void openDialog()
+    {
+        CDlgRoadbooName dlg(&m_session, nullptr);
+        dlg.ShowModal();
+    }
     std::string nameFile() const { return m_rally + "/20260101_101010_004.txt"; }
 
     std::string m_rally;
@@ -92,7 +95,7 @@ TEST_F(RoadbookNameDialogTest, OkSavesTheNameAndTellsTheSessionListOnce)
         name->SetValue("Stage 3");
         EXPECT_TRUE(testenv::pressButton(dlg, wxID_OK));
     });
-    trackCommandServices().editRoadbookName(m_session);
+    openDialog();
     EXPECT_EQ(0u, script.pending());
     EXPECT_EQ("roadbook_name\r\nStage 3", testenv::readAll(nameFile()));
     EXPECT_EQ(1, listener.count);
@@ -104,7 +107,7 @@ TEST_F(RoadbookNameDialogTest, OkSavesTheNameAndTellsTheSessionListOnce)
         name->SetValue("Other");
         EXPECT_TRUE(testenv::pressButton(dlg, wxID_CANCEL));
     });
-    trackCommandServices().editRoadbookName(m_session);
+    openDialog();
     EXPECT_EQ("roadbook_name\r\nStage 3", testenv::readAll(nameFile()));
     EXPECT_EQ(1, listener.count);
 }
@@ -119,7 +122,7 @@ TEST_F(RoadbookNameDialogTest, UnsafeSessionNameClosesWithoutWritingOrTelling)
         EXPECT_EQ("../escape", name->GetValue());
         EXPECT_TRUE(testenv::pressButton(dlg, wxID_OK));
     });
-    trackCommandServices().editRoadbookName(m_session);
+    openDialog();
     EXPECT_EQ(0u, script.pending());
     EXPECT_EQ(0, listener.count);
     EXPECT_TRUE(fs::is_empty(m_rally));
