@@ -5,7 +5,7 @@
 // hands itself in as this when it runs a dialog of another subsystem (the service slots that
 // take it), so no dialog looks the frame up; tests hand in the core or a fake.
 
-#include "DeviceImportController.h"
+#include "FrameHost.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -32,7 +32,7 @@ public:
     // The re-analysis of a session, then the views and the session list.
     virtual void reCalculateAndRefresh(int sessId) = 0;
     // The attached device as 308 last told it, read under one lock.
-    virtual CDeviceImportController::DeviceFields_S attachedDevice() const = 0;
+    virtual DeviceFields_S attachedDevice() const = 0;
     // The WiFi download's logs handed to the frame's import.
     virtual void startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
                               const std::vector<CString>* drivers, const std::vector<CString>* descs) = 0;

@@ -58,7 +58,7 @@ void CMainFrameCore::editSession()
         m_services.runCutSessionDialog(*this, *current);
 }
 
-CDeviceImportController::DeviceFields_S CMainFrameCore::attachedDevice() const
+DeviceFields_S CMainFrameCore::attachedDevice() const
 {
     return m_pDeviceImport->deviceFields();
 }

@@ -186,12 +186,12 @@ public:
     // clears the current gates first.
     void notifySessionSelected() override;
     // The dialogs' view of the device import (frameDialogHost_V).
-    CDeviceImportController::DeviceFields_S attachedDevice() const override;
+    DeviceFields_S attachedDevice() const override;
     void startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
                       const std::vector<CString>* drivers, const std::vector<CString>* descs) override;
 
 private:
-    // The timer and notice controller's batch start: the batch controller is handed the core.
+    // The timer and notice controller's batch start: the batch controller is handed the frame.
     void startBatchController() override;
     // 308 as the timer and notice controller hears it, for the device import made after it.
     void applyDeviceState(const DeviceStateInfo_S& info) override { m_pDeviceImport->applyDeviceState(info); }

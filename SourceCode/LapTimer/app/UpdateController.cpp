@@ -51,17 +51,19 @@ public:
 class CCatalogueFrame : public catalogueFrame_V
 {
 public:
-    CCatalogueFrame(frameHost_V& frame, sessionReanalysis_V& sessions, trackImagePhase_V& trackImages)
-        : m_frame(frame), m_sessions(sessions), m_trackImages(trackImages)
+    CCatalogueFrame(frameHost_V& frame, sessionReanalysis_V& sessions, trackImagePhase_V& trackImages,
+                    CGuiPost post)
+        : m_frame(frame), m_sessions(sessions), m_trackImages(trackImages), m_post(std::move(post))
     {}
     void reCalculateSession(int sessId) override { m_sessions.reCalculateSession(sessId, false); }
     void postRefreshViews() override { m_frame.ui()->postFrameMessage(kMsgRefreshViews, 0, 0); }
     bool startTrackImagePhase() override
     {
-        // Timer 3 is the GUI thread's: it reports a timer it cannot set itself.
+        // Timer 3 is the GUI thread's: it reports a timer it cannot set itself. Dropped when the
+        // frame's controllers have gone by then.
         frameHost_V* frame = &m_frame;
         trackImagePhase_V* trackImages = &m_trackImages;
-        guiServices().callOnGui([frame, trackImages] {
+        m_post([frame, trackImages] {
             if (!frame->isStopping())
                 trackImages->startTrackImagePhase();
         });
@@ -72,6 +74,7 @@ private:
     frameHost_V& m_frame;
     sessionReanalysis_V& m_sessions;
     trackImagePhase_V& m_trackImages;
+    CGuiPost m_post;
 };
 
 // "The web service gave no usable answer ..."
@@ -151,11 +154,11 @@ void CUpdateController::manualUpdateTrackMaps()
         m_frame.ui()->messageBox(text(961), L"Lapmira", kMbOk);
     }
     const bool manual = m_bManualTrackUpdate;
-    m_frame.startJob([this, web, maps, manual] {
+    m_frame.startJob([this, web, maps, manual, post = m_alive.post()] {
         CRunFlag running(m_bCatalogueRunning);
         CWebFileFetcher fetcher(&g_bAppClosing);
         CSportProgress progress;
-        CCatalogueFrame frame(m_frame, m_sessions, m_trackImages);
+        CCatalogueFrame frame(m_frame, m_sessions, m_trackImages, post);
         CatalogueUpdateInputs_S in;
         in.maps = maps;
         in.localTracks = m_pLocalTrackDb;

@@ -11,6 +11,7 @@
 #include "FirmwareDownload.h"
 #include "FrameController.h"
 #include "FrameHost.h"
+#include "GuiServices.h"
 
 #include <atomic>
 #include <cstdint>
@@ -29,8 +30,6 @@ class installerLauncher_V;
 class sessionReanalysis_V;
 class webService_V;
 
-// The core, as the frame's worker bodies (FrameWorkers_S) are handed it.
-class CMainFrameCore;
 
 class CUpdateController : public CFrameController
 {
@@ -128,4 +127,7 @@ private:
     std::mutex m_jobMutex;
     std::set<CFrameJob*> m_pendingJobs;
     std::unique_ptr<installerLauncher_V> m_pNotice;
+    // The catalogue update's GUI-thread work is dropped once the controller has gone (the
+    // controllers go before the core, the notice controller after this one).
+    CGuiAlive m_alive;
 };

@@ -78,7 +78,7 @@ CWebAccountController::CWebAccountController(frameHost_V& frame) : m_frame(frame
 
 CWebAccountController::~CWebAccountController()
 {
-    *m_pAlive = false;
+    m_alive.end();
     joinWorkers();
 }
 
@@ -126,15 +126,15 @@ void CWebAccountController::onAutoUpdateTimer()
 {
     frameUi_V* ui = m_frame.ui();
     webService_V* web = m_frame.services().webService;
-    std::shared_ptr<bool> alive = m_pAlive;
+    const CGuiPost post = m_alive.post();
     if (g_bNewsCheckPending.exchange(false))
     {
         // The count is a request: a worker asks, the GUI thread shows the icon.
         if (web)
-            m_frame.startJob([this, alive] {
+            m_frame.startJob([this, post] {
                 if (queryNewsCount() > 0)
-                    guiServices().callOnGui([this, alive] {
-                        if (*alive && !m_frame.isStopping())
+                    post([this] {
+                        if (!m_frame.isStopping())
                             m_frame.ui()->showNewsIcon();
                     });
             });
@@ -147,7 +147,7 @@ void CWebAccountController::onAutoUpdateTimer()
     {
         // The token's renewal and the account's refresh are requests: on a worker; a login that
         // did not last asks for a new one on the GUI thread.
-        m_frame.startJob([this, web, alive] {
+        m_frame.startJob([this, web, post] {
             bool renewed = true;
             if (web->userLoginEnabled())
             {
@@ -156,8 +156,8 @@ void CWebAccountController::onAutoUpdateTimer()
                 if (renewed)
                     web->getUserInfo();
             }
-            guiServices().callOnGui([this, web, alive, renewed] {
-                if (!*alive || m_frame.isStopping())
+            post([this, web, renewed] {
+                if (m_frame.isStopping())
                     return;
                 if (!renewed)
                 {
@@ -293,8 +293,8 @@ void CWebAccountController::runWebJob(std::function<std::function<void()>()> wor
 {
     frameUi_V* ui = m_frame.ui();
     ui->setBusy(true);
-    std::shared_ptr<bool> alive = m_pAlive;
-    m_frame.startJob([this, alive, work = std::move(work)] {
+    const CGuiPost post = m_alive.post();
+    m_frame.startJob([this, post, work = std::move(work)] {
         std::function<void()> then;
         try
         {
@@ -303,15 +303,10 @@ void CWebAccountController::runWebJob(std::function<std::function<void()>()> wor
         catch (...)
         {
             // The busy mark must still go; the failure is the worker guard's to report.
-            guiServices().callOnGui([this, alive] {
-                if (*alive)
-                    m_frame.ui()->setBusy(false);
-            });
+            post([this] { m_frame.ui()->setBusy(false); });
             throw;
         }
-        guiServices().callOnGui([this, alive, then = std::move(then)] {
-            if (!*alive)
-                return;
+        post([this, then = std::move(then)] {
             m_frame.ui()->setBusy(false);
             if (then && !m_frame.isStopping())
                 then();

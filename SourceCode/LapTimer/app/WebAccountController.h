@@ -9,6 +9,7 @@
 
 #include "FrameController.h"
 #include "FrameHost.h"
+#include "GuiServices.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -90,8 +91,8 @@ private:
 
     frameHost_V& m_frame;
     std::thread m_networkThread;
-    // Read and cleared on the GUI thread only: a job's GUI part finds the controller gone.
-    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
+    // Ended on the GUI thread when the controller goes: a job's GUI part is then dropped.
+    CGuiAlive m_alive;
     std::atomic<bool> m_bNetworkChecked{false};
     std::atomic<bool> m_bNetworkAvailable{false};
 };

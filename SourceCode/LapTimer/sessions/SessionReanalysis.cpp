@@ -260,9 +260,7 @@ void CSessionReanalysis::reCalculateSession(int sessId, bool batch)
         sessions->updateSessionSummary(sessId, summary);
     }
 
-    guiServices().callOnGui([this, sessId, alive = std::weak_ptr<int>(m_pAlive)]() {
-        if (alive.expired())
-            return;
+    m_alive.callOnGui([this, sessId] {
         CSessListDb* store = CSessListDb::getInstance();
         const SessList_S* current = store ? store->getCurSession() : nullptr;
         if (current && current->id == sessId)

@@ -10,6 +10,7 @@
 // (guiServices().callOnGui).
 
 #include "Beacon.h"
+#include "GuiServices.h"
 #include "LapRecords.h"
 #include "SessList.h"
 #include "WayPoint.h"
@@ -91,6 +92,6 @@ private:
     CTrackBeaconFiles& m_files;
     CBatchBeaconSet m_batchBeacons;
     // Work handed to the GUI thread may run after this object is gone (it goes with the frame,
-    // on the GUI thread): the work checks this token first, on that same thread.
-    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
+    // on the GUI thread): such work is dropped.
+    CGuiAlive m_alive;
 };

@@ -9,7 +9,6 @@
 #include "DlgUserDashboard.h"
 #include "DlgWebBrowser.h"
 #include "FrameDialogHost.h"
-#include "MainFrameCore.h"
 #include "NewsPage.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"

@@ -49,7 +49,7 @@ CString exportGatesToAttachedDevice(frameDialogHost_V& frame, bool showMessage, 
     if (gates.empty())
         gates = beaconsFromLines(frame.trackBeaconLines());
     // One copy of what 308 last said, taken now.
-    const CDeviceImportController::DeviceFields_S fields = frame.attachedDevice();
+    const DeviceFields_S fields = frame.attachedDevice();
     const SessList_S* current = frame.sessListDb() ? frame.sessListDb()->getCurSession() : nullptr;
     const bool roadbook = current && current->raceType == 6;
     return exportBeaconsToDevice(DeviceTarget_S{fields.type, fields.drive}, roadbook, showMessage, gates);

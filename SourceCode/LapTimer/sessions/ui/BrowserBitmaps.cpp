@@ -1,13 +1,9 @@
 #include "BrowserBitmaps.h"
 
-#include <wx/dcmemory.h>
 #include <wx/graphics.h>
-#include <wx/image.h>
 #include <wx/imaglist.h>
 
 #include <cmath>
-#include <functional>
-#include <memory>
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 // Runs a dialog's web requests off the GUI thread. While one runs, the dialog shows the wait
 // cursor and its buttons are disabled; the result comes back to the GUI thread through the GUI
-// services (callOnGui) and is dropped when the task (a member of the dialog) has gone by then. One request at a time: a
-// second start while one runs is refused.
+// services (callOnGui) and is dropped when the task (a member of the dialog) has gone by then.
+// One request at a time: a second start while one runs is refused.
 //
 // The task's end (the dialog's) stops the worker's transfers and joins it, so no thread outlives
 // the dialog; the worker still uses only objects that outlive any dialog (the process's web
