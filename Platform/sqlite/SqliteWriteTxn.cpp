@@ -41,8 +41,10 @@ bool CSqliteWriteTxn::commit()
         return false;
     m_bActive = false;
     m_strCommitError.clear();
+    m_nCommitError = 0;
     if (sqlite3_exec(m_pDb, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
+    m_nCommitError = sqlite3_errcode(m_pDb) & 0xff;
     const char* message = sqlite3_errmsg(m_pDb);
     m_strCommitError = message ? message : "";
     end(m_pDb, false);

@@ -26,6 +26,9 @@ public:
     // SQLite's text for the failure of the last commit() (the rollback that follows clears the
     // connection's own message); empty when it did not fail.
     const std::string& commitError() const { return m_strCommitError; }
+    // SQLite's primary result code for that failure (0 when it did not fail): lets a caller say
+    // why, a full disk for one.
+    int commitErrorCode() const { return m_nCommitError; }
     // commit() when ok, else rollback(); true only when committed.
     bool finish(bool ok);
     void rollback();
@@ -58,4 +61,5 @@ private:
     sqlite3* m_pDb = nullptr;
     bool m_bActive = false;
     std::string m_strCommitError;
+    int m_nCommitError = 0;
 };

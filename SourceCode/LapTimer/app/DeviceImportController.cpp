@@ -86,6 +86,11 @@ CDeviceImportController::CDeviceImportController(frameHost_V& frame, sessionBatc
         // Shown by the GUI thread; the import ends only once it is closed.
         m_frame.ui()->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
     });
+    m_pImportDriver->setFailureReporter([this](const ImportFailure_S& failure) {
+        const CString text = importFailureText(failure);
+        writeDebugLog(L"[CMainFrame::importDeviceLogs] " + text + L"\n");
+        m_frame.ui()->messageBox(text, L"Lapmira", kMbOk | kMbIconError);
+    });
     m_importContext.downloader = services.loggerLink;
     m_importContext.downloadProgress = serialReadProgressCallback;
 }

@@ -5,6 +5,7 @@
 #include "ReceiverLogImport.h"
 #include "SessListDb.h"
 
+#include <cstddef>
 #include <cwchar>
 
 namespace
@@ -28,50 +29,81 @@ std::vector<CString> CDeviceImportDriver::importDeviceLogs(const DeviceImportJob
     // An import that fails before its sessions are set up must not leave the previous import's
     // last session for the timer to select again.
     m_lastSessionId = 0;
+    CSessListDb* sessions = CSessListDb::getInstance();
+    if (!sessions)
+        return {};
+    CImportedSessionWriter writer(*sessions, CString());
+    ImportFailure_S failure;
+    bool read = false;
     if (job.deviceType >= 1 && job.deviceType <= 5)
     {
         CLapTimerLogImport reader(m_context);
-        if (!reader.readLog(&job.files, &job.drivers, &job.descs, &ids, &headers, job.raceType, job.deviceType,
-                            &duplicates))
-        {
-            CLapTimerLogImport::removeReadLogFolder();
-            return {};
-        }
+        read = reader.readLog(&job.files, &job.drivers, &job.descs, &ids, &headers, job.raceType,
+                              job.deviceType, &duplicates);
+        failure = reader.failure();
     }
     else if (job.deviceType == 0)
     {
         CReceiverLogImport reader(m_context);
-        if (!reader.readReceiverLog(&ids, job.raceType, &duplicates))
-            return {};
+        read = reader.readReceiverLog(&ids, job.raceType, &duplicates);
+        failure = reader.failure();
     }
-    else
+    std::vector<int> numbers;
+    for (const CString& text : ids)
+        numbers.push_back(static_cast<int>(std::wcstol(text.GetString(), nullptr, 10)));
+    if (!read)
     {
+        // What phase 1 stored before it stopped was never set up.
+        writer.removeUnfinished(numbers);
+        CLapTimerLogImport::removeReadLogFolder();
+        if (failure.failed && m_reportFailure)
+            m_reportFailure(failure);
         return {};
     }
 
     m_lastSessionId = 0;
     m_context.progressIndex = 0;
     m_progressTotal = static_cast<int>(ids.size());
+    std::vector<CString> finished;
+    int lastFinished = 0;
     for (size_t i = 0; i < ids.size(); ++i)
     {
-        const int id = static_cast<int>(std::wcstol(ids[i].GetString(), nullptr, 10));
+        const int id = numbers[i];
         m_lastSessionId = id;
         CString header;
         if (hasDeviceHeader(job.deviceType) && i < headers.size())
             header = headers[i];
+        bool stored = true;
         if (setUpSession(job, id, header))
         {
             // The timer shows the analysing text from the first analysis on.
             m_context.importPhase = 2;
-            m_analyser.reCalculateSession(id, false);
+            stored = m_analyser.analyseImportedSession(id);
         }
+        if (!writer.finish(id, stored))
+        {
+            writer.removeUnfinished(
+                std::vector<int>(numbers.begin() + static_cast<std::ptrdiff_t>(i) + 1, numbers.end()));
+            m_lastSessionId = lastFinished;
+            failure = writer.failure();
+            break;
+        }
+        finished.push_back(ids[i]);
+        lastFinished = id;
         ++m_context.progressIndex;
     }
 
     CLapTimerLogImport::removeReadLogFolder();
-    if (duplicates > 0 && m_reportDuplicates)
+    if (failure.failed)
+    {
+        if (m_reportFailure)
+            m_reportFailure(failure);
+    }
+    else if (duplicates > 0 && m_reportDuplicates)
+    {
         m_reportDuplicates(duplicates);
-    return ids;
+    }
+    return finished;
 }
 
 bool CDeviceImportDriver::setUpSession(const DeviceImportJob_S& job, int sessId, const CString& headerPath)

@@ -4,8 +4,13 @@
 // sets each new session up by race type and device type, gives a circuit session without a
 // track the nearest official or user track, and analyses it. The frame's timer polls the
 // progress fields while it runs.
+//
+// A session counts only once phase 2 has done with it: until then its row carries the
+// import's mark (CImportedSessionWriter). The first write that fails stops the import: the
+// failed session and every one not yet finished are removed, and the failure is reported.
 
 #include "ImportContext.h"
+#include "ImportedSessionWriter.h"
 #include "SessionReanalysis.h"
 
 #include "Platform/mfc/CString.h"
@@ -53,8 +58,14 @@ public:
     void setClearTrackBeacons(std::function<void()> clear) { m_clearTrackBeacons = std::move(clear); }
     // Told the number of logs dropped as already stored, once, before the run returns.
     void setDuplicateReporter(std::function<void(int)> report) { m_reportDuplicates = std::move(report); }
+    // Told the write that stopped the import, instead of the duplicates, before the run returns.
+    void setFailureReporter(std::function<void(const ImportFailure_S&)> report)
+    {
+        m_reportFailure = std::move(report);
+    }
 
-    // Both phases; the ids of the new sessions in import order (empty when phase 1 failed).
+    // Both phases; the ids of the new, finished sessions in import order (empty when phase 1
+    // failed).
     std::vector<CString> importDeviceLogs(const DeviceImportJob_S& job);
 
 private:
@@ -68,4 +79,5 @@ private:
     sessionSetup_V* m_pSetup = nullptr;
     std::function<void()> m_clearTrackBeacons;
     std::function<void(int)> m_reportDuplicates;
+    std::function<void(const ImportFailure_S&)> m_reportFailure;
 };

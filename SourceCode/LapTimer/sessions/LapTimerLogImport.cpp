@@ -7,7 +7,6 @@
 #include "GeoCalc.h"
 #include "NearestTrack.h"
 #include "RegistrySetting.h"
-#include "SessDb.h"
 #include "SessListDb.h"
 #include "ShellHelpers.h"
 
@@ -115,6 +114,8 @@ bool CLapTimerLogImport::readLog(const std::vector<CString>* files, const std::v
     const int timezone = -plat::reg::currentStandardBias();
     const int unit = CRegistrySetting::g_GetDistanceUnit();
     const CString model = getDeviceModelName(deviceType);
+    CImportedSessionWriter writer(*sessions, model);
+    m_failure = ImportFailure_S();
     m_context.progressIndex = 0;
 
     for (size_t i = 0; i < files->size(); ++i)
@@ -159,7 +160,7 @@ bool CLapTimerLogImport::readLog(const std::vector<CString>* files, const std::v
         const int startTime = c.points.front().time;
         const double centerLat = (c.minLat + c.maxLat) * 0.5;
         const double centerLon = (c.minLon + c.maxLon) * 0.5;
-        const bool exists = sessions->existsSessionAtStartTime(startTime, centerLat, centerLon);
+        const bool exists = writer.isDuplicate(startTime, centerLat, centerLon);
         line.Format(L"[readLog] nStartTime = %d\n", startTime);
         writeDebugLog(line);
         line.Format(L"[readLog] session %s\n", exists ? L"exists => drop it" : L"doesn't exist => save it");
@@ -197,24 +198,19 @@ bool CLapTimerLogImport::readLog(const std::vector<CString>* files, const std::v
         row.driver = entryOf(drivers, i);
         row.minValidLapTime = minValidLapTime;
         row.nHz = nHz;
-        const int id = sessions->insertSession(row);
+        const int id = writer.store(row, c.points, c.maxLat, c.minLat, c.maxLon, c.minLon, nHz);
         if (id <= 0)
         {
-            // No row: the points have no session to belong to.
-            line.Format(L"[readLog] insert failed => skip %s\n", path);
+            // The disk or the folder refused it: the logs after it would fare no better.
+            line.Format(L"[readLog] store failed => stop at %s\n", path);
             writeDebugLog(line);
-            ++m_context.progressIndex;
-            continue;
+            m_failure = writer.failure();
+            return false;
         }
         CString text;
         text.Format(L"%d", id);
         outIds->push_back(text);
         outHeaderPaths->push_back(headerPath);
-
-        CSessDb points(id, model);
-        points.insertWayPoints(c.points.data(), static_cast<int>(c.points.size()));
-        points.setBoundary(c.maxLat, c.minLat, c.maxLon, c.minLon);
-        points.setFrequency(nHz);
         ++m_context.progressIndex;
     }
     return true;

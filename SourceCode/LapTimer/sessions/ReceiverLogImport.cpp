@@ -4,7 +4,6 @@
 #include "GeoCalc.h"
 #include "LogPointList.h"
 #include "RegistrySetting.h"
-#include "SessDb.h"
 #include "SessListDb.h"
 
 #include "Platform/registry/MachineKeys.h"
@@ -61,15 +60,23 @@ bool CReceiverLogImport::readReceiverLog(std::vector<CString>* outIds, int raceT
     const int result = m_context.downloader->downloadLog(&points, m_context.downloadProgress);
     if (result != 0)
         return false;
+    CImportedSessionWriter writer(*sessions, kModelName);
+    m_failure = ImportFailure_S();
     for (const auto& [first, last] : cutRuns(points, gap))
-        storeRun(points, first, last, raceType, timezone, unit, outIds, duplicates);
+    {
+        if (!storeRun(writer, points, first, last, raceType, timezone, unit, outIds, duplicates))
+        {
+            m_failure = writer.failure();
+            return false;
+        }
+    }
     return true;
 }
 
-void CReceiverLogImport::storeRun(CLogPointList& points, int first, int last, int raceType, int timezone,
-                                  int unit, std::vector<CString>* outIds, int* duplicates)
+bool CReceiverLogImport::storeRun(CImportedSessionWriter& writer, CLogPointList& points, int first, int last,
+                                  int raceType, int timezone, int unit, std::vector<CString>* outIds,
+                                  int* duplicates)
 {
-    CSessListDb* sessions = CSessListDb::getInstance();
     const int count = last - first;
     std::vector<WayPoint_S> way;
     try
@@ -78,7 +85,7 @@ void CReceiverLogImport::storeRun(CLogPointList& points, int first, int last, in
     }
     catch (const std::bad_alloc&)
     {
-        return;
+        return true;
     }
     double maxLat = 0;
     double minLat = 0;
@@ -108,10 +115,10 @@ void CReceiverLogImport::storeRun(CLogPointList& points, int first, int last, in
         {
             maxLat = minLat = p.lat;
             maxLon = minLon = p.lon;
-            if (sessions->existsSessionAtStartTime(w.time, 0, 0))
+            if (writer.isDuplicate(w.time, 0, 0))
             {
                 ++*duplicates;
-                return;
+                return true;
             }
         }
         else
@@ -141,18 +148,16 @@ void CReceiverLogImport::storeRun(CLogPointList& points, int first, int last, in
     row.centerLat = (minLat + maxLat) * 0.5;
     row.centerLon = (minLon + maxLon) * 0.5;
     row.nHz = 10;
-    const int id = sessions->insertSession(row);
+    const int id = writer.store(row, way, maxLat, minLat, maxLon, minLon, 0);
     if (id <= 0)
     {
         CString line;
-        line.Format(L"[readReceiverLog] insert failed => skip the session at %d\n", row.startTime);
+        line.Format(L"[readReceiverLog] store failed => stop at the session at %d\n", row.startTime);
         writeDebugLog(line);
-        return;
+        return false;
     }
     CString text;
     text.Format(L"%d", id);
     outIds->push_back(text);
-    CSessDb store(id, kModelName);
-    store.insertWayPoints(way.data(), count);
-    store.setBoundary(maxLat, minLat, maxLon, minLon);
+    return true;
 }

@@ -172,18 +172,25 @@ void CSessionReanalysis::repairHeadings(int sessId)
 
 void CSessionReanalysis::reCalculateSession(int sessId, bool batch)
 {
+    analyse(sessId, batch);
+}
+
+bool CSessionReanalysis::analyseImportedSession(int sessId)
+{
+    return analyse(sessId, false);
+}
+
+bool CSessionReanalysis::analyse(int sessId, bool batch)
+{
     CSessListDb* sessions = CSessListDb::getInstance();
     if (!sessions || !CConditionDb::getInstance() || sessId <= 0)
-        return;
+        return false;
     SessList_S row;
     sessions->querySessionById(sessId, &row);
     if (row.id != sessId)
-        return;
+        return false;
     if (row.raceType == RACE_DATALOG)
-    {
-        sessions->changeRaceType(RACE_DATALOG, sessId);
-        return;
-    }
+        return sessions->changeRaceType(RACE_DATALOG, sessId);
     const bool drag = row.raceType == RACE_DRAG;
 
     // A batch session whose track is gone keeps its analysis and summary: nothing could
@@ -197,16 +204,18 @@ void CSessionReanalysis::reCalculateSession(int sessId, bool batch)
                                          : tracks.queryTrackByName(row.sName, &track);
         batchBeacons = m_batchBeacons.get();
         if (!found || !batchBeacons)
-            return;
+            return true;
     }
 
     repairHeadings(sessId);
 
+    // Every write of the analysis went through (an import keeps the session only then).
+    bool stored = true;
     std::vector<WayPoint_S> points;
     if (readPoints(sessId, &points))
     {
         if (repairMilliseconds(&points))
-            CSessDb(sessId, L"").replaceAllWayPoints(points.data(), static_cast<int>(points.size()));
+            stored = CSessDb(sessId, L"").replaceAllWayPoints(points.data(), static_cast<int>(points.size()));
 
         std::vector<DragCondition_S> conditions;
         const CString anaPath = sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), sessId);
@@ -247,7 +256,7 @@ void CSessionReanalysis::reCalculateSession(int sessId, bool batch)
                              row.minValidLapTime);
         }
         feedPoints(mgr, points.data(), static_cast<int>(points.size()), row.diffLat, row.diffLon);
-        mgr.finish();
+        stored = mgr.finish() && stored;
 
         SessSummary_S summary;
         summary.duration = mgr.getTotalDuration();
@@ -257,7 +266,7 @@ void CSessionReanalysis::reCalculateSession(int sessId, bool batch)
         summary.bestLapNo = mgr.getBestLap(&summary.bestLapTime);
         summary.centerLat = row.centerLat;
         summary.centerLon = row.centerLon;
-        sessions->updateSessionSummary(sessId, summary);
+        stored = sessions->updateSessionSummary(sessId, summary) && stored;
     }
 
     m_alive.callOnGui([this, sessId] {
@@ -266,6 +275,7 @@ void CSessionReanalysis::reCalculateSession(int sessId, bool batch)
         if (current && current->id == sessId)
             rebuildCompareInfos(current);
     });
+    return stored;
 }
 
 void CSessionReanalysis::rebuildCompareInfos(const SessList_S* session)

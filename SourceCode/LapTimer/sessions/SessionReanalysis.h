@@ -32,6 +32,13 @@ class sessionReanalysis_V
 public:
     virtual ~sessionReanalysis_V() = default;
     virtual void reCalculateSession(int sessId, bool batch) = 0;
+    // The same for a session an import has just stored; false when a write of its analysis
+    // failed (the import then keeps no half session).
+    virtual bool analyseImportedSession(int sessId)
+    {
+        reCalculateSession(sessId, false);
+        return true;
+    }
 };
 
 // The gates every session of a batch is analysed against, copied once per batch; empty while
@@ -66,6 +73,7 @@ public:
     // batch: from a batch worker, which analyses against the batch's gates and leaves a session
     // whose track no longer exists as it was.
     void reCalculateSession(int sessId, bool batch) override;
+    bool analyseImportedSession(int sessId) override;
     // Gives every point the bearing to the next one when about one in ten has no heading.
     void repairHeadings(int sessId);
     // Shifts every point from the first backward step in time on by the step it should have
@@ -88,6 +96,9 @@ public:
                            double diffLon);
 
 private:
+    // reCalculateSession; false when a write of the analysis failed.
+    bool analyse(int sessId, bool batch);
+
     CTrackAssignment& m_assignment;
     CTrackBeaconFiles& m_files;
     CBatchBeaconSet m_batchBeacons;

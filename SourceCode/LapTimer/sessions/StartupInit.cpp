@@ -1,6 +1,7 @@
 #include "StartupInit.h"
 
 #include "DebugLog.h"
+#include "ImportRecovery.h"
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
@@ -49,6 +50,7 @@ CStartupInit::CStartupInit(const CString& dataFolder, CSportProjMgr& projMgr, CS
 
 bool CStartupInit::run()
 {
+    finishInterruptedImport();
     initGForceTime();
     loadDragTypes();
     makeDataFolders();
@@ -56,6 +58,12 @@ bool CStartupInit::run()
     const bool download = checkTrackImages();
     recomputeDataLogSessions();
     return download;
+}
+
+void CStartupInit::finishInterruptedImport()
+{
+    if (m_pSessions)
+        CImportRecovery(*m_pSessions).run();
 }
 
 void CStartupInit::initGForceTime()

@@ -10,6 +10,8 @@
 
 #include "Platform/Utf.h"
 
+#include <sqlite3.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -103,9 +105,12 @@ bool CSessDb::openDb()
     if (m_strPath.IsEmpty())
     {
         writeDebugLog(L"[CSessDb::openDb] err: no workspace folder\n");
+        m_nWriteError = SQLITE_CANTOPEN;
         return false;
     }
     m_db = CStoreStmt::open(m_strPath);
+    if (!m_db.isOpen())
+        m_nWriteError = SQLITE_CANTOPEN;
     return m_db.isOpen();
 }
 
@@ -127,13 +132,21 @@ void CSessDb::createTables(const CString& model)
         CStoreStmt stmt(m_db, kModelSql);
         stmt.bindText(1, model).step();
     }
-    txn.commit();
+    // A new file that could not take its tables (a full disk) has no session store: the writes
+    // that follow would only say that a table is missing.
+    if (!txn.commit())
+        m_nWriteError = txn.commitErrorCode();
 }
 
 void CSessDb::failWrite(CSqliteWriteTxn& txn, const wchar_t* operation)
 {
+    // A failed commit has rolled back already: its own code and text say why.
+    const bool commitFailed = txn.commitErrorCode() != 0;
+    m_nWriteError = commitFailed ? txn.commitErrorCode() : m_db.errorCode();
+    const CString why =
+        commitFailed ? CString(plat::utf8ToWide(txn.commitError())) : CStoreStmt::errorText(m_db.get());
     CString line;
-    line.Format(L"[CSessDb::%s] err: %s\n", operation, CStoreStmt::errorText(m_db.get()).GetString());
+    line.Format(L"[CSessDb::%s] err: %s\n", operation, why.GetString());
     txn.rollback();
     writeDebugLog(line);
 }
@@ -146,6 +159,8 @@ bool CSessDb::setFrequency(int hz)
     text.Format(L"%d", hz);
     CStoreStmt stmt(m_db, "UPDATE info SET value=? WHERE name='frequency';");
     const bool ok = stmt.bindText(1, text).stepDone();
+    if (!ok)
+        m_nWriteError = m_db.errorCode();
     closeDb();
     return ok;
 }

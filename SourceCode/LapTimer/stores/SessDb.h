@@ -27,6 +27,9 @@ public:
     CSessDb& operator=(const CSessDb&) = delete;
 
     const CString& getPath() const { return m_strPath; }
+    // SQLite's primary result code of the last write of this object that failed, 0 while none
+    // has (the file's creation with its tables counts as a write).
+    int lastWriteError() const { return m_nWriteError; }
 
     // Info. The writers return false when the file could not be changed.
     bool setFrequency(int hz);
@@ -78,4 +81,5 @@ private:
 
     CSqliteDb m_db;
     CString m_strPath;
+    int m_nWriteError = 0;
 };

@@ -12,7 +12,11 @@
 #include "Platform/sqlite/SqliteStmt.h"
 #include "Platform/sqlite/SqliteWriteTxn.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -30,6 +34,9 @@ const char* const kInsertSql =
     "maxSpd,maxSpdLapNo,laps,bestLapNo,strBestLapTime,bestLapTime,videoNum,folderName,desc,carWeight,"
     "racerWeight,comp1,comp2,driver,minValidLapTime,nHz) "
     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+
+const char* const kImportMarksCreateSql =
+    "CREATE TABLE IF NOT EXISTS ImportPending(sessId INTEGER PRIMARY KEY);";
 
 const char* const kUpdateSql =
     "UPDATE SessList SET gid=?,uid=?,devModel=?,mark=?,markName=?,respCode=?,userName=?,raceType=?,mapId=?,"
@@ -430,12 +437,16 @@ bool CSessListDb::existsSessionAtStartTime(int startTime, double centerLat, doub
         return false;
     // A log without a position (0, 0) is matched by its start time alone.
     const bool byTimeOnly = centerLat == 0 || centerLon == 0;
-    const char* sql = byTimeOnly
-                          ? "SELECT COUNT(*) AS cnt FROM SessList WHERE startTime=?;"
+    std::string sql = byTimeOnly
+                          ? "SELECT COUNT(*) AS cnt FROM SessList WHERE startTime=?"
                           : "SELECT COUNT(*) AS cnt FROM SessList WHERE startTime=? AND centerLat=? AND "
-                            "centerLon=?;";
+                            "centerLon=?";
+    // A row left without its points must not keep the run that can fill it out.
+    if (hasImportMarks())
+        sql += " AND id NOT IN (SELECT sessId FROM ImportPending)";
+    sql += ";";
     bool exists = false;
-    if (CSqliteStmt stmt; prepare(stmt, "existsSessionAtStartTime", sql))
+    if (CSqliteStmt stmt; prepare(stmt, "existsSessionAtStartTime", sql.c_str()))
     {
         stmt.bindInt(1, startTime);
         if (!byTimeOnly)
@@ -491,33 +502,61 @@ bool CSessListDb::runWrite(const char* where, const char* sql, const std::functi
 
 int CSessListDb::insertSession(SessList_S& session)
 {
-    COpenScope scope(*this);
-    if (!scope)
-        return 0;
-    session.startDateTime = formatSessStartDateTime(session.startTime, session.timezone);
+    return insertRow("insertSession", session, false, nullptr);
+}
+
+int CSessListDb::insertRow(const char* where, SessList_S& session, bool marked, int* error)
+{
+    int code = SQLITE_CANTOPEN;
     int newId = 0;
-    if (CSqliteStmt stmt; prepare(stmt, "insertSession", kInsertSql))
+    COpenScope scope(*this);
+    if (scope)
     {
+        session.startDateTime = formatSessStartDateTime(session.startTime, session.timezone);
         CSqliteWriteTxn txn(db);
-        if (began("insertSession", txn))
+        // The marks' table comes with the first import that needs it.
+        if (!began(where, txn) || (marked && !exec(kImportMarksCreateSql)))
+        {
+            code = db.errorCode();
+            if (txn.isActive())
+                failWrite(where, txn);
+        }
+        else if (CSqliteStmt stmt; prepare(stmt, where, kInsertSql))
         {
             bindColumns(stmt, session, false);
-            if (!stmt.stepDone())
+            bool ok = stmt.stepDone();
+            // This connection's own insert, whatever other threads or connections added since.
+            const int64_t rowId = db.lastInsertRowid();
+            stmt.reset();
+            ok = ok && rowId <= INT32_MAX;
+            if (ok && marked)
             {
-                failWrite("insertSession", txn);
+                CSqliteStmt mark;
+                ok = prepare(mark, where, "INSERT INTO ImportPending(sessId) VALUES(?);");
+                ok = ok && mark.bindInt(1, static_cast<int>(rowId)).stepDone();
+            }
+            if (!ok)
+            {
+                code = db.errorCode();
+                failWrite(where, txn);
+            }
+            else if (commit(where, txn))
+            {
+                newId = static_cast<int>(rowId);
+                code = 0;
             }
             else
             {
-                // This connection's own insert, whatever other threads or connections added since.
-                const int64_t rowId = db.lastInsertRowid();
-                stmt.reset();
-                if (rowId > INT32_MAX)
-                    failWrite("insertSession", txn);
-                else if (commit("insertSession", txn))
-                    newId = static_cast<int>(rowId);
+                code = txn.commitErrorCode();
             }
         }
+        else
+        {
+            code = db.errorCode();
+        }
     }
+    if (error)
+        *error = code;
     return newId;
 }
 
@@ -1305,4 +1344,114 @@ void CSessListDb::querySessionByFolderName(CString folderName, SessList_S* sessi
         while (stmt.stepRow())
             readRow(stmt, *session);
     }
+}
+
+// ---- Sessions an import has not finished ----
+
+bool CSessListDb::hasImportMarks()
+{
+    CSqliteStmt stmt;
+    if (!prepare(stmt, "hasImportMarks",
+                 "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='ImportPending';"))
+        return false;
+    return stmt.stepRow() && stmt.columnInt(0) > 0;
+}
+
+int CSessListDb::insertImportedSession(SessList_S& session, int* error)
+{
+    return insertRow("insertImportedSession", session, true, error);
+}
+
+bool CSessListDb::finishImportedSession(int id, int* error)
+{
+    int code = SQLITE_CANTOPEN;
+    bool ok = false;
+    COpenScope scope(*this);
+    if (scope)
+    {
+        CSqliteStmt stmt;
+        CSqliteWriteTxn txn(db);
+        ok = began("finishImportedSession", txn) &&
+             prepare(stmt, "finishImportedSession", "DELETE FROM ImportPending WHERE sessId=?;") &&
+             stmt.bindInt(1, id).stepDone();
+        code = db.errorCode();
+        if (!ok)
+        {
+            if (txn.isActive())
+                failWrite("finishImportedSession", txn);
+        }
+        else
+        {
+            stmt.reset();
+            ok = commit("finishImportedSession", txn);
+            code = ok ? 0 : txn.commitErrorCode();
+        }
+    }
+    if (error)
+        *error = code;
+    return ok;
+}
+
+std::vector<int> CSessListDb::queryUnfinishedImports()
+{
+    std::vector<int> ids;
+    COpenScope scope(*this);
+    if (!scope || !hasImportMarks())
+        return ids;
+    if (CSqliteStmt stmt;
+        prepare(stmt, "queryUnfinishedImports", "SELECT sessId FROM ImportPending ORDER BY sessId ASC;"))
+    {
+        while (stmt.stepRow())
+            ids.push_back(stmt.columnInt(0));
+    }
+    return ids;
+}
+
+bool CSessListDb::removeUnfinishedImport(int id)
+{
+    COpenScope scope(*this);
+    if (!scope || !hasImportMarks())
+        return false;
+    bool marked = false;
+    if (CSqliteStmt stmt;
+        prepare(stmt, "removeUnfinishedImport", "SELECT COUNT(*) FROM ImportPending WHERE sessId=?;"))
+    {
+        stmt.bindInt(1, id);
+        marked = stmt.stepRow() && stmt.columnInt(0) > 0;
+    }
+    if (!marked)
+        return false;
+    // The files first: with the row gone nothing would name them any more. A journal beside one
+    // goes too, or it would be played back into nothing.
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    for (const CString& file : {sessDbPath(workspace, id), sanaDbPath(workspace, id)})
+    {
+        if (file.IsEmpty())
+            continue;
+        const std::string path = plat::wideToUtf8(file.str());
+        for (const std::string& name : {path + "-journal", path})
+        {
+            std::error_code ec;
+            std::filesystem::remove(name, ec);
+            if (ec)
+                logLine("removeUnfinishedImport", ec.message().c_str());
+        }
+    }
+    CSqliteStmt row;
+    CSqliteStmt mark;
+    CSqliteWriteTxn txn(db);
+    const bool ok = began("removeUnfinishedImport", txn) &&
+                    prepare(row, "removeUnfinishedImport", "DELETE FROM SessList WHERE id=?;") &&
+                    row.bindInt(1, id).stepDone() &&
+                    prepare(mark, "removeUnfinishedImport", "DELETE FROM ImportPending WHERE sessId=?;") &&
+                    mark.bindInt(1, id).stepDone();
+    if (!ok)
+    {
+        if (txn.isActive())
+            failWrite("removeUnfinishedImport", txn);
+        return false;
+    }
+    row.reset();
+    mark.reset();
+    return commit("removeUnfinishedImport", txn);
 }

@@ -111,7 +111,8 @@ public:
     // 10 for id <= 0.
     int getSessionNHz(int id);
     // Whether a session starts at startTime; with a centre other than 0, 0 it must also lie
-    // at exactly that centre. False when the database cannot be opened.
+    // at exactly that centre. A row an import has not finished (see below) is no session here.
+    // False when the database cannot be opened.
     bool existsSessionAtStartTime(int startTime, double centerLat, double centerLon);
 
     // Writers: each runs in one transaction; a failed statement is rolled back, logged and
@@ -207,6 +208,25 @@ public:
     // The row of that folder name with the highest id; the record stays as it was when none.
     void querySessionByFolderName(CString folderName, SessList_S* session);
 
+    // Sessions a device import has not finished. The import writes a new session's row together
+    // with its mark in table ImportPending (one transaction) and drops the mark once the
+    // session's points, track and analysis are stored, so a row that still has its mark is no
+    // session yet, whatever ended the import (a kill, a failed write): the duplicate check passes
+    // over it and the next start removes it. A workspace without the table (any earlier one)
+    // holds finished sessions only. `error`, when given, gets SQLite's primary result code of a
+    // failure (0 otherwise).
+
+    // insertSession with the mark: the row and its mark, or neither. The new id, 0 on failure.
+    int insertImportedSession(SessList_S& session, int* error);
+    // Drops the mark: the session is whole. False when that could not be written.
+    bool finishImportedSession(int id, int* error);
+    // The marked rows' ids, ascending.
+    std::vector<int> queryUnfinishedImports();
+    // A marked session goes: its point and analysis files first, then its row with its mark in
+    // one transaction, so whatever cuts this short leaves it marked for the next try. A row
+    // without a mark is refused (false): a finished session goes through deleteSession only.
+    bool removeUnfinishedImport(int id);
+
 private:
     CSessListDb();
 
@@ -237,6 +257,10 @@ private:
     bool writeOne(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind);
     // Clears the comparison slots that name a deleted session, in at most 1024 rows.
     void removeCompareRefs(int id);
+    // insertSession's write, with the import's mark when `marked`.
+    int insertRow(const char* where, SessList_S& session, bool marked, int* error);
+    // Whether the open database has the import marks' table.
+    bool hasImportMarks();
     // The row a single-field update means: id itself when above 0, else the current session's
     // (0 when there is none); `current` tells which.
     int resolveTarget(int id, SessList_S** current);

@@ -1,6 +1,8 @@
 #include "DeviceImportDriver.h"
 
 #include "ConditionDb.h"
+#include "ImportRecovery.h"
+#include "ImportedSessionWriter.h"
 #include "DeviceLogFixture.h"
 #include "LogPointList.h"
 #include "SessionsFixture.h"
@@ -8,7 +10,11 @@
 #include "TrackAssignment.h"
 #include "TrackBeaconFiles.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <map>
+#include <set>
 
 using namespace sessionstest;
 
@@ -75,6 +81,48 @@ public:
     std::vector<devlog::Sample_S> samples;
 };
 
+// The real analysis, but the one of session failOn cannot be stored.
+class FailingAnalyser : public sessionReanalysis_V
+{
+public:
+    explicit FailingAnalyser(sessionReanalysis_V& real) : m_real(real) {}
+    void reCalculateSession(int sessId, bool batch) override { m_real.reCalculateSession(sessId, batch); }
+    bool analyseImportedSession(int sessId) override
+    {
+        return sessId != failOn && m_real.analyseImportedSession(sessId);
+    }
+    int failOn = 0;
+
+private:
+    sessionReanalysis_V& m_real;
+};
+
+// No file of this process may grow past `bytes` while it lives (the write fails, as on a
+// disk that has no room for it).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 class DeviceImportDriverTest : public SessionsTest
 {
 protected:
@@ -89,6 +137,7 @@ protected:
         m_driver = std::make_unique<CDeviceImportDriver>(m_context, m_total, m_last, *m_counting);
         m_driver->setClearTrackBeacons([this] { m_current.clear(); });
         m_driver->setDuplicateReporter([this](int n) { m_reported.push_back(n); });
+        m_driver->setFailureReporter([this](const ImportFailure_S& f) { m_failures.push_back(f); });
         m_readlog = m_workspace + "/readlog";
     }
 
@@ -138,6 +187,50 @@ protected:
 
     int idOf(const CString& text) const { return std::stoi(narrow(text)); }
 
+    // A log of `laps` laps of the loop.
+    CString writeLapsLog(int k, int32_t start, int laps)
+    {
+        const std::vector<double> paces(static_cast<size_t>(laps), 20.0);
+        devlog::writeRun(m_readlog, std::to_string(k),
+                         devlog::binLog(devlog::loopSamples(m_track, paces, start)));
+        return wide(m_readlog + "/" + std::to_string(k) + ".BIN");
+    }
+
+    // Every stored session is whole (points, track, laps, analysis), none is marked unfinished,
+    // and no file in the sessions folder belongs to a session that is not listed.
+    void expectOnlyWholeSessions()
+    {
+        EXPECT_TRUE(sessions()->queryUnfinishedImports().empty());
+        std::vector<SessList_S> rows(static_cast<size_t>(countSessions()));
+        sessions()->queryAllSessions(rows.data(), static_cast<int>(rows.size()));
+        std::set<std::string> expected{"sessionList.db"};
+        for (const SessList_S& r : rows)
+        {
+            SCOPED_TRACE(r.id);
+            EXPECT_GT(CSessDb(r.id, L"").countWayPoints(), 0);
+            EXPECT_EQ(r.sName, CString(L"*Loop"));
+            EXPECT_GE(r.laps, 2);
+            EXPECT_TRUE(analysed(r.id));
+            expected.insert("sess_" + std::to_string(r.id) + ".db");
+            expected.insert("sana_" + std::to_string(r.id) + ".db");
+        }
+        std::set<std::string> present;
+        for (const auto& e : std::filesystem::directory_iterator(sessionsDir()))
+            present.insert(e.path().filename().string());
+        EXPECT_EQ(present, expected);
+    }
+
+    // The start time of each listed session, in id order.
+    std::vector<int> listedStarts()
+    {
+        std::vector<SessList_S> rows(static_cast<size_t>(countSessions()));
+        sessions()->queryAllSessions(rows.data(), static_cast<int>(rows.size()));
+        std::vector<int> starts;
+        for (const SessList_S& r : rows)
+            starts.push_back(r.startTime);
+        return starts;
+    }
+
     synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
     CCurrentBeaconSet m_current;
     std::unique_ptr<CTrackBeaconFiles> m_files;
@@ -149,6 +242,7 @@ protected:
     std::atomic<int> m_last{0};
     std::unique_ptr<CDeviceImportDriver> m_driver;
     std::vector<int> m_reported;
+    std::vector<ImportFailure_S> m_failures;
     std::string m_readlog;
 };
 } // namespace
@@ -289,4 +383,94 @@ TEST_F(DeviceImportDriverTest, TheReceiversMemoryBecomesSessionsWithTheTypedRace
     m_last = r.id;
     EXPECT_TRUE(m_driver->importDeviceLogs(job(6, 2, {writeLog(0, 1692100000)})).empty());
     EXPECT_EQ(m_last, 0);
+}
+
+TEST_F(DeviceImportDriverTest, AWriteTheDiskRefusesStopsTheImportLeavingNoHalfSessionAndSaysWhich)
+{
+    addLoopTrack();
+    ASSERT_EQ(m_driver->importDeviceLogs(job(4, 2, {writeLog(0, 1693000000)})).size(), 1u);
+    std::uintmax_t largest = 0;
+    for (const auto& e : std::filesystem::directory_iterator(sessionsDir()))
+        largest = std::max(largest, e.file_size());
+
+    // Room for another session like the first, not for a long one after it.
+    const std::vector<CString> logs{writeLog(1, 1693100000), writeLapsLog(2, 1693200000, 40)};
+    {
+        FileSizeLimit limit(largest + 128 * 1024);
+        EXPECT_TRUE(m_driver->importDeviceLogs(job(4, 2, logs)).empty());
+    }
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0].startTime, 1693200000) << "the session that did not fit";
+    const CString text = importFailureText(m_failures[0]);
+    EXPECT_NE(text.Find(formatSessStartDateTime(1693200000, m_failures[0].timezone)), -1) << narrow(text);
+    EXPECT_TRUE(m_reported.empty());
+    EXPECT_EQ(m_last, 0);
+    EXPECT_FALSE(std::filesystem::exists(m_readlog));
+    EXPECT_EQ(listedStarts(), std::vector<int>{1693000000}) << "what the import had not finished is gone";
+    expectOnlyWholeSessions();
+
+    // With room again the drive reads in whole: the runs that failed are no duplicates.
+    m_failures.clear();
+    const std::vector<CString> ids =
+        m_driver->importDeviceLogs(job(4, 2, {writeLog(1, 1693100000), writeLapsLog(2, 1693200000, 40)}));
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_TRUE(m_failures.empty());
+    EXPECT_TRUE(m_reported.empty());
+    EXPECT_EQ(listedStarts(), (std::vector<int>{1693000000, 1693100000, 1693200000}));
+    expectOnlyWholeSessions();
+}
+
+TEST_F(DeviceImportDriverTest, AnAnalysisThatCannotBeStoredEndsTheImportAtItsSession)
+{
+    addLoopTrack();
+    FailingAnalyser analyser(*m_reanalysis);
+    CDeviceImportDriver driver(m_context, m_total, m_last, analyser);
+    std::vector<ImportFailure_S> failures;
+    driver.setFailureReporter([&](const ImportFailure_S& f) { failures.push_back(f); });
+    // The ids continue from the sessions stored so far: none yet, so the second is 2.
+    analyser.failOn = 2;
+    const std::vector<CString> ids = driver.importDeviceLogs(
+        job(4, 2, {writeLog(0, 1694000000), writeLog(1, 1694100000), writeLog(2, 1694200000)}));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(idOf(ids[0]), 1);
+    EXPECT_EQ(m_last, 1) << "the last finished session is the one to select";
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].startTime, 1694100000);
+    EXPECT_EQ(listedStarts(), std::vector<int>{1694000000});
+    expectOnlyWholeSessions();
+}
+
+TEST_F(DeviceImportDriverTest, WhatAKilledImportLeftGoesAtStartAndTheDriveThenReadsInWhole)
+{
+    addLoopTrack();
+    ASSERT_EQ(m_driver->importDeviceLogs(job(4, 2, {writeLog(0, 1695000000)})).size(), 1u);
+    // A run killed in phase 2: one session with its points, one with its row only, neither
+    // finished, and the copy of the device's logs still there.
+    CImportedSessionWriter writer(*sessions(), L"VX-5200RR");
+    SessList_S withPoints;
+    withPoints.raceType = 2;
+    withPoints.startTime = 1695100000;
+    const std::vector<WayPoint_S> points = northPath(48.0, 48.001, 11.0, 20);
+    const int a = writer.store(withPoints, points, 48.001, 48.0, 11.0, 11.0, 10);
+    ASSERT_GT(a, 0);
+    SessList_S rowOnly;
+    rowOnly.raceType = 2;
+    rowOnly.startTime = 1695200000;
+    const int b = sessions()->insertImportedSession(rowOnly, nullptr);
+    ASSERT_GT(b, 0);
+    writeLog(1, 1695100000);
+    ASSERT_TRUE(std::filesystem::exists(m_readlog));
+
+    EXPECT_EQ(CImportRecovery(*sessions()).run(), 2);
+    EXPECT_EQ(listedStarts(), std::vector<int>{1695000000});
+    EXPECT_FALSE(std::filesystem::exists(m_readlog));
+    expectOnlyWholeSessions();
+
+    // Read again: the finished session is the one duplicate, the other two come in whole.
+    const std::vector<CString> ids = m_driver->importDeviceLogs(
+        job(4, 2, {writeLog(0, 1695000000), writeLog(1, 1695100000), writeLog(2, 1695200000)}));
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(m_reported, std::vector<int>{1});
+    EXPECT_EQ(listedStarts(), (std::vector<int>{1695000000, 1695100000, 1695200000}));
+    expectOnlyWholeSessions();
 }

@@ -1,0 +1,116 @@
+#include "ImportedSessionWriter.h"
+
+#include "DebugLog.h"
+#include "LangString.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "StorePath.h"
+
+#include "Platform/FormatW.h"
+
+namespace
+{
+CString langText(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+} // namespace
+
+CString importFailureText(const ImportFailure_S& failure)
+{
+    CString why;
+    switch (failure.fault)
+    {
+    case faultDiskFull:
+        why = langText(2401);
+        break;
+    case faultNotWritable:
+        why.Format(plat::runtimeFormat(langText(2402).GetString()), workspaceSessionsFolder().GetString());
+        break;
+    default:
+        if (failure.detail.IsEmpty())
+            why = langText(2403);
+        else
+            why.Format(plat::runtimeFormat(langText(2404).GetString()), failure.detail.GetString());
+        break;
+    }
+    CString text;
+    text.Format(plat::runtimeFormat(langText(2400).GetString()),
+                formatSessStartDateTime(failure.startTime, failure.timezone).GetString(), why.GetString());
+    return text;
+}
+
+bool CImportedSessionWriter::isDuplicate(int startTime, double centerLat, double centerLon)
+{
+    // The store's rule for this import's own, still marked, sessions.
+    const bool byTimeOnly = centerLat == 0 || centerLon == 0;
+    for (const Stored_S& s : m_stored)
+    {
+        if (s.startTime == startTime &&
+            (byTimeOnly || (s.centerLat == centerLat && s.centerLon == centerLon)))
+            return true;
+    }
+    return m_sessions.existsSessionAtStartTime(startTime, centerLat, centerLon);
+}
+
+int CImportedSessionWriter::store(SessList_S& row, const std::vector<WayPoint_S>& points, double maxLat,
+                                  double minLat, double maxLon, double minLon, int nHz)
+{
+    int code = 0;
+    const int id = m_sessions.insertImportedSession(row, &code);
+    if (id <= 0)
+    {
+        noteFailure(row, code);
+        return 0;
+    }
+    bool ok = false;
+    {
+        CSessDb file(id, m_strModel);
+        ok = file.lastWriteError() == 0 &&
+             file.insertWayPoints(points.data(), static_cast<int>(points.size())) &&
+             file.setBoundary(maxLat, minLat, maxLon, minLon) && (nHz <= 0 || file.setFrequency(nHz));
+        code = file.lastWriteError();
+    }
+    if (!ok)
+    {
+        noteFailure(row, code);
+        m_sessions.removeUnfinishedImport(id);
+        return 0;
+    }
+    m_stored.push_back({row.startTime, row.centerLat, row.centerLon});
+    return id;
+}
+
+bool CImportedSessionWriter::finish(int sessId, bool analysisStored)
+{
+    int code = 0;
+    if (analysisStored && m_sessions.finishImportedSession(sessId, &code))
+        return true;
+    SessList_S row;
+    m_sessions.querySessionById(sessId, &row);
+    noteFailure(row, code);
+    m_sessions.removeUnfinishedImport(sessId);
+    return false;
+}
+
+void CImportedSessionWriter::removeUnfinished(const std::vector<int>& ids)
+{
+    for (int id : ids)
+        m_sessions.removeUnfinishedImport(id);
+}
+
+void CImportedSessionWriter::noteFailure(const SessList_S& row, int sqliteCode)
+{
+    CString line;
+    line.Format(L"[import] the session at %d could not be stored: %d\n", row.startTime, sqliteCode);
+    writeDebugLog(line);
+    if (m_failure.failed)
+        return;
+    m_failure.failed = true;
+    m_failure.startTime = row.startTime;
+    m_failure.timezone = row.timezone;
+    m_failure.fault = storeWriteFault(sqliteCode, workspaceSessionsFolder());
+    m_failure.detail = storeErrorText(sqliteCode);
+}

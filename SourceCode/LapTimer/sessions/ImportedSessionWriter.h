@@ -1,0 +1,73 @@
+#pragma once
+// The new sessions of one device import, each stored whole or not at all. A session's row goes
+// in with the import's mark (CSessListDb::insertImportedSession), then its points, box and
+// sampling rate; the mark goes only once the driver has set the session up and analysed it
+// (finish). A write that fails removes what the session had so far and keeps why, and the
+// import stops there, so neither a failed write nor a killed run leaves anything that passes for
+// a session; what a killed run left marked goes at the next start (CImportRecovery).
+
+#include "SessList.h"
+#include "StoreWriteFault.h"
+#include "WayPoint.h"
+
+#include "Platform/mfc/CString.h"
+
+#include <vector>
+
+class CSessListDb;
+
+// The first write of an import that failed.
+struct ImportFailure_S
+{
+    bool failed = false;
+    // The session: its start (UTC seconds) and the minutes east of UTC it is shown in.
+    int startTime = 0;
+    int timezone = 0;
+    StoreFault_E fault = faultNone;
+    // SQLite's words, for a fault of another kind.
+    CString detail;
+};
+
+// The message that tells the user which session could not be stored and why (string 2400).
+CString importFailureText(const ImportFailure_S& failure);
+
+class CImportedSessionWriter
+{
+public:
+    // `model` names the device model of the point files.
+    CImportedSessionWriter(CSessListDb& sessions, const CString& model)
+        : m_sessions(sessions), m_strModel(model)
+    {}
+
+    // A finished session starts at this time and centre (see existsSessionAtStartTime), or this
+    // import stored one already (its rows are still marked).
+    bool isDuplicate(int startTime, double centerLat, double centerLon);
+
+    // The row (the record's startDateTime set), its points, their box and, for nHz > 0, the
+    // sampling rate. The new id, or 0 with failure() filled and nothing of the session left.
+    int store(SessList_S& row, const std::vector<WayPoint_S>& points, double maxLat, double minLat,
+              double maxLon, double minLon, int nHz);
+    // The session's mark goes once it is set up and analysed (`analysisStored`: every write of
+    // its analysis went through); false, with failure() filled and the session removed, when the
+    // analysis or the mark could not be stored.
+    bool finish(int sessId, bool analysisStored);
+    // Removes sessions of this import that were not finished (after a failure).
+    void removeUnfinished(const std::vector<int>& ids);
+
+    const ImportFailure_S& failure() const { return m_failure; }
+
+private:
+    struct Stored_S
+    {
+        int startTime;
+        double centerLat;
+        double centerLon;
+    };
+
+    void noteFailure(const SessList_S& row, int sqliteCode);
+
+    CSessListDb& m_sessions;
+    CString m_strModel;
+    std::vector<Stored_S> m_stored;
+    ImportFailure_S m_failure;
+};
