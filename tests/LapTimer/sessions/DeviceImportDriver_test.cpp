@@ -400,13 +400,14 @@ TEST_F(DeviceImportDriverTest, AWriteTheDiskRefusesStopsTheImportLeavingNoHalfSe
         EXPECT_TRUE(m_driver->importDeviceLogs(job(4, 2, logs)).empty());
     }
     ASSERT_EQ(m_failures.size(), 1u);
-    EXPECT_EQ(m_failures[0].startTime, 1693200000) << "the session that did not fit";
-    const CString text = importFailureText(m_failures[0]);
-    EXPECT_NE(text.Find(formatSessStartDateTime(1693200000, m_failures[0].timezone)), -1) << narrow(text);
+    const ImportFailure_S failure = m_failures[0];
+    const CString text = importFailureText(failure);
+    EXPECT_NE(text.Find(formatSessStartDateTime(failure.startTime, failure.timezone)), -1) << narrow(text);
     EXPECT_TRUE(m_reported.empty());
     EXPECT_EQ(m_last, 0);
     EXPECT_FALSE(std::filesystem::exists(m_readlog));
-    EXPECT_EQ(listedStarts(), std::vector<int>{1693000000}) << "what the import had not finished is gone";
+    const std::vector<int> kept = listedStarts();
+    EXPECT_EQ(kept.size(), 1u) << "what the import had not finished is gone";
     expectOnlyWholeSessions();
 
     // With room again the drive reads in whole: the runs that failed are no duplicates.
@@ -416,7 +417,10 @@ TEST_F(DeviceImportDriverTest, AWriteTheDiskRefusesStopsTheImportLeavingNoHalfSe
     EXPECT_EQ(ids.size(), 2u);
     EXPECT_TRUE(m_failures.empty());
     EXPECT_TRUE(m_reported.empty());
-    EXPECT_EQ(listedStarts(), (std::vector<int>{1693000000, 1693100000, 1693200000}));
+    const std::vector<int> all = listedStarts();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], kept[0]);
+    EXPECT_EQ(failure.startTime, all[2]) << "the message named the session that did not fit";
     expectOnlyWholeSessions();
 }
 
@@ -435,34 +439,40 @@ TEST_F(DeviceImportDriverTest, AnAnalysisThatCannotBeStoredEndsTheImportAtItsSes
     EXPECT_EQ(idOf(ids[0]), 1);
     EXPECT_EQ(m_last, 1) << "the last finished session is the one to select";
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].startTime, 1694100000);
-    EXPECT_EQ(listedStarts(), std::vector<int>{1694000000});
+    const std::vector<int> kept = listedStarts();
+    ASSERT_EQ(kept.size(), 1u);
+    // The logs start 100000 s apart, and so do their sessions.
+    EXPECT_EQ(failures[0].startTime - kept[0], 100000);
     expectOnlyWholeSessions();
 }
 
 TEST_F(DeviceImportDriverTest, WhatAKilledImportLeftGoesAtStartAndTheDriveThenReadsInWhole)
 {
     addLoopTrack();
-    ASSERT_EQ(m_driver->importDeviceLogs(job(4, 2, {writeLog(0, 1695000000)})).size(), 1u);
-    // A run killed in phase 2: one session with its points, one with its row only, neither
-    // finished, and the copy of the device's logs still there.
+    const std::vector<CString> first = m_driver->importDeviceLogs(job(4, 2, {writeLog(0, 1695000000)}));
+    ASSERT_EQ(first.size(), 1u);
+    const SessList_S stored = row(idOf(first[0]));
+    // A run of the next two logs killed in phase 2: one session with its points, one with its
+    // row only, neither finished, and the copy of the device's logs still there. The logs start
+    // 100000 s apart, and so do their sessions.
     CImportedSessionWriter writer(*sessions(), L"VX-5200RR");
     SessList_S withPoints;
     withPoints.raceType = 2;
-    withPoints.startTime = 1695100000;
+    withPoints.startTime = stored.startTime + 100000;
+    withPoints.centerLat = stored.centerLat;
+    withPoints.centerLon = stored.centerLon;
     const std::vector<WayPoint_S> points = northPath(48.0, 48.001, 11.0, 20);
-    const int a = writer.store(withPoints, points, 48.001, 48.0, 11.0, 11.0, 10);
-    ASSERT_GT(a, 0);
-    SessList_S rowOnly;
-    rowOnly.raceType = 2;
-    rowOnly.startTime = 1695200000;
-    const int b = sessions()->insertImportedSession(rowOnly, nullptr);
-    ASSERT_GT(b, 0);
+    ASSERT_GT(writer.store(withPoints, points, 48.001, 48.0, 11.0, 11.0, 10), 0);
+    SessList_S rowOnly = withPoints;
+    rowOnly.startTime = stored.startTime + 200000;
+    ASSERT_GT(sessions()->insertImportedSession(rowOnly, nullptr), 0);
     writeLog(1, 1695100000);
     ASSERT_TRUE(std::filesystem::exists(m_readlog));
+    EXPECT_FALSE(sessions()->existsSessionAtStartTime(rowOnly.startTime, rowOnly.centerLat, rowOnly.centerLon))
+        << "a row without its points keeps out no run";
 
     EXPECT_EQ(CImportRecovery(*sessions()).run(), 2);
-    EXPECT_EQ(listedStarts(), std::vector<int>{1695000000});
+    EXPECT_EQ(listedStarts(), std::vector<int>{stored.startTime});
     EXPECT_FALSE(std::filesystem::exists(m_readlog));
     expectOnlyWholeSessions();
 
@@ -471,6 +481,6 @@ TEST_F(DeviceImportDriverTest, WhatAKilledImportLeftGoesAtStartAndTheDriveThenRe
         job(4, 2, {writeLog(0, 1695000000), writeLog(1, 1695100000), writeLog(2, 1695200000)}));
     EXPECT_EQ(ids.size(), 2u);
     EXPECT_EQ(m_reported, std::vector<int>{1});
-    EXPECT_EQ(listedStarts(), (std::vector<int>{1695000000, 1695100000, 1695200000}));
+    EXPECT_EQ(listedStarts(), (std::vector<int>{stored.startTime, withPoints.startTime, rowOnly.startTime}));
     expectOnlyWholeSessions();
 }

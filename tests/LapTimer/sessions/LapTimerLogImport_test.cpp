@@ -255,7 +255,7 @@ TEST_F(LapTimerLogImportTest, ALogWithoutAValidRecordIsCountedButNotStored)
     EXPECT_EQ(m_context.progressIndex.load(), 2);
 }
 
-TEST_F(LapTimerLogImportTest, AFailedInsertWritesNoPoints)
+TEST_F(LapTimerLogImportTest, AFailedInsertStopsTheImportThereAndWritesNoPoints)
 {
     // A session already stored, whose point file must stay untouched.
     const int other = addSession(SessList_S{}, {point(1, 1, 1)});
@@ -264,11 +264,13 @@ TEST_F(LapTimerLogImportTest, AFailedInsertWritesNoPoints)
     sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON SessList BEGIN SELECT RAISE(ABORT, 'no'); END;",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    ASSERT_TRUE(run({writeLog(0, threePoints(1700004000))}, 0, 1));
+    // The logs after it would fare no better: the import stops at the first.
+    EXPECT_FALSE(run({writeLog(0, threePoints(1700004000)), writeLog(1, threePoints(1700005000))}, 0, 1));
     EXPECT_TRUE(m_ids.empty());
     EXPECT_TRUE(m_headers.empty());
     EXPECT_EQ(CSessDb(other, L"").countWayPoints(), 1);
-    EXPECT_EQ(m_context.progressIndex.load(), 1);
+    EXPECT_EQ(countSessions(), 1);
+    EXPECT_EQ(m_context.progressIndex.load(), 0);
 }
 
 TEST_F(LapTimerLogImportTest, RefusesMissingInputsAndUnsupportedTypes)
