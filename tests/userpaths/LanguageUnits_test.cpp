@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 
 #include "DlgCurveGraph.h"
+#include "DlgLapTimerControl.h"
 #include "RacingChartWnd.h"
 #include "RacingTraceWnd.h"
 #include "RecordingCanvas.h"
@@ -266,7 +267,14 @@ TEST_F(LanguageUnits, ImperialUnitsReachTheSessionListTheChartPagesReadOutsAndTh
     m_drive.writeConfig();
     m_drive.addDeviceTrackRun("23051201", {20, 20, 22, 20}, 1683878400, "BCN01", 260.0);
     ASSERT_TRUE(startProgram());
+    // A circuit run, then a data log (the logger's GPS log folder), which is then current.
+    devlog::writeRun(m_drive.root() + "/SESSION/GPSLOG", "23051202",
+                     devlog::binLog(devlog::loopSamples(m_drive.track(), {20, 22}, 1683882000)), "");
     importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script); });
+    const int circuitRun = m_pFrame->deviceImport().lastSessionId();
+    importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script, "VX-5200RR", 5); });
+    const int dataLog = m_pFrame->deviceImport().lastSessionId();
+    ASSERT_NE(dataLog, circuitRun);
     auto* top = dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));
     ASSERT_NE(top, nullptr);
     auto* charts = dynamic_cast<CDlgCurveGraph*>(m_pFrame->lapMainPage().page(kPageCharts));
@@ -277,12 +285,39 @@ TEST_F(LanguageUnits, ImperialUnitsReachTheSessionListTheChartPagesReadOutsAndTh
         ASSERT_TRUE(pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == page; }));
     };
 
-    // What the user reads in `units`: the lap table of the lap report; on the chart page the
-    // read-out of the trace's point under the mouse and the charts' cursor on that point.
-    auto checkReadOuts = [&](const Units_S& units) {
-        SCOPED_TRACE(plat::wideToUtf8(units.speed));
+    auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
+    ASSERT_NE(list, nullptr);
+    CRecordListGrid* grid = list->grid();
+    auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    ASSERT_NE(tree, nullptr);
+    // The user opens the session's group in the tree and clicks its row on the session list.
+    auto pick = [&](int id) {
+        SessList_S session;
+        CSessListDb::getInstance()->querySessionById(id, &session);
+        ASSERT_TRUE(testenv::clickTreeItem(tree->tree(), tree->groupNodeOfRaceType(session.raceType)));
+        ASSERT_TRUE(pumpUntil([&] {
+            return std::any_of(grid->rows().begin(), grid->rows().end(),
+                               [&](const auto& row) { return row.session.id == id; });
+        }));
+        int row = 0;
+        while (grid->rows()[static_cast<size_t>(row)].session.id != id)
+            ++row;
+        ASSERT_TRUE(testenv::clickCell(grid, row, grid->columnOfType(kColDate)));
+        ASSERT_TRUE(pumpUntil([&] {
+            const SessList_S* cur = CSessListDb::getInstance()->getCurSession();
+            return cur && cur->id == id && charts->session() && charts->session()->id == id;
+        }));
+    };
+
+    // What the user reads in `units` on the chart page: the read-out of the point under the
+    // mouse on the trace (a data log's trace shows the point's speed and distance; a circuit
+    // run's the charts' cursor), the charts' cursor on that point, and the lap table of the lap
+    // report (a circuit run's laps).
+    auto checkReadOuts = [&](const Units_S& units, bool circuit) {
+        SCOPED_TRACE(plat::wideToUtf8(units.speed) + (circuit ? " circuit run" : " data log"));
         const Units_S& other = units.setting == kMetric.setting ? kImperial : kMetric;
-        showPage(CDlgStatusBar::kBtnTrace, kPageCharts);
+        // A data log has no gates: its chart page is behind the third button.
+        showPage(circuit ? CDlgStatusBar::kBtnTrace : CDlgStatusBar::kBtnBeacon, kPageCharts);
         CRacingTraceWnd* trace = charts->trace();
         ASSERT_TRUE(pumpUntil([&] {
             trace->Refresh();
@@ -307,8 +342,13 @@ TEST_F(LanguageUnits, ImperialUnitsReachTheSessionListTheChartPagesReadOutsAndTh
             << "the trace's distance read-out: " << ::testing::PrintToString(traceTexts);
         EXPECT_TRUE(figuresIn(traceTexts, other.speed).empty()) << ::testing::PrintToString(traceTexts);
 
+        if (!circuit)
+            return;
         CRecordingCanvas chartCanvas;
-        ASSERT_TRUE(pumpUntil([&] { return charts->chart()->core().hoverPoint() >= 0; }))
+        ASSERT_TRUE(pumpUntil([&] {
+            testenv::usertrack::mouse(trace, wxEVT_MOTION, at);
+            return charts->chart()->core().hoverPoint() >= 0;
+        }))
             << "the charts' cursor follows the trace's point";
         charts->chart()->paintTo(chartCanvas);
         const std::vector<std::wstring> chartTexts = paintedTexts(chartCanvas);
@@ -331,20 +371,22 @@ TEST_F(LanguageUnits, ImperialUnitsReachTheSessionListTheChartPagesReadOutsAndTh
             EXPECT_NE(report.find(header), std::wstring::npos) << plat::wideToUtf8(header);
         EXPECT_EQ(report.find(other.speed), std::wstring::npos);
     };
-    checkReadOuts(kMetric);
+    checkReadOuts(kMetric, false);
+    pick(circuitRun);
+    checkReadOuts(kMetric, true);
     if (HasFatalFailure())
         return;
 
     options([](COptionsDlg& dlg) { choose(dlg, COptionsDlg::kIdUnit, kImperial.setting); });
     ASSERT_EQ(CRegistrySetting::g_GetDistanceUnit(), kImperial.setting);
-    checkReadOuts(kImperial);
+    checkReadOuts(kImperial, true);
+    pick(dataLog);
+    checkReadOuts(kImperial, false);
     if (HasFatalFailure())
         return;
 
-    // The session list's top speed in mph: the stored km/h times 0.621.
-    auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
-    ASSERT_NE(list, nullptr);
-    CRecordListGrid* grid = list->grid();
+    // The session list's top speed of the circuit run in mph: the stored km/h times 0.621.
+    pick(circuitRun);
     ASSERT_TRUE(pumpUntil([&] { return !grid->rows().empty(); }));
     const int speed = grid->columnOfType(kColMaxSpeed);
     ASSERT_GE(speed, 0);

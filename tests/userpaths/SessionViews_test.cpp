@@ -158,12 +158,15 @@ protected:
 TEST_F(SessionViews, ASessionsLapsTraceChartsReplayReportsAndComparison)
 {
     ASSERT_TRUE(startProgram());
-    // The drag run first, then the two circuit runs: the last one read is the current session.
+    // The drag run first, then the two circuit runs.
     importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script, "VX-5200RR", 4); });
     const int drag = m_pFrame->deviceImport().lastSessionId();
     importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script); });
-    const int second = m_pFrame->deviceImport().lastSessionId();
-    const int first = second - 1;
+    // The short run is looked at first; the long one is the other run of the track.
+    const int last = m_pFrame->deviceImport().lastSessionId();
+    const bool lastIsLong = stored(last).laps > stored(last - 1).laps;
+    const int first = lastIsLong ? last - 1 : last;
+    const int second = lastIsLong ? last : last - 1;
     ASSERT_GT(drag, 0);
     ASSERT_EQ(stored(first).sName, CString(L"*BCN01"));
     ASSERT_EQ(stored(second).sName, CString(L"*BCN01"));
