@@ -262,7 +262,7 @@ TEST_F(SessionViews, ASessionsLapsTraceChartsReplayReportsAndComparison)
             ASSERT_TRUE(testenv::pressButton(dialog, wxID_OK));
         });
         ASSERT_TRUE(testenv::pressButton(*top, CDlgStatusBar::kIdComparison));
-        EXPECT_EQ(script.pending(), 0u);
+        ASSERT_EQ(script.pending(), 0u) << "the picker opened";
     }
     ASSERT_TRUE(batchDone());
     const SessList_S after = stored(second);
