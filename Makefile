@@ -30,8 +30,11 @@ run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target lapmira
 	$(BUILD_DIR)/bin/lapmira
 
-# GUI tests need a display: every test runs under a private Xvfb server.
-test: build
+# GUI tests need a display: every test runs under a private Xvfb server. The benchmark
+# programs are compiled with the tests (bench_all), so they keep up with the code; `make bench`
+# runs them.
+test: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target all bench_all
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: deps

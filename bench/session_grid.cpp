@@ -35,6 +35,7 @@ public:
     void reCalculateSession(int, bool) override {}
     void reCalculateAndRefresh(int) override {}
     void rebuildCompareInfos(const SessList_S*) override {}
+    void finishSessionBatchCalc() override {}
     void prepareUploadAnalysis(SessList_S*) override {}
     int dbConvertState() override { return 0; }
     int gridFontLevel() override { return 0; }

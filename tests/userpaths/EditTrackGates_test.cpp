@@ -30,6 +30,8 @@
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
 #include "support/ui/LapTimerDrive.h"
+#include "support/ui/UserEvents.h"
+#include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
 #include <wx/tglbtn.h>
@@ -38,6 +40,8 @@
 #include <filesystem>
 #include <memory>
 
+using testenv::usertrack::mouse;
+
 namespace
 {
 CString wide(const std::string& text)
@@ -45,21 +49,9 @@ CString wide(const std::string& text)
     return CString(plat::utf8ToWide(text));
 }
 
-void mouse(wxWindow* w, wxEventType type, const wxPoint& at)
-{
-    wxMouseEvent e(type);
-    e.SetPosition(at);
-    e.SetEventObject(w);
-    w->ProcessWindowEvent(e);
-}
-
 void toggle(wxToggleButton* box)
 {
-    box->SetValue(true);
-    wxCommandEvent event(wxEVT_TOGGLEBUTTON, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(1);
-    box->ProcessWindowEvent(event);
+    ASSERT_TRUE(testenv::toggleOn(box));
 }
 
 class EditTrackGatesPath : public testenv::UserPathFixture
@@ -228,7 +220,7 @@ TEST_F(EditTrackGatesPath, GatesShownDrawnMovedAndDeletedOnTheTraceKeepTheOthers
     // The other session of the track is analysed again once the user goes on in the tree.
     auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
     ASSERT_NE(tree, nullptr);
-    tree->clickItem(tree->groupNodeOfRaceType(row(current).raceType));
+    ASSERT_TRUE(testenv::clickTreeItem(tree->tree(), tree->groupNodeOfRaceType(row(current).raceType)));
     ASSERT_TRUE(storedAndAnalysed(other, 4));
     ASSERT_TRUE(
         testenv::pumpUntil([&] { return !m_pFrame->batchReanalysis().isRunning() && m_pFrame->IsEnabled(); },
@@ -239,13 +231,10 @@ TEST_F(EditTrackGatesPath, GatesShownDrawnMovedAndDeletedOnTheTraceKeepTheOthers
     ASSERT_NE(list, nullptr);
     CRecordListGrid* grid = list->grid();
     int clicked = 0;
-    for (; clicked < grid->GetNumberRows(); ++clicked)
-    {
-        grid->onRowLeftClick(clicked, grid->columnOfType(kColDate));
-        if (db->getCurSession() && db->getCurSession()->id == other)
-            break;
-    }
-    ASSERT_EQ(db->getCurSession()->id, other);
+    while (clicked < static_cast<int>(grid->rows().size()) && grid->rows()[static_cast<size_t>(clicked)].session.id != other)
+        ++clicked;
+    ASSERT_TRUE(testenv::clickCell(grid, clicked, grid->columnOfType(kColDate)));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return db->getCurSession() && db->getCurSession()->id == other; }));
     EXPECT_FALSE(grid->cellValue(clicked, grid->columnOfType(kColFastestLap)).text.IsEmpty());
     toggle(status->pageButton(CDlgStatusBar::kBtnBeacon));
     ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == kPageBeacon; }));

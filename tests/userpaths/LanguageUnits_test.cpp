@@ -1,13 +1,16 @@
 // Language and units, end to end: "Tools > Options..." switched to each display language it
 // offers leaves every menu item in that language's own text wherever its string table has one;
-// imperial units make the session list, the chart page and the lap report show mph and
-// imperial distances.
+// imperial units make the session list, the chart page's read-outs (the trace's point and the
+// charts' cursor, as they are painted) and the lap report show mph and feet.
 
 #include "MainFrame.h"
 
 #include "DlgCurveGraph.h"
+#include "DlgLapTimerControl.h"
 #include "RacingChartWnd.h"
 #include "RacingTraceWnd.h"
+#include "RecordingCanvas.h"
+#include "TraceRecordingCanvas.h"
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
 #include "FrameCommandTable.h"
@@ -27,13 +30,19 @@
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/UserEvents.h"
+#include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/menu.h>
 
+#include <cmath>
+#include <cwctype>
+
 using namespace std::chrono_literals;
 using testenv::pumpUntil;
+using testenv::usertrack::lang;
 
 namespace
 {
@@ -65,6 +74,81 @@ std::wstring readPage(const CString& path)
     return bytes.size() < 2 ? std::wstring() : plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
 }
 
+// What a unit system shows: its speed and distance names and their factors from km/h and
+// metres.
+struct Units_S
+{
+    int setting; // the Options' unit choice
+    const wchar_t* speed;
+    const wchar_t* distance;
+    double perKmh;
+    double perMetre;
+};
+constexpr Units_S kMetric{0, L"km/h", L"m", 1.0, 1.0};
+constexpr Units_S kImperial{1, L"mph", L"ft", 0.621371192, 3.2808399};
+
+// The texts a view painted.
+template <class Canvas> std::vector<std::wstring> paintedTexts(const Canvas& canvas)
+{
+    std::vector<std::wstring> out;
+    for (const auto& op : canvas.ops)
+        if (op.kind == CRecordingCanvas::TEXT)
+            out.push_back(op.text.str());
+    return out;
+}
+
+// The figures of the painted texts that read "<figure> <unit>" (spaces around them allowed).
+std::vector<double> figuresIn(const std::vector<std::wstring>& texts, const std::wstring& unit)
+{
+    std::vector<double> out;
+    for (std::wstring t : texts)
+    {
+        while (!t.empty() && std::iswspace(t.back()))
+            t.pop_back();
+        const size_t at = t.size() > unit.size() + 1 ? t.size() - unit.size() : std::wstring::npos;
+        if (at == std::wstring::npos || t.compare(at, unit.size(), unit) != 0 || t[at - 1] != L' ')
+            continue;
+        try
+        {
+            out.push_back(std::stod(t.substr(0, at - 1)));
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    return out;
+}
+
+// The figures of the painted texts that are a figure alone.
+std::vector<double> plainFigures(const std::vector<std::wstring>& texts)
+{
+    std::vector<double> out;
+    for (const std::wstring& t : texts)
+    {
+        try
+        {
+            size_t used = 0;
+            const double f = std::stod(t, &used);
+            if (t.find_first_not_of(L' ', used) == std::wstring::npos)
+                out.push_back(f);
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    return out;
+}
+
+bool holds(const std::vector<double>& figures, double expected, double tolerance)
+{
+    return std::any_of(figures.begin(), figures.end(), [&](double f) { return std::abs(f - expected) <= tolerance; });
+}
+
+bool anyContains(const std::vector<std::wstring>& texts, const std::wstring& part)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::wstring& t) { return t.find(part) != std::wstring::npos; });
+}
+
 class LanguageUnits : public testenv::DrivePathFixture
 {
 protected:
@@ -84,18 +168,19 @@ protected:
         CSessListDb::getInstance()->setCurSession(0);
     }
 
-    // Tools > Options...: `act` works the dialog, then OK.
+    // Tools > Options... from the menu bar: `act` works the dialog, then OK. Known by its type,
+    // so its title may be in any language.
     void options(const std::function<void(COptionsDlg&)>& act)
     {
         testenv::ModalScript script;
-        script.interact("Options", [act](wxDialog& shown) {
-            auto& dlg = static_cast<COptionsDlg&>(shown);
-            act(dlg);
-            ASSERT_TRUE(testenv::pressButton(dlg, wxID_OK));
+        script.drive("", [act](wxDialog& shown) {
+            auto* dlg = dynamic_cast<COptionsDlg*>(&shown);
+            ASSERT_NE(dlg, nullptr) << testenv::describeDialog(&shown).utf8_string();
+            act(*dlg);
+            ASSERT_TRUE(testenv::pressButton(*dlg, wxID_OK));
         });
-        sendCommand(kCmdOptions);
+        ASSERT_TRUE(testenv::chooseMenuItem(*m_pFrame, kCmdOptions));
         EXPECT_EQ(script.pending(), 0u);
-        testenv::pumpFor(100ms);
     }
     static void choose(wxDialog& dlg, int id, int item)
     {
@@ -177,52 +262,136 @@ TEST_F(LanguageUnits, EveryOfferedLanguageGivesEveryMenuItemItsOwnText)
     }
 }
 
-TEST_F(LanguageUnits, ImperialUnitsReachTheSessionListTheChartsAndTheLapReport)
+TEST_F(LanguageUnits, ImperialUnitsReachTheSessionListTheChartPagesReadOutsAndTheLapReport)
 {
     m_drive.writeConfig();
     m_drive.addDeviceTrackRun("23051201", {20, 20, 22, 20}, 1683878400, "BCN01", 260.0);
     ASSERT_TRUE(startProgram());
+    // A circuit run, then a data log (the logger's GPS log folder), which is then current.
+    devlog::writeRun(m_drive.root() + "/SESSION/GPSLOG", "23051202",
+                     devlog::binLog(devlog::loopSamples(m_drive.track(), {20, 22}, 1683882000)), "");
     importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script); });
+    const int circuitRun = m_pFrame->deviceImport().lastSessionId();
+    importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script, "VX-5200RR", 5); });
+    const int dataLog = m_pFrame->deviceImport().lastSessionId();
+    ASSERT_NE(dataLog, circuitRun);
     auto* top = dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));
     ASSERT_NE(top, nullptr);
     auto* charts = dynamic_cast<CDlgCurveGraph*>(m_pFrame->lapMainPage().page(kPageCharts));
     auto* analysis = dynamic_cast<CLapAnalysisWorkAreaDlg*>(m_pFrame->lapMainPage().page(kPageAnalysis));
     ASSERT_TRUE(charts && analysis);
-
-    // What the user reads: the lap table of the lap report, and the units of the chart page's
-    // read-outs (its trace and its charts).
-    auto report = [&] {
-        top->onPageButton(CDlgStatusBar::kBtnTrace);
-        testenv::pumpFor(100ms);
-        top->onPageButton(CDlgStatusBar::kBtnAnalysis);
-        EXPECT_TRUE(pumpUntil([&] { return !analysis->lapInfoPage()->pageFile().IsEmpty(); }, 10s));
-        return readPage(analysis->lapInfoPage()->pageFile());
+    auto showPage = [&](CDlgStatusBar::PageButton_E button, int page) {
+        ASSERT_TRUE(testenv::toggleOn(top->pageButton(button)));
+        ASSERT_TRUE(pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == page; }));
     };
-    const std::wstring metric = report();
-    for (const wchar_t* header : {L"Max Speed (Diff) (km/h)", L"Distance (Diff) (m)"})
-        EXPECT_NE(metric.find(header), std::wstring::npos) << plat::wideToUtf8(header);
-    EXPECT_EQ(metric.find(L"mph"), std::wstring::npos);
-    EXPECT_EQ(charts->trace()->core().m_nUnit, 0);
-    EXPECT_EQ(charts->chart()->core().unit(), 0);
 
-    options([](COptionsDlg& dlg) { choose(dlg, COptionsDlg::kIdUnit, 1); });
-    ASSERT_EQ(CRegistrySetting::g_GetDistanceUnit(), 1);
-    const std::wstring imperial = report();
-    for (const wchar_t* header : {L"Max Speed (Diff) (mph)", L"Average Speed (Diff) (mph)", L"Distance (Diff) (ft)"})
-        EXPECT_NE(imperial.find(header), std::wstring::npos) << plat::wideToUtf8(header);
-    EXPECT_EQ(imperial.find(L"km/h"), std::wstring::npos);
-    EXPECT_EQ(charts->trace()->core().m_nUnit, 1) << "the trace's read-outs in mph and feet";
-    EXPECT_EQ(charts->chart()->core().unit(), 1) << "the charts in mph";
-
-    // The session list's top speed in mph: the stored km/h times 0.621.
-    top->onPageButton(CDlgStatusBar::kBtnAnalysis);
     auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
     ASSERT_NE(list, nullptr);
     CRecordListGrid* grid = list->grid();
+    auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    ASSERT_NE(tree, nullptr);
+    // The user opens the session's group in the tree and clicks its row on the session list.
+    auto pick = [&](int id) {
+        SessList_S session;
+        CSessListDb::getInstance()->querySessionById(id, &session);
+        ASSERT_TRUE(testenv::clickTreeItem(tree->tree(), tree->groupNodeOfRaceType(session.raceType)));
+        ASSERT_TRUE(pumpUntil([&] {
+            return std::any_of(grid->rows().begin(), grid->rows().end(),
+                               [&](const auto& row) { return row.session.id == id; });
+        }));
+        int row = 0;
+        while (grid->rows()[static_cast<size_t>(row)].session.id != id)
+            ++row;
+        ASSERT_TRUE(testenv::clickCell(grid, row, grid->columnOfType(kColDate)));
+        ASSERT_TRUE(pumpUntil([&] {
+            const SessList_S* cur = CSessListDb::getInstance()->getCurSession();
+            return cur && cur->id == id && charts->session() && charts->session()->id == id;
+        }));
+    };
+
+    // What the user reads in `units` on the chart page: the read-out of the point under the
+    // mouse on the trace (a data log's trace shows the point's speed and distance; a circuit
+    // run's the charts' cursor), the charts' cursor on that point, and the lap table of the lap
+    // report (a circuit run's laps).
+    auto checkReadOuts = [&](const Units_S& units, bool circuit) {
+        SCOPED_TRACE(plat::wideToUtf8(units.speed) + (circuit ? " circuit run" : " data log"));
+        const Units_S& other = units.setting == kMetric.setting ? kImperial : kMetric;
+        // A data log has no gates: its chart page is behind the third button.
+        showPage(circuit ? CDlgStatusBar::kBtnTrace : CDlgStatusBar::kBtnBeacon, kPageCharts);
+        CRacingTraceWnd* trace = charts->trace();
+        ASSERT_TRUE(pumpUntil([&] {
+            trace->Refresh();
+            trace->Update();
+            return trace->core().slotCount() > 0 && trace->core().slot(0).screen.size() > 100;
+        }));
+        const auto& screen = trace->core().slot(0).screen;
+        const wxPoint at(static_cast<int>(screen[screen.size() / 3].x), static_cast<int>(screen[screen.size() / 3].y));
+        testenv::usertrack::mouse(trace, wxEVT_MOTION, at);
+        ASSERT_TRUE(pumpUntil([&] { return trace->core().hovered() && trace->core().hovered()->point; }));
+        const double kmh = trace->core().hovered()->point->speed;
+        const double metres = trace->core().hovered()->distance;
+        ASSERT_GT(kmh, 30.0);
+        ASSERT_GT(metres, 100.0);
+
+        CTraceRecordingCanvas traceCanvas;
+        trace->paintTo(traceCanvas);
+        const std::vector<std::wstring> traceTexts = paintedTexts(traceCanvas);
+        EXPECT_TRUE(holds(figuresIn(traceTexts, units.speed), kmh * units.perKmh, 0.051))
+            << "the trace's speed read-out: " << ::testing::PrintToString(traceTexts);
+        EXPECT_TRUE(holds(figuresIn(traceTexts, units.distance), metres * units.perMetre, units.perMetre + 1.0))
+            << "the trace's distance read-out: " << ::testing::PrintToString(traceTexts);
+        EXPECT_TRUE(figuresIn(traceTexts, other.speed).empty()) << ::testing::PrintToString(traceTexts);
+
+        if (!circuit)
+            return;
+        CRecordingCanvas chartCanvas;
+        ASSERT_TRUE(pumpUntil([&] {
+            testenv::usertrack::mouse(trace, wxEVT_MOTION, at);
+            return charts->chart()->core().hoverPoint() >= 0;
+        }))
+            << "the charts' cursor follows the trace's point";
+        charts->chart()->paintTo(chartCanvas);
+        const std::vector<std::wstring> chartTexts = paintedTexts(chartCanvas);
+        EXPECT_TRUE(anyContains(chartTexts, std::wstring(L"(") + units.speed + L")"))
+            << "the speed row's title: " << ::testing::PrintToString(chartTexts);
+        EXPECT_FALSE(anyContains(chartTexts, std::wstring(L"(") + other.speed + L")"));
+        EXPECT_FALSE(figuresIn(chartTexts, units.distance).empty())
+            << "the cursor's distance read-out: " << ::testing::PrintToString(chartTexts);
+        EXPECT_TRUE(figuresIn(chartTexts, other.distance).empty()) << ::testing::PrintToString(chartTexts);
+        EXPECT_TRUE(holds(plainFigures(chartTexts), kmh * units.perKmh, 0.051))
+            << "the cursor's speed box: " << ::testing::PrintToString(chartTexts);
+
+        showPage(CDlgStatusBar::kBtnAnalysis, kPageAnalysis);
+        ASSERT_TRUE(pumpUntil([&] { return !analysis->lapInfoPage()->pageFile().IsEmpty(); }, 10s));
+        const std::wstring report = readPage(analysis->lapInfoPage()->pageFile());
+        const std::wstring diff = L" (" + lang(608).ToStdWstring() + L") (";
+        for (const std::wstring& header : {lang(298).ToStdWstring() + diff + units.speed + L")",
+                                           lang(297).ToStdWstring() + diff + units.speed + L")",
+                                           lang(191).ToStdWstring() + diff + units.distance + L")"})
+            EXPECT_NE(report.find(header), std::wstring::npos) << plat::wideToUtf8(header);
+        EXPECT_EQ(report.find(other.speed), std::wstring::npos);
+    };
+    checkReadOuts(kMetric, false);
+    pick(circuitRun);
+    checkReadOuts(kMetric, true);
+    if (HasFatalFailure())
+        return;
+
+    options([](COptionsDlg& dlg) { choose(dlg, COptionsDlg::kIdUnit, kImperial.setting); });
+    ASSERT_EQ(CRegistrySetting::g_GetDistanceUnit(), kImperial.setting);
+    checkReadOuts(kImperial, true);
+    pick(dataLog);
+    checkReadOuts(kImperial, false);
+    if (HasFatalFailure())
+        return;
+
+    // The session list's top speed of the circuit run in mph: the stored km/h times 0.621.
+    pick(circuitRun);
     ASSERT_TRUE(pumpUntil([&] { return !grid->rows().empty(); }));
     const int speed = grid->columnOfType(kColMaxSpeed);
     ASSERT_GE(speed, 0);
+    EXPECT_NE(grid->GetColLabelValue(speed).ToStdWstring().find(kImperial.speed), std::wstring::npos);
     const double kmh = grid->rows()[0].session.maxSpd;
     const double mph = std::stod(plat::wideToUtf8(grid->cellValue(0, speed).text.str()));
-    EXPECT_NEAR(mph, kmh * 0.621371, 0.02);
+    EXPECT_NEAR(mph, kmh * kImperial.perKmh, 0.02);
 }

@@ -1,10 +1,12 @@
 // Looking at a session, end to end: sessions read from a lap timer's drive, one chosen on the
 // session list, then its laps, trace, charts and replay on the chart page, its lap report, a
 // drag run's report, and the comparison with another session of the same track, chosen in the
-// comparison picker right after a gate change re-analysed that session.
+// comparison picker right after a gate move re-analysed that session. Every control is worked
+// with the user's own events (clicks on its buttons, cells and tree items).
 
 #include "MainFrame.h"
 
+#include "BatchReanalysis.h"
 #include "DlgBeacon.h"
 #include "DlgCurveGraph.h"
 #include "DlgLapTimerControl.h"
@@ -26,17 +28,18 @@
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/UserEvents.h"
+#include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/tglbtn.h>
 
-#include <cmath>
-
 using namespace std::chrono_literals;
 using testenv::pumpFor;
 using testenv::pumpUntil;
+using testenv::usertrack::mouse;
 
 namespace
 {
@@ -52,6 +55,16 @@ std::wstring readPage(const CString& path)
     return bytes.size() < 2 ? std::wstring() : plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
 }
 
+// The other run of the track: long enough that its re-analysis is still running when a picker
+// that does not wait for it would list it. Its one fast lap between slow ones makes its best lap
+// time depend on where the start/finish lies.
+std::vector<double> longRunPaces()
+{
+    std::vector<double> paces(30, 18.0);
+    paces[15] = 24.0;
+    return paces;
+}
+
 class SessionViews : public testenv::DrivePathFixture
 {
 protected:
@@ -61,7 +74,7 @@ protected:
         // Two circuit runs on the device's track BCN01 and a 0-100 km/h drag run.
         m_drive.writeConfig();
         m_drive.addDeviceTrackRun("23051201", {20, 20, 22, 20}, 1683878400, "BCN01", 260.0);
-        m_drive.addDeviceTrackRun("23051202", {18, 19, 18, 18}, 1683882000, "BCN01", 260.0);
+        m_drive.addDeviceTrackRun("23051202", longRunPaces(), 1683882000, "BCN01", 260.0);
         m_drive.addDragRun("23051203", 1683885600);
     }
     void TearDown() override
@@ -89,11 +102,19 @@ protected:
     }
     CDlgBeacon* gatePage() const { return dynamic_cast<CDlgBeacon*>(m_pFrame->lapMainPage().page(kPageBeacon)); }
 
-    SessList_S stored(int id)
+    static SessList_S stored(int id)
     {
         SessList_S row;
         CSessListDb::getInstance()->querySessionById(id, &row);
         return row;
+    }
+    // The gates a session's stored analysis was timed on.
+    static std::vector<Beacon_S> analysedGates(int sessId)
+    {
+        CSessAnaDb analysis(sessId, sessId);
+        std::vector<Beacon_S> gates(16);
+        gates.resize(static_cast<size_t>(std::max(0, analysis.queryBeacons(gates.data(), 16))));
+        return gates;
     }
 
     // The user clicks the session's row on the session list.
@@ -107,34 +128,27 @@ protected:
                     return true;
             return false;
         }));
-        for (size_t r = 0; r < list->rows().size(); ++r)
-        {
-            if (list->rows()[r].session.id == id)
-            {
-                list->onRowLeftClick(static_cast<int>(r), list->columnOfType(kColDate));
-                break;
-            }
-        }
+        int row = 0;
+        while (list->rows()[static_cast<size_t>(row)].session.id != id)
+            ++row;
+        ASSERT_TRUE(testenv::clickCell(list, row, list->columnOfType(kColDate)));
         ASSERT_TRUE(pumpUntil([&] {
             const SessList_S* cur = CSessListDb::getInstance()->getCurSession();
             return cur && cur->id == id && charts()->session() && charts()->session()->id == id;
         }));
-        pumpFor(100ms);
     }
-
-    // One click on the trace window of a page, at window pixel (x, y).
-    static void clickTrace(wxWindow& trace, int x, int y)
+    // One of the page buttons on the top row, pressed in; the page it names is then shown.
+    void showPage(CDlgStatusBar::PageButton_E button, int page)
     {
-        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
-        {
-            wxMouseEvent e(type);
-            e.SetPosition(wxPoint(x, y));
-            e.m_x = x;
-            e.m_y = y;
-            e.SetLeftDown(type == wxEVT_LEFT_DOWN);
-            e.SetEventObject(&trace);
-            trace.GetEventHandler()->ProcessEvent(e);
-        }
+        ASSERT_TRUE(testenv::toggleOn(topRow()->pageButton(button)));
+        ASSERT_TRUE(pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == page; }));
+    }
+    // The re-analyses the comparison starts have all ended.
+    bool batchDone()
+    {
+        return pumpUntil(
+            [&] { return !m_pFrame->timerNotices().isBatchCalcPending() && !m_pFrame->batchReanalysis().isRunning(); },
+            60s);
     }
 
     testenv::LapTimerDrive m_drive;
@@ -144,15 +158,19 @@ protected:
 TEST_F(SessionViews, ASessionsLapsTraceChartsReplayReportsAndComparison)
 {
     ASSERT_TRUE(startProgram());
-    // The drag run first, then the two circuit runs: the last one read is the current session.
+    // The drag run first, then the two circuit runs.
     importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script, "VX-5200RR", 4); });
     const int drag = m_pFrame->deviceImport().lastSessionId();
     importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script); });
-    const int second = m_pFrame->deviceImport().lastSessionId();
-    const int first = second - 1;
+    // The short run is looked at first; the long one is the other run of the track.
+    const int last = m_pFrame->deviceImport().lastSessionId();
+    const bool lastIsLong = stored(last).laps > stored(last - 1).laps;
+    const int first = lastIsLong ? last - 1 : last;
+    const int second = lastIsLong ? last : last - 1;
     ASSERT_GT(drag, 0);
     ASSERT_EQ(stored(first).sName, CString(L"*BCN01"));
     ASSERT_EQ(stored(second).sName, CString(L"*BCN01"));
+    ASSERT_GE(stored(second).laps, 25);
     CDlgStatusBar* top = topRow();
     ASSERT_NE(top, nullptr);
 
@@ -160,8 +178,7 @@ TEST_F(SessionViews, ASessionsLapsTraceChartsReplayReportsAndComparison)
     clickSession(first);
     const SessList_S run = stored(first);
     ASSERT_GE(run.laps, 3);
-    top->onPageButton(CDlgStatusBar::kBtnTrace);
-    ASSERT_EQ(m_pFrame->lapMainPage().shownPage(), kPageCharts);
+    showPage(CDlgStatusBar::kBtnTrace, kPageCharts);
     CDlgCurveGraph* page = charts();
     ASSERT_TRUE(pumpUntil([&] { return page->model() && page->model()->getLapCount(0) == run.laps; }, 10s));
     // The laps table: one entry per lap in the lap chooser, the best marked.
@@ -173,15 +190,14 @@ TEST_F(SessionViews, ASessionsLapsTraceChartsReplayReportsAndComparison)
     EXPECT_GT(page->chart()->core().lapCount(), 0) << "the charts draw its laps";
 
     // Replay: play moves the position on, stop brings it back.
-    page->onReplayPlay();
+    ASSERT_TRUE(testenv::pressButton(*page, CDlgCurveGraph::IDC_PLAY));
     ASSERT_NE(page->replay().state(), CChartReplay::STOPPED);
     ASSERT_TRUE(pumpUntil([&] { return page->replay().position() > 0.5; }, 10s));
-    page->onReplayStop();
+    ASSERT_TRUE(testenv::pressButton(*page, CDlgCurveGraph::IDC_STOP));
     EXPECT_EQ(page->replay().state(), CChartReplay::STOPPED);
 
     // The lap report on the analysis page: every lap of the session, linked to the map.
-    top->onPageButton(CDlgStatusBar::kBtnAnalysis);
-    ASSERT_EQ(m_pFrame->lapMainPage().shownPage(), kPageAnalysis);
+    showPage(CDlgStatusBar::kBtnAnalysis, kPageAnalysis);
     ASSERT_NE(analysis(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !analysis()->lapInfoPage()->pageFile().IsEmpty(); }, 10s));
     {
@@ -191,43 +207,48 @@ TEST_F(SessionViews, ASessionsLapsTraceChartsReplayReportsAndComparison)
             EXPECT_NE(report.find(L"goToMap('0','" + std::to_wstring(lap) + L"')"), std::wstring::npos) << lap;
     }
 
-    // A gate drawn on page 4 across the loop: the session is analysed again at once, the other
-    // run of the track waits for the batch that the comparison starts.
-    top->onPageButton(CDlgStatusBar::kBtnBeacon);
-    ASSERT_EQ(m_pFrame->lapMainPage().shownPage(), kPageBeacon);
+    // The start/finish dragged 40 pixels down the north straight on page 4: the session is
+    // analysed again at once, the other run of the track waits for the batch that the
+    // comparison starts.
+    const SessList_S before = stored(second);
+    const std::vector<Beacon_S> gatesBefore = analysedGates(second);
+    ASSERT_EQ(gatesBefore.size(), 1u);
+    showPage(CDlgStatusBar::kBtnBeacon, kPageBeacon);
     CDlgBeacon* gates = gatePage();
     ASSERT_NE(gates, nullptr);
     CRacingTraceWnd* trace = gates->trace();
-    ASSERT_TRUE(pumpUntil([&] { return trace->core().slotCount() > 0 && !trace->core().slot(0).screen.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        trace->Refresh();
+        trace->Update();
+        return trace->core().slotCount() > 0 && trace->core().gates().size() == 1;
+    }));
     {
-        wxToggleButton* split = dynamic_cast<wxToggleButton*>(gates->FindWindow(CDlgBeacon::IDC_TOOL_SPLIT));
-        ASSERT_NE(split, nullptr);
-        split->SetValue(true);
-        wxCommandEvent event(wxEVT_TOGGLEBUTTON, CDlgBeacon::IDC_TOOL_SPLIT);
-        event.SetEventObject(split);
-        event.SetInt(1);
-        split->ProcessWindowEvent(event);
-        const auto& screen = trace->core().slot(0).screen;
-        const size_t at = screen.size() / 5;
-        const double dx = screen[at + 1].x - screen[at - 1].x, dy = screen[at + 1].y - screen[at - 1].y;
-        const double norm = std::hypot(dx, dy);
-        ASSERT_GT(norm, 0);
-        const int px = static_cast<int>(std::lround(-dy / norm * 25)), py = static_cast<int>(std::lround(dx / norm * 25));
-        const int x = static_cast<int>(screen[at].x), y = static_cast<int>(screen[at].y);
+        ASSERT_TRUE(testenv::toggleOn(
+            dynamic_cast<wxToggleButton*>(gates->FindWindow(CDlgBeacon::IDC_TOOL_DRAG_VIEW))));
+        const TraceGate_S& line = trace->core().gates()[0];
+        int x = 0, y = 0;
+        trace->core().m_proj.geoToPixel((line.lon1 + line.lon2) / 2, (line.lat1 + line.lat2) / 2, &x, &y);
+        const wxPoint grip(x, y);
         testenv::ModalScript script;
-        clickTrace(*trace, x - px, y - py);
-        clickTrace(*trace, x + px, y + py);
-        pumpFor(200ms);
+        mouse(trace, wxEVT_MOTION, grip);
+        mouse(trace, wxEVT_LEFT_DOWN, grip);
+        for (int step = 1; step <= 8; ++step)
+            mouse(trace, wxEVT_MOTION, grip + wxPoint(0, 5 * step));
+        mouse(trace, wxEVT_LEFT_UP, grip + wxPoint(0, 40));
     }
-    ASSERT_TRUE(m_pFrame->timerNotices().isBatchCalcPending()) << "the other run of the track waits";
-    const int gatesNow = CSessAnaDb(first, first).countBeacons();
+    ASSERT_TRUE(pumpUntil([&] { return m_pFrame->timerNotices().isBatchCalcPending(); }, 20s))
+        << "the other run of the track waits";
+    const std::vector<Beacon_S> moved = analysedGates(first);
+    ASSERT_EQ(moved.size(), 1u);
+    ASSERT_GT(std::abs(moved[0].lat - gatesBefore[0].lat), 1e-5) << "the current session is timed on the moved gate";
+    EXPECT_EQ(analysedGates(second)[0].lat, gatesBefore[0].lat) << "the other run is not analysed yet";
 
-    // The comparison: the picker lists the other run with the summary its re-analysis left.
-    SessList_S offered;
+    // The comparison button: the picker lists the other run with the laps its re-analysis left.
+    std::wstring shown;
     {
         testenv::ModalScript script;
-        script.interact("", [&](wxDialog& shown) {
-            auto* picker = dynamic_cast<CSelectTrackDlg*>(&shown);
+        script.drive("", [&](wxDialog& dialog) {
+            auto* picker = dynamic_cast<CSelectTrackDlg*>(&dialog);
             ASSERT_NE(picker, nullptr);
             wxGrid* grid = picker->grid();
             int row = -1;
@@ -235,20 +256,27 @@ TEST_F(SessionViews, ASessionsLapsTraceChartsReplayReportsAndComparison)
                 if (picker->sessionIdOfRow(r) == second)
                     row = r;
             ASSERT_GE(row, 0) << "the other run is offered";
-            offered = stored(second);
-            CString cell;
-            cell.Format(L"(%d/%d)", offered.bestLapNo, offered.laps);
-            bool shows = false;
             for (int c = 0; c < grid->GetNumberCols(); ++c)
-                shows = shows || grid->GetCellValue(row, c).ToStdWstring().find(cell.str()) != std::wstring::npos;
-            EXPECT_TRUE(shows) << "the picker shows the stored summary " << narrow(cell);
-            picker->toggleRow(row);
-            ASSERT_TRUE(testenv::pressButton(shown, wxID_OK));
+                shown += grid->GetCellValue(row, c).ToStdWstring() + L" | ";
+            ASSERT_TRUE(testenv::clickCell(grid, row, 0));
+            ASSERT_TRUE(testenv::pressButton(dialog, wxID_OK));
         });
-        top->onComparison();
-        pumpFor(200ms);
+        ASSERT_TRUE(testenv::pressButton(*top, CDlgStatusBar::kIdComparison));
+        ASSERT_EQ(script.pending(), 0u) << "the picker opened";
     }
-    EXPECT_EQ(CSessAnaDb(second, second).countBeacons(), gatesNow) << "the other run was analysed on the new gates";
+    ASSERT_TRUE(batchDone());
+    const SessList_S after = stored(second);
+    ASSERT_NE(after.strBestLapTime, before.strBestLapTime) << "the move changed the other run's best lap";
+    auto summary = [](const SessList_S& s) {
+        CString text;
+        text.Format(L"| %s (%d/%d) |", s.strBestLapTime.GetString(), s.bestLapNo, s.laps);
+        return narrow(text);
+    };
+    EXPECT_NE(plat::wideToUtf8(shown).find(summary(after)), std::string::npos)
+        << "the picker shows the laps of the re-analysis: " << summary(after) << " in " << plat::wideToUtf8(shown);
+    EXPECT_EQ(plat::wideToUtf8(shown).find(summary(before)), std::string::npos) << "not those before it";
+    ASSERT_EQ(analysedGates(second).size(), 1u);
+    EXPECT_EQ(analysedGates(second)[0].lat, moved[0].lat) << "the other run was analysed on the moved gate";
     EXPECT_EQ(stored(first).comp1, second);
     CompareSessInfo_S* info1 = nullptr;
     CompareSessInfo_S* info2 = nullptr;
@@ -259,9 +287,9 @@ TEST_F(SessionViews, ASessionsLapsTraceChartsReplayReportsAndComparison)
     // The drag run's report: the tree's drag group lists it, the user picks it there.
     auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
     ASSERT_NE(tree, nullptr);
-    tree->clickItem(tree->groupNodeOfRaceType(RACE_DRAG));
+    ASSERT_TRUE(testenv::clickTreeItem(tree->tree(), tree->groupNodeOfRaceType(RACE_DRAG)));
     clickSession(drag);
-    top->onPageButton(CDlgStatusBar::kBtnAnalysis);
+    showPage(CDlgStatusBar::kBtnAnalysis, kPageAnalysis);
     ASSERT_NE(analysis()->dragAnalysisPage(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !analysis()->dragAnalysisPage()->pageFile().IsEmpty(); }, 10s));
     const std::wstring dragReport = readPage(analysis()->dragAnalysisPage()->pageFile());
