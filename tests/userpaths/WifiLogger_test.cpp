@@ -219,9 +219,17 @@ protected:
         return testenv::pumpUntil([page] { return page->IsShownOnScreen(); }, 10s) ? page : nullptr;
     }
 
-    // Joined to the logger and read: the pages are open to the user.
-    void connectToLogger(CDlgWiFiConnect& window)
+    // Joined to the logger and read: the pages are open to the user. Without a kept connection
+    // the user types the logger's pass phrase.
+    void connectToLogger(CDlgWiFiConnect& window, testenv::ModalScript& script, bool typePassPhrase)
     {
+        if (typePassPhrase)
+            script.drive("Wi-Fi", [](wxDialog& password) {
+                auto* field = dynamic_cast<wxTextCtrl*>(password.FindWindow(1540));
+                ASSERT_NE(field, nullptr);
+                field->SetValue("12345678");
+                EXPECT_TRUE(testenv::pressButton(password, wxID_OK));
+            });
         ASSERT_TRUE(settled(window));
         ASSERT_TRUE(clickConnect(window, 0));
         ASSERT_TRUE(settled(window));
@@ -256,7 +264,9 @@ TEST_F(WifiLogger, SessionsAreDownloadedChosenAndStoredAndFailuresKeepTheWindow)
         // A refused join: told, and the window stays, with nothing marked connected.
         testenv::writeFile(m_nmcli + "/refuse", "");
         script.drive("Wi-Fi", [](wxDialog& password) {
-            static_cast<wxTextCtrl*>(password.FindWindow(1540))->SetValue("12345678");
+            auto* field = dynamic_cast<wxTextCtrl*>(password.FindWindow(1540));
+            ASSERT_NE(field, nullptr);
+            field->SetValue("12345678");
             EXPECT_TRUE(testenv::pressButton(password, wxID_OK));
         });
         script.answer(lang(1064), wxID_OK);
@@ -281,7 +291,7 @@ TEST_F(WifiLogger, SessionsAreDownloadedChosenAndStoredAndFailuresKeepTheWindow)
 
         // The logger answers: its sessions, newest first, and its name.
         m_sim.setFault(0xFC, 0x01, testenv::SimWifiFault::None);
-        connectToLogger(window);
+        connectToLogger(window, script, false);
         EXPECT_EQ(labelOf(*window.infoPage(), CDlgWiFiDevInfo::IDC_CURRENT_NAME), "Kim");
         CDlgWiFiSession& sessions = *window.sessionPage();
         ASSERT_TRUE(sessions.IsShownOnScreen());
@@ -343,7 +353,7 @@ TEST_F(WifiLogger, TheTracksPageSendsTheUsersTrackAndTheFirmwarePageShowsTheLogg
     ASSERT_TRUE(createFrame());
     // The logger's runs read in: their track, made from the logger's gate, is the user's.
     openWifiWindow([&](CDlgWiFiConnect& window, testenv::ModalScript& script) {
-        connectToLogger(window);
+        connectToLogger(window, script, true);
         CDlgWiFiSession& sessions = *window.sessionPage();
         script.drive("", [](wxDialog& chooserShown) {
             auto& chooser = static_cast<CDlgNewSession&>(chooserShown);
@@ -367,7 +377,7 @@ TEST_F(WifiLogger, TheTracksPageSendsTheUsersTrackAndTheFirmwarePageShowsTheLogg
     const wxString trackName(session.sName.GetString());
 
     openWifiWindow([&](CDlgWiFiConnect& window, testenv::ModalScript& script) {
-        connectToLogger(window);
+        connectToLogger(window, script, false);
 
         // The tracks page: the logger's model, network and map version; no newer maps known.
         auto* tracks = dynamic_cast<CDlgWiFiTrack*>(showTab(window, 1));
@@ -510,7 +520,7 @@ TEST_F(WifiLoggerWithService, TheNewerMapsAndFirmwareTheProgramFetchedAreShownAn
     if (HasFatalFailure())
         return;
     openWifiWindow([&](CDlgWiFiConnect& window, testenv::ModalScript& script) {
-        connectToLogger(window);
+        connectToLogger(window, script, true);
 
         // The tracks page: the logger's maps against the newest the program keeps.
         auto* tracks = dynamic_cast<CDlgWiFiTrack*>(showTab(window, 1));
