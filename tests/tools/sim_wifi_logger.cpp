@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -53,8 +54,19 @@ std::optional<std::string> readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// `count` circuit runs of four laps round the loop, a day apart, each with the header that names
-// the logger's start/finish gate.
+// The name the logger lists a run under: its UTC start date as YYMMDD and its number on that day.
+std::string runName(int32_t start, int number)
+{
+    const std::time_t t = start;
+    std::tm day{};
+    gmtime_r(&t, &day);
+    char name[48];
+    std::snprintf(name, sizeof name, "%02d%02d%02d%02d", day.tm_year % 100, day.tm_mon + 1, day.tm_mday, number);
+    return name;
+}
+
+// `count` circuit runs of four laps round the loop, a day apart (the first on 2023-05-12 at
+// 10:00 UTC), each with the header that names the logger's start/finish gate.
 void addGeneratedSessions(testenv::SimWifiLogger& sim, int count)
 {
     const synth::Track track(400.0, 300.0, 40.0, 48.0, 11.0);
@@ -65,10 +77,9 @@ void addGeneratedSessions(testenv::SimWifiLogger& sim, int count)
     for (int i = 0; i < count && i < 9; ++i)
     {
         const double pace = 20.0 - i;
-        const std::string log =
-            bytesOf(devlog::binLog(devlog::loopSamples(track, {pace, pace, pace, pace}, 1683878400 + i * 86400)));
-        const std::string name = "2305120" + std::to_string(i + 1);
-        sim.addSession(2, {name, 3, static_cast<float>(track.length() / pace), log, header});
+        const int32_t start = 1683885600 + i * 86400;
+        const std::string log = bytesOf(devlog::binLog(devlog::loopSamples(track, {pace, pace, pace, pace}, start)));
+        sim.addSession(2, {runName(start, 1), 3, static_cast<float>(track.length() / pace), log, header});
     }
 }
 

@@ -34,6 +34,7 @@
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserTrackSteps.h"
+#include "userpaths/StoredStart.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -115,8 +116,8 @@ protected:
         // Neither gate is where the stored track "*Loop" has its gate. The second run's names
         // are in lower case, as some firmware writes them.
         m_drive.writeConfig("VX-5200RR", "Kim");
-        m_drive.addSimpleLapRun("23051201", {20, 20, 20, 20}, 1683878400, kSimpleLapAt);
-        m_drive.addDeviceTrackRun("23051202", {18, 18, 18, 18}, 1683882000, "BCN01", kSharedTrackAt);
+        m_drive.addSimpleLapRun("23051201", {20, 20, 20, 20}, kSimpleLapStart, kSimpleLapAt);
+        m_drive.addDeviceTrackRun("23051202", {18, 18, 18, 18}, kSharedTrackStart, "BCN01", kSharedTrackAt);
         const std::string circuit = m_drive.root() + "/SESSION/CIRCUIT";
         std::filesystem::rename(circuit + "/23051202.BIN", circuit + "/23051202.bin");
         std::filesystem::rename(circuit + "/23051202.DAT", circuit + "/23051202.dat");
@@ -136,7 +137,7 @@ protected:
     int makeEarlierLoopTrack()
     {
         m_earlier.writeConfig("VX-5200RR", "Kim");
-        m_earlier.addDeviceTrackRun("23051101", {20, 20, 20, 20}, 1683792000, "OLD01", kEarlierGateAt);
+        m_earlier.addDeviceTrackRun("23051101", {20, 20, 20, 20}, kEarlierStart, "OLD01", kEarlierGateAt);
         importFromDrive(m_earlier, [](testenv::ModalScript& script) { chooseAll(script); });
         const int earlier = m_pFrame->deviceImport().lastSessionId();
         EXPECT_GT(earlier, 0);
@@ -185,16 +186,16 @@ protected:
             m_statusTexts.push_back(text);
     }
 
-    CRecordListGrid* sessionList() const
-    {
-        auto* page = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
-        return page ? page->grid() : nullptr;
-    }
+    CRecordListGrid* sessionList() const { return userpaths::sessionListOf(*m_pFrame); }
 
     static constexpr double kSimpleLapAt = 170.0;
     static constexpr double kSharedTrackAt = 260.0;
     static constexpr double kLoopGateAt = 50.0;
     static constexpr double kEarlierGateAt = 330.0;
+    // When each run's first fix was taken (UTC): 2023-05-12 08:00 and 09:00, 2023-05-11 08:00.
+    static constexpr int32_t kSimpleLapStart = 1683878400;
+    static constexpr int32_t kSharedTrackStart = 1683882000;
+    static constexpr int32_t kEarlierStart = 1683792000;
     testenv::LapTimerDrive m_drive;
     testenv::LapTimerDrive m_earlier;
     std::vector<std::string> m_statusTexts;
@@ -280,6 +281,10 @@ TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedW
             << narrow(list->cellValue(static_cast<int>(r), fastest).text);
     }
     EXPECT_EQ(list->selectedSessionIds(), std::vector<int>{last});
+    // Each starts when the logger took its first fix, in the store and on the list.
+    userpaths::expectStoredStart(last - 1, kSharedTrackStart, *list);
+    userpaths::expectStoredStart(last, kSimpleLapStart, *list);
+    userpaths::expectStoredStart(earlier, kEarlierStart, *list);
 
     // The top row told the user: reading first, then analysing, both counting to two. The texts
     // are sampled, so a phase may pass unseen on a starved GUI thread: at least one must show,

@@ -27,6 +27,7 @@
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
 #include "support/ui/UserTrackSteps.h"
+#include "userpaths/StoredStart.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -107,7 +108,7 @@ protected:
         using namespace mtkfixture;
         std::vector<uint8_t> image(4194304, 0xFF);
         Sector sector(BASIC);
-        for (const devlog::Sample_S& s : devlog::loopSamples(m_track, {20, 20, 20, 20}, 1700000000))
+        for (const devlog::Sample_S& s : devlog::loopSamples(m_track, {20, 20, 20, 20}, kLoggerStart))
         {
             if (s.ms != 0)
                 continue;
@@ -150,6 +151,8 @@ protected:
     CScaledDevClock m_clock{20};
     CDevClockScope m_clockScope{&m_clock};
     synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
+    // The logger's first fix (UTC): 2023-11-14 22:13:20.
+    static constexpr int32_t kLoggerStart = 1700000000;
 };
 } // namespace
 
@@ -239,6 +242,11 @@ TEST_F(SerialLoggerByPort, SetAsTheManualPortItIsFoundReadAndConfigured)
     LocalTrack_S loop;
     ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*Loop", &loop));
     EXPECT_EQ(db->getCurSession()->sName, CString(L"*Loop"));
+    // It starts when the logger took its first fix, in the store and on the session list.
+    CRecordListGrid* list = userpaths::sessionListOf(*m_pFrame);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return list->rows().size() == 1; }, std::chrono::seconds(10)));
+    userpaths::expectStoredStart(id, kLoggerStart, *list);
 
     // Tools > "Config device..." asks the attached logger: no "incompatible device" answer.
     {

@@ -1,10 +1,16 @@
 // The simulated logger itself behaves as the device tests rely on: it hears only at its own
 // rate, talks unasked, paces what it sends, refuses as the receiver does and can be unplugged.
+// The programs of their own serve what they say they serve.
+#include "DevClock.h"
 #include "GpsDevice.h"
 #include "LogPointList.h"
+#include "RegistrySetting.h"
+#include "TcpSocketConnect.h"
+#include "Platform/Utf.h"
 #include "Platform/serial/SerialPort.h"
 #include "Platform/serial/SerialPortRegistry.h"
 #include "support/Files.h"
+#include "support/ManualDevClock.h"
 #include "support/Poll.h"
 #include "support/Process.h"
 #include "support/SimLogger.h"
@@ -17,6 +23,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +192,57 @@ TEST(SimLoggerProgram, ServesItsImageOnTheTerminalItNames)
     CLogPointList points(false);
     EXPECT_EQ(device.downloadLog(points), 0);
     EXPECT_EQ(points.getCount(), 2000);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(testenv::waitProcess(pid, 5000), 0);
+}
+
+// The WiFi logger program of its own lists each generated run under the date its log starts on
+// (the names read YYMMDD and the run's number), to the client the running program uses.
+TEST(SimWifiLoggerProgram, ServesEachRunOnTheDateItListsItUnder)
+{
+    const std::string dir = testenv::makeTempDir("simwifitool");
+    const int pid = testenv::startProcess({std::string(LAPMIRA_BIN_DIR) + "/sim_wifi_logger", "--sessions", "3",
+                                           "--port-file", dir + "/port"});
+    ASSERT_GT(pid, 0);
+    std::string where;
+    ASSERT_TRUE(testenv::pollUntil(
+        [&] {
+            where = testenv::readAll(dir + "/port");
+            return !where.empty();
+        },
+        10s));
+    CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
+    CRegistrySetting::g_SetWifiPort(std::stoi(where.substr(where.find(':') + 1)));
+    CRegistrySetting::g_SetWifiWorkFolder(CString(plat::utf8ToWide(dir)));
+
+    CManualDevClock clock;
+    CDevClockScope scope(&clock);
+    {
+        CTcpSocketConnect client;
+        ASSERT_EQ(client.socketConnect(), 1);
+        std::vector<CString> names;
+        ASSERT_TRUE(client.querySessionList(1, names));
+        ASSERT_EQ(names.size(), 3u);
+        for (const CString& name : names)
+        {
+            const std::string listed = plat::wideToUtf8(name.str());
+            ASSERT_EQ(client.downloadSessFiles(1, CString(plat::utf8ToWide(dir + "/")), name, nullptr), 1) << listed;
+            const std::string log = testenv::readAll(dir + "/" + listed + ".BIN");
+            ASSERT_GE(log.size(), 64u) << listed;
+            // The first record's UTC seconds, a little-endian int32 at byte 20.
+            uint32_t first = 0;
+            for (int i = 3; i >= 0; --i)
+                first = (first << 8) | static_cast<uint8_t>(log[static_cast<size_t>(20 + i)]);
+            const std::time_t start = static_cast<int32_t>(first);
+            std::tm day{};
+            gmtime_r(&start, &day);
+            char date[40];
+            std::snprintf(date, sizeof date, "%02d%02d%02d", day.tm_year % 100, day.tm_mon + 1, day.tm_mday);
+            EXPECT_EQ(listed.substr(0, 6), date) << listed;
+            EXPECT_EQ(day.tm_year + 1900, 2023) << listed;
+        }
+        client.socketDisconnect();
+    }
     ::kill(pid, SIGTERM);
     EXPECT_EQ(testenv::waitProcess(pid, 5000), 0);
 }

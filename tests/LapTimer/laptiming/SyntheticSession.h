@@ -241,16 +241,19 @@ private:
     double m_x, m_v, m_t;
 };
 
-// Session clock of sample k: whole UTC seconds plus milliseconds, as the host builds it.
+// Session clock of sample k of a session that starts at t0: whole UTC seconds plus
+// milliseconds, as the host builds it.
 const int64_t kT0 = 1700000000;
-inline double sampleTime(int64_t k, int rate)
+inline double sampleTime(int64_t k, int rate, int64_t t0 = kT0)
 {
     const int64_t ms = k * 1000 / rate;
-    return static_cast<double>(kT0 + ms / 1000) + static_cast<double>(ms % 1000) / 1000.0;
+    return static_cast<double>(t0 + ms / 1000) + static_cast<double>(ms % 1000) / 1000.0;
 }
 
-// Samples from time 0 to the end of the motion at the given rate; indexes start at 1.
-inline std::vector<GpsLogPoint_S> sampleSession(const Track& track, const Motion& motion, int rate)
+// Samples from time 0 of the motion (UTC second t0) to its end at the given rate; indexes
+// start at 1.
+inline std::vector<GpsLogPoint_S> sampleSession(const Track& track, const Motion& motion, int rate,
+                                                int64_t t0 = kT0)
 {
     std::vector<GpsLogPoint_S> out;
     const int64_t count = static_cast<int64_t>(std::floor(motion.end() * rate)) + 1;
@@ -266,7 +269,7 @@ inline std::vector<GpsLogPoint_S> sampleSession(const Track& track, const Motion
         const double v = motion.v(t);
         s.heading = v < 0 ? std::fmod(heading + 180.0, 360.0) : heading;
         s.speed = std::fabs(v) * 3.6;
-        s.time = sampleTime(k, rate);
+        s.time = sampleTime(k, rate, t0);
         s.gx = motion.a(t) / 9.80665;
         s.gz = 1.0;
         s.dist = out.empty() ? 0.0 : geo.ecefDistance(out.back().lat, out.back().lon, s.lat, s.lon);

@@ -33,7 +33,26 @@ struct Sample_S
     float heading = 0;
 };
 
-// The loop driven at these paces (m/s, one lap each), sampled at 5 Hz from `start`.
+// Samples as a lap timer logs them: whole seconds and milliseconds apart.
+inline std::vector<Sample_S> deviceSamples(const std::vector<GpsLogPoint_S>& points)
+{
+    std::vector<Sample_S> out;
+    for (const GpsLogPoint_S& s : points)
+    {
+        Sample_S p;
+        p.lat = s.lat;
+        p.lon = s.lon;
+        p.time = static_cast<int32_t>(std::floor(s.time));
+        p.ms = static_cast<int16_t>(std::lround((s.time - std::floor(s.time)) * 1000) % 1000);
+        p.speed = static_cast<float>(s.speed);
+        p.heading = static_cast<float>(s.heading);
+        out.push_back(p);
+    }
+    return out;
+}
+
+// The loop driven at these paces (m/s, one lap each), sampled at 5 Hz; the first sample is
+// logged at UTC second `start`.
 inline std::vector<Sample_S> loopSamples(const synth::Track& track, const std::vector<double>& paces,
                                          int32_t start = 1683849600)
 {
@@ -41,19 +60,7 @@ inline std::vector<Sample_S> loopSamples(const synth::Track& track, const std::v
     motion.holdOver(50.0);
     for (double v : paces)
         motion.setSpeed(v).holdOver(track.length());
-    std::vector<Sample_S> out;
-    for (const GpsLogPoint_S& s : synth::sampleSession(track, motion, 5))
-    {
-        Sample_S p;
-        p.lat = s.lat;
-        p.lon = s.lon;
-        p.time = start + static_cast<int32_t>(std::floor(s.time));
-        p.ms = static_cast<int16_t>(std::lround((s.time - std::floor(s.time)) * 1000) % 1000);
-        p.speed = static_cast<float>(s.speed);
-        p.heading = static_cast<float>(s.heading);
-        out.push_back(p);
-    }
-    return out;
+    return deviceSamples(synth::sampleSession(track, motion, 5, start));
 }
 
 // The binary log of a lap timer (fix status 2, accepted by every converter kind of type 4).

@@ -106,18 +106,8 @@ public:
     {
         synth::Motion motion(0.0, 0.0);
         motion.hold(2.0).accel(6.0, 8.0).hold(3.0);
-        std::vector<devlog::Sample_S> samples;
-        for (const GpsLogPoint_S& s : synth::sampleSession(m_track, motion, 5))
-        {
-            devlog::Sample_S p;
-            p.lat = s.lat;
-            p.lon = s.lon;
-            p.time = start + static_cast<int32_t>(std::floor(s.time));
-            p.ms = static_cast<int16_t>(std::lround((s.time - std::floor(s.time)) * 1000) % 1000);
-            p.speed = static_cast<float>(s.speed);
-            p.heading = static_cast<float>(s.heading);
-            samples.push_back(p);
-        }
+        const std::vector<devlog::Sample_S> samples =
+            devlog::deviceSamples(synth::sampleSession(m_track, motion, 5, start));
         devlog::writeRun(m_root + "/SESSION/DRAG", base, devlog::binLog(samples), "");
         sessionstest::writeDeviceFile(m_root + "/SESSION/DRAG", base + ".DAT",
                                       sessionstest::k5200DragHeader(0, 0, {{0, from, to}}));

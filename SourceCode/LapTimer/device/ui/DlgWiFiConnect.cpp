@@ -84,9 +84,8 @@ CDlgWiFiConnect::CDlgWiFiConnect(wxWindow* parent, CWlanManager& wlan, CTcpSocke
     SetSizerAndFit(top);
 
     m_pRescan->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { rescanDevices(true); });
+    // The list passes the clicks on its rows to itself: bound once, one click asks once.
     m_pList->Bind(wxEVT_LEFT_UP, &CDlgWiFiConnect::onListClick, this);
-    for (wxWindow* child : m_pList->GetChildren())
-        child->Bind(wxEVT_LEFT_UP, &CDlgWiFiConnect::onListClick, this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { onRescanTick(); }, WIFI_RESCAN_TIMER);
 
     rescanDevices(false);
