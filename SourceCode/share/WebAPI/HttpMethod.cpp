@@ -97,7 +97,7 @@ bool isHttpsAddress(const std::wstring& address)
     if (address.size() <= 8)
         return false;
     for (size_t i = 0; i < 8; ++i)
-        if (std::towlower(address[i]) != kScheme[i])
+        if (static_cast<wchar_t>(std::towlower(address[i])) != kScheme[i])
             return false;
     return true;
 }
