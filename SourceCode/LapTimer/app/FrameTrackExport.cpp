@@ -14,7 +14,15 @@
 
 #include "utList.h"
 
+#include "Platform/Utf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cwctype>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -23,7 +31,48 @@ enum : int
 {
     kStrExportFailed = 256,
     kStrTrackExportFilter = 33601,
+    // "The tracks could not be exported to "%s": %s"
+    kStrExportFailedTo = 2510,
+    kStrNoSuchFolder = 2511,
+    kStrNotWritable = 2512,
+    kStrDiskFull = 2513,
+    kStrNotWritten = 2514,
 };
+
+// Why `path` cannot be written, found by trying what the export needed: its folder, then the
+// file itself (made and removed again when it was not there).
+int writeFailureReason(const CString& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(plat::wideToUtf8(path.str()));
+    std::error_code ec;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec))
+        return kStrNoSuchFolder;
+    const bool existed = fs::exists(file, ec);
+    const int fd =
+        ::open(file.c_str(), existed ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_EXCL), 0644);
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0)
+    {
+        ::close(fd);
+        if (!existed)
+            ::unlink(file.c_str());
+    }
+    switch (error)
+    {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return kStrNotWritable;
+    case ENOSPC:
+    case EDQUOT:
+        return kStrDiskFull;
+    default:
+        return kStrNotWritten;
+    }
+}
 
 // Every sport track of every user, in user order; stops early when fn answers false.
 void forEachSportTrack(const std::function<bool(CSportTrack*)>& fn)
@@ -56,6 +105,29 @@ const wchar_t* trackExportExtension(int format)
 {
     static const wchar_t* const kExtensions[] = {L"gpx", L"kml", L"nmea", L"txt", L"pcx5", L"csv", L"csv", L"htm"};
     return format >= 0 && format < kTrackExportFormatCount ? kExtensions[format] : L"";
+}
+
+int trackExportFormatOfName(CString& path, int filterIndex)
+{
+    if (filterIndex < 0 || filterIndex >= kTrackExportFormatCount)
+        filterIndex = kTrackExportGpx;
+    std::wstring name = path.str();
+    const size_t slash = name.find_last_of(L'/');
+    const size_t dot = name.find_last_of(L'.');
+    std::wstring extension;
+    if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash + 1))
+        extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    if (extension == L"html")
+        return kTrackExportMapPage;
+    if (extension == L"csv")
+        return filterIndex == kTrackExportCsvRcr ? kTrackExportCsvRcr : kTrackExportCsv;
+    for (int format = 0; format < kTrackExportFormatCount; ++format)
+        if (extension == trackExportExtension(format))
+            return format;
+    path = CString((name + L"." + trackExportExtension(filterIndex)).c_str());
+    return filterIndex;
 }
 
 std::vector<CSportTrack*> sportTracksWithLine()
@@ -159,7 +231,16 @@ bool runTrackExport(int format, const CString& path)
     if (!written)
     {
         CString text;
-        loadLangString(kStrExportFailed, text);
+        if (project && lines.count() > 0)
+        {
+            CString format;
+            CString reason;
+            loadLangString(kStrExportFailedTo, format);
+            loadLangString(writeFailureReason(path), reason);
+            text.Format(plat::runtimeFormat(format.GetString()), path, reason);
+        }
+        else
+            loadLangString(kStrExportFailed, text);
         guiServices().messageBox(text, kGuiMessageError);
     }
     return written;

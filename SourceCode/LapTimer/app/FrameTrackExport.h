@@ -30,11 +30,15 @@ std::vector<CSportTrack*> sportTracksWithLine();
 CString trackExportFilter();
 // "gpx", "kml", ... for a name typed without one.
 const wchar_t* trackExportExtension(int format);
+// The format a typed name asks for: the one its extension names (of the two CSV formats, the
+// chosen filter's when it is one of them), else the filter's, whose extension is then added to
+// the name.
+int trackExportFormatOfName(CString& path, int filterIndex);
 // Every sport track's line (all users; tracks without one skipped), in user order.
 std::vector<hxlLine_C*> allSportTrackLines();
 // The enable rule: some sport track has a line.
 bool anySportTrackHasLine();
 // GPX 1.1 (no fields, tracks, every point), KML (tracks, no flags), NMEA, track point, PCX5 or
-// CSV (plain or record reasons) in the zone of the first track, or the stand-alone map page. A failure is told to the user;
-// false then.
+// CSV (plain or record reasons) in the zone of the first track, or the stand-alone map page. A
+// failure is told to the user, with the file and why it could not be written; false then.
 bool runTrackExport(int format, const CString& path);

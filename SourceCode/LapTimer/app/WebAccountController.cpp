@@ -2,11 +2,12 @@
 
 #include "DebugLog.h"
 #include "FrameCommands.h"
+#include "FrameServices.h"
 #include "FrameToolCommands.h"
 #include "FrameUi.h"
 #include "GuiServices.h"
+#include "HttpMethod.h"
 #include "LangString.h"
-#include "FrameServices.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
@@ -42,6 +43,8 @@ const char* userLocaleName()
 const int kStrNoWebClient = 2100;
 // "No web service is set ..." and how to set one.
 const int kStrNoService = 2220;
+// "The web service address "%s" does not begin with https:// ..."
+const int kStrServiceNotHttps = 2500;
 // "No address is set for this page ..." with the option's name.
 const int kStrNoPageAddress = 2221;
 
@@ -281,8 +284,17 @@ bool CWebAccountController::isLoggedIn() const
 bool CWebAccountController::sayIfNoService()
 {
     webService_V* web = m_frame.services().webService;
-    if (web && !web->serviceAddress().IsEmpty())
+    const CString address = web ? web->serviceAddress() : CString();
+    if (web && isHttpsAddress(address.str()))
         return false;
+    if (web && !address.IsEmpty())
+    {
+        // Not https: the client sends no login or token there.
+        CString text;
+        text.Format(plat::runtimeFormat(langText(kStrServiceNotHttps).GetString()), address);
+        m_frame.ui()->messageBox(text, L"Lapmira", kMbOk | kMbIconWarning);
+        return true;
+    }
     // Not a network fault: either this build has no web client, or no service is set to reach.
     m_frame.ui()->messageBox(langText(web ? kStrNoService : kStrNoWebClient), L"Lapmira",
                              kMbOk | kMbIconInformation);

@@ -334,6 +334,14 @@ void CRegistrySetting::g_SetWebFixedState(const CString& value)
 {
     writeText(L"WebFixedState", value);
 }
+CString CRegistrySetting::g_GetAgpsFtpPassword()
+{
+    return readText(L"AgpsFtpPassword", L"glimur");
+}
+void CRegistrySetting::g_SetAgpsFtpPassword(const CString& value)
+{
+    writeText(L"AgpsFtpPassword", value);
+}
 int CRegistrySetting::g_GetWebClientId()
 {
     return readInt(L"WebClientId", 318604);

@@ -69,6 +69,10 @@ public:
     static void g_SetWebClientSecret(const CString& value);
     static CString g_GetWebFixedState();
     static void g_SetWebFixedState(const CString& value);
+    // The login password of the assisted-GPS file server (the loggers' published one by
+    // default); never logged.
+    static CString g_GetAgpsFtpPassword();
+    static void g_SetAgpsFtpPassword(const CString& value);
 
     // Units and time
     static int g_GetDistanceUnit();

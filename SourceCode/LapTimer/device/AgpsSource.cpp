@@ -2,6 +2,7 @@
 
 #include "Platform/Utf.h"
 #include "Registry.h"
+#include "RegistrySetting.h"
 
 #include "Download.h"
 
@@ -36,7 +37,7 @@ AgpsSource_S agpsSourceOptions()
     AgpsSource_S s;
     s.ftpUrl = readOption(L"AgpsFtpUrl", "");
     s.ftpUser = readOption(L"AgpsFtpUser", "wmb7364");
-    s.ftpPassword = readOption(L"AgpsFtpPassword", "glimur");
+    s.ftpPassword = plat::wideToUtf8(CRegistrySetting::g_GetAgpsFtpPassword().str());
     s.httpUrl = readOption(L"AgpsHttpUrl", "");
     s.caFile = readOption(L"AgpsCaFile", "");
     return s;
@@ -46,7 +47,7 @@ void setAgpsSourceOptions(const AgpsSource_S& s)
 {
     writeOption(L"AgpsFtpUrl", s.ftpUrl);
     writeOption(L"AgpsFtpUser", s.ftpUser);
-    writeOption(L"AgpsFtpPassword", s.ftpPassword);
+    CRegistrySetting::g_SetAgpsFtpPassword(CString(plat::utf8ToWide(s.ftpPassword).c_str()));
     writeOption(L"AgpsHttpUrl", s.httpUrl);
     writeOption(L"AgpsCaFile", s.caFile);
 }
@@ -79,6 +80,8 @@ bool fetchAgpsFile(const std::string& url, const std::string& user, const std::s
     options.user = user;
     options.password = password;
     options.allowFtp = true;
+    // The vendors' public files; no login of the web service goes with them.
+    options.allowPlainHttp = true;
     options.caFile = caFile;
     options.limits.connectSeconds = 20;
     options.timeoutSeconds = 120;

@@ -154,5 +154,7 @@ bool hxlTerrain_C::download(const std::string& url, const std::string& target)
     options.limits.connectSeconds = 10;
     options.timeoutSeconds = 30;
     options.limits.maxAnswerBytes = kMaxDownloadBytes;
+    // Public height tiles from the address the user set.
+    options.allowPlainHttp = true;
     return downloadToFile(plat::utf8ToWide(url), plat::utf8ToWide(target), {}, nullptr, options);
 }

@@ -233,13 +233,20 @@ CString CLapInfoPage::buildHeader()
            L": </span>&nbsp;&nbsp;<select id='min_lap_time' onChange='javascript:SetMinLapTime();'><br>";
     const int first = getFastestLapSeconds(&row);
     const int last = getSlowestLapSeconds(&row);
-    for (int s = first; s <= last; ++s)
-    {
+    // The stored minimum may lie outside the laps' range; it is offered in its place so the box
+    // shows what the laps were judged by, not the list's first value.
+    const auto addOption = [&out, &row](int s) {
         CString option;
         option.Format(L"<option value=\"%d\"%s>%d</option><br>", s,
                       s == row.minValidLapTime ? L" selected" : L"", s);
         out += option;
-    }
+    };
+    if (row.minValidLapTime < first)
+        addOption(row.minValidLapTime);
+    for (int s = first; s <= last; ++s)
+        addOption(s);
+    if (row.minValidLapTime > last && row.minValidLapTime >= first)
+        addOption(row.minValidLapTime);
     out += L"</select><span color='white'>" + lang(369) + L"</span>";
     return out;
 }

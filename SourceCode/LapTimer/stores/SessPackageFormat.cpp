@@ -218,9 +218,18 @@ bool isSafePackageDatabase(const CString& path)
     if (ok)
     {
         // Views, triggers and virtual tables (whose module would run on our reads) are no data.
-        CSqliteStmt kinds(db, "SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table','index') OR "
-                              "(type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%');");
-        ok = kinds.stepRow() && kinds.columnInt(0) == 0;
+        // What each entry is comes from SQLite's own reading of the schema, never from its text,
+        // which may spell a statement any way SQLite accepts: a virtual table has no pages of its
+        // own, and the table list names virtual tables and their modules' shadow tables.
+        CSqliteStmt kinds(db, "SELECT COUNT(*) FROM sqlite_schema WHERE type NOT IN ('table','index') OR "
+                              "(type = 'table' AND rootpage < 1);");
+        ok = kinds.stepRow() && kinds.columnInt(0) == 0 && kinds.stepDone();
+    }
+    if (ok)
+    {
+        CSqliteStmt tables(
+            db, "SELECT COUNT(*) FROM pragma_table_list WHERE schema = 'main' AND type <> 'table';");
+        ok = tables.stepRow() && tables.columnInt(0) == 0 && tables.stepDone();
     }
     return ok;
 }

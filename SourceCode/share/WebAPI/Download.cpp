@@ -46,6 +46,9 @@ int onProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_o
 bool downloadToFile(const std::wstring& address, const std::wstring& path, const DownloadProgress_F& progress,
                     const std::atomic<bool>* cancel, const DownloadOptions_S& options)
 {
+    // Refused before anything is made or sent (libcurl would refuse it too).
+    if (!options.allowPlainHttp && !options.allowFtp && !isHttpsAddress(address))
+        return false;
     const std::string target = plat::wideToUtf8(path);
     std::string part = target + ".partXXXXXX";
     const int fd = ::mkstemp(part.data());
@@ -64,10 +67,12 @@ bool downloadToFile(const std::wstring& address, const std::wstring& path, const
         const std::string url = plat::wideToUtf8(address);
         const std::string caFile = effectiveCaFile(options.caFile);
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        applyCommonCurlOptions(curl, url, caFile, options.limits, options.timeoutSeconds);
+        applyCommonCurlOptions(curl, url, caFile, options.limits, options.timeoutSeconds,
+                               options.allowPlainHttp);
         if (options.allowFtp)
         {
-            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps,http,https");
+            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR,
+                             options.allowPlainHttp ? "ftp,ftps,http,https" : "ftp,ftps,https");
             // The receivers' file server speaks active-mode FTP.
             curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
             curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);

@@ -19,6 +19,9 @@ struct DownloadOptions_S
     std::string user;
     std::string password;
     bool allowFtp = false;
+    // Public files from addresses the user set (map tiles, a vendor's AGPS file) may come over
+    // plain http; whatever the web service names must be https.
+    bool allowPlainHttp = false;
     // Authorities to trust instead of the WebCaFile option; empty: that option or the system's.
     std::string caFile;
     // Files go to disk, not memory, so they may be larger than an answer (installers, maps).
@@ -28,7 +31,8 @@ struct DownloadOptions_S
     long timeoutSeconds = 0;
 };
 
-// true when the file arrived whole (HTTP status below 400) and was renamed onto `path`; the
+// true when the file arrived whole (HTTP status below 400) and was renamed onto `path`; false
+// without sending anything for an http:// address unless the options allow it. The
 // cancel flag, when given and set, stops the transfer and gives false. An existing target is
 // replaced only by a complete file.
 bool downloadToFile(const std::wstring& address, const std::wstring& path, const DownloadProgress_F& progress,

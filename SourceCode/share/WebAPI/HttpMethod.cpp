@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <cwctype>
 #include <mutex>
 
 namespace
@@ -90,13 +91,25 @@ std::string effectiveCaFile(const std::string& own)
     return plat::wideToUtf8(CRegistrySetting::g_GetWebCaFile().str());
 }
 
-void applyCommonCurlOptions(CURL* curl, const std::string& url, const std::string& caFile,
-                            const HttpLimits_S& limits, long timeoutSeconds)
+bool isHttpsAddress(const std::wstring& address)
 {
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    static const wchar_t kScheme[] = L"https://";
+    if (address.size() <= 8)
+        return false;
+    for (size_t i = 0; i < 8; ++i)
+        if (static_cast<wchar_t>(std::towlower(address[i])) != kScheme[i])
+            return false;
+    return true;
+}
+
+void applyCommonCurlOptions(CURL* curl, const std::string& url, const std::string& caFile,
+                            const HttpLimits_S& limits, long timeoutSeconds, bool allowPlainHttp)
+{
+    // libcurl refuses any other scheme before it connects, so nothing of the request leaves.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, allowPlainHttp ? "http,https" : "https");
     // A redirect may not drop the encryption an https address was chosen for.
-    const bool secure = url.compare(0, 8, "https://") == 0 || url.compare(0, 8, "HTTPS://") == 0;
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    const bool secure = isHttpsAddress(plat::utf8ToWide(url));
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure || !allowPlainHttp ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.empty())

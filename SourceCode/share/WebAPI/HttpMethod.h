@@ -1,7 +1,8 @@
 #pragma once
-// One synchronous transfer over libcurl: the address, the limits and the answer bytes. Server
-// certificates and host names are always checked, against the system's authorities or the file
-// the option WebCaFile names, so no request can be turned into an unchecked one.
+// One synchronous transfer over libcurl: the address, the limits and the answer bytes. Only
+// https addresses are reached, and server certificates and host names are always checked,
+// against the system's authorities or the file the option WebCaFile names, so no request can be
+// turned into an unchecked or unencrypted one.
 
 #include <atomic>
 #include <cstddef>
@@ -93,10 +94,14 @@ private:
     const std::atomic<bool>* m_pStop = nullptr;
 };
 
-// The libcurl options every transfer of the program shares: http and https only (redirects
-// too, and never from https to http), peer and host checks on, the CA file, the limits, no
-// signals. timeoutSeconds 0: none.
+// Whether the address begins with https:// (in any case) and names something after it.
+bool isHttpsAddress(const std::wstring& address);
+
+// The libcurl options every transfer of the program shares: https only (redirects too), or
+// with allowPlainHttp also http (never a redirect from https to http), peer and host checks on,
+// the CA file, the limits, no signals. timeoutSeconds 0: none. Requests to the web service
+// (forms, the token, the storage's switches) never allow plain http.
 void applyCommonCurlOptions(CURL* curl, const std::string& url, const std::string& caFile,
-                            const HttpLimits_S& limits, long timeoutSeconds);
+                            const HttpLimits_S& limits, long timeoutSeconds, bool allowPlainHttp = false);
 // The CA file a transfer trusts: `own` when given, else the option WebCaFile; empty: the system's.
 std::string effectiveCaFile(const std::string& own);

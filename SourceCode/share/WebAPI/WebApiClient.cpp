@@ -43,7 +43,7 @@ std::wstring ApiAnswer_S::text(const char* key, const zqJsonValue_C* parent) con
 bool postFields(const std::wstring& url, const std::vector<std::pair<std::wstring, std::wstring>>& fields,
                 int timeoutSeconds, std::wstring* answer)
 {
-    if (url.empty())
+    if (!isHttpsAddress(url))
         return false;
     CPostMethod method(url, timeoutSeconds);
     for (const auto& [name, value] : fields)
@@ -129,7 +129,8 @@ bool CWebApiClient::send(const wchar_t* script, RequestKind_E kind, const UserIn
     if (httpStatus)
         *httpStatus = 0;
     const std::wstring service = serviceAddress();
-    if (service.empty())
+    // The token and the account's forms never travel unencrypted.
+    if (!isHttpsAddress(service))
         return false;
     const bool userRequest = kind == reqUser || kind == reqPersonalTrackList;
     if (userRequest && (!user || user->token.IsEmpty()))

@@ -5,7 +5,7 @@
 // on the calling thread; any thread may call.
 //
 // An empty service address (option WebServiceUrl) means offline: checkNetwork is false and no
-// request sends anything.
+// request sends anything. So does one that is not https: nothing is sent over plain http.
 
 #include "FeatureSwitches.h"
 #include "FwVersions.h"
@@ -41,8 +41,8 @@ struct ApiAnswer_S
     std::wstring text(const char* key, const zqJsonValue_C* parent = nullptr) const;
 };
 
-// Posts the fields, in order, to the address: false when the address is empty or the exchange
-// failed; else the answer text (when asked for).
+// Posts the fields, in order, to the address: false when the address is not https (empty
+// included) or the exchange failed; else the answer text (when asked for).
 bool postFields(const std::wstring& url, const std::vector<std::pair<std::wstring, std::wstring>>& fields,
                 int timeoutSeconds, std::wstring* answer);
 

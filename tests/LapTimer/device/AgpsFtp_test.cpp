@@ -6,6 +6,7 @@
 #include "EpoImage.h"
 #include "GpsDevice.h"
 #include "Platform/Utf.h"
+#include "RegistrySetting.h"
 #include "support/DebugLogCapture.h"
 #include "support/LoopbackFtpServer.h"
 #include "support/SimLogger.h"
@@ -109,4 +110,21 @@ TEST_F(AgpsFtpTest, AFailedFetchGives15AndUploadsNothing)
         EXPECT_FALSE(has(m_server->commands(), "RETR MTK7d.EPO"));
         EXPECT_EQ(log.text().find(plat::utf8ToWide(password)), std::wstring::npos);
     }
+}
+
+TEST_F(AgpsFtpTest, ThePasswordIsAnOptionThatKeepsThePublishedOneByDefault)
+{
+    EXPECT_EQ(m_defaults.ftpPassword, "glimur");
+    EXPECT_EQ(CRegistrySetting::g_GetAgpsFtpPassword(), L"glimur");
+    // Another password set in the options is the one the server gets.
+    CRegistrySetting::g_SetAgpsFtpPassword(L"n3w-pa55");
+    m_server = std::make_unique<testenv::LoopbackFtpServer>(m_defaults.ftpUser, "n3w-pa55");
+    m_server->addFile("/AGPS/MTK7d.EPO", std::string(m_epo.begin(), m_epo.end()));
+    AgpsSource_S source = agpsSourceOptions();
+    EXPECT_EQ(source.ftpPassword, "n3w-pa55");
+    source.ftpUrl = m_server->url("/AGPS/MTK7d.EPO");
+    setAgpsSourceOptions(source);
+    std::vector<uint8_t> received;
+    EXPECT_EQ(update(received), 0);
+    EXPECT_TRUE(sameRecords(received, m_epo));
 }

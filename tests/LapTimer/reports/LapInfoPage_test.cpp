@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <memory>
 
@@ -140,6 +141,41 @@ TEST_F(LapInfoPageTest, HeaderEscapesStoredTextsAndOffersTheLapTimeRange)
     cur->minValidLapTime = 5;
     page.buildHeader();
     EXPECT_EQ(10, cur->minValidLapTime);
+}
+
+TEST_F(LapInfoPageTest, AStoredMinimumOutsideTheLapRangeIsOfferedAndChosen)
+{
+    // The laps (73.4 s to 95 s) offer 70 to 180 seconds; a minimum stored below or above that
+    // is added in its place and chosen, never shown as the list's first value.
+    const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
+    reportfix::writeLaps(a, 0, reportfix::threeLaps());
+    SessList_S* cur = reportfix::select(a);
+    render(cur);
+    struct Case
+    {
+        int stored;
+        const wchar_t* before; // the option the stored one must directly precede, or follow
+        bool precedes;
+    } cases[] = {
+        {20, L"<option value=\"70\">70</option><br>", true},
+        {240, L"<option value=\"180\">180</option><br>", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        cur->minValidLapTime = c.stored;
+        const std::wstring header = page.buildHeader().str();
+        wchar_t chosen[64];
+        std::swprintf(chosen, 64, L"<option value=\"%d\" selected>%d</option><br>", c.stored, c.stored);
+        const std::wstring pair =
+            c.precedes ? std::wstring(chosen) + c.before : std::wstring(c.before) + chosen;
+        EXPECT_NE(header.find(pair), std::wstring::npos) << header;
+        EXPECT_EQ(header.find(L" selected"), header.rfind(L" selected")) << "one option chosen";
+    }
+    // A stored value inside the range is not repeated.
+    cur->minValidLapTime = 75;
+    const std::wstring header = page.buildHeader().str();
+    EXPECT_EQ(header.find(L"value=\"75\""), header.rfind(L"value=\"75\""));
 }
 
 TEST_F(LapInfoPageTest, LapTableDifferencesMarksAndAverage)

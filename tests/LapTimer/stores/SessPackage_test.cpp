@@ -912,3 +912,59 @@ TEST_F(SessPackageTest, ExportCopiesAPointStoreThatIsBeingWrittenAsAConsistentSn
     stop = true;
     writer.join();
 }
+
+TEST(PackageDatabaseCheck, OnlyTablesAndIndexesAsSqliteReadsThemPass)
+{
+    const std::string dir = testenv::makeTempDir("schemas");
+    // Each store: its statements, then (when given) the virtual table's schema text rewritten as
+    // a sender may write it: SQLite reads any spelling that parses as the same live table.
+    struct Case
+    {
+        const char* what;
+        const char* sql;
+        const char* respelled; // the new text of the entry named "v"
+        bool safe;
+    } cases[] = {
+        {"tables, indexes, a unique key and a counter",
+         "CREATE TABLE a(id INTEGER PRIMARY KEY AUTOINCREMENT, k TEXT UNIQUE); CREATE INDEX ai ON a(k);"
+         "CREATE TABLE \"CREATE VIRTUAL TABLE\"(x); INSERT INTO a(k) VALUES('x');",
+         nullptr, true},
+        {"fts4", "CREATE TABLE a(x); CREATE VIRTUAL TABLE v USING fts4(body);", nullptr, false},
+        {"fts5", "CREATE TABLE a(x); CREATE VIRTUAL TABLE v USING fts5(body);", nullptr, false},
+        {"rtree", "CREATE TABLE a(x); CREATE VIRTUAL TABLE v USING rtree(id, x0, x1);", nullptr, false},
+        {"two spaces", "CREATE VIRTUAL TABLE v USING fts4(body);", "CREATE  VIRTUAL TABLE v USING fts4(body)",
+         false},
+        {"a comment", "CREATE VIRTUAL TABLE v USING fts4(body);",
+         "create /*x*/ virtual table v using fts4(body)", false},
+        {"tabs and case", "CREATE VIRTUAL TABLE v USING fts4(body);",
+         "cReAtE\tViRtUaL\tTaBlE\tv USING fts4(body)", false},
+        {"a module this SQLite lacks", "CREATE VIRTUAL TABLE v USING fts4(body);",
+         "CREATE VIRTUAL TABLE v USING nosuchmodule(body)", false},
+        {"a trigger", "CREATE TABLE a(x); CREATE TRIGGER t AFTER INSERT ON a BEGIN DELETE FROM a; END;",
+         nullptr, false},
+        {"a view", "CREATE TABLE a(x); CREATE VIEW w AS SELECT x FROM a;", nullptr, false},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "/s" + std::to_string(n++) + ".db";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        if (c.respelled)
+        {
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA writable_schema=ON;", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "UPDATE sqlite_schema SET sql=? WHERE name='v';", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, c.respelled, -1, SQLITE_STATIC);
+            EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+            EXPECT_EQ(sqlite3_changes(db), 1);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        EXPECT_EQ(isSafePackageDatabase(CString(plat::utf8ToWide(path).c_str())), c.safe);
+        EXPECT_FALSE(fs::exists(path + "-journal") || fs::exists(path + "-wal"))
+            << "the check left a file beside it";
+    }
+}

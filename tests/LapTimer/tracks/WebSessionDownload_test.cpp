@@ -14,6 +14,7 @@
 #include "Platform/sqlite/SqliteDb.h"
 #include "Platform/sqlite/SqliteStmt.h"
 #include "support/Files.h"
+#include "support/LoopbackWebServer.h"
 #include "support/ScriptedWebService.h"
 #include "support/SignedInUser.h"
 
@@ -221,28 +222,67 @@ TEST_F(WebSessionDownloadTest, ASessionWhoseStoreDoesNotArriveUsableLeavesNothin
 {
     const std::string garbage = "\x13\x57 not a database at all, just bytes \x00\xff";
     // An analysis store with every table its reader needs, and a virtual table beside them whose
-    // module would run on the program's reads.
-    std::string withVirtual;
-    {
+    // module would run on the program's reads: once as SQLite writes it, once with its schema
+    // text spelled as a sender may spell it (SQLite reads both as the same live fts4 table).
+    const auto withVirtual = [this](const char* spelling) {
         const std::string path = m_service.folder() + "/virtual.db";
+        fs::remove(path);
         analysisStore("virtual.db", true);
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
         EXPECT_EQ(sqlite3_exec(db, "CREATE VIRTUAL TABLE notes USING fts4(body);", nullptr, nullptr, nullptr),
                   SQLITE_OK);
+        if (spelling)
+        {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_exec(db, "PRAGMA writable_schema=ON;", nullptr, nullptr, nullptr);
+            sqlite3_prepare_v2(db, "UPDATE sqlite_schema SET sql=? WHERE name='notes';", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, spelling, -1, SQLITE_STATIC);
+            EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_finalize(st);
+        }
         sqlite3_close(db);
-        withVirtual = testenv::readAll(path);
-    }
-    for (const char* served : {"404", "random bytes", "a virtual table"})
+        return testenv::readAll(path);
+    };
+    // The same store as SQLite writes it, offered from a plain-http address: never asked for.
+    const std::string plainStore = analysisStore("plain.db", true);
+    testenv::LoopbackWebServer plain(nullptr);
+    std::atomic<int> plainRequests{0};
+    plain.server().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++plainRequests;
+        res.set_content(plainStore, "application/octet-stream");
+    });
+    plain.start();
+    const std::wstring plainUrl = plain.url("/a2.db");
+    const struct
     {
-        SCOPED_TRACE(served);
+        const char* what;
+        std::string bytes; // empty: a 404
+        bool overHttp = false;
+    } cases[] = {
+        {"404", ""},
+        {"random bytes", garbage},
+        {"a virtual table", withVirtual(nullptr)},
+        {"a virtual table spelled oddly",
+         withVirtual("CREATE  /* x */ virtual\tTABLE notes USING fts4(body)")},
+        {"a store over plain http", "", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         fs::remove_all(m_root + "/sessions");
         fs::create_directories(m_root + "/sessions");
-        servePage({member(1, "Other", "1"), member(2, "Other", "1"), member(3, "Other", "1")});
-        if (served == std::string("404"))
+        std::string second = member(2, "Other", "1");
+        if (c.overHttp)
+        {
+            const std::string https = m_service.fileUrl("a2.db");
+            second.replace(second.find(https), https.size(), std::string(plainUrl.begin(), plainUrl.end()));
+        }
+        else if (c.bytes.empty())
             m_service.serveMissing("a2.db");
         else
-            m_service.serveFile("a2.db", served == std::string("random bytes") ? garbage : withVirtual);
+            m_service.serveFile("a2.db", c.bytes);
+        servePage({member(1, "Other", "1"), second, member(3, "Other", "1")});
         std::atomic<int> progress{0};
         EXPECT_EQ(download(progress), 1);
         EXPECT_EQ(progress.load(), 1);
@@ -253,4 +293,5 @@ TEST_F(WebSessionDownloadTest, ASessionWhoseStoreDoesNotArriveUsableLeavesNothin
         EXPECT_FALSE(pageFile("sana_", 2));
         EXPECT_FALSE(pageFile("sess_", 3));
     }
+    EXPECT_EQ(plainRequests.load(), 0) << "a plain-http store address is not even asked";
 }

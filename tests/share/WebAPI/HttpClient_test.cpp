@@ -247,7 +247,8 @@ TEST_F(HttpClientTest, ASilentServerIsLeftAfterTheTimeLimitOrTheLowSpeedLimit)
     ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
     ASSERT_EQ(0, ::listen(listener, 4)); // connections complete in the backlog, nothing answers
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    const std::string text = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/API/x.php";
+    // https: the handshake itself is what goes unanswered.
+    const std::string text = "https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/API/x.php";
     const std::wstring url(text.begin(), text.end());
 
     using Clock = std::chrono::steady_clock;

@@ -3,6 +3,8 @@
 
 #include "WebApiClient.h"
 
+#include "Download.h"
+
 #include "RegistrySetting.h"
 #include "zqJsonValue.h"
 
@@ -10,11 +12,13 @@
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/Files.h"
+#include "support/LoopbackWebServer.h"
 #include "support/ScriptedWebService.h"
 #include "support/WebFieldDecrypt.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 
@@ -173,6 +177,47 @@ TEST_F(WebApiClientTest, OfflineOrTokenlessRequestsSendNothing)
     EXPECT_FALSE(m_client.checkNetwork());
     EXPECT_FALSE(m_client.login(L"rider@example.org", L"pw"));
     EXPECT_EQ(std::vector<std::string>{"queryProdUpdate"}, m_service.takeScripts());
+}
+
+TEST_F(WebApiClientTest, APlainHttpServiceAddressGetsNothingAtAll)
+{
+    // A plain-http server that counts whatever reaches it, named as the service and its storage.
+    testenv::LoopbackWebServer plain(nullptr);
+    std::atomic<int> arrived{0};
+    const auto count = [&arrived](const httplib::Request&, httplib::Response& res) {
+        ++arrived;
+        res.set_content(R"({"code":0})", "text/plain");
+    };
+    plain.server().Get(".*", count);
+    plain.server().Post(".*", count);
+    plain.start();
+    storeUser(42, L"tok-secret");
+    for (const std::string scheme : {"http://", "HTTP://"})
+    {
+        SCOPED_TRACE(scheme);
+        const std::wstring base = wide(scheme + "127.0.0.1:" + std::to_string(plain.port()));
+        CRegistrySetting::g_SetWebServiceUrl(CString(base.c_str()));
+        CRegistrySetting::g_SetWebStorageUrl(CString(base.c_str()));
+        const UserInfo_S user = stored();
+        std::wstring answer;
+        EXPECT_FALSE(m_client.checkNetwork());
+        EXPECT_FALSE(m_client.login(L"rider@example.org", L"pw"));
+        EXPECT_FALSE(m_client.post(L"Info", CWebApiClient::reqUser, &user, {}, answer));
+        EXPECT_FALSE(m_client.post(L"Country", CWebApiClient::reqClientToken, nullptr, {}, answer));
+        EXPECT_EQ(m_client.getUserSessionCount(), CWebApiClient::kNoAnswer);
+        EXPECT_FALSE(postFields(base + L"/API/queryProdUpdate.php", {{L"prod", L"LMPC"}}, 5, &answer));
+        m_client.loadFeatureSwitches();
+        const std::string target = m_service.folder() + "/fetched.db";
+        EXPECT_FALSE(downloadToFile(base + L"/files/a.db", wide(target), {}, nullptr));
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    EXPECT_EQ(arrived.load(), 0) << "a request reached the plain-http server";
+    // The same server is reached when a caller allows plain http for a public file.
+    DownloadOptions_S open;
+    open.allowPlainHttp = true;
+    EXPECT_TRUE(
+        downloadToFile(plain.url("/tile.bin"), wide(m_service.folder() + "/tile.bin"), {}, nullptr, open));
+    EXPECT_EQ(arrived.load(), 1);
 }
 
 TEST_F(WebApiClientTest, AnyCompletedExchangeMeansReachable)

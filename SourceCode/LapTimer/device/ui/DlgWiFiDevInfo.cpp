@@ -17,6 +17,8 @@ namespace
 {
 // The full-width colon the labels end with.
 const wchar_t kColon[] = L"\uFF1A";
+// "The logger did not take the name "%s" ... It is still called "%s"."
+constexpr int kStrRenameRefused = 2524;
 } // namespace
 
 CDlgWiFiDevInfo::CDlgWiFiDevInfo(wxWindow* parent, CTcpSocketConnect& client)
@@ -100,7 +102,16 @@ void CDlgWiFiDevInfo::renameDone(int result, const CString& name)
 {
     m_worker.finish();
     if (result != 1)
+    {
+        // The logger keeps its old name; the typed one stays in the field to try again.
+        CString format;
+        CString text;
+        loadLangString(kStrRenameRefused, format);
+        text.Format(plat::runtimeFormat(format.GetString()), name,
+                    CString(m_pCurrentName->GetLabel().ToStdWstring()).GetString());
+        guiServices().messageBox(text, kGuiMessageError);
         return;
+    }
     m_pCurrentName->SetLabel(wxText(name));
     m_pNewName->Clear();
     CString text;

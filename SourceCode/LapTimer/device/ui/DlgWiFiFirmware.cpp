@@ -2,14 +2,30 @@
 
 #include "DevClock.h"
 #include "GuiServices.h"
+#include "HttpMethod.h"
+#include "RegistrySetting.h"
 #include "TcpSocketConnect.h"
 #include "WifiPageHeading.h"
 #include "WxText.h"
+
+#include "Platform/Utf.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+
+#include <filesystem>
+
+namespace
+{
+// No AGPS file, and no https storage address to bring one from.
+constexpr int kStrAgpsNoStorage = 2520;
+// No AGPS file yet, though the storage is set.
+constexpr int kStrAgpsNotDownloaded = 2521;
+// The logger did not take the file, or the link to it broke.
+constexpr int kStrAgpsNotTaken = 2522;
+} // namespace
 
 CDlgWiFiFirmware::CDlgWiFiFirmware(wxWindow* parent, CTcpSocketConnect& client)
     : wxPanel(parent, wxID_ANY), m_client(client)
@@ -132,6 +148,18 @@ void CDlgWiFiFirmware::uploadDone(int messageId)
 
 void CDlgWiFiFirmware::OnBnClickedAgpsUpdate()
 {
+    // The file comes from the web service's storage in the background: without it there is
+    // nothing to send, and the user learns why instead of a failed upload.
+    std::error_code ec;
+    const CString file = m_client.workFolder() + L"/mgaoffline.ubx";
+    if (!std::filesystem::is_regular_file(plat::wideToUtf8(file.str()), ec))
+    {
+        const bool storageSet = isHttpsAddress(CRegistrySetting::g_GetWebStorageUrl().str());
+        CString text;
+        loadLangString(storageSet ? kStrAgpsNotDownloaded : kStrAgpsNoStorage, text);
+        guiServices().messageBox(text, kGuiMessageInformation);
+        return;
+    }
     m_worker.start(
         "CDlgWiFiFirmware::OnBnClickedAgpsUpdate",
         [this] {
@@ -151,6 +179,6 @@ void CDlgWiFiFirmware::agpsDone(int uploaded)
     if (uploaded)
         setDeviceInfo(m_agpsInfo);
     CString text;
-    loadLangString(uploaded ? 959 : 1070, text);
+    loadLangString(uploaded ? 959 : kStrAgpsNotTaken, text);
     guiServices().messageBox(text, kGuiMessageInformation);
 }

@@ -13,8 +13,16 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 
+#include "Platform/Utf.h"
+
+#include <filesystem>
+
 namespace
 {
+// "Downloading the session "%s" from the logger failed: ..."
+constexpr int kStrSessionNotSent = 2523;
+// "... could not make the folder %s ..."
+constexpr int kStrNoDownloadFolder = 2525;
 CString progressText(int done, int count)
 {
     CString label;
@@ -198,9 +206,19 @@ void CDlgWiFiSession::downloadDone(int ok)
     m_pDataLog->Hide();
     if (!ok)
     {
+        // Either the folder to keep the files in could not be made, or the logger stopped
+        // sending the first session not yet whole.
+        std::error_code ec;
+        const bool folderMade =
+            !m_strFolder.IsEmpty() && std::filesystem::is_directory(plat::wideToUtf8(m_strFolder.str()), ec);
+        const size_t failed = static_cast<size_t>(m_download.doneCount());
+        CString format;
         CString text;
-        loadLangString(1074, text);
-        guiServices().messageBox(text, kGuiMessageInformation);
+        loadLangString(folderMade ? kStrSessionNotSent : kStrNoDownloadFolder, format);
+        text.Format(plat::runtimeFormat(format.GetString()),
+                    folderMade ? (failed < m_chosenTexts.size() ? m_chosenTexts[failed] : CString())
+                               : m_strFolder);
+        guiServices().messageBox(text, kGuiMessageError);
         return;
     }
     importDownloadedSessions();

@@ -232,6 +232,10 @@ void CDlgStatusBar::onLoginClick()
             wxMessageBox(langText(2100), "Lapmira", wxOK | wxICON_INFORMATION, this);
             return;
         }
+        // No service set, or one that cannot be trusted with a login: the menu's words, not the
+        // network's.
+        if (m_frame.sayIfNoService())
+            return;
         if (!m_frame.isNetworkAvailable())
         {
             wxMessageBox(langText(905), "Lapmira", wxOK | wxICON_INFORMATION, this);

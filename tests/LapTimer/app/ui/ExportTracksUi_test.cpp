@@ -16,12 +16,17 @@
 #include "hxlGpxWriter.h"
 
 #include "support/Files.h"
+#include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/SportFrameFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -104,7 +109,7 @@ TEST_F(ExportTracksUiTest, EachFormatWritesWhatItsWriterWrites)
         EXPECT_FALSE(testenv::readAll(target).empty());
     }
 
-    // A failure is shown.
+    // A failure is shown, with the file and why.
     m_pFrame->m_fnChooseTrackExportFile = [&](CString& path, int& chosen) {
         path = CString(plat::utf8ToWide(file("missing/x.gpx")));
         chosen = kTrackExportGpx;
@@ -112,11 +117,105 @@ TEST_F(ExportTracksUiTest, EachFormatWritesWhatItsWriterWrites)
     };
     {
         CString failed;
-        loadLangString(256, failed);
+        CString format;
+        CString reason;
+        loadLangString(2510, format);
+        loadLangString(2511, reason);
+        failed.Format(plat::runtimeFormat(format.GetString()), plat::utf8ToWide(file("missing/x.gpx")).c_str(),
+                      reason);
         testenv::ModalScript script;
         script.answer(wxString(failed.str()), wxID_OK);
         sendCommand(kCmdExportTracks);
     }
     EXPECT_FALSE(std::filesystem::exists(file("missing")));
+}
+
+// Keeps files from being made in `folder` (or lets them be again): its permissions for an
+// ordinary user, the immutable flag for root, whom permissions do not stop. False when the file
+// system offers neither.
+bool setFolderWritable(const std::string& folder, bool writable)
+{
+    if (::geteuid() != 0)
+    {
+        std::error_code ec;
+        std::filesystem::permissions(folder,
+                                     writable ? std::filesystem::perms::owner_all
+                                              : std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_exec,
+                                     ec);
+        return !ec;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = writable ? (flags & ~FS_IMMUTABLE_FL) : (flags | FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+CString lang(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+TEST_F(ExportTracksUiTest, TheTypedNameChoosesTheFormatAndAFailureSaysWhereAndWhy)
+{
+    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(importTrack());
+    // Typed in the save dialog with a filter chosen: the name's own format wins, a name that
+    // names none gets the filter's extension.
+    struct Case
+    {
+        const char* typed;
+        int filter;
+        const char* written;
+        const char* root; // the element the file must hold, and not the other format's
+        const char* other;
+    } cases[] = {
+        {"tracks.kml", kTrackExportGpx, "tracks.kml", "<kml ", "<gpx "},
+        {"Tracks.GPX", kTrackExportKml, "Tracks.GPX", "<gpx ", "<kml "},
+        {"laps.v2", kTrackExportKml, "laps.v2.kml", "<kml ", "<gpx "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        const std::string typed = file(c.typed);
+        testenv::ModalScript modal;
+        modal.interact("", [typed, &c](wxDialog& d) {
+            testenv::acceptFileDialog(d, wxString::FromUTF8(typed), c.filter);
+        });
+        sendCommand(kCmdExportTracks);
+        EXPECT_EQ(modal.pending(), 0u);
+        EXPECT_TRUE(modal.messages().empty());
+        const std::string text = testenv::readAll(file(c.written));
+        EXPECT_NE(text.find(c.root), std::string::npos) << text.substr(0, 200);
+        EXPECT_EQ(text.find(c.other), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("laps.v2")));
+
+    // A folder nothing may be written into: the box names the file and the reason.
+    const std::string locked = file("locked");
+    std::filesystem::create_directory(locked);
+    if (!setFolderWritable(locked, false))
+        GTEST_SKIP() << "this file system cannot keep a folder from being written";
+    const std::string target = locked + "/tracks.gpx";
+    CString expected;
+    expected.Format(plat::runtimeFormat(lang(2510).GetString()), plat::utf8ToWide(target).c_str(),
+                    lang(2512));
+    {
+        testenv::ModalScript modal;
+        modal.interact(
+            "", [target](wxDialog& d) { testenv::acceptFileDialog(d, wxString::FromUTF8(target), 0); });
+        modal.answer(wxString(expected.str()), wxID_OK);
+        sendCommand(kCmdExportTracks);
+        EXPECT_EQ(modal.pending(), 0u);
+    }
+    setFolderWritable(locked, true);
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 } // namespace

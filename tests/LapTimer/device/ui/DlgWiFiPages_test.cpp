@@ -181,13 +181,35 @@ TEST_F(WiFiPageTest, AgpsUploadWaitsForTheDeviceThenShowsItsNewValidity)
     page->setDeviceInfo(device.wideStrings());
     EXPECT_EQ("2026/12/01 ~ 2026/12/08", label(page, CDlgWiFiFirmware::IDC_AGPS_VALID));
 
-    // Without the data file the upload fails.
+    // Without the data file nothing is sent, and the reason is said: no storage to bring it
+    // from (none set, or one that is not https), or not brought yet.
+    m_sim.clearRequests();
+    const std::pair<const wchar_t*, int> storages[] = {
+        {L"", 2520}, {L"http://127.0.0.1:1/store", 2520}, {L"https://127.0.0.1:1/store", 2521}};
+    for (const auto& [storage, message] : storages)
+    {
+        SCOPED_TRACE(message);
+        CRegistrySetting::g_SetWebStorageUrl(storage);
+        m_gui.reset();
+        page->OnBnClickedAgpsUpdate();
+        ASSERT_TRUE(waitIdle(*page));
+        EXPECT_EQ(std::vector<CString>{lang(message)}, m_gui.messages());
+    }
+    CRegistrySetting::g_SetWebStorageUrl(L"");
+    EXPECT_TRUE(m_sim.requests().empty());
+    EXPECT_TRUE(m_sim.uploads().empty());
+
+    // A logger that does not take the file.
+    workFile("mgaoffline.ubx", std::string(5000, 'u'));
+    m_sim.setFault(0xFD, 0x02, testenv::SimWifiFault::WrongStatus);
+    m_gui.reset();
     page->OnBnClickedAgpsUpdate();
     ASSERT_TRUE(waitIdle(*page));
-    EXPECT_EQ(std::vector<CString>{lang(1070)}, m_gui.messages());
+    EXPECT_EQ(std::vector<CString>{lang(2522)}, m_gui.messages());
+    EXPECT_EQ("2026/12/01 ~ 2026/12/08", label(page, CDlgWiFiFirmware::IDC_AGPS_VALID));
+    m_sim.setFault(0xFD, 0x02, testenv::SimWifiFault::None);
 
     m_gui.reset();
-    workFile("mgaoffline.ubx", std::string(5000, 'u'));
     device.agps = "2026/12/15 ~ 2026/12/22";
     m_sim.setInfoStrings(device.strings());
     const int64_t before = m_clock.nowMs();
@@ -236,5 +258,24 @@ TEST_F(WiFiPageTest, InfoPageShowsStorageAndRenamesOnlyAChangedName)
     EXPECT_EQ(std::string("\xFF\xFE"), m_sim.file("/CONFIG/DeviceName.txt").value_or("none"));
     EXPECT_EQ("", label(page, CDlgWiFiDevInfo::IDC_CURRENT_NAME));
     EXPECT_EQ(std::vector<CString>{lang(959)}, m_gui.messages());
+}
+
+TEST_F(WiFiPageTest, ARenameTheLoggerRefusesIsSaidAndKeepsTheOldName)
+{
+    auto* page = new CDlgWiFiDevInfo(m_pFrame, *m_pClient);
+    page->setDeviceInfo(DeviceInfo_S{}.wideStrings());
+    page->setDeviceName(L"Kart 7");
+    auto* field = static_cast<wxTextCtrl*>(page->FindWindow(CDlgWiFiDevInfo::IDC_NEW_NAME));
+    field->SetValue("Kart 8");
+    // The name file arrives, but the logger answers the move into its settings with a refusal.
+    m_sim.setFault(0xFD, 0x01, testenv::SimWifiFault::WrongStatus);
+    page->OnBnClickedRename();
+    ASSERT_TRUE(waitIdle(*page));
+    CString expected;
+    expected.Format(plat::runtimeFormat(lang(2524).GetString()), L"Kart 8", L"Kart 7");
+    EXPECT_EQ(std::vector<CString>{expected}, m_gui.messages());
+    EXPECT_EQ("Kart 7", label(page, CDlgWiFiDevInfo::IDC_CURRENT_NAME));
+    EXPECT_EQ("Kart 8", field->GetValue());
+    EXPECT_FALSE(m_sim.file("/CONFIG/DeviceName.txt").has_value());
 }
 } // namespace

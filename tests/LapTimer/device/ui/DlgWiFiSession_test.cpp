@@ -1,9 +1,11 @@
 // The sessions page on a real window: lists from the device, a download from the simulated
 // WiFi logger into a real workspace, the scripted chooser and the frame's import.
 #include "DlgWiFiSession.h"
+#include "WifiSessionDownload.h"
 
 #include "DlgNewSession.h"
 #include "WxText.h"
+#include "support/Files.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -127,12 +129,25 @@ TEST_F(WiFiSessionPageTest, ACancelledChooserOrAFailedDownloadLeavesNothing)
     EXPECT_FALSE(std::filesystem::exists(folder()));
     EXPECT_TRUE(m_gui.messages().empty());
 
-    // The device drops the link: the download fails with 1074 and the page comes back.
+    // The device drops the link: the download fails, naming the session it was sending, and
+    // the page comes back.
     m_sim.setFault(0xFB, 0x02, testenv::SimWifiFault::Disconnect);
     m_sim.setFault(0xFB, 0x08, testenv::SimWifiFault::Disconnect);
+    const CString first(m_pPage->list()->GetItemText(0).ToStdWstring());
     m_pPage->OnBnClickedDownload();
     ASSERT_TRUE(downloaded());
-    EXPECT_EQ(std::vector<CString>{langString(1074)}, m_gui.messages());
+    CString said;
+    said.Format(plat::runtimeFormat(langString(2523).GetString()), first);
+    EXPECT_EQ(std::vector<CString>{said}, m_gui.messages());
+    EXPECT_TRUE(m_pPage->FindWindow(CDlgWiFiSession::IDC_DOWNLOAD)->IsEnabled());
+
+    // A file where the download folder goes: the folder is named.
+    m_gui.reset();
+    testenv::writeFile(folder(), "in the way");
+    m_pPage->OnBnClickedDownload();
+    ASSERT_TRUE(downloaded());
+    said.Format(plat::runtimeFormat(langString(2525).GetString()), CWifiSessionDownload::folderPath());
+    EXPECT_EQ(std::vector<CString>{said}, m_gui.messages());
     EXPECT_TRUE(m_pPage->FindWindow(CDlgWiFiSession::IDC_DOWNLOAD)->IsEnabled());
 }
 } // namespace

@@ -8,12 +8,20 @@
 #include "RecordListGrid.h"
 #include "SessListDb.h"
 
+#include "FrameCommands.h"
+#include "LangString.h"
+#include "RegistrySetting.h"
+
+#include "support/LoopbackWebServer.h"
 #include "support/ui/FrameFixture.h"
+#include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/UserPathFixture.h"
 
 #include <wx/simplebook.h>
 #include <wx/stattext.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -69,4 +77,54 @@ TEST_F(BrowserInFrameTest, ThePanelsTakeTheirPlacesAndFollowTheFrame)
     EXPECT_EQ(m_pFrame->lapMainPage().shownPage(), kPageCharts);
     ui->showNewsIcon();
     EXPECT_TRUE(testenv::pumpUntil([status] { return status->newsIcon()->IsShown(); }));
+}
+
+namespace
+{
+// The status panel in the frame the program builds, with every service it installs.
+class StatusPanelLoginTest : public testenv::UserPathFixture
+{
+protected:
+    static wxString text(int id)
+    {
+        CString t;
+        loadLangString(id, t);
+        return wxString(t.str());
+    }
+};
+} // namespace
+
+TEST_F(StatusPanelLoginTest, LoginSaysWhatTheMenuSaysWithNoServiceOrAPlainHttpOne)
+{
+    ASSERT_TRUE(createFrame());
+    auto* status = dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->loginLabel()->GetLabel(), text(977));
+
+    // A plain-http server that counts whatever reaches it.
+    testenv::LoopbackWebServer plain(nullptr);
+    std::atomic<int> arrived{0};
+    const auto count = [&arrived](const httplib::Request&, httplib::Response& res) {
+        ++arrived;
+        res.set_content(R"({"code":0})", "text/plain");
+    };
+    plain.server().Get(".*", count);
+    plain.server().Post(".*", count);
+    plain.start();
+    const std::wstring http = plain.url("");
+    const wxString refused = wxString::Format(text(2500), wxString(http));
+    for (const auto& [address, said] : {std::pair{std::wstring(), text(2220)}, std::pair{http, refused}})
+    {
+        SCOPED_TRACE(said);
+        CRegistrySetting::g_SetWebServiceUrl(CString(address.c_str()));
+        testenv::ModalScript script;
+        script.answer(said, wxID_OK).answer(said, wxID_OK);
+        sendCommand(kCmdLogin);
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        status->loginLabel()->ProcessWindowEvent(click);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(script.messages().size(), 2u);
+    }
+    CRegistrySetting::g_SetWebServiceUrl(L"");
+    EXPECT_EQ(arrived.load(), 0) << "a request reached the plain-http service";
 }
