@@ -28,6 +28,7 @@ constexpr int kStrKmzNoWorkFolder = 2552;
 constexpr int kStrKmzNoKml = 2553;
 constexpr int kStrKmzNotWritable = 2554;
 constexpr int kStrPhotosAdded = 2555;
+constexpr int kStrNotShownInViewer = 2557;
 constexpr int kKmzPhotoSize = 1024;
 
 CString langString(int id)
@@ -174,5 +175,17 @@ bool runKmzExport(CPhotoManager& manager, const CString& path)
 
 bool runViewInGoogleEarth()
 {
-    return prjCmdObj_C::getInstance()->viewInGoogleEarth()->code == 1;
+    if (prjCmdObj_C::getInstance()->viewInGoogleEarth()->code == 1)
+        return true;
+    // A viewer that could not be started was named by the launch itself.
+    const CKmzPackager& packager = CKmzPackager::getInstance();
+    if (packager.getFailure() != CKmzPackager::FAIL_VIEWER)
+    {
+        const CString reason = kmzFailureReason(packager);
+        CString text;
+        text.Format(plat::runtimeFormat(langString(kStrNotShownInViewer).GetString()),
+                    reason.IsEmpty() ? langString(kStrKmzNotWritable).GetString() : reason.GetString());
+        guiServices().messageBox(text, kGuiMessageError);
+    }
+    return false;
 }

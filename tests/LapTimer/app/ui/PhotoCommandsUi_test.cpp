@@ -28,6 +28,7 @@
 
 #include <unzip.h>
 
+#include <cerrno>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <fcntl.h>
