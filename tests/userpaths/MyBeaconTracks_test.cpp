@@ -22,6 +22,7 @@
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
 #include <wx/tglbtn.h>
@@ -53,15 +54,6 @@ std::string fixed(double value)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.10f", value);
     return buf;
-}
-
-void toggle(wxToggleButton* box)
-{
-    box->SetValue(true);
-    wxCommandEvent event(wxEVT_TOGGLEBUTTON, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(1);
-    box->ProcessWindowEvent(event);
 }
 
 struct Gate_S
@@ -182,7 +174,7 @@ TEST_F(MyBeaconTracksPath, TheUsersMyBeaconTrackIsStoredAtStartAndTimesARunReadO
     EXPECT_EQ(db->getCurSession()->id, sessId);
     auto* status = dynamic_cast<CDlgStatusBar*>(m_pFrame->lapMainPage().statusPanel());
     ASSERT_NE(status, nullptr);
-    toggle(status->pageButton(CDlgStatusBar::kBtnBeacon));
+    testenv::usertrack::toggle(status->pageButton(CDlgStatusBar::kBtnBeacon));
     ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == kPageBeacon; }));
     auto* page = dynamic_cast<CDlgBeacon*>(m_pFrame->lapMainPage().page(kPageBeacon));
     ASSERT_NE(page, nullptr);

@@ -16,6 +16,7 @@
 #include "hxlType.h"
 #include "hxlViaPoint.h"
 #include "hxlWayPoint.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 #include "utList.h"
 #include "zqGeoBox.h"
@@ -225,29 +226,6 @@ TEST_F(DownloadHelpersTest, ListsOfCreatedTracksAndMarksAreDeletedWhole)
 
 namespace
 {
-// One environment variable set for a scope, restored after.
-class ScopedVar
-{
-public:
-    ScopedVar(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVar()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 std::vector<hxlLine_C*> linesOf(utList_C& list)
 {
     std::vector<hxlLine_C*> out;
@@ -312,8 +290,9 @@ TEST(MakeUniqueTempFolder, GivesANewPrivateFolderNeverAnExistingName)
     const std::string shared = testenv::makeTempDir("shared");
     ::chmod(shared.c_str(), 0777);
     std::ofstream(shared + "/file") << "x";
-    ScopedVar runtime("XDG_RUNTIME_DIR", shared);
-    ScopedVar cache("XDG_CACHE_HOME", shared + "/file/cache");
+    const std::string cacheUnderAFile = shared + "/file/cache";
+    testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", shared.c_str());
+    testenv::ScopedEnv cache("XDG_CACHE_HOME", cacheUnderAFile.c_str());
     EXPECT_TRUE(makeUniqueTempFolder().IsEmpty());
 }
 
