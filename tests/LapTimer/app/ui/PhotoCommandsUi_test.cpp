@@ -6,7 +6,7 @@
 #include "MainFrame.h"
 
 #include "CmdProgress.h"
-#include "DlgStatusBar.h"
+#include "StatusWindows.h"
 #include "FrameCommands.h"
 #include "KmzPackager.h"
 #include "Photo.h"
@@ -33,7 +33,6 @@
 #include <sys/ioctl.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <wx/stattext.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,6 +82,8 @@ protected:
     }
     void TearDown() override
     {
+        if (CSportProjMgr::getInstance()->m_pStatusLabel == &m_status)
+            CSportProjMgr::getInstance()->m_pStatusLabel = m_status.panel;
         CKmzPackager::getInstance().waitForCopies();
         CPhotoManager::getInstance().clearAll();
         setCmdProgressFactory(nullptr);
@@ -117,12 +118,21 @@ protected:
         EXPECT_EQ(script.pending(), 0u);
         return script.messages().empty() ? wxString() : script.messages().back();
     }
-    // What the status panel of the frame says now.
-    wxString statusText() const
+    // The shared status text, as the status panel would show it; watched from now on.
+    struct StatusText : statusLabel_V
     {
-        auto* status = dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));
-        return status ? status->statusText()->GetLabel() : wxString();
+        void setText(const CString& t) override { text = wxString(t.GetString()); }
+        void show(bool) override {}
+        wxString text;
+        statusLabel_V* panel = nullptr;
+    };
+    void watchStatus()
+    {
+        m_status.panel = CSportProjMgr::getInstance()->m_pStatusLabel;
+        CSportProjMgr::getInstance()->m_pStatusLabel = &m_status;
     }
+    wxString statusText() const { return m_status.text; }
+    StatusText m_status;
 
     std::string m_dir;
 };
@@ -173,6 +183,7 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWritesThePackageAndCancelWritesNothing)
         path = CString(plat::utf8ToWide(kmz));
         return true;
     };
+    watchStatus();
     sendCommand(kCmdExportKmz);
     EXPECT_EQ(statusText(), wxString::FromUTF8("The KMZ file was written to " + kmz));
     const std::vector<std::string> names = zipNames(kmz);
@@ -232,6 +243,7 @@ TEST_F(PhotoCommandsUiTest, ExportKmzIntoAFolderThatCannotBeWrittenSaysWhy)
     std::ofstream(kmz) << "last year's package";
     if (!lockFolder(out, true))
         GTEST_SKIP() << "no way to make a folder read-only here";
+    watchStatus();
     wxString shown;
     {
         testenv::ModalScript script;
