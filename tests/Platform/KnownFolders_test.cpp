@@ -1,4 +1,5 @@
 #include "Platform/KnownFolders.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -8,31 +9,7 @@
 
 namespace
 {
-// Sets or clears an environment variable for one test and puts it back afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using testenv::ScopedEnv;
 }
 
 TEST(KnownFolders, AllLieInsideTheTestHome)

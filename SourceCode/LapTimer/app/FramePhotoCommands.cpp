@@ -7,11 +7,14 @@
 #include "Photo.h"
 #include "PhotoProject.h"
 #include "PrjCmdObj.h"
+#include "SportProjMgr.h"
+#include "StatusWindows.h"
 #include "hxlNotifyRegistry.h"
 
 #include "CmdResult.h"
 #include "Platform/FormatW.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -19,21 +22,59 @@ namespace
 constexpr int kStrKmzFilter = 33616;
 constexpr int kStrPhotosNotRead = 2250;
 constexpr int kStrPhotosNotCopied = 2251;
+constexpr int kStrKmzNotWritten = 2550;
+constexpr int kStrKmzWritten = 2551;
+constexpr int kStrKmzNoWorkFolder = 2552;
+constexpr int kStrKmzNoKml = 2553;
+constexpr int kStrKmzNotWritable = 2554;
+constexpr int kStrPhotosAdded = 2555;
+constexpr int kStrNotShownInViewer = 2557;
 constexpr int kKmzPhotoSize = 1024;
 
-// The message of `id` with the names in its "%s". One line: the toolkit shows what follows a
-// line break apart, in smaller type.
-void tellNames(int id, const std::vector<CString>& names)
+CString langString(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
+// The message of `id` with the names in its "%s"; empty without names. One line: the toolkit
+// shows what follows a line break apart, in smaller type.
+CString namesText(int id, const std::vector<CString>& names)
 {
     if (names.empty())
-        return;
+        return CString();
     CString list;
     for (const CString& name : names)
         list += (list.IsEmpty() ? L"" : L", ") + name;
-    CString format, text;
-    loadLangString(id, format);
-    text.Format(plat::runtimeFormat(format.GetString()), list.GetString());
-    guiServices().messageBox(text, kGuiMessageError);
+    CString text;
+    text.Format(plat::runtimeFormat(langString(id).GetString()), list.GetString());
+    return text;
+}
+
+void tellNames(int id, const std::vector<CString>& names)
+{
+    if (!names.empty())
+        guiServices().messageBox(namesText(id, names), kGuiMessageError);
+}
+
+// Why the package was not written, in the user's words; empty when nothing is to be said (the
+// user cancelled, or the photos that failed were named already).
+CString kmzFailureReason(const CKmzPackager& packager)
+{
+    switch (packager.getFailure())
+    {
+    case CKmzPackager::FAIL_CANCELLED:
+    case CKmzPackager::FAIL_PHOTOS:
+        return CString();
+    case CKmzPackager::FAIL_WORK_FOLDER:
+        return langString(kStrKmzNoWorkFolder);
+    case CKmzPackager::FAIL_KML:
+        return langString(kStrKmzNoKml);
+    default:
+        return packager.getFailureDetail().IsEmpty() ? langString(kStrKmzNotWritable)
+                                                     : packager.getFailureDetail();
+    }
 }
 } // namespace
 
@@ -48,11 +89,35 @@ void requestPhotoGeotagging()
     getToolNotifyRegistry().broadcast(0, NOTIFY_TOOL_PHOTOS, data);
 }
 
-void finishAddingPhotos(CPhotoManager& manager)
+std::vector<CPhoto*> heldPhotos(CPhotoManager& manager)
+{
+    std::vector<CPhoto*> photos;
+    for (CPhoto* p = manager.firstPhoto(); p; p = p->m_pNext)
+        photos.push_back(p);
+    std::sort(photos.begin(), photos.end());
+    return photos;
+}
+
+void finishAddingPhotos(CPhotoManager& manager, const std::vector<CPhoto*>& before)
 {
     requestPhotoGeotagging();
     CPhotoProject::getInstance().flush();
-    tellNames(kStrPhotosNotRead, manager.takeUnreadablePhotos());
+    int added = 0;
+    int placed = 0;
+    for (CPhoto* p = manager.firstPhoto(); p; p = p->m_pNext)
+    {
+        if (std::binary_search(before.begin(), before.end(), p))
+            continue;
+        ++added;
+        if (p->getPlaceMark())
+            ++placed;
+    }
+    CString text;
+    text.Format(plat::runtimeFormat(langString(kStrPhotosAdded).GetString()), added, placed);
+    const CString unread = namesText(kStrPhotosNotRead, manager.takeUnreadablePhotos());
+    if (!unread.IsEmpty())
+        text += L" " + unread;
+    guiServices().messageBox(text, unread.IsEmpty() ? kGuiMessageInformation : kGuiMessageError);
 }
 
 void openPhotoProject(CPhotoManager& manager, const CString& workspace)
@@ -83,11 +148,44 @@ bool runKmzExport(CPhotoManager& manager, const CString& path)
         photos.push_back(p->getSourcePath());
     const bool written =
         prjCmdObj_C::getInstance()->exportKmz(path, allSportTrackLines(), photos, kKmzPhotoSize)->code == 1;
-    tellNames(kStrPhotosNotCopied, CKmzPackager::getInstance().getFailedPhotos());
-    return written;
+    const CKmzPackager& packager = CKmzPackager::getInstance();
+    if (written)
+    {
+        // Where the file went, in the status panel as a saved screen capture says it.
+        if (statusLabel_V* status = CSportProjMgr::getInstance()->m_pStatusLabel)
+        {
+            CString text;
+            text.Format(plat::runtimeFormat(langString(kStrKmzWritten).GetString()), path.GetString());
+            status->setText(text);
+            status->show(true);
+        }
+        return true;
+    }
+    tellNames(kStrPhotosNotCopied, packager.getFailedPhotos());
+    const CString reason = kmzFailureReason(packager);
+    if (!reason.IsEmpty())
+    {
+        CString text;
+        text.Format(plat::runtimeFormat(langString(kStrKmzNotWritten).GetString()), path.GetString(),
+                    reason.GetString());
+        guiServices().messageBox(text, kGuiMessageError);
+    }
+    return false;
 }
 
 bool runViewInGoogleEarth()
 {
-    return prjCmdObj_C::getInstance()->viewInGoogleEarth()->code == 1;
+    if (prjCmdObj_C::getInstance()->viewInGoogleEarth()->code == 1)
+        return true;
+    // A viewer that could not be started was named by the launch itself.
+    const CKmzPackager& packager = CKmzPackager::getInstance();
+    if (packager.getFailure() != CKmzPackager::FAIL_VIEWER)
+    {
+        const CString reason = kmzFailureReason(packager);
+        CString text;
+        text.Format(plat::runtimeFormat(langString(kStrNotShownInViewer).GetString()),
+                    reason.IsEmpty() ? langString(kStrKmzNotWritable).GetString() : reason.GetString());
+        guiServices().messageBox(text, kGuiMessageError);
+    }
+    return false;
 }

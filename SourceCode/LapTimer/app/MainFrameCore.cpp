@@ -268,7 +268,16 @@ void CMainFrameCore::onFrameMessage(unsigned message, intptr_t wParam, intptr_t)
     }
 }
 
-void CMainFrameCore::importMyBeaconTracks() {}
+void CMainFrameCore::importMyBeaconTracks()
+{
+    // Before the init thread and the panels read the track store, so they find the tracks.
+    const CTrackBeaconFiles::MyBeaconImport_S done = m_pBeaconFiles->importMyBeaconTracks();
+    CString line;
+    line.Format(L"[CMainFrame][OnCreate] MyBeacon: %d track(s) added, %d already there, %d not usable\n",
+                done.added, done.existing, done.unusable);
+    writeDebugLog(line.GetString());
+}
+
 void CMainFrameCore::repairHeadings(int sessId)
 {
     m_pReanalysis->repairHeadings(sessId);

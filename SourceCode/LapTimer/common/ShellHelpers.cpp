@@ -102,14 +102,14 @@ CString tempWorkBaseFolder()
     return CString();
 }
 
-CString makeTempWorkFolder()
+CString makeTempWorkFolder(const char* prefix)
 {
     std::string base = plat::wideToUtf8(tempWorkBaseFolder().str());
     if (base.empty())
         return CString();
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    std::string pattern = base + "/lapmira-work-XXXXXX";
+    std::string pattern = base + "/" + prefix + "XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     // mkdtemp makes the folder with mode 0700 under a name nobody can have taken or prepared.

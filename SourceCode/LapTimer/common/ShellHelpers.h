@@ -18,8 +18,9 @@ class CLapGearMgr;
 CString tempWorkBaseFolder();
 // A new empty folder of this process's own, made by mkdtemp in tempWorkBaseFolder() with mode
 // 0700 (an unpredictable name nobody can have prepared); empty when none can be made. What is
-// left of it is removed at the program's end (removeTempWorkFolders).
-CString makeTempWorkFolder();
+// left of it is removed at the program's end (removeTempWorkFolders). Its name starts with
+// `prefix`.
+CString makeTempWorkFolder(const char* prefix = "lapmira-work-");
 // True when `path` names something inside a folder that makeTempWorkFolder made in this run.
 bool isInsideTempWorkFolder(const CString& path);
 // Removes every folder makeTempWorkFolder made in this run (also run at the process's normal

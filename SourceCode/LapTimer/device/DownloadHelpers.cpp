@@ -1,7 +1,11 @@
 #include "DownloadHelpers.h"
 
+#include "LogPointList.h"
+#include "ShellHelpers.h"
+
 #include "Platform/Utf.h"
 #include "hxlDb.h"
+#include "hxlDoc.h"
 #include "hxlLib.h"
 #include "hxlLine.h"
 #include "hxlPOI.h"
@@ -15,6 +19,7 @@
 #include "zqIntPoint.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -34,7 +39,38 @@ bool setObjectTime(hxlObject_C* object, const LogTimePair_S& time)
 {
     return hxlStoreTimeProps(object, time.high, time.low);
 }
+
+// Seconds since 1970 (UTC) as a file time: 100 ns units since 1601.
+LogTimePair_S fileTimeOf(int64_t seconds)
+{
+    constexpr uint64_t kEpochDelta = 11644473600ull;
+    const uint64_t ticks = (static_cast<uint64_t>(seconds) + kEpochDelta) * 10000000ull;
+    return {static_cast<uint32_t>(ticks >> 32), static_cast<uint32_t>(ticks & 0xFFFFFFFFu)};
+}
+
+CString defaultTrackName(int64_t seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    CString name;
+    name.Format(L"Track%d/%02d/%02d_%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                utc.tm_min);
+    return name;
+}
+
+CString markName(const LogPoint_S& p)
+{
+    CString name;
+    name.Format(L"Lat:%f, Lon:%f, Ele:%f", p.lat, p.lon, static_cast<double>(p.height));
+    return name;
+}
 } // namespace
+
+CString makeUniqueTempFolder()
+{
+    return makeTempWorkFolder("TMP");
+}
 
 void logTrackColor(int n, int& red, int& green, int& blue, int& alpha)
 {
@@ -113,4 +149,59 @@ void deletePoisOfList(utList_C& pois)
     while (pois.headPosition())
         if (auto* poi = static_cast<hxlPOI_C*>(pois.popFront()); poi && !poi->isDeleted())
             hxlDeleteObject(poi);
+}
+
+int addLogListToProject(hxlDoc_C* doc, hxlType_C* lineType, CLogPointList& points, utList_C& created)
+{
+    int colour = 0;
+    if (doc)
+    {
+        utList_C existing;
+        colour = doc->listLines(existing, nullptr, true);
+    }
+    hxlLine_C* track = nullptr;
+    bool accepted = false;
+    int result = LOGLIST_OK;
+    for (int i = 0; i < points.getCount(); ++i)
+    {
+        const LogPoint_S& p = points.at(i);
+        if (p.time == 0 || !(p.speed >= 0 && p.speed <= 1000))
+            continue;
+        accepted = true;
+        const LogTimePair_S time = fileTimeOf(p.time);
+        const zqGeoPoint_C position(p.lon, p.lat, p.height);
+        if (p.type == LogPoint_S::TYPE_SECOND_MARK)
+        {
+            addLogMarkToProject(doc, markName(p).GetString(), nullptr, position, &time);
+            continue;
+        }
+        // A point before any track (only marks came first) opens one too: it would be lost.
+        if (!track || p.flag)
+        {
+            if (track)
+                track->computeDetailLevels(0);
+            const CString name = p.name && *p.name ? CString(p.name) : defaultTrackName(p.time);
+            track = addLogTrackToProject(doc, lineType, name.GetString(), time, &colour);
+            if (!track)
+            {
+                result = LOGLIST_TRACK_FAILED;
+                break;
+            }
+            created.pushBack(track);
+        }
+        hxlWayPoint_C* wayPoint =
+            addLogPointToProject(doc, track, position, time, p.speed, 0, 0, 0, 0, 0, 0, 0, 0);
+        if (p.type == LogPoint_S::TYPE_MARKED)
+            addLogMarkToProject(doc, markName(p).GetString(), wayPoint, position, &time);
+    }
+    if (!accepted)
+        return LOGLIST_NO_POINT;
+    if (result == LOGLIST_OK)
+    {
+        if (track)
+            track->computeDetailLevels(0);
+    }
+    else
+        deleteLinesOfList(created);
+    return result;
 }

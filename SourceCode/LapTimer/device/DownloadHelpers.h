@@ -1,11 +1,11 @@
 #pragma once
 // Small services for the code that takes data off the loggers.
 
-#include <string>
-
+#include "Platform/mfc/CString.h"
 
 #include <cstdint>
 
+class CLogPointList;
 class hxlDoc_C;
 class hxlLine_C;
 class hxlPOI_C;
@@ -20,6 +20,11 @@ struct LogTimePair_S
     uint32_t high = 0;
     uint32_t low = 0;
 };
+
+// A fresh scratch folder for one operation: a new folder of this user's alone (mode 0700) in the
+// program's temporary folder, made in one step under a name nobody could have guessed and taken
+// first. Empty when no such folder can be made.
+CString makeUniqueTempFolder();
 
 // Colour n (modulo 10) of the palette downloaded tracks take in turn.
 void logTrackColor(int n, int& red, int& green, int& blue, int& alpha);
@@ -45,3 +50,17 @@ hxlPOI_C* addLogMarkToProject(hxlDoc_C* doc, const wchar_t* name, hxlWayPoint_C*
 void deleteLinesOfList(utList_C& lines);
 // The same for a list of points of interest, each deleted with everything hanging on it.
 void deletePoisOfList(utList_C& pois);
+
+enum LogListResult_E
+{
+    LOGLIST_OK = 0,
+    LOGLIST_TRACK_FAILED = 10, // a track could not be created; the tracks made before are deleted
+    LOGLIST_NO_POINT = 13,     // no point of the list had a time and a speed of 0 to 1000 km/h
+};
+// A whole downloaded point list into the project: a track at the first point and at every point
+// whose flag is set (named by the point, else "Track<y>/<mm>/<dd>_<hh>:<mm>" of its UTC time),
+// taking the palette colours on from the number of lines the document holds; a way point for
+// every point but a mark-only one, and a place mark "Lat:.., Lon:.., Ele:.." for every marked
+// point (linked to its way point) and every mark-only one. Points without a time or with a speed
+// outside 0 to 1000 km/h are left out. The tracks made are appended to `created`.
+int addLogListToProject(hxlDoc_C* doc, hxlType_C* lineType, CLogPointList& points, utList_C& created);

@@ -614,7 +614,7 @@ int CGpsDevice::updateAgps(AgpsWindow_S& window, const wchar_t* epoFile)
     const AgpsSource_S source = agpsSourceOptions();
     if (agpsSourceFor(m_nVendorType, source, url, user, password))
     {
-        folder = plat::wideToUtf8(makeTempWorkFolder().str());
+        folder = plat::wideToUtf8(makeUniqueTempFolder().str());
         if (folder.empty())
             return end(s, kCodeErase, 15);
         fetched = folder + "/MTK7d.EPO";

@@ -161,24 +161,30 @@ void hxlMapPageWriter_C::beginLines()
     m_text += L"    gvoaLines = [\r\n";
 }
 
-void hxlMapPageWriter_C::addLine(const hxlMapPageLine_S& line)
+void hxlMapPageWriter_C::beginLineObject(uint32_t id, const wchar_t* name, const std::wstring& points,
+                                          const std::wstring& levels, const std::wstring& color, int width)
 {
-    m_bounds.extendBox(line.bounds);
     if (m_nLineCount++ > 0)
         m_text += L',';
     m_text += L"{'id':";
-    appendJsInt(m_text, line.id);
+    appendJsInt(m_text, id);
     m_text += L",'name':\"";
-    appendJsStringBody(m_text, line.name);
+    appendJsStringBody(m_text, name ? name : L"");
     m_text += L"\",'num':\"";
-    appendJsStringBody(m_text, line.points.c_str());
+    appendJsStringBody(m_text, points.c_str());
     m_text += L"\",'lev':\"";
-    appendJsStringBody(m_text, line.levels.c_str());
+    appendJsStringBody(m_text, levels.c_str());
     m_text += L"\",'color':\"";
-    appendJsStringBody(m_text, line.color.c_str());
+    appendJsStringBody(m_text, color.c_str());
     m_text += L"\",'width':";
-    appendJsInt(m_text, line.width);
+    appendJsInt(m_text, width);
     m_text += L',';
+}
+
+void hxlMapPageWriter_C::addLine(const hxlMapPageLine_S& line)
+{
+    m_bounds.extendBox(line.bounds);
+    beginLineObject(line.id, line.name, line.points, line.levels, line.color, line.width);
     appendNumber(m_text, L"distance", line.distance);
     appendNumber(m_text, L"minLat", line.bounds.min.lat);
     appendNumber(m_text, L"minLon", line.bounds.min.lon);
@@ -187,6 +193,48 @@ void hxlMapPageWriter_C::addLine(const hxlMapPageLine_S& line)
     appendNumber(m_text, L"startLat", line.start.lat);
     appendNumber(m_text, L"startLon", line.start.lon);
     m_text += L"'marker':null,'startMarker':null}";
+}
+
+void hxlMapPageWriter_C::addLineValues(uint32_t id, const wchar_t* name, const std::wstring& points,
+                                       const std::wstring& levels, const std::wstring& color, int width,
+                                       const zqGeoBox_C& bounds)
+{
+    m_bounds.extendBox(bounds);
+    beginLineObject(id, name, points, levels, color, width);
+    appendNumber(m_text, L"minLat", bounds.min.lat);
+    appendNumber(m_text, L"minLon", bounds.min.lon);
+    appendNumber(m_text, L"maxLat", bounds.max.lat);
+    appendNumber(m_text, L"maxLon", bounds.max.lon);
+    m_text += L"'marker':null}";
+}
+
+void hxlMapPageWriter_C::beginPointList()
+{
+    if (m_nLineCount++ > 0)
+        m_text += L",\r\n";
+    m_text += L"      [\r\n";
+    m_nPointCount = 0;
+}
+
+void hxlMapPageWriter_C::addPoint(double longitude, double latitude)
+{
+    m_bounds.extend(longitude, latitude);
+    if (m_nPointCount == 0)
+        m_text += L"        new GLatLng(";
+    else if (m_nPointCount % 100 == 0)
+        m_text += L",\r\n        new GLatLng(";
+    else
+        m_text += L", new GLatLng(";
+    appendJsFixed(m_text, latitude, 6);
+    m_text += L',';
+    appendJsFixed(m_text, longitude, 6);
+    m_text += L')';
+    ++m_nPointCount;
+}
+
+void hxlMapPageWriter_C::endPointList()
+{
+    m_text += L"\r\n      ]";
 }
 
 void hxlMapPageWriter_C::endLines()

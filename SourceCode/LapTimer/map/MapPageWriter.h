@@ -80,6 +80,14 @@ public:
     void endMarkers();
     void beginLines();
     void addLine(const hxlMapPageLine_S& line);
+    // The same line object from its values, without its distance and start point.
+    void addLineValues(uint32_t id, const wchar_t* name, const std::wstring& points, const std::wstring& levels,
+                       const std::wstring& color, int width, const zqGeoBox_C& bounds);
+    // A line given as a plain point list, an entry of the lines' array: the points as
+    // "new GLatLng(lat,lon)", a hundred to a row.
+    void beginPointList();
+    void addPoint(double longitude, double latitude);
+    void endPointList();
     void endLines();
     // Kept, not written.
     void setPair(int a, int b);
@@ -88,9 +96,14 @@ public:
     const std::wstring& text() const { return m_text; }
 
 private:
+    // A line object's members up to its width, after the separator from the entry before.
+    void beginLineObject(uint32_t id, const wchar_t* name, const std::wstring& points, const std::wstring& levels,
+                         const std::wstring& color, int width);
+
     hxlMapPageOptions_S* m_pOptions;
     int m_nMarkerCount = 0;
-    int m_nLineCount = 0;
+    int m_nLineCount = 0; // line objects and point lists
+    int m_nPointCount = 0; // points of the open point list
     int m_pair[2] = {0, 0};
     std::wstring m_text;
     zqGeoBox_C m_bounds;

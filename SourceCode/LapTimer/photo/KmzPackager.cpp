@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,8 +46,9 @@ struct PhotoCopy_S
 };
 
 // A new, empty file beside the target, so the final rename stays within one file system; empty
-// when none could be made. Made exclusively, with the rights a new file gets (umask applied).
-CString makePartialFile(const CString& target)
+// when none could be made (*error says why). Made exclusively, with the rights a new file gets
+// (umask applied).
+CString makePartialFile(const CString& target, int* error)
 {
     const std::string base = plat::wideToUtf8(target.str()) + ".partial";
     for (int n = 0; n < 1000; ++n)
@@ -58,6 +60,7 @@ CString makePartialFile(const CString& target)
             ::close(fd);
             return CString(plat::utf8ToWide(name));
         }
+        *error = errno;
         if (errno != EEXIST)
             break;
     }
@@ -131,10 +134,17 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
 {
     auto report = [&](int percent, const CString& text) { return !progress || progress(percent, text); };
     m_failedPhotos.clear();
+    m_failure = FAIL_NONE;
+    m_strFailureDetail.Empty();
     const CString folder = makeTempWorkFolder();
     std::error_code ec;
     if (folder.IsEmpty() || !fs::create_directory(fsPath(folder + L"/photo"), ec))
+    {
+        if (!folder.IsEmpty())
+            removeTree(folder);
+        m_failure = FAIL_WORK_FOLDER;
         return false;
+    }
     report(5, L"Preparing kml file");
     m_manager.storeCaptions();
     report(10, L"Packing icons");
@@ -168,6 +178,7 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
     if (!written)
     {
         removeTree(folder);
+        m_failure = FAIL_KML;
         return false;
     }
 
@@ -177,6 +188,7 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
         if (!m_fnOpen(kml))
         {
             removeTree(folder);
+            m_failure = FAIL_VIEWER;
             return false;
         }
         m_openFolders.push_back(folder);
@@ -204,19 +216,29 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
         if (!report(10 + 85 * k / n, text))
         {
             removeTree(folder);
+            m_failure = FAIL_CANCELLED;
             return false;
         }
     }
     // A package without a photo its place marks show is no package: nothing is written.
-    const CString partial = m_failedPhotos.empty() ? makePartialFile(path) : CString();
+    int error = 0;
+    const CString partial = m_failedPhotos.empty() ? makePartialFile(path, &error) : CString();
+    if (!m_failedPhotos.empty())
+        m_failure = FAIL_PHOTOS;
+    else if (partial.IsEmpty())
+        m_strFailureDetail = CString(plat::utf8ToWide(std::generic_category().message(error)));
     bool zipped = !partial.IsEmpty() && zipPackage(partial, folder);
     if (zipped)
     {
         fs::rename(fsPath(partial), fsPath(path), ec);
         zipped = !ec;
+        if (ec)
+            m_strFailureDetail = CString(plat::utf8ToWide(ec.message()));
     }
     if (!zipped && !partial.IsEmpty())
         fs::remove(fsPath(partial), ec);
+    if (!zipped && m_failure == FAIL_NONE)
+        m_failure = FAIL_TARGET;
     report(98, L"Cleaning temp files");
     removeTree(folder);
     report(100, L"Done");

@@ -22,6 +22,17 @@ public:
     using Progress_T = CPhotoManager::Progress_T;
     // Opens the KML in the program the desktop associates with it; false when it could not.
     using Opener_T = std::function<bool(const CString& kmlPath)>;
+    // Why the last pack wrote nothing.
+    enum Failure_E
+    {
+        FAIL_NONE = 0,
+        FAIL_CANCELLED,     // the progress asked to stop
+        FAIL_WORK_FOLDER,   // no private work folder could be made
+        FAIL_KML,           // the project's KML could not be written
+        FAIL_PHOTOS,        // photos could not be copied (getFailedPhotos names them)
+        FAIL_TARGET,        // the package file could not be written (getFailureDetail says why)
+        FAIL_VIEWER,        // the viewer could not be opened
+    };
 
     explicit CKmzPackager(CPhotoManager& manager, Opener_T opener = {});
     ~CKmzPackager();
@@ -46,6 +57,9 @@ public:
     void setOpener(Opener_T opener) { m_fnOpen = std::move(opener); }
     // The names of the photos the last pack could not copy, for the caller to report.
     const std::vector<CString>& getFailedPhotos() const { return m_failedPhotos; }
+    Failure_E getFailure() const { return m_failure; }
+    // The system's words for why the package file could not be written (FAIL_TARGET).
+    const CString& getFailureDetail() const { return m_strFailureDetail; }
     // Waits for the photo copies of the last open.
     void waitForCopies();
     // The folders open mode left for the viewer (removed with the packager).
@@ -60,4 +74,6 @@ private:
     std::thread m_copyThread;
     std::vector<CString> m_openFolders;
     std::vector<CString> m_failedPhotos;
+    Failure_E m_failure = FAIL_NONE;
+    CString m_strFailureDetail;
 };

@@ -104,6 +104,20 @@ CString projectIcon(const CString& name)
 {
     return getProjectIconMgr().getIconPath(name + L".png").IsEmpty() ? CString() : name;
 }
+
+// A name that claims a picture: a file so named that holds none is a photo that could not be
+// read, not some other file to pass over.
+bool namedAsPicture(const CString& path)
+{
+    const int dot = path.ReverseFind(L'.');
+    if (dot < 0 || path.Find(L'/', dot) >= 0)
+        return false;
+    const CString ext = path.Mid(dot + 1);
+    for (const wchar_t* picture : {L"jpg", L"jpeg", L"jpe", L"jfif", L"tif", L"tiff"})
+        if (ext.CompareNoCase(picture) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 CPhotoManager::CPhotoManager(DocSource_T docSource, IconSource_T iconSource)
@@ -226,7 +240,7 @@ CPhoto* CPhotoManager::addPhoto(const CString& path)
     if (!photo->hasExif())
     {
         delete photo;
-        if (photoKind(path) != PhotoKind_E::other)
+        if (photoKind(path) != PhotoKind_E::other || namedAsPicture(path))
             m_unreadable.push_back(path);
         else
             addMediaItem(path);

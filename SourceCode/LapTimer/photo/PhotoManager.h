@@ -61,7 +61,7 @@ public:
 
     // The photo of that path (the one already held, or a new one); a file without readable tags
     // is offered to the media list instead and gives null. A JPEG or TIFF whose tags cannot be
-    // read is noted for takeUnreadablePhotos.
+    // read, or a file named as one that holds no picture, is noted for takeUnreadablePhotos.
     CPhoto* addPhoto(const CString& path);
     // The pictures addPhoto could not read since the last call, for the caller to name.
     std::vector<CString> takeUnreadablePhotos();

@@ -3,6 +3,11 @@
 
 #include "hxlObject.h"
 
+class hxlDoc_C;
+class hxlMap_C;
+class zqGeoPoint_C;
+class zqIntPoint_C;
+
 class hxlControlPoint_C : public hxlObject_C
 {
 public:
@@ -24,3 +29,8 @@ public:
     double m_dLongitude;
     double m_dLatitude;
 };
+
+// A new calibration point of the map: the pixel of the map image and its position. Null without
+// a document with an open database, or when the row cannot be written.
+hxlControlPoint_C* hxlCreateControlPoint(hxlDoc_C* doc, const wchar_t* name, hxlMap_C* map,
+                                         const zqIntPoint_C& pixel, const zqGeoPoint_C& position);

@@ -272,22 +272,32 @@ void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon,
     sessions->updateSession(&session);
 }
 
-void CTrackBeaconFiles::importMyBeaconTracks()
+CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
 {
+    MyBeaconImport_S done;
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
     for (const CString& txt : listFolderFiles(myBeaconFolder(), L".txt"))
     {
         std::vector<CString> desc;
         if (!readTextLines(txt, &desc) || desc.size() < 2 || desc[0] != L"name")
+        {
+            ++done.unusable;
             continue;
+        }
         const CString name = desc[1];
         if (tracks.existsUserTrackName(name))
+        {
+            ++done.existing;
             continue;
+        }
         const CString officialName = desc.size() >= 4 && desc[2] == L"trackMapName" ? desc[3] : CString();
 
         std::vector<CString> bcn;
         if (!readTextLines(txt.Left(txt.GetLength() - 4) + L".bcn", &bcn))
+        {
+            ++done.unusable;
             continue;
+        }
         std::vector<CString> gates;
         CString type;
         double centreLat = 0;
@@ -317,7 +327,10 @@ void CTrackBeaconFiles::importMyBeaconTracks()
             bounds.take(gate.lat2, gate.lon2);
         }
         if (gates.empty())
+        {
+            ++done.unusable;
             continue;
+        }
 
         LocalTrack_S track;
         TrackMap_S official;
@@ -347,10 +360,21 @@ void CTrackBeaconFiles::importMyBeaconTracks()
         track.updateDate = static_cast<int32_t>(std::time(nullptr));
         const int id = tracks.addTrack(&track);
         if (id < 1)
+        {
+            ++done.unusable;
             continue;
-        ensureBcnsFolder();
-        writeGateFile(bcnsPathOf(id), gates);
+        }
+        // A track without its gate file would time nothing and, its name taken, never be
+        // imported again: it goes, and the next start tries anew.
+        if (!ensureBcnsFolder() || !writeGateFile(bcnsPathOf(id), gates))
+        {
+            tracks.deleteTrack(id);
+            ++done.unusable;
+            continue;
+        }
+        ++done.added;
     }
+    return done;
 }
 
 int CTrackBeaconFiles::findTrackByBcnsContent(const std::vector<CString>* lines, const CString& name)

@@ -56,8 +56,15 @@ public:
     // Adds the user track "Simple Lap [n]" (next free n) centred on (lat, lon) with that one gate
     // as its .bcns, whatever tracks have it already; its id (0 when nothing was added) and name.
     int addSimpleLapTrack(float lat, float lon, float heading, int width, CString* name);
+    // What one MyBeacon import did, entry by entry.
+    struct MyBeaconImport_S
+    {
+        int added = 0;    // user tracks made, each with its gate file
+        int existing = 0; // entries whose name a user track has already
+        int unusable = 0; // entries without a readable name, beacon file or gate, or not stored
+    };
     // Adds the MyBeacon tracks that have no user track of their name yet.
-    void importMyBeaconTracks();
+    MyBeaconImport_S importMyBeaconTracks();
     // The id of a local track whose .bcns holds exactly these lines (and, when name is not
     // empty, whose fName is name); 0 when none.
     int findTrackByBcnsContent(const std::vector<CString>* lines, const CString& name);

@@ -1,6 +1,9 @@
 #include "MainFrameCore.h"
 
+#include "BrowserServices.h"
+#include "LocalTrackDb.h"
 #include "NotifyData.h"
+#include "TrackCommandUi.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "TrackMapDb.h"
@@ -10,6 +13,7 @@
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
 #include "support/FrameControllerProbe.h"
+#include "support/Files.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
 #include "support/TestEnv.h"
@@ -18,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -200,6 +205,35 @@ TEST_F(MainFrameCoreTest, TheInitThreadGetsTheFrameAndIsWaitedFor)
     core.joinInitThread();
     EXPECT_TRUE(done);
     EXPECT_EQ(seen, &core);
+}
+
+// The user's MyBeacon entries become user tracks before the panels read the track store, and
+// the start-up log says how many.
+TEST_F(MainFrameCoreTest, CreationImportsTheMyBeaconTracksAndLogsWhatItDid)
+{
+    const std::string data = testenv::makeTempDir("data");
+    const std::string folder = data + "/TrackMap/MyBeacon";
+    std::filesystem::create_directories(folder);
+    testenv::writeFile(folder + "/a.txt", "name\r\n*Home\r\n");
+    testenv::writeFile(folder + "/a.bcn", "0, 1\r\n25.0, 121.0, 25.0, 121.001\r\n");
+    testenv::writeFile(folder + "/b.txt", "name\r\n*Away\r\n"); // no beacon file
+    FrameServices_S services = defaultFrameServices();
+    services.dataFolder = CString(plat::utf8ToWide(data));
+    TrackCommandServices_S tracks;
+    BrowserServices_S browser;
+    const ProgramServices_S program{services, tracks, browser};
+    testenv::DebugLogCapture log;
+    {
+        CMainFrameCore core(&m_ui, program);
+        core.beginCreate();
+        core.joinInitThread();
+    }
+    LocalTrack_S home;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*Home", &home));
+    EXPECT_TRUE(std::filesystem::exists(data + "/maps/bcns/" + std::to_string(home.id) + ".bcns"));
+    EXPECT_NE(log.text().find(L"[CMainFrame][OnCreate] MyBeacon: 1 track(s) added, 0 already there, 1 not usable\n"
+                              L"[CMainFrame][OnCreate] convert \"MyBeacon\" into local track db\n"),
+              std::wstring::npos);
 }
 
 TEST_F(MainFrameCoreTest, GoingAwaySetsTheClosingFlagAndWaitsForItsWorkers)

@@ -1,6 +1,9 @@
 // Downloaded tracks, points and marks made into objects of a real project in a temp folder.
 #include "DownloadHelpers.h"
 
+#include "LogPointList.h"
+#include "ShellHelpers.h"
+
 #include "Platform/Utf.h"
 #include "hxlDb.h"
 #include "hxlDoc.h"
@@ -13,6 +16,7 @@
 #include "hxlType.h"
 #include "hxlViaPoint.h"
 #include "hxlWayPoint.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 #include "utList.h"
 #include "zqGeoBox.h"
@@ -21,9 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -212,4 +222,165 @@ TEST_F(DownloadHelpersTest, ListsOfCreatedTracksAndMarksAreDeletedWhole)
     utList_C all;
     EXPECT_EQ(reopened.listLines(all, nullptr, true), 0);
     EXPECT_EQ(reopened.listPOIs(all, nullptr, zqGeoBox_C()), before[4]);
+}
+
+namespace
+{
+std::vector<hxlLine_C*> linesOf(utList_C& list)
+{
+    std::vector<hxlLine_C*> out;
+    for (utListNode_S* it = list.headPosition(); it;)
+        out.push_back(static_cast<hxlLine_C*>(list.getNext(it)));
+    return out;
+}
+
+int wayPointCount(hxlLine_C* line)
+{
+    int n = 0;
+    for (hxlWayPoint_C* p = line->getFirstWayPoint(); p; p = p->nextPoint())
+        ++n;
+    return n;
+}
+
+// A downloaded point: 2023-05-12 08:00:00 UTC plus `second`, on a short run northwards.
+LogPoint_S logPoint(int second, int type = LogPoint_S::TYPE_POINT, bool flag = false, float speed = 50)
+{
+    LogPoint_S p;
+    p.type = type;
+    p.flag = flag ? 1 : 0;
+    p.valid = 1;
+    p.time = 1683878400 + second;
+    p.lat = 45.0 + second * 1e-4;
+    p.lon = 7.0;
+    p.height = 250;
+    p.speed = speed;
+    return p;
+}
+} // namespace
+
+// The scratch folder of an operation: always a new folder of our own, whatever names lie in the
+// temporary folder already; none when the program has no private temporary folder.
+TEST(MakeUniqueTempFolder, GivesANewPrivateFolderNeverAnExistingName)
+{
+    const std::string base = plat::wideToUtf8(tempWorkBaseFolder().str());
+    ASSERT_FALSE(base.empty());
+    std::filesystem::create_directories(base + "/TMP");
+    std::filesystem::create_directories(base + "/TMP1");
+    std::ofstream(base + "/TMP2") << "someone else's";
+    std::set<std::string> made;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string folder = plat::wideToUtf8(makeUniqueTempFolder().str());
+        ASSERT_FALSE(folder.empty());
+        EXPECT_EQ(std::filesystem::path(folder).parent_path(), std::filesystem::path(base));
+        EXPECT_EQ(std::filesystem::path(folder).filename().string().rfind("TMP", 0), 0u) << folder;
+        for (const char* taken : {"TMP", "TMP1", "TMP2", "TMP3"})
+            EXPECT_NE(folder, base + "/" + taken);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        EXPECT_TRUE(made.insert(folder).second) << "the same folder twice";
+    }
+    // Neither a shared runtime folder nor a cache folder that cannot be made: no folder at all.
+    const std::string shared = testenv::makeTempDir("shared");
+    ::chmod(shared.c_str(), 0777);
+    std::ofstream(shared + "/file") << "x";
+    const std::string cacheUnderAFile = shared + "/file/cache";
+    testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", shared.c_str());
+    testenv::ScopedEnv cache("XDG_CACHE_HOME", cacheUnderAFile.c_str());
+    EXPECT_TRUE(makeUniqueTempFolder().IsEmpty());
+}
+
+TEST_F(DownloadHelpersTest, APointListBecomesTracksWayPointsAndMarks)
+{
+    // A line already in the project: the first downloaded track takes the next palette colour.
+    int before = 0;
+    ASSERT_TRUE(addLogTrackToProject(m_doc, m_type, L"Earlier", {}, &before));
+
+    CLogPointList points(false);
+    points.add(logPoint(0), false, false, false);
+    points.add(logPoint(1, LogPoint_S::TYPE_POINT, false, 1000.0f), false, false, false); // kept
+    points.add(logPoint(2, LogPoint_S::TYPE_POINT, false, 1000.5f), false, false, false); // too fast
+    LogPoint_S untimed = logPoint(3);
+    untimed.time = 0;
+    points.add(untimed, false, false, false);                                             // no time
+    points.add(logPoint(4, LogPoint_S::TYPE_POINT, false, -1.0f), false, false, false);  // negative
+    points.add(logPoint(5), true, false, false);                                          // marked
+    LogPoint_S named = logPoint(60);
+    named.setName(L"Second run");
+    points.add(named, false, false, true);                                                // new track
+    points.add(logPoint(61), false, false, false);
+    points.add(logPoint(62), false, true, false);                                         // mark only
+
+    utList_C created;
+    ASSERT_EQ(addLogListToProject(m_doc, m_type, points, created), LOGLIST_OK);
+    const std::vector<hxlLine_C*> tracks = linesOf(created);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_STREQ(tracks[0]->getName(), L"Track2023/05/12_08:00");
+    EXPECT_STREQ(tracks[1]->getName(), L"Second run");
+    EXPECT_EQ(wayPointCount(tracks[0]), 3);
+    EXPECT_EQ(wayPointCount(tracks[1]), 2);
+    int r, g, b, a;
+    tracks[0]->getStyle()->getFillColor(&r, &g, &b, &a);
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{255, 0, 127})) << "palette colour 1";
+    // The first point's time as a file time, high half first.
+    uint32_t high = 0, low = 0;
+    ASSERT_TRUE(tracks[0]->getTimeRange(&high, &low));
+    const uint64_t ticks = (uint64_t{1683878400} + 11644473600ull) * 10000000ull;
+    EXPECT_EQ(high, static_cast<uint32_t>(ticks >> 32));
+    EXPECT_EQ(low, static_cast<uint32_t>(ticks));
+    double speed = 0;
+    ASSERT_TRUE(tracks[0]->getFirstWayPoint()->nextPoint()->getGpsLog(&high, &low, &speed));
+    EXPECT_DOUBLE_EQ(speed, 1000.0);
+
+    // The marked point's mark hangs on its way point; the mark-only one on nothing.
+    utList_C pois;
+    m_doc->listPOIs(pois, nullptr, zqGeoBox_C());
+    std::vector<std::wstring> names;
+    int linked = 0;
+    for (utListNode_S* it = pois.headPosition(); it;)
+    {
+        auto* poi = static_cast<hxlPOI_C*>(pois.getNext(it));
+        names.push_back(poi->getName());
+        utList_C via;
+        linked += poi->listReferringViaPoints(via);
+    }
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Lat:45.000500, Lon:7.000000, Ele:250.000000",
+                                                L"Lat:45.006200, Lon:7.000000, Ele:250.000000"}));
+    EXPECT_EQ(linked, 1);
+}
+
+TEST_F(DownloadHelpersTest, APointListWithNothingUsableOrNoTrackTypeMakesNothing)
+{
+    CLogPointList points(false);
+    LogPoint_S untimed = logPoint(0);
+    untimed.time = 0;
+    points.add(untimed, false, false, false);
+    points.add(logPoint(1, LogPoint_S::TYPE_POINT, false, 1000.5f), false, false, false);
+    utList_C created;
+    EXPECT_EQ(addLogListToProject(m_doc, m_type, points, created), LOGLIST_NO_POINT);
+    CLogPointList empty(false);
+    EXPECT_EQ(addLogListToProject(m_doc, m_type, empty, created), LOGLIST_NO_POINT);
+
+    // No line type: the track cannot be made, and nothing of the list stays.
+    CLogPointList good(false);
+    good.add(logPoint(0), false, false, false);
+    good.add(logPoint(1), false, false, false);
+    EXPECT_EQ(addLogListToProject(m_doc, nullptr, good, created), LOGLIST_TRACK_FAILED);
+    EXPECT_EQ(created.count(), 0);
+    utList_C all;
+    EXPECT_EQ(m_doc->listLines(all, nullptr, true), 0);
+
+    // Marks before the first track point still leave the track points a track of their own.
+    CLogPointList marksFirst(false);
+    marksFirst.add(logPoint(0), false, true, false);
+    marksFirst.add(logPoint(1), false, false, false);
+    EXPECT_EQ(addLogListToProject(m_doc, m_type, marksFirst, created), LOGLIST_OK);
+    ASSERT_EQ(created.count(), 1);
+    EXPECT_EQ(wayPointCount(linesOf(created)[0]), 1);
 }

@@ -85,3 +85,44 @@ TEST_F(MapPageTest, StandAlonePageOfTheProject)
               std::wstring::npos);
     golden("standalone_page.htm", portable(page));
 }
+
+// Lines given by their values and as plain point lists share the lines' array: the value object
+// has no distance or start, a point list starts a new row at its hundred-and-first point, and
+// both grow the page's bounds.
+TEST_F(MapPageTest, LinesByValuesAndPointListsShareTheLinesArray)
+{
+    hxlMapPageOptions_S options;
+    options.programFolder = programFolder();
+    hxlMapPageWriter_C writer(&options);
+    writer.beginMarkers();
+    writer.endMarkers();
+    writer.beginLines();
+    zqGeoBox_C box;
+    box.setRange(8.0, 47.0, 8.5, 47.25);
+    writer.addLineValues(7, L"Lap \"1\"", L"_p~iF~ps|U", L"BB", L"#ff0000", 3, box);
+    writer.beginPointList();
+    for (int i = 0; i < 101; ++i)
+        writer.addPoint(9.0 + i * 0.001, 46.0);
+    writer.endPointList();
+    writer.beginPointList();
+    writer.addPoint(-1.5, 50.125);
+    writer.endPointList();
+    writer.endLines();
+
+    const std::wstring& text = writer.text();
+    const size_t lines = text.find(L"    gvoaLines = [\r\n");
+    ASSERT_NE(lines, std::wstring::npos);
+    std::wstring expected = L"    gvoaLines = [\r\n"
+                            L"{'id':7,'name':\"Lap \\\"1\\\"\",'num':\"_p~iF~ps|U\",'lev':\"BB\",'color':\"#ff0000\","
+                            L"'width':3,'minLat':47.000000,'minLon':8.000000,'maxLat':47.250000,'maxLon':8.500000,"
+                            L"'marker':null},\r\n      [\r\n        new GLatLng(46.000000,9.000000)";
+    for (int i = 1; i < 100; ++i)
+        expected += L", new GLatLng(46.000000," + std::to_wstring(9000 + i).insert(1, L".") + L"000)";
+    expected += L",\r\n        new GLatLng(46.000000,9.100000)\r\n      ],\r\n      [\r\n"
+                L"        new GLatLng(50.125000,-1.500000)\r\n      ]\r\n    ];\r\n";
+    EXPECT_EQ(text.substr(lines), expected);
+
+    ASSERT_TRUE(writer.finish(wfile("lists.htm").c_str()));
+    EXPECT_NE(writer.text().find(L"'minLat':46.000000,'minLon':-1.500000,'maxLat':50.125000,'maxLon':9.100000,"),
+              std::wstring::npos);
+}

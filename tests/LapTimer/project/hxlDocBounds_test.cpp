@@ -193,3 +193,21 @@ TEST_F(hxlDocBoundsTest, SettersWriteOnlyChanges)
             << c.table;
     }
 }
+
+// A map's calibration point made through the document: stored with its map, pixel and position;
+// nothing without an open document.
+TEST_F(hxlDocBoundsTest, ControlPointsAreMadeOnlyInAnOpenDocument)
+{
+    hxlMap_C* map = db->createMap(HXL_MAP, L"scan", L"scan.png", nullptr, 0);
+    hxlControlPoint_C* cp = hxlCreateControlPoint(doc.get(), L"corner", map, {120, -7}, {8.25, 47.5, 0});
+    ASSERT_NE(cp, nullptr);
+    ASSERT_TRUE(db->flush());
+    EXPECT_EQ(sqlrows::query(path, "SELECT fName, fParentID, fPosX, fPosY, fLongitude, fLatitude FROM CP WHERE fID=" +
+                                       std::to_string(cp->getId()) + ";"),
+              (std::vector<std::vector<std::string>>{
+                  {"corner", std::to_string(map->getId()), "120", "-7", "8.25", "47.5"}}));
+
+    EXPECT_EQ(hxlCreateControlPoint(nullptr, L"corner", map, {1, 1}, {8, 47, 0}), nullptr);
+    hxlDoc_C closed(&log);
+    EXPECT_EQ(hxlCreateControlPoint(&closed, L"corner", map, {1, 1}, {8, 47, 0}), nullptr);
+}

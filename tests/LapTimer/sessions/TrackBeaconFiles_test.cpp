@@ -282,12 +282,17 @@ TEST_F(TrackBeaconFilesTest, MyBeaconTracksAreImportedOnce)
     writeMyBeacon("b", "name\r\nAtSugo\r\ntrackMapName\r\nSugo\r\n",
                   "1, 1\r\n38.1, 140.7, 38.1, 140.701\r\n6, 0\r\n");
     writeMyBeacon("c", "name\r\nTaken\r\n", "0, 1\r\n25.0, 121.0, 25.0, 121.001\r\n");
+    // Not usable: no gate on the globe; no beacon file beside the name file.
+    writeMyBeacon("d", "name\r\nOffGlobe\r\n", "0, 1\r\n95.0, 121.0, 95.0, 121.001\r\n");
+    writeMyBeacon("e", "name\r\nNoGates\r\n", "");
+    std::filesystem::remove(m_data + "/TrackMap/MyBeacon/e.bcn");
     LocalTrack_S taken;
     taken.trackType = TRACK_USER;
     taken.fName = L"Taken";
     addTrack(taken, {});
 
-    files().importMyBeaconTracks();
+    CTrackBeaconFiles::MyBeaconImport_S done = files().importMyBeaconTracks();
+    EXPECT_EQ((std::vector<int>{done.added, done.existing, done.unusable}), (std::vector<int>{2, 1, 2}));
     EXPECT_EQ(countUserTracks(), 3);
     LocalTrack_S home;
     ASSERT_TRUE(tracks().queryTrackByName(L"Home", &home));
@@ -307,7 +312,8 @@ TEST_F(TrackBeaconFilesTest, MyBeaconTracksAreImportedOnce)
     EXPECT_NEAR(sugo.minBoundaryLat, 38.09, 1e-9);
     EXPECT_NEAR(sugo.maxBoundaryLon, 140.71, 1e-9);
 
-    files().importMyBeaconTracks();
+    done = files().importMyBeaconTracks();
+    EXPECT_EQ((std::vector<int>{done.added, done.existing, done.unusable}), (std::vector<int>{0, 3, 2}));
     EXPECT_EQ(countUserTracks(), 3);
 }
 

@@ -84,8 +84,8 @@ const FrameCommand_S kCommands[] = {
     ROW_IF(kCmdTrackMap, kTools, OnTrackMap, canExportTracks),
     ROW_IF(kCmdExportTracksHtml, kTools, OnExportTracksHtml, canExportTracks),
     ROW(kCmdAddPhotosFromFolder, kTools, OnAddPhotosFromFolder),
-    ROW(kCmdExportKmz, kTools, OnExportKmz),
-    ROW(kCmdViewProjectInGoogleEarth, kTools, OnViewProjectInGoogleEarth),
+    ROW_IF(kCmdExportKmz, kTools, OnExportKmz, hasPhotoOrTrack),
+    ROW_IF(kCmdViewProjectInGoogleEarth, kTools, OnViewProjectInGoogleEarth, hasPhotoOrTrack),
 
     ROW_IF(kCmdLogin, kPmj, OnLogin, canLogin),
     ROW_IF(kCmdLogout, kPmj, OnLogout, isLoggedIn),

@@ -132,6 +132,8 @@ public:
     void OnAddPhotosFromFolder();
     void OnExportKmz();
     void OnViewProjectInGoogleEarth();
+    // The package and the viewer need a photo or a recorded track to show.
+    bool hasPhotoOrTrack() const;
     std::function<bool(CString& folder)> m_fnChoosePhotoFolder;
     std::function<bool(CString& path)> m_fnChooseKmzFile;
 

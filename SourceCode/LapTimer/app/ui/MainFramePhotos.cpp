@@ -5,6 +5,7 @@
 
 #include "FrameCommands.h"
 #include "FramePhotoCommands.h"
+#include "FrameTrackExport.h"
 #include "LangString.h"
 #include "PDlgThread.h"
 #include "PhotoManager.h"
@@ -51,6 +52,7 @@ void CMainFrame::OnAddPhotosFromFolder()
     const bool chosen = m_fnChoosePhotoFolder ? m_fnChoosePhotoFolder(folder) : choosePhotoFolder(this, folder);
     if (!chosen)
         return;
+    const std::vector<CPhoto*> before = heldPhotos(CPhotoManager::getInstance());
     CPDlgThread window;
     window.setCaption(commandText(kCmdAddPhotosFromFolder));
     window.run([&] {
@@ -62,7 +64,7 @@ void CMainFrame::OnAddPhotosFromFolder()
     });
     window.close();
     // The geotagging makes place marks in the project: on the GUI thread, after the worker.
-    finishAddingPhotos(CPhotoManager::getInstance());
+    finishAddingPhotos(CPhotoManager::getInstance(), before);
 }
 
 void CMainFrame::OnExportKmz()
@@ -72,6 +74,11 @@ void CMainFrame::OnExportKmz()
     if (!chosen)
         return;
     runKmzExport(CPhotoManager::getInstance(), path);
+}
+
+bool CMainFrame::hasPhotoOrTrack() const
+{
+    return CPhotoManager::getInstance().getPhotoCount() > 0 || anySportTrackHasLine();
 }
 
 void CMainFrame::OnViewProjectInGoogleEarth()

@@ -10,6 +10,7 @@
 #include "SelectIgnoreDlg.h"
 #include "SessionExport.h"
 #include "WizardSelLap.h"
+#include "WizardSelLapGridListWnd.h"
 #include "WizardSelTrack.h"
 
 #include <wx/button.h>
@@ -22,6 +23,8 @@
 
 namespace
 {
+const int kStrNoTrackToExport = 2556;
+
 wxString text(int id)
 {
     CString s;
@@ -114,6 +117,14 @@ void CExportWizard::onPageChanging(wxWizardEvent& event)
     if (event.GetPage() == m_pWelcome && event.GetDirection())
     {
         const int format = m_pWelcome->m_nFormat;
+        // The track file needs a recorded track: said here, on the format page, not after an
+        // empty list.
+        if (format == EXPORT_FMT_LQZ && !CWizardSelLapGridListWnd::anyTrackWithLine())
+        {
+            m_fnShowMessage(this, text(kStrNoTrackToExport));
+            event.Veto();
+            return;
+        }
         m_pSession->m_bOfferRacerName = format == EXPORT_FMT_LQZX;
         m_pSession->m_bOfferNote = format == EXPORT_FMT_LQZX;
         m_pSession->m_bShowCreateWaypoints = format == EXPORT_FMT_KML;

@@ -84,6 +84,14 @@ void CWizardSelLapGridListWnd::clearRows()
     removeAllRows();
 }
 
+bool CWizardSelLapGridListWnd::anyTrackWithLine()
+{
+    for (CSportTrack* track : allTracks())
+        if (track->getLineObject())
+            return true;
+    return false;
+}
+
 void CWizardSelLapGridListWnd::reloadRows()
 {
     wxBusyCursor wait;

@@ -25,6 +25,8 @@ public:
     CSportTrack* rowTrack(int row) const { return m_rowTracks.at(static_cast<size_t>(row)); }
     // The ticked rows' tracks, in row order.
     std::vector<CSportTrack*> checkedTracks() const;
+    // Whether any sport user has a track with a line to export.
+    static bool anyTrackWithLine();
 
 private:
     std::vector<CSportTrack*> m_rowTracks;

@@ -1,10 +1,12 @@
 // The photo and package commands in the real frame under Xvfb, by id: photos added from a
-// folder and placed, the KMZ package written (or not, when cancelled) and the project opened
-// in the viewer.
+// folder and placed, with what was added said; the KMZ package written (where, shown) or not
+// (why, said; nothing when cancelled); the project opened in the viewer; the package and viewer
+// commands offered only with a photo or a track.
 
 #include "MainFrame.h"
 
 #include "CmdProgress.h"
+#include "StatusWindows.h"
 #include "FrameCommands.h"
 #include "KmzPackager.h"
 #include "Photo.h"
@@ -18,6 +20,7 @@
 
 #include "../../photo/RealPhotos.h"
 #include "support/FakeGuiServices.h"
+#include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/SportFrameFixture.h"
 
@@ -25,7 +28,14 @@
 
 #include <unzip.h>
 
+#include <cerrno>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -72,6 +82,8 @@ protected:
     }
     void TearDown() override
     {
+        if (CSportProjMgr::getInstance()->m_pStatusLabel == &m_status)
+            CSportProjMgr::getInstance()->m_pStatusLabel = m_status.panel;
         CKmzPackager::getInstance().waitForCopies();
         CPhotoManager::getInstance().clearAll();
         setCmdProgressFactory(nullptr);
@@ -93,14 +105,34 @@ protected:
         }
         std::ofstream(m_dir + "/notes.txt") << "no photo";
     }
-    void addFolder()
+    // The folder chosen; returns the message the command ends with.
+    wxString addFolder()
     {
         m_pFrame->m_fnChoosePhotoFolder = [this](CString& folder) {
             folder = CString(plat::utf8ToWide(m_dir));
             return true;
         };
+        testenv::ModalScript script;
+        script.answer("Photos added from the folder", wxID_OK);
         sendCommand(kCmdAddPhotosFromFolder);
+        EXPECT_EQ(script.pending(), 0u);
+        return script.messages().empty() ? wxString() : script.messages().back();
     }
+    // The shared status text, as the status panel would show it; watched from now on.
+    struct StatusText : statusLabel_V
+    {
+        void setText(const CString& t) override { text = wxString(t.GetString()); }
+        void show(bool) override {}
+        wxString text;
+        statusLabel_V* panel = nullptr;
+    };
+    void watchStatus()
+    {
+        m_status.panel = CSportProjMgr::getInstance()->m_pStatusLabel;
+        CSportProjMgr::getInstance()->m_pStatusLabel = &m_status;
+    }
+    wxString statusText() const { return m_status.text; }
+    StatusText m_status;
 
     std::string m_dir;
 };
@@ -110,7 +142,11 @@ TEST_F(PhotoCommandsUiTest, AddPhotosFromFolderTakesThePhotosAndPlacesThoseWithA
 {
     ASSERT_TRUE(createFrame());
     fillFolder();
-    addFolder();
+    // A text file named as a photo is no photo: it is named, the notes are passed over.
+    std::ofstream(m_dir + "/fake.jpg") << "not a picture";
+    EXPECT_EQ(addFolder(), wxString::FromUTF8("Photos added from the folder: 2, placed on the map: 1. These "
+                                              "pictures could not be read and were not added: " +
+                                              m_dir + "/fake.jpg"));
     CPhotoManager& mgr = CPhotoManager::getInstance();
     ASSERT_EQ(mgr.getPhotoCount(), 2);
     CPhoto* a = mgr.findPhoto(CString(plat::utf8ToWide(m_dir + "/a.jpg")));
@@ -122,9 +158,15 @@ TEST_F(PhotoCommandsUiTest, AddPhotosFromFolderTakesThePhotosAndPlacesThoseWithA
     // The manager's thumbnails, through the program's image codec.
     EXPECT_TRUE(fs::exists(plat::wideToUtf8((mgr.getTempFolder() + L"/" + a->getExportName(L"p")).str())));
 
-    // A cancelled folder choice changes nothing.
+    // The same folder again adds nothing new, and says so.
+    fs::remove(m_dir + "/fake.jpg");
+    EXPECT_EQ(addFolder(), wxString(L"Photos added from the folder: 0, placed on the map: 0."));
+
+    // A cancelled folder choice changes nothing and says nothing.
     m_pFrame->m_fnChoosePhotoFolder = [](CString&) { return false; };
+    testenv::ModalScript none;
     sendCommand(kCmdAddPhotosFromFolder);
+    EXPECT_TRUE(none.seen().empty());
     EXPECT_EQ(mgr.getPhotoCount(), 2);
 }
 
@@ -141,7 +183,9 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWritesThePackageAndCancelWritesNothing)
         path = CString(plat::utf8ToWide(kmz));
         return true;
     };
+    watchStatus();
     sendCommand(kCmdExportKmz);
+    EXPECT_EQ(statusText(), wxString::FromUTF8("The KMZ file was written to " + kmz));
     const std::vector<std::string> names = zipNames(kmz);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names[0], "track.kml");
@@ -150,7 +194,11 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWritesThePackageAndCancelWritesNothing)
 
     fs::remove(kmz);
     setCmdProgressFactory([] { return std::make_unique<CancelledProgress>(); });
-    sendCommand(kCmdExportKmz);
+    {
+        testenv::ModalScript none; // a cancel is the user's own: nothing to say
+        sendCommand(kCmdExportKmz);
+        EXPECT_TRUE(none.seen().empty());
+    }
     EXPECT_FALSE(fs::exists(kmz));
     setCmdProgressFactory(nullptr);
     m_pFrame->m_fnChooseKmzFile = [](CString&) { return false; };
@@ -158,9 +206,86 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWritesThePackageAndCancelWritesNothing)
     EXPECT_FALSE(fs::exists(kmz));
 }
 
+namespace
+{
+// Nothing may be made in the folder any more: its rights for an ordinary user, the immutable flag
+// for root, whom rights do not stop. False when neither can be had here.
+bool lockFolder(const std::string& folder, bool lock)
+{
+    if (::geteuid() != 0)
+    {
+        std::error_code ec;
+        fs::permissions(folder, lock ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, ec);
+        return !ec;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+} // namespace
+
+// Last year's package in a folder that can no longer be written: the user agrees to replace it,
+// and is told the file was not written and why; the old package stays.
+TEST_F(PhotoCommandsUiTest, ExportKmzIntoAFolderThatCannotBeWrittenSaysWhy)
+{
+    ASSERT_TRUE(createFrame());
+    fillFolder();
+    addFolder();
+    const std::string out = m_dir + "/out";
+    const std::string kmz = out + "/project.kmz";
+    fs::create_directories(out);
+    std::ofstream(kmz) << "last year's package";
+    if (!lockFolder(out, true))
+        GTEST_SKIP() << "no way to make a folder read-only here";
+    watchStatus();
+    wxString shown;
+    {
+        testenv::ModalScript script;
+        script.interact("", [&](wxDialog& d) { testenv::acceptFileDialog(d, wxString::FromUTF8(kmz)); });
+        script.answer("project.kmz", wxID_YES);
+        script.answer("was not written", wxID_OK);
+        sendCommand(kCmdExportKmz);
+        EXPECT_EQ(script.pending(), 0u);
+        if (!script.messages().empty())
+            shown = script.messages().back();
+    }
+    // What the system says of a file that cannot be made there.
+    const int fd = ::open((out + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    lockFolder(out, false);
+    ASSERT_NE(error, 0);
+    EXPECT_EQ(shown, wxString::FromUTF8("The KMZ file " + kmz + " was not written: " +
+                                        std::generic_category().message(error)));
+    EXPECT_EQ(realphoto::bytes(kmz), "last year's package");
+    EXPECT_NE(statusText(), wxString::FromUTF8("The KMZ file was written to " + kmz));
+}
+
+// With no photo and no recorded track there is nothing to pack or show: both commands are off
+// until a photo comes.
+TEST_F(PhotoCommandsUiTest, PackageAndViewerAreOfferedOnlyWithAPhotoOrATrack)
+{
+    ASSERT_TRUE(createFrame());
+    EXPECT_FALSE(commandEnabled(kCmdExportKmz));
+    EXPECT_FALSE(commandEnabled(kCmdViewProjectInGoogleEarth));
+    fillFolder();
+    addFolder();
+    EXPECT_TRUE(commandEnabled(kCmdExportKmz));
+    EXPECT_TRUE(commandEnabled(kCmdViewProjectInGoogleEarth));
+}
+
 TEST_F(PhotoCommandsUiTest, ViewInTheViewerOpensTheProjectsKml)
 {
     ASSERT_TRUE(createFrame());
+    fillFolder();
+    addFolder();
     testenv::FakeGuiServices fake;
     testenv::CScopedGuiServices scoped(fake);
     sendCommand(kCmdViewProjectInGoogleEarth);

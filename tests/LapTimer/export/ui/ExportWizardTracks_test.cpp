@@ -325,3 +325,46 @@ TEST_F(ExportWizardTracksTest, TrackPageColumnsPreselectionAndTickAll)
         EXPECT_NE(page, preview);
 }
 } // namespace
+
+// A sport user without a recorded track: the track file is refused on the format page, with a
+// message, before any list or save dialog.
+class ExportWizardNoTrackTest : public SportTest
+{
+protected:
+    void TearDown() override
+    {
+        CSportProjMgr::getInstance()->close();
+        SportTest::TearDown();
+    }
+};
+
+TEST_F(ExportWizardNoTrackTest, TheTrackFileWithoutATrackIsSaidOnTheFormatPage)
+{
+    CSportProjMgr::getInstance()->createUser(L"Ann", true);
+    std::vector<CString> selected{CString(L"1")};
+    CExportWizard wizard(nullptr, 374);
+    wizard.setExportData(&selected);
+    std::vector<wxString> messages;
+    int saveDialogs = 0;
+    wizard.m_fnShowMessage = [&](wxWindow*, const wxString& text) { messages.push_back(text); };
+    wizard.m_fnChooseSavePath = [&](wxWindow*, const wxString&, const wxString&) {
+        ++saveDialogs;
+        return wxString();
+    };
+    testenv::ModalScript modal;
+    modal.drive("", [&](wxDialog& d) {
+        auto& x = static_cast<CExportWizard&>(d);
+        wxRadioButton* radio = x.welcomePage()->radioOf(EXPORT_FMT_LQZ);
+        ASSERT_NE(radio, nullptr);
+        radio->SetValue(true);
+        wxCommandEvent ev(wxEVT_RADIOBUTTON, radio->GetId());
+        ev.SetEventObject(radio);
+        radio->ProcessWindowEvent(ev);
+        ASSERT_TRUE(pressButton(x, wxID_FORWARD));
+        EXPECT_EQ(x.GetCurrentPage(), x.welcomePage()) << "the empty track list was shown";
+        EXPECT_TRUE(pressButton(x, wxID_CANCEL));
+    });
+    EXPECT_FALSE(wizard.run());
+    EXPECT_EQ(messages, std::vector<wxString>{L"There is no recorded track to export as a track file (LQZ)."});
+    EXPECT_EQ(saveDialogs, 0);
+}
