@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <csignal>
@@ -52,6 +53,13 @@ std::string findWindow(const std::string& title)
 {
     const auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--name", title});
     return r.exitCode == 0 ? firstLine(r.output) : std::string();
+}
+
+// The titles of the program's visible windows, for a failure's message.
+std::string visibleWindows(int pid)
+{
+    const auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "getwindowname", "%@"});
+    return "windows: " + r.output;
 }
 
 // What the program's run left in its working area: its own folder and lock ("<pid>-<n>",
@@ -145,6 +153,13 @@ public:
 
     bool focusMain() { return focus(m_window); }
 
+    // A click into the main window, as a user does before reaching for the menu keys: with a
+    // session shown the keyboard reaches the menu bar only once the window was clicked.
+    void clickIntoMain()
+    {
+        testenv::runProcess({"xdotool", "mousemove", "--window", m_window, "400", "400", "click", "1"});
+    }
+
     // The focus on `window`; false when it does not come.
     bool focus(const std::string& window)
     {
@@ -163,12 +178,12 @@ public:
     bool importPackage(const std::string& package, const std::string& expected)
     {
         type({"alt+f", "Down", "Return"});
-        std::string dialog;
+        // The open dialog has no title: it is the program's other visible window.
         if (!testenv::pollUntil(
                 [&] {
-                    const auto r = testenv::runProcess({"xdotool", "getwindowfocus"});
-                    dialog = r.exitCode == 0 ? firstLine(r.output) : std::string();
-                    return !dialog.empty() && dialog != m_window;
+                    const auto r = testenv::runProcess(
+                        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_pid)});
+                    return r.exitCode == 0 && std::count(r.output.begin(), r.output.end(), '\n') >= 2;
                 },
                 kStartBound))
             return false;
@@ -295,7 +310,7 @@ void endTheProgram(CRunningProgram& program, const EndCase_S& c)
             kill(pid, SIGTERM);
         }
     }
-    EXPECT_EQ(program.waitEnd(), 0) << program.log();
+    EXPECT_EQ(program.waitEnd(), 0) << visibleWindows(pid) << program.log();
     EXPECT_EQ(program.endedPid(), pid) << "the program did not end by itself";
     EXPECT_TRUE(leftByRun(program.home(), pid).empty())
         << "left in ActiveProject: " << testing::PrintToString(leftByRun(program.home(), pid));
@@ -319,6 +334,7 @@ TEST_P(EndingTest, EndsWithStatusZeroAndNoWorkingFolderLeft)
             << "stored: " << storedStartTimes(program.home()) << "\n"
             << program.log();
         ASSERT_TRUE(program.focusMain());
+        program.clickIntoMain();
         endTheProgram(program, c);
         if (HasFatalFailure())
             return;
@@ -327,8 +343,10 @@ TEST_P(EndingTest, EndsWithStatusZeroAndNoWorkingFolderLeft)
     CRunningProgram next(home);
     ASSERT_TRUE(next.waitReady()) << next.log();
     EXPECT_EQ(storedStartTimes(home), ride);
+    const int nextPid = next.pid();
+    next.clickIntoMain();
     next.type({"alt+f", "x"});
-    EXPECT_EQ(next.waitEnd(), 0) << next.log();
+    EXPECT_EQ(next.waitEnd(), 0) << visibleWindows(nextPid) << next.log();
     EXPECT_EQ(storedStartTimes(home), ride);
 }
 
