@@ -1,18 +1,22 @@
-// Ending the program: the real program under the test's X server, a window opened the user's way
-// (menu keys through xdotool), then a stop request (SIGTERM, as a logout or shutdown sends it) or
-// the frame's own close. The program must end by itself with status 0 and take its working
-// folder and lock with it.
+// Ending the program: the real program under the test's X server, started on a new HOME (its
+// first start asks for the category names, answered with the keyboard), a ride imported from a
+// track package through File > "Import sessions...", a window opened the user's way (menu keys
+// through xdotool), then a stop request (SIGTERM, as a logout or shutdown sends it) or the frame's
+// own close. The program must end by itself with status 0 and take its working folder and lock
+// with it, and its next start finds the ride stored.
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/Poll.h"
 #include "support/Process.h"
 #include "support/TestEnv.h"
+#include "support/TrackPackageFile.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <csignal>
@@ -21,6 +25,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -29,6 +34,8 @@ const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
 // Bounds that only end a test that would otherwise hang; a loaded machine may need them.
 constexpr auto kStartBound = std::chrono::seconds(90);
 constexpr int kEndBoundMs = 30000;
+// The imported ride's first point: 2023-05-12 08:00:00 UTC.
+constexpr int64_t kRideStart = 1683878400;
 
 std::string firstLine(const std::string& text)
 {
@@ -48,6 +55,13 @@ std::string findWindow(const std::string& title)
     return r.exitCode == 0 ? firstLine(r.output) : std::string();
 }
 
+// The titles of the program's visible windows, for a failure's message.
+std::string visibleWindows(int pid)
+{
+    const auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "getwindowname", "%@"});
+    return "windows: " + r.output;
+}
+
 // What the program's run left in its working area: its own folder and lock ("<pid>-<n>",
 // "<pid>-<n>.lock").
 std::vector<std::string> leftByRun(const std::string& home, int pid)
@@ -64,29 +78,28 @@ std::vector<std::string> leftByRun(const std::string& home, int pid)
     return left;
 }
 
+// The start times of the sessions stored in the workspace's session list, read with sqlite3.
+std::string storedStartTimes(const std::string& home)
+{
+    const std::string list = home + "/Documents/Lapmira_Workspace/sessions/sessionList.db";
+    if (!std::filesystem::exists(list))
+        return "(no session list)";
+    const auto r = testenv::runProcess({"sqlite3", "-readonly", list, "SELECT startTime FROM SessList ORDER BY id"});
+    return r.exitCode == 0 ? r.output : "(unreadable: " + r.output + ")";
+}
+
 // The program in a HOME of its own, its main window up, its start-up ended and the keyboard
 // focus on it.
 class CRunningProgram
 {
 public:
-    CRunningProgram()
+    // A first start on a new HOME; with `home`, the next start on that one.
+    explicit CRunningProgram(std::string home = {}) : m_home(std::move(home))
     {
-        m_home = testenv::makeTempDir("program");
-        std::filesystem::create_directories(m_home + "/Documents/Lapmira");
-        // A workspace of an earlier run with its category names set: no conversion and no
-        // question of the start-up's own takes the keys.
-        const std::string workspace = m_home + "/Documents/Lapmira_Workspace";
-        std::filesystem::create_directories(workspace + "/sessions");
-        testenv::writeFile(workspace + "/sessions/category_name.txt", "Analysis,A,B,C,D,");
-        // The desktop's tools: a silent viewer, and NetworkManager with one wireless device and
-        // no logger in reach.
+        m_bFirstStart = m_home.empty();
+        if (m_bFirstStart)
+            makeHome();
         const std::string bin = m_home + "/bin";
-        std::filesystem::create_directories(bin);
-        writeTool(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
-        writeTool(bin + "/nmcli", "#!/bin/sh\n"
-                                  "case \"$*\" in\n"
-                                  "  '-t -f DEVICE,TYPE,STATE device') echo 'wlp2s0:wifi:disconnected' ;;\n"
-                                  "esac\nexit 0\n");
         const char* path = std::getenv("PATH");
         m_pid = testenv::startProcess({"env", "HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
                                        "XDG_DATA_HOME=" + m_home + "/.local/share",
@@ -99,6 +112,7 @@ public:
     }
 
     int pid() const { return m_pid; }
+    bool firstStart() const { return m_bFirstStart; }
     const std::string& home() const { return m_home; }
     std::string log() const { return plat::wideToUtf8(debugLog(m_home)); }
 
@@ -117,13 +131,76 @@ public:
         if (!testenv::pollUntil(
                 [&] { return debugLog(m_home).find(L"[InitInstance] -----") != std::wstring::npos; }, kStartBound))
             return false;
+        // A new workspace's start asks for the category names once its start-up pass has ended;
+        // the user keeps the names offered: six tabs from the first name to Save, then space.
+        if (m_bFirstStart)
+        {
+            std::string question;
+            if (!testenv::pollUntil(
+                    [&] {
+                        question = findWindow("^Edit Item Info$");
+                        return !question.empty();
+                    },
+                    kStartBound))
+                return false;
+            focus(question);
+            type({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+            if (!testenv::pollUntil([&] { return findWindow("^Edit Item Info$").empty(); }, kStartBound))
+                return false;
+        }
+        return focusMain();
+    }
+
+    bool focusMain() { return focus(m_window); }
+
+    // A click into the main window, as a user does before reaching for the menu keys: with a
+    // session shown the keyboard reaches the menu bar only once the window was clicked.
+    void clickIntoMain()
+    {
+        testenv::runProcess({"xdotool", "mousemove", "--window", m_window, "400", "400", "click", "1"});
+    }
+
+    // The focus on `window`; false when it does not come.
+    bool focus(const std::string& window)
+    {
         return testenv::pollUntil(
             [&] {
-                testenv::runProcess({"xdotool", "windowfocus", "--sync", m_window});
+                testenv::runProcess({"xdotool", "windowfocus", "--sync", window});
                 const auto r = testenv::runProcess({"xdotool", "getwindowfocus"});
-                return r.exitCode == 0 && firstLine(r.output) == m_window;
+                return r.exitCode == 0 && firstLine(r.output) == window;
             },
             kStartBound);
+    }
+
+    // File > "Import sessions...": the package's path typed into the open dialog, then the
+    // first racing type of the type question chosen with the keyboard and confirmed. True once
+    // the session list holds `expected`.
+    bool importPackage(const std::string& package, const std::string& expected)
+    {
+        type({"alt+f", "Down", "Return"});
+        // The open dialog has no title: it is the program's other visible window.
+        if (!testenv::pollUntil(
+                [&] {
+                    const auto r = testenv::runProcess(
+                        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_pid)});
+                    return r.exitCode == 0 && std::count(r.output.begin(), r.output.end(), '\n') >= 2;
+                },
+                kStartBound))
+            return false;
+        // A typed slash opens the dialog's location field.
+        testenv::runProcess({"xdotool", "type", "--delay", "40", package});
+        type({"Return"});
+        std::string question;
+        if (!testenv::pollUntil(
+                [&] {
+                    question = findWindow("^Racing Type Setting$");
+                    return !question.empty();
+                },
+                kStartBound))
+            return false;
+        focus(question);
+        type({"Down", "Tab", "space"});
+        return testenv::pollUntil([&] { return storedStartTimes(m_home) == expected; }, kStartBound);
     }
 
     // Keys as a user types them, one xdotool call each, with a moment for a menu to open.
@@ -147,6 +224,22 @@ public:
     int endedPid() const { return m_ended; }
 
 private:
+    void makeHome()
+    {
+        m_home = testenv::makeTempDir("program");
+        // The desktop's documents folder, where the program makes its own.
+        std::filesystem::create_directories(m_home + "/Documents");
+        // The desktop's tools: a silent viewer, and NetworkManager with one wireless device and
+        // no logger in reach.
+        const std::string bin = m_home + "/bin";
+        std::filesystem::create_directories(bin);
+        writeTool(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
+        writeTool(bin + "/nmcli", "#!/bin/sh\n"
+                                  "case \"$*\" in\n"
+                                  "  '-t -f DEVICE,TYPE,STATE device') echo 'wlp2s0:wifi:disconnected' ;;\n"
+                                  "esac\nexit 0\n");
+    }
+
     static void writeTool(const std::string& path, const std::string& script)
     {
         testenv::writeFile(path, script);
@@ -157,7 +250,19 @@ private:
     std::string m_window;
     int m_pid = -1;
     int m_ended = -1;
+    bool m_bFirstStart = true;
 };
+
+// A ride of twelve points, a second apart, in an old track package outside the program's folders.
+std::string writeRidePackage()
+{
+    testenv::PackageTrack ride{"Ride", {}, ""};
+    for (int i = 0; i < 12; ++i)
+        ride.points.push_back({48.001 + i * 0.0002, 11.002 + i * 0.0003, 500.0 + i, kRideStart + i, 40.0 + i});
+    const std::string package = testenv::makeTempDir("stick") + "/ride.lqz";
+    testenv::writeTrackPackage(package, {ride}, "Kim", "LT-1");
+    return package;
+}
 
 struct EndCase_S
 {
@@ -185,17 +290,11 @@ const EndCase_S kCases[] = {
     // Update > Update application with no service in reach: the program's native message box.
     {"message box", {"F10", "Left", "Return"}, "^Lapmira$", 2},
 };
-} // namespace
 
-class EndingTest : public testing::TestWithParam<EndCase_S>
+// The case's window opened and the stop requested (or the frame closed): the program ends by
+// itself with status 0 and leaves neither its working folder nor its lock.
+void endTheProgram(CRunningProgram& program, const EndCase_S& c)
 {
-};
-
-TEST_P(EndingTest, EndsWithStatusZeroAndNoWorkingFolderLeft)
-{
-    const EndCase_S& c = GetParam();
-    CRunningProgram program;
-    ASSERT_TRUE(program.waitReady()) << program.log();
     const int pid = program.pid();
     program.type(c.keys);
     if (c.window)
@@ -211,10 +310,44 @@ TEST_P(EndingTest, EndsWithStatusZeroAndNoWorkingFolderLeft)
             kill(pid, SIGTERM);
         }
     }
-    EXPECT_EQ(program.waitEnd(), 0) << program.log();
+    EXPECT_EQ(program.waitEnd(), 0) << visibleWindows(pid) << program.log();
     EXPECT_EQ(program.endedPid(), pid) << "the program did not end by itself";
     EXPECT_TRUE(leftByRun(program.home(), pid).empty())
         << "left in ActiveProject: " << testing::PrintToString(leftByRun(program.home(), pid));
+}
+} // namespace
+
+class EndingTest : public testing::TestWithParam<EndCase_S>
+{
+};
+
+TEST_P(EndingTest, EndsWithStatusZeroAndNoWorkingFolderLeft)
+{
+    const EndCase_S& c = GetParam();
+    const std::string ride = std::to_string(kRideStart) + "\n";
+    std::string home;
+    {
+        CRunningProgram program;
+        home = program.home();
+        ASSERT_TRUE(program.waitReady()) << program.log();
+        ASSERT_TRUE(program.importPackage(writeRidePackage(), ride))
+            << "stored: " << storedStartTimes(program.home()) << "\n"
+            << program.log();
+        ASSERT_TRUE(program.focusMain());
+        program.clickIntoMain();
+        endTheProgram(program, c);
+        if (HasFatalFailure())
+            return;
+    }
+    // The next start on the same HOME finds the ride where the stopped run left it.
+    CRunningProgram next(home);
+    ASSERT_TRUE(next.waitReady()) << next.log();
+    EXPECT_EQ(storedStartTimes(home), ride);
+    const int nextPid = next.pid();
+    next.clickIntoMain();
+    next.type({"alt+f", "x"});
+    EXPECT_EQ(next.waitEnd(), 0) << visibleWindows(nextPid) << next.log();
+    EXPECT_EQ(storedStartTimes(home), ride);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EndingTest, testing::ValuesIn(kCases),

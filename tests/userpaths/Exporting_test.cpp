@@ -97,12 +97,6 @@ protected:
         m_out = testenv::makeTempDir("exports");
         importPackage();
     }
-    void TearDown() override
-    {
-        UserPathFixture::TearDown();
-        CSessListDb::getInstance()->setCurSession(0);
-    }
-
     // "Import sessions...": the package chosen in the open dialog, the race type confirmed.
     void importPackage()
     {

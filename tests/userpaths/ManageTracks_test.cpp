@@ -158,7 +158,6 @@ protected:
     {
         UserPathFixture::TearDown();
         m_drive.reset();
-        CSessListDb::getInstance()->setCurSession(0);
     }
 
     static SessList_S row(int id)
@@ -505,7 +504,8 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     // The program ends and starts again: the roadbook is still the session's, and its page
     // shows the names.
     destroyFrame();
-    CSessListDb::getInstance()->setCurSession(0);
+    // Nothing of the ended run answers for the next start: it reads the workspace.
+    EXPECT_EQ(CSessListDb::getInstance()->getCurSession(), nullptr);
     const std::vector<StoredRoadbookRow> kept = storedRoadbook(m_workspace, id);
     ASSERT_EQ(kept.size(), 4u);
     EXPECT_EQ(kept[1].name, "Bridge");

@@ -85,7 +85,6 @@ protected:
             dlg->Destroy();
         testenv::pumpFor(50ms);
         UserPathFixture::TearDown();
-        CSessListDb::getInstance()->setCurSession(0);
     }
 
     // A save dialog of the frame answered with `path` and the filter.

@@ -250,8 +250,11 @@ TEST_F(PhotosPath, PhotosArePlacedByTimeOrTheirOwnPositionPackedShownAndStillThe
     EXPECT_NE(viewed.find("summit.jpg"), std::string::npos);
     CKmzPackager::getInstance().waitForCopies();
 
-    // The program ends; what it keeps is on disk in the workspace.
+    // The program ends; what it keeps is on disk in the workspace, and nothing of the ended run
+    // answers for the next start.
     destroyFrame();
+    EXPECT_EQ(photos.getPhotoCount(), 0);
+    EXPECT_FALSE(photoNamed("summit.jpg"));
     {
         zqUserProject_C stored;
         const std::string copy = testenv::makeTempDir("stored photos") + "/";

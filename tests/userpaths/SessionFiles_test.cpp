@@ -90,7 +90,6 @@ protected:
     void TearDown() override
     {
         DrivePathFixture::TearDown();
-        CSessListDb::getInstance()->setCurSession(0);
     }
 
     // Two circuit runs read from a drive, packed by the program's package export; the sessions
@@ -112,13 +111,9 @@ protected:
             ids.push_back(wide(std::to_string(id)));
         EXPECT_TRUE(exportSessionPackage(&ids, wide(package), true, true));
         destroyFrame();
-        CSessListDb::getInstance()->setCurSession(0);
         // A workspace of its own on the same computer: the tracks stay.
         m_workspace = testenv::makeTempDir("again") + "/Lapmira_Workspace";
         testenv::rerootFrameStores(m_workspace, m_dataFolder);
-        testenv::writeFile(m_workspace + "/sessions/category_name.txt",
-                           std::string("\xFF\xFE", 2) + std::string("A\0,\0,\0,\0,\0,\0", 12));
-        g_bAppClosing = false;
         return before;
     }
 
@@ -169,12 +164,8 @@ TEST_F(SessionFiles, ASessionPackageComesBackThroughImportSessionsAndThroughADro
 
     // The same package dropped on the window, into a workspace of its own.
     destroyFrame();
-    CSessListDb::getInstance()->setCurSession(0);
     m_workspace = testenv::makeTempDir("dropped") + "/Lapmira_Workspace";
     testenv::rerootFrameStores(m_workspace, m_dataFolder);
-    testenv::writeFile(m_workspace + "/sessions/category_name.txt",
-                       std::string("\xFF\xFE", 2) + std::string("A\0,\0,\0,\0,\0,\0", 12));
-    g_bAppClosing = false;
     ASSERT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
     ASSERT_TRUE(createFrame());
     {

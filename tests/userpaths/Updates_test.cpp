@@ -124,7 +124,9 @@ protected:
     {
         {
             ModalScript script;
-            script.answer("", wxID_CANCEL).answer(text(957), wxID_CANCEL);
+            script.answer("", wxID_CANCEL);
+            expectFirstStartQuestion(script);
+            script.answer(text(957), wxID_CANCEL);
             ASSERT_TRUE(createFrame());
             ASSERT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt or no offer";
             EXPECT_TRUE(pumpUntil(

@@ -119,11 +119,13 @@ protected:
     {
         ModalScript script;
         if (withService)
-            script.answer("", wxID_CANCEL).answer(text(957), wxID_CANCEL);
-        ASSERT_TRUE(createFrame());
+            script.answer("", wxID_CANCEL);
+        expectFirstStartQuestion(script);
         if (withService)
-            EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt or no offer";
-        else
+            script.answer(text(957), wxID_CANCEL);
+        ASSERT_TRUE(createFrame());
+        EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login prompt, question or offer";
+        if (!withService)
             pumpFor(1500ms);
     }
 

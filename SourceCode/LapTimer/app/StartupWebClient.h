@@ -6,7 +6,7 @@ class startupWebClient_V
 {
 public:
     virtual ~startupWebClient_V() = default;
-    // Opens the user-info store (start-up).
+    // Opens the user-info store and begins the client's run afresh (start-up).
     virtual void openUserInfoStore() = 0;
     // Posts the usage report (shut-down).
     virtual void postUsageReport() = 0;

@@ -186,6 +186,8 @@ CString CWebServiceImpl::serviceAddress()
 
 void CWebServiceImpl::openUserInfoStore()
 {
+    // The client outlives a frame; what the last run left in memory is not this one's.
+    m_client.startRun();
     m_client.users().getLastUser(nullptr);
 }
 

@@ -129,6 +129,7 @@ void CSportProjMgr::clearLists()
 void CSportProjMgr::close()
 {
     clearLists();
+    CSportTrack::closeTrackDbs();
     m_dragTypes.clear();
     getHxlLib().CloseActiveProject(true);
     if (m_nLockFd >= 0)

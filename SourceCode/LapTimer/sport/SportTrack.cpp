@@ -534,6 +534,12 @@ bool CSportTrack::registerTrackDb(zqUserProject_C* project, hxlDoc_C* doc, const
     return true;
 }
 
+void CSportTrack::closeTrackDbs()
+{
+    lineTracks().clear();
+    openTrackDbs().clear();
+}
+
 CString CSportTrack::makeNewTrackName()
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch();

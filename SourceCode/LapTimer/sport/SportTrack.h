@@ -133,10 +133,14 @@ public:
     static CSportTrack* findTrackByLineObject(const hxlLine_C* line);
     // A deleted line leaves the line-to-track map (its record may be reused).
     static void forgetLine(const hxlLine_C* line);
-    // Track databases are opened once by name and stay open until the program ends.
+    // Track databases are opened once by name and stay open while the sport project is open.
     static hxlDoc_C* openTrackDb(const CString& name);
     // Takes the project over when it returns true; false when the name is listed already.
     static bool registerTrackDb(zqUserProject_C* project, hxlDoc_C* doc, const CString& name);
+    // Closes every track database and forgets their lines: they lie in the projects folder of
+    // the sport project that closes, and a name means another database in the next one. The
+    // tracks made from them must be gone already.
+    static void closeTrackDbs();
     static CString makeNewTrackName();
 
     // Cuts the line after the way point; the rest becomes a new track "<name>_split". Null

@@ -87,6 +87,13 @@ std::wstring CWebApiClient::storageAddress()
     return trimmedAddress(CRegistrySetting::g_GetWebStorageUrl());
 }
 
+void CWebApiClient::startRun()
+{
+    loginState = 0;
+    m_bTrackPng = true;
+    m_bUserLogin = true;
+}
+
 void CWebApiClient::loadFeatureSwitches()
 {
     const std::wstring storage = storageAddress();

@@ -71,6 +71,9 @@ public:
     bool trackPngEnabled() const { return m_bTrackPng.load(); }
     bool userLoginEnabled() const { return m_bUserLogin.load(); }
 
+    // A run's start: nobody logged in and both switches on, as in a new process; a stored login
+    // comes back once its token is renewed, the switches once func.conf is read.
+    void startRun();
     // Reads func.conf from the storage (5 s limit) into memory; both switches stay on when it
     // cannot be read. Called by the start-up probe thread, never on the GUI thread.
     void loadFeatureSwitches();

@@ -21,8 +21,9 @@ void FrameFixture::SetUp()
     m_dataFolder = root + "/data";
     rerootFrameStores(m_workspace, m_dataFolder);
     // Names set: a workspace whose names were never set asks for them once the frame runs.
-    writeFile(m_workspace + "/sessions/category_name.txt",
-              std::string("\xFF\xFE", 2) + std::string("A\0,\0,\0,\0,\0,\0", 12));
+    if (m_bNamesSetBefore)
+        writeFile(m_workspace + "/sessions/category_name.txt",
+                  std::string("\xFF\xFE", 2) + std::string("A\0,\0,\0,\0,\0,\0", 12));
     frameWorkers() = defaultFrameWorkers();
     frameServices() = defaultFrameServices();
     // The flag is process-wide and the program has one frame: each test's frame starts afresh.

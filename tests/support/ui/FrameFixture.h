@@ -31,6 +31,9 @@ protected:
     // The command's enable rule, as the menu's update asks it (the rule must answer).
     bool commandEnabled(int id);
 
+    // The workspace starts as one whose category names an earlier run set (no question at the
+    // frame's start); a fixture that answers the question itself turns it off.
+    bool m_bNamesSetBefore = true;
     CMainFrame* m_pFrame = nullptr;
     std::string m_workspace;
     std::string m_dataFolder;

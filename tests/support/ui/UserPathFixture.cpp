@@ -1,10 +1,12 @@
 #include "support/ui/UserPathFixture.h"
 
 #include "AppStartup.h"
+#include "DlgNodeNameEditor.h"
 #include "FrameCommands.h"
 #include "FrameServices.h"
 #include "ProgramServices.h"
 #include "ShellHelpers.h"
+#include "StartupWebClient.h"
 #include "SportProjMgr.h"
 
 #include "Platform/KnownFolders.h"
@@ -14,14 +16,43 @@
 #include "support/TestEnv.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace testenv
 {
-UserPathFixture::UserPathFixture() = default;
+namespace
+{
+// The category names question as the user answers it: the names offered kept, OK pressed.
+void keepOfferedCategoryNames(ModalScript& script)
+{
+    script.drive("", [](wxDialog& shown) {
+        ASSERT_NE(dynamic_cast<CDlgNodeNameEditor*>(&shown), nullptr) << "not the category names question";
+        EXPECT_TRUE(pressButton(shown, wxID_OK));
+    });
+}
+
+bool namesQuestionOpen()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+    {
+        if (dynamic_cast<CDlgNodeNameEditor*>(w))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+UserPathFixture::UserPathFixture()
+{
+    // The program asks for the names itself; the path answers it.
+    m_bNamesSetBefore = false;
+}
 UserPathFixture::~UserPathFixture() = default;
 
 void UserPathFixture::startProject()
@@ -36,6 +67,36 @@ void UserPathFixture::startProject()
     m_startup->prepareConversion(CString(plat::utf8ToWide(m_workspace)));
     m_startup->handOverConversion();
     EXPECT_TRUE(m_startup->prjMgrOpened()) << "the sport project did not open";
+}
+
+bool UserPathFixture::firstStartOfWorkspace()
+{
+    return m_startedWorkspaces.insert(m_workspace).second;
+}
+
+CMainFrame* UserPathFixture::createFrame()
+{
+    // As the application's start does before it makes its frame.
+    if (startupWebClient_V* web = getStartupWebClient())
+        web->openUserInfoStore();
+    if (!firstStartOfWorkspace())
+        return FrameFixture::createFrame();
+    ModalScript script;
+    keepOfferedCategoryNames(script);
+    CMainFrame* frame = FrameFixture::createFrame();
+    if (frame)
+    {
+        EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, std::chrono::seconds(60)))
+            << "the first start did not ask for the category names";
+        EXPECT_TRUE(pumpUntil([] { return !namesQuestionOpen(); }));
+    }
+    return frame;
+}
+
+void UserPathFixture::expectFirstStartQuestion(ModalScript& script)
+{
+    if (firstStartOfWorkspace())
+        keepOfferedCategoryNames(script);
 }
 
 void UserPathFixture::importSessionsFile(const std::string& path)

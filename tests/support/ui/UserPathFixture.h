@@ -7,12 +7,15 @@
 #include "support/ui/FrameFixture.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 class CAppStartup;
 
 namespace testenv
 {
+class ModalScript;
+
 class UserPathFixture : public FrameFixture
 {
 protected:
@@ -26,10 +29,23 @@ protected:
     // call it before createFrame, as the application does; again for a later run's start.
     // Closed again at TearDown.
     void startProject();
+    // The frame as the program's start makes it. The first start on a workspace asks for the
+    // category names once its start-up pass has ended; the user keeps the names offered and
+    // presses OK, and the start returns once the question is gone.
+    CMainFrame* createFrame();
+    // For a test that scripts the dialogs of a start itself (a login, an offer): the question
+    // of the workspace's first start is added to `script` at this place; the next createFrame
+    // leaves it to the script.
+    void expectFirstStartQuestion(ModalScript& script);
     // File > "Import sessions...": `path` chosen in its open dialog, the race type the dialog
     // offers confirmed; any other dialog fails the test.
     void importSessionsFile(const std::string& path);
 
     std::unique_ptr<CAppStartup> m_startup;
+
+private:
+    // True when this start is the workspace's first, the one that asks for the names.
+    bool firstStartOfWorkspace();
+    std::set<std::string> m_startedWorkspaces;
 };
 } // namespace testenv

@@ -21,6 +21,7 @@
 #include "Restart.h"
 #include "ScreenCaptureFile.h"
 #include "SerialReadProgress.h"
+#include "SessListDb.h"
 #include "SessionReanalysis.h"
 #include "SportProjMgr.h"
 #include "SportUser.h"
@@ -166,6 +167,10 @@ CMainFrame::~CMainFrame()
     for (auto& [id, timer] : m_timers)
         timer->Stop();
     closePhotoProject(CPhotoManager::getInstance());
+    // The session shown and the ones compared with it are this run's choice: the next start
+    // begins with none, as a new process does.
+    if (CSessListDb* sessions = sessListDb())
+        sessions->setCurSession(0);
     // A web job's end that will not come back must not leave the wait cursor behind.
     if (m_nBusyJobs > 0)
         wxEndBusyCursor();
