@@ -12,6 +12,7 @@
 #include "hxlZipFolder.h"
 #include "zqZipWriter.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 #include "utList.h"
 
@@ -43,26 +44,6 @@ struct PhotoCopy_S
     CString source;
     CString target;
 };
-
-// A new, empty file beside the target, so the final rename stays within one file system; empty
-// when none could be made. Made exclusively, with the rights a new file gets (umask applied).
-CString makePartialFile(const CString& target)
-{
-    const std::string base = plat::wideToUtf8(target.str()) + ".partial";
-    for (int n = 0; n < 1000; ++n)
-    {
-        const std::string name = base + std::to_string(n);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-        {
-            ::close(fd);
-            return CString(plat::utf8ToWide(name));
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return CString();
-}
 
 bool zipPackage(const CString& path, const CString& folder)
 {
@@ -208,15 +189,10 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
         }
     }
     // A package without a photo its place marks show is no package: nothing is written.
-    const CString partial = m_failedPhotos.empty() ? makePartialFile(path) : CString();
-    bool zipped = !partial.IsEmpty() && zipPackage(partial, folder);
-    if (zipped)
-    {
-        fs::rename(fsPath(partial), fsPath(path), ec);
-        zipped = !ec;
-    }
-    if (!zipped && !partial.IsEmpty())
-        fs::remove(fsPath(partial), ec);
+    // The zip goes to a replacement beside the target, which takes the target's place only whole.
+    plat::CReplaceFile package;
+    const bool zipped = m_failedPhotos.empty() && package.createNamed(plat::wideToUtf8(path.str())) &&
+                        zipPackage(CString(plat::utf8ToWide(package.tempPath())), folder) && package.commit();
     report(98, L"Cleaning temp files");
     removeTree(folder);
     report(100, L"Done");
