@@ -97,6 +97,10 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(CSessListDb::getInstance()->countAllSessions(), 2);
+        // The drive is taken out again, so a later one is one the user plugs in.
+        m_drive->offer(false);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == -1; },
+                                       std::chrono::seconds(10)));
     }
 
     // The program ends; the next start takes up the workspace as it then is.
@@ -157,16 +161,13 @@ TEST_F(DamagedWorkspacePath, AGateSaveCutShortKeepsTheOldGateFileAndSaysSo)
     std::optional<testenv::FileSizeLimit> diskFull;
     {
         testenv::ModalScript script;
-        script.interact(textBefore(2453), [&](wxDialog& shown) {
-            // The user reads the message; the disk has room again by the time they go on.
-            diskFull.reset();
-            shown.EndModal(wxID_OK);
-        });
+        script.answer(textBefore(2453), wxID_OK);
         const Beacon_S drawn =
             m_drive->track().gate(3, m_drive->straight(3) + 110, testenv::LoopTrackDrive::kWidth);
         diskFull.emplace(16);
         testenv::drawGateOnBeaconPage(*m_pFrame, CDlgBeacon::IDC_TOOL_SPLIT, drawn.lat, drawn.lon, drawn.heading,
                                       testenv::LoopTrackDrive::kWidth);
+        // The disk has room again by the time the user goes on.
         diskFull.reset();
         EXPECT_EQ(script.pending(), 0u);
         ASSERT_EQ(script.messages().size(), 1u);
@@ -250,6 +251,9 @@ TEST_F(DamagedWorkspacePath, ADamagedSessionListIsNamedKeptAndNeverShownAsEmpty)
         EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 2);
         EXPECT_GT(m_pFrame->deviceImport().lastSessionId(), 2) << "no new session writes into a kept one's files";
         EXPECT_EQ(testenv::readAll(kept), damaged);
+        drive.offer(false);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == -1; },
+                                       std::chrono::seconds(10)));
         endProgram();
     }
 }

@@ -269,5 +269,13 @@ bool copyChosenLog(const CString& source, const CString& destination, int k, CSt
     const bool copied = fs::copy_file(narrow(source), narrow(entry), fs::copy_options::overwrite_existing, ec) && !ec;
     if (err)
         *err = copied ? 0 : (ec.value() ? ec.value() : EIO);
+    // A folder that could not be made is the cause, not the missing file it then leads to.
+    std::error_code made;
+    if (!copied && err && !fs::is_directory(narrow(destination), made))
+    {
+        fs::create_directories(narrow(destination), made);
+        if (made)
+            *err = made.value();
+    }
     return copied;
 }
