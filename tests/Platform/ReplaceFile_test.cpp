@@ -45,7 +45,9 @@ TEST_F(ReplaceFileTest, TheNewBytesReplaceTheFileWholeWithItsRights)
     ASSERT_TRUE(plat::replaceFile(m_target, "new gates", &err));
     EXPECT_EQ(err, 0);
     EXPECT_EQ(testenv::readAll(m_target), "new gates");
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(m_target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"}) << "nothing left beside it";

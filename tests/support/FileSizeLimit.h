@@ -14,7 +14,7 @@ public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &m_old);
-        struct sigaction ignore{};
+        struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &ignore, &m_oldAction);
         rlimit limit = m_old;
@@ -31,6 +31,6 @@ public:
 
 private:
     rlimit m_old{};
-    struct sigaction m_oldAction{};
+    struct sigaction m_oldAction = {};
 };
 } // namespace testenv

@@ -21,8 +21,8 @@
 
 #include "Platform/Utf.h"
 #include "support/FileSizeLimit.h"
-#include "support/FrameStores.h"
 #include "support/Files.h"
+#include "support/FrameStores.h"
 #include "support/TestEnv.h"
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
@@ -153,7 +153,8 @@ TEST_F(DamagedWorkspacePath, AGateSaveCutShortKeepsTheOldGateFileAndSaysSo)
         return;
     LocalTrack_S track;
     ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*BCN01", &track));
-    const std::string gateFile = plat::wideToUtf8(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(track.id).str());
+    const std::string gateFile =
+        plat::wideToUtf8(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(track.id).str());
     const std::string before = testenv::readAll(gateFile);
     ASSERT_GT(before.size(), 100u);
     const std::vector<std::string> folderBefore = namesIn(std::filesystem::path(gateFile).parent_path());
@@ -165,8 +166,8 @@ TEST_F(DamagedWorkspacePath, AGateSaveCutShortKeepsTheOldGateFileAndSaysSo)
         const Beacon_S drawn =
             m_drive->track().gate(3, m_drive->straight(3) + 110, testenv::LoopTrackDrive::kWidth);
         diskFull.emplace(16);
-        testenv::drawGateOnBeaconPage(*m_pFrame, CDlgBeacon::IDC_TOOL_SPLIT, drawn.lat, drawn.lon, drawn.heading,
-                                      testenv::LoopTrackDrive::kWidth);
+        testenv::drawGateOnBeaconPage(*m_pFrame, CDlgBeacon::IDC_TOOL_SPLIT, drawn.lat, drawn.lon,
+                                      drawn.heading, testenv::LoopTrackDrive::kWidth);
         // The disk has room again by the time the user goes on.
         diskFull.reset();
         EXPECT_EQ(script.pending(), 0u);
@@ -227,7 +228,8 @@ TEST_F(DamagedWorkspacePath, ADamagedSessionListIsNamedKeptAndNeverShownAsEmpty)
             EXPECT_NE(script.messages()[0].find(wxString::FromUTF8(listFile())), wxString::npos);
         }
         EXPECT_EQ(testenv::readAll(listFile()), damaged);
-        EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0) << "nothing is read from or stored into it";
+        EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0)
+            << "nothing is read from or stored into it";
 
         // Yes: a new list, the damaged one kept beside it byte for byte.
         restartStores();
@@ -249,7 +251,8 @@ TEST_F(DamagedWorkspacePath, ADamagedSessionListIsNamedKeptAndNeverShownAsEmpty)
         testenv::LoopTrackDrive drive;
         drive.importInto(*m_pFrame);
         EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 2);
-        EXPECT_GT(m_pFrame->deviceImport().lastSessionId(), 2) << "no new session writes into a kept one's files";
+        EXPECT_GT(m_pFrame->deviceImport().lastSessionId(), 2)
+            << "no new session writes into a kept one's files";
         EXPECT_EQ(testenv::readAll(kept), damaged);
         drive.offer(false);
         ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == -1; },

@@ -266,7 +266,8 @@ bool copyChosenLog(const CString& source, const CString& destination, int k, CSt
     if (!header.IsEmpty())
         fs::copy_file(narrow(header), narrow(dat), fs::copy_options::overwrite_existing, ec);
     ec.clear();
-    const bool copied = fs::copy_file(narrow(source), narrow(entry), fs::copy_options::overwrite_existing, ec) && !ec;
+    const bool copied =
+        fs::copy_file(narrow(source), narrow(entry), fs::copy_options::overwrite_existing, ec) && !ec;
     if (err)
         *err = copied ? 0 : (ec.value() ? ec.value() : EIO);
     // A folder that could not be made is the cause, not the missing file it then leads to.

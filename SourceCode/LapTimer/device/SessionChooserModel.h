@@ -48,6 +48,7 @@ int chooserRaceType(int type);
 // Copies the chosen log k (and its ".DAT" header) into `destination` as k.BIN and k.DAT; the
 // entry is the copied log's path. False when the log itself could not be copied, with *err (an
 // errno) saying why.
-bool copyChosenLog(const CString& source, const CString& destination, int k, CString& entry, int* err = nullptr);
+bool copyChosenLog(const CString& source, const CString& destination, int k, CString& entry,
+                   int* err = nullptr);
 // <workspace>/readlog/, made when missing.
 CString readLogFolder();

@@ -130,6 +130,6 @@ bool writeSystemCfg(SystemCfg_S& cfg, const CString& path)
 {
     cfg.updateCheckByte();
     // The logger's settings are all in this file: a pulled drive or a kill keeps the old one.
-    return plat::replaceFile(fsPath(path),
-                             std::string_view(reinterpret_cast<const char*>(cfg.bytes.data()), SystemCfg_S::kSize));
+    return plat::replaceFile(
+        fsPath(path), std::string_view(reinterpret_cast<const char*>(cfg.bytes.data()), SystemCfg_S::kSize));
 }

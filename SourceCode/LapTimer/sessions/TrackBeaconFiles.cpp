@@ -149,8 +149,8 @@ bool CTrackBeaconFiles::saveTrackGateLines(const SessList_S* session, bool reord
     return written;
 }
 
-bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet,
-                                          int* writeError)
+bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorder,
+                                          CCurrentBeaconSet* beaconSet, int* writeError)
 {
     ensureBcnsFolder();
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();

@@ -5,8 +5,8 @@
 #include "GateLine.h"
 #include "GeoCalc.h"
 #include "LocaleScopeC.h"
-#include "StdioFileEx.h"
 #include "ReplaceTextFile.h"
+#include "StdioFileEx.h"
 #include "zqFileSys.h"
 #include "zqJsonReader.h"
 

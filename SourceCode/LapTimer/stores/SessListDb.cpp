@@ -12,12 +12,12 @@
 #include "Platform/sqlite/SqliteStmt.h"
 #include "Platform/sqlite/SqliteWriteTxn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -248,7 +248,8 @@ void CSessListDb::continueIdsAfterKeptFiles()
         const std::string name = it->path().filename().string();
         int id = 0;
         char rest = 0;
-        if (std::sscanf(name.c_str(), "sess_%d.%c", &id, &rest) == 2 || std::sscanf(name.c_str(), "sana_%d.%c", &id, &rest) == 2)
+        if (std::sscanf(name.c_str(), "sess_%d.%c", &id, &rest) == 2 ||
+            std::sscanf(name.c_str(), "sana_%d.%c", &id, &rest) == 2)
             highest = std::max(highest, id);
     }
     if (highest <= 0)

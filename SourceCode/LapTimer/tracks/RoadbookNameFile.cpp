@@ -7,7 +7,6 @@
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
-
 CString roadbookNamePath(const CString& sName)
 {
     if (!isPlainFileName(sName))

@@ -280,7 +280,8 @@ TEST_F(TrackBeaconFilesTest, AGateSaveCutShortKeepsTheOldGateFile)
     EXPECT_EQ(err, EFBIG);
     EXPECT_EQ(testenv::readAll(bcnsFile(trackId)), before);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(bcnsFile(trackId)).parent_path()))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(bcnsFile(trackId)).parent_path()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{std::to_string(trackId) + ".bcns"});
 }

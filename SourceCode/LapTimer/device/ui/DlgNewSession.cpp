@@ -372,7 +372,8 @@ void CDlgNewSession::onSave()
             CString format;
             loadLangString(2457, format);
             CString cause;
-            cause.Format(plat::runtimeFormat(format), writeFailureReason(copyError ? copyError : EIO).GetString());
+            cause.Format(plat::runtimeFormat(format),
+                         writeFailureReason(copyError ? copyError : EIO).GetString());
             wxString text = wx(cause);
             for (const CString& path : failed)
                 text += "\n" + wx(path);
