@@ -21,6 +21,7 @@
 #include "utList.h"
 #include "zqGeoMath.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -207,14 +208,7 @@ void CDbConversion::writeContinueFile(int counter)
         return;
     const CString path = joinPath(folder, L"conversion_continue.txt");
     const std::string text = std::to_string(counter);
-    FILE* f = std::fopen(plat::wideToUtf8(path.str()).c_str(), "w");
-    bool ok = f != nullptr;
-    if (f)
-    {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fclose(f) == 0 && ok;
-    }
-    if (!ok)
+    if (!plat::replaceFile(plat::wideToUtf8(path.str()), text))
         writeDebugLog(L"[thread_db_convert] cannot write " + path + L"\n");
 }
 

@@ -11,6 +11,7 @@
 #include "SportProjMgr.h"
 #include "hxlNotifyRegistry.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <cstdio>
@@ -30,11 +31,7 @@ CString sessionsFile(const wchar_t* name)
 
 bool writeTextFile(const CString& path, const std::string& text)
 {
-    FILE* f = std::fopen(plat::wideToUtf8(path.str()).c_str(), "w");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    return plat::replaceFile(plat::wideToUtf8(path.str()), text);
 }
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "TrackMapDb.h"
 #include "WebService.h"
 #include "WebServiceImpl.h"
+#include "WorkspaceCheck.h"
 #include "hxlLib.h"
 #include "hxlNotifyRegistry.h"
 
@@ -200,6 +201,11 @@ void CMainFrameCore::startWorker(std::thread& slot, const std::function<void(CMa
 CString CMainFrameCore::frameTitle()
 {
     return CString(kAppTitle) + L" (" + CRegistrySetting::g_GetWorkspaceLocation() + L")";
+}
+
+bool CMainFrameCore::checkWorkspace()
+{
+    return checkWorkspaceAtStart(CRegistrySetting::g_GetWorkspaceLocation(), m_strDataFolder);
 }
 
 void CMainFrameCore::beginCreate()

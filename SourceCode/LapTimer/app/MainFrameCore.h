@@ -70,6 +70,9 @@ public:
 
     // Window creation, toolkit-free parts in their order: before the window is made (AppVer,
     // network probe, beacon import, init thread) ...
+    // Before anything reads the workspace: its session list and its rights said to the user;
+    // false when the program is to quit instead.
+    bool checkWorkspace();
     void beginCreate();
     // ... while the client area is built: waits for the init thread ...
     void joinInitThread();

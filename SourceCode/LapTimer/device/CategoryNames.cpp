@@ -3,6 +3,7 @@
 #include "LangString.h"
 #include "StorePath.h"
 
+#include "Base/zqUtil/utDM/ReplaceTextFile.h"
 #include "Base/zqUtil/utDM/StdioFileEx.h"
 
 #include <filesystem>
@@ -19,13 +20,7 @@ bool fileExists(const CString& path)
 
 bool writeLine(const CString& path, const CString& line)
 {
-    CStdioFileEx file;
-    if (!file.Open(path,
-                   CFile::modeCreate | CFile::modeWrite | CFile::typeText | CStdioFileEx::modeWriteUnicode))
-        return false;
-    file.WriteString(line);
-    file.Close();
-    return true;
+    return replaceUnicodeTextFile(path, line);
 }
 } // namespace
 

@@ -1,15 +1,11 @@
 #include "DeviceNameFile.h"
 
+#include "ReplaceTextFile.h"
 #include "StdioFileEx.h"
 
 bool CDeviceNameFile::write(const CString& path, const CString& name)
 {
-    CStdioFileEx file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CStdioFileEx::modeWriteUnicode))
-        return false;
-    file.WriteString(name);
-    file.Close();
-    return true;
+    return replaceUnicodeTextFile(path, name);
 }
 
 namespace

@@ -8,6 +8,7 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -253,7 +254,7 @@ CString readLogFolder()
     return folder;
 }
 
-bool copyChosenLog(const CString& source, const CString& destination, int k, CString& entry)
+bool copyChosenLog(const CString& source, const CString& destination, int k, CString& entry, int* err)
 {
     // The run's header beside it, whatever the case of either name: the set-ups find the
     // device's track through it.
@@ -265,5 +266,17 @@ bool copyChosenLog(const CString& source, const CString& destination, int k, CSt
     if (!header.IsEmpty())
         fs::copy_file(narrow(header), narrow(dat), fs::copy_options::overwrite_existing, ec);
     ec.clear();
-    return fs::copy_file(narrow(source), narrow(entry), fs::copy_options::overwrite_existing, ec) && !ec;
+    const bool copied =
+        fs::copy_file(narrow(source), narrow(entry), fs::copy_options::overwrite_existing, ec) && !ec;
+    if (err)
+        *err = copied ? 0 : (ec.value() ? ec.value() : EIO);
+    // A folder that could not be made is the cause, not the missing file it then leads to.
+    std::error_code made;
+    if (!copied && err && !fs::is_directory(narrow(destination), made))
+    {
+        fs::create_directories(narrow(destination), made);
+        if (made)
+            *err = made.value();
+    }
+    return copied;
 }

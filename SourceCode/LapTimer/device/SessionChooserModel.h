@@ -46,7 +46,9 @@ int readPackageRaceType(const CString& folder);
 int chooserRaceType(int type);
 
 // Copies the chosen log k (and its ".DAT" header) into `destination` as k.BIN and k.DAT; the
-// entry is the copied log's path. False when the log itself could not be copied.
-bool copyChosenLog(const CString& source, const CString& destination, int k, CString& entry);
+// entry is the copied log's path. False when the log itself could not be copied, with *err (an
+// errno) saying why.
+bool copyChosenLog(const CString& source, const CString& destination, int k, CString& entry,
+                   int* err = nullptr);
 // <workspace>/readlog/, made when missing.
 CString readLogFolder();

@@ -1,5 +1,6 @@
 #include "SystemCfg.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <bit>
@@ -128,9 +129,7 @@ bool readSystemCfg(const CString& path, SystemCfg_S& cfg)
 bool writeSystemCfg(SystemCfg_S& cfg, const CString& path)
 {
     cfg.updateCheckByte();
-    std::FILE* f = std::fopen(fsPath(path).c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(cfg.bytes.data(), 1, SystemCfg_S::kSize, f) == SystemCfg_S::kSize;
-    return std::fclose(f) == 0 && written;
+    // The logger's settings are all in this file: a pulled drive or a kill keeps the old one.
+    return plat::replaceFile(
+        fsPath(path), std::string_view(reinterpret_cast<const char*>(cfg.bytes.data()), SystemCfg_S::kSize));
 }

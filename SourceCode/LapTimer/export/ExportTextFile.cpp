@@ -1,6 +1,7 @@
 #include "ExportTextFile.h"
 
 #include "Platform/CodePage.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <cerrno>
@@ -16,19 +17,6 @@
 
 namespace
 {
-// The process's file-creation mask, read without changing it (umask() would race with other
-// threads that create files).
-mode_t currentUmask()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    return 022;
-}
 
 void appendIntTo(char* buf, size_t& n, int64_t value, int width)
 {
@@ -151,17 +139,12 @@ bool CExportTextFile::create(const CString& path)
         m_strError = L"no file name";
         return false;
     }
-    std::string pattern = m_targetPath + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    if (!m_file.create(m_targetPath))
     {
-        fail("cannot create the file", errno);
+        fail("cannot create the file", m_file.error());
         return false;
     }
-    // mkstemp makes the file private; the export gets the mode a plain create would give it.
-    fchmod(fd, 0666 & ~currentUmask());
-    m_fd = fd;
-    m_tempPath = pattern;
+    m_bOpen = true;
     return true;
 }
 
@@ -188,49 +171,28 @@ void CExportTextFile::putAnsi(const CString& text)
 
 void CExportTextFile::flush()
 {
-    if (m_fd < 0 || m_bFailed)
-    {
-        m_buf.clear();
-        return;
-    }
-    const char* p = m_buf.data();
-    size_t left = m_buf.size();
-    while (left > 0)
-    {
-        const ssize_t n = ::write(m_fd, p, left);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            fail("cannot write the file", errno);
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    if (m_bOpen && !m_bFailed && !m_file.write(m_buf))
+        fail("cannot write the file", m_file.error());
     m_buf.clear();
 }
 
 bool CExportTextFile::commit()
 {
-    if (m_fd < 0)
+    if (!m_bOpen)
     {
         if (!m_bFailed)
             m_strError = L"the file was not created";
         return false;
     }
     flush();
-    if (::close(m_fd) != 0 && !m_bFailed)
-        fail("cannot write the file", errno);
-    m_fd = -1;
-    if (!m_bFailed && std::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0)
-        fail("cannot replace the file", errno);
+    m_bOpen = false;
+    if (!m_bFailed && !m_file.commit())
+        fail("cannot replace the file", m_file.error());
     if (m_bFailed)
     {
         discard();
         return false;
     }
-    m_tempPath.clear();
     return true;
 }
 
@@ -244,15 +206,7 @@ void CExportTextFile::fail(const char* what, int err)
 
 void CExportTextFile::discard()
 {
-    if (m_fd >= 0)
-    {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.empty())
-    {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
+    m_file.discard();
+    m_bOpen = false;
     m_buf.clear();
 }

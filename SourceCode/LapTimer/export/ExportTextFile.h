@@ -1,9 +1,10 @@
 #pragma once
-// The narrow text file every session writer writes: the bytes go to a temporary file beside
-// the target and replace the target only when all of them were written, so a failed or
-// abandoned export never leaves a partial file. Numbers are formatted with std::to_chars, which
+// The narrow text file every session writer writes: the bytes go through plat::CReplaceFile
+// and replace the target only when all of them were written, so a failed, abandoned or killed
+// export never leaves a partial file. Numbers are formatted with std::to_chars, which
 // knows no locale, so a '.' is the decimal point whatever the user's locale.
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
@@ -55,9 +56,9 @@ private:
     void discard();
 
     std::string m_buf;
-    std::string m_tempPath;
     std::string m_targetPath;
-    int m_fd = -1;
+    plat::CReplaceFile m_file;
+    bool m_bOpen = false;
     bool m_bFailed = false;
     CString m_strError;
 };

@@ -12,6 +12,7 @@
 #include "hxlZipFolder.h"
 #include "zqZipWriter.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 #include "utList.h"
 
@@ -44,28 +45,6 @@ struct PhotoCopy_S
     CString source;
     CString target;
 };
-
-// A new, empty file beside the target, so the final rename stays within one file system; empty
-// when none could be made (*error says why). Made exclusively, with the rights a new file gets
-// (umask applied).
-CString makePartialFile(const CString& target, int* error)
-{
-    const std::string base = plat::wideToUtf8(target.str()) + ".partial";
-    for (int n = 0; n < 1000; ++n)
-    {
-        const std::string name = base + std::to_string(n);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-        {
-            ::close(fd);
-            return CString(plat::utf8ToWide(name));
-        }
-        *error = errno;
-        if (errno != EEXIST)
-            break;
-    }
-    return CString();
-}
 
 bool zipPackage(const CString& path, const CString& folder)
 {
@@ -221,22 +200,19 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
         }
     }
     // A package without a photo its place marks show is no package: nothing is written.
-    int error = 0;
-    const CString partial = m_failedPhotos.empty() ? makePartialFile(path, &error) : CString();
+    // The zip goes to a replacement beside the target, which takes the target's place only whole.
+    plat::CReplaceFile package;
+    bool zipped = false;
     if (!m_failedPhotos.empty())
         m_failure = FAIL_PHOTOS;
-    else if (partial.IsEmpty())
-        m_strFailureDetail = CString(plat::utf8ToWide(std::generic_category().message(error)));
-    bool zipped = !partial.IsEmpty() && zipPackage(partial, folder);
-    if (zipped)
+    else if (package.createNamed(plat::wideToUtf8(path.str())))
     {
-        fs::rename(fsPath(partial), fsPath(path), ec);
-        zipped = !ec;
-        if (ec)
-            m_strFailureDetail = CString(plat::utf8ToWide(ec.message()));
+        zipped = zipPackage(CString(plat::utf8ToWide(package.tempPath())), folder) && package.commit();
+        if (!zipped && package.error() != 0)
+            m_strFailureDetail = CString(plat::utf8ToWide(std::generic_category().message(package.error())));
     }
-    if (!zipped && !partial.IsEmpty())
-        fs::remove(fsPath(partial), ec);
+    else
+        m_strFailureDetail = CString(plat::utf8ToWide(std::generic_category().message(package.error())));
     if (!zipped && m_failure == FAIL_NONE)
         m_failure = FAIL_TARGET;
     report(98, L"Cleaning temp files");

@@ -2,6 +2,7 @@
 
 #include "GeoCalc.h"
 #include "LocaleScopeC.h"
+#include "ReplaceTextFile.h"
 #include "StdioFileEx.h"
 #include "zqGeoMath.h"
 
@@ -177,7 +178,7 @@ void orderBeaconLines(std::vector<CString>* lines, const WayPoint_S* points, int
     *lines = std::move(ordered);
 }
 
-bool writeGateFile(const CString& path, const std::vector<CString>& lines, const wchar_t* lineEnd)
+bool writeGateFile(const CString& path, const std::vector<CString>& lines, const wchar_t* lineEnd, int* err)
 {
     CString text;
     for (const CString& line : lines)
@@ -185,12 +186,8 @@ bool writeGateFile(const CString& path, const std::vector<CString>& lines, const
         text += line;
         text += lineEnd;
     }
-    CStdioFileEx file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CStdioFileEx::modeWriteUnicode))
-        return false;
-    file.WriteString(text);
-    file.Close();
-    return true;
+    // A track's gates are all in this one file: a kill or a failed write must keep the old one.
+    return replaceUnicodeTextFile(path, text, err);
 }
 
 bool readTextLines(const CString& path, std::vector<CString>* lines)

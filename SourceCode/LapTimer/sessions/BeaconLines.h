@@ -57,8 +57,9 @@ CrossedGates_S crossGates(const std::vector<CString>& lines, const WayPoint_S* p
 void orderBeaconLines(std::vector<CString>* lines, const WayPoint_S* points, int pointCount);
 
 // Writes every line followed by `lineEnd` as UTF-16LE text with a byte-order mark, replacing
-// the file; false when it cannot be written.
-bool writeGateFile(const CString& path, const std::vector<CString>& lines, const wchar_t* lineEnd = L"\r\n");
+// the file whole; false (with *err, an errno) when it cannot be written, the old file kept.
+bool writeGateFile(const CString& path, const std::vector<CString>& lines, const wchar_t* lineEnd = L"\r\n",
+                   int* err = nullptr);
 // Every line of a text file in either encoding (UTF-16LE with its mark, or narrow); false when
 // it does not open.
 bool readTextLines(const CString& path, std::vector<CString>* lines);

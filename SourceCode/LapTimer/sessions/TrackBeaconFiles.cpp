@@ -13,6 +13,7 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <cwchar>
@@ -131,18 +132,25 @@ bool CTrackBeaconFiles::saveTrackGateLines(const SessList_S* session, bool reord
     if (!session || !beaconSet || !lines)
         return false;
     std::lock_guard<std::mutex> operation(beaconSet->operationLock());
+    const BeaconSet_S before = beaconSet->get();
     BeaconSet_S set;
     set.lines = *lines;
     set.count = static_cast<int>(set.lines.size());
     set.beacons = beaconsFromLines(set.lines);
     beaconSet->set(set);
-    const bool written = writeTrackBeacons(session, reorder, beaconSet);
+    int err = 0;
+    const bool written = writeTrackBeacons(session, reorder, beaconSet, &err);
     if (written)
         *lines = beaconSet->get().lines;
+    else
+        beaconSet->set(before); // the set stays what the file holds
+    // For the caller's message: why the old file stays (0: there was no gate file to write).
+    errno = written ? 0 : err;
     return written;
 }
 
-bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet)
+bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorder,
+                                          CCurrentBeaconSet* beaconSet, int* writeError)
 {
     ensureBcnsFolder();
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
@@ -165,7 +173,7 @@ bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorde
         set.beacons = beaconsFromLines(set.lines);
         beaconSet->set(set);
     }
-    if (!writeGateFile(path, set.lines))
+    if (!writeGateFile(path, set.lines, L"\r\n", writeError))
         return false;
     const bool userTrack = track.mapId <= 0;
     GateBounds_S bounds;

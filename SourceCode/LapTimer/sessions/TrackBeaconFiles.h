@@ -43,7 +43,8 @@ public:
     // The same for an edited gate list: under the set's operation lock the list becomes the set
     // and is written whole, so a batch assignment can neither replace the set in between nor
     // read a half-written file. With reorder the list takes the driving order too. False when
-    // nothing was written (no track of the session, no gate file, no points to order by).
+    // nothing was written (no track of the session, no gate file, no points to order by), with errno
+    // then the write's failure (0 when there was nothing to write into).
     bool saveTrackGateLines(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet,
                             std::vector<CString>* lines);
     // A user track "Simple Lap [n]" with one start/finish gate across (lat, lon) at right angles
@@ -75,7 +76,8 @@ public:
 private:
     bool ensureBcnsFolder() const;
     // saveTrackBeacons without the lock, which the caller holds.
-    bool writeTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet);
+    bool writeTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet,
+                           int* writeError = nullptr);
 
     CString m_strDataFolder;
 };

@@ -5,6 +5,7 @@
 
 #include "LocaleScopeC.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 #include "hxlFolderScan.h"
 #include "hxlLib.h"
@@ -81,11 +82,7 @@ bool writeBeaconNameFile(const CString& path, const CString& name, const CString
     std::wstring text = L"name\r\n" + name.str() + L"\r\ntrackMapName\r\n";
     if (trackMapName)
         text += trackMapName->str() + L"\r\n";
-    std::ofstream out(plat::wideToUtf8(path.str()), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out << "\xFF\xFE" << plat::wideToUtf16le(text);
-    return static_cast<bool>(out);
+    return plat::replaceFile(plat::wideToUtf8(path.str()), "\xFF\xFE" + plat::wideToUtf16le(text));
 }
 
 bool readBeaconNameFile(const CString& path, CString& name, CString& trackMapName)

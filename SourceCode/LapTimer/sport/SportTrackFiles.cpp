@@ -4,6 +4,7 @@
 #include "SportTrack.h"
 
 #include "DebugLog.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -82,9 +83,6 @@ bool CSportTrack::writeFileText(const CString& path, const CString& text) const
             lines += L'\r';
         lines += src[i];
     }
-    std::ofstream out(narrowPath(path), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
     // Only what the reader takes is written, so the file reads back as it was written.
     const std::string all = plat::wideToUtf16le(lines);
     const std::string units = utf16Prefix(all, kMaxTextBytes);
@@ -95,10 +93,8 @@ bool CSportTrack::writeFileText(const CString& path, const CString& text) const
                     path.GetString());
         writeDebugLog(line);
     }
-    const std::string bytes = "\xFF\xFE" + units;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    // Replaced whole: a kill or a full disk keeps the track's old text.
+    return plat::replaceFile(narrowPath(path), "\xFF\xFE" + units);
 }
 
 bool CSportTrack::readTrackmapTxt()

@@ -5,6 +5,7 @@
 #include "GateLine.h"
 #include "GeoCalc.h"
 #include "LocaleScopeC.h"
+#include "ReplaceTextFile.h"
 #include "StdioFileEx.h"
 #include "zqFileSys.h"
 #include "zqJsonReader.h"
@@ -101,12 +102,7 @@ bool writeGateText(const CString& srcPath, const CString& dstPath, FormatGate fo
             text += formatGate(table[i], ends);
         }
     }
-    CStdioFileEx file;
-    if (!file.Open(dstPath, CFile::modeCreate | CFile::modeWrite | CStdioFileEx::modeWriteUnicode))
-        return false;
-    file.WriteString(text);
-    file.Close();
-    return true;
+    return replaceUnicodeTextFile(dstPath, text);
 }
 
 using namespace jsonfields;
@@ -258,9 +254,5 @@ void writeTrackDescriptionFile(const TrackMap_S* row, const CString& path)
     }
     text += L"name\r\n" + display + L"\r\n";
 
-    CStdioFileEx file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CStdioFileEx::modeWriteUnicode))
-        return;
-    file.WriteString(text);
-    file.Close();
+    replaceUnicodeTextFile(path, text);
 }

@@ -14,6 +14,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -77,6 +82,14 @@ void CSessListDb::initPath()
         path = sessionListDbPath(workspace);
         if (!path.IsEmpty())
             createFolder(sessionsFolderOf(workspace));
+        damage.Empty();
+        damaged = !path.IsEmpty() && !listFileReadable(path, &damage);
+        if (damaged)
+        {
+            // Nothing touches the file: no table made, no column added.
+            logLine("initPath", plat::wideToUtf8(L"the list cannot be read: " + damage.str()).c_str());
+            return;
+        }
     }
     COpenScope scope(*this);
     // The CREATE fails on every start after the first; then the table may be older.
@@ -97,6 +110,11 @@ bool CSessListDb::acquire()
     if (path.IsEmpty())
     {
         logLine("openDb", "no workspace folder");
+        return false;
+    }
+    if (damaged)
+    {
+        logLine("openDb", "the list file is damaged");
         return false;
     }
     // New files keep their texts as UTF-16, as the file has always been written.
@@ -124,6 +142,131 @@ void CSessListDb::release()
         owner = std::thread::id();
     }
     ownerFree.notify_all();
+}
+
+bool CSessListDb::listFileReadable(const CString& file, CString* reason)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(plat::wideToUtf8(file.str()), ec))
+        return true;
+    CSqliteDb check;
+    if (!check.open(file.str(), CSqliteDb::modeReadOnly))
+    {
+        *reason = CString(check.errorText());
+        return false;
+    }
+    // Every page read once: a file cut short or with junk at its start fails here, not later
+    // as an empty list.
+    CSqliteStmt stmt(check.get(), "PRAGMA quick_check(1)");
+    std::wstring answer;
+    if (!stmt.stepRow())
+    {
+        *reason = CString(check.errorText());
+        return false;
+    }
+    stmt.columnText(0, answer);
+    if (answer != L"ok")
+    {
+        *reason = CString(answer);
+        return false;
+    }
+    CSqliteStmt table(check.get(), "SELECT count(*) FROM SessList");
+    if (table.ok() ? table.stepRow() : check.errorText().find(L"no such table") != std::wstring::npos)
+        return true; // a file without the table yet is a new list
+    *reason = CString(check.errorText());
+    return false;
+}
+
+bool CSessListDb::isDamaged() const
+{
+    std::lock_guard<std::mutex> lock(ownerMutex);
+    return damaged;
+}
+
+CString CSessListDb::damageReason() const
+{
+    std::lock_guard<std::mutex> lock(ownerMutex);
+    return damage;
+}
+
+CString CSessListDb::listPath() const
+{
+    std::lock_guard<std::mutex> lock(ownerMutex);
+    return path;
+}
+
+CString CSessListDb::damagedKeepPath() const
+{
+    const CString file = listPath();
+    if (file.IsEmpty())
+        return CString();
+    const int slash = file.ReverseFind(L'/');
+    const CString folder = file.Left(slash + 1);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    wchar_t stamp[32];
+    std::wcsftime(stamp, 32, L"%Y%m%d-%H%M%S", &local);
+    CString keep = folder + L"sessionList.damaged-" + stamp + L".db";
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(plat::wideToUtf8(keep.str()), ec) && n < 1000; ++n)
+        keep.Format(L"%ssessionList.damaged-%s-%d.db", folder.GetString(), stamp, n);
+    return keep;
+}
+
+bool CSessListDb::startNewListBeside(CString* keptAs, int* err)
+{
+    const CString file = listPath();
+    const CString keep = damagedKeepPath();
+    if (file.IsEmpty() || keep.IsEmpty())
+    {
+        *err = ENOENT;
+        return false;
+    }
+    // No link may stand in the way of the kept copy, and the old name must be free for the new
+    // list: the damaged file moves, it is never copied or rewritten.
+    if (::rename(plat::wideToUtf8(file.str()).c_str(), plat::wideToUtf8(keep.str()).c_str()) != 0)
+    {
+        *err = errno;
+        return false;
+    }
+    for (const wchar_t* side : {L"-journal", L"-wal", L"-shm"})
+        ::rename(plat::wideToUtf8(file.str() + side).c_str(), plat::wideToUtf8(keep.str() + side).c_str());
+    *keptAs = keep;
+    *err = 0;
+    initPath();
+    if (isDamaged())
+        return false;
+    continueIdsAfterKeptFiles();
+    return true;
+}
+
+void CSessListDb::continueIdsAfterKeptFiles()
+{
+    // The kept list's sessions keep their point and analysis files (sess_<id>.db ...): the new
+    // list's ids start above every one of them, so no new session writes into an old one's file.
+    const int slash = listPath().ReverseFind(L'/');
+    const std::string folder = plat::wideToUtf8(listPath().Left(slash).str());
+    int highest = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        const std::string name = it->path().filename().string();
+        int id = 0;
+        char rest = 0;
+        if (std::sscanf(name.c_str(), "sess_%d.%c", &id, &rest) == 2 ||
+            std::sscanf(name.c_str(), "sana_%d.%c", &id, &rest) == 2)
+            highest = std::max(highest, id);
+    }
+    if (highest <= 0)
+        return;
+    COpenScope scope(*this);
+    CSqliteStmt stmt;
+    if (!scope || !prepare(stmt, "continueIds", "INSERT INTO sqlite_sequence(name,seq) VALUES('SessList',?)"))
+        return;
+    stmt.bindInt(1, highest);
+    if (!stmt.stepDone())
+        logLine("continueIds", db.errorTextA().c_str());
 }
 
 bool CSessListDb::openDb()

@@ -48,6 +48,21 @@ public:
     // the store on a fresh workspace with it).
     void initPath();
 
+    // The list file as the last initPath found it. A file SQLite cannot read whole (cut short,
+    // junk at its start) is damaged: it is never written, and every operation refuses (as a
+    // missing workspace does) until a new list is started beside it.
+    bool isDamaged() const;
+    // SQLite's words for the damage; empty when the file is readable.
+    CString damageReason() const;
+    // The list file's path; empty without a workspace.
+    CString listPath() const;
+    // Where startNewListBeside keeps the damaged file: sessionList.damaged-<date>-<time>.db
+    // beside it (a number added when that name is taken).
+    CString damagedKeepPath() const;
+    // Moves the damaged file to damagedKeepPath() and starts a new, empty list at the old
+    // path; false with *err (errno) when the file could not be moved.
+    bool startNewListBeside(CString* keptAs, int* err);
+
     // The connection held open for the calling thread while the scope lives (nested scopes
     // share it); false when the database cannot be opened (logged).
     class COpenScope
@@ -234,6 +249,11 @@ private:
     // closed again when the outermost scope ends.
     bool acquire();
     void release();
+    // Reads the file at `file` whole (quick_check) without writing it; false with SQLite's
+    // reason when it cannot. A missing file is readable: it is made on first use.
+    static bool listFileReadable(const CString& file, CString* reason);
+    // A new list beside a kept one: its ids continue above every session file in the folder.
+    void continueIdsAfterKeptFiles();
     // Shared by every operation: prepare with the failure logged under the operation's name.
     bool prepare(CSqliteStmt& stmt, const char* where, const char* sql);
     // Runs one statement of the open connection; false on failure.
@@ -276,10 +296,13 @@ private:
     // (the connection closes at 0), and the path it opens; all guarded by ownerMutex.
     CSqliteDb db;
     CString path;
-    std::mutex ownerMutex;
+    mutable std::mutex ownerMutex;
     std::condition_variable ownerFree;
     std::thread::id owner;
     int openDepth = 0;
+    // Set by initPath when the file is damaged; guarded by ownerMutex.
+    bool damaged = false;
+    CString damage;
     std::unique_ptr<SessList_S> curSession;
     std::unique_ptr<CompareSessInfo_S> comp1Info;
     std::unique_ptr<CompareSessInfo_S> comp2Info;

@@ -3,11 +3,13 @@
 #include "LocalTrackDb.h"
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
+#include "ReplaceTextFile.h"
 #include "ShellHelpers.h"
 #include "StdioFileEx.h"
 #include "StorePath.h"
 #include "zqPath.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include "Platform/sqlite/SqliteDb.h"
@@ -129,21 +131,10 @@ CString makeRoadbookText(const Roadbook_S* rows, int count)
 
 bool writeUnicodeTextFile(const CString& path, const CString& text)
 {
-    CStdioFileEx file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CStdioFileEx::modeWriteUnicode))
-        return false;
-    bool ok = true;
-    try
-    {
-        if (!text.IsEmpty())
-            file.WriteString(text);
-    }
-    catch (const CFileException&)
-    {
-        ok = false;
-    }
-    file.Close();
-    return ok;
+    // An empty text stays an empty file, without a byte-order mark.
+    if (text.IsEmpty())
+        return plat::replaceFile(plat::wideToUtf8(path.str()), std::string_view());
+    return replaceUnicodeTextFile(path, text);
 }
 
 CString getRoadbookName(const CString& name)

@@ -50,21 +50,8 @@ bool CMyBeaconSets::rename(const CString& oldName, const CString& newName) const
     MyBeaconSet_S set;
     if (!find(oldName, &set))
         return false;
-    // Not ending in ".txt", so a scan never takes the half-written copy for a descriptor.
-    const CString temp = set.txtPath + L".new";
-    std::error_code ec;
-    if (!writeGateFile(temp, {L"name", newName, L"trackMapName", set.trackMapName}, L"\r\n"))
-    {
-        fs::remove(toPath(temp), ec);
-        return false;
-    }
-    fs::rename(toPath(temp), toPath(set.txtPath), ec);
-    if (ec)
-    {
-        fs::remove(toPath(temp), ec);
-        return false;
-    }
-    return true;
+    // Replaced whole: a failed write keeps the old descriptor.
+    return writeGateFile(set.txtPath, {L"name", newName, L"trackMapName", set.trackMapName}, L"\r\n");
 }
 
 bool CMyBeaconSets::remove(const CString& name) const

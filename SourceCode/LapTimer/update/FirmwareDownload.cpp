@@ -8,6 +8,7 @@
 #include "RemovableDrives.h"
 #include "ShellHelpers.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <cerrno>
@@ -47,13 +48,14 @@ private:
     std::wstring m_strFolder;
 };
 
-bool writeAllSynced(const std::string& source, const std::string& target)
+// The proven file copied into a replacement of the target: synced and renamed only when whole.
+bool copyAsReplacement(const std::string& source, const std::string& target)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = out >= 0;
+    plat::CReplaceFile out;
+    bool ok = out.create(target);
     char buffer[64 * 1024];
     while (ok)
     {
@@ -65,22 +67,10 @@ bool writeAllSynced(const std::string& source, const std::string& target)
             ok = errno == EINTR;
             continue;
         }
-        for (ssize_t done = 0; ok && done < n;)
-        {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno != EINTR)
-                ok = false;
-            else if (w > 0)
-                done += w;
-        }
-    }
-    if (out >= 0)
-    {
-        ok = ::fsync(out) == 0 && ok;
-        ok = ::close(out) == 0 && ok;
+        ok = out.write(buffer, static_cast<size_t>(n));
     }
     ::close(in);
-    return ok;
+    return ok && out.commit();
 }
 
 void windowStep(checkProgress_V* window, const DeviceUpdateEnv_S& env, int message, int position)
@@ -185,17 +175,8 @@ bool placeProvenFile(const std::wstring& proven, const std::wstring& folder, con
     if (!base.empty() && base.back() != L'/')
         base += L'/';
     const std::string target = plat::wideToUtf8(deviceFileForWrite(CString(base), fileName.c_str()).str());
-    const std::string hidden = plat::wideToUtf8(base + L"." + fileName + L".part");
-    if (!writeAllSynced(plat::wideToUtf8(proven), hidden))
-    {
-        ::unlink(hidden.c_str());
+    if (!copyAsReplacement(plat::wideToUtf8(proven), target))
         return false;
-    }
-    if (::rename(hidden.c_str(), target.c_str()) != 0)
-    {
-        ::unlink(hidden.c_str());
-        return false;
-    }
     syncDrive(base);
     return true;
 }

@@ -52,13 +52,7 @@ CRacingTraceCore::CRacingTraceCore(int64_t unit) : m_nUnit(unit), m_pSessListDb(
     m_saveTrackBeacons = [](const SessList_S* session, bool reorder, std::vector<CString>* lines) {
         CTrackBeaconFiles files(getHxlLib().getDataFolder());
         CCurrentBeaconSet set;
-        BeaconSet_S value;
-        value.lines = *lines;
-        value.count = static_cast<int>(lines->size());
-        value.beacons = beaconsFromLines(value.lines);
-        set.set(value);
-        files.saveTrackBeacons(session, reorder, &set);
-        *lines = set.get().lines;
+        return files.saveTrackGateLines(session, reorder, &set, lines);
     };
 }
 

@@ -268,9 +268,10 @@ public:
     bool m_bZoomButtons = false;
     int m_nOptions = 0;
     // Saves the owner's beacon lines into the track's gate file (reorder: driving order first,
-    // written back into the lines). The default writes through the track gate files of the
-    // data folder; owners that keep the lines elsewhere replace it.
-    std::function<void(const SessList_S* session, bool reorder, std::vector<CString>* lines)>
+    // written back into the lines); false, with errno set when a write failed, when the file
+    // was not replaced. The default writes through the track gate files of the data folder;
+    // owners that keep the lines elsewhere replace it.
+    std::function<bool(const SessList_S* session, bool reorder, std::vector<CString>* lines)>
         m_saveTrackBeacons;
     // The data folder the track pictures are read from; empty: the program's.
     CString m_strDataFolder;

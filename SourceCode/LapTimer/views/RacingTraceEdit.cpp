@@ -5,14 +5,18 @@
 #include "RacingTraceCore.h"
 
 #include "BeaconLines.h"
+#include "GuiServices.h"
+#include "LangString.h"
 #include "LocaleScopeC.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "SessListDb.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -505,8 +509,21 @@ void CRacingTraceCore::saveBeacons(int flag)
         cur->sName = name;
         m_pSessListDb->updateSession(cur);
     }
-    if (m_pBeaconLines && m_saveTrackBeacons)
-        m_saveTrackBeacons(cur, flag == 1, m_pBeaconLines);
+    errno = 0;
+    if (m_pBeaconLines && m_saveTrackBeacons && !m_saveTrackBeacons(cur, flag == 1, m_pBeaconLines))
+    {
+        // The gate file kept its old gates: say so, and let the re-analysis of this session alone
+        // bring the list back to what the file holds; the track's other sessions stay as they are.
+        const int err = errno ? errno : ENOENT;
+        CString text;
+        loadLangString(2453, text);
+        CString message;
+        message.Format(plat::runtimeFormat(text), writeFailureReason(err).GetString());
+        guiServices().messageBox(message, kGuiMessageError);
+        m_bViewDirty = true;
+        broadcastBeaconsStored(cur->id, 0);
+        return;
+    }
     m_bViewDirty = true;
     broadcastBeaconsStored(cur->id, 1);
 }

@@ -2,8 +2,10 @@
 
 #include "BeaconLines.h"
 #include "SessionsFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -246,6 +248,42 @@ TEST_F(TrackBeaconFilesTest, AnEditedListIsSavedWholeOnlyOutsideTheSetsOperation
     std::filesystem::remove(bcnsFile(trackId));
     EXPECT_FALSE(files().saveTrackGateLines(&session, false, &set, &edited));
     EXPECT_FALSE(std::filesystem::exists(bcnsFile(trackId)));
+}
+
+// The gate file's write fails after its first bytes (a full disk): the save says so with the
+// cause, and the track keeps every gate it had.
+TEST_F(TrackBeaconFilesTest, AGateSaveCutShortKeepsTheOldGateFile)
+{
+    const std::vector<WayPoint_S> path = northPath(25.0, 25.01, kLon, 101);
+    LocalTrack_S t;
+    t.trackType = TRACK_USER;
+    t.fName = L"*Mine";
+    const int trackId = addTrack(t, {formatGateLine(0, 25.001, 120.9995, 25.001, 121.0005, 0),
+                                     formatGateLine(3, 25.005, 120.9995, 25.005, 121.0005, 0)});
+    SessList_S s;
+    s.sName = L"*Mine";
+    const SessList_S session = row(addSession(s, path));
+    const std::string before = testenv::readAll(bcnsFile(trackId));
+    std::vector<CString> edited = {formatGateLine(0, 25.001, 120.9995, 25.001, 121.0005, 0),
+                                   formatGateLine(3, 25.005, 120.9995, 25.005, 121.0005, 0),
+                                   formatGateLine(2, 25.009, 120.9995, 25.009, 121.0005, 0)};
+
+    CCurrentBeaconSet set;
+    bool saved = true;
+    int err = 0;
+    {
+        testenv::FileSizeLimit limit(16);
+        saved = files().saveTrackGateLines(&session, false, &set, &edited);
+        err = errno;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(err, EFBIG);
+    EXPECT_EQ(testenv::readAll(bcnsFile(trackId)), before);
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(bcnsFile(trackId)).parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{std::to_string(trackId) + ".bcns"});
 }
 
 TEST_F(TrackBeaconFilesTest, ATrackIsFoundByTheExactContentOfItsGateFile)

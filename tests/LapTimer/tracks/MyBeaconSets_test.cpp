@@ -2,6 +2,7 @@
 
 #include "CatalogueFiles.h"
 #include "Platform/Utf.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
 
@@ -95,10 +96,11 @@ TEST_F(MyBeaconSetsTest, FailedRewriteKeepsTheOldDescriptor)
 {
     const std::string stored = "name\r\n*Old\r\ntrackMapName\r\nRing West\r\n";
     writeFile(file("s.txt"), stored);
-    // The replacement cannot be written where a folder stands in its way (root ignores modes).
-    fs::create_directory(file("s.txt.new"));
-
-    EXPECT_FALSE(sets().rename(L"*Old", L"*New"));
+    // The replacement's write fails after its first bytes, as a full disk cuts it.
+    {
+        testenv::FileSizeLimit diskFull(8);
+        EXPECT_FALSE(sets().rename(L"*Old", L"*New"));
+    }
     EXPECT_EQ(readAll(file("s.txt")), stored);
 }
 

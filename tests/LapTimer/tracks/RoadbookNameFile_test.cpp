@@ -4,6 +4,7 @@
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,11 @@ TEST_F(RoadbookNameFileTest, NameThatIsNoPlainFileNameTouchesNoFile)
 TEST_F(RoadbookNameFileTest, FailedWriteKeepsTheOldName)
 {
     ASSERT_TRUE(saveRoadbookName(L"R1", L"Old stage"));
-    // The replacement cannot be written where a folder stands in its way (root ignores modes).
-    fs::create_directory(file("R1.txt.new"));
-    EXPECT_FALSE(saveRoadbookName(L"R1", L"New stage"));
+    // The replacement's write fails after its first bytes, as a full disk cuts it.
+    {
+        testenv::FileSizeLimit diskFull(8);
+        EXPECT_FALSE(saveRoadbookName(L"R1", L"New stage"));
+    }
     EXPECT_EQ(L"Old stage", getRoadbookName(L"R1").str());
 }
 

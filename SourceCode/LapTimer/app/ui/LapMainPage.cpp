@@ -149,7 +149,7 @@ wxWindow* createBeaconPage(wxWindow* parent, CMainFrame& frame, const LapPanelFa
     BeaconPageHost_S host;
     host.gateLines = &frame.trackBeaconLines();
     host.saveTrackGates = [&frame](const SessList_S* session, bool reorder, std::vector<CString>* lines) {
-        frame.saveTrackGates(session, reorder, lines);
+        return frame.saveTrackGates(session, reorder, lines);
     };
     host.reCalculateAndRefresh = [&frame](int sessId) { frame.reCalculateAndRefresh(sessId); };
     host.editSession = [&frame] { frame.OnEditSession(); };

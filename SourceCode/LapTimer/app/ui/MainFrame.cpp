@@ -181,6 +181,11 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::loadFrame()
 {
+    if (!checkWorkspace())
+    {
+        failCreation();
+        return false;
+    }
     beginCreate();
     if (!wxFrame::Create(nullptr, wxID_ANY, kAppTitle, wxDefaultPosition, wxSize(1280, 800),
                          wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN))

@@ -5,7 +5,10 @@
 #include "RegistrySetting.h"
 #include "ShellHelpers.h"
 #include "TrackMapDb.h"
+#include "WriteFailure.h"
 #include "WxText.h"
+
+#include <cerrno>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -339,6 +342,7 @@ void CDlgNewSession::onSave()
             destination = readLogFolder();
         }
         std::vector<CString> failed;
+        int copyError = 0;
         for (size_t k = 0; k < m_controls.size(); ++k)
         {
             if (!m_controls[k].check->GetValue())
@@ -349,8 +353,10 @@ void CDlgNewSession::onSave()
                 entry.Format(L"%d", static_cast<int>(k));
             }
             else if (destination.IsEmpty() ||
-                     !copyChosenLog(m_rows[k].source, destination, static_cast<int>(k), entry))
+                     !copyChosenLog(m_rows[k].source, destination, static_cast<int>(k), entry, &copyError))
             {
+                if (destination.IsEmpty())
+                    copyError = ENOENT;
                 // A log that is not there to read is left out, not handed on.
                 failed.push_back(m_rows[k].source);
                 continue;
@@ -362,7 +368,13 @@ void CDlgNewSession::onSave()
         m_pWait->Hide();
         if (!failed.empty())
         {
-            wxString text = langText(1081);
+            // The cause first: a workspace that cannot be written or a full disk is the user's to mend.
+            CString format;
+            loadLangString(2457, format);
+            CString cause;
+            cause.Format(plat::runtimeFormat(format),
+                         writeFailureReason(copyError ? copyError : EIO).GetString());
+            wxString text = wx(cause);
             for (const CString& path : failed)
                 text += "\n" + wx(path);
             wxMessageDialog box(this, text, "Lapmira", wxOK | wxICON_WARNING);

@@ -9,7 +9,11 @@
 #include "RecordListActions.h"
 #include "RecordListGrid.h"
 #include "SessListDb.h"
+#include "StorePath.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
+
+#include <cerrno>
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -243,9 +247,20 @@ void CDlgRecordList::OnBnClickedBtnRemoveSession()
         return;
     if (wxMessageBox(langText(171), "Lapmira", wxYES_NO | wxICON_QUESTION, this) != wxYES)
         return;
+    int removed = 0;
     {
         wxBusyCursor wait;
-        removeSessions(*m_pSessListDb, ids);
+        removed = removeSessions(*m_pSessListDb, ids);
+    }
+    if (removed < static_cast<int>(ids.size()))
+    {
+        // Said with the cause: a workspace that cannot be written is the one a user can mend.
+        const int err = folderWriteError(workspaceSessionsFolder());
+        CString format;
+        loadLangString(2456, format);
+        CString message;
+        message.Format(plat::runtimeFormat(format), writeFailureReason(err ? err : EIO).GetString());
+        messageBoxOf(this, message, kMbOk | kMbIconError);
     }
     getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_LIST_CHANGED, nullptr);
     getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSIONS_REMOVED, nullptr);

@@ -29,8 +29,9 @@ struct BeaconPageHost_S
 {
     std::vector<CString>* gateLines = nullptr; // the current track's gate lines
     // Saves the edited list whole into the gate file of the session's track (reorder: driving
-    // order first, written back into the list); the trace's own save when not set.
-    std::function<void(const SessList_S* session, bool reorder, std::vector<CString>* lines)> saveTrackGates;
+    // order first, written back into the list); false (errno set when a write failed) when the
+    // file was not replaced; the trace's own save when not set.
+    std::function<bool(const SessList_S* session, bool reorder, std::vector<CString>* lines)> saveTrackGates;
     std::function<void(int sessId)> reCalculateAndRefresh;
     std::function<void()> editSession; // the frame's "Edit Session"
     CString dataFolder;

@@ -1,0 +1,243 @@
+#include "Platform/ReplaceFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat
+{
+namespace
+{
+constexpr std::string_view kTempMark = ".lmtmp";
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process's file-creation mask, read without changing it (umask() would race with other
+// threads that create files).
+mode_t currentUmask()
+{
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re"))
+    {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+        {
+            if (std::strncmp(line, "Umask:", 6) == 0)
+            {
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return mask;
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A fresh "." + name + ".lmtmp" + XXXXXX in the folder, created exclusively; -1 with errno.
+int makeNamedTemp(const std::string& folder, const std::string& name, std::string& path)
+{
+    path = folder + "/." + name + std::string(kTempMark) + "XXXXXX";
+    return ::mkostemp(path.data(), O_CLOEXEC);
+}
+} // namespace
+
+CReplaceFile::~CReplaceFile()
+{
+    discard();
+}
+
+bool CReplaceFile::fail(int err)
+{
+    if (m_nError == 0)
+        m_nError = err ? err : EIO;
+    return false;
+}
+
+bool CReplaceFile::create(const std::string& target)
+{
+    return start(target, false);
+}
+
+bool CReplaceFile::createNamed(const std::string& target)
+{
+    return start(target, true);
+}
+
+bool CReplaceFile::start(const std::string& target, bool named)
+{
+    discard();
+    m_nError = 0;
+    m_target = target;
+    if (target.empty() || target.back() == '/')
+        return fail(ENOENT);
+    m_folder = folderOf(target);
+    struct stat old;
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
+                                                                                  : (0666 & ~currentUmask());
+    // Unnamed until whole: a kill before the rename leaves nothing in the folder.
+    m_fd = named ? -1 : ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+    {
+        const int err = named ? EOPNOTSUPP : errno;
+        // File systems without unnamed files answer one of these; a folder that cannot be
+        // written or a full disk answers the same to a named file, which says so below.
+        if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
+            return fail(err);
+        m_fd = makeNamedTemp(m_folder, nameOf(target), m_tempPath);
+        if (m_fd < 0)
+        {
+            m_tempPath.clear();
+            return fail(errno);
+        }
+    }
+    ::fchmod(m_fd, mode);
+    return true;
+}
+
+bool CReplaceFile::write(const void* bytes, size_t count)
+{
+    if (m_fd < 0 || m_nError != 0)
+        return fail(m_nError ? m_nError : EBADF);
+    const char* p = static_cast<const char*>(bytes);
+    while (count > 0)
+    {
+        const ssize_t n = ::write(m_fd, p, count);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        p += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The unnamed file gets its recognisable name in the target's folder, ready for the rename.
+bool CReplaceFile::giveName()
+{
+    if (!m_tempPath.empty())
+        return true;
+    const std::string procPath = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::string path;
+        const int probe = makeNamedTemp(m_folder, nameOf(m_target), path);
+        if (probe < 0)
+            return fail(errno);
+        // The placeholder only reserved a free name; the complete file takes it.
+        ::close(probe);
+        ::unlink(path.c_str());
+        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        {
+            m_tempPath = path;
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(errno);
+    }
+    return fail(EEXIST);
+}
+
+bool CReplaceFile::commit()
+{
+    if (m_fd < 0)
+        return fail(m_nError ? m_nError : EBADF);
+    if (m_nError == 0 && ::fsync(m_fd) != 0)
+        fail(errno);
+    if (m_nError == 0)
+        giveName();
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    if (rc != 0)
+        fail(errno);
+    if (m_nError == 0 && ::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
+        fail(errno);
+    if (m_nError != 0)
+    {
+        discard();
+        return false;
+    }
+    m_tempPath.clear();
+    syncFolder(m_folder);
+    return true;
+}
+
+void CReplaceFile::discard()
+{
+    if (m_fd >= 0)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty())
+    {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
+
+bool replaceFile(const std::string& target, std::string_view bytes, int* err)
+{
+    CReplaceFile file;
+    const bool ok = file.create(target) && file.write(bytes) && file.commit();
+    if (err)
+        *err = ok ? 0 : file.error();
+    return ok;
+}
+
+bool isReplaceLeftover(std::string_view fileName)
+{
+    if (fileName.size() < 1 + kTempMark.size() + 6 || fileName.front() != '.')
+        return false;
+    const size_t mark = fileName.size() - 6 - kTempMark.size();
+    return fileName.substr(mark, kTempMark.size()) == kTempMark;
+}
+
+int removeReplaceLeftovers(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        if (!isReplaceLeftover(entry->d_name))
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+} // namespace plat

@@ -1,0 +1,65 @@
+#pragma once
+// Replacing a file whole. The new bytes go to a temporary file in the target's folder, are
+// synced, and only then renamed over the target (and the folder synced), so a kill, a full disk
+// or a failed write leaves either the old file or the new one, never a part of either.
+//
+// Where the file system allows it the temporary file has no name until it is complete (an
+// unnamed O_TMPFILE, given its name just before the rename), so a killed run leaves nothing
+// behind; elsewhere it is named "." + target name + ".lmtmp" + six characters, a name
+// removeReplaceLeftovers recognises and sweeps at the next start.
+
+#include <string>
+#include <string_view>
+
+namespace plat
+{
+class CReplaceFile
+{
+public:
+    CReplaceFile() = default;
+    // An uncommitted replacement is dropped; the target stays as it was.
+    ~CReplaceFile();
+    CReplaceFile(const CReplaceFile&) = delete;
+    CReplaceFile& operator=(const CReplaceFile&) = delete;
+
+    // Starts the replacement of `target` (UTF-8 path); false (error() set) when no temporary
+    // file can be made in its folder. A new file gets the rights an existing target has, else
+    // those a plain create gives it.
+    bool create(const std::string& target);
+    // The same with a named temporary file from the start, for writers that open a path of
+    // their own (a zip library): they write tempPath(), and commit replaces the target with it.
+    bool createNamed(const std::string& target);
+    const std::string& tempPath() const { return m_tempPath; }
+    // False once any write failed; the failure is kept for commit.
+    bool write(const void* bytes, size_t count);
+    bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+    // Syncs, closes and renames onto the target; false (error() set, target untouched) when
+    // any step, or an earlier write, failed.
+    bool commit();
+    // Drops the replacement.
+    void discard();
+
+    // The errno of the first failure; 0 when there was none.
+    int error() const { return m_nError; }
+
+private:
+    bool start(const std::string& target, bool named);
+    bool fail(int err);
+    bool giveName();
+
+    std::string m_target;
+    std::string m_folder;
+    std::string m_tempPath; // named temporary file; empty while it is unnamed
+    int m_fd = -1;
+    int m_nError = 0;
+};
+
+// Replaces `target` with `bytes` through CReplaceFile; false with *err (errno) on failure.
+bool replaceFile(const std::string& target, std::string_view bytes, int* err = nullptr);
+
+// True for a name made by CReplaceFile for a temporary file.
+bool isReplaceLeftover(std::string_view fileName);
+// Removes the temporary files a killed replacement left in `folder` (not its subfolders);
+// returns how many were removed.
+int removeReplaceLeftovers(const std::string& folder);
+} // namespace plat

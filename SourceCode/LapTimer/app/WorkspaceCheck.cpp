@@ -1,0 +1,84 @@
+#include "WorkspaceCheck.h"
+
+#include "DebugLog.h"
+#include "GuiServices.h"
+#include "LangString.h"
+#include "SessListDb.h"
+#include "SessPackageFormat.h"
+#include "StorePath.h"
+#include "WriteFailure.h"
+
+#include "Platform/ReplaceFile.h"
+#include "Platform/Utf.h"
+
+#include <cerrno>
+
+namespace
+{
+CString formatText(int id, std::initializer_list<CString> values)
+{
+    CString format;
+    loadLangString(id, format);
+    CString text;
+    auto it = values.begin();
+    if (values.size() == 1)
+        text.Format(plat::runtimeFormat(format), it[0].GetString());
+    else if (values.size() == 2)
+        text.Format(plat::runtimeFormat(format), it[0].GetString(), it[1].GetString());
+    else
+        text.Format(plat::runtimeFormat(format), it[0].GetString(), it[1].GetString(), it[2].GetString());
+    return text;
+}
+
+void sweepLeftovers(const CString& workspace, const CString& dataFolder)
+{
+    int removed = 0;
+    for (const CString& folder : {workspace, sessionsFolderOf(workspace), dataFolder + L"/maps/bcns",
+                                  dataFolder + L"/TrackMap/MyBeacon", getRallyFolder()})
+    {
+        if (!folder.IsEmpty())
+            removed += plat::removeReplaceLeftovers(plat::wideToUtf8(folder.str()));
+    }
+    if (removed > 0)
+    {
+        CString line;
+        line.Format(L"[Startup] removed %d unfinished file replacement(s) of an earlier run\n", removed);
+        writeDebugLog(line);
+    }
+}
+
+// The damaged list: a new one beside it, or quit.
+bool offerNewList(CSessListDb& list)
+{
+    const CString text = formatText(2454, {list.listPath(), list.damageReason(), list.damagedKeepPath()});
+    if (!guiServices().askYesNo(text))
+    {
+        writeDebugLog(L"[Startup] the session list cannot be read: quit\n");
+        return false;
+    }
+    CString kept;
+    int err = 0;
+    if (!list.startNewListBeside(&kept, &err))
+    {
+        guiServices().messageBox(formatText(2458, {list.listPath(), writeFailureReason(err ? err : EIO)}),
+                                 kGuiMessageError);
+        return false;
+    }
+    writeDebugLog(L"[Startup] the damaged session list is kept as " + kept + L"; a new list is started\n");
+    return true;
+}
+} // namespace
+
+bool checkWorkspaceAtStart(const CString& workspace, const CString& dataFolder)
+{
+    sweepLeftovers(workspace, dataFolder);
+    CSessListDb& list = *CSessListDb::getInstance();
+    if (list.isDamaged() && !offerNewList(list))
+        return false;
+    const CString sessions = sessionsFolderOf(workspace);
+    if (sessions.IsEmpty())
+        return true;
+    if (const int err = folderWriteError(sessions))
+        guiServices().messageBox(formatText(2455, {workspace, writeFailureReason(err)}), kGuiMessageError);
+    return true;
+}

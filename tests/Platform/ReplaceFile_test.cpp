@@ -1,0 +1,138 @@
+#include "Platform/ReplaceFile.h"
+
+#include "support/FileSizeLimit.h"
+#include "support/Files.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ReplaceFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = testenv::makeTempDir("replace");
+        m_target = m_folder + "/gates.bcns";
+        testenv::writeFile(m_target, m_old);
+        ::chmod(m_target.c_str(), 0640);
+    }
+
+    std::string m_folder;
+    std::string m_target;
+    const std::string m_old = "the old gates, whole";
+};
+
+TEST_F(ReplaceFileTest, TheNewBytesReplaceTheFileWholeWithItsRights)
+{
+    int err = -1;
+    ASSERT_TRUE(plat::replaceFile(m_target, "new gates", &err));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(testenv::readAll(m_target), "new gates");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(m_target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"}) << "nothing left beside it";
+
+    // A file that was not there is made.
+    ASSERT_TRUE(plat::replaceFile(m_folder + "/names.txt", "x"));
+    EXPECT_EQ(testenv::readAll(m_folder + "/names.txt"), "x");
+}
+
+// The write fails after its first bytes (the file-size limit here, a full disk for a user): the
+// old file stays whole, the reason is the system's, and nothing is left beside it.
+TEST_F(ReplaceFileTest, AWriteCutShortKeepsTheOldFile)
+{
+    const std::string big(64 * 1024, 'g');
+    int err = 0;
+    {
+        testenv::FileSizeLimit limit(16);
+        EXPECT_FALSE(plat::replaceFile(m_target, big, &err));
+    }
+    EXPECT_EQ(err, EFBIG);
+    EXPECT_EQ(testenv::readAll(m_target), m_old);
+    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
+
+    // No folder to write into: the cause is said, nothing made.
+    EXPECT_FALSE(plat::replaceFile(m_folder + "/missing/gates.bcns", "x", &err));
+    EXPECT_EQ(err, ENOENT);
+
+    // Dropped before commit: the target is untouched.
+    {
+        plat::CReplaceFile file;
+        ASSERT_TRUE(file.create(m_target));
+        ASSERT_TRUE(file.write("half"));
+    }
+    EXPECT_EQ(testenv::readAll(m_target), m_old);
+    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
+}
+
+// The program killed in the middle of a replacement: the old file is whole and no temporary
+// file shows in the folder (or, where the file system names it, the next start sweeps it).
+TEST_F(ReplaceFileTest, AKillMidWriteLeavesTheOldFileAndNothingElse)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        plat::CReplaceFile file;
+        const bool started = file.create(m_target) && file.write(std::string(100000, 'n'));
+        const char answer = started ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(answer, 'y');
+    EXPECT_EQ(testenv::readAll(m_target), m_old);
+    plat::removeReplaceLeftovers(m_folder);
+    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
+}
+
+TEST(ReplaceFileLeftovers, OnlyTheHelpersOwnNamesAreSwept)
+{
+    const std::string folder = testenv::makeTempDir("leftovers");
+    const std::vector<std::string> ours = {".gates.bcns.lmtmpAb12Cd", ".category_name.txt.lmtmp000000"};
+    const std::vector<std::string> others = {"gates.bcns", ".gates.bcns.lmtmp", "gates.bcns.lmtmpAb12Cd",
+                                             ".hidden", ".x.lmtmpAB"};
+    for (const std::string& name : ours)
+    {
+        EXPECT_TRUE(plat::isReplaceLeftover(name)) << name;
+        testenv::writeFile(folder + "/" + name, "part");
+    }
+    for (const std::string& name : others)
+    {
+        EXPECT_FALSE(plat::isReplaceLeftover(name)) << name;
+        testenv::writeFile(folder + "/" + name, "keep");
+    }
+    EXPECT_EQ(plat::removeReplaceLeftovers(folder), 2);
+    std::vector<std::string> kept = others;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(namesIn(folder), kept);
+}
+} // namespace
