@@ -67,7 +67,12 @@ public:
                 });
             std::unique_lock<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
-            m_held.wait(lock, [&] { return m_strHeld != request.script; });
+            if (m_strHeld == request.script)
+            {
+                ++m_nHeld;
+                m_held.wait(lock, [&] { return m_strHeld != request.script; });
+                --m_nHeld;
+            }
             const auto status = m_statuses.find(request.script);
             if (status != m_statuses.end())
                 res.status = status->second;
@@ -227,6 +232,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_strHeld = script;
     }
+    // How many requests wait for release() now.
+    int held()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nHeld;
+    }
     void release()
     {
         {
@@ -271,6 +282,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_held;
     std::string m_strHeld;
+    int m_nHeld = 0;
     std::map<std::string, std::string> m_answers;
     std::map<std::string, std::function<std::string(const WebRequest_S&)>> m_responders;
     std::map<std::string, int> m_statuses;

@@ -1,8 +1,9 @@
 // User path 12, the updates: the Update menu's commands against a loopback HTTPS service and its
 // download storage, with a lap timer offered as a drive (a temp folder in the mount list). Every
 // download is proven against the service's checksum before it is used: firmware and track maps
-// land on the device's drive, the program's installer is kept and never run, and a download that
-// does not match says that it failed.
+// land on the device's drive, the program's installer is kept and never run (nothing that could
+// start it, the desktop's opener or a runner of Windows programs, is started, nor the installer
+// itself), and a download that does not match says that it failed.
 
 #include "FrameCommands.h"
 #include "HttpMethod.h"
@@ -27,7 +28,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -72,12 +78,51 @@ std::string deviceText(const std::string& text)
     return utf16;
 }
 
+// The processes this one started that still run (one that has ended and is not yet reaped is a
+// zombie, which counts as ended).
+std::set<int> runningChildren()
+{
+    std::set<int> running;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec))
+    {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // "pid (name) state ppid ...", where the name may hold spaces and parentheses.
+        const size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos || nameEnd + 2 > stat.size())
+            continue;
+        std::istringstream rest(stat.substr(nameEnd + 2));
+        char state = 0;
+        int parent = 0;
+        if (rest >> state >> parent && parent == ::getpid() && state != 'Z')
+            running.insert(std::stoi(pid));
+    }
+    return running;
+}
+
 class UpdatesPath : public testenv::UserPathFixture
 {
 protected:
     void SetUp() override
     {
         UserPathFixture::SetUp();
+        // What could start the installer: the desktop's opener (the program's way to open a file)
+        // and a runner of Windows programs, stand-ins on PATH that note every start.
+        m_launched = testenv::makeTempDir("outside") + "/launched";
+        const std::string bin = testenv::makeTempDir("bin");
+        for (const char* program : {"xdg-open", "wine"})
+        {
+            const std::string path = bin + "/" + program;
+            testenv::writeFile(path, std::string("#!/bin/sh\necho \"") + program + " $*\" >> '" + m_launched + "'\n");
+            ::chmod(path.c_str(), 0700);
+        }
+        m_strPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", (bin + ":" + m_strPath).c_str(), 1);
         // No drive at start: the start-up check has no device to look at.
         setRemovableDriveRoots(std::vector<CString>{});
         // The lap timer's storage with the versions its parts run.
@@ -105,6 +150,7 @@ protected:
         UserPathFixture::TearDown();
         setRemovableDriveRoots(std::nullopt);
         setHttpAnswerSeconds(30);
+        ::setenv("PATH", m_strPath.c_str(), 1);
     }
 
     void setAnswers(const std::string& appVersion, const std::string& appSum, const std::string& fontSum,
@@ -145,6 +191,9 @@ protected:
     }
 
     std::atomic<bool> m_bSlow{false};
+    // Every start of a stand-in, and of the installer itself, adds a line here.
+    std::string m_launched;
+    std::string m_strPath;
     testenv::LapTimerDrive m_timer;
     // Its root, ending with '/'.
     std::string m_drive;
@@ -161,7 +210,8 @@ protected:
 TEST_F(UpdatesPath, DownloadsAreProvenBeforeUseAndPlacedWhereTheyBelong)
 {
     const std::string font = "font image 12";
-    const std::string installer = "MZ the installer of 99.0.0";
+    // Made for another system; should anything run it here, it says so.
+    const std::string installer = "#!/bin/sh\n# MZ the installer of 99.0.0\necho \"installer $*\" >> '" + m_launched + "'\n";
     const std::string zipPath = testenv::makeTempDir("pkg") + "/TrackMap.zip";
     testenv::writeRawZip(zipPath, {{"TrackMap/UpdateList.csv", "T1,5\r\n"},
                           {"TrackMap/T1.bin", "b"},
@@ -219,10 +269,23 @@ TEST_F(UpdatesPath, DownloadsAreProvenBeforeUseAndPlacedWhereTheyBelong)
     script.answer(text(790), wxID_OK).answer(text(876), wxID_OK);
     run(script, kCmdUpdateApplication);
     // ... and a proven one is kept where the message says, never run (it is made for another
-    // system), while the program goes on.
+    // system), while the program goes on. Once the download's work has ended and whatever it
+    // may have started has ended too, nothing has run.
     m_service.serveStorage("Lapmira/Lapmira_installer_T.exe", installer);
+    const std::set<int> before = runningChildren();
     script.answer(text(790), wxID_OK).answer("99.0.0", wxID_OK);
     run(script, kCmdUpdateApplication);
+    EXPECT_TRUE(pumpUntil([this] { return m_pFrame->updates().canUpdateApplication(); }, 30s));
+    EXPECT_TRUE(pumpUntil(
+        [&before] {
+            for (int pid : runningChildren())
+                if (!before.count(pid))
+                    return false;
+            return true;
+        },
+        30s))
+        << "something the update started still runs";
+    EXPECT_FALSE(fs::exists(m_launched)) << "started: " << testenv::readAll(m_launched);
     ASSERT_FALSE(script.messages().empty());
     const wxString kept = script.messages().back().AfterLast('\n');
     EXPECT_TRUE(kept.EndsWith("Lapmira_installer_T.exe")) << kept;

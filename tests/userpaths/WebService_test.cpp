@@ -37,8 +37,11 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -89,6 +92,10 @@ protected:
         DrivePathFixture::TearDown();
         setHttpAnswerSeconds(30);
     }
+
+    // The service, when the test sets one: it outlives the frame, whose loops go on asking it
+    // until the frame has closed.
+    std::optional<testenv::ScriptedWebService> m_service;
 
     // The service's two stores of a session, made by the store classes as the service keeps them.
     void serveSessionStores(testenv::ScriptedWebService& service)
@@ -227,7 +234,7 @@ TEST_F(WebServicePath, WithNoServiceSetEveryWebCommandSaysSoAndNoneIsSilent)
 
 TEST_F(WebServicePath, LoginSyncAndLogoutAgainstTheService)
 {
-    testenv::ScriptedWebService service;
+    testenv::ScriptedWebService& service = m_service.emplace();
     service.answer("login", kAccepted);
     service.answer("Info", kDetails);
     service.serveSessionPages(2, 50);
@@ -288,7 +295,7 @@ TEST_F(WebServicePath, LoginSyncAndLogoutAgainstTheService)
 
 TEST_F(WebServicePath, ALoginAnswerWithoutItsTokenStoresNothingAndSaysLoginFailed)
 {
-    testenv::ScriptedWebService service;
+    testenv::ScriptedWebService& service = m_service.emplace();
     service.answer("login", R"({"code":0,"user_id":"42","VerifyAcc":"1"})");
     service.answer("Info", kDetails);
     startFrame(true);
@@ -314,7 +321,7 @@ TEST_F(WebServicePath, ALoginAnswerWithoutItsTokenStoresNothingAndSaysLoginFaile
 
 TEST_F(WebServicePath, ATricklingServiceNeverFreezesAWindowAndStopEndsTheSyncAtOnce)
 {
-    testenv::ScriptedWebService service;
+    testenv::ScriptedWebService& service = m_service.emplace();
     service.answer("login", kAccepted);
     service.answer("Info", kDetails);
     startFrame(true);
@@ -365,17 +372,18 @@ TEST_F(WebServicePath, ATricklingServiceNeverFreezesAWindowAndStopEndsTheSyncAtO
 
 TEST_F(WebServicePath, TheChosenSessionsOfALapTimerAreUploadedAndASlowServiceLeavesTheListAnswering)
 {
-    testenv::ScriptedWebService service;
+    testenv::ScriptedWebService& service = m_service.emplace();
     service.answer("login", kAccepted);
     service.answer("Info", kDetails);
-    std::atomic<bool> slow{false};
-    int nextId = 700;
-    service.respond("UploadSession", [&nextId](const testenv::WebRequest_S&) {
-        return R"({"code":0,"data":{"id":")" + std::to_string(++nextId) + "\"}}";
+    // Shared with the service's answers, which outlive this body.
+    const auto slow = std::make_shared<std::atomic<bool>>(false);
+    const auto nextId = std::make_shared<int>(700);
+    service.respond("UploadSession", [nextId](const testenv::WebRequest_S&) {
+        return R"({"code":0,"data":{"id":")" + std::to_string(++*nextId) + "\"}}";
     });
     // The network probe's answer, long enough that at 2 bytes a second it outlasts the probe.
     service.answer("queryProdUpdate", R"({"code":0,"application":{"ver":"1.0.0","chksum":"0123456789"}})");
-    service.trickle("queryProdUpdate", [&slow](const testenv::WebRequest_S&) { return slow.exchange(false); });
+    service.trickle("queryProdUpdate", [slow](const testenv::WebRequest_S&) { return slow->load(); });
     // Only sessions on a track of the official catalogue can go up. The installation brings the
     // catalogue's store; the service's list, fetched at start, holds the loop with its
     // start/finish gate.
@@ -424,11 +432,14 @@ TEST_F(WebServicePath, TheChosenSessionsOfALapTimerAreUploadedAndASlowServiceLea
     for (const auto& row : sessionList()->grid()->rows())
         ids.push_back(row.session.id);
 
-    // A service whose next probe answer trickles: the list keeps answering while it is asked,
-    // and once the probe's limit has passed the user is told that the service cannot be reached.
-    // (Only the one probe: the login-status loop's would log the user out.)
+    // A service whose probe answers trickle: the list keeps answering while it is asked, and
+    // once the probe's limit has passed the user is told that the service cannot be reached.
+    // The login-status loop probes too, and a failed probe of its own would log the user out:
+    // it is held meanwhile in its token check, which the service answers after the step.
     ModalScript script;
-    slow = true;
+    service.hold("checkToken");
+    ASSERT_TRUE(pumpUntil([&] { return service.held() == 1; }, 30s)) << "the login was never checked";
+    *slow = true;
     service.takeScripts();
     script.answer(text(905), wxID_OK);
     bool served = false;
@@ -447,6 +458,8 @@ TEST_F(WebServicePath, TheChosenSessionsOfALapTimerAreUploadedAndASlowServiceLea
     EXPECT_LT(std::chrono::steady_clock::now() - clicked, 15s) << "the probe outlived its limit";
     for (const std::string& name : service.takeScripts())
         EXPECT_NE(name, "UploadSession");
+    *slow = false;
+    service.release();
 
     // The service answers: the terms are accepted, both sessions go up with their stores, and
     // each row keeps the service's id and its owner.

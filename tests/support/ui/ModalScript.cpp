@@ -1,12 +1,88 @@
 #include "support/ui/ModalScript.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 
+#include <exception>
+
 namespace testenv
 {
+namespace
+{
+int g_nLiveScripts = 0;
+
+const testing::TestInfo* currentTest()
+{
+    return testing::UnitTest::GetInstance()->current_test_info();
+}
+
+// Answers the modal dialogs of a test that scripts its dialogs while none of its scripts lives.
+class CUnscriptedDialogs : public wxModalDialogHook
+{
+public:
+    // The running test scripts its dialogs.
+    static void armForCurrentTest()
+    {
+        static CUnscriptedDialogs hook;
+        hook.m_pScriptedTest = currentTest();
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (g_nLiveScripts > 0 || !m_pScriptedTest || m_pScriptedTest != currentTest())
+            return wxID_NONE;
+        ADD_FAILURE() << "modal dialog with no script to answer it: " << describeDialog(dialog).utf8_string();
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    CUnscriptedDialogs() { Register(); }
+    ~CUnscriptedDialogs() override { Unregister(); }
+
+    const testing::TestInfo* m_pScriptedTest = nullptr;
+};
+
+// Runs a step's act and tells whether it failed (an assertion or an exception). Its failures are
+// caught on their way and reported again as they were, so they still reach whoever listens.
+bool actFailed(const std::function<void(wxDialog&)>& act, wxDialog& dialog)
+{
+    testing::TestPartResultArray parts;
+    std::string thrown;
+    {
+        testing::ScopedFakeTestPartResultReporter catcher(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &parts);
+        try
+        {
+            act(dialog);
+        }
+        catch (const std::exception& e)
+        {
+            thrown = std::string("an exception: ") + e.what();
+        }
+        catch (...)
+        {
+            thrown = "an exception";
+        }
+    }
+    bool failed = !thrown.empty();
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        const testing::TestPartResult& part = parts.GetTestPartResult(i);
+        failed = failed || part.failed();
+        testing::internal::AssertHelper(part.type(), part.file_name(), part.line_number(), part.message()) =
+            testing::Message();
+    }
+    if (!thrown.empty())
+        ADD_FAILURE() << "the step for \"" << describeDialog(&dialog).utf8_string() << "\" threw " << thrown;
+    return failed;
+}
+} // namespace
+
 wxString describeDialog(wxDialog* dialog)
 {
     wxString text = dialog->GetTitle();
@@ -29,10 +105,14 @@ bool pressButton(wxWindow& window, int id)
 ModalScript::ModalScript()
 {
     Register();
+    ++g_nLiveScripts;
+    CUnscriptedDialogs::armForCurrentTest();
 }
 
 ModalScript::~ModalScript()
 {
+    *m_pAlive = false;
+    --g_nLiveScripts;
     Unregister();
     for (const Step_S& s : m_steps)
         ADD_FAILURE() << "expected modal dialog never came: " << s.expect.utf8_string();
@@ -95,12 +175,33 @@ int ModalScript::enterStep(wxDialog* dialog)
     if (!step.act)
         return step.answer;
     // Runs from inside the dialog's own modal loop.
-    wxTheApp->CallAfter([dialog, act = std::move(step.act), cancel = step.cancelLeftOpen] {
-        act(*dialog);
-        if (cancel && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
+    wxTheApp->CallAfter([this, alive = std::weak_ptr<bool>(m_pAlive), dialog, act = std::move(step.act),
+                         cancel = step.cancelLeftOpen] {
+        const auto live = alive.lock();
+        if (live && *live)
+            runAct(dialog, act, cancel);
     });
     return wxID_NONE;
+}
+
+void ModalScript::runAct(wxDialog* dialog, const std::function<void(wxDialog&)>& act, bool cancelLeftOpen)
+{
+    if (m_entered.find(dialog) == m_entered.end())
+    {
+        ADD_FAILURE() << "a modal dialog ended before its step could work it";
+        return;
+    }
+    const bool failed = actFailed(act, *dialog);
+    if ((cancelLeftOpen || failed) && dialog->IsModal())
+        dialog->EndModal(wxID_CANCEL);
+    if (!failed || m_steps.empty())
+        return;
+    // What the test wrote down after the failed step no longer fits what happens.
+    wxString dropped;
+    for (const Step_S& s : m_steps)
+        dropped += "\n  " + (s.expect.empty() ? wxString("(any)") : s.expect);
+    m_steps.clear();
+    ADD_FAILURE() << "steps dropped after the failed one:" << dropped.utf8_string();
 }
 
 void ModalScript::Exit(wxDialog* dialog)

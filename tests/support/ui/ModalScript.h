@@ -4,6 +4,12 @@
 // matches any) and either answers it without showing it or lets the test work the shown dialog.
 // A dialog with no step left, or one that does not match its step, fails the test and is
 // cancelled; steps still waiting when the script ends fail it too.
+//
+// A step whose act fails (a failed assertion or an exception) ends its dialog as Cancel and the
+// script's later steps are dropped, so the test fails at once instead of waiting in a dialog's
+// loop. Once a test has made a script, a modal dialog that comes while none lives (a worker's
+// message after a failure ended the script, say) fails the test and is cancelled too: nothing
+// else would answer it.
 
 #include <wx/modalhook.h>
 #include <wx/string.h>
@@ -11,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class wxDialog;
@@ -28,7 +35,7 @@ public:
     // The next modal dialog ends with `answer` (wxID_OK, wxID_YES, ...) without being shown.
     ModalScript& answer(const wxString& expect, int answer);
     // The next modal dialog is shown; once its modal loop runs, `act` works it and must end it
-    // (EndModal).
+    // (EndModal), there or later (a worker the act started may end it).
     ModalScript& interact(const wxString& expect, std::function<void(wxDialog&)> act);
     // Like interact, but what `act` leaves open is cancelled once it returns, so a step that
     // fails halfway never leaves the test waiting in the dialog's loop.
@@ -46,6 +53,7 @@ protected:
 
 private:
     int enterStep(wxDialog* dialog);
+    void runAct(wxDialog* dialog, const std::function<void(wxDialog&)>& act, bool cancelLeftOpen);
 
     struct Step_S
     {
@@ -58,6 +66,8 @@ private:
     std::vector<wxString> m_seen;
     std::vector<wxString> m_messages;
     std::map<wxDialog*, int> m_entered; // dialogs showing now, by how often the hook met them
+    // Tells an act posted to a dialog's loop whether its script still lives.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };
 
 // Title and, for a message box, its message.

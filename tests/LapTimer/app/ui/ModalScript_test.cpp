@@ -2,11 +2,15 @@
 
 #include "support/ui/ModalScript.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+
+#include <functional>
+#include <stdexcept>
 
 TEST(ModalScript, AnswersInOrderAndLetsATestWorkAShownDialog)
 {
@@ -44,4 +48,60 @@ TEST(ModalScript, AnUnexpectedOrUnmetDialogFailsTheTest)
             script.answer("never", wxID_OK);
         },
         "expected modal dialog never came: never");
+}
+
+namespace
+{
+struct FailedAct_S
+{
+    const char* name;
+    std::function<void(wxDialog&)> act;
+    const char* reported; // in the first failure
+};
+} // namespace
+
+// A step that fails must not leave the test waiting in the dialog's loop: the dialog ends as
+// Cancel, the failure reaches the test, and the steps written for what would have followed go.
+TEST(ModalScript, AFailedStepEndsItsDialogAsCancelAndDropsTheStepsAfterIt)
+{
+    const FailedAct_S cases[] = {
+        {"fatal", [](wxDialog&) { ASSERT_TRUE(false) << "fatal in the act"; }, "fatal in the act"},
+        {"non-fatal, left open", [](wxDialog&) { ADD_FAILURE() << "non-fatal in the act"; }, "non-fatal in the act"},
+        {"thrown", [](wxDialog&) { throw std::runtime_error("boom"); }, "threw an exception: boom"},
+    };
+    for (const FailedAct_S& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testing::TestPartResultArray parts;
+        int shown = 0;
+        size_t pending = 99;
+        {
+            testing::ScopedFakeTestPartResultReporter catcher(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &parts);
+            testenv::ModalScript script;
+            script.interact("Custom", c.act).answer("later", wxID_OK);
+            wxDialog custom(nullptr, wxID_ANY, "Custom");
+            shown = custom.ShowModal();
+            pending = script.pending();
+        }
+        EXPECT_EQ(shown, wxID_CANCEL);
+        EXPECT_EQ(pending, 0u);
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_THAT(parts.GetTestPartResult(0).message(), testing::HasSubstr(c.reported));
+        EXPECT_THAT(parts.GetTestPartResult(1).message(),
+                    testing::HasSubstr("steps dropped after the failed one:\n  later"));
+    }
+}
+
+// Once a test scripts its dialogs, a dialog that comes after its script has ended (a worker's
+// message after a failure, say) is answered too: it fails the test and is cancelled.
+TEST(ModalScript, ADialogWithNoScriptLeftFailsAScriptedTestAndIsCancelled)
+{
+    {
+        testenv::ModalScript script;
+        script.answer("first", wxID_YES);
+        EXPECT_EQ(wxMessageBox("first question", "Lapmira", wxYES_NO), wxYES);
+    }
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(wxMessageBox("late", "Lapmira", wxYES_NO), wxCANCEL),
+                            "modal dialog with no script to answer it: Lapmira | late");
 }
