@@ -9,7 +9,7 @@
 namespace
 {
 // The languages whose tables are complete: each must have its own text for every English number.
-const WORD kCompleteLanguages[] = {1031};
+const WORD kCompleteLanguages[] = {1031, 1036, 1040, 3082, 1041, 1028};
 
 // A language's text for `id` from its own table only, through the program's lookup: with no
 // English table beside it, a number the language lacks comes back empty instead of in English.
