@@ -24,7 +24,8 @@ std::wstring ownText(const LangStringTable_S& table, int id)
 // included), so "%d" where the English has "%s", or "%d" where it has "%02d", shows.
 std::vector<std::wstring> formatSpecifiers(const std::wstring& text)
 {
-    static const std::wregex kSpec(LR"(%(%|[-+#0]*(\*|\d+)?(\.(\*|\d+))?(hh|h|ll|l|L|z|j|t|I64)?[diouxXeEfFgGaAcCsSp]))");
+    static const std::wregex kSpec(
+        LR"(%(%|[-+#0]*(\*|\d+)?(\.(\*|\d+))?(hh|h|ll|l|L|z|j|t|I64)?[diouxXeEfFgGaAcCsSp]))");
     std::vector<std::wstring> found;
     for (std::wsregex_iterator it(text.begin(), text.end(), kSpec), end; it != end; ++it)
         found.push_back(it->str());
