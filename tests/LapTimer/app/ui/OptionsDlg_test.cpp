@@ -159,10 +159,11 @@ protected:
         setLangStringLanguage(1033);
     }
 
-    // Runs the dialog the way the frame does; `act` works it and must end it.
+    // Runs the dialog the way the frame does; `act` works it and must end it. Its title is
+    // text 161 in the display language of the moment.
     int run(testenv::ModalScript& script, std::function<void(COptionsDlg&)> act)
     {
-        script.interact("Options", [act](wxDialog& d) { act(static_cast<COptionsDlg&>(d)); });
+        script.interact(lang(161), [act](wxDialog& d) { act(static_cast<COptionsDlg&>(d)); });
         COptionsDlg dlg(m_pFrame, m_pFrame);
         return dlg.ShowModal();
     }
