@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -66,5 +67,28 @@ private:
     std::thread m_thread;
     int m_nPort = 0;
     bool m_bTls = false;
+};
+// A plain-HTTP server that counts every request that reaches it and answers each with a
+// success, for tests that show nothing is sent where nothing may be.
+class CountingPlainServer
+{
+public:
+    CountingPlainServer() : m_server(nullptr)
+    {
+        const auto count = [this](const httplib::Request&, httplib::Response& res) {
+            ++m_nArrived;
+            res.set_content(R"({"code":0})", "text/plain");
+        };
+        m_server.server().Get(".*", count);
+        m_server.server().Post(".*", count);
+        m_server.start();
+    }
+
+    int arrived() const { return m_nArrived.load(); }
+    LoopbackWebServer& web() { return m_server; }
+
+private:
+    std::atomic<int> m_nArrived{0};
+    LoopbackWebServer m_server;
 };
 } // namespace testenv

@@ -221,6 +221,21 @@ protected:
 
     // Joined to the logger and read: the pages are open to the user. Without a kept connection
     // the user types the logger's pass phrase.
+    // Download pressed on the sessions page; true once the download, the chooser (scripted by
+    // the caller) and the frame's import have all ended.
+    bool downloadTicked(CDlgWiFiSession& sessions, testenv::ModalScript& script)
+    {
+        if (!testenv::pressButton(sessions, CDlgWiFiSession::IDC_DOWNLOAD))
+            return false;
+        return testenv::pumpUntil(
+            [&] {
+                // The window is modal: the frame stays disabled under it until it closes.
+                return !sessions.busy() && script.pending() == 0 && m_pFrame->deviceImport().lastSessionId() > 0 &&
+                       !m_pFrame->deviceImport().isImportRunning() && !m_pFrame->isTimerRunning(kTimerImport);
+            },
+            90s);
+    }
+
     void connectToLogger(CDlgWiFiConnect& window, testenv::ModalScript& script, bool typePassPhrase)
     {
         if (typePassPhrase)
@@ -310,14 +325,7 @@ TEST_F(WifiLogger, SessionsAreDownloadedChosenAndStoredAndFailuresKeepTheWindow)
         });
         sessions.list()->CheckItem(0, true);
         sessions.list()->CheckItem(1, true);
-        ASSERT_TRUE(testenv::pressButton(sessions, CDlgWiFiSession::IDC_DOWNLOAD));
-        ASSERT_TRUE(testenv::pumpUntil(
-            [&] {
-                // The window is modal: the frame stays disabled under it until it closes.
-                return !sessions.busy() && script.pending() == 0 && m_pFrame->deviceImport().lastSessionId() > 0 &&
-                       !m_pFrame->deviceImport().isImportRunning() && !m_pFrame->isTimerRunning(kTimerImport);
-            },
-            90s));
+        ASSERT_TRUE(downloadTicked(sessions, script));
         EXPECT_TRUE(window.Close());
     });
     EXPECT_TRUE(importDone());
@@ -361,13 +369,7 @@ TEST_F(WifiLogger, TheTracksPageSendsTheUsersTrackAndTheFirmwarePageShowsTheLogg
             chooser.clickSave();
         });
         sessions.list()->CheckItem(0, true);
-        ASSERT_TRUE(testenv::pressButton(sessions, CDlgWiFiSession::IDC_DOWNLOAD));
-        ASSERT_TRUE(testenv::pumpUntil(
-            [&] {
-                return !sessions.busy() && script.pending() == 0 && m_pFrame->deviceImport().lastSessionId() > 0 &&
-                       !m_pFrame->deviceImport().isImportRunning() && !m_pFrame->isTimerRunning(kTimerImport);
-            },
-            90s));
+        ASSERT_TRUE(downloadTicked(sessions, script));
         EXPECT_TRUE(window.Close());
     });
     ASSERT_TRUE(importDone());
@@ -488,7 +490,9 @@ protected:
     {
         {
             testenv::ModalScript script;
-            script.answer("", wxID_CANCEL).answer(lang(957), wxID_CANCEL);
+            script.answer("", wxID_CANCEL);
+            expectFirstStartQuestion(script);
+            script.answer(lang(957), wxID_CANCEL);
             ASSERT_TRUE(createFrame());
             ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login or no offer";
         }

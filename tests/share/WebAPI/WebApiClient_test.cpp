@@ -182,15 +182,8 @@ TEST_F(WebApiClientTest, OfflineOrTokenlessRequestsSendNothing)
 TEST_F(WebApiClientTest, APlainHttpServiceAddressGetsNothingAtAll)
 {
     // A plain-http server that counts whatever reaches it, named as the service and its storage.
-    testenv::LoopbackWebServer plain(nullptr);
-    std::atomic<int> arrived{0};
-    const auto count = [&arrived](const httplib::Request&, httplib::Response& res) {
-        ++arrived;
-        res.set_content(R"({"code":0})", "text/plain");
-    };
-    plain.server().Get(".*", count);
-    plain.server().Post(".*", count);
-    plain.start();
+    testenv::CountingPlainServer counting;
+    testenv::LoopbackWebServer& plain = counting.web();
     storeUser(42, L"tok-secret");
     for (const std::string scheme : {"http://", "HTTP://"})
     {
@@ -211,13 +204,13 @@ TEST_F(WebApiClientTest, APlainHttpServiceAddressGetsNothingAtAll)
         EXPECT_FALSE(downloadToFile(base + L"/files/a.db", wide(target), {}, nullptr));
         EXPECT_FALSE(std::filesystem::exists(target));
     }
-    EXPECT_EQ(arrived.load(), 0) << "a request reached the plain-http server";
+    EXPECT_EQ(counting.arrived(), 0) << "a request reached the plain-http server";
     // The same server is reached when a caller allows plain http for a public file.
     DownloadOptions_S open;
     open.allowPlainHttp = true;
     EXPECT_TRUE(
         downloadToFile(plain.url("/tile.bin"), wide(m_service.folder() + "/tile.bin"), {}, nullptr, open));
-    EXPECT_EQ(arrived.load(), 1);
+    EXPECT_EQ(counting.arrived(), 1);
 }
 
 TEST_F(WebApiClientTest, AnyCompletedExchangeMeansReachable)

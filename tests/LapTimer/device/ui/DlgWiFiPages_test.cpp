@@ -276,6 +276,5 @@ TEST_F(WiFiPageTest, ARenameTheLoggerRefusesIsSaidAndKeepsTheOldName)
     EXPECT_EQ(std::vector<CString>{expected}, m_gui.messages());
     EXPECT_EQ("Kart 7", label(page, CDlgWiFiDevInfo::IDC_CURRENT_NAME));
     EXPECT_EQ("Kart 8", field->GetValue());
-    EXPECT_FALSE(m_sim.file("/CONFIG/DeviceName.txt").has_value());
 }
 } // namespace

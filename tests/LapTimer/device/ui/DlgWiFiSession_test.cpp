@@ -5,6 +5,7 @@
 
 #include "DlgNewSession.h"
 #include "WxText.h"
+#include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
@@ -138,16 +139,20 @@ TEST_F(WiFiSessionPageTest, ACancelledChooserOrAFailedDownloadLeavesNothing)
     ASSERT_TRUE(downloaded());
     CString said;
     said.Format(plat::runtimeFormat(langString(2523).GetString()), first);
-    EXPECT_EQ(std::vector<CString>{said}, m_gui.messages());
+    ASSERT_EQ(m_gui.messages().size(), 1u);
+    EXPECT_EQ(plat::wideToUtf8(said.str()), plat::wideToUtf8(m_gui.messages()[0].str()));
     EXPECT_TRUE(m_pPage->FindWindow(CDlgWiFiSession::IDC_DOWNLOAD)->IsEnabled());
 
     // A file where the download folder goes: the folder is named.
     m_gui.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder(), ec);
     testenv::writeFile(folder(), "in the way");
     m_pPage->OnBnClickedDownload();
     ASSERT_TRUE(downloaded());
     said.Format(plat::runtimeFormat(langString(2525).GetString()), CWifiSessionDownload::folderPath());
-    EXPECT_EQ(std::vector<CString>{said}, m_gui.messages());
+    ASSERT_EQ(m_gui.messages().size(), 1u);
+    EXPECT_EQ(plat::wideToUtf8(said.str()), plat::wideToUtf8(m_gui.messages()[0].str()));
     EXPECT_TRUE(m_pPage->FindWindow(CDlgWiFiSession::IDC_DOWNLOAD)->IsEnabled());
 }
 } // namespace

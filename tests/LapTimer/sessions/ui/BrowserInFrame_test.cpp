@@ -102,15 +102,8 @@ TEST_F(StatusPanelLoginTest, LoginSaysWhatTheMenuSaysWithNoServiceOrAPlainHttpOn
     ASSERT_EQ(status->loginLabel()->GetLabel(), text(977));
 
     // A plain-http server that counts whatever reaches it.
-    testenv::LoopbackWebServer plain(nullptr);
-    std::atomic<int> arrived{0};
-    const auto count = [&arrived](const httplib::Request&, httplib::Response& res) {
-        ++arrived;
-        res.set_content(R"({"code":0})", "text/plain");
-    };
-    plain.server().Get(".*", count);
-    plain.server().Post(".*", count);
-    plain.start();
+    testenv::CountingPlainServer counting;
+    testenv::LoopbackWebServer& plain = counting.web();
     const std::wstring http = plain.url("");
     const wxString refused = wxString::Format(text(2500), wxString(http));
     for (const auto& [address, said] : {std::pair{std::wstring(), text(2220)}, std::pair{http, refused}})
@@ -126,5 +119,5 @@ TEST_F(StatusPanelLoginTest, LoginSaysWhatTheMenuSaysWithNoServiceOrAPlainHttpOn
         EXPECT_EQ(script.messages().size(), 2u);
     }
     CRegistrySetting::g_SetWebServiceUrl(L"");
-    EXPECT_EQ(arrived.load(), 0) << "a request reached the plain-http service";
+    EXPECT_EQ(counting.arrived(), 0) << "a request reached the plain-http service";
 }
