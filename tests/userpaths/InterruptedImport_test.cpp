@@ -307,6 +307,9 @@ public:
             [&] {
                 if (!focus(m_window))
                     return false;
+                // A click into the window first, as a user does: with a session shown the
+                // keyboard reaches the menu bar only once the window was clicked.
+                testenv::runProcess({"xdotool", "mousemove", "--window", m_window, "400", "400", "click", "1"});
                 press("alt+f");
                 press("Return");
                 if (testenv::pollUntil(
