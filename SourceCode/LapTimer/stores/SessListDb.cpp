@@ -150,7 +150,10 @@ bool CSessListDb::listFileReadable(const CString& file, CString* reason)
     if (!std::filesystem::exists(plat::wideToUtf8(file.str()), ec))
         return true;
     CSqliteDb check;
-    if (!check.open(file.str(), CSqliteDb::modeReadOnly))
+    // Opened for writing (read-only when the file is write-protected): a program killed inside a
+    // write leaves a journal that only a writer can roll back, and a read-only look would take
+    // the committed list for damaged.
+    if (!check.open(file.str(), CSqliteDb::modeReadWrite))
     {
         *reason = CString(check.errorText());
         return false;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -859,3 +861,35 @@ TEST_F(SessListDbTest, UnreachableWorkspaceIsLoggedAndEveryOperationGivesItsEmpt
     EXPECT_TRUE(m_log.endsWith(L"[CSessListDb::openDb] err: no workspace folder\n"));
 }
 } // namespace
+
+// A program killed inside a write leaves the list with a hot journal. The next start must roll it
+// back and go on with the committed rows, not take the list for damaged.
+TEST_F(SessListDbTest, AWriterKilledInsideATransactionLeavesAListTheNextStartReads)
+{
+    insert(sampleSession(0));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(dbFile().c_str(), &db);
+        // A cache of a few pages spills the change into the file before the commit, as a long
+        // import does, so the file itself holds uncommitted pages.
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=1; BEGIN IMMEDIATE;"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
+                     "INSERT INTO SessList(sName,desc) SELECT 'half', hex(randomblob(200)) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0); // no commit, no rollback, no close: as a kill
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(std::filesystem::exists(dbFile() + "-journal")) << "the child left no journal";
+
+    m_log.clear();
+    store()->initPath();
+    EXPECT_FALSE(store()->isDamaged()) << plat::wideToUtf8(store()->damageReason().str());
+    EXPECT_EQ(m_log.text(), L"");
+    EXPECT_EQ(store()->countAllSessions(), 1);
+    EXPECT_EQ(insert(sampleSession(1)), 2);
+}
