@@ -18,6 +18,15 @@ inline std::function<void()>& betweenChecks()
     return pump;
 }
 
+// Lets the work that other threads posted for the GUI thread run now, where the test program
+// queues it; nothing to do where posted work runs at once. For a test that reads on the GUI
+// thread what a worker it has joined handed there.
+inline void letPostedGuiWorkRun()
+{
+    if (betweenChecks())
+        betweenChecks()();
+}
+
 // True as soon as `done()` holds; false when it still does not after `limit`.
 template <class Done> bool pollUntil(Done done, std::chrono::milliseconds limit)
 {

@@ -873,7 +873,13 @@ int64_t CScaledDevClock::nowMs()
     if (m_nLastMs >= 0 && anySimulatorAtWork())
         m_nHeldMs += now - m_nLastMs;
     m_nLastMs = now;
-    return (now - m_nHeldMs) * m_nFactor;
+    return (now - m_nHeldMs) * m_nFactor + m_nSkippedMs;
+}
+
+void CScaledDevClock::skipMs(int64_t ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_nSkippedMs += ms;
 }
 
 void CScaledDevClock::sleepMs(int ms)

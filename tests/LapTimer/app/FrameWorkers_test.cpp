@@ -140,6 +140,7 @@ TEST_F(FrameWorkersTest, DeviceStateTakesAttachedValuesAndEmptiesOnRemoval)
         // From the device watcher's thread, as in the program.
         std::thread watcher([&info] { getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_STATE, &info); });
         watcher.join();
+        testenv::letPostedGuiWorkRun();
         const CDeviceImportController::DeviceFields_S d = core.deviceImport().deviceFields();
         EXPECT_EQ(d.type, c.type) << plat::wideToUtf8(c.info.modelName.str());
         EXPECT_EQ(d.model, CString(c.model));

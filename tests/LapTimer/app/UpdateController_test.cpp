@@ -191,11 +191,12 @@ TEST_F(UpdateControllerTest, FinishedCheckEnablesTheFrameAndUpdatesTheCatalogue)
     ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 1; }, 10s));
 
     core.onFrameMessage(kMsgDownloadJobDone, jobsPosted()[0], 0);
-    EXPECT_EQ(core.frameDisable().count(), 0);
     EXPECT_TRUE(core.updates().canCheckUpdate());
     EXPECT_EQ(notices.count, 1);
-    // The catalogue update follows: it asks the service for the changes.
+    // The catalogue update follows: it asks the service for the changes, holding the frame
+    // while it runs; then nothing holds it any more.
     ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateTrackMaps(); }, 10s));
+    EXPECT_EQ(core.frameDisable().count(), 0);
     std::lock_guard<std::mutex> lock(m_web.m_mutex);
     EXPECT_EQ(m_web.m_sinceDates.size(), 1u);
 }
