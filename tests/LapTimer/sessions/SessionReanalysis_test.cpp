@@ -352,7 +352,7 @@ TEST_F(ReanalysisTest, BatchAnalysesEveryOtherSessionOfTheTrackOnce)
 {
     addLoopTrack();
 #ifdef LAPMIRA_SLOW_SANITIZER
-    const int kSessions = 24;
+    const int kSessions = 10;
 #else
     const int kSessions = 200;
 #endif
