@@ -682,8 +682,16 @@ void CSimLogger::writeCut(const Pieces& pieces, size_t bytes)
                 break;
         }
     }
-    // What was written reaches the far end before the line goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // What was written reaches the far end before the line goes: the line waits until the far
+    // end has read it (a far end that stopped reading gets a few seconds).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int waiting = 1; waiting > 0 && std::chrono::steady_clock::now() < limit;)
+    {
+        if (::ioctl(m_slave.load(), FIONREAD, &waiting) != 0)
+            break;
+        if (waiting > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     closeTerminal();
 }
 
