@@ -237,7 +237,7 @@ TEST_F(UpdatesPath, DownloadsAreProvenBeforeUseAndPlacedWhereTheyBelong)
     wxTheApp->CallAfter([&served] { served = true; });
     EXPECT_TRUE(pumpUntil([&] { return served; }, 1s)) << "the window did not answer meanwhile";
     EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 20s));
-    EXPECT_EQ(m_service.tricklesDone(), 0) << "the request outlived its limit";
+    EXPECT_EQ(m_service.tricklesDone("queryProdUpdate"), 0) << "the request outlived its limit";
     m_bSlow = false;
     setHttpAnswerSeconds(30);
 

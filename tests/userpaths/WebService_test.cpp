@@ -347,7 +347,7 @@ TEST_F(WebServicePath, ATricklingServiceNeverFreezesAWindowAndStopEndsTheSyncAtO
     const auto took = std::chrono::steady_clock::now() - asked;
     // Ended by its limit: the answer never went out whole (the message says no answer came).
     EXPECT_GE(took, std::chrono::seconds(limit) - 100ms);
-    EXPECT_EQ(service.tricklesDone(), 0) << "the request outlived its limit";
+    EXPECT_EQ(service.tricklesDone("queryNewsCnt"), 0) << "the request outlived its limit";
 
     // The sync against a trickling count, with the usual limit: Stop ends it at once and
     // switches nothing.
@@ -363,7 +363,7 @@ TEST_F(WebServicePath, ATricklingServiceNeverFreezesAWindowAndStopEndsTheSyncAtO
         EXPECT_TRUE(pumpUntil([&] { return answered; }, 1s)) << "the sync window did not answer";
         EXPECT_TRUE(testenv::pressButton(d, CDlgSessionSync::IDC_CANCEL));
         EXPECT_TRUE(pumpUntil([&d] { return !d.IsModal(); }, 30s));
-        tricklesDoneAtStop = service.tricklesDone();
+        tricklesDoneAtStop = service.tricklesDone("GetUserSessionCnt");
     });
     EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 40s));
     EXPECT_EQ(tricklesDoneAtStop, 0) << "Stop waited for the transfer";
