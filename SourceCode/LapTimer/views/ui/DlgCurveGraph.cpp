@@ -128,7 +128,7 @@ void CDlgCurveGraph::buildControls()
     m_pGForce = new CRacingGForceWnd(this, IDC_GFORCE);
     m_pGForce->SetSize(r);
     r = rc(528, 17, 40, 12);
-    m_pDiff = new wxCheckBox(this, IDC_DIFF, _("DIFF"), r.GetPosition(), r.GetSize());
+    m_pDiff = new wxCheckBox(this, IDC_DIFF, wxEmptyString, r.GetPosition(), r.GetSize());
     m_pDiff->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { onDiffClicked(); });
     r = rc(570, 16, 128, 14);
     m_pModeCombo = new wxChoice(this, IDC_MODE, r.GetPosition(), r.GetSize());
@@ -207,8 +207,9 @@ void CDlgCurveGraph::buildControls()
 
     m_pSplitTable = new CDlgTraceTableList(m_pTabs);
     m_pSectorTable = new CDlgTraceTableList(m_pTabs);
-    m_pTabs->AddPage(m_pSplitTable, _("SPLIT"), true);
-    m_pTabs->AddPage(m_pSectorTable, _("SECTOR"));
+    m_pTabs->AddPage(m_pSplitTable, wxEmptyString, true);
+    m_pTabs->AddPage(m_pSectorTable, wxEmptyString);
+    loadTexts();
     m_pSectorTable->m_pfnRow = &CDlgCurveGraph::onSectorRow;
     m_pSectorTable->m_pRowUser = this;
     m_pSectorTable->m_bMenuEnabled = true;
@@ -355,10 +356,18 @@ void CDlgCurveGraph::onLanguageChanged()
             c->SetSelection(sel);
         }
     }
+    loadTexts();
     updateAxisBaseButton();
     updateSmoothButton();
     fillAnalysisModeCombo();
     m_pTrace->Refresh();
+}
+
+void CDlgCurveGraph::loadTexts()
+{
+    m_pDiff->SetLabel(_("DIFF"));
+    m_pTabs->SetPageText(0, _("SPLIT"));
+    m_pTabs->SetPageText(1, _("SECTOR"));
 }
 
 void CDlgCurveGraph::onOptionsApplied()
