@@ -47,6 +47,14 @@ protected:
         reportfix::select(id);
         getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, nullptr);
     }
+    // A circuit session of three laps, selected and shown.
+    void showThreeLapSession()
+    {
+        const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
+        reportfix::writeLaps(a, 0, reportfix::threeLaps());
+        selectSession(a);
+        area->refreshAnalysis(true);
+    }
     int selectedLap()
     {
         int sess = 0, lap = 0;
@@ -124,10 +132,7 @@ TEST_F(WorkAreaTest, IgnoredReferenceLapReturnsWhenValidAgain)
 
 TEST_F(WorkAreaTest, ZoomStaysWithinItsRangeAndExportsWriteTheirFiles)
 {
-    const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
-    reportfix::writeLaps(a, 0, reportfix::threeLaps());
-    selectSession(a);
-    area->refreshAnalysis(true);
+    showThreeLapSession();
     CLapInfoWeb* web = area->lapInfoPage();
     ASSERT_TRUE(web);
     for (int i = 0; i < 4; ++i)
@@ -195,10 +200,7 @@ std::wstring shownPage(CReportWebWnd* web)
 
 TEST_F(WorkAreaTest, LanguageChangeRewritesThePagesAndRelabelsTheButtons)
 {
-    const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
-    reportfix::writeLaps(a, 0, reportfix::threeLaps());
-    selectSession(a);
-    area->refreshAnalysis(true);
+    showThreeLapSession();
     CReportWebWnd* lapInfo = area->lapInfoPage();
     CReportWebWnd* drag = area->dragAnalysisPage();
     ASSERT_TRUE(lapInfo && drag);
