@@ -108,7 +108,7 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CMainFrame* frame)
     m_pAutoFirmware = new wxCheckBox(m_pTrackBox, kIdAutoFirmware, "Automatically update K3100 firmware");
     trackSizer->Add(m_pAutoAgps, 0, wxEXPAND | wxALL, 6);
     trackSizer->Add(m_pAutoFirmware, 0, wxEXPAND | wxALL, 6);
-    m_pEngineLabel = new wxStaticText(m_pTrackBox, kIdEngineLabel, "Google Map Browser Engine:");
+    m_pEngineLabel = new wxStaticText(m_pTrackBox, kIdEngineLabel, _("Google Map Browser Engine:"));
     m_pChrome =
         new wxRadioButton(m_pTrackBox, kIdChrome, "Chrome", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pExplorer = new wxRadioButton(m_pTrackBox, kIdExplorer, "Internet Explorer");
