@@ -29,7 +29,10 @@ extract()
         >"$work/sources"
     xgettext --language=C++ --from-code=UTF-8 --keyword --keyword=_ --no-location --sort-output \
         --force-po --package-name=Lapmira --msgid-bugs-address= \
-        --directory="$root" --files-from="$work/sources" --output="$1"
+        --directory="$root" --files-from="$work/sources" --output="$1" 2>"$work/xgettext.log" ||
+        { cat "$work/xgettext.log" >&2; return 1; }
+    # The catalogue names no address for bug reports; every other word of xgettext's is shown.
+    grep -v -e 'msgid-bugs-address' -e 'Makevars' -e 'MSGID_BUGS_ADDRESS' "$work/xgettext.log" >&2 || true
     # All-ASCII captions leave the charset open; the translations are UTF-8.
     sed -i 's/charset=CHARSET/charset=UTF-8/' "$1"
 }
