@@ -425,7 +425,8 @@ void outsideReaders()
          "8.5,47.25,400 9,48</coordinates></Point></Placemark></Document></kml>");
     seed("kml_track", "utf8_names",
          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document><Placemark><name>Gate \xC3\xA9</name>"
-         "<Point><coordinates>+121.1,-24.1,1e3</coordinates></Point></Placemark></Document></kml>\n");
+         "<Point><coordinates>+121.1,-24.1,1e3</coordinates></Point></Placemark><Placemark><LineString><coordinates>"
+         "1,2,1e300 1,2.1,nan</coordinates></LineString></Placemark></Document></kml>\n");
 
     Roadbook_S rows[3];
     rows[0].name = L"Start";
