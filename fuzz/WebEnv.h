@@ -35,11 +35,15 @@ public:
             CString(plat::utf8ToWide(m_pService->folder() + "/local_env.db").c_str()),
             std::make_unique<CTokenFile>(m_pService->folder() + "/web_token"));
         m_pClient = std::make_unique<CWebApiClient>(m_pUsers.get());
-        signIn();
+        next();
     }
 
-    // The signed-in user again, as every input starts from.
-    void signIn() { testenv::signInTestUser(*m_pUsers); }
+    // Every input starts from a new run of the client (both switches on) and the signed-in user.
+    void next()
+    {
+        m_pClient->startRun();
+        testenv::signInTestUser(*m_pUsers);
+    }
 
     testenv::ScriptedWebService& service() { return *m_pService; }
     CUserInfoDb& users() { return *m_pUsers; }

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t pick = in.byte();
     const std::string answer = in.part("@@@@");
     const std::string file(reinterpret_cast<const char*>(in.rest()), in.restSize());
-    web.client().startRun();
+    web.next();
     web.service().answer("TrackList", answer);
 
     const std::string dataFolder = plat::wideToUtf8(getHxlLib().getDataFolder().str());

@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string body = withAddress(std::string(reinterpret_cast<const char*>(in.rest()), in.restSize()),
                                          base.substr(0, base.size() - std::string("/files/").size()) + "/");
     CWebApiClient& client = env.client();
-    client.startRun();
-    env.signIn();
+    env.next();
     if (kind == 11)
         env.service().serveFuncConf(body);
     else

@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* track = (pick & 1) ? "Simple Lap" : "Other";
 
     testenv::ScriptedWebService& service = web.service();
-    web.client().startRun();
-    web.signIn();
+    web.next();
     service.serveFile("s.db", sess);
     service.serveFile("a.db", ana);
     service.answer("GetUserSession", std::string(R"({"code":0,"data":{"1":{"id":"901","uid":"44","track_id":"77",)") +
