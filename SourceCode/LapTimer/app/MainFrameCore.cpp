@@ -266,9 +266,6 @@ void CMainFrameCore::onFrameMessage(unsigned message, intptr_t wParam, intptr_t)
     case kMsgQuitRequest:
         OnQuitRequest();
         break;
-    case kMsgDownloadJobDone:
-        OnDownloadJobDone(wParam);
-        break;
     default:
         break;
     }
@@ -396,7 +393,3 @@ void CMainFrameCore::OnQuitRequest()
     m_pUi->closeFrame();
 }
 
-void CMainFrameCore::OnDownloadJobDone(intptr_t job)
-{
-    m_pUpdates->onDownloadJobDone(job);
-}
