@@ -189,15 +189,53 @@ void CDeviceCmd::readMemoryState(CDeviceInfo& info, int& result)
 
 int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
 {
+    return readConfig(info, progress, false);
+}
+
+int CDeviceCmd::readDeviceConfigAlt(CDeviceInfo& info, DeviceProgress_S& progress)
+{
+    return readConfig(info, progress, true);
+}
+
+int CDeviceCmd::writeDeviceConfig(CDeviceInfo& want, DeviceProgress_S& progress)
+{
+    return writeConfig(want, progress, false);
+}
+
+int CDeviceCmd::writeDeviceConfigAlt(CDeviceInfo& want, DeviceProgress_S& progress)
+{
+    return writeConfig(want, progress, true);
+}
+
+int CDeviceCmd::readConfig(CDeviceInfo& info, DeviceProgress_S& progress, bool alt)
+{
     reportProgress(progress, kProgressRead);
-    auto finish = [&](int r) {
-        progress.percent = progress.end;
-        reportProgress(progress, kProgressRead);
-        return r;
-    };
-    if (!m_pPort)
-        return finish(kNoPort);
-    info.comPort = m_nPortNumber;
+    int result = kNoPort;
+    if (m_pPort)
+    {
+        info.comPort = m_nPortNumber;
+        result = alt ? readSettingsAlt(info, progress) : readSettings(info, progress);
+    }
+    progress.percent = progress.end;
+    reportProgress(progress, kProgressRead);
+    return result;
+}
+
+int CDeviceCmd::writeConfig(CDeviceInfo& want, DeviceProgress_S& progress, bool alt)
+{
+    reportProgress(progress, kProgressWrite);
+    CDeviceInfo cur;
+    DeviceProgress_S inner;
+    int result = readConfig(cur, inner, alt);
+    if (result == kOk)
+        result = alt ? sendSettingsAlt(want, cur) : sendSettings(want, cur);
+    progress.percent = progress.end;
+    reportProgress(progress, kProgressWrite);
+    return result;
+}
+
+int CDeviceCmd::readSettings(CDeviceInfo& info, DeviceProgress_S& progress)
+{
     const Caps cap{modelEntry()};
     const int model = m_nModelId;
     int result = kOk;
@@ -270,13 +308,13 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
     reportProgress(progress, kProgressRead);
     // Everything from here on is essential.
     if (result != kOk)
-        return finish(result);
+        return result;
 
     if ((result = queryFlashSize()) != kOk)
-        return finish(result);
+        return result;
     int mask = 0;
     if ((result = queryLogFormat(mask)) != kOk)
-        return finish(result);
+        return result;
     info.logFormatMask = mask;
     info.logsHeight = (mask >> LOG_BIT_HEIGHT) & 1;
     info.logsSpeed = (mask >> LOG_BIT_SPEED) & 1;
@@ -284,13 +322,13 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
 
     zqAString_C firmware;
     if ((result = queryFirmware(firmware)) != kOk)
-        return finish(result);
+        return result;
     info.firmwareText = firmware;
 
     if (cap(kCapLogRules))
     {
         if ((result = readLogRules(*this, info)) != kOk)
-            return finish(result);
+            return result;
         if (model == 18)
             info.fiveHzLog = queryHighRateSwitch(v) == kOk ? flag(v) : kUnset;
     }
@@ -300,7 +338,7 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
         {
             int on = 0, low = 0, high = 0;
             if ((result = querySpeedDependentLog(on, low, high)) != kOk)
-                return finish(result);
+                return result;
             info.speedDependentLog = flag(on);
             info.lowSpeedKmh = low;
             info.highSpeedKmh = high;
@@ -311,7 +349,7 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
         else if ((result = queryTimeInterval(t)) == kOk && (result = queryDistanceInterval(d)) == kOk)
             result = querySpeedInterval(s);
         if (result != kOk)
-            return finish(result);
+            return result;
         if ((t == 0 || t > 9) && info.switchAtFiveHz != 1)
         {
             if (cap(kCapFiveHz))
@@ -345,22 +383,12 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
     }
 
     readMemoryState(info, result);
-    return finish(result);
+    return result;
 }
 
-int CDeviceCmd::writeDeviceConfig(CDeviceInfo& want, DeviceProgress_S& progress)
+int CDeviceCmd::sendSettings(CDeviceInfo& want, const CDeviceInfo& cur)
 {
-    reportProgress(progress, kProgressWrite);
-    auto finish = [&](int r) {
-        progress.percent = progress.end;
-        reportProgress(progress, kProgressWrite);
-        return r;
-    };
-    CDeviceInfo cur;
-    DeviceProgress_S inner;
-    int result = readDeviceConfig(cur, inner);
-    if (result != kOk)
-        return finish(result);
+    int result = kOk;
 
     const Caps cap{modelEntry()};
     const int model = m_nModelId;
@@ -458,20 +486,11 @@ int CDeviceCmd::writeDeviceConfig(CDeviceInfo& want, DeviceProgress_S& progress)
     }
     else if (rulesWritten)
         hotRestart();
-    return finish(result);
+    return result;
 }
 
-int CDeviceCmd::readDeviceConfigAlt(CDeviceInfo& info, DeviceProgress_S& progress)
+int CDeviceCmd::readSettingsAlt(CDeviceInfo& info, DeviceProgress_S& progress)
 {
-    reportProgress(progress, kProgressRead);
-    auto finish = [&](int r) {
-        progress.percent = progress.end;
-        reportProgress(progress, kProgressRead);
-        return r;
-    };
-    if (!m_pPort)
-        return finish(kNoPort);
-    info.comPort = m_nPortNumber;
     const Caps cap{modelEntry()};
 
     readDeviceName(*this, cap, info);
@@ -486,26 +505,16 @@ int CDeviceCmd::readDeviceConfigAlt(CDeviceInfo& info, DeviceProgress_S& progres
 
     int result = queryFlashSizeAlt();
     if (result != kOk)
-        return finish(result);
+        return result;
     if (cap(kCapLogRules) && (result = readLogRules(*this, info)) != kOk)
-        return finish(result);
+        return result;
     readMemoryState(info, result);
-    return finish(result);
+    return result;
 }
 
-int CDeviceCmd::writeDeviceConfigAlt(CDeviceInfo& want, DeviceProgress_S& progress)
+int CDeviceCmd::sendSettingsAlt(CDeviceInfo& want, const CDeviceInfo& cur)
 {
-    reportProgress(progress, kProgressWrite);
-    auto finish = [&](int r) {
-        progress.percent = progress.end;
-        reportProgress(progress, kProgressWrite);
-        return r;
-    };
-    CDeviceInfo cur;
-    DeviceProgress_S inner;
-    int result = readDeviceConfigAlt(cur, inner);
-    if (result != kOk)
-        return finish(result);
+    int result = kOk;
     const Caps cap{modelEntry()};
 
     if (cap(kCapLogRules))
@@ -522,7 +531,7 @@ int CDeviceCmd::writeDeviceConfigAlt(CDeviceInfo& want, DeviceProgress_S& progre
         writeSwitch(*this, cap, want, cur, swOption5);
     if (result == kOk && nameWanted(cap, want, cur))
         sendDeviceName(*this, want.deviceName);
-    return finish(result);
+    return result;
 }
 
 int CDeviceCmd::writeSpeedAlarm(const CDeviceInfo& want, const CDeviceInfo& cur, bool alt)
