@@ -253,7 +253,7 @@ void CMainFrameCore::onTimer(int id)
     }
 }
 
-void CMainFrameCore::onFrameMessage(unsigned message, intptr_t wParam, intptr_t)
+void CMainFrameCore::onFrameMessage(unsigned message, intptr_t, intptr_t)
 {
     switch (message)
     {
