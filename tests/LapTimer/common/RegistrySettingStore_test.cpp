@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -534,6 +536,13 @@ TEST(RegistrySettingStore, SettersWriteTheNamesTypesAndValuesTheEarlierBuildWrot
         std::filesystem::copy_file(dir + "/registry.db", record, std::filesystem::copy_options::overwrite_existing);
     }
     const auto written = userRows(dir + "/registry.db");
+    const auto earlier = userRows(kFixture);
     EXPECT_GT(written.size(), options().size());
-    EXPECT_EQ(written, userRows(kFixture));
+    std::vector<std::string> onlyWritten, onlyEarlier;
+    std::set_difference(written.begin(), written.end(), earlier.begin(), earlier.end(),
+                        std::back_inserter(onlyWritten));
+    std::set_difference(earlier.begin(), earlier.end(), written.begin(), written.end(),
+                        std::back_inserter(onlyEarlier));
+    EXPECT_EQ(onlyWritten, std::vector<std::string>{});
+    EXPECT_EQ(onlyEarlier, std::vector<std::string>{});
 }
