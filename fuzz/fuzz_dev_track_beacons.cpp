@@ -2,7 +2,7 @@
 // the device, whose beacon file on the device storage becomes a local user track (the three
 // lap-timer models), or names the beacon list a rally stage copies into the data folder. The
 // first byte picks the model (3: rally); the rest is "<header>@@@@<beacon file>@@@@<its path
-// on the device>". The device also holds a link to a beacon file outside it.
+// on the device>". The device also holds links to a beacon file outside it.
 //
 // A beacon file read through the link, a change on the device, a file outside the data folder
 // and the workspace, a temporary folder left behind, or a track made without its gate file
@@ -65,13 +65,15 @@ void prepareDevice(const std::string& beacons, const std::string& relative)
     fuzz::resetFolder(deviceRoot());
     fs::create_directories(deviceRoot() + "/C_BEACON/SHARED");
     std::error_code ec;
-    fs::create_symlink(fs::path(deviceRoot()).parent_path() / "outside/BCNLINK.BIN",
-                       deviceRoot() + "/C_BEACON/SHARED/BCNLINK.BIN", ec);
+    const fs::path outside = fs::path(deviceRoot()).parent_path() / "outside/BCNLINK.BIN";
+    fs::create_symlink(outside, deviceRoot() + "/C_BEACON/SHARED/BCNLINK.BIN", ec);
+    fs::create_symlink(outside, deviceRoot() + "/RALLYLINK.bcn", ec);
     const std::string path = devicePath(relative);
     if (path.empty())
         return;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    if (!fs::is_directory(path, ec))
+    // Never through the link: the file outside stays as it is.
+    if (!fs::is_directory(path, ec) && !fs::is_symlink(path, ec))
         std::ofstream(path, std::ios::binary) << beacons;
 }
 
@@ -82,7 +84,9 @@ bool below(const std::string& path, const std::string& folder)
 
 void checkGateFiles(const std::string& data)
 {
-    for (const std::string& path : fuzz::listTree(data + "/maps/bcns"))
+    std::set<std::string> files = fuzz::listTree(data + "/maps/bcns");
+    files.merge(fuzz::listTree(data + "/RallyBeacon"));
+    for (const std::string& path : files)
     {
         std::ifstream in(path, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

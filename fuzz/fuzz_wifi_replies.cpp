@@ -143,10 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::forbidPrograms();
     static fuzz::Confinement confinement("wifi");
+    // The options are written once, before the first picture of what lies outside the target.
+    static const bool ready = [] {
+        listener();
+        CRegistrySetting::g_SetWifiWorkFolder(CString(fuzz::wide(confinement.begin() + "/work")));
+        return true;
+    }();
+    (void)ready;
     const std::string& target = confinement.begin();
-    listener();
-    CRegistrySetting::g_SetWifiWorkFolder(CString(fuzz::wide(target + "/work")));
-    CTcpSocketConnect client;
+    // One client for the run, as the program has one: each input is a new connection.
+    static CTcpSocketConnect client;
+    fuzz::resetFolder(target + "/work");
     fuzz::Input in(data, size);
     const uint8_t pick = in.byte();
 

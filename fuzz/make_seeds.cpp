@@ -472,6 +472,8 @@ void deviceTracks()
     LeBytes rally(84);
     rally.put<int32_t>(40, 3).putText(44, "RALLY01.bcn");
     seed("dev_track_beacons", "rally", std::string(1, 3) + str(rally) + "@@@@" + gates + "@@@@RALLY01.bcn");
+    rally.putText(44, "RALLYLINK.bcn");
+    seed("dev_track_beacons", "rally_link", std::string(1, 3) + str(rally) + "@@@@" + gates + "@@@@RALLY01.bcn");
 }
 
 void photoProject()

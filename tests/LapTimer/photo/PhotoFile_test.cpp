@@ -276,3 +276,24 @@ TEST_F(RealPhotoTest, FailedWritesLeaveTheSource)
     EXPECT_EQ(p.getTime(), fileTime(1689327012));
     EXPECT_FALSE(fs::exists(path + ".t"));
 }
+
+// A damaged tag block that the library reads but cannot write back: every tag would be lost, so
+// the write is a failure and the user's photo stays as it was.
+TEST_F(RealPhotoTest, ATagWriteThatDoesNotReadBackFailsAndLeavesTheSource)
+{
+    const std::string fixture = std::string(LAPMIRA_FIXTURES_DIR) + "/photos/damaged-ifd0.jpg";
+    const std::string direct = dir + "/direct.jpg";
+    fs::copy_file(fixture, direct);
+    EXPECT_FALSE(writePhotoOrientationTag(wide(direct), 3));
+
+    const std::string path = dir + "/damaged.jpg";
+    fs::copy_file(fixture, path);
+    const std::string original = bytes(path);
+    CPhoto p(wide(path), 0, 0, nullptr, doc.get());
+    ASSERT_TRUE(p.hasExif());
+    const uint64_t taken = p.getTime();
+    photoTagTool() = CExifToolRunner(failingTool());
+    EXPECT_FALSE(p.shiftTime(600000000));
+    EXPECT_EQ(bytes(path), original);
+    EXPECT_EQ(p.getTime(), taken);
+}
