@@ -127,25 +127,33 @@ std::string Input::part(const std::string& separator)
 }
 }
 
+namespace fuzz
+{
+namespace
+{
+int spawnThrough(const char* name, pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                 const posix_spawnattr_t* attr, char* const argv[], char* const envp[])
+{
+    if (const int refused = programStarted(path, argv))
+        return refused;
+    using Real = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                         char* const[], char* const[]);
+    return realCall<Real>(name)(pid, path, actions, attr, argv, envp);
+}
+}
+}
+
 // The program starts others only through these; a fuzz run that forbade programs sees each.
 extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
                            const posix_spawnattr_t* attr, char* const argv[], char* const envp[])
 {
-    if (const int refused = fuzz::programStarted(path, argv))
-        return refused;
-    using Real = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
-                         char* const[], char* const[]);
-    return fuzz::realCall<Real>("posix_spawn")(pid, path, actions, attr, argv, envp);
+    return fuzz::spawnThrough("posix_spawn", pid, path, actions, attr, argv, envp);
 }
 
 extern "C" int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
                             const posix_spawnattr_t* attr, char* const argv[], char* const envp[])
 {
-    if (const int refused = fuzz::programStarted(file, argv))
-        return refused;
-    using Real = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
-                         char* const[], char* const[]);
-    return fuzz::realCall<Real>("posix_spawnp")(pid, file, actions, attr, argv, envp);
+    return fuzz::spawnThrough("posix_spawnp", pid, file, actions, attr, argv, envp);
 }
 
 extern "C" int execve(const char* path, char* const argv[], char* const envp[]) noexcept
