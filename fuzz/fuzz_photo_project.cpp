@@ -52,6 +52,8 @@ const std::string& photoFolder()
         std::string f = fuzz::scratch() + "/shots";
         fs::create_directories(f);
         std::ofstream(f + "/a.jpg", std::ios::binary) << fuzz::taggedJpeg();
+        // Without a date in its tags: the photo asks the tag tool.
+        std::ofstream(f + "/c.jpg", std::ios::binary) << fuzz::taggedJpeg(false);
         std::ofstream(f + "/b.mp4", std::ios::binary) << "not really a film";
         while (f.size() + 2 <= fuzz::kPhotoFolderPlaceholder.size())
             f += "/.";

@@ -485,9 +485,10 @@ void photoProject()
     const std::wstring photos = fuzz::wide(fuzz::kPhotoFolderPlaceholder);
     hxlCreateFile(project.getDoc(), L"a.jpg", (photos + L"/a.jpg").c_str(), hxlFile_C::kindPhoto, L"caption", nullptr);
     hxlCreateFile(project.getDoc(), L"gone.jpg", (photos + L"/gone.jpg").c_str(), hxlFile_C::kindPhoto, nullptr, nullptr);
+    hxlCreateFile(project.getDoc(), L"c.jpg", (photos + L"/c.jpg").c_str(), hxlFile_C::kindPhoto, nullptr, nullptr);
     hxlCreateFile(project.getDoc(), L"b.mp4", (photos + L"/b.mp4").c_str(), hxlFile_C::kindMedia, nullptr, nullptr);
     project.close();
-    seed("photo_project", "three_records",
+    seed("photo_project", "four_records",
          readFile(folder + "/obuser.obx") + "@@@@" + readFile(folder + "/obuser.poi"));
 }
 } // namespace
