@@ -4,6 +4,12 @@
 
 #include "Platform/Utf.h"
 
+#include <dlfcn.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +85,34 @@ void fail(const std::string& message)
     std::abort();
 }
 
+namespace
+{
+std::atomic<bool> g_programsForbidden{false};
+std::atomic<ProgramRule> g_programRule{nullptr};
+
+// 0 when the program may be looked for (the real call then runs), else the error it gets.
+int programStarted(const char* path, char* const argv[])
+{
+    if (!g_programsForbidden.load())
+        return 0;
+    const ProgramRule rule = g_programRule.load();
+    if (rule && argv && rule(argv))
+        return ENOENT;
+    fail(std::string("a program started: ") + (path ? path : "(null)"));
+}
+
+template <class F> F realCall(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}
+
+void forbidPrograms(ProgramRule allowed)
+{
+    g_programRule = allowed;
+    g_programsForbidden = true;
+}
+
 std::string Input::part(const std::string& separator)
 {
     const std::string_view all(reinterpret_cast<const char*>(m_data) + m_pos, m_size - m_pos);
@@ -91,4 +125,44 @@ std::string Input::part(const std::string& separator)
     m_pos += at + separator.size();
     return std::string(all.substr(0, at));
 }
+}
+
+namespace fuzz
+{
+namespace
+{
+int spawnThrough(const char* name, pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                 const posix_spawnattr_t* attr, char* const argv[], char* const envp[])
+{
+    if (const int refused = programStarted(path, argv))
+        return refused;
+    using Real = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                         char* const[], char* const[]);
+    return realCall<Real>(name)(pid, path, actions, attr, argv, envp);
+}
+}
+}
+
+// The program starts others only through these; a fuzz run that forbade programs sees each.
+extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                           const posix_spawnattr_t* attr, char* const argv[], char* const envp[])
+{
+    return fuzz::spawnThrough("posix_spawn", pid, path, actions, attr, argv, envp);
+}
+
+extern "C" int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                            const posix_spawnattr_t* attr, char* const argv[], char* const envp[])
+{
+    return fuzz::spawnThrough("posix_spawnp", pid, file, actions, attr, argv, envp);
+}
+
+extern "C" int execve(const char* path, char* const argv[], char* const envp[]) noexcept
+{
+    if (const int refused = fuzz::programStarted(path, argv))
+    {
+        errno = refused;
+        return -1;
+    }
+    using Real = int (*)(const char*, char* const[], char* const[]);
+    return fuzz::realCall<Real>("execve")(path, argv, envp);
 }

@@ -30,6 +30,12 @@ std::set<std::string> listTree(const std::string& root);
 // Stops the run with a message that libFuzzer records as a crash with its input.
 [[noreturn]] void fail(const std::string& message);
 
+// From this call on, a program started (posix_spawn, posix_spawnp, execve) fails the run unless
+// `allowed` (may be null) takes its argument vector; an allowed one is answered as a program
+// that is not installed, so none ever runs.
+using ProgramRule = bool (*)(const char* const* argv);
+void forbidPrograms(ProgramRule allowed = nullptr);
+
 // Reads the input piecewise: fixed-size values from the front, the rest as a whole.
 class Input
 {

@@ -3,6 +3,7 @@
 // formats as the tests know them. Run by `make fuzz`.
 #include "FuzzSupport.h"
 #include "PackageEnv.h"
+#include "PhotoSeeds.h"
 
 #include "../tests/LapTimer/logger/MtkFlashFixture.h"
 #include "support/CircuitSessionRow.h"
@@ -17,11 +18,16 @@
 #include "SessPackageFormat.h"
 #include "zqZipWriter.h"
 
+#include "PhotoProject.h"
+#include "SentenceFrame.h"
+#include "hxlFile.h"
+
 #include "Platform/Utf.h"
 
 #include <minizip/zip.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -447,6 +453,139 @@ void outsideReaders()
          "cmd:mapMouseMove:1:2\ncmd:LapAnalysisRemoveLapPnt:@ID@\ncmd:RefreshStatus:1:2:3:4:5:6\n::cmd::onInitLayout:\n"
          "cmd:ShowOfflineMap\ncmd:MapEditor:1\ncmd:ReloadGoogleMapPage\ncmd:GenerateData");
 }
+
+// The readers of the device links, the photos and the stores read at start.
+void sentences()
+{
+    std::string port;
+    for (const char* body : {"PNKV001,NKV_671", "GPGGA,1,2", ",,", "PMTK182,8,00000000,FFFFFFFF"})
+    {
+        char framed[kSentenceBufferSize];
+        const int n = frameSentence(body, framed);
+        if (n > 0)
+            port += std::string(framed, static_cast<size_t>(n));
+    }
+    port += "junk\r\n$A,B*2f\r\n$PNKV001,X\r\n$PNKV00\r\n";
+    seed("sentences", "whole", std::string(1, 0) + std::string(1, 0) + port);
+    seed("sentences", "pieces", std::string(1, 7) + std::string(1, 1) + port);
+}
+
+std::string wifiReply(uint8_t group, uint8_t status, const std::string& payload)
+{
+    const size_t n = 1 + payload.size();
+    return std::string{'\xFF', static_cast<char>(group), static_cast<char>(n >> 8), static_cast<char>(n)} +
+           static_cast<char>(status) + payload;
+}
+
+std::string be32(uint32_t v)
+{
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+}
+
+// A session file as the device sends it: the announcement, the data packets, the end.
+std::string wifiFile(const std::string& content)
+{
+    std::string out = wifiReply(0xFB, 7, be32(2));
+    out += wifiReply(0xFB, 8, std::string(5, '\0') + content.substr(0, content.size() / 2));
+    out += wifiReply(0xFB, 8, std::string(5, '\1') + content.substr(content.size() / 2));
+    return out + wifiReply(0xFB, 3, "");
+}
+
+void wifi()
+{
+    std::string info = wifiReply(0xFC, 1, std::string("LT-3100\0" "0.03.56\0" "1.02\0" "7\0", 21));
+    info += wifiReply(0xFC, 5, "My Logger\r\nsecond line\r\n");
+    std::string list;
+    for (const char* name : {"23071401", "23071502"})
+    {
+        float best = 61.25f;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &best, sizeof bits);
+        list += wifiReply(0xFB, 1, std::string{0, 2, 0, 0} + name + std::string{0, 3} + be32(bits));
+    }
+    list += wifiReply(0xFB, 3, "");
+    const std::string files = wifiFile("session points") + wifiFile("session data") + wifiFile("second points") +
+                              wifiFile("second data");
+    seed("wifi_replies", "read_and_download", std::string(1, 0) + info + list + list + files);
+    seed("wifi_replies", "empty_lists",
+         std::string(1, 0) + info + wifiReply(0xFB, 1, std::string(2, '\0')) + wifiReply(0xFB, 3, ""));
+    seed("wifi_replies", "update_list", std::string(1, 1) + wifiFile("tag,version\r\nHOME,3\r\n"));
+}
+
+void exifText()
+{
+    seed("exif_text", "listing",
+         "Date/Time Original              : 2023:07:14 09:30:12\r\n"
+         "GPS Latitude                    : -33.8568\n"
+         "GPS Longitude                   : 151.2153\n"
+         "Exposure Time                   : 0.004\n"
+         "Make                            : Maker Co\n"
+         "Camera Model Name               : Model: X\n"
+         "Flash                           : 9\n"
+         "Focal Length                    : 4.5\n"
+         "F Number                        : 2.8\n"
+         "ISO                             : 200\n"
+         "Exposure Compensation           : -0.7\n"
+         "Orientation                     : 6\n"
+         "Image Width                     : 4000\n"
+         "Image Height                    : 3000\n"
+         "Unknown Tag\n");
+}
+
+void photoTags()
+{
+    seed("photo_tags", "tagged", std::string(1, 0) + fuzz::taggedJpeg());
+    seed("photo_tags", "turned", std::string(1, 5) + fuzz::taggedJpeg());
+    seed("photo_tags", "plain", std::string(1, 1) + fuzz::taggedJpeg(false));
+}
+
+void tokenFile()
+{
+    seed("token_file", "own", std::string(1, 1) + "4711\nab12-CD34.token");
+    seed("token_file", "wide", std::string(1, 1) + "4711\n\xC3\xA9t\xE2\x82\xAC\xF0\x9F\x8F\x81");
+    seed("token_file", "open_to_group", std::string(1, 0x08) + "4711\nab12");
+    seed("token_file", "link", std::string(1, 0x81) + "4711\nab12");
+}
+
+void deviceTracks()
+{
+    const std::string gates = str(devBeaconFile(3, 0));
+    LeBytes k3100(100);
+    k3100.put<int32_t>(24, 3).putText(32, "TRACK01").put<int32_t>(96, 30);
+    seed("dev_track_beacons", "k3100", std::string(1, 0) + str(k3100) + "@@@@" + gates + "@@@@BEACON/USER/TRACK01.BIN");
+    LeBytes k3100p(1140);
+    k3100p.put<int32_t>(1064, 3).putText(1072, "TRK03").put<int32_t>(1136, 40);
+    seed("dev_track_beacons", "k3100p", std::string(1, 1) + str(k3100p) + "@@@@" + gates + "@@@@C_BEACON/USER/trk03.bin");
+    for (const char* name : {"BCN06", "BCNLINK"})
+    {
+        LeBytes k5200(1164);
+        k5200.put<int32_t>(1064, 1).putText(1096, name).put<int32_t>(1160, 50);
+        seed("dev_track_beacons", std::string("k5200_") + name,
+             std::string(1, 2) + str(k5200) + "@@@@" + gates + "@@@@c_beacon/shared/BCN06.BIN");
+    }
+    LeBytes rally(84);
+    rally.put<int32_t>(40, 3).putText(44, "RALLY01.bcn");
+    seed("dev_track_beacons", "rally", std::string(1, 3) + str(rally) + "@@@@" + gates + "@@@@RALLY01.bcn");
+    rally.putText(44, "RALLYLINK.bcn");
+    seed("dev_track_beacons", "rally_link", std::string(1, 3) + str(rally) + "@@@@" + gates + "@@@@RALLY01.bcn");
+}
+
+void photoProject()
+{
+    const std::string folder = fuzz::scratch() + "/photoseed";
+    CPhotoProject project;
+    if (!project.open(CString(fuzz::wide(folder))))
+        fuzz::fail("cannot make the photo project seed");
+    const std::wstring photos = fuzz::wide(fuzz::kPhotoFolderPlaceholder);
+    hxlCreateFile(project.getDoc(), L"a.jpg", (photos + L"/a.jpg").c_str(), hxlFile_C::kindPhoto, L"caption", nullptr);
+    hxlCreateFile(project.getDoc(), L"gone.jpg", (photos + L"/gone.jpg").c_str(), hxlFile_C::kindPhoto, nullptr, nullptr);
+    hxlCreateFile(project.getDoc(), L"c.jpg", (photos + L"/c.jpg").c_str(), hxlFile_C::kindPhoto, nullptr, nullptr);
+    hxlCreateFile(project.getDoc(), L"b.mp4", (photos + L"/b.mp4").c_str(), hxlFile_C::kindMedia, nullptr, nullptr);
+    project.close();
+    seed("photo_project", "four_records",
+         readFile(folder + "/obuser.obx") + "@@@@" + readFile(folder + "/obuser.poi"));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -470,5 +609,12 @@ int main(int argc, char** argv)
     xml();
     packages();
     outsideReaders();
+    sentences();
+    wifi();
+    exifText();
+    photoTags();
+    tokenFile();
+    deviceTracks();
+    photoProject();
     return 0;
 }

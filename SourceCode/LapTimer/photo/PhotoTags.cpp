@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Every library call is guarded by catching std::exception: besides its own errors the library
 // lets standard ones through (out_of_range from a tag without a value), and one bad photo must
@@ -106,8 +109,25 @@ bool rewrite(const CString& path, Fn change)
     try
     {
         Exiv2::Image::AutoPtr image = openImage(path);
+        const Exiv2::ExifData before = image->exifData();
         change(*image);
+        // The library may write over a damaged tag block in place without noticing that the
+        // result no longer reads: only a file whose changed tags read back as set is written.
+        std::vector<std::pair<std::string, std::string>> changed;
+        for (const Exiv2::Exifdatum& tag : image->exifData())
+        {
+            const auto old = before.findKey(Exiv2::ExifKey(tag.key()));
+            if (old == before.end() || old->typeId() != tag.typeId() || old->toString() != tag.toString())
+                changed.emplace_back(tag.key(), tag.toString());
+        }
         image->writeMetadata();
+        const auto written = openImage(path);
+        for (const auto& [key, value] : changed)
+        {
+            const auto it = written->exifData().findKey(Exiv2::ExifKey(key));
+            if (it == written->exifData().end() || it->toString() != value)
+                return false;
+        }
         return true;
     }
     catch (const std::exception&)

@@ -276,3 +276,23 @@ TEST_F(RealPhotoTest, FailedWritesLeaveTheSource)
     EXPECT_EQ(p.getTime(), fileTime(1689327012));
     EXPECT_FALSE(fs::exists(path + ".t"));
 }
+
+// A damaged tag block that the library reads but, written over in place, no longer reads: the
+// orientation write lost the photo's date and its own tag, so it is a failure. A write on that
+// photo that does read back stays done.
+TEST_F(RealPhotoTest, ALibraryTagWriteThatDoesNotReadBackFails)
+{
+    const std::string fixture = std::string(LAPMIRA_FIXTURES_DIR) + "/photos/damaged-ifd0.jpg";
+    const std::string turned = dir + "/turned.jpg";
+    fs::copy_file(fixture, turned);
+    EXPECT_FALSE(writePhotoOrientationTag(wide(turned), 3));
+
+    const std::string dated = dir + "/dated.jpg";
+    fs::copy_file(fixture, dated);
+    ASSERT_TRUE(writePhotoDateTag(wide(dated), L"2024:01:02 03:04:05"));
+    PhotoTags_S tags;
+    ASSERT_TRUE(readPhotoTags(wide(dated), tags));
+    hxlFileTime_S t{};
+    t.setUnixTime(1704164645, 0); // 2024-01-02 03:04:05
+    EXPECT_EQ(tags.time, t.value());
+}
