@@ -37,12 +37,12 @@ namespace
 const int kTimerPeriodMs = 500;
 
 // The network probe: timer 2 waits for it before the login and update work.
-void thread_check_network(CMainFrameCore* frame)
+void thread_check_network(frameWorkerParts_V& frame)
 {
-    webService_V* web = frame->services().webService;
+    webService_V* web = frame.services().webService;
     if (web && !g_bAppClosing)
         web->loadFeatureSwitches();
-    frame->webAccount().setNetworkProbed(web && !g_bAppClosing && web->checkNetwork());
+    frame.webAccount().setNetworkProbed(web && !g_bAppClosing && web->checkNetwork());
 }
 
 // The frame window as the disable count holds it.
@@ -77,17 +77,17 @@ private:
 };
 
 // Prepares what the panels read; the client area joins it before any panel exists.
-void thread_init(CMainFrameCore* frame)
+void thread_init(frameWorkerParts_V& frame)
 {
-    CStartupInit init(frame->dataFolder(), *CSportProjMgr::getInstance(), frame->sessListDb());
+    CStartupInit init(frame.dataFolder(), *CSportProjMgr::getInstance(), frame.sessListDb());
     if (init.run())
-        frame->timerNotices().setDownloadTrackImages();
+        frame.timerNotices().setDownloadTrackImages();
 }
 
 // One pass of the legacy data conversion.
-void thread_db_convert(CMainFrameCore* frame)
+void thread_db_convert(frameWorkerParts_V& frame)
 {
-    CDbConversion conversion(*frame);
+    CDbConversion conversion(frame);
     conversion.runPass();
 }
 } // namespace
@@ -100,12 +100,6 @@ FrameWorkers_S defaultFrameWorkers()
     workers.dbConvert = thread_db_convert;
     workers.downloadMapImages = &CUpdateController::downloadMapImages;
     workers.downloadWiFiModelUpdates = &CUpdateController::downloadWiFiModelUpdates;
-    return workers;
-}
-
-FrameWorkers_S& frameWorkers()
-{
-    static FrameWorkers_S workers = defaultFrameWorkers();
     return workers;
 }
 
@@ -134,7 +128,7 @@ OpenTargetKind_E classifyOpenTarget(const CString& target)
 }
 
 CMainFrameCore::CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services)
-    : m_pUi(ui), m_workers(frameWorkers()), m_services(services.frame), m_program(services)
+    : m_pUi(ui), m_workers(services.workers), m_services(services.frame), m_program(services)
 {
     writeDebugLog(L"[CMainFrame::CMainFrame] init db ... track map (official)\n");
     m_pTrackMapDb = &CTrackMapDb::getInstance();
@@ -192,10 +186,10 @@ CMainFrameCore::~CMainFrameCore()
         controller->joinWorkers();
 }
 
-void CMainFrameCore::startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body)
+void CMainFrameCore::startWorker(std::thread& slot, const FrameWorkerBody& body)
 {
     if (body)
-        slot = guardedThread("CMainFrameCore::startWorker", body, this);
+        slot = guardedThread("CMainFrameCore::startWorker", [this, body] { body(*this); });
 }
 
 CString CMainFrameCore::frameTitle()

@@ -53,6 +53,7 @@ struct LocalTrack_S;
 struct SessList_S;
 
 class CMainFrameCore : public frameHost_V,
+                       public frameWorkerParts_V,
                        public trackGatesLoader_V,
                        public frameDialogHost_V,
                        public frameSessionWork_V,
@@ -89,18 +90,18 @@ public:
     // The controllers.
     CDeviceImportController& deviceImport() { return *m_pDeviceImport; }
     const CDeviceImportController& deviceImport() const { return *m_pDeviceImport; }
-    CWebAccountController& webAccount() { return *m_pWebAccount; }
+    CWebAccountController& webAccount() override { return *m_pWebAccount; }
     const CWebAccountController& webAccount() const { return *m_pWebAccount; }
     CCaptureExportController& captureExport() { return *m_pCaptureExport; }
-    CDbConversionController& dbConversion() { return *m_pDbConversion; }
+    CDbConversionController& dbConversion() override { return *m_pDbConversion; }
     const CDbConversionController& dbConversion() const { return *m_pDbConversion; }
-    CTimerNoticeController& timerNotices() { return *m_pTimerNotices; }
+    CTimerNoticeController& timerNotices() override { return *m_pTimerNotices; }
     const CTimerNoticeController& timerNotices() const { return *m_pTimerNotices; }
-    CUpdateController& updates() { return *m_pUpdates; }
+    CUpdateController& updates() override { return *m_pUpdates; }
     const CUpdateController& updates() const { return *m_pUpdates; }
 
     // Stores.
-    CTrackMapDb* trackMapDb() const { return m_pTrackMapDb; }
+    CTrackMapDb* trackMapDb() const override { return m_pTrackMapDb; }
     CLocalTrackDb* localTrackDb() const { return m_pLocalTrackDb; }
     CSessListDb* sessListDb() const override { return m_pSessListDb; }
     CConditionDb* conditionDb() const { return m_pConditionDb; }
@@ -137,14 +138,15 @@ public:
     CFrameDisableCount& frameDisable() { return m_frameDisable; }
     CTrackAssignment& trackAssignment() { return *m_pAssignment; }
     CSessionReanalysis& sessionReanalysis() override { return *m_pReanalysis; }
+    sessionReanalysis_V& reCalculation() override { return *this; }
     CBatchReanalysis& batchReanalysis() { return *m_pBatch; }
     CTrackBeaconFiles& beaconFiles() { return *m_pBeaconFiles; }
 
     // Workers. Starts `body` on `slot` when there is one.
-    void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body) override;
+    void startWorker(std::thread& slot, const FrameWorkerBody& body) override;
     // A worker joined by stopWorkers().
     void startJob(std::function<void()> body) override;
-    void startWorkerJob(const std::function<void(CMainFrameCore*)>& body) override;
+    void startWorkerJob(const FrameWorkerBody& body) override;
     // Sleeps up to `ms`; false when the frame closes meanwhile.
     bool sleepUnlessClosing(int ms) override;
     // stopWorkers() has begun: no worker may start.
