@@ -61,7 +61,7 @@ class frameHost_V
 public:
     virtual ~frameHost_V() = default;
 
-    // Null while the frame has no window (core tests without one).
+    // Never null: a frame made without a window answers through a CNoWindowUi.
     virtual frameUi_V* ui() const = 0;
     virtual const FrameServices_S& services() const = 0;
     virtual const FrameWorkers_S& workers() const = 0;

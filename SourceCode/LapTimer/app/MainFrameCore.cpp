@@ -49,15 +49,11 @@ void thread_check_network(frameWorkerParts_V& frame)
 class CFrameWindowHold : public frameWindow_V
 {
 public:
-    explicit CFrameWindowHold(frameUi_V* ui) : m_pUi(ui) {}
-    void enableFrame(bool enable) override
-    {
-        if (m_pUi)
-            m_pUi->enableFrame(enable);
-    }
+    explicit CFrameWindowHold(frameUi_V& ui) : m_ui(ui) {}
+    void enableFrame(bool enable) override { m_ui.enableFrame(enable); }
 
 private:
-    frameUi_V* m_pUi;
+    frameUi_V& m_ui;
 };
 
 // The frame's own batch re-analysis, when no other controller was installed.
@@ -128,7 +124,7 @@ OpenTargetKind_E classifyOpenTarget(const CString& target)
 }
 
 CMainFrameCore::CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services)
-    : m_pUi(ui), m_workers(services.workers), m_services(services.frame), m_program(services)
+    : m_pUi(ui ? ui : &m_noWindow), m_workers(services.workers), m_services(services.frame), m_program(services)
 {
     writeDebugLog(L"[CMainFrame::CMainFrame] init db ... track map (official)\n");
     m_pTrackMapDb = &CTrackMapDb::getInstance();
@@ -143,7 +139,7 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services)
     m_pBeaconFiles = std::make_unique<CTrackBeaconFiles>(m_strDataFolder);
     m_pAssignment = std::make_unique<CTrackAssignment>(*m_pBeaconFiles, m_currentBeacons);
     m_pReanalysis = std::make_unique<CSessionReanalysis>(*m_pAssignment, *m_pBeaconFiles);
-    m_pWindowHold = std::make_unique<CFrameWindowHold>(ui);
+    m_pWindowHold = std::make_unique<CFrameWindowHold>(*m_pUi);
     m_frameDisable.setWindow(m_pWindowHold.get());
     m_pBatch = std::make_unique<CBatchReanalysis>(*m_pReanalysis, m_pReanalysis->batchBeacons(), *m_pAssignment,
                                                   m_frameDisable);
@@ -311,8 +307,7 @@ void CMainFrameCore::takeTrackGates(const std::vector<CString>& lines)
     if (lines == m_arrTrackBeaconLines)
         return;
     m_arrTrackBeaconLines = lines;
-    if (m_pUi)
-        m_pUi->reloadTrackGates();
+    m_pUi->reloadTrackGates();
 }
 
 bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines)

@@ -64,6 +64,7 @@ public:
     // Opens the stores, makes the controllers and subscribes the frame; `ui` is only stored
     // here (the window may not exist yet). The frame keeps a copy of `services.frame` and reads
     // the track commands' set from `services` at each use.
+    // Without a window (`ui` null) the core answers through its own CNoWindowUi.
     explicit CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services = programServices());
     ~CMainFrameCore() override;
     CMainFrameCore(const CMainFrameCore&) = delete;
@@ -204,6 +205,7 @@ private:
     // Timer ticks and stops reach the controllers in this order.
     void addController(CFrameController* controller) { m_controllers.push_back(controller); }
 
+    CNoWindowUi m_noWindow;
     frameUi_V* m_pUi;
     FrameWorkers_S m_workers;
     FrameServices_S m_services;

@@ -110,6 +110,20 @@ TEST_F(MainFrameCoreTest, ConstructionOpensTheStoresAndClearsTheDeviceFields)
     EXPECT_GT(core.notifyId(), 0);
 }
 
+// A core made without a window runs its creation and its timers' work and closes: what would
+// have reached the window goes nowhere, and a question counts as cancelled.
+TEST_F(MainFrameCoreTest, ACoreWithoutAWindowRunsItsCreationAndAnswersCancel)
+{
+    CMainFrameCore core(nullptr);
+    ASSERT_NE(core.ui(), nullptr);
+    core.beginCreate();
+    core.joinInitThread();
+    core.finishCreate();
+    core.loadTrackGates();
+    EXPECT_EQ(core.ui()->messageBox(L"?", L"Lapmira", kMbYesNo), kIdCancel);
+    core.stopWorkers();
+}
+
 TEST_F(MainFrameCoreTest, AppVerBelowTheBeaconFormatVersionMarksAnOldVersion)
 {
     const struct
