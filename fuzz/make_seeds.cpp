@@ -9,6 +9,7 @@
 #include "support/LeBytes.h"
 
 #include "FileTar.h"
+#include "SessAnaDb.h"
 #include "SessDb.h"
 #include "SessList.h"
 #include "SessListDb.h"
@@ -352,6 +353,100 @@ void packages()
                                                                       {"sess_0.db", "not a database"},
                                                                       {"../summary_1.txt", summary}}));
 }
+// The device track-map list, the web service's answers and the session stores it hands over,
+// the catalogue update, the KML track reader, the roadbook text, the reference coordinate fields
+// and the map page's commands, as their tests know them.
+void outsideReaders()
+{
+    seed("trackmap_list", "comparison", std::string(1, 1) + "A,5\r\nB,7\r\nC,1\r\n@@@@A,3\r\nB,7\r\nD,2\r\n");
+    seed("trackmap_list", "check_flow", std::string(1, 3) + "A,-1\r\n,4\r\n../B,9\r\n@@@@A, 18446744073709551615\r\n");
+    seed("trackmap_list", "utf16", std::string(1, 1) + utf16(L"A,5\r\nB,7\r\n") + "@@@@" + utf16(L"a,1\r\n"));
+    seed("trackmap_list", "full_copy", std::string(1, 0) + "A,5\r\nB,7\r\n@@@@");
+
+    const std::string track = R"({"code":0,"data":{"1":{"id":"77","uid":"5","shared":"1","status":"1","type":"CT",)"
+                              R"("CountryCode":"TW","timezone":"480","Label":"ring","Name":"{\"EN\":\"Ring\"}",)"
+                              R"("lat":"25.0","lon":"121.0","BCNXFile":"https://example.org/ring.bcnx",)"
+                              R"("boundary":"1,2,3,4","description":"d","uDate":"1700000000","expire":"0",)"
+                              R"("cDate":"1600000000"},"2":{"id":"78","status":"-1","Label":"two","Name":"Two"}}})";
+    const std::string session = R"({"code":0,"data":{"1":{"id":"901","uid":"44","track_id":"77",)"
+                                R"("track_name":"Simple Lap","drag_type":"-1","log_model":"VX-K3100","lap_time":"61.5",)"
+                                R"("SessFile":"@@/files/s.db","AnaFile":"@@/files/a.db","level":"-1"}}})";
+    const std::pair<int, std::string> answers[] = {
+        {0, track},
+        {1, track},
+        {2, track},
+        {3, session},
+        {4, session},
+        {5, R"({"code":0,"data":{"1":{"cnt":"12"}}})"},
+        {6, R"({"code":216,"access_token":"abc","user_id":"44","VerifyAcc":"yes"})"},
+        {7, R"({"code":0,"data":{"1":{"gender":"1","Account":"a@b.c","Name":"Ann","locate":"TW",)"
+            R"("language":"en","icon":"@@/files/me.PNG?x=1"}}})"},
+        {8, R"({"code":0,"access_token":"renewed"})"},
+        {9, R"({"code":0,"access_token":"t","user_id":"1","privilege":"{\"admin\":true}"})"},
+        {10, R"({"code":0,"data":{"TW":"Taiwan","DE":"Germany"}})"},
+        {11, "TRACK_PNG: ENABLE\r\nUSER_LOGIN: DISABLE\nOTHER: x\n: ENABLE\n"},
+    };
+    for (const auto& [kind, body] : answers)
+        seed("web_answers", "kind" + std::to_string(kind), std::string(1, static_cast<char>(kind)) + body);
+
+    const std::string bcnx = readFile(g_root + "/bcnx/three_gates");
+    seed("catalogue_update", "new_catalogue",
+         std::string(1, 1) + R"({"code":0,"data":{"1":{"id":"7","Label":"Ring","Name":"Home Ring","type":"CT",)"
+                             R"("lat":"24.1","lon":"121.1","BCNXFile":"https://example.org/ring.bcnx","uDate":"200"},)"
+                             R"("2":{"id":"8","Label":"../up","BCNXFile":"http://example.org/b.bcnx","uDate":"5"}}})" +
+             "@@@@" + bcnx);
+    seed("catalogue_update", "update",
+         std::string(1, 2 | 4) + R"({"code":0,"data":{"1":{"id":"7","Label":"Ring","uDate":"300",)"
+                                 R"("BCNXFile":"https://example.org/ring.bcnx"}}})" + "@@@@" + bcnx);
+
+    const std::string stores = fuzz::scratch() + "/stores";
+    fs::create_directories(stores);
+    {
+        CSessDb points(CString(fuzz::wide(stores + "/s.db")));
+        points.setBoundary(30.2, 30.0, 120.4, 120.0);
+        CSessAnaDb analysis(CString(fuzz::wide(stores + "/a.db")));
+        Beacon_S gate{};
+        gate.lat = 30.1;
+        gate.lon = 120.2;
+        gate.heading = 90;
+        gate.width = 20;
+        analysis.insertBeacon(gate);
+    }
+    const std::string sess = readFile(stores + "/s.db");
+    const std::string ana = readFile(stores + "/a.db");
+    for (uint8_t pick : {0, 1})
+        seed("web_session_store", "stores" + std::to_string(pick), std::string(1, static_cast<char>(pick)) +
+                                                                       le32(static_cast<uint32_t>(sess.size())) + sess + ana);
+
+    seed("kml_track", "lines_and_points",
+         "<?xml version=\"1.0\"?><kml xmlns=\"http://earth.google.com/kml/2.0\"><Document><Folder><Placemark>"
+         "<name>Lap</name><LineString><coordinates>121.5,25.0,10 121.6,25.1 200,25,0\n\t121.7,25.2,-1\r\n121.8,25.3"
+         "</coordinates></LineString></Placemark></Folder><Placemark><name>Flag</name><Point><coordinates>\n"
+         "8.5,47.25,400 9,48</coordinates></Point></Placemark></Document></kml>");
+    seed("kml_track", "utf8_names",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document><Placemark><name>Gate \xC3\xA9</name>"
+         "<Point><coordinates>+121.1,-24.1,1e3</coordinates></Point></Placemark><Placemark><LineString><coordinates>"
+         "1,2,1e300 1,2.1,nan</coordinates></LineString></Placemark></Document></kml>\n");
+
+    Roadbook_S rows[3];
+    rows[0].name = L"Start";
+    rows[0].note = L"flag \u00e9";
+    rows[1].name = L"Split";
+    rows[2].name = L"Finish";
+    rows[2].note = L"end";
+    const std::string roadbook = plat::wideToUtf8(makeRoadbookText(rows, 3).str());
+    seed("roadbook", "written", std::string(1, 1) + roadbook + "@@@@renamed");
+    seed("roadbook", "utf16", std::string(1, 4 | 2) + utf16(plat::utf8ToWide(roadbook)) + "@@@@a note \xC3\xA9");
+    seed("roadbook", "short", std::string(1, 3) + "only]},{[one\r\n]},{[\r\n" + "@@@@");
+
+    seed("ref_coordinate", "decimal", std::string(1, 1) + "45.5\n-122.25\n");
+    seed("ref_coordinate", "dms", std::string(1, 0) + "\n\n-23\n30\n15.5\n121\n  7\n1e1x");
+
+    seed("map_commands", "sequence",
+         "cmd:onInitLayout\ncmd:GenerateData\ncmd:onAfterInitGData\ncmd:LapAnalysisMoveLapPnt:@ID@:24.1:120.5\n"
+         "cmd:mapMouseMove:1:2\ncmd:LapAnalysisRemoveLapPnt:@ID@\ncmd:RefreshStatus:1:2:3:4:5:6\n::cmd::onInitLayout:\n"
+         "cmd:ShowOfflineMap\ncmd:MapEditor:1\ncmd:ReloadGoogleMapPage\ncmd:GenerateData");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -374,5 +469,6 @@ int main(int argc, char** argv)
     texts();
     xml();
     packages();
+    outsideReaders();
     return 0;
 }

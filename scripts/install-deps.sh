@@ -19,6 +19,8 @@ packages=(
     libcpp-httplib-dev libssl-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
     gpsbabel libxml2-utils locales
+    # The windows' captions catalogues are extracted, merged and compiled with the gettext tools.
+    gettext
     # The program opens files and pages with xdg-open; the string tables' full-width signs and
     # the Chinese, Japanese and Korean tables need a font that covers them.
     xdg-utils fonts-noto-cjk

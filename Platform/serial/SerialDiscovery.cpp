@@ -280,13 +280,17 @@ bool enumComPortsByInterface(std::vector<UINT>& ports, std::vector<std::wstring>
 {
     ports.clear();
     descriptions.clear();
-    for (const SerialDevice_S& d : plat::scanSerialDevices())
+    const std::vector<SerialDevice_S> devices = plat::scanSerialDevices();
+    std::vector<std::string> paths;
+    for (const SerialDevice_S& d : devices)
+        paths.push_back(d.stablePath());
+    const std::vector<int> numbers = plat::serialPortNumbers(paths);
+    for (size_t i = 0; i < devices.size(); ++i)
     {
-        const int number = plat::serialPortNumber(d.stablePath());
-        if (number <= 0)
+        if (numbers[i] <= 0)
             continue; // every number is taken
-        ports.push_back(static_cast<UINT>(number));
-        descriptions.push_back(plat::serialDeviceDescription(d));
+        ports.push_back(static_cast<UINT>(numbers[i]));
+        descriptions.push_back(plat::serialDeviceDescription(devices[i]));
     }
     return true;
 }

@@ -72,27 +72,42 @@ int findSerialPortNumber(const std::string& stablePath)
 
 int serialPortNumber(const std::string& stablePath)
 {
-    if (stablePath.empty())
-        return 0;
+    return serialPortNumbers({stablePath}).front();
+}
+
+std::vector<int> serialPortNumbers(const std::vector<std::string>& stablePaths)
+{
+    std::vector<int> numbers(stablePaths.size(), 0);
     std::lock_guard lock(g_numberMutex);
     std::vector<std::string> table = readTable();
-    if (int n = lookUp(table, stablePath))
-        return n;
-    for (int n = 1; n <= kMaxSerialPortNumber; ++n)
+    for (size_t i = 0; i < stablePaths.size(); ++i)
     {
-        if (!table[static_cast<size_t>(n)].empty())
+        const std::string& path = stablePaths[i];
+        if (path.empty())
             continue;
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, kPortsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
-            return 0;
-        const std::wstring name = std::to_wstring(n);
-        const std::wstring value = utf8ToWide(stablePath);
-        LONG rc = RegSetValueExW(key, name.c_str(), REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        return rc == ERROR_SUCCESS ? n : 0;
+        if ((numbers[i] = lookUp(table, path)) != 0)
+            continue;
+        for (int n = 1; n <= kMaxSerialPortNumber; ++n)
+        {
+            if (!table[static_cast<size_t>(n)].empty())
+                continue;
+            HKEY key = nullptr;
+            if (RegCreateKeyExW(HKEY_CURRENT_USER, kPortsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+                break;
+            const std::wstring name = std::to_wstring(n);
+            const std::wstring value = utf8ToWide(path);
+            LONG rc = RegSetValueExW(key, name.c_str(), REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(key);
+            if (rc == ERROR_SUCCESS)
+            {
+                table[static_cast<size_t>(n)] = path;
+                numbers[i] = n;
+            }
+            break;
+        }
     }
-    return 0;
+    return numbers;
 }
 
 std::vector<std::string> numberedSerialPortPaths()

@@ -15,6 +15,9 @@ constexpr int kMaxSerialPortNumber = 254;
 // The number of the port at this path, given a new one when it has none; 0 when every
 // number is taken or the registry cannot be written.
 int serialPortNumber(const std::string& stablePath);
+// The same for several paths at once, in their order, reading the stored numbers once (a scan
+// of many ports would otherwise read them again for each port).
+std::vector<int> serialPortNumbers(const std::vector<std::string>& stablePaths);
 // The number the path already has, 0 when none.
 int findSerialPortNumber(const std::string& stablePath);
 // The path kept for the number; empty when none (or the number is out of range).

@@ -90,10 +90,11 @@ public:
             // Two bytes a second, until the answer is out, the client has gone or the service ends.
             auto bytes = std::make_shared<std::string>(std::move(body));
             auto sent = std::make_shared<size_t>(0);
-            res.set_chunked_content_provider("text/html", [bytes, sent, closing = m_pClosing](size_t,
-                                                                                             httplib::DataSink& sink) {
+            res.set_chunked_content_provider("text/html", [bytes, sent, closing = m_pClosing, done = m_pTricklesDone,
+                                                           script = request.script](size_t, httplib::DataSink& sink) {
                 if (*sent >= bytes->size())
                 {
+                    done->add(script);
                     sink.done();
                     return true;
                 }
@@ -253,6 +254,9 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_trickled[script] = std::move(which);
     }
+    // How many trickled answers of a script went out whole: a client that hung up early left
+    // its own out.
+    int tricklesDone(const std::string& script) const { return m_pTricklesDone->count(script); }
     void serveFuncConf(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -292,6 +296,22 @@ private:
     std::string m_funcConf;
     std::map<std::string, std::function<bool(const WebRequest_S&)>> m_trickled;
     std::shared_ptr<std::atomic<bool>> m_pClosing = std::make_shared<std::atomic<bool>>(false);
+    struct TricklesDone_S
+    {
+        void add(const std::string& script)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++counts[script];
+        }
+        int count(const std::string& script)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return counts[script];
+        }
+        std::mutex mutex;
+        std::map<std::string, int> counts;
+    };
+    std::shared_ptr<TricklesDone_S> m_pTricklesDone = std::make_shared<TricklesDone_S>();
     std::vector<WebRequest_S> m_requests;
 };
 } // namespace testenv

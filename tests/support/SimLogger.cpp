@@ -682,8 +682,16 @@ void CSimLogger::writeCut(const Pieces& pieces, size_t bytes)
                 break;
         }
     }
-    // What was written reaches the far end before the line goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // What was written reaches the far end before the line goes: the line waits until the far
+    // end has read it (a far end that stopped reading gets a few seconds).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int waiting = 1; waiting > 0 && std::chrono::steady_clock::now() < limit;)
+    {
+        if (::ioctl(m_slave.load(), FIONREAD, &waiting) != 0)
+            break;
+        if (waiting > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     closeTerminal();
 }
 
@@ -873,7 +881,13 @@ int64_t CScaledDevClock::nowMs()
     if (m_nLastMs >= 0 && anySimulatorAtWork())
         m_nHeldMs += now - m_nLastMs;
     m_nLastMs = now;
-    return (now - m_nHeldMs) * m_nFactor;
+    return (now - m_nHeldMs) * m_nFactor + m_nSkippedMs;
+}
+
+void CScaledDevClock::skipMs(int64_t ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_nSkippedMs += ms;
 }
 
 void CScaledDevClock::sleepMs(int ms)

@@ -309,6 +309,9 @@ public:
     explicit CScaledDevClock(int factor) : m_nFactor(factor) {}
     int64_t nowMs() override;
     void sleepMs(int ms) override;
+    // Moves protocol time on at once: a wait the test knows will not be answered ends now
+    // instead of after its whole length.
+    void skipMs(int64_t ms);
 
 private:
     int m_nFactor;
@@ -316,6 +319,7 @@ private:
     int64_t m_nLastMs = -1;
     // Real time during which a simulator was at work: it does not count.
     int64_t m_nHeldMs = 0;
+    int64_t m_nSkippedMs = 0;
 };
 
 // Installs a clock for the life of the object.

@@ -8,10 +8,9 @@
 
 #include "LapTimer/logger/MtkFlashFixture.h"
 #include "support/SimLogger.h"
+#include "support/SimStandAlone.h"
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,18 +18,10 @@
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int)
-{
-    g_stop = 1;
-}
-
 // `sectors` sectors of one-second fixes moving north-east, the rest of 4 MiB erased.
 std::vector<uint8_t> generatedImage(int sectors)
 {
@@ -136,25 +127,5 @@ int main(int argc, char** argv)
     sim.setMemoryImage(std::move(image));
     sim.setPacing(pace);
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    std::cout << sim.path() << std::endl;
-    if (!pathFile.empty())
-    {
-        // Written whole under another name first, so a reader never sees half a path.
-        const std::string part = pathFile + ".part";
-        std::ofstream(part) << sim.path() << "\n";
-        std::rename(part.c_str(), pathFile.c_str());
-    }
-    if (untilEof)
-    {
-        std::string line;
-        while (!g_stop && std::getline(std::cin, line))
-        {
-        }
-        return 0;
-    }
-    while (!g_stop)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return 0;
+    return testenv::serveUntilStopped(sim.path(), pathFile, untilEof);
 }

@@ -17,10 +17,9 @@
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "Platform/Utf.h"
 #include "support/NmcliStandIn.h"
+#include "support/SimStandAlone.h"
 #include "support/SimWifiLogger.h"
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -30,17 +29,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace
 {
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int)
-{
-    g_stop = 1;
-}
-
 std::string bytesOf(const testenv::LeBytes& bytes)
 {
     return std::string(bytes.bytes().begin(), bytes.bytes().end());
@@ -190,26 +181,5 @@ int main(int argc, char** argv)
         }
     } restore{pointProgram, oldHost, oldPort};
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    const std::string where = "127.0.0.1:" + std::to_string(sim.port());
-    std::cout << where << std::endl;
-    if (!portFile.empty())
-    {
-        // Written whole under another name first, so a reader never sees half of it.
-        const std::string part = portFile + ".part";
-        std::ofstream(part) << where << "\n";
-        std::rename(part.c_str(), portFile.c_str());
-    }
-    if (untilEof)
-    {
-        std::string line;
-        while (!g_stop && std::getline(std::cin, line))
-        {
-        }
-        return 0;
-    }
-    while (!g_stop)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return 0;
+    return testenv::serveUntilStopped("127.0.0.1:" + std::to_string(sim.port()), portFile, untilEof);
 }

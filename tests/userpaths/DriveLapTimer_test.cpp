@@ -29,6 +29,7 @@
 #include "LapTimer/sessions/DeviceFixtures.h"
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "Platform/Utf.h"
+#include "support/NoticeRecorder.h"
 #include "support/TestEnv.h"
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
@@ -61,21 +62,14 @@ std::string narrow(const CString& text)
 }
 
 // 308, 310 and 301 as the views see them.
-class Notices
+class Notices : public testenv::NoticeRecorder
 {
 public:
-    Notices() { m_id = getAppNotifyRegistry().subscribe(&Notices::onNotify, this); }
-    ~Notices() { getAppNotifyRegistry().unsubscribe(m_id); }
-    std::vector<std::string> all()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_seen;
-    }
+    Notices() : NoticeRecorder(&describe) {}
 
 private:
-    static int onNotify(int, unsigned code, void* data, void* user)
+    static std::optional<std::string> describe(unsigned code, void* data)
     {
-        auto* self = static_cast<Notices*>(user);
         std::string text;
         if (code == NOTIFY_DEVICE_STATE)
         {
@@ -94,15 +88,10 @@ private:
         }
         else
         {
-            return 0;
+            return std::nullopt;
         }
-        std::lock_guard<std::mutex> hold(self->m_lock);
-        self->m_seen.push_back(text);
-        return 0;
+        return text;
     }
-    std::mutex m_lock;
-    std::vector<std::string> m_seen;
-    int m_id = 0;
 };
 
 class DriveLapTimer : public testenv::DrivePathFixture

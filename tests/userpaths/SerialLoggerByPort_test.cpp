@@ -22,6 +22,7 @@
 #include "LapTimer/logger/MtkFlashFixture.h"
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "Platform/Utf.h"
+#include "support/NoticeRecorder.h"
 #include "support/SimLogger.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -44,21 +45,14 @@ namespace
 using Schedule = CConfigDeviceScheduleDlg;
 
 // 308 and 314 as the views see them.
-class DeviceNotices
+class DeviceNotices : public testenv::NoticeRecorder
 {
 public:
-    DeviceNotices() { m_id = getAppNotifyRegistry().subscribe(&DeviceNotices::onNotify, this); }
-    ~DeviceNotices() { getAppNotifyRegistry().unsubscribe(m_id); }
-    std::vector<std::string> all()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_seen;
-    }
+    DeviceNotices() : NoticeRecorder(&describe) {}
 
 private:
-    static int onNotify(int, unsigned code, void* data, void* user)
+    static std::optional<std::string> describe(unsigned code, void* data)
     {
-        auto* self = static_cast<DeviceNotices*>(user);
         std::string text;
         if (code == NOTIFY_DEVICE_STATE)
         {
@@ -72,15 +66,10 @@ private:
         }
         else
         {
-            return 0;
+            return std::nullopt;
         }
-        std::lock_guard<std::mutex> hold(self->m_lock);
-        self->m_seen.push_back(text);
-        return 0;
+        return text;
     }
-    std::mutex m_lock;
-    std::vector<std::string> m_seen;
-    int m_id = 0;
 };
 
 void click(wxWindow& window, int id, wxEventType type)

@@ -230,14 +230,14 @@ TEST_F(UpdatesPath, DownloadsAreProvenBeforeUseAndPlacedWhereTheyBelong)
     m_service.trickle("queryProdUpdate",
                       [this](const testenv::WebRequest_S& r) { return m_bSlow && r.field("prod") == "DevModel"; });
     script.answer(text(2223), wxID_OK);
-    const auto asked = std::chrono::steady_clock::now();
     sendCommand(kCmdUpdateDeviceFirmware);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the command waited for the service";
+    // Back before the request could end: the message of its end is still to come.
+    EXPECT_EQ(script.pending(), 1u) << "the command waited for the service";
     bool served = false;
     wxTheApp->CallAfter([&served] { served = true; });
     EXPECT_TRUE(pumpUntil([&] { return served; }, 1s)) << "the window did not answer meanwhile";
     EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 20s));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s) << "the request outlived its limit";
+    EXPECT_EQ(m_service.tricklesDone("queryProdUpdate"), 0) << "the request outlived its limit";
     m_bSlow = false;
     setHttpAnswerSeconds(30);
 

@@ -577,6 +577,14 @@ bool zqJsonValue_C::append(zqJsonValue_C* value)
     return true;
 }
 
+bool zqJsonValue_C::append(std::unique_ptr<zqJsonValue_C> value)
+{
+    if (!append(value.get()))
+        return false;
+    value.release();
+    return true;
+}
+
 bool zqJsonValue_C::insertCopy(const std::wstring& key, const zqJsonValue_C& value)
 {
     if (m_nType != jsonObject || m_pObject->count(key))
@@ -594,6 +602,14 @@ bool zqJsonValue_C::insert(const std::wstring& key, zqJsonValue_C* value)
     return m_pObject->emplace(key, value).second;
 }
 
+bool zqJsonValue_C::insert(const std::wstring& key, std::unique_ptr<zqJsonValue_C> value)
+{
+    if (!insert(key, value.get()))
+        return false;
+    value.release();
+    return true;
+}
+
 bool zqJsonValue_C::addMemberCopy(const wchar_t* key, const zqJsonValue_C& value)
 {
     return insertCopy(key ? key : L"", value);
@@ -602,6 +618,18 @@ bool zqJsonValue_C::addMemberCopy(const wchar_t* key, const zqJsonValue_C& value
 bool zqJsonValue_C::addMember(const wchar_t* key, zqJsonValue_C* value)
 {
     return insert(key ? key : L"", value);
+}
+
+bool zqJsonValue_C::addMember(const wchar_t* key, std::unique_ptr<zqJsonValue_C> value)
+{
+    return insert(key ? key : L"", std::move(value));
+}
+
+std::unique_ptr<zqJsonValue_C> jsonBool(bool on)
+{
+    auto value = jsonNew();
+    value->setBool(on ? 1 : 0);
+    return value;
 }
 
 bool zqJsonValue_C::removeMember(const wchar_t* key)

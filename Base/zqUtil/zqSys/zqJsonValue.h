@@ -3,6 +3,7 @@
 // their elements, so deleting a value frees its whole tree.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,11 +159,15 @@ public:
     bool appendCopy(const zqJsonValue_C& value);
     // Takes ownership of `value` when it returns true.
     bool append(zqJsonValue_C* value);
+    // The same for an owned value, freed when it is refused.
+    bool append(std::unique_ptr<zqJsonValue_C> value);
     bool insertCopy(const std::wstring& key, const zqJsonValue_C& value);
     // Takes ownership of `value` only when it returns true (false also when the key exists).
     bool insert(const std::wstring& key, zqJsonValue_C* value);
+    bool insert(const std::wstring& key, std::unique_ptr<zqJsonValue_C> value);
     bool addMemberCopy(const wchar_t* key, const zqJsonValue_C& value);
     bool addMember(const wchar_t* key, zqJsonValue_C* value);
+    bool addMember(const wchar_t* key, std::unique_ptr<zqJsonValue_C> value);
     bool removeMember(const wchar_t* key);
     // The member under `key`, created (of kind none) when missing; null when this is no object.
     zqJsonValue_C* member(const wchar_t* key);
@@ -215,6 +220,16 @@ private:
     };
     Arena_S* m_pArena = nullptr; // a tree that was read: its root owns the arena
 };
+
+// A new value for a tree being built (any of the constructors' arguments); the parent's append,
+// insert or addMember takes it over.
+template <class... Args>
+std::unique_ptr<zqJsonValue_C> jsonNew(Args&&... args)
+{
+    return std::make_unique<zqJsonValue_C>(std::forward<Args>(args)...);
+}
+// A new true or false literal.
+std::unique_ptr<zqJsonValue_C> jsonBool(bool on);
 
 // Builds a tree whose values, names and texts live in one arena that the root frees at once:
 // the reader's way to make a tree without an allocation per value.

@@ -75,7 +75,6 @@ enum FrameMessage_E : unsigned
     kMsgRefreshSessionGrid = 1124,
     kMsgRefreshViews = 1125,
     kMsgQuitRequest = 1224,
-    kMsgDownloadJobDone = 32868,
 };
 
 enum FrameTimer_E : int

@@ -35,7 +35,7 @@ public:
     virtual void waitForBatch() {}
 };
 
-// A job that a worker hands to the frame with message 32868; the frame owns it from then on.
+// A worker's job, kept by its controller until the GUI thread has taken its end.
 class CFrameJob
 {
 public:

@@ -243,7 +243,7 @@ void CMainFrameCore::onTimer(int id)
     }
 }
 
-void CMainFrameCore::onFrameMessage(unsigned message, intptr_t wParam, intptr_t)
+void CMainFrameCore::onFrameMessage(unsigned message, intptr_t, intptr_t)
 {
     switch (message)
     {
@@ -255,9 +255,6 @@ void CMainFrameCore::onFrameMessage(unsigned message, intptr_t wParam, intptr_t)
         break;
     case kMsgQuitRequest:
         OnQuitRequest();
-        break;
-    case kMsgDownloadJobDone:
-        OnDownloadJobDone(wParam);
         break;
     default:
         break;
@@ -385,7 +382,3 @@ void CMainFrameCore::OnQuitRequest()
     m_pUi->closeFrame();
 }
 
-void CMainFrameCore::OnDownloadJobDone(intptr_t job)
-{
-    m_pUpdates->onDownloadJobDone(job);
-}

@@ -161,7 +161,6 @@ public:
     void OnRefreshSessionGrid();
     void OnRefreshViews();
     void OnQuitRequest();
-    void OnDownloadJobDone(intptr_t job);
     // Session work of the re-analysis and track assignment, reached from notifications 301 and
     // 332 (sessions/ does the work).
     void repairHeadings(int sessId) override;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <spawn.h>
 #include <unistd.h>
@@ -66,15 +67,14 @@ void closeRestartMutex()
 bool restartApplication()
 {
     std::lock_guard guard(restartMutex());
-    auto* lock = new CNamedLock(kRestartLockName);
+    auto lock = std::make_unique<CNamedLock>(kRestartLockName);
     if (!lock->tryLock())
     {
         // Another instance is handing over already: let it finish, then give up.
         lock->lock(-1);
-        delete lock;
         return false;
     }
-    g_pRestartLock = lock;
+    g_pRestartLock = lock.get();
 
     const std::string self = ownProgramPath();
     const std::string program = restartProgram().empty() ? std::string("/proc/self/exe") : restartProgram();
@@ -93,9 +93,10 @@ bool restartApplication()
     {
         // Nobody waits for this instance: let go, so a later attempt does not wait for itself.
         g_pRestartLock = nullptr;
-        delete lock;
         return false;
     }
+    // Held for the rest of the process: closing lets go of the pointer, never of the lock.
+    static_cast<void>(lock.release());
     return true;
 }
 

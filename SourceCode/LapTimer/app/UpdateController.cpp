@@ -28,6 +28,7 @@
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -110,12 +111,8 @@ CUpdateController::CUpdateController(frameHost_V& frame, webJobRunner_V& webAcco
       m_pNotice(std::make_unique<CInstallerNotice>())
 {}
 
-CUpdateController::~CUpdateController()
-{
-    std::lock_guard<std::mutex> lock(m_jobMutex);
-    for (CFrameJob* job : m_pendingJobs)
-        delete job;
-}
+// A check still running keeps its job until the controller goes; its end is then dropped.
+CUpdateController::~CUpdateController() = default;
 
 void CUpdateController::tellNoAnswer()
 {
@@ -190,7 +187,8 @@ void CUpdateController::startUpdateCheck(bool showUi)
         writeDebugLog(L"[startUpdateCheck] a check runs: ignored\n");
         return;
     }
-    auto* job = new CUpdateCheckJob;
+    auto owned = std::make_unique<CUpdateCheckJob>();
+    CUpdateCheckJob* job = owned.get();
     if (checkWindows_V* windows = m_frame.services().checkWindows)
     {
         job->m_pWindow = windows->makeProgress(showUi);
@@ -218,14 +216,14 @@ void CUpdateController::startUpdateCheck(bool showUi)
     };
     {
         std::lock_guard<std::mutex> lock(m_jobMutex);
-        m_pendingJobs.insert(job);
+        m_pendingJobs.push_back(std::move(owned));
     }
     m_frame.startJob([this, job] { runCheck(&job->m_context, job); });
 }
 
 void CUpdateController::runCheck(UpdateCheckContext* ctx, CFrameJob* job)
 {
-    // 32868 goes out however the steps end, a throwing one included.
+    // The end goes to the GUI thread however the steps end, a throwing one included.
     struct PostAtEnd
     {
         CUpdateController* self;
@@ -249,20 +247,23 @@ void CUpdateController::runCheck(UpdateCheckContext* ctx, CFrameJob* job)
 
 void CUpdateController::postJob(CFrameJob* job)
 {
-    m_frame.ui()->postFrameMessage(kMsgDownloadJobDone, reinterpret_cast<intptr_t>(job), 0);
+    m_alive.callOnGui([this, job] { endCheck(job); });
 }
 
-void CUpdateController::onDownloadJobDone(intptr_t jobParam)
+void CUpdateController::endCheck(CFrameJob* job)
 {
-    auto* job = reinterpret_cast<CFrameJob*>(jobParam);
-    bool known = false;
+    std::unique_ptr<CFrameJob> owned;
     {
         std::lock_guard<std::mutex> lock(m_jobMutex);
-        known = m_pendingJobs.erase(job) > 0;
+        const auto it = std::find_if(m_pendingJobs.begin(), m_pendingJobs.end(),
+                                     [job](const std::unique_ptr<CFrameJob>& p) { return p.get() == job; });
+        if (it == m_pendingJobs.end())
+            return;
+        owned = std::move(*it);
+        m_pendingJobs.erase(it);
     }
-    std::unique_ptr<CFrameJob> owned(job);
     bool quit = false;
-    if (auto* check = dynamic_cast<CUpdateCheckJob*>(job); check && known)
+    if (auto* check = dynamic_cast<CUpdateCheckJob*>(owned.get()))
     {
         quit = check->m_context.m_bInstallerStarted;
         if (check->m_bHoldsFrame)

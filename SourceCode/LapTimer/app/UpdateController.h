@@ -1,11 +1,11 @@
 #pragma once
 // The frame's online updates: the Update menu's program and track-map commands, Check update,
-// the automatic check of timer 2, the end of every check (message 32868), the official track
+// the automatic check of timer 2, the end of every check (on the GUI thread), the official track
 // catalogue update that follows, and the picture download of timer 3.
 //
 // One at a time: a second check, catalogue update or program download is ignored (logged)
 // while one runs, and its command is disabled. Workers touch no window: they ask through
-// guiServices(), report through thread-safe calls and post 32868; at close (g_bAppClosing) the
+// guiServices(), report through thread-safe calls and hand their end to the GUI thread; at close (g_bAppClosing) the
 // transfers abort and the frame joins them.
 
 #include "FirmwareDownload.h"
@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <vector>
 #include <string>
 
 class CFrameDisableCount;
@@ -63,9 +63,6 @@ public:
     void manualUpdateTrackMaps();
     // Starts an update check on a worker; showUi: its progress window is shown (GUI thread).
     void startUpdateCheck(bool showUi);
-    // Message 32868: frees the job once, enables the frame, then quits (the installer was
-    // started) or broadcasts 325 and starts the catalogue update.
-    void onDownloadJobDone(intptr_t job);
 
     // The picture download's body (FrameWorkers_S::downloadMapImages; with the frame's workers,
     // FrameWorkers.cpp, as it reads the timer and notice controller's lists).
@@ -99,9 +96,12 @@ private:
     CFrameDisableCount& m_frameDisable;
 
     void runCheck(class UpdateCheckContext* ctx, CFrameJob* job);
-    // Hands the job to the frame with 32868; kept here until the frame takes it, so a job the
-    // closing frame never takes is still freed.
+    // Hands the check's end to the GUI thread; the job stays here until then, so a job whose end
+    // never runs (the controller went first) is still freed.
     void postJob(CFrameJob* job);
+    // On the GUI thread: frees the job, enables the frame, then quits (the installer was started)
+    // or broadcasts 325 and starts the catalogue update.
+    void endCheck(CFrameJob* job);
     // The service answered, but not with what the command needs.
     void tellNoAnswer();
     // The GUI halves of the update commands, once their queries have answered on a worker.
@@ -125,7 +125,7 @@ private:
     std::atomic<bool> m_bDeviceFwRunning{false};
     std::atomic<bool> m_bDeviceTracksRunning{false};
     std::mutex m_jobMutex;
-    std::set<CFrameJob*> m_pendingJobs;
+    std::vector<std::unique_ptr<CFrameJob>> m_pendingJobs;
     std::unique_ptr<installerLauncher_V> m_pNotice;
     // The catalogue update's GUI-thread work is dropped once the controller has gone (the
     // controllers go before the core, the notice controller after this one).

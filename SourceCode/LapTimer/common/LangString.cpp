@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -60,6 +61,21 @@ const LangStringTable_S kTables[] = {
 
 std::atomic<WORD> g_language{kLangEnglishUS};
 
+std::function<void(WORD)>& languageHook()
+{
+    static std::function<void(WORD)> hook;
+    return hook;
+}
+
+struct LiteralCatalogue_S
+{
+    WORD language;
+    const char* name;
+};
+const LiteralCatalogue_S kLiteralCatalogues[] = {
+    {1031, "de"}, {1036, "fr"}, {1040, "it"}, {3082, "es"}, {1041, "ja"}, {1028, "zh_TW"},
+};
+
 const wchar_t* find(const LangStringTable_S* tables, size_t tableCount, WORD language, int id)
 {
     for (size_t t = 0; t < tableCount; ++t)
@@ -104,6 +120,25 @@ void loadLangString(int id, CString& out)
 void setLangStringLanguage(WORD language)
 {
     g_language = language;
+    if (languageHook())
+        languageHook()(language);
+}
+
+void setLangStringLanguageHook(std::function<void(WORD)> hook)
+{
+    languageHook() = std::move(hook);
+    if (languageHook())
+        languageHook()(g_language);
+}
+
+const char* literalCatalogueName(WORD language)
+{
+    for (const LiteralCatalogue_S& catalogue : kLiteralCatalogues)
+    {
+        if (catalogue.language == language)
+            return catalogue.name;
+    }
+    return nullptr;
 }
 
 WORD getLangStringLanguage()

@@ -6,6 +6,7 @@
 #include "Platform/mfc/CString.h"
 
 #include <cstddef>
+#include <functional>
 
 constexpr WORD kLangEnglishUS = 1033;
 
@@ -16,6 +17,14 @@ void loadLangString(int id, CString& out);
 // The language loadLangString serves (set at start-up and by the options dialog).
 void setLangStringLanguage(WORD language);
 WORD getLangStringLanguage();
+// Told of every display language set above, and of the current one when it is set: the windows'
+// literal captions, which come from a catalogue of the toolkit rather than from these tables,
+// follow the same switch. The application sets it; none by default.
+void setLangStringLanguageHook(std::function<void(WORD)> hook);
+// The name of a display language's catalogue of literal captions (po/<name>.po, installed as
+// locale/<name>/LC_MESSAGES/lapmira.mo); null for English and for a language that has none, whose
+// captions stay the English literals.
+const char* literalCatalogueName(WORD language);
 
 struct LangStringEntry_S
 {

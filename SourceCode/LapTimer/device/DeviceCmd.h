@@ -308,6 +308,15 @@ private:
     bool raiseRate(int raised, int back);
     // Both sides back at the starting rate, the logger told at the rate it listens on.
     void restoreRate(int raised, int back);
+    // One frame for both dialects' configuration: progress at the start and at the end whatever
+    // the result; a write first reads the logger's settings and then sends what the wanted record
+    // sets and the logger lacks.
+    int readConfig(CDeviceInfo& info, DeviceProgress_S& progress, bool alt);
+    int writeConfig(CDeviceInfo& want, DeviceProgress_S& progress, bool alt);
+    int readSettings(CDeviceInfo& info, DeviceProgress_S& progress);
+    int readSettingsAlt(CDeviceInfo& info, DeviceProgress_S& progress);
+    int sendSettings(CDeviceInfo& want, const CDeviceInfo& cur);
+    int sendSettingsAlt(CDeviceInfo& want, const CDeviceInfo& cur);
     int writeSpeedAlarm(const CDeviceInfo& want, const CDeviceInfo& cur, bool alt);
     int writeCriteria(CDeviceInfo& want, const CDeviceInfo& cur, bool mz);
     int intField(int index) const;

@@ -1,8 +1,9 @@
-// Moving a logger's whole configuration between the logger and a CDeviceInfo. Which
-// questions are asked depends on the model's capability bytes and, for a few families, on
-// the vendor type and model id. A write reads first and then sends only what is set in the
-// wanted record and differs from the logger's: an unset value (-1, 0xFF, a name never read)
-// leaves the logger's setting as it is.
+// Moving a logger's whole configuration between the logger and a CDeviceInfo, in both dialects
+// (the second one, attached with attachAlt, has a reduced set). Which questions are asked
+// depends on the model's capability bytes and, for a few families, on the vendor type and model
+// id. A write reads first and then sends only what is set in the wanted record and differs from
+// the logger's: an unset value (-1, 0xFF, a name never read) leaves the logger's setting as it
+// is.
 #include "DevClock.h"
 #include "DevModelTable.h"
 #include "DevScheduleCodec.h"
@@ -25,6 +26,115 @@ struct Caps
     bool operator()(DevCapability c) const { return entry && entry->has(c); }
 };
 
+uint8_t flag(int v)
+{
+    return v != 0 ? 1 : 0;
+}
+
+// The on/off settings both dialects share, each one flag of the record that the read fills
+// (unset when the logger gives no answer) and the write sends back when the wanted record sets
+// it. Both walk this table.
+struct SwitchSetting_S
+{
+    DevCapability cap;
+    uint8_t CDeviceInfo::*field;
+    int (CDeviceCmd::*query)(int&);
+    int (CDeviceCmd::*set)(int); // null: only read
+    bool sendUnchanged;          // sent even when the logger has it already
+};
+
+enum SwitchRow_E
+{
+    swVibration,
+    swBuzzer,
+    swFiveHzSwitch,
+    swOption5,
+};
+
+const SwitchSetting_S kSwitches[] = {
+    {kCapVibration, &CDeviceInfo::vibrationDetector, &CDeviceCmd::queryVibration, &CDeviceCmd::setVibration, false},
+    {kCapBuzzer, &CDeviceInfo::buzzer, &CDeviceCmd::queryBuzzer, &CDeviceCmd::setBuzzer, false},
+    {kCapFiveHzSwitch, &CDeviceInfo::switchAtFiveHz, &CDeviceCmd::querySwitchMode, nullptr, false},
+    {kCapOption5, &CDeviceInfo::option5, &CDeviceCmd::queryOption5, &CDeviceCmd::setOption5, true},
+};
+
+// Loggers with log rules keep vibration and buzzer in the rules instead.
+constexpr SwitchRow_E kRuleFreeSwitches[] = {swVibration, swBuzzer};
+
+void readSwitch(CDeviceCmd& cmd, const Caps& cap, CDeviceInfo& info, SwitchRow_E row)
+{
+    const SwitchSetting_S& s = kSwitches[row];
+    if (!cap(s.cap))
+        return;
+    int v = 0;
+    info.*s.field = (cmd.*s.query)(v) == CDeviceCmd::kOk ? flag(v) : kUnset;
+}
+
+void writeSwitch(CDeviceCmd& cmd, const Caps& cap, const CDeviceInfo& want, const CDeviceInfo& cur, SwitchRow_E row)
+{
+    const SwitchSetting_S& s = kSwitches[row];
+    const uint8_t wanted = want.*s.field;
+    if (cap(s.cap) && s.set && wanted != kUnset && (s.sendUnchanged || wanted != cur.*s.field))
+        (cmd.*s.set)(wanted);
+}
+
+void readRuleFreeSwitches(CDeviceCmd& cmd, const Caps& cap, CDeviceInfo& info)
+{
+    if (cap(kCapLogRules))
+        return;
+    for (SwitchRow_E row : kRuleFreeSwitches)
+        readSwitch(cmd, cap, info, row);
+}
+
+void writeRuleFreeSwitches(CDeviceCmd& cmd, const Caps& cap, const CDeviceInfo& want, const CDeviceInfo& cur)
+{
+    for (SwitchRow_E row : kRuleFreeSwitches)
+        writeSwitch(cmd, cap, want, cur, row);
+}
+
+// The name as the logger keeps it; "0" is its word for none.
+void readDeviceName(CDeviceCmd& cmd, const Caps& cap, CDeviceInfo& info)
+{
+    if (!cap(kCapDeviceName))
+        return;
+    zqAString_C name;
+    if (cmd.queryDeviceName(name) != CDeviceCmd::kOk)
+    {
+        info.deviceNameRead = kUnset;
+        return;
+    }
+    name.trim();
+    if (std::strcmp(name.c_str(), "0") == 0)
+        name.clear();
+    info.deviceName = name;
+    info.deviceNameRead = 1;
+}
+
+void readSpeedAlarm(CDeviceCmd& cmd, CDeviceInfo& info)
+{
+    int speed = 0, seconds = 0;
+    if (cmd.querySpeedAlarm(speed, seconds) != CDeviceCmd::kOk)
+    {
+        info.speedAlarm = kUnset;
+        return;
+    }
+    info.alarmSpeedKmh = speed;
+    info.alarmSeconds = seconds;
+    info.speedAlarm = speed != 0 && seconds != 0 ? 1 : 0;
+}
+
+int readLogRules(CDeviceCmd& cmd, CDeviceInfo& info)
+{
+    std::vector<zqAString_C> rules;
+    const int result = cmd.queryLogRules(rules);
+    if (result != CDeviceCmd::kOk)
+        return result;
+    for (const zqAString_C& r : rules)
+        info.logRules.parse(r.c_str());
+    info.logRules.rulesRead = 1;
+    return result;
+}
+
 bool isK2800B(int vendor, int model)
 {
     return vendor == 5 && model >= 10 && model <= 12;
@@ -35,30 +145,27 @@ bool isK2700MZ(int vendor, int model)
     return vendor == 5 && model >= 4 && model <= 6;
 }
 
-uint8_t flag(int v)
+// A wanted name counts as set when it has text or when it came from a read (the user
+// cleared it); it is sent when it differs from the logger's.
+bool nameWanted(const Caps& cap, const CDeviceInfo& want, const CDeviceInfo& cur)
 {
-    return v != 0 ? 1 : 0;
+    return cap(kCapDeviceName) && (want.deviceName.length() > 0 || want.deviceNameRead == 1) &&
+           std::strcmp(want.deviceName.c_str(), cur.deviceName.c_str()) != 0;
 }
 
 // The name that goes out: at most 31 characters, an empty one as a single blank.
-void clipName(zqAString_C& name)
+void sendDeviceName(CDeviceCmd& cmd, zqAString_C& name)
 {
     if (name.length() > 31)
         name = name.mid(0, 31);
-}
-
-// A wanted name counts as set when it has text or when it came from a read (the user
-// cleared it).
-bool nameIsSet(const CDeviceInfo& want)
-{
-    return want.deviceName.length() > 0 || want.deviceNameRead == 1;
+    cmd.setDeviceName(name.length() ? name.c_str() : " ");
 }
 } // namespace
 
 void CDeviceCmd::readMemoryState(CDeviceInfo& info, int& result)
 {
     int used = 0;
-    result = queryMemoryUsed(used);
+    result = m_bAlt ? queryMemoryUsedAlt(used) : queryMemoryUsed(used);
     if (result != kOk)
         return;
     info.memoryUsedBytes = used;
@@ -68,7 +175,7 @@ void CDeviceCmd::readMemoryState(CDeviceInfo& info, int& result)
                       : 100;
     info.memoryUsedPercent = percent > 99 ? 100 : percent;
     int count = 0;
-    result = queryRecordCount(count);
+    result = m_bAlt ? queryRecordCountAlt(count) : queryRecordCount(count);
     if (result != kOk)
         return;
     info.recordCount = count;
@@ -82,34 +189,59 @@ void CDeviceCmd::readMemoryState(CDeviceInfo& info, int& result)
 
 int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
 {
+    return readConfig(info, progress, false);
+}
+
+int CDeviceCmd::readDeviceConfigAlt(CDeviceInfo& info, DeviceProgress_S& progress)
+{
+    return readConfig(info, progress, true);
+}
+
+int CDeviceCmd::writeDeviceConfig(CDeviceInfo& want, DeviceProgress_S& progress)
+{
+    return writeConfig(want, progress, false);
+}
+
+int CDeviceCmd::writeDeviceConfigAlt(CDeviceInfo& want, DeviceProgress_S& progress)
+{
+    return writeConfig(want, progress, true);
+}
+
+int CDeviceCmd::readConfig(CDeviceInfo& info, DeviceProgress_S& progress, bool alt)
+{
     reportProgress(progress, kProgressRead);
-    auto finish = [&](int r) {
-        progress.percent = progress.end;
-        reportProgress(progress, kProgressRead);
-        return r;
-    };
-    if (!m_pPort)
-        return finish(kNoPort);
-    info.comPort = m_nPortNumber;
+    int result = kNoPort;
+    if (m_pPort)
+    {
+        info.comPort = m_nPortNumber;
+        result = alt ? readSettingsAlt(info, progress) : readSettings(info, progress);
+    }
+    progress.percent = progress.end;
+    reportProgress(progress, kProgressRead);
+    return result;
+}
+
+int CDeviceCmd::writeConfig(CDeviceInfo& want, DeviceProgress_S& progress, bool alt)
+{
+    reportProgress(progress, kProgressWrite);
+    CDeviceInfo cur;
+    DeviceProgress_S inner;
+    int result = readConfig(cur, inner, alt);
+    if (result == kOk)
+        result = alt ? sendSettingsAlt(want, cur) : sendSettings(want, cur);
+    progress.percent = progress.end;
+    reportProgress(progress, kProgressWrite);
+    return result;
+}
+
+int CDeviceCmd::readSettings(CDeviceInfo& info, DeviceProgress_S& progress)
+{
     const Caps cap{modelEntry()};
     const int model = m_nModelId;
     int result = kOk;
     int v = 0;
 
-    if (cap(kCapDeviceName))
-    {
-        zqAString_C name;
-        if (queryDeviceName(name) == kOk)
-        {
-            name.trim();
-            if (std::strcmp(name.c_str(), "0") == 0)
-                name.clear();
-            info.deviceName = name;
-            info.deviceNameRead = 1;
-        }
-        else
-            info.deviceNameRead = kUnset;
-    }
+    readDeviceName(*this, cap, info);
 
     if (isK2800B(m_nVendorType, model))
     {
@@ -142,13 +274,7 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
     }
     else
     {
-        if (!cap(kCapLogRules))
-        {
-            if (cap(kCapVibration))
-                info.vibrationDetector = queryVibration(v) == kOk ? flag(v) : kUnset;
-            if (cap(kCapBuzzer))
-                info.buzzer = queryBuzzer(v) == kOk ? flag(v) : kUnset;
-        }
+        readRuleFreeSwitches(*this, cap, info);
         if (model == 20)
         {
             if (queryOption770(v) == kOk)
@@ -160,23 +286,13 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
             }
         }
         if (cap(kCapSpeedAlarm) && result == kOk)
-        {
-            int speed = 0, seconds = 0;
-            if (querySpeedAlarm(speed, seconds) == kOk)
-            {
-                info.alarmSpeedKmh = speed;
-                info.alarmSeconds = seconds;
-                info.speedAlarm = speed != 0 && seconds != 0 ? 1 : 0;
-            }
-            else
-                info.speedAlarm = kUnset;
-        }
-        if (cap(kCapFiveHzSwitch) && result == kOk)
-            info.switchAtFiveHz = querySwitchMode(v) == kOk ? flag(v) : kUnset;
+            readSpeedAlarm(*this, info);
+        if (result == kOk)
+            readSwitch(*this, cap, info, swFiveHzSwitch);
     }
 
-    if (cap(kCapOption5) && result == kOk)
-        info.option5 = queryOption5(v) == kOk ? flag(v) : kUnset;
+    if (result == kOk)
+        readSwitch(*this, cap, info, swOption5);
 
     if (cap(kCapSchedules) && result == kOk)
     {
@@ -192,13 +308,13 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
     reportProgress(progress, kProgressRead);
     // Everything from here on is essential.
     if (result != kOk)
-        return finish(result);
+        return result;
 
     if ((result = queryFlashSize()) != kOk)
-        return finish(result);
+        return result;
     int mask = 0;
     if ((result = queryLogFormat(mask)) != kOk)
-        return finish(result);
+        return result;
     info.logFormatMask = mask;
     info.logsHeight = (mask >> LOG_BIT_HEIGHT) & 1;
     info.logsSpeed = (mask >> LOG_BIT_SPEED) & 1;
@@ -206,17 +322,13 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
 
     zqAString_C firmware;
     if ((result = queryFirmware(firmware)) != kOk)
-        return finish(result);
+        return result;
     info.firmwareText = firmware;
 
     if (cap(kCapLogRules))
     {
-        std::vector<zqAString_C> rules;
-        if ((result = queryLogRules(rules)) != kOk)
-            return finish(result);
-        for (const zqAString_C& r : rules)
-            info.logRules.parse(r.c_str());
-        info.logRules.rulesRead = 1;
+        if ((result = readLogRules(*this, info)) != kOk)
+            return result;
         if (model == 18)
             info.fiveHzLog = queryHighRateSwitch(v) == kOk ? flag(v) : kUnset;
     }
@@ -226,7 +338,7 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
         {
             int on = 0, low = 0, high = 0;
             if ((result = querySpeedDependentLog(on, low, high)) != kOk)
-                return finish(result);
+                return result;
             info.speedDependentLog = flag(on);
             info.lowSpeedKmh = low;
             info.highSpeedKmh = high;
@@ -237,7 +349,7 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
         else if ((result = queryTimeInterval(t)) == kOk && (result = queryDistanceInterval(d)) == kOk)
             result = querySpeedInterval(s);
         if (result != kOk)
-            return finish(result);
+            return result;
         if ((t == 0 || t > 9) && info.switchAtFiveHz != 1)
         {
             if (cap(kCapFiveHz))
@@ -271,22 +383,12 @@ int CDeviceCmd::readDeviceConfig(CDeviceInfo& info, DeviceProgress_S& progress)
     }
 
     readMemoryState(info, result);
-    return finish(result);
+    return result;
 }
 
-int CDeviceCmd::writeDeviceConfig(CDeviceInfo& want, DeviceProgress_S& progress)
+int CDeviceCmd::sendSettings(CDeviceInfo& want, const CDeviceInfo& cur)
 {
-    reportProgress(progress, kProgressWrite);
-    auto finish = [&](int r) {
-        progress.percent = progress.end;
-        reportProgress(progress, kProgressWrite);
-        return r;
-    };
-    CDeviceInfo cur;
-    DeviceProgress_S inner;
-    int result = readDeviceConfig(cur, inner);
-    if (result != kOk)
-        return finish(result);
+    int result = kOk;
 
     const Caps cap{modelEntry()};
     const int model = m_nModelId;
@@ -361,21 +463,15 @@ int CDeviceCmd::writeDeviceConfig(CDeviceInfo& want, DeviceProgress_S& progress)
     else
     {
         if (!cap(kCapLogRules) && result == kOk)
-        {
-            if (cap(kCapVibration) && want.vibrationDetector != kUnset &&
-                want.vibrationDetector != cur.vibrationDetector)
-                setVibration(want.vibrationDetector);
-            if (cap(kCapBuzzer) && want.buzzer != kUnset && want.buzzer != cur.buzzer)
-                setBuzzer(want.buzzer);
-        }
+            writeRuleFreeSwitches(*this, cap, want, cur);
         if (cap(kCapSpeedAlarm) && result == kOk && want.speedAlarm != kUnset)
             result = writeSpeedAlarm(want, cur, false);
         if (model == 20 && want.option770 != kUnset)
             setOption770(want.option770 == 1 ? 1 : 0);
     }
 
-    if (cap(kCapOption5) && result == kOk && want.option5 != kUnset)
-        setOption5(want.option5);
+    if (result == kOk)
+        writeSwitch(*this, cap, want, cur, swOption5);
 
     if (cap(kCapSchedules) && result == kOk && want.schedules.enabled == 1)
     {
@@ -383,16 +479,59 @@ int CDeviceCmd::writeDeviceConfig(CDeviceInfo& want, DeviceProgress_S& progress)
         writeWeeklySchedules(encodeWeeklySchedules(want.schedules).c_str());
     }
 
-    if (cap(kCapDeviceName) && result == kOk && nameIsSet(want) &&
-        std::strcmp(want.deviceName.c_str(), cur.deviceName.c_str()) != 0)
+    if (result == kOk && nameWanted(cap, want, cur))
     {
-        clipName(want.deviceName);
         getDevClock().sleepMs(1000);
-        setDeviceName(want.deviceName.length() ? want.deviceName.c_str() : " ");
+        sendDeviceName(*this, want.deviceName);
     }
     else if (rulesWritten)
         hotRestart();
-    return finish(result);
+    return result;
+}
+
+int CDeviceCmd::readSettingsAlt(CDeviceInfo& info, DeviceProgress_S& progress)
+{
+    const Caps cap{modelEntry()};
+
+    readDeviceName(*this, cap, info);
+    readRuleFreeSwitches(*this, cap, info);
+    if (cap(kCapSpeedAlarm))
+        readSpeedAlarm(*this, info);
+    readSwitch(*this, cap, info, swFiveHzSwitch);
+    readSwitch(*this, cap, info, swOption5);
+
+    progress.percent += (progress.end - progress.percent) / 2;
+    reportProgress(progress, kProgressRead);
+
+    int result = queryFlashSizeAlt();
+    if (result != kOk)
+        return result;
+    if (cap(kCapLogRules) && (result = readLogRules(*this, info)) != kOk)
+        return result;
+    readMemoryState(info, result);
+    return result;
+}
+
+int CDeviceCmd::sendSettingsAlt(CDeviceInfo& want, const CDeviceInfo& cur)
+{
+    int result = kOk;
+    const Caps cap{modelEntry()};
+
+    if (cap(kCapLogRules))
+    {
+        // Unread wanted rules would wipe the logger's: they are left as they are.
+        if (want.logRules.rulesRead == 1)
+            result = writeLogRulesAlt(want.logRules, cap(kCapVibration) ? 1 : 0, cap(kCapBuzzer) ? 1 : 0);
+    }
+    else
+        writeRuleFreeSwitches(*this, cap, want, cur);
+    if (cap(kCapSpeedAlarm) && result == kOk && want.speedAlarm != kUnset)
+        result = writeSpeedAlarm(want, cur, true);
+    if (result == kOk)
+        writeSwitch(*this, cap, want, cur, swOption5);
+    if (result == kOk && nameWanted(cap, want, cur))
+        sendDeviceName(*this, want.deviceName);
+    return result;
 }
 
 int CDeviceCmd::writeSpeedAlarm(const CDeviceInfo& want, const CDeviceInfo& cur, bool alt)

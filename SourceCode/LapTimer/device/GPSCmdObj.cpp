@@ -114,12 +114,12 @@ CmdResult* CGPSCmdObj::gpsResetDevice(bool autoScan, int comPort, bool* connecte
     static CmdResult result;
     zqJsonValue_C args;
     args.setObject();
-    args.addMember(L"autoScan", new zqJsonValue_C(autoScan ? L"true" : L"false"));
+    args.addMember(L"autoScan", jsonNew(autoScan ? L"true" : L"false"));
     if (!autoScan)
     {
         CString port;
         port.Format(L"%d", comPort);
-        args.addMember(L"comPort", new zqJsonValue_C(port.GetString()));
+        args.addMember(L"comPort", jsonNew(port.GetString()));
     }
     beginCmd(result, L"gpsResetDevice", args);
     storePortChoice(autoScan, comPort);

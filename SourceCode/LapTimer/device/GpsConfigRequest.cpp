@@ -7,17 +7,17 @@
 
 namespace
 {
-zqJsonValue_C* text(const wchar_t* value)
+std::unique_ptr<zqJsonValue_C> text(const wchar_t* value)
 {
-    return new zqJsonValue_C(value);
+    return jsonNew(value);
 }
 
-zqJsonValue_C* flagText(bool value)
+std::unique_ptr<zqJsonValue_C> flagText(bool value)
 {
     return text(value ? L"true" : L"false");
 }
 
-zqJsonValue_C* numberText(int value)
+std::unique_ptr<zqJsonValue_C> numberText(int value)
 {
     CString s;
     s.Format(L"%d", value);

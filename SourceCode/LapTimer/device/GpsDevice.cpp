@@ -204,25 +204,25 @@ void CGpsDevice::finish(int endCode)
         m_progress.callback(100, m_progress.user, endCode);
 }
 
-CDeviceLink* CGpsDevice::openLink(int& error)
+std::unique_ptr<CDeviceLink> CGpsDevice::openLink(int& error)
 {
     report(1, kCodePort);
     error = 0;
-    CDeviceLink* found = nullptr;
+    std::unique_ptr<CDeviceLink> found;
     // The link reports nothing of its own: the scan's reports stand for it.
     DeviceProgress_S quiet;
     quiet.init(nullptr, nullptr, 0, 100);
     auto tryPort = [&](int port) -> int {
         if (!claimGpsPort(port, kClaimWaitMs))
             return 1;
-        auto* link = new CDeviceLink(m_nVendorType, port, m_nBaudRate);
+        auto link = std::make_unique<CDeviceLink>(m_nVendorType, port, m_nBaudRate);
         const int r = link->open(quiet);
         if (r == 0)
         {
-            found = link;
+            found = std::move(link);
             return 0;
         }
-        delete link;
+        link.reset();
         releaseGpsPort(port);
         return r;
     };
@@ -273,7 +273,7 @@ CDeviceLink* CGpsDevice::openLink(int& error)
 struct CGpsDevice::Session
 {
     CGpsDevice& device;
-    CDeviceLink* link = nullptr;
+    std::unique_ptr<CDeviceLink> link;
     const DevModelEntry_S* entry = nullptr;
     Dialect dialect = Dialect::None;
     int claimed = 0;
@@ -297,8 +297,7 @@ struct CGpsDevice::Session
     }
     void close()
     {
-        delete link;
-        link = nullptr;
+        link.reset();
         if (claimed > 0)
             releaseGpsPort(claimed);
         claimed = 0;

@@ -16,17 +16,18 @@
 // file was not fetched, 16 the assisted-GPS upload failed, 17 writing the destination list
 // failed, 18 the model does not support the operation.
 
+#include "DeviceLink.h"
 #include "DeviceProgress.h"
 #include "Platform/WinTypes.h"
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDeviceCmd;
 class CDeviceInfo;
-class CDeviceLink;
 class CLogPointList;
 struct AgpsWindow_S;
 struct DevModelEntry_S;
@@ -47,7 +48,7 @@ public:
 
     // An open link to the identified logger, or null with error 1 (no logger) or 14 (a port
     // opened but no known logger answered). A scan goes on past a silent port.
-    CDeviceLink* openLink(int& error);
+    std::unique_ptr<CDeviceLink> openLink(int& error);
 
     int readLogFormat(LogContent_S& content);
     // With basic set, the caller's record first gets the fields every track needs.

@@ -6,7 +6,9 @@
 #include "zqXmlParser.h"
 
 #include <charconv>
+#include <cmath>
 #include <ctime>
+#include <limits>
 #include <cwchar>
 #include <string>
 
@@ -170,8 +172,15 @@ bool CKmlTrackReader::parseTuple(zqGeoPoint_C& point)
         return false;
     double* targets[3] = {&point.lon, &point.lat, &point.alt};
     for (int i = 0; i < 3; ++i)
-        if (!fields[i].empty())
-            parseNumber(fields[i], *targets[i]);
+    {
+        double value = 0;
+        if (fields[i].empty() || !parseNumber(fields[i], value))
+            continue;
+        // A point keeps its height in single precision: one it cannot hold is no height.
+        if (i == 2 && !(std::fabs(value) <= std::numeric_limits<float>::max()))
+            continue;
+        *targets[i] = value;
+    }
     return true;
 }
 

@@ -2,7 +2,8 @@
 // Reads the placemarks of a KML file into a logger point list: every coordinate of a LineString
 // and the first of a Point become points (a Point's with the second mark, type 2), the
 // placemark's name goes on the first point it produced, and every point carries the time of
-// reading from the reader's clock. Placemarks count only inside a Document (at any depth of
+// reading from the reader's clock. A height a point cannot hold in single precision (out of its
+// range, infinite or not a number) counts as none: the point keeps the height before it. Placemarks count only inside a Document (at any depth of
 // Documents and Folders) under the "kml" root.
 
 #include <cstdint>

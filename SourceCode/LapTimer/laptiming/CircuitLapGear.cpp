@@ -290,7 +290,7 @@ void CircuitLapGear::startLap(const GpsLogPoint_S* sample, const double at[2])
     ++m_nLapsBegun;
     if (m_pSectors != nullptr)
     {
-        std::fill(m_pSectors, m_pSectors + m_nSectorCapacity, SplitRecord_S{});
+        std::fill(m_pSectors.get(), m_pSectors.get() + m_nSectorCapacity, SplitRecord_S{});
     }
     m_nSectorCount = 0;
     // A missed split copies the last split of its own lap, never one of the lap before.

@@ -30,7 +30,7 @@ DragLapGear::DragLapGear(const DragCondition_S* condition, int deviceKind, CLapG
       m_pfnDeleteTree(nullptr), m_bQuarterMile(false), m_nTreePoints(0), m_dSavedLapTime(0.0),
       m_dSavedLapDistance(0.0), m_bDiscarded(false), m_bRestarted(false), m_CheckType(0), m_nLowSpeedCount(0),
       m_dStart(0.0), m_dTarget(0.0), m_bAboveTarget(false), m_bStartSideSeen(false), m_dSplitStep(0.0),
-      m_nPhases(1), m_nPhasesBegun(0), m_bSecondPhasePending(false), m_pSplits2(nullptr), m_nSplit2Count(0),
+      m_nPhases(1), m_nPhasesBegun(0), m_bSecondPhasePending(false), m_nSplit2Count(0),
       m_nSplit2Capacity(0), m_nRunStartIndex(0), m_dRunStartLat(0.0), m_dRunStartLon(0.0)
 {
     switch (deviceKind)
@@ -90,7 +90,7 @@ DragLapGear::DragLapGear(const DragCondition_S* condition, int deviceKind, CLapG
     }
     const int capacity = static_cast<int>(std::min(span / m_dSplitStep, 100000.0)) + 2;
     allocSectors(capacity);
-    m_pSplits2 = new (std::nothrow) SplitRecord_S[capacity]();
+    m_pSplits2.reset(new (std::nothrow) SplitRecord_S[capacity]());
     m_nSplit2Capacity = m_pSplits2 != nullptr ? capacity : 0;
 
     m_nPhases = m_cond.type == 2 ? 2 : 1;
@@ -106,7 +106,6 @@ DragLapGear::~DragLapGear()
     m_pfnDeleteSplitsN = nullptr;
     m_pfnInsertTree = nullptr;
     m_pfnDeleteTree = nullptr;
-    delete[] m_pSplits2;
 }
 
 void DragLapGear::setConditionCallbacks(int index, LapNCallback_F insertLap, DeleteNCallback_F deleteLap,
@@ -663,12 +662,12 @@ void DragLapGear::clearRun()
 {
     if (m_pSectors != nullptr)
     {
-        std::fill(m_pSectors, m_pSectors + m_nSectorCapacity, SplitRecord_S{});
+        std::fill(m_pSectors.get(), m_pSectors.get() + m_nSectorCapacity, SplitRecord_S{});
     }
     m_nSectorCount = 0;
     if (m_pSplits2 != nullptr)
     {
-        std::fill(m_pSplits2, m_pSplits2 + m_nSplit2Capacity, SplitRecord_S{});
+        std::fill(m_pSplits2.get(), m_pSplits2.get() + m_nSplit2Capacity, SplitRecord_S{});
     }
     m_nSplit2Count = 0;
     clearLapStats();
@@ -1002,7 +1001,7 @@ DragLapGear::Overshoot_S DragLapGear::overshoot(const GpsLogPoint_S* sample, Poi
 SplitRecord_S DragLapGear::makeSector(const GpsLogPoint_S* sample, int splitNo, PointKind_E kind, double x,
                                       bool secondList)
 {
-    const SplitRecord_S* list = secondList ? m_pSplits2 : m_pSectors;
+    const SplitRecord_S* list = secondList ? m_pSplits2.get() : m_pSectors.get();
     const int count = secondList ? m_nSplit2Count : m_nSectorCount;
     const SplitRecord_S* prev = count > 0 ? &list[count - 1] : nullptr;
     const Overshoot_S o = overshoot(sample, kind, x);

@@ -145,7 +145,7 @@ private:
     int m_nPhases;
     int m_nPhasesBegun;
     bool m_bSecondPhasePending;
-    SplitRecord_S* m_pSplits2;
+    std::unique_ptr<SplitRecord_S[]> m_pSplits2;
     int m_nSplit2Count;
     int m_nSplit2Capacity;
     int64_t m_nRunStartIndex;

@@ -28,7 +28,7 @@ void printLapGearError(const char* unit, int line, const char* message)
 LapGear::LapGear(CLapGearMgr* owner)
     : m_pOwner(owner), m_pfnLap(nullptr), m_pfnSector(nullptr), m_pfnSplit(nullptr), m_pfnBeacon(nullptr),
       m_pfnDeleteSectors(nullptr), m_pfnDeleteSplits(nullptr), m_bRunning(false), m_nState(0), m_last(),
-      m_nMinLapTime(0), m_pSectors(nullptr), m_nSectorCount(0), m_nSectorCapacity(0),
+      m_nMinLapTime(0), m_nSectorCount(0), m_nSectorCapacity(0),
       m_nLapId(0), m_lap{}, m_sector{}
 {}
 
@@ -40,7 +40,6 @@ LapGear::~LapGear()
     m_pfnBeacon = nullptr;
     m_pfnDeleteSectors = nullptr;
     m_pfnDeleteSplits = nullptr;
-    delete[] m_pSectors;
 }
 
 void LapGear::setMinLapTime(int seconds)
@@ -80,8 +79,8 @@ void LapGear::setCallbacks(LapCallback_F lap, SplitCallback_F sector, SplitCallb
 
 bool LapGear::allocSectors(int count)
 {
-    delete[] m_pSectors;
-    m_pSectors = count > 0 ? new (std::nothrow) SplitRecord_S[count]() : nullptr;
+    // A capacity the memory cannot hold is a failure, not an exception.
+    m_pSectors.reset(count > 0 ? new (std::nothrow) SplitRecord_S[count]() : nullptr);
     m_nSectorCount = 0;
     m_nSectorCapacity = m_pSectors != nullptr ? count : 0;
     return m_pSectors != nullptr;

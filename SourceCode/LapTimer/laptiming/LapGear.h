@@ -8,6 +8,7 @@
 #include "LapRecords.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class CLapGearMgr;
@@ -112,7 +113,7 @@ protected:
     // The sample fed before the current one; none until the first has been fed.
     std::optional<GpsLogPoint_S> m_last;
     int m_nMinLapTime;
-    SplitRecord_S* m_pSectors;
+    std::unique_ptr<SplitRecord_S[]> m_pSectors;
     int m_nSectorCount;
     int m_nSectorCapacity;
     int m_nLapId;

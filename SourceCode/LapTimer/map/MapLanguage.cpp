@@ -94,12 +94,12 @@ void makeIconDescriptor(zqJsonValue_C& value, const wchar_t* relPath, const wcha
                         int height, int anchorX, int anchorY)
 {
     value.setObject();
-    value.addMember(L"relPath", new zqJsonValue_C(relPath));
-    value.addMember(L"fileName", new zqJsonValue_C(fileName));
-    value.addMember(L"width", new zqJsonValue_C(width));
-    value.addMember(L"height", new zqJsonValue_C(height));
-    value.addMember(L"anchorX", new zqJsonValue_C(anchorX));
-    value.addMember(L"anchorY", new zqJsonValue_C(anchorY));
+    value.addMember(L"relPath", jsonNew(relPath));
+    value.addMember(L"fileName", jsonNew(fileName));
+    value.addMember(L"width", jsonNew(width));
+    value.addMember(L"height", jsonNew(height));
+    value.addMember(L"anchorX", jsonNew(anchorX));
+    value.addMember(L"anchorY", jsonNew(anchorY));
 }
 
 void getPoiIconDescriptor(zqJsonValue_C& value, const wchar_t* relPath, int sportType)
@@ -113,8 +113,8 @@ void buildPoiIconArray(zqJsonValue_C& array, const wchar_t* relPath)
     array.setArray();
     for (int type : {0, 1, 2, 3, 4, 5, 6, kOtherSport})
     {
-        auto* icon = new zqJsonValue_C;
+        auto icon = jsonNew();
         getPoiIconDescriptor(*icon, relPath, type);
-        array.append(icon);
+        array.append(std::move(icon));
     }
 }

@@ -85,9 +85,9 @@ const wchar_t* lapTypeName(int type)
     }
 }
 
-zqJsonValue_C* jsonText(const CString& text)
+std::unique_ptr<zqJsonValue_C> jsonText(const CString& text)
 {
-    return new zqJsonValue_C(text.GetString());
+    return jsonNew(text.GetString());
 }
 
 CString langText(int id)
@@ -229,8 +229,8 @@ void CMapPageCtrl::buildMapPage()
     }
 
     zqJsonValue_C option(jsonObject);
-    option.addMember(L"mapType", new zqJsonValue_C(m_mapType));
-    const auto flag = [&](const wchar_t* name, bool on) { option.addMember(name, &(new zqJsonValue_C)->makeBool(on)); };
+    option.addMember(L"mapType", jsonNew(m_mapType));
+    const auto flag = [&](const wchar_t* name, bool on) { option.addMember(name, jsonBool(on)); };
     flag(L"mapBigControl", true);
     flag(L"mapOverview", true);
     flag(L"callByReload", false);
@@ -241,29 +241,29 @@ void CMapPageCtrl::buildMapPage()
     flag(L"enableLapAnalysis", m_enableLapAnalysis);
     flag(L"fitToTrack", true);
     flag(L"sBar", false);
-    option.addMember(L"zoomLevel", new zqJsonValue_C(2));
-    option.addMember(L"startLat", new zqJsonValue_C(45));
-    option.addMember(L"startLon", new zqJsonValue_C(10));
+    option.addMember(L"zoomLevel", jsonNew(2));
+    option.addMember(L"startLat", jsonNew(45));
+    option.addMember(L"startLon", jsonNew(10));
     for (const wchar_t* name : {L"minLon", L"minLat", L"maxLat", L"maxLon"})
-        option.addMember(name, new zqJsonValue_C(-5000.0));
-    auto* tBar = new zqJsonValue_C(jsonObject);
+        option.addMember(name, jsonNew(-5000.0));
+    auto tBar = jsonNew(jsonObject);
     for (const wchar_t* name : {L"funcReload", L"funcSlideShow", L"funcAddPOI"})
-        tBar->addMember(name, &(new zqJsonValue_C)->makeBool(0));
-    option.addMember(L"tBar", tBar);
-    auto* poiCmd = new zqJsonValue_C(jsonObject);
+        tBar->addMember(name, jsonBool(0));
+    option.addMember(L"tBar", std::move(tBar));
+    auto poiCmd = jsonNew(jsonObject);
     for (const wchar_t* name : {L"funcEdit", L"funcSaveAsTarget"})
-        poiCmd->addMember(name, &(new zqJsonValue_C)->makeBool(0));
-    option.addMember(L"poiCmd", poiCmd);
-    auto* posIcon = new zqJsonValue_C;
+        poiCmd->addMember(name, jsonBool(0));
+    option.addMember(L"poiCmd", std::move(poiCmd));
+    auto posIcon = jsonNew();
     getPoiIconDescriptor(*posIcon, kRelPath, iconType());
-    option.addMember(L"iconPosOpt", posIcon);
-    auto* lineIcon = new zqJsonValue_C;
+    option.addMember(L"iconPosOpt", std::move(posIcon));
+    auto lineIcon = jsonNew();
     makeIconDescriptor(*lineIcon, kRelPath, L"line_flag.png", 32, 32, 12, 28);
-    option.addMember(L"iconLineOpt", lineIcon);
-    auto* miniIcon = new zqJsonValue_C;
+    option.addMember(L"iconLineOpt", std::move(lineIcon));
+    auto miniIcon = jsonNew();
     makeIconDescriptor(*miniIcon, kRelPath, L"line_start.png", 16, 16, 8, 8);
-    option.addMember(L"iconMinimapPoiOpt", miniIcon);
-    option.addMember(L"tileUrl", new zqJsonValue_C(g_GetMapTileUrl().GetString()));
+    option.addMember(L"iconMinimapPoiOpt", std::move(miniIcon));
+    option.addMember(L"tileUrl", jsonNew(g_GetMapTileUrl().GetString()));
 
     utList_C noPhotos;
     hxlProjExportHtml_C page(&settings, &lines, &pois, &noPhotos);
@@ -366,8 +366,8 @@ void CMapPageCtrl::addLapPoint(const CSportLapPoint* point)
     double lon = 0;
     point->getPosition(lat, lon);
     zqJsonValue_C json(jsonObject);
-    json.addMember(L"id", new zqJsonValue_C(point->getPOI() ? static_cast<int>(point->getPOI()->getId()) : 0));
-    json.addMember(L"type", new zqJsonValue_C(lapTypeName(point->getLapType())));
+    json.addMember(L"id", jsonNew(point->getPOI() ? static_cast<int>(point->getPOI()->getId()) : 0));
+    json.addMember(L"type", jsonNew(lapTypeName(point->getLapType())));
     // Gates made by the manager keep their name on the stored point.
     CString name = point->getName();
     if (name.IsEmpty() && point->getPOI() && point->getPOI()->getName())
@@ -384,7 +384,7 @@ void CMapPageCtrl::updateLapPoint(const CSportLapPoint* point)
     double lon = 0;
     point->getPosition(lat, lon);
     zqJsonValue_C json(jsonObject);
-    json.addMember(L"id", new zqJsonValue_C(point->getPOI() ? static_cast<int>(point->getPOI()->getId()) : 0));
+    json.addMember(L"id", jsonNew(point->getPOI() ? static_cast<int>(point->getPOI()->getId()) : 0));
     json.addMember(L"lat", jsonText(fixed8(lat)));
     json.addMember(L"lng", jsonText(fixed8(lon)));
     m_host.callJs(L"appUpdateLapPoint", {CString(json.toString(true))});

@@ -38,17 +38,17 @@ fs::path fsPath(const CString& path)
     return fs::path(plat::wideToUtf8(path.str()));
 }
 
-zqJsonValue_C* flags(std::initializer_list<std::pair<const wchar_t*, bool>> members)
+std::unique_ptr<zqJsonValue_C> flags(std::initializer_list<std::pair<const wchar_t*, bool>> members)
 {
-    auto* object = new zqJsonValue_C(jsonObject);
+    auto object = jsonNew(jsonObject);
     for (const auto& [name, on] : members)
-        object->addMember(name, &(new zqJsonValue_C)->makeBool(on ? 1 : 0));
+        object->addMember(name, jsonBool(on ? 1 : 0));
     return object;
 }
 
-zqJsonValue_C* icon(const wchar_t* fileName, int size, int anchorX, int anchorY)
+std::unique_ptr<zqJsonValue_C> icon(const wchar_t* fileName, int size, int anchorX, int anchorY)
 {
-    auto* value = new zqJsonValue_C;
+    auto value = jsonNew();
     makeIconDescriptor(*value, kRelPath, fileName, size, size, anchorX, anchorY);
     return value;
 }
@@ -289,20 +289,20 @@ bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request)
         CSportTrack* track = CSportTrack::findTrackByLineObject(line);
         if (!track)
             continue;
-        auto* mapping = new zqJsonValue_C(jsonObject);
-        mapping->addMember(L"trackName", new zqJsonValue_C(track->getName().GetString()));
-        mapping->addMember(L"type", new zqJsonValue_C(track->getSportType()));
-        trackTypes.append(mapping);
+        auto mapping = jsonNew(jsonObject);
+        mapping->addMember(L"trackName", jsonNew(track->getName().GetString()));
+        mapping->addMember(L"type", jsonNew(track->getSportType()));
+        trackTypes.append(std::move(mapping));
         track->getPOIs(pois);
     }
     utList_C photoFiles;
     writeHtmlExportPhotos(filesFolder, request.photos, request.photoSize, photoFiles);
 
     zqJsonValue_C option(jsonObject);
-    option.addMember(L"mapType", new zqJsonValue_C(0));
-    option.addMember(L"mapBigControl", &(new zqJsonValue_C)->makeBool(1));
-    option.addMember(L"mapOverview", &(new zqJsonValue_C)->makeBool(1));
-    option.addMember(L"callByReload", &(new zqJsonValue_C)->makeBool(0));
+    option.addMember(L"mapType", jsonNew(0));
+    option.addMember(L"mapBigControl", jsonBool(1));
+    option.addMember(L"mapOverview", jsonBool(1));
+    option.addMember(L"callByReload", jsonBool(0));
     zqGeoBox_C bounds;
     const bool hasData = lines->count() > 0 || pois.count() > 0 || photoFiles.count() > 0;
     if (doc && hasData && doc->getBounds(bounds))
@@ -310,40 +310,40 @@ bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request)
         // Fitted to the project rather than to whatever view the shared projection last showed.
         const int zoom = CMapZoomProj::getInstance()->fitZoom(bounds.min.lon, bounds.max.lon, bounds.min.lat,
                                                               bounds.max.lat, 1024, 768);
-        option.addMember(L"zoomLevel", new zqJsonValue_C(zoom));
-        option.addMember(L"startLat", new zqJsonValue_C((bounds.min.lat + bounds.max.lat) * 0.5));
-        option.addMember(L"startLon", new zqJsonValue_C((bounds.min.lon + bounds.max.lon) * 0.5));
+        option.addMember(L"zoomLevel", jsonNew(zoom));
+        option.addMember(L"startLat", jsonNew((bounds.min.lat + bounds.max.lat) * 0.5));
+        option.addMember(L"startLon", jsonNew((bounds.min.lon + bounds.max.lon) * 0.5));
     }
     else
     {
         bounds = zqGeoBox_C();
-        option.addMember(L"zoomLevel", new zqJsonValue_C(2));
-        option.addMember(L"startLat", new zqJsonValue_C(45));
-        option.addMember(L"startLon", new zqJsonValue_C(10));
+        option.addMember(L"zoomLevel", jsonNew(2));
+        option.addMember(L"startLat", jsonNew(45));
+        option.addMember(L"startLon", jsonNew(10));
     }
-    option.addMember(L"minLon", new zqJsonValue_C(bounds.min.lon));
-    option.addMember(L"minLat", new zqJsonValue_C(bounds.min.lat));
-    option.addMember(L"maxLat", new zqJsonValue_C(bounds.max.lat));
-    option.addMember(L"maxLon", new zqJsonValue_C(bounds.max.lon));
+    option.addMember(L"minLon", jsonNew(bounds.min.lon));
+    option.addMember(L"minLat", jsonNew(bounds.min.lat));
+    option.addMember(L"maxLat", jsonNew(bounds.max.lat));
+    option.addMember(L"maxLon", jsonNew(bounds.max.lon));
     option.addMember(L"tBar", flags({{L"funcReload", false}, {L"funcSlideShow", true}, {L"funcAddPOI", false}}));
     option.addMember(L"poiCmd", flags({{L"funcEdit", false}, {L"funcSaveAsTarget", false}}));
-    option.addMember(L"sBar", &(new zqJsonValue_C)->makeBool(0));
-    option.addMember(L"ie6Mht", &(new zqJsonValue_C)->makeBool(0));
+    option.addMember(L"sBar", jsonBool(0));
+    option.addMember(L"ie6Mht", jsonBool(0));
     option.addMember(L"iconPosOpt", icon(L"locate.png", 32, 24, 25));
-    option.addMember(L"trackTypeMappingAry", new zqJsonValue_C(jsonArray));
+    option.addMember(L"trackTypeMappingAry", jsonNew(jsonArray));
     option.member(L"trackTypeMappingAry")->assign(trackTypes);
-    auto* iconTypes = new zqJsonValue_C;
+    auto iconTypes = jsonNew();
     buildPoiIconArray(*iconTypes, kRelPath);
-    option.addMember(L"iconTypeAryOpt", iconTypes);
+    option.addMember(L"iconTypeAryOpt", std::move(iconTypes));
     option.addMember(L"iconLineOpt", icon(L"line_flag.png", 32, 12, 28));
     option.addMember(L"iconMinimapPoiOpt", icon(L"line_start.png", 16, 8, 8));
-    auto* logo = new zqJsonValue_C(jsonObject);
-    logo->addMember(L"imgURL", new zqJsonValue_C((filesName + L"/" + kLogo).GetString()));
-    logo->addMember(L"imgAlt", new zqJsonValue_C(L"Created by Kelvra Wandrelog"));
-    logo->addMember(L"width", new zqJsonValue_C(16));
-    logo->addMember(L"height", new zqJsonValue_C(16));
-    logo->addMember(L"url", new zqJsonValue_C(request.siteUrl.GetString()));
-    option.addMember(L"logo", logo);
+    auto logo = jsonNew(jsonObject);
+    logo->addMember(L"imgURL", jsonNew((filesName + L"/" + kLogo).GetString()));
+    logo->addMember(L"imgAlt", jsonNew(L"Created by Kelvra Wandrelog"));
+    logo->addMember(L"width", jsonNew(16));
+    logo->addMember(L"height", jsonNew(16));
+    logo->addMember(L"url", jsonNew(request.siteUrl.GetString()));
+    option.addMember(L"logo", std::move(logo));
 
     hxlProjExportHtml_C page(&settings, lines, &pois, &photoFiles);
     const CString program = withTrailingSlash(request.programFolder);

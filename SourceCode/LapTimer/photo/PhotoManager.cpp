@@ -33,55 +33,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Rebuilds a list's links in the order of `items`; returns the new ends through first/last.
-template <class T> void relink(std::vector<T*>& items, T*& first, T*& last)
-{
-    std::stable_sort(items.begin(), items.end(),
-                     [](const T* a, const T* b) { return a->getTime() < b->getTime(); });
-    first = last = nullptr;
-    for (T* item : items)
-    {
-        item->m_pPrev = last;
-        item->m_pNext = nullptr;
-        if (last)
-            last->m_pNext = item;
-        else
-            first = item;
-        last = item;
-    }
-}
-
-// Both links are set, so a walk backwards from the old head reaches the new one.
-template <class T> void pushFront(T* item, T*& first, T*& last, T*& cursor)
-{
-    item->m_pPrev = nullptr;
-    item->m_pNext = first;
-    if (first)
-        first->m_pPrev = item;
-    first = item;
-    if (!last)
-        last = item;
-    if (!cursor)
-        cursor = item;
-}
-
-// A cursor on the item moves to the next one, or the previous one after the last.
-template <class T> void unlinkItem(T* item, T*& first, T*& last, T*& cursor)
-{
-    if (cursor == item)
-        cursor = item->m_pNext ? item->m_pNext : item->m_pPrev;
-    (item->m_pPrev ? item->m_pPrev->m_pNext : first) = item->m_pNext;
-    (item->m_pNext ? item->m_pNext->m_pPrev : last) = item->m_pPrev;
-}
-
-template <class T> std::vector<T*> itemsOf(T* first)
-{
-    std::vector<T*> out;
-    for (T* p = first; p; p = p->m_pNext)
-        out.push_back(p);
-    return out;
-}
-
 bool gpsTimeOf(const hxlWayPoint_C* point, uint64_t* time)
 {
     uint32_t high = 0, low = 0;
@@ -164,25 +115,25 @@ int CPhotoManager::onToolNotify(int, unsigned code, void* data, void* userData)
 CPhoto* CPhotoManager::firstPhoto()
 {
     sortPhotos();
-    return m_pFirstPhoto;
+    return m_photos.first();
 }
 
 CPhoto* CPhotoManager::lastPhoto()
 {
     sortPhotos();
-    return m_pLastPhoto;
+    return m_photos.last();
 }
 
 CMediaItem* CPhotoManager::firstMediaItem()
 {
     sortPhotos();
-    return m_pFirstMedia;
+    return m_media.first();
 }
 
 CMediaItem* CPhotoManager::lastMediaItem()
 {
     sortPhotos();
-    return m_pLastMedia;
+    return m_media.last();
 }
 
 CPhoto* CPhotoManager::findPhoto(const CString& path) const
@@ -195,24 +146,23 @@ int CPhotoManager::photosOfPlaceMark(const hxlPOI_C* poi, utList_C& list) const
 {
     if (!poi)
         return 0;
-    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    for (CPhoto* p = m_photos.first(); p; p = p->m_pNext)
         if (p->getPlaceMark() == poi)
             list.pushBack(p);
     return list.count();
 }
 
-void CPhotoManager::insertPhoto(CPhoto* photo)
+CPhoto* CPhotoManager::insertPhoto(std::unique_ptr<CPhoto> photo)
 {
-    pushFront(photo, m_pFirstPhoto, m_pLastPhoto, m_pCurPhoto);
-    ++m_nPhotos;
-    m_pathMap[photo->getSourcePath().str()] = photo;
+    CPhoto* added = m_photos.pushFront(std::move(photo));
+    m_pathMap[added->getSourcePath().str()] = added;
     m_bUnsorted = true;
+    return added;
 }
 
-void CPhotoManager::insertMediaItem(CMediaItem* item)
+void CPhotoManager::insertMediaItem(std::unique_ptr<CMediaItem> item)
 {
-    pushFront(item, m_pFirstMedia, m_pLastMedia, m_pCurMedia);
-    ++m_nMedia;
+    m_media.pushFront(std::move(item));
     m_bUnsorted = true;
 }
 
@@ -222,24 +172,22 @@ void CPhotoManager::sortPhotos()
         return;
     m_bUnsorted = false;
     sortMediaItems();
-    std::vector<CPhoto*> photos = itemsOf(m_pFirstPhoto);
-    relink(photos, m_pFirstPhoto, m_pLastPhoto);
+    m_photos.sortByTime();
 }
 
 void CPhotoManager::sortMediaItems()
 {
-    std::vector<CMediaItem*> items = itemsOf(m_pFirstMedia);
-    relink(items, m_pFirstMedia, m_pLastMedia);
+    m_media.sortByTime();
 }
 
 CPhoto* CPhotoManager::addPhoto(const CString& path)
 {
     if (CPhoto* held = findPhoto(path))
         return held;
-    auto* photo = new CPhoto(path, m_nTimeOffset, m_nTimeOffset2, nullptr, m_fnDoc());
-    if (!photo->hasExif())
+    auto read = std::make_unique<CPhoto>(path, m_nTimeOffset, m_nTimeOffset2, nullptr, m_fnDoc());
+    if (!read->hasExif())
     {
-        delete photo;
+        read.reset();
         if (photoKind(path) != PhotoKind_E::other || namedAsPicture(path))
             m_unreadable.push_back(path);
         else
@@ -247,18 +195,16 @@ CPhoto* CPhotoManager::addPhoto(const CString& path)
         return nullptr;
     }
     ++m_nPhotosLoaded;
-    insertPhoto(photo);
+    CPhoto* photo = insertPhoto(std::move(read));
     saveThumbnail(photo);
     return photo;
 }
 
 void CPhotoManager::addMediaItem(const CString& path)
 {
-    auto* item = new CMediaItem(path, m_nTimeOffset, m_nTimeOffset2, nullptr, m_fnDoc());
+    auto item = std::make_unique<CMediaItem>(path, m_nTimeOffset, m_nTimeOffset2, nullptr, m_fnDoc());
     if (item->isMediaFile())
-        insertMediaItem(item);
-    else
-        delete item;
+        insertMediaItem(std::move(item));
 }
 
 std::vector<CString> CPhotoManager::takeUnreadablePhotos()
@@ -270,14 +216,14 @@ std::vector<CString> CPhotoManager::takeUnreadablePhotos()
 
 bool CPhotoManager::addFolder(const CString& folder, bool recursive, const Progress_T& progress)
 {
-    const bool wasEmpty = m_pFirstPhoto == nullptr;
+    const bool wasEmpty = m_photos.empty();
     std::set<std::string> visited;
     const bool completed = addFolderOnce(folder, recursive, progress, visited);
     m_bUnsorted = true;
     if (wasEmpty)
     {
         sortPhotos();
-        m_pCurPhoto = m_pFirstPhoto;
+        m_photos.setCursor(m_photos.first());
     }
     return completed;
 }
@@ -337,42 +283,35 @@ void CPhotoManager::loadFromProject()
     for (utListNode_S* pos = photos.headPosition(); pos;)
     {
         auto* record = static_cast<hxlFile_C*>(photos.getNext(pos));
-        auto* photo = new CPhoto(record->getPath(), m_nTimeOffset, m_nTimeOffset2, record, doc);
+        auto photo = std::make_unique<CPhoto>(record->getPath(), m_nTimeOffset, m_nTimeOffset2, record, doc);
         if (!photo->hasExif())
-        {
-            delete photo;
             continue;
-        }
         photo->setCaption(record->getCaption());
         if (hxlPOI_C* poi = firstPoi(record))
         {
             photo->setPlaceMark(poi, false);
             photo->setPosition(poi->getLatitude(), poi->getLongitude(), poi->getAltitude());
         }
-        insertPhoto(photo);
-        saveThumbnail(photo);
+        saveThumbnail(insertPhoto(std::move(photo)));
     }
     utList_C media;
     hxlListFiles(doc, media, hxlFile_C::kindMedia);
     for (utListNode_S* pos = media.headPosition(); pos;)
     {
         auto* record = static_cast<hxlFile_C*>(media.getNext(pos));
-        auto* item = new CMediaItem(record->getPath(), m_nTimeOffset, m_nTimeOffset2, record, doc);
+        auto item = std::make_unique<CMediaItem>(record->getPath(), m_nTimeOffset, m_nTimeOffset2, record, doc);
         if (!item->isMediaFile())
-        {
-            delete item;
             continue;
-        }
         if (hxlPOI_C* poi = firstPoi(record))
         {
             item->setPlaceMark(poi);
             item->setPosition(poi->getLatitude(), poi->getLongitude(), poi->getAltitude());
         }
-        insertMediaItem(item);
+        insertMediaItem(std::move(item));
     }
     sortPhotos();
-    m_pCurPhoto = m_pFirstPhoto;
-    m_pCurMedia = m_pFirstMedia;
+    m_photos.setCursor(m_photos.first());
+    m_media.setCursor(m_media.first());
 }
 
 void CPhotoManager::dropEmptyAutoPlaceMark(hxlPOI_C* poi, bool broadcast)
@@ -394,10 +333,11 @@ void CPhotoManager::removePhoto(CPhoto* photo)
         return;
     hxlPOI_C* poi = photo->getPlaceMark();
     m_pathMap.erase(photo->getSourcePath().str());
-    unlinkItem(photo, m_pFirstPhoto, m_pLastPhoto, m_pCurPhoto);
-    --m_nPhotos;
-    hxlDeleteFileRecord(photo->getFileRecord());
-    delete photo;
+    std::unique_ptr<CPhoto> taken = m_photos.take(photo);
+    if (!taken)
+        return;
+    hxlDeleteFileRecord(taken->getFileRecord());
+    taken.reset();
     dropEmptyAutoPlaceMark(poi, true);
 }
 
@@ -406,37 +346,24 @@ void CPhotoManager::removeMediaItem(CMediaItem* item)
     if (!item)
         return;
     hxlPOI_C* poi = item->getPlaceMark();
-    unlinkItem(item, m_pFirstMedia, m_pLastMedia, m_pCurMedia);
-    --m_nMedia;
-    hxlDeleteFileRecord(item->getFileRecord());
-    delete item;
+    std::unique_ptr<CMediaItem> taken = m_media.take(item);
+    if (!taken)
+        return;
+    hxlDeleteFileRecord(taken->getFileRecord());
+    taken.reset();
     dropEmptyAutoPlaceMark(poi, false);
 }
 
 void CPhotoManager::clearPhotos()
 {
-    for (CPhoto* p = m_pFirstPhoto; p;)
-    {
-        CPhoto* next = p->m_pNext;
-        delete p;
-        p = next;
-    }
-    m_nPhotos = 0;
-    m_pFirstPhoto = m_pLastPhoto = m_pCurPhoto = nullptr;
+    m_photos.clear();
     m_pathMap.clear();
     m_bUnsorted = false;
 }
 
 void CPhotoManager::clearMediaItems()
 {
-    for (CMediaItem* m = m_pFirstMedia; m;)
-    {
-        CMediaItem* next = m->m_pNext;
-        delete m;
-        m = next;
-    }
-    m_nMedia = 0;
-    m_pFirstMedia = m_pLastMedia = m_pCurMedia = nullptr;
+    m_media.clear();
     m_bUnsorted = false;
 }
 
@@ -449,14 +376,14 @@ void CPhotoManager::clearAll()
 void CPhotoManager::setTimeOffset(int minutes)
 {
     m_nTimeOffset = minutes;
-    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    for (CPhoto* p = m_photos.first(); p; p = p->m_pNext)
         p->setTimeOffset(minutes);
 }
 
 void CPhotoManager::setTimeOffset2(int minutes)
 {
     m_nTimeOffset2 = minutes;
-    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    for (CPhoto* p = m_photos.first(); p; p = p->m_pNext)
         p->setTimeOffset2(minutes);
 }
 
@@ -511,7 +438,7 @@ bool CPhotoManager::walkPhotos(const std::vector<CPhoto*>& photos, const std::fu
         if (!step(p) && failed)
             failed->push_back(p->getName());
         ++done;
-        if (progress && !progress(m_nPhotos > 0 ? done * 100 / m_nPhotos : 100, p->getName()))
+        if (progress && !progress(m_photos.count() > 0 ? done * 100 / m_photos.count() : 100, p->getName()))
             return false;
     }
     return true;
@@ -550,27 +477,28 @@ bool CPhotoManager::shiftAllTimes(bool forward, int days, int hours, int minutes
         return shifted;
     const int64_t span = shiftSpan(forward, days, hours, minutes, seconds);
     // Media items keep the time in the project only; their files are never changed.
-    for (CMediaItem* m = m_pFirstMedia; m; m = m->m_pNext)
+    for (CMediaItem* m = m_media.first(); m; m = m->m_pNext)
         m->shiftTime(span);
     return true;
 }
 
 void CPhotoManager::writeAllPositions(const Progress_T& progress, std::vector<CString>* failed)
 {
+    sortPhotos();
     walkPhotos(
-        itemsOf(firstPhoto()), [](CPhoto* p) { return p->writePosition(); }, progress, failed);
+        m_photos.items(), [](CPhoto* p) { return p->writePosition(); }, progress, failed);
 }
 
 void CPhotoManager::matchPhotosToTracks()
 {
     m_bUnsorted = true;
     sortPhotos();
-    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    for (CPhoto* p = m_photos.first(); p; p = p->m_pNext)
     {
         p->setMatchedWayPoint(nullptr);
         p->clearPlaceMarkTexts();
     }
-    for (CMediaItem* m = m_pFirstMedia; m; m = m->m_pNext)
+    for (CMediaItem* m = m_media.first(); m; m = m->m_pNext)
         m->setMatchedWayPoint(nullptr);
     hxlDoc_C* doc = m_fnDoc();
     if (!doc || !doc->isOpen())
@@ -583,8 +511,8 @@ void CPhotoManager::matchPhotosToTracks()
     for (const PhotoPointEntry_S& e : table)
         tableTimes.push_back(e.time);
     const uint64_t window = static_cast<uint64_t>(m_nMatchMinutes) * kFileTimeMinute;
-    const std::vector<CPhoto*> photos = itemsOf(m_pFirstPhoto);
-    const std::vector<CMediaItem*> media = itemsOf(m_pFirstMedia);
+    const std::vector<CPhoto*> photos = m_photos.items();
+    const std::vector<CMediaItem*> media = m_media.items();
     std::vector<uint64_t> times;
     for (CPhoto* p : photos)
         times.push_back(p->getTime() < kNoPhotoTimeBelow ? 0 : p->getAdjustedTime());
@@ -758,8 +686,9 @@ void CPhotoManager::setPlaceMarkIcon(hxlStyle_C* style, bool media)
 void CPhotoManager::stampAllPhotos(bool withTime, bool withPosition, const Progress_T& progress,
                                    std::vector<CString>* failed)
 {
+    sortPhotos();
     walkPhotos(
-        itemsOf(firstPhoto()),
+        m_photos.items(),
         [&](CPhoto* p) {
             if (!p->stampText(withTime, withPosition))
                 return false;
@@ -779,7 +708,7 @@ bool CPhotoManager::rotatePhoto(CPhoto* photo, int direction)
 
 void CPhotoManager::storeCaptions()
 {
-    for (CPhoto* p = m_pFirstPhoto; p; p = p->m_pNext)
+    for (CPhoto* p = m_photos.first(); p; p = p->m_pNext)
         if (hxlFile_C* record = p->getFileRecord())
             record->setCaption(p->getCaption());
 }

@@ -4,10 +4,13 @@
 // removal, and the geotagging that matches the items to the recorded tracks and gives them
 // place marks. Used on one thread at a time.
 
+#include "ItemChain.h"
+
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -46,16 +49,16 @@ public:
 
     static CPhotoManager& getInstance();
 
-    int getPhotoCount() const { return m_nPhotos; }
-    int getMediaCount() const { return m_nMedia; }
+    int getPhotoCount() const { return m_photos.count(); }
+    int getMediaCount() const { return m_media.count(); }
     CPhoto* firstPhoto();
     CPhoto* lastPhoto();
     CMediaItem* firstMediaItem();
     CMediaItem* lastMediaItem();
-    CPhoto* getCurrentPhoto() const { return m_pCurPhoto; }
-    void setCurrentPhoto(CPhoto* photo) { m_pCurPhoto = photo; }
-    CMediaItem* getCurrentMediaItem() const { return m_pCurMedia; }
-    void setCurrentMediaItem(CMediaItem* item) { m_pCurMedia = item; }
+    CPhoto* getCurrentPhoto() const { return m_photos.cursor(); }
+    void setCurrentPhoto(CPhoto* photo) { m_photos.setCursor(photo); }
+    CMediaItem* getCurrentMediaItem() const { return m_media.cursor(); }
+    void setCurrentMediaItem(CMediaItem* item) { m_media.setCursor(item); }
     CPhoto* findPhoto(const CString& path) const;
     int photosOfPlaceMark(const hxlPOI_C* poi, utList_C& list) const;
 
@@ -139,9 +142,9 @@ private:
     static int onToolNotify(int senderId, unsigned code, void* data, void* userData);
     bool addFolderOnce(const CString& folder, bool recursive, const Progress_T& progress,
                        std::set<std::string>& visited);
-    void insertPhoto(CPhoto* photo);
+    CPhoto* insertPhoto(std::unique_ptr<CPhoto> photo);
     void saveThumbnail(const CPhoto* photo) const;
-    void insertMediaItem(CMediaItem* item);
+    void insertMediaItem(std::unique_ptr<CMediaItem> item);
     void dropEmptyAutoPlaceMark(hxlPOI_C* poi, bool broadcast);
     void placePhoto(CPhoto* photo);
     void placeMediaItem(CMediaItem* item);
@@ -155,14 +158,8 @@ private:
     IconSource_T m_fnIcon;
     TrackSource_T m_fnTracks;
     std::vector<CString> m_unreadable;
-    int m_nPhotos = 0;
-    CPhoto* m_pFirstPhoto = nullptr;
-    CPhoto* m_pLastPhoto = nullptr;
-    CPhoto* m_pCurPhoto = nullptr;
-    int m_nMedia = 0;
-    CMediaItem* m_pFirstMedia = nullptr;
-    CMediaItem* m_pLastMedia = nullptr;
-    CMediaItem* m_pCurMedia = nullptr;
+    CItemChain<CPhoto> m_photos;
+    CItemChain<CMediaItem> m_media;
     bool m_bUnsorted = false;
     // Resolved icon names by pool name: each icon is brought in once, and one icon's name never
     // stands in for the other's.

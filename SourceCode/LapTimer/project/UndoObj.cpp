@@ -56,7 +56,7 @@ void discardOf(UndoObj_V*& head, const hxlDb_C* db)
 void setReturn(CmdResult& result)
 {
     result.value.setObject();
-    result.value.addMember(L"return", new zqJsonValue_C(L"true"));
+    result.value.addMember(L"return", jsonNew(L"true"));
     result.code = 1;
 }
 

@@ -12,7 +12,7 @@ void cmdObj_V::beginCmd(CmdResult& result, const wchar_t* name, const zqJsonValu
 CmdResult* cmdObj_V::endCmd(CmdResult& result, bool ok)
 {
     result.value.setObject();
-    result.value.addMember(L"return", new zqJsonValue_C(ok ? L"true" : L"false"));
+    result.value.addMember(L"return", jsonNew(ok ? L"true" : L"false"));
     result.code = ok ? 1 : 2;
     getCmdRegistry()->setResult(result.code, result.value);
     return &result;

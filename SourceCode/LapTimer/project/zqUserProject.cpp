@@ -10,18 +10,16 @@
 
 #include "hxlDoc.h"
 
-zqUserProject_C::zqUserProject_C() : m_pPool(new zqStrPool_C(kPoolBlockBytes)) {}
+zqUserProject_C::zqUserProject_C() : m_pPool(std::make_unique<zqStrPool_C>(kPoolBlockBytes)) {}
 
 zqUserProject_C::~zqUserProject_C()
 {
     dropDocument();
-    delete m_pPool;
 }
 
 void zqUserProject_C::dropDocument()
 {
-    delete m_pDoc;
-    m_pDoc = nullptr;
+    m_pDoc.reset();
 }
 
 void zqUserProject_C::reset()
@@ -34,10 +32,7 @@ void zqUserProject_C::reset()
     m_pDbPath = nullptr;
     dropDocument();
     if (m_pPool)
-    {
-        delete m_pPool;
-        m_pPool = new zqStrPool_C(kPoolBlockBytes);
-    }
+        m_pPool = std::make_unique<zqStrPool_C>(kPoolBlockBytes);
 }
 
 bool zqUserProject_C::isOpen() const
@@ -83,7 +78,7 @@ bool zqUserProject_C::writeProjectFile()
 bool zqUserProject_C::generateDb()
 {
     dropDocument();
-    m_pDoc = new hxlDoc_C(&m_strLog);
+    m_pDoc = std::make_unique<hxlDoc_C>(&m_strLog);
     return m_pDbPath && m_pDoc->openDb(m_pDbPath);
 }
 
@@ -99,7 +94,7 @@ hxlDoc_C* zqUserProject_C::open(const wchar_t* folder)
     }
     else
     {
-        zqProjectXmlReader_C reader(m_pPool, &m_strLog);
+        zqProjectXmlReader_C reader(m_pPool.get(), &m_strLog);
         zqProjectElement_C element;
         const bool parsed = reader.parseFile(m_pProjectFile);
         if (!parsed || !element.read(reader.getRoot()))
@@ -121,8 +116,7 @@ hxlDoc_C* zqUserProject_C::open(const wchar_t* folder)
     if (error != 0)
     {
         dropDocument();
-        delete m_pPool;
-        m_pPool = nullptr;
+        m_pPool.reset();
         m_nState = stateFailed;
     }
     else
@@ -131,7 +125,7 @@ hxlDoc_C* zqUserProject_C::open(const wchar_t* folder)
         m_nState = stateOpen;
     }
     m_nLastError = error;
-    return m_pDoc;
+    return m_pDoc.get();
 }
 
 hxlDoc_C* zqUserProject_C::create(const wchar_t* folder, int language)
@@ -156,8 +150,7 @@ hxlDoc_C* zqUserProject_C::create(const wchar_t* folder, int language)
     if (error != 0)
     {
         dropDocument();
-        delete m_pPool;
-        m_pPool = nullptr;
+        m_pPool.reset();
         m_nState = stateFailed;
     }
     else
@@ -166,7 +159,7 @@ hxlDoc_C* zqUserProject_C::create(const wchar_t* folder, int language)
         m_nState = stateOpen;
     }
     m_nLastError = error;
-    return m_pDoc;
+    return m_pDoc.get();
 }
 
 namespace
@@ -193,45 +186,45 @@ userProjectExport_V* getUserProjectExport()
 
 bool zqUserProject_C::exportKml(const wchar_t* path, const wchar_t* photoPrefix, const wchar_t* iconPrefix)
 {
-    LAPMIRA_FORWARD_EXPORT(exportKml(m_pDoc, path, photoPrefix, iconPrefix));
+    LAPMIRA_FORWARD_EXPORT(exportKml(m_pDoc.get(), path, photoPrefix, iconPrefix));
 }
 
 bool zqUserProject_C::exportTracksKml(const wchar_t* path, utList_C& lines, bool wayPoints, bool levelFilter,
                                       bool timeStamps)
 {
-    LAPMIRA_FORWARD_EXPORT(exportTracksKml(m_pDoc, path, lines, wayPoints, levelFilter, timeStamps));
+    LAPMIRA_FORWARD_EXPORT(exportTracksKml(m_pDoc.get(), path, lines, wayPoints, levelFilter, timeStamps));
 }
 
 bool zqUserProject_C::exportGpx(const wchar_t* path, utList_C& lines, utList_C& pois, hxlValueDef_C* descField,
                                 hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly)
 {
     LAPMIRA_FORWARD_EXPORT(
-        exportGpx(m_pDoc, path, lines, pois, descField, extField, flavour, asRoutes, visibleOnly, 0));
+        exportGpx(m_pDoc.get(), path, lines, pois, descField, extField, flavour, asRoutes, visibleOnly, 0));
 }
 
 bool zqUserProject_C::exportNmea(const wchar_t* path, utList_C& lines)
 {
-    LAPMIRA_FORWARD_EXPORT(exportNmea(m_pDoc, path, lines));
+    LAPMIRA_FORWARD_EXPORT(exportNmea(m_pDoc.get(), path, lines));
 }
 
 bool zqUserProject_C::exportTrackPoints(const wchar_t* path, utList_C& lines)
 {
-    LAPMIRA_FORWARD_EXPORT(exportTrackPoints(m_pDoc, path, lines));
+    LAPMIRA_FORWARD_EXPORT(exportTrackPoints(m_pDoc.get(), path, lines));
 }
 
 bool zqUserProject_C::exportPcx5(const wchar_t* path, utList_C& lines)
 {
-    LAPMIRA_FORWARD_EXPORT(exportPcx5(m_pDoc, path, lines));
+    LAPMIRA_FORWARD_EXPORT(exportPcx5(m_pDoc.get(), path, lines));
 }
 
 bool zqUserProject_C::exportCsv(const wchar_t* path, utList_C& lines, int zoneMinutes)
 {
-    LAPMIRA_FORWARD_EXPORT(exportCsv(m_pDoc, path, lines, zoneMinutes));
+    LAPMIRA_FORWARD_EXPORT(exportCsv(m_pDoc.get(), path, lines, zoneMinutes));
 }
 
 bool zqUserProject_C::exportCsvRcr(const wchar_t* path, utList_C& lines, int zoneMinutes)
 {
-    LAPMIRA_FORWARD_EXPORT(exportCsvRcr(m_pDoc, path, lines, zoneMinutes));
+    LAPMIRA_FORWARD_EXPORT(exportCsvRcr(m_pDoc.get(), path, lines, zoneMinutes));
 }
 
 #undef LAPMIRA_FORWARD_EXPORT

@@ -6,6 +6,7 @@
 #include "zqString.h"
 
 #include <cstddef>
+#include <memory>
 
 class hxlDoc_C;
 class hxlValueDef_C;
@@ -57,7 +58,7 @@ public:
     int getState() const { return m_nState; }
     int getLanguage() const { return m_nLanguage; }
     int getLastError() const { return m_nLastError; }
-    hxlDoc_C* getDoc() const { return m_pDoc; }
+    hxlDoc_C* getDoc() const { return m_pDoc.get(); }
     const zqString_C& getLog() const { return m_strLog; }
     const wchar_t* getProjectFilePath() const { return m_pProjectFile; }
     const wchar_t* getDbPath() const { return m_pDbPath; }
@@ -71,8 +72,9 @@ private:
     int m_nState = stateNone;
     int m_nLanguage = 0;
     int m_nLastError = 0;
-    hxlDoc_C* m_pDoc = nullptr;
-    zqStrPool_C* m_pPool = nullptr;
+    // The pool holds the paths the document was opened with: it goes after the document.
+    std::unique_ptr<zqStrPool_C> m_pPool;
+    std::unique_ptr<hxlDoc_C> m_pDoc;
     const wchar_t* m_pProjectFile = nullptr;
     const wchar_t* m_pDbPath = nullptr;
     zqString_C m_strLog;

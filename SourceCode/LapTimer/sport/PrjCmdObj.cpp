@@ -63,19 +63,19 @@ std::vector<CString> photosOf(zqJsonValue_C* args)
     return photos;
 }
 
-zqJsonValue_C* idArray(const std::vector<hxlLine_C*>& lines)
+std::unique_ptr<zqJsonValue_C> idArray(const std::vector<hxlLine_C*>& lines)
 {
-    auto* ids = new zqJsonValue_C(jsonArray);
+    auto ids = jsonNew(jsonArray);
     for (hxlLine_C* line : lines)
-        ids->append(new zqJsonValue_C(static_cast<long long>(line->getId())));
+        ids->append(jsonNew(static_cast<long long>(line->getId())));
     return ids;
 }
 
-zqJsonValue_C* textArray(const std::vector<CString>& texts)
+std::unique_ptr<zqJsonValue_C> textArray(const std::vector<CString>& texts)
 {
-    auto* list = new zqJsonValue_C(jsonArray);
+    auto list = jsonNew(jsonArray);
     for (const CString& t : texts)
-        list->append(new zqJsonValue_C(t.GetString()));
+        list->append(jsonNew(t.GetString()));
     return list;
 }
 
@@ -147,7 +147,7 @@ CmdResult* onExitProg(zqJsonValue_C*)
     result.value.clear();
     result.value.setObject();
     if (zqJsonValue_C* code = body->value.member(L"return"))
-        result.value.addMember(L"return", new zqJsonValue_C(static_cast<long long>(code->getInt64())));
+        result.value.addMember(L"return", jsonNew(static_cast<long long>(code->getInt64())));
     return &result;
 }
 } // namespace
@@ -200,8 +200,8 @@ CmdResult* prjCmdObj_C::doExportTrack(const CString& ext, const CString& fileNam
 {
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
-    args.addMember(L"ext", new zqJsonValue_C(ext.GetString()));
-    args.addMember(L"exportFileName", new zqJsonValue_C(fileName.GetString()));
+    args.addMember(L"ext", jsonNew(ext.GetString()));
+    args.addMember(L"exportFileName", jsonNew(fileName.GetString()));
     args.addMember(L"exportTrackIdList", idArray(lines));
     beginCmd(result, L"exportTrack", args);
     // The extension is compared exactly: "LQZ" is not the package format's.
@@ -220,7 +220,7 @@ CmdResult* prjCmdObj_C::exportKmz(const CString& kmzFile, const std::vector<hxlL
 {
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
-    args.addMember(L"kmzFile", new zqJsonValue_C(kmzFile.GetString()));
+    args.addMember(L"kmzFile", jsonNew(kmzFile.GetString()));
     args.addMember(L"exportTrackIdList", idArray(lines));
     args.addMember(L"exportPhotoList", textArray(photoPaths));
     beginCmd(result, L"exportKMZ", args);
@@ -256,10 +256,10 @@ CmdResult* prjCmdObj_C::exportHtml(const CString& ext, const CString& fileName, 
 {
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
-    args.addMember(L"ext", new zqJsonValue_C(ext.GetString()));
-    args.addMember(L"exportFileName", new zqJsonValue_C(fileName.GetString()));
-    args.addMember(L"htmlURL", new zqJsonValue_C(pageUrl.GetString()));
-    args.addMember(L"filePrefix", new zqJsonValue_C(prefix.GetString()));
+    args.addMember(L"ext", jsonNew(ext.GetString()));
+    args.addMember(L"exportFileName", jsonNew(fileName.GetString()));
+    args.addMember(L"htmlURL", jsonNew(pageUrl.GetString()));
+    args.addMember(L"filePrefix", jsonNew(prefix.GetString()));
     args.addMember(L"exportTrackIdList", idArray(lines));
     args.addMember(L"exportPhotoList", textArray(photoPaths));
     beginCmd(result, L"exportHtml", args);
@@ -284,7 +284,7 @@ CmdResult* prjCmdObj_C::exitProg()
     result.code = 1;
     result.value.clear();
     result.value.setObject();
-    result.value.addMember(L"return", new zqJsonValue_C(static_cast<long long>(code)));
+    result.value.addMember(L"return", jsonNew(static_cast<long long>(code)));
     getCmdRegistry()->setResult(result.code, result.value);
     return &result;
 }

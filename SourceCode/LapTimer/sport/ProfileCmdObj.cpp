@@ -89,14 +89,14 @@ CmdResult* CProfileCmdObj::removeUser(const CString& userName)
     if (!user)
     {
         result.value.setObject();
-        result.value.addMember(L"return", new zqJsonValue_C(L"false"));
+        result.value.addMember(L"return", jsonNew(L"false"));
         result.code = 1;
         return &result;
     }
     CSportProjMgr::getInstance()->removeUser(user);
     notifyUser(1, nullptr);
     result.value.setObject();
-    result.value.addMember(L"return", new zqJsonValue_C(L"true"));
+    result.value.addMember(L"return", jsonNew(L"true"));
     result.code = 1;
     return &result;
 }
@@ -111,7 +111,7 @@ CmdResult* CProfileCmdObj::updateUserData(const CString& userName, const CString
     CSportUser* user = userNamed(userName);
     if (!user)
     {
-        result.value.addMember(L"return", new zqJsonValue_C(L"false"));
+        result.value.addMember(L"return", jsonNew(L"false"));
         result.code = 1;
         return &result;
     }
@@ -122,7 +122,7 @@ CmdResult* CProfileCmdObj::updateUserData(const CString& userName, const CString
     user->setWeight(weight);
     user->setBirth(birth1, birth2, birth3);
     notifyUser(2, user);
-    result.value.addMember(L"return", new zqJsonValue_C(L"true"));
+    result.value.addMember(L"return", jsonNew(L"true"));
     result.code = 1;
     return &result;
 }

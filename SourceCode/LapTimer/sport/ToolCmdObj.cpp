@@ -56,14 +56,14 @@ CmdResult* toolCmdObj_C::sendToolOptions(const ToolOptions_S& options)
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
     if (options.unit == 0 || options.unit == 1)
-        args.addMember(L"unit", new zqJsonValue_C(options.unit == 1 ? L"imperial" : L"metric"));
+        args.addMember(L"unit", jsonNew(options.unit == 1 ? L"imperial" : L"metric"));
     if (options.latLngFormat == 0 || options.latLngFormat == 1)
-        args.addMember(L"latlng", new zqJsonValue_C(options.latLngFormat == 1 ? L"deg" : L"dms"));
+        args.addMember(L"latlng", jsonNew(options.latLngFormat == 1 ? L"deg" : L"dms"));
     CString interval, language;
     interval.Format(L"%d", options.separateTrackInterval);
     language.Format(L"%d", static_cast<int>(options.displayLanguage));
-    args.addMember(L"separateTrackInterval", new zqJsonValue_C(interval.GetString()));
-    args.addMember(L"displayLanguage", new zqJsonValue_C(language.GetString()));
+    args.addMember(L"separateTrackInterval", jsonNew(interval.GetString()));
+    args.addMember(L"displayLanguage", jsonNew(language.GetString()));
     beginCmd(result, L"toolOptions", args);
 
     CRegistrySetting::g_SetDistanceUnit(options.unit);

@@ -91,7 +91,7 @@ CmdResult* trackCmdObj_C::splitTrack(hxlWayPoint_C* wayPoint)
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
     args.addMember(L"wayPointId",
-                   new zqJsonValue_C(static_cast<long long>(wayPoint ? wayPoint->getId() : 0)));
+                   jsonNew(static_cast<long long>(wayPoint ? wayPoint->getId() : 0)));
     beginCmd(result, L"splitTrack", args);
     CSportTrack* track = wayPoint ? CSportTrack::findTrackByLineObject(wayPoint->getLine()) : nullptr;
     CSportTrack* split = track ? track->splitAt(wayPoint) : nullptr;
@@ -136,17 +136,17 @@ CmdResult* trackCmdObj_C::moveObject(hxlObject_C* object, const zqGeoPoint_C& po
     zqJsonValue_C args(jsonObject);
     const int kind = object->getTableCode();
     if (kind == HXL_POI)
-        args.addMember(L"objectType", new zqJsonValue_C(L"placemark"));
+        args.addMember(L"objectType", jsonNew(L"placemark"));
     else if (kind == HXL_WP)
-        args.addMember(L"objectType", new zqJsonValue_C(L"waypoint"));
+        args.addMember(L"objectType", jsonNew(L"waypoint"));
     else if (kind == HXL_LINE)
-        args.addMember(L"objectType", new zqJsonValue_C(L"track"));
-    args.addMember(L"objectId", new zqJsonValue_C(static_cast<long long>(object->getId())));
-    auto* coord = new zqJsonValue_C(jsonObject);
-    coord->addMember(L"lat", new zqJsonValue_C(position.lat));
-    coord->addMember(L"lng", new zqJsonValue_C(position.lon));
-    coord->addMember(L"alt", new zqJsonValue_C(position.alt));
-    args.addMember(L"coord", coord);
+        args.addMember(L"objectType", jsonNew(L"track"));
+    args.addMember(L"objectId", jsonNew(static_cast<long long>(object->getId())));
+    auto coord = jsonNew(jsonObject);
+    coord->addMember(L"lat", jsonNew(position.lat));
+    coord->addMember(L"lng", jsonNew(position.lon));
+    coord->addMember(L"alt", jsonNew(position.alt));
+    args.addMember(L"coord", std::move(coord));
     getCmdRegistry()->logCall(L"moveObject", args);
 
     if (kind == HXL_POI)

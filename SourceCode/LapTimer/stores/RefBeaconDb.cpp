@@ -1,6 +1,5 @@
 #include "RefBeaconDb.h"
 
-#include "StorePath.h"
 #include "StoreStmt.h"
 
 #include "Platform/CodePage.h"
@@ -25,38 +24,12 @@ CRefBeaconDb* CRefBeaconDb::getInstance()
     return &instance;
 }
 
-CRefBeaconDb::CRefBeaconDb()
-{
-    m_file.setPath(localEnvDbPath());
-}
-
-const char* CRefBeaconDb::createSql()
-{
-    return kCreateSql;
-}
-
-void CRefBeaconDb::reRoot(const CString& folder)
-{
-    m_file.setPath(localEnvDbPathIn(folder));
-}
-
-CSqliteDb CRefBeaconDb::openDb()
-{
-    return m_file.open();
-}
+CRefBeaconDb::CRefBeaconDb() : CLocalEnvStore(kCreateSql) {}
 
 bool CRefBeaconDb::existsBeaconAt(double lat, double lon)
 {
-    CSqliteDb db = openDb();
-    if (!db)
-        return false;
-    int n;
-    {
-        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM RefBeacon WHERE lat=? AND lon=?;");
-        st.bindDouble(1, lat).bindDouble(2, lon);
-        n = st.stepCount();
-    }
-    return n > 0;
+    return countRows("SELECT COUNT(*) AS cnt FROM RefBeacon WHERE lat=? AND lon=?;",
+                     [&](CStoreStmt& st) { st.bindDouble(1, lat).bindDouble(2, lon); }) > 0;
 }
 
 bool CRefBeaconDb::insertBeacon(const Beacon_S* b)
@@ -109,16 +82,8 @@ int CRefBeaconDb::countBeaconsInBox(const double box[4])
 {
     if (!box)
         return 0;
-    CSqliteDb db = openDb();
-    if (!db)
-        return 0;
-    int n;
-    {
-        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM RefBeacon WHERE lat>? AND lat<? AND lon>? AND lon<?;");
-        bindBox(st, box);
-        n = st.stepCount();
-    }
-    return n;
+    return countRows("SELECT COUNT(*) AS cnt FROM RefBeacon WHERE lat>? AND lat<? AND lon>? AND lon<?;",
+                     [&](CStoreStmt& st) { bindBox(st, box); });
 }
 
 int CRefBeaconDb::queryBeaconsInBox(const double box[4], RefBeaconEntry_S* out, int maxCount)

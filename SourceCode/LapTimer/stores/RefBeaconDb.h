@@ -4,7 +4,7 @@
 
 #include "Beacon.h"
 #include "Platform/mfc/CString.h"
-#include "StoreFile.h"
+#include "LocalEnvStore.h"
 
 #include <mutex>
 
@@ -14,12 +14,10 @@ struct RefBeaconEntry_S
     Beacon_S beacon{}; // the name is never read back
 };
 
-class CRefBeaconDb
+class CRefBeaconDb : public CLocalEnvStore
 {
 public:
     static CRefBeaconDb* getInstance();
-    // Points the store at local_env.db in another folder and creates the table there.
-    void reRoot(const CString& folder);
 
     // Exact equality of both doubles.
     bool existsBeaconAt(double lat, double lon);
@@ -36,8 +34,4 @@ public:
 
 private:
     CRefBeaconDb();
-    CSqliteDb openDb();
-
-    CStoreFile m_file{createSql()};
-    static const char* createSql();
 };

@@ -168,10 +168,10 @@ bool CSessDb::setFrequency(int hz)
 bool CSessDb::setBoundary(double maxLat, double minLat, double maxLon, double minLon)
 {
     zqJsonValue_C box(jsonObject);
-    box.addMember(L"LBLat", new zqJsonValue_C(minLat));
-    box.addMember(L"LBLon", new zqJsonValue_C(minLon));
-    box.addMember(L"RTLat", new zqJsonValue_C(maxLat));
-    box.addMember(L"RTLon", new zqJsonValue_C(maxLon));
+    box.addMember(L"LBLat", jsonNew(minLat));
+    box.addMember(L"LBLon", jsonNew(minLon));
+    box.addMember(L"RTLat", jsonNew(maxLat));
+    box.addMember(L"RTLon", jsonNew(maxLon));
     const CString text(box.toString());
 
     if (!openDb())

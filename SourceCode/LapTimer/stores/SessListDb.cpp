@@ -5,6 +5,7 @@
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "StorePath.h"
+#include "StoreStmt.h"
 #include "WayPoint.h"
 #include "zqFileSys.h"
 
@@ -92,8 +93,8 @@ void CSessListDb::initPath()
         }
     }
     COpenScope scope(*this);
-    // The CREATE fails on every start after the first; then the table may be older.
-    if (scope && !exec(kSessListCreateSql))
+    // A table that is there may be older than this program: it gains the late columns.
+    if (scope && (CStoreStmt::tableExists(db.get(), "SessList") || !exec(kSessListCreateSql)))
         initDb();
 }
 

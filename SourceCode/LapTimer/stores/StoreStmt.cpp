@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -14,6 +16,16 @@ CSqliteDb openWith(const CString& path, CSqliteDb::Mode_E mode, CString* error)
     if (!db.open(path.str(), mode) && error)
         *error = CString(db.errorText());
     return db;
+}
+// The stores keep their tables' definitions as plain CREATE TABLE texts (the very text SQLite
+// keeps in the schema); the clause makes a second run find the table instead of failing.
+std::string ifNotExists(const char* sql)
+{
+    static constexpr std::string_view kCreate = "CREATE TABLE ";
+    const std::string_view text(sql ? sql : "");
+    if (text.substr(0, kCreate.size()) != kCreate || text.substr(kCreate.size()).starts_with("IF NOT EXISTS"))
+        return std::string(text);
+    return std::string(kCreate) + "IF NOT EXISTS " + std::string(text.substr(kCreate.size()));
 }
 } // namespace
 
@@ -45,13 +57,14 @@ bool CStoreStmt::createTable(sqlite3* db, const char* sql)
     CSqliteWriteTxn txn(db);
     if (!txn.isActive())
         return false;
-    bool ok = exec(db, sql);
-    if (!ok)
-    {
-        const char* message = sqlite3_errmsg(db);
-        ok = message && std::string_view(message).find("already exists") != std::string_view::npos;
-    }
-    return txn.finish(ok);
+    return txn.finish(exec(db, ifNotExists(sql).c_str()));
+}
+
+bool CStoreStmt::tableExists(sqlite3* db, const char* table)
+{
+    CSqliteStmt stmt(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?;");
+    stmt.bindTextA(1, table);
+    return stmt.stepRow();
 }
 
 bool CStoreStmt::writeOne(sqlite3* db, const char* sql, const std::function<void(CStoreStmt&)>& bindValues)

@@ -31,6 +31,7 @@ public:
 
     // Runs a CREATE TABLE statement in its own write transaction; a table that exists is no error.
     static bool createTable(sqlite3* db, const char* sql);
+    static bool tableExists(sqlite3* db, const char* table);
     // One write statement with its values inside its own write transaction, rolled back when it
     // fails; true when committed.
     static bool writeOne(sqlite3* db, const char* sql, const std::function<void(CStoreStmt&)>& bindValues);

@@ -37,25 +37,7 @@ CTrackBoundaryDb* CTrackBoundaryDb::getInstance()
     return &instance;
 }
 
-CTrackBoundaryDb::CTrackBoundaryDb()
-{
-    m_file.setPath(localEnvDbPath());
-}
-
-const char* CTrackBoundaryDb::createSql()
-{
-    return kCreateSql;
-}
-
-void CTrackBoundaryDb::reRoot(const CString& folder)
-{
-    m_file.setPath(localEnvDbPathIn(folder));
-}
-
-CSqliteDb CTrackBoundaryDb::openDb()
-{
-    return m_file.open();
-}
+CTrackBoundaryDb::CTrackBoundaryDb() : CLocalEnvStore(kCreateSql) {}
 
 bool CTrackBoundaryDb::insertBoundaryPoints(const CString& trackName, int lapId,
                                             const BoundaryPoint_S* points, int count)
@@ -115,16 +97,8 @@ int CTrackBoundaryDb::countLanePoints(const CString& trackName, int lapId)
 {
     if (trackName.IsEmpty() || lapId < 1)
         return 0;
-    CSqliteDb db = openDb();
-    if (!db)
-        return 0;
-    int n;
-    {
-        CStoreStmt st(db, "SELECT COUNT(*) AS cnt FROM TrackBoundary WHERE trackName=? AND lapId=?;");
-        st.bindText(1, trackName).bindInt(2, lapId);
-        n = st.stepCount();
-    }
-    return n;
+    return countRows("SELECT COUNT(*) AS cnt FROM TrackBoundary WHERE trackName=? AND lapId=?;",
+                     [&](CStoreStmt& st) { st.bindText(1, trackName).bindInt(2, lapId); });
 }
 
 int CTrackBoundaryDb::queryLanePoints(const CString& trackName, int lapId, BoundaryPoint_S* out, int count)

@@ -5,7 +5,7 @@
 
 #include "LapRecords.h"
 #include "Platform/mfc/CString.h"
-#include "StoreFile.h"
+#include "LocalEnvStore.h"
 
 #include <mutex>
 #include <vector>
@@ -16,12 +16,10 @@ struct BoundaryPoint_S
     double lon = 0;
 };
 
-class CTrackBoundaryDb
+class CTrackBoundaryDb : public CLocalEnvStore
 {
 public:
     static CTrackBoundaryDb* getInstance();
-    // Points the store at local_env.db in another folder and creates the table there.
-    void reRoot(const CString& folder);
 
     // All points of the line in one transaction: either all are stored or none.
     bool insertBoundaryPoints(const CString& trackName, int lapId, const BoundaryPoint_S* points, int count);
@@ -58,8 +56,4 @@ public:
 
 private:
     CTrackBoundaryDb();
-    CSqliteDb openDb();
-
-    CStoreFile m_file{createSql()};
-    static const char* createSql();
 };

@@ -1,6 +1,5 @@
 #include "WiFiModelVerDb.h"
 
-#include "StorePath.h"
 #include "StoreStmt.h"
 
 namespace
@@ -16,25 +15,7 @@ CWiFiModelVerDb* CWiFiModelVerDb::getInstance()
     return &instance;
 }
 
-CWiFiModelVerDb::CWiFiModelVerDb()
-{
-    m_file.setPath(localEnvDbPath());
-}
-
-const char* CWiFiModelVerDb::createSql()
-{
-    return kCreateSql;
-}
-
-void CWiFiModelVerDb::reRoot(const CString& folder)
-{
-    m_file.setPath(localEnvDbPathIn(folder));
-}
-
-CSqliteDb CWiFiModelVerDb::openDb()
-{
-    return m_file.open();
-}
+CWiFiModelVerDb::CWiFiModelVerDb() : CLocalEnvStore(kCreateSql) {}
 
 bool CWiFiModelVerDb::insertModelVersion(const WiFiModelVer_S* v)
 {

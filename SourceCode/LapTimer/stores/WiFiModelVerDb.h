@@ -3,7 +3,7 @@
 // downloaded, in table WiFiModelVer of local_env.db. Every operation opens its own connection.
 
 #include "Platform/mfc/CString.h"
-#include "StoreFile.h"
+#include "LocalEnvStore.h"
 
 #include <mutex>
 
@@ -17,12 +17,10 @@ struct WiFiModelVer_S
     CString track; // the same in every row
 };
 
-class CWiFiModelVerDb
+class CWiFiModelVerDb : public CLocalEnvStore
 {
 public:
     static CWiFiModelVerDb* getInstance();
-    // Points the store at local_env.db in another folder and creates the table there.
-    void reRoot(const CString& folder);
 
     bool insertModelVersion(const WiFiModelVer_S* version);
     // Every row's track-map version.
@@ -33,8 +31,4 @@ public:
 
 private:
     CWiFiModelVerDb();
-    CSqliteDb openDb();
-
-    CStoreFile m_file{createSql()};
-    static const char* createSql();
 };

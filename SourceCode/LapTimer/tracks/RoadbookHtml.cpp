@@ -1,5 +1,6 @@
 #include "RoadbookHtml.h"
 
+#include "LangString.h"
 #include "LocaleScopeC.h"
 #include "ReportHtml.h"
 #include "RoadbookFormat.h"
@@ -9,6 +10,24 @@
 
 namespace
 {
+// The page's headings, in the display language of the moment the page is written.
+enum
+{
+    kStrRoadbook = 2620,
+    kStrDistance = 2621,
+    kStrDirection = 2622,
+    kStrObservation = 2623,
+    kStrTotal = 2624,
+    kStrPartial = 2625,
+};
+
+CString heading(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return htmlEscape(text);
+}
+
 CString num(int value)
 {
     CString text;
@@ -43,7 +62,7 @@ CString buildRoadbookPageHeader(int page, double totalKm, const CString& roadboo
     t += L"<tr height='30'>\n";
     t += L"<td width='80' rowspan='2' style='border-right:1px solid' align='center'><font size='6'><b>";
     t += num(page) + L"</b></font></h1></td>\n";
-    t += L"<td width='472' valign='top'>&nbsp;ROADBOOK</td>\n";
+    t += L"<td width='472' valign='top'>&nbsp;" + heading(kStrRoadbook) + L"</td>\n";
     t += L"<td width='150' rowspan='2' style='border-left:1px solid' align='center'>" + distance + L"</td>\n";
     t += L"</tr>\n";
     t += L"<tr height='50'>\n";
@@ -66,7 +85,7 @@ CString buildRoadbookDistanceCell(const Roadbook_S* row, int index, int width, i
     t += L"<tr height='" + H2 + L"'>\n" + L"<td width='" + W + L"'>\n";
     t += L"<table width='" + W + L"' height='" + H2 + L"' cellspacing='0'>\n";
     t += L"<tr height='" + H2 + L"' valign='top'>\n";
-    t += L"<td width='" + W4 + L"' style='border-bottom:1px solid' align='left'>&nbsp;TOTAL</td>\n";
+    t += L"<td width='" + W4 + L"' style='border-bottom:1px solid' align='left'>&nbsp;" + heading(kStrTotal) + L"</td>\n";
     t += L"<td width='" + W34 + L"' style='border-bottom:1px solid' align='right'><font size='7'><b>";
     t += inUnit(row->splitDist, miles) + L"</b></font> " + unitName(miles) + L"<br>";
     t += inUnit(row->splitDist, !miles) + L" " + unitName(!miles) + L"</td>\n";
@@ -76,7 +95,8 @@ CString buildRoadbookDistanceCell(const Roadbook_S* row, int index, int width, i
     t += L"<tr height='" + H2 + L"' valign='top'>\n";
     t += L"<td width='" + W2 + L"' style='border-right:1px solid' align='left'><font size='7'><b>";
     t += symbolOf(*row, index) + L"</b></font> " + htmlEscape(row->name) + L"</td>\n";
-    t += L"<td width='" + W2 + L"'><p align='left'>&nbsp;PARTIAL</p><p align='right'><font size='5'><b>";
+    t += L"<td width='" + W2 + L"'><p align='left'>&nbsp;" + heading(kStrPartial) +
+         L"</p><p align='right'><font size='5'><b>";
     t += inUnit(row->sectorDist, miles) + L"</b></font> " + unitName(miles) + L"</p></td>\n";
     t += L"</tr>\n</table>\n</td>\n</tr>\n</table>\n";
     return t;
@@ -128,9 +148,9 @@ CString buildRoadbookHtml(const std::vector<Roadbook_S>& rows, const CString& ro
             t += buildRoadbookPageHeader(index / 5 + 1, totalKm, roadbookName, distanceUnit);
             t += L"<table width='702' style='border:1px solid' rules='all' cellspacing='0' class='center'>\n";
             t += L"<tr height='50'>\n";
-            t += L"<th width='234'><b>DISTANCE</b></td>\n";
-            t += L"<th width='234'><b>DIRECTION</b></td>\n";
-            t += L"<th width='234'><b>OBSERVATION</b></td>\n";
+            t += L"<th width='234'><b>" + heading(kStrDistance) + L"</b></td>\n";
+            t += L"<th width='234'><b>" + heading(kStrDirection) + L"</b></td>\n";
+            t += L"<th width='234'><b>" + heading(kStrObservation) + L"</b></td>\n";
             t += L"</tr>\n";
         }
         t += L"<tr height='" + num(kRoadbookCellHeight) + L"'>\n";

@@ -1,8 +1,9 @@
 #pragma once
 // The printable roadbook page: blocks of five rows, each under a title table with the page
 // number, the roadbook's name and the stage's total distance, in a three-column table
-// DISTANCE / DIRECTION / OBSERVATION. Written UTF-16LE with a byte-order mark. Names, notes and
-// the roadbook name come from packages too, so they reach the page escaped.
+// DISTANCE / DIRECTION / OBSERVATION, the headings in the display language. Written UTF-16LE
+// with a byte-order mark. Names, notes and the roadbook name come from packages too, so they
+// reach the page escaped.
 
 #include "Roadbook.h"
 #include "SessList.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 // Everything the steps of one check share. Made on the GUI thread, used only by the worker while
-// the check runs, then handed back with message 32868.
+// the check runs, then handed back to the GUI thread.
 class UpdateCheckContext
 {
 public:

@@ -18,12 +18,13 @@ CMapZoomProj::CMapZoomProj()
 
 CMapZoomProj* CMapZoomProj::getInstance()
 {
-    static CMapZoomProj* instance = [] {
-        auto* p = new CMapZoomProj;
-        p->setView(0, 0, 0, 256, 256);
-        return p;
+    static CMapZoomProj instance;
+    static const bool viewSet = [] {
+        instance.setView(0, 0, 0, 256, 256);
+        return true;
     }();
-    return instance;
+    (void)viewSet;
+    return &instance;
 }
 
 void CMapZoomProj::setView(double lon, double lat, int zoom, int width, int height)

@@ -555,15 +555,4 @@ TEST_F(FrameTimersTest, FrameMessagesReachTheirViews)
     EXPECT_EQ(m_ui.m_nCloses, 0);
     core.onFrameMessage(kMsgQuitRequest, 0, 0);
     EXPECT_EQ(m_ui.m_nCloses, 1);
-
-    // 32868 hands the job over: the frame deletes it.
-    struct Job : CFrameJob
-    {
-        explicit Job(bool* gone) : m_pGone(gone) {}
-        ~Job() override { *m_pGone = true; }
-        bool* m_pGone;
-    };
-    bool gone = false;
-    core.onFrameMessage(kMsgDownloadJobDone, reinterpret_cast<intptr_t>(new Job(&gone)), 0);
-    EXPECT_TRUE(gone);
 }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,7 @@ TEST_F(FrameWorkersTest, DeviceStateTakesAttachedValuesAndEmptiesOnRemoval)
         // From the device watcher's thread, as in the program.
         std::thread watcher([&info] { getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_STATE, &info); });
         watcher.join();
+        testenv::letPostedGuiWorkRun();
         const CDeviceImportController::DeviceFields_S d = core.deviceImport().deviceFields();
         EXPECT_EQ(d.type, c.type) << plat::wideToUtf8(c.info.modelName.str());
         EXPECT_EQ(d.model, CString(c.model));
@@ -248,6 +250,19 @@ TEST_F(FrameWorkersTest, NewsLocationComesFromTheLocalesTerritory)
         EXPECT_EQ(newsLocationOfLocale(c.locale), CString(c.location)) << (c.locale ? c.locale : "null");
 }
 
+TEST_F(FrameWorkersTest, ClosingWakesAWorkersSleep)
+{
+    CMainFrameCore core(&m_ui);
+    // A sleep far longer than any test's limit: only the close can end it in time.
+    std::atomic<int> slept{-1};
+    std::thread worker([&] { slept = core.sleepUnlessClosing(3600 * 1000) ? 1 : 0; });
+    core.stopWorkers();
+    worker.join();
+    EXPECT_EQ(slept, 0) << "the sleep did not see the close";
+    // Once closing, a sleep does not begin.
+    EXPECT_FALSE(core.sleepUnlessClosing(3600 * 1000));
+}
+
 TEST_F(FrameWorkersTest, LoginLoopLogsOutAnExpiredTokenOnceAndEndsAtClose)
 {
     testenv::FakeWebService web;
@@ -263,11 +278,9 @@ TEST_F(FrameWorkersTest, LoginLoopLogsOutAnExpiredTokenOnceAndEndsAtClose)
     log.clear(); // the stores' opening lines
     std::thread loop([&core] { core.webAccount().checkUserLoginStatus(); });
     ASSERT_TRUE(testenv::pollUntil([&] { return m_ui.boxCount() == 1; }, std::chrono::seconds(5)));
-    // The loop now sleeps; closing wakes it at once.
-    const auto start = std::chrono::steady_clock::now();
+    // The loop now sleeps; closing wakes it (FrameWorkersTest.ClosingWakesAWorkersSleep).
     core.stopWorkers();
     loop.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     EXPECT_EQ(web.m_nLoginState, 0);
     EXPECT_EQ(web.user().token, CString());

@@ -105,15 +105,18 @@ protected:
             return true;
         };
     }
-    // The 32868 messages posted so far.
-    std::vector<intptr_t> jobsPosted()
+    // From here on the checks' ends wait for this (the GUI) thread.
+    static void holdCheckEnds() { testenv::testGuiServices().holdPosts(true); }
+    // Whether that many ends came to wait.
+    static bool checkEndsWaiting(size_t count)
     {
-        std::lock_guard<std::mutex> lock(m_ui.m_mutex);
-        std::vector<intptr_t> jobs;
-        for (const auto& m : m_ui.m_messages)
-            if (m.message == kMsgDownloadJobDone)
-                jobs.push_back(m.wParam);
-        return jobs;
+        return testenv::pollUntil([count] { return testenv::testGuiServices().postedCount() == count; }, 10s);
+    }
+    // Runs the waiting ends on this thread, as the GUI thread takes them; later ones run at once.
+    static void runCheckEnds()
+    {
+        testenv::testGuiServices().holdPosts(false);
+        testenv::testGuiServices().runPosted();
     }
 
     // A command whose requests run on a worker, to its end on this (the GUI) thread.
@@ -183,17 +186,22 @@ TEST_F(UpdateControllerTest, FinishedCheckEnablesTheFrameAndUpdatesTheCatalogue)
     CMainFrameCore core(&m_ui);
     prepare(core);
     CountOfficialDataChanged notices;
+    m_steps.m_bHold = true;
     run([&] { core.updates().checkUpdate(); });
     EXPECT_FALSE(core.updates().canCheckUpdate());
     EXPECT_EQ(core.frameDisable().count(), 1);
-    ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 1; }, 10s));
+    holdCheckEnds();
+    m_steps.m_release.set_value();
+    ASSERT_TRUE(checkEndsWaiting(1));
+    EXPECT_EQ(core.frameDisable().count(), 1);
 
-    core.onFrameMessage(kMsgDownloadJobDone, jobsPosted()[0], 0);
-    EXPECT_EQ(core.frameDisable().count(), 0);
+    runCheckEnds();
     EXPECT_TRUE(core.updates().canCheckUpdate());
     EXPECT_EQ(notices.count, 1);
-    // The catalogue update follows: it asks the service for the changes.
+    // The catalogue update follows: it asks the service for the changes, holding the frame
+    // while it runs; then nothing holds it any more.
     ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateTrackMaps(); }, 10s));
+    EXPECT_EQ(core.frameDisable().count(), 0);
     std::lock_guard<std::mutex> lock(m_web.m_mutex);
     EXPECT_EQ(m_web.m_sinceDates.size(), 1u);
 }
@@ -203,16 +211,21 @@ TEST_F(UpdateControllerTest, ThrowingStepStillEndsTheCheckAndTheInstallerEndsThe
     CMainFrameCore core(&m_ui);
     prepare(core);
     m_steps.m_bThrow = true;
+    holdCheckEnds();
     core.updates().startUpdateCheck(false);
-    ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 1; }, 10s));
-    core.onFrameMessage(kMsgDownloadJobDone, jobsPosted()[0], 0);
+    ASSERT_TRUE(checkEndsWaiting(1));
+    runCheckEnds();
+    EXPECT_TRUE(core.updates().canCheckUpdate());
     EXPECT_EQ(testenv::testGuiServices().quits(), 0);
+    // The catalogue update that follows ends before the next check.
+    ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateTrackMaps(); }, 10s));
 
     m_steps.m_bThrow = false;
     m_steps.m_bInstallerStarted = true;
+    holdCheckEnds();
     core.updates().startUpdateCheck(false);
-    ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 2; }, 10s));
-    core.onFrameMessage(kMsgDownloadJobDone, jobsPosted()[1], 0);
+    ASSERT_TRUE(checkEndsWaiting(1));
+    runCheckEnds();
     EXPECT_EQ(testenv::testGuiServices().quits(), 1);
 }
 
@@ -222,16 +235,20 @@ TEST_F(UpdateControllerTest, SecondCheckWhileOneRunsIsIgnoredAndAnUntakenJobIsFr
     {
         CMainFrameCore core(&m_ui);
         prepare(core);
+        holdCheckEnds();
         core.updates().startUpdateCheck(false);
         core.updates().startUpdateCheck(true);
         EXPECT_EQ(core.frameDisable().count(), 0) << "the second check never started";
         m_steps.m_release.set_value();
-        ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == 1; }, 10s));
+        ASSERT_TRUE(checkEndsWaiting(1));
         core.stopWorkers();
-        EXPECT_EQ(jobsPosted().size(), 1u);
-        // The frame goes without taking the job: the controller frees it (the sanitizer build
-        // finds a leak or a double free).
+        EXPECT_EQ(testenv::testGuiServices().postedCount(), 1u);
+        // The frame goes without taking the end: the controller frees the job (the sanitizer
+        // build finds a leak or a double free).
     }
+    // Run late, the end finds its controller gone and does nothing.
+    runCheckEnds();
+    EXPECT_EQ(testenv::testGuiServices().postedCount(), 0u);
 }
 
 TEST_F(UpdateControllerTest, MenuCatalogueUpdateTellsWhenNothingIsNew)
@@ -257,11 +274,11 @@ TEST_F(UpdateControllerTest, TrackMapInstallHoldsTheFrameOnceUntilTheCheckEnds)
     {
         SCOPED_TRACE(menu ? "menu check" : "automatic check");
         testenv::testGuiServices().answerNext(true);
-        const size_t before = jobsPosted().size();
+        holdCheckEnds();
         core.updates().startUpdateCheck(menu);
-        ASSERT_TRUE(testenv::pollUntil([&] { return jobsPosted().size() == before + 1; }, 10s));
+        ASSERT_TRUE(checkEndsWaiting(1));
         EXPECT_EQ(core.frameDisable().count(), 1);
-        core.onFrameMessage(kMsgDownloadJobDone, jobsPosted().back(), 0);
+        runCheckEnds();
         // The catalogue update that follows holds the frame for a moment of its own.
         ASSERT_TRUE(testenv::pollUntil([&] { return core.updates().canUpdateTrackMaps(); }, 10s));
         EXPECT_EQ(core.frameDisable().count(), 0);

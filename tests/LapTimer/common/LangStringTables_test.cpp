@@ -1,16 +1,17 @@
 #include "LangString.h"
 
+#include "support/Translations.h"
+
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
+using testenv::acceleratorCount;
+using testenv::formatSpecifiers;
+
 namespace
 {
-// The languages whose tables are complete: each must have its own text for every English number.
-const WORD kCompleteLanguages[] = {1031, 1036, 1040, 3082, 1041, 1028};
-
 // A language's text for `id` from its own table only, through the program's lookup: with no
 // English table beside it, a number the language lacks comes back empty instead of in English.
 std::wstring ownText(const LangStringTable_S& table, int id)
@@ -18,35 +19,6 @@ std::wstring ownText(const LangStringTable_S& table, int id)
     CString text;
     loadLangStringFrom(&table, 1, table.language, id, text);
     return text.str();
-}
-
-// The printf conversions in order, each as written (flags, width, precision and length
-// included), so "%d" where the English has "%s", or "%d" where it has "%02d", shows.
-std::vector<std::wstring> formatSpecifiers(const std::wstring& text)
-{
-    static const std::wregex kSpec(
-        LR"(%(%|[-+#0]*(\*|\d+)?(\.(\*|\d+))?(hh|h|ll|l|L|z|j|t|I64)?[diouxXeEfFgGaAcCsSp]))");
-    std::vector<std::wstring> found;
-    for (std::wsregex_iterator it(text.begin(), text.end(), kSpec), end; it != end; ++it)
-        found.push_back(it->str());
-    return found;
-}
-
-// Menu and label mnemonics: an "&" before a character other than a space or "&" ("&&" is a
-// literal ampersand, and "& " is plain text).
-int acceleratorCount(const std::wstring& text)
-{
-    int count = 0;
-    for (size_t i = 0; i + 1 < text.size(); ++i)
-    {
-        if (text[i] != L'&')
-            continue;
-        if (text[i + 1] == L'&')
-            ++i;
-        else if (text[i + 1] != L' ')
-            ++count;
-    }
-    return count;
 }
 
 const LangStringTable_S* tableOf(WORD language)
@@ -67,7 +39,7 @@ TEST(LangStringTables, EveryEnglishNumberHasItsOwnTextWithTheSameSpecifiersAndAc
     const LangStringTable_S* english = tableOf(kLangEnglishUS);
     ASSERT_NE(english, nullptr);
     ASSERT_GT(english->count, 0u);
-    for (WORD language : kCompleteLanguages)
+    for (WORD language : testenv::kTranslatedLanguages)
     {
         SCOPED_TRACE(language);
         const LangStringTable_S* table = tableOf(language);

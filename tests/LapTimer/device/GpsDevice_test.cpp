@@ -18,6 +18,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
@@ -213,7 +215,23 @@ TEST_F(GpsDeviceTest, ResetReportsItsFirstFailedStep)
     mute.raw = " ";
     sim.addReply(mute);
     CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr);
+    // Each send of the erase would wait its minute for the acknowledgement: once the logger has
+    // the query, the clock skips that minute.
+    std::atomic<bool> reset{false};
+    std::thread skipper([&] {
+        for (int skipped = 0; !reset;)
+        {
+            if (sim.queryCount("PNKV182,10,4") > skipped)
+            {
+                ++skipped;
+                m_clock.skipMs(61000);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     EXPECT_EQ(device.resetDevice(), 2);
+    reset = true;
+    skipper.join();
     EXPECT_EQ(sim.queryCount("PNKV182,10,4"), 3);
     EXPECT_EQ(sim.queryCount("PMTK182,9"), 1);
 }

@@ -100,6 +100,20 @@ TEST_F(KmlTrackReaderTest, LineStringsAndPointsBecomePoints)
     }
 }
 
+TEST_F(KmlTrackReaderTest, AHeightBeyondSinglePrecisionIsNoHeight)
+{
+    CLogPointList points(false);
+    ASSERT_EQ(read(kml("<Document><Placemark><LineString><coordinates>"
+                       "1,2,10 1,2.1,1e300 1,2.2,-1e39 1,2.3,nan 1,2.4,inf 1,2.5,3.4e38"
+                       "</coordinates></LineString></Placemark></Document>"),
+                   points),
+              0);
+    ASSERT_EQ(points.getCount(), 6);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_FLOAT_EQ(points.at(i).height, 10.0f) << i;
+    EXPECT_FLOAT_EQ(points.at(5).height, 3.4e38f);
+}
+
 TEST_F(KmlTrackReaderTest, NestingIsReadUpToItsLimit)
 {
     auto nested = [](int folders) {

@@ -3,10 +3,12 @@
 #include "ExifToolRunner.h"
 
 #include "Platform/Utf.h"
+#include "support/Poll.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -21,6 +23,17 @@ CString stubTool(const std::string& body)
     std::ofstream(path) << "#!/bin/sh\n" << body;
     ::chmod(path.c_str(), 0700);
     return CString(plat::utf8ToWide(path));
+}
+
+// A process that exists and is not a zombie waiting for its parent.
+bool runningProcess(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -56,14 +69,18 @@ TEST(ExifToolRunner, FailsOnAnExitStatusOrAMissingTool)
 
 TEST(ExifToolRunner, KillsAToolThatOutlivesTheLimit)
 {
-    // The stub's own child holds the output open too: the whole group must go.
-    const CExifToolRunner hung(stubTool("sleep 60 &\nsleep 60\n"), std::chrono::milliseconds(200));
-    const auto start = std::chrono::steady_clock::now();
+    // The stub's own child holds the output open too: the whole group must go, that child with it.
+    const CString hungTool = stubTool("sleep 60 &\necho $! > \"$0.child\"\nsleep 60\n");
+    const CExifToolRunner hung(hungTool, std::chrono::milliseconds(200));
     EXPECT_FALSE(hung.run({}, {L"a.jpg"}, L""));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    std::ifstream childFile(plat::wideToUtf8(hungTool.str()) + ".child");
+    pid_t child = 0;
+    ASSERT_TRUE(childFile >> child);
+    EXPECT_TRUE(testenv::pollUntil([child] { return !runningProcess(child); }, std::chrono::seconds(30)))
+        << "the tool's child outlived the limit";
 
-    // Output closed early, process still running: the limit still holds.
+    // Output closed early, process still running: the limit still holds (a tool left to end by
+    // itself would succeed).
     const CExifToolRunner quiet(stubTool("exec >/dev/null\nsleep 60\n"), std::chrono::milliseconds(200));
     EXPECT_FALSE(quiet.run({}, {L"a.jpg"}, L""));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(55));
 }

@@ -351,8 +351,14 @@ TEST_F(ReanalysisTest, UploadCopies)
 TEST_F(ReanalysisTest, BatchAnalysesEveryOtherSessionOfTheTrackOnce)
 {
     addLoopTrack();
+#ifdef LAPMIRA_SLOW_SANITIZER
+    const int kSessions = 10;
+#else
+    const int kSessions = 200;
+#endif
+    const std::wstring total = L" / " + std::to_wstring(kSessions) + L")";
     std::vector<int> ids;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < kSessions; ++i)
     {
         SessList_S s;
         s.raceType = RACE_SPRINT;
@@ -374,7 +380,7 @@ TEST_F(ReanalysisTest, BatchAnalysesEveryOtherSessionOfTheTrackOnce)
     CSportProjMgr::getInstance()->m_pStatusLabel = nullptr;
 
     const std::map<int, int> counts = counting.counts();
-    EXPECT_EQ(counts.size(), 199u);
+    EXPECT_EQ(counts.size(), static_cast<size_t>(kSessions - 1));
     for (size_t i = 1; i < ids.size(); ++i)
     {
         EXPECT_EQ(counts.count(ids[i]) ? counts.at(ids[i]) : 0, 1) << ids[i];
@@ -382,9 +388,9 @@ TEST_F(ReanalysisTest, BatchAnalysesEveryOtherSessionOfTheTrackOnce)
     }
     const std::vector<CString> texts = label.all();
     ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(texts[0], L"Applying the track, please wait... (0 / 200)");
-    EXPECT_EQ(texts[1], L"Applying the track, please wait... (1 / 200)");
-    EXPECT_EQ(texts.back(), L"Applying the track, please wait... (200 / 200)");
+    EXPECT_EQ(texts[0], L"Applying the track, please wait... (0" + total);
+    EXPECT_EQ(texts[1], L"Applying the track, please wait... (1" + total);
+    EXPECT_EQ(texts.back(), L"Applying the track, please wait... (" + std::to_wstring(kSessions) + total);
     EXPECT_EQ(batch.getJobProgress(), 100);
     EXPECT_FALSE(batch.isRunning());
     EXPECT_EQ(import.importPhase.load(), 0);

@@ -787,11 +787,9 @@ TEST_F(SessPackageTest, RefusedEntriesMakeOneLogLinePerPackage)
         testenv::DebugLogCapture log;
         FakeChooser chooser;
         chooser.tickAll = false;
-        const auto start = std::chrono::steady_clock::now();
         std::vector<CString> ids;
+        // A package that still hangs here fails on the test's time limit.
         EXPECT_TRUE(importSessionPackageFile(wide(c.path), &ids, &chooser)) << c.path;
-        // A guard against the hang, not a speed check.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.path;
         EXPECT_TRUE(ids.empty());
         const std::wstring text = log.text();
         EXPECT_EQ(0u, text.find(c.line)) << u8(CString(text));

@@ -10,6 +10,7 @@
 #include "UnitSetting.h"
 
 #include "Platform/Utf.h"
+#include "support/DisplayLanguage.h"
 #include "support/Files.h"
 #include "support/Golden.h"
 #include "support/TestEnv.h"
@@ -135,6 +136,29 @@ TEST(RoadbookHtmlTest, PackageTextsAreEscaped)
     EXPECT_TRUE(contains(page, L"&lt;i&gt;Stage&lt;/i&gt;"));
     EXPECT_FALSE(contains(page, L"<b>&\""));
     EXPECT_FALSE(contains(page, L"<script>"));
+}
+
+TEST(RoadbookHtmlTest, HeadingsAreInTheDisplayLanguageOfTheMomentItIsWritten)
+{
+    testenv::DisplayLanguage language;
+    const std::vector<Roadbook_S> rows = sixRows();
+    for (WORD lang : testenv::kLanguagesThereAndBack)
+    {
+        language.switchTo(lang);
+        const CString page = buildRoadbookHtml(rows, L"Stage 3", 0);
+        // ROADBOOK, DISTANCE, DIRECTION, OBSERVATION once per page block, TOTAL and PARTIAL per row.
+        const size_t perBlock[] = {2, 2, 2, 2, 6, 6};
+        for (int id = 2620; id <= 2625; ++id)
+        {
+            const std::wstring text = testenv::langTextIn(lang, id);
+            EXPECT_EQ(perBlock[id - 2620], countOf(page, text.c_str())) << lang << " " << id;
+            if (lang != kLangEnglishUS && text != testenv::langTextIn(kLangEnglishUS, id))
+            {
+                EXPECT_FALSE(contains(page, testenv::langTextIn(kLangEnglishUS, id).c_str())) << lang << " " << id;
+            }
+        }
+    }
+    EXPECT_TRUE(contains(buildRoadbookHtml(rows, L"Stage 3", 0), L"<b>OBSERVATION</b>"));
 }
 
 class RoadbookHtmlFileTest : public testing::Test

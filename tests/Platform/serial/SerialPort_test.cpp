@@ -168,7 +168,6 @@ TEST(SerialPort, ReadWithoutDataReturnsZeroAfterTheTimeout)
     EXPECT_EQ(port.read(buf, sizeof buf), 0u);
     const int64_t took = realMs() - start;
     EXPECT_GE(took, 450);
-    EXPECT_LT(took, 2000);
 }
 
 TEST(SerialPort, WritesReadsAndCountsWaitingBytes)

@@ -2,6 +2,7 @@
 // application on it that the tests create their windows under, with the program's own GUI
 // services installed (a test that scripts answers installs a fake for its scope).
 
+#include "LiteralCatalogue.h"
 #include "WxGuiServices.h"
 
 #include "support/NoSyncVfs.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     {
         CWxGuiServices services(nullptr);
         setGuiServices(&services);
+        // As the program does at start: the windows' captions follow each language switch.
+        installLiteralCatalogue();
         rc = RUN_ALL_TESTS();
         setGuiServices(nullptr);
     }

@@ -33,7 +33,7 @@ wxBitmap makeSplashBitmap(int)
 }
 
 CInitSplashScreenWnd::CInitSplashScreenWnd(wxWindow* parent, int bitmapId)
-    : wxFrame(parent, wxID_ANY, "initizlizing ...", wxDefaultPosition, wxSize(kWidth, kHeight),
+    : wxFrame(parent, wxID_ANY, _("initizlizing ..."), wxDefaultPosition, wxSize(kWidth, kHeight),
               wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP)
 {
     m_bitmap = makeSplashBitmap(bitmapId);

@@ -4,6 +4,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>
+#include <wx/translation.h>
 
 class CInitSplashScreenWnd : public wxFrame
 {
@@ -25,7 +26,7 @@ private:
     wxBitmap m_bitmap;
     int m_nWidth = kWidth;
     int m_nHeight = kHeight;
-    wxString m_strText = "Initializing ...";
+    wxString m_strText = _("Initializing ...");
 };
 
 // The splash picture (own artwork, drawn rather than loaded).

@@ -55,7 +55,7 @@ COptionsDlg::Hooks_S& COptionsDlg::hooks()
 }
 
 COptionsDlg::COptionsDlg(wxWindow* parent, CMainFrame* frame)
-    : wxDialog(parent, wxID_ANY, "Options", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pFrame(frame)
 {
@@ -65,14 +65,14 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CMainFrame* frame)
     m_nOpeningLanguage = CRegistrySetting::g_GetDisplayLanguage();
     m_nChosenLanguage = m_nOpeningLanguage;
     auto* unitSizer =
-        new wxStaticBoxSizer(new wxStaticBox(this, kIdUnitBox, "Unit and Coordination"), wxVERTICAL);
+        new wxStaticBoxSizer(new wxStaticBox(this, kIdUnitBox, wxEmptyString), wxVERTICAL);
     m_pUnitBox = unitSizer->GetStaticBox();
-    m_pUnitLabel = new wxStaticText(m_pUnitBox, kIdUnitLabel, "Distance unit:");
+    m_pUnitLabel = new wxStaticText(m_pUnitBox, kIdUnitLabel, wxEmptyString);
     m_pUnit = new wxChoice(m_pUnitBox, kIdUnit);
-    m_pLatLongLabel = new wxStaticText(m_pUnitBox, kIdLatLongLabel, "Lat/Long:");
-    m_pDms = new wxRadioButton(m_pUnitBox, kIdDms, "Degrees, Minutes, Seconds", wxDefaultPosition,
+    m_pLatLongLabel = new wxStaticText(m_pUnitBox, kIdLatLongLabel, wxEmptyString);
+    m_pDms = new wxRadioButton(m_pUnitBox, kIdDms, wxEmptyString, wxDefaultPosition,
                                wxDefaultSize, wxRB_GROUP);
-    m_pDegrees = new wxRadioButton(m_pUnitBox, kIdDegrees, "Degrees");
+    m_pDegrees = new wxRadioButton(m_pUnitBox, kIdDegrees, wxEmptyString);
     auto* unitGrid = new wxFlexGridSizer(2, 8, 8);
     unitGrid->AddGrowableCol(1);
     unitGrid->Add(m_pUnitLabel, 0, wxALIGN_CENTER_VERTICAL);
@@ -85,30 +85,29 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CMainFrame* frame)
     unitSizer->Add(unitGrid, 0, wxEXPAND | wxALL, 6);
 
     auto* langSizer =
-        new wxStaticBoxSizer(new wxStaticBox(this, kIdLanguageBox, "Display Language"), wxHORIZONTAL);
+        new wxStaticBoxSizer(new wxStaticBox(this, kIdLanguageBox, wxEmptyString), wxHORIZONTAL);
     m_pLanguageBox = langSizer->GetStaticBox();
-    m_pLanguageLabel = new wxStaticText(m_pLanguageBox, kIdLanguageLabel, "Preferred Language:");
+    m_pLanguageLabel = new wxStaticText(m_pLanguageBox, kIdLanguageLabel, wxEmptyString);
     m_pLanguage = new wxChoice(m_pLanguageBox, kIdLanguage);
     langSizer->Add(m_pLanguageLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 6);
     langSizer->Add(m_pLanguage, 1, wxALL, 6);
 
-    auto* trackSizer = new wxStaticBoxSizer(new wxStaticBox(this, kIdTrackBox, "Track"), wxVERTICAL);
+    auto* trackSizer = new wxStaticBoxSizer(new wxStaticBox(this, kIdTrackBox, wxEmptyString), wxVERTICAL);
     m_pTrackBox = trackSizer->GetStaticBox();
-    m_pSeparateLabel = new wxStaticText(m_pTrackBox, kIdSeparateLabel,
-                                        "Separate tracks when waypoint time difference is more than");
+    m_pSeparateLabel = new wxStaticText(m_pTrackBox, kIdSeparateLabel, wxEmptyString);
     m_pSeparate = new wxTextCtrl(m_pTrackBox, kIdSeparate, wxEmptyString, wxDefaultPosition, wxSize(60, -1),
                                  0, wxTextValidator(wxFILTER_DIGITS));
-    m_pMinutes = new wxStaticText(m_pTrackBox, kIdMinutes, "minutes");
+    m_pMinutes = new wxStaticText(m_pTrackBox, kIdMinutes, wxEmptyString);
     auto* separateRow = new wxBoxSizer(wxHORIZONTAL);
     separateRow->Add(m_pSeparateLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     separateRow->Add(m_pSeparate, 0, wxRIGHT, 6);
     separateRow->Add(m_pMinutes, 0, wxALIGN_CENTER_VERTICAL);
     trackSizer->Add(separateRow, 0, wxALL, 6);
-    m_pAutoAgps = new wxCheckBox(m_pTrackBox, kIdAutoAgps, "Automatically download AGPS");
-    m_pAutoFirmware = new wxCheckBox(m_pTrackBox, kIdAutoFirmware, "Automatically update K3100 firmware");
+    m_pAutoAgps = new wxCheckBox(m_pTrackBox, kIdAutoAgps, wxEmptyString);
+    m_pAutoFirmware = new wxCheckBox(m_pTrackBox, kIdAutoFirmware, wxEmptyString);
     trackSizer->Add(m_pAutoAgps, 0, wxEXPAND | wxALL, 6);
     trackSizer->Add(m_pAutoFirmware, 0, wxEXPAND | wxALL, 6);
-    m_pEngineLabel = new wxStaticText(m_pTrackBox, kIdEngineLabel, "Google Map Browser Engine:");
+    m_pEngineLabel = new wxStaticText(m_pTrackBox, kIdEngineLabel, wxEmptyString);
     m_pChrome =
         new wxRadioButton(m_pTrackBox, kIdChrome, "Chrome", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pExplorer = new wxRadioButton(m_pTrackBox, kIdExplorer, "Internet Explorer");
@@ -119,17 +118,17 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CMainFrame* frame)
     trackSizer->Add(engineRow, 0, wxALL, 6);
 
     // The replay group's frame is hidden; its row is not.
-    m_pReplayBox = new wxStaticBox(this, kIdReplayBox, "Replay setting");
-    m_pGForceLabel = new wxStaticText(this, kIdGForceLabel, "Show G-value in the last");
+    m_pReplayBox = new wxStaticBox(this, kIdReplayBox, wxEmptyString);
+    m_pGForceLabel = new wxStaticText(this, kIdGForceLabel, wxEmptyString);
     m_pGForceTime = new wxTextCtrl(this, kIdGForceTime, wxEmptyString, wxDefaultPosition, wxSize(60, -1), 0,
                                    wxTextValidator(wxFILTER_DIGITS));
-    m_pSeconds = new wxStaticText(this, kIdSeconds, "seconds");
+    m_pSeconds = new wxStaticText(this, kIdSeconds, wxEmptyString);
     auto* replayRow = new wxBoxSizer(wxHORIZONTAL);
     replayRow->Add(m_pGForceLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     replayRow->Add(m_pGForceTime, 0, wxRIGHT, 6);
     replayRow->Add(m_pSeconds, 0, wxALIGN_CENTER_VERTICAL);
 
-    m_pWorkspaceLabel = new wxStaticText(this, kIdWorkspaceLabel, "Workspace:");
+    m_pWorkspaceLabel = new wxStaticText(this, kIdWorkspaceLabel, wxEmptyString);
     m_pWorkspace = new wxTextCtrl(this, kIdWorkspace, wxEmptyString, wxDefaultPosition, wxSize(320, -1));
     m_pBrowse = new wxButton(this, kIdBrowse, "...", wxDefaultPosition, wxSize(32, -1));
     auto* workspaceRow = new wxBoxSizer(wxHORIZONTAL);
@@ -138,8 +137,8 @@ COptionsDlg::COptionsDlg(wxWindow* parent, CMainFrame* frame)
     workspaceRow->Add(m_pBrowse);
 
     auto* line = new wxStaticLine(this, kIdSeparator);
-    m_pOk = new wxButton(this, wxID_OK, "OK");
-    m_pCancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    m_pOk = new wxButton(this, wxID_OK, wxEmptyString);
+    m_pCancel = new wxButton(this, wxID_CANCEL, wxEmptyString);
     m_pOk->SetDefault();
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
@@ -264,6 +263,7 @@ void COptionsDlg::updateTexts()
     m_pSeconds->SetLabel(langText(369));
     m_pAutoAgps->SetLabel(langText(779));
     m_pAutoFirmware->SetLabel(langText(797));
+    m_pEngineLabel->SetLabel(_("Google Map Browser Engine:"));
     m_pWorkspaceLabel->SetLabel(langText(594));
     m_pOk->SetLabel(langText(90));
     m_pCancel->SetLabel(langText(91));

@@ -15,6 +15,7 @@
 #include "FrameServices.h"
 #include "InitSplashScreenWnd.h"
 #include "LangString.h"
+#include "LiteralCatalogue.h"
 #include "LoadUnitSettings.h"
 #include "MapLanguage.h"
 #include "MapProjectExport.h"
@@ -203,6 +204,9 @@ bool CcyclingApp::initInstance()
     splash->setText(wxEmptyString);
 
     m_startup.initCommandJournal(cmdLine);
+    // The windows' literal captions follow every display language set from here on: this start's,
+    // the options dialog's and a replayed command's.
+    installLiteralCatalogue();
     m_startup.setupDisplayLanguage();
     installCommandHooks();
     loadUnitSettings();

@@ -58,9 +58,9 @@ CAGPSDlg::CAGPSDlg(wxWindow* parent)
       m_services(webAgpsServices())
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_pStart = new wxStaticText(this, IDC_START, "Start Time:");
-    m_pEnd = new wxStaticText(this, IDC_END, "End Time:");
-    m_pState = new wxStaticText(this, IDC_STATE, "Expired in days:");
+    m_pStart = new wxStaticText(this, IDC_START, _("Start Time:"));
+    m_pEnd = new wxStaticText(this, IDC_END, _("End Time:"));
+    m_pState = new wxStaticText(this, IDC_STATE, _("Expired in days:"));
     for (wxStaticText* label : {m_pStart, m_pEnd, m_pState})
         top->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -15,8 +15,6 @@
 
 namespace
 {
-const char* const kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
 int selected(const wxChoice* list)
 {
     const int index = list->GetSelection();
@@ -36,14 +34,15 @@ CConfigDeviceScheduleDlg::CConfigDeviceScheduleDlg(wxWindow* parent) : wxPanel(p
                            wxALIGN_CENTER_VERTICAL);
         }
     };
+    const wxString dayNames[7] = {_("Sun"), _("Mon"), _("Tue"), _("Wed"), _("Thu"), _("Fri"), _("Sat")};
     auto* dated =
-        new wxStaticBoxSizer(wxVERTICAL, this, "Turn on log at the following time (on specific date)");
+        new wxStaticBoxSizer(wxVERTICAL, this, _("Turn on log at the following time (on specific date)"));
     dated->GetStaticBox()->SetId(IDC_DATED_GROUP);
     for (int r = 0; r < 3; ++r)
     {
         RowControls_S& row = m_dated[r];
         auto* line = new wxBoxSizer(wxHORIZONTAL);
-        row.box = new wxCheckBox(this, kDatedBoxIds[r], wxString::Format("Schedule %d", r + 1));
+        row.box = new wxCheckBox(this, kDatedBoxIds[r], wxString::Format(_("Schedule %d"), r + 1));
         row.date = new wxDatePickerCtrl(this, kDateIds[r], wxDefaultDateTime, wxDefaultPosition,
                                         wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
         line->Add(row.box, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
@@ -51,18 +50,18 @@ CConfigDeviceScheduleDlg::CConfigDeviceScheduleDlg(wxWindow* parent) : wxPanel(p
         timeLists(row, r + 1, line);
         dated->Add(line, 0, wxALL, 4);
     }
-    auto* weekly = new wxStaticBoxSizer(wxVERTICAL, this, "Turn on log at the following time. (periodic)");
+    auto* weekly = new wxStaticBoxSizer(wxVERTICAL, this, _("Turn on log at the following time. (periodic)"));
     weekly->GetStaticBox()->SetId(IDC_WEEKLY_GROUP);
     for (int r = 0; r < 3; ++r)
     {
         RowControls_S& row = m_weekly[r];
         auto* line = new wxBoxSizer(wxHORIZONTAL);
-        row.box = new wxCheckBox(this, kWeeklyBoxIds[r], wxString::Format("Schedule %d", r + 4));
+        row.box = new wxCheckBox(this, kWeeklyBoxIds[r], wxString::Format(_("Schedule %d"), r + 4));
         line->Add(row.box, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
         auto* days = new wxBoxSizer(wxHORIZONTAL);
         for (int d = 0; d < 7; ++d)
         {
-            row.days[d] = new wxCheckBox(this, kDayIds[r][d], kDayNames[d]);
+            row.days[d] = new wxCheckBox(this, kDayIds[r][d], dayNames[d]);
             days->Add(row.days[d], 0, wxRIGHT, 4);
         }
         auto* column = new wxBoxSizer(wxVERTICAL);
@@ -74,7 +73,7 @@ CConfigDeviceScheduleDlg::CConfigDeviceScheduleDlg(wxWindow* parent) : wxPanel(p
         weekly->Add(line, 0, wxALL, 4);
     }
     m_pZone = new wxChoice(this, IDC_ZONE, wxDefaultPosition, wxSize(360, -1), 0, nullptr, wxCB_SORT);
-    m_pDaylight = new wxCheckBox(this, IDC_DAYLIGHT, "Daylight Saving Time");
+    m_pDaylight = new wxCheckBox(this, IDC_DAYLIGHT, _("Daylight Saving Time"));
     auto* zoneRow = new wxBoxSizer(wxHORIZONTAL);
     zoneRow->Add(m_pZone, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     zoneRow->Add(m_pDaylight, 0, wxALIGN_CENTER_VERTICAL);
@@ -197,6 +196,6 @@ bool CConfigDeviceScheduleDlg::collectSchedules(CDevScheduleList& list)
     int badRow = 0;
     if (collectSchedulesFromRows(readRows(), currentBias(), list, badRow))
         return true;
-    wxMessageBox(wxString::Format("Schedule %d - Invalide Date", badRow), "Lapmira", wxOK, this);
+    wxMessageBox(wxString::Format(_("Schedule %d - Invalide Date"), badRow), "Lapmira", wxOK, this);
     return false;
 }

@@ -37,7 +37,7 @@ Dlg7500RRConfig::Dlg7500RRConfig(wxWindow* parent)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     const int versionIds[4] = {IDC_FW_VERSION, IDC_BL_VERSION, IDC_BLE_VERSION, IDC_BLE_SN};
-    const wxString versionTexts[4] = {"FW Version:", "Bootloader Version:", "BLE Version:", langText(834)};
+    const wxString versionTexts[4] = {_("FW Version:"), _("Bootloader Version:"), _("BLE Version:"), langText(834)};
     for (int i = 0; i < 4; ++i)
     {
         m_pVersions[i] = new wxStaticText(this, versionIds[i], versionTexts[i]);
@@ -79,7 +79,7 @@ Dlg7500RRConfig::Dlg7500RRConfig(wxWindow* parent)
     m_pSleepMinutes = new wxButton(this, IDC_SLEEP_MINUTES, "0", wxDefaultPosition, wxSize(40, -1),
                                    wxBU_RIGHT | wxBORDER_SIMPLE);
     m_pSleepMinutes->SetBackgroundColour(*wxWHITE);
-    m_pMins = new wxStaticText(this, IDC_MINS, "Mins");
+    m_pMins = new wxStaticText(this, IDC_MINS, _("Mins"));
     sleepRow->Add(m_pSleep, 1, wxALIGN_CENTER_VERTICAL);
     sleepRow->Add(m_pSleepMinutes, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     sleepRow->Add(m_pMins, 0, wxALIGN_CENTER_VERTICAL);
@@ -97,7 +97,7 @@ Dlg7500RRConfig::Dlg7500RRConfig(wxWindow* parent)
     top->Add(sleepBox, 0, wxEXPAND | wxALL, 6);
 
     auto* memoryBox = new wxStaticBoxSizer(new wxStaticBox(this, 6146, langText(682)), wxVERTICAL);
-    m_pMemoryLabel = new wxStaticText(this, IDC_MEMORY_LABEL, "0% Memory Used", wxDefaultPosition,
+    m_pMemoryLabel = new wxStaticText(this, IDC_MEMORY_LABEL, _("0% Memory Used"), wxDefaultPosition,
                                       wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     m_pMemoryBar = new wxGauge(this, IDC_MEMORY_BAR, 1000);
     memoryBox->Add(m_pMemoryLabel, 0, wxEXPAND | wxALL, 2);
@@ -150,13 +150,13 @@ void Dlg7500RRConfig::refreshControls()
     {
         const DeviceSysVersions_S v = parseDeviceSysVersions(lines);
         if (v.hasFirmware)
-            m_pVersions[0]->SetLabel(wxString::Format("FW Ver.: %s", v.firmware.GetString()));
+            m_pVersions[0]->SetLabel(wxString::Format(_("FW Ver.: %s"), v.firmware.GetString()));
         if (v.hasBootLoader)
-            m_pVersions[1]->SetLabel(wxString::Format("BL Ver.: %s", v.bootLoader.GetString()));
+            m_pVersions[1]->SetLabel(wxString::Format(_("BL Ver.: %s"), v.bootLoader.GetString()));
         if (v.hasBle)
-            m_pVersions[2]->SetLabel(wxString::Format("BLE Ver.: %s", v.ble.GetString()));
+            m_pVersions[2]->SetLabel(wxString::Format(_("BLE Ver.: %s"), v.ble.GetString()));
         if (v.hasSerial)
-            m_pVersions[3]->SetLabel(wxString::Format("BLE SN: %s", v.serial.GetString()));
+            m_pVersions[3]->SetLabel(wxString::Format(_("BLE SN: %s"), v.serial.GetString()));
     }
 
     // One entry per value, however often the record is read again.

@@ -96,7 +96,7 @@ void CDlgNewSession::onInitDialog()
     m_pTypeLabel = new wxStaticText(this, IDC_TYPE_LABEL, langText(560), wxDefaultPosition, wxDefaultSize,
                                     wxALIGN_RIGHT);
     m_pType = new wxChoice(this, IDC_TYPE, wxDefaultPosition, wxSize(220, -1));
-    m_pAll = new wxCheckBox(this, IDC_ALL, "All");
+    m_pAll = new wxCheckBox(this, IDC_ALL, _("All"));
     m_pBand = new wxScrolledWindow(this, IDC_SCROLL, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_NONE);
     m_pBand->SetScrollRate(0, 20);
     m_pBand->SetSizer(new wxBoxSizer(wxVERTICAL));

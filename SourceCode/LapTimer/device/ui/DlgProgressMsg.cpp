@@ -3,6 +3,7 @@
 #include "GuiServices.h"
 #include "SessPackageFormat.h"
 #include "WxText.h"
+#include "hxlNotifyRegistry.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -122,6 +123,12 @@ void CDlgProgressMsg::buildControls()
     m_pYes->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { endWith(kResultYes); });
     m_pNo->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { endWith(kResultNo); });
     m_pConfirm->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { endWith(kResultConfirm); });
+    m_notices.subscribe([this](const CNotice& notice) {
+        if (notice.code() != NOTIFY_LANGUAGE_CHANGED)
+            return;
+        loadTexts();
+        Layout();
+    });
 
     // The texts and the bar stretch with the box; buttons and links keep their place.
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -162,13 +169,7 @@ void CDlgProgressMsg::layOut(bool atCreation)
     const wxSize size = GetSize();
     Move(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
 
-    m_pYes->SetLabel(langText(888));
-    m_pNo->SetLabel(langText(889));
-    m_pConfirm->SetLabel(langText(890));
-    m_pDetails->SetLabel(langText(909));
-    m_pDetails->SetToolTip(langText(909));
-    m_pTracks->SetLabel(langText(910));
-    m_pTracks->SetToolTip(langText(910));
+    loadTexts();
     applyMode(now.mode);
 
     m_pMessage->SetLabel(wxText(now.message));
@@ -185,6 +186,19 @@ void CDlgProgressMsg::layOut(bool atCreation)
         m_pTracks->SetURL(fileTarget(now.linkFile2));
     applyProgress();
     Layout();
+}
+
+void CDlgProgressMsg::loadTexts()
+{
+    // The icon question shows its answers without words.
+    const bool words = state().mode != kModeIconQuestion;
+    m_pYes->SetLabel(words ? langText(888) : wxString());
+    m_pNo->SetLabel(words ? langText(889) : wxString());
+    m_pConfirm->SetLabel(langText(890));
+    m_pDetails->SetLabel(langText(909));
+    m_pDetails->SetToolTip(langText(909));
+    m_pTracks->SetLabel(langText(910));
+    m_pTracks->SetToolTip(langText(910));
 }
 
 void CDlgProgressMsg::applyMode(int mode)

@@ -10,6 +10,7 @@
 
 #include "Download.h"
 #include "GuiServices.h"
+#include "NoticeSubscription.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -108,6 +109,9 @@ private:
     // Runs change on the GUI thread: at once there, else posted; nothing without a window.
     void onGui(std::function<void()> change);
     void layOut(bool atCreation);
+    // The answers' and links' texts in the display language; again on every language change,
+    // as the modeless box may be up then.
+    void loadTexts();
     void applyMode(int mode);
     void applyProgress();
     void postProgress();
@@ -131,4 +135,5 @@ private:
     wxButton* m_pYes = nullptr;
     wxButton* m_pNo = nullptr;
     wxButton* m_pConfirm = nullptr;
+    CNoticeSubscription m_notices;
 };

@@ -114,9 +114,9 @@ void CDlgWiFiSession::refreshSessionList()
     if (!names.empty())
     {
         m_pList->EnableCheckBoxes(true);
-        m_pList->AppendColumn("SESS NAME", wxLIST_FORMAT_LEFT);
-        m_pList->AppendColumn("BEST_TIME", wxLIST_FORMAT_RIGHT);
-        m_pList->AppendColumn("BEST_NO", wxLIST_FORMAT_LEFT);
+        m_pList->AppendColumn(_("SESS NAME"), wxLIST_FORMAT_LEFT);
+        m_pList->AppendColumn(_("BEST_TIME"), wxLIST_FORMAT_RIGHT);
+        m_pList->AppendColumn(_("BEST_NO"), wxLIST_FORMAT_LEFT);
         // Each at the top: the device's last session comes first.
         for (size_t i = 0; i < names.size(); ++i)
         {
@@ -130,7 +130,7 @@ void CDlgWiFiSession::refreshSessionList()
     else
     {
         m_pList->EnableCheckBoxes(false);
-        m_pList->AppendColumn("TIP", wxLIST_FORMAT_CENTRE);
+        m_pList->AppendColumn(_("TIP"), wxLIST_FORMAT_CENTRE);
         m_pList->InsertItem(0, langText(134));
     }
     for (int column = 0; column < m_pList->GetColumnCount(); ++column)

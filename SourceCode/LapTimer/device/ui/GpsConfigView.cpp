@@ -216,9 +216,9 @@ void CGpsConfigView::buildControls()
     if (m_bPage)
     {
         logging->Add(
-            add(IDC_SWITCH_AT_5HZ, new wxStaticText(this, IDC_SWITCH_AT_5HZ, "Switch is at 5Hz mode.")), 0,
+            add(IDC_SWITCH_AT_5HZ, new wxStaticText(this, IDC_SWITCH_AT_5HZ, _("Switch is at 5Hz mode."))), 0,
             wxLEFT, 4);
-        logging->Add(add(IDC_FIVE_HZ, new wxCheckBox(this, IDC_FIVE_HZ, "Turn on 5 Hz log")), 0, wxALL, 4);
+        logging->Add(add(IDC_FIVE_HZ, new wxCheckBox(this, IDC_FIVE_HZ, _("Turn on 5 Hz log"))), 0, wxALL, 4);
     }
 
     // Memory.
@@ -246,19 +246,19 @@ void CGpsConfigView::buildControls()
     top->Add(memory, 0, wxEXPAND | wxALL, 6);
     if (m_bPage)
     {
-        top->Add(add(IDC_VIBRATION, new wxCheckBox(this, IDC_VIBRATION, "Turn on Vibration Detector")), 0,
+        top->Add(add(IDC_VIBRATION, new wxCheckBox(this, IDC_VIBRATION, _("Turn on Vibration Detector"))), 0,
                  wxLEFT, 8);
-        top->Add(add(IDC_BUZZER, new wxCheckBox(this, IDC_BUZZER, "Turn on Buzzer")), 0, wxLEFT | wxTOP, 8);
-        auto alarmLabel = [this](int id, const char* text) {
+        top->Add(add(IDC_BUZZER, new wxCheckBox(this, IDC_BUZZER, _("Turn on Buzzer"))), 0, wxLEFT | wxTOP, 8);
+        auto alarmLabel = [this](int id, const wxString& text) {
             return add(id, new wxStaticText(this, id, text));
         };
         auto alarmEdit = [this, &digits](int id) {
             return add(id, new wxTextCtrl(this, id, "", wxDefaultPosition, wxSize(50, -1), 0, digits));
         };
-        top->Add(row({add(IDC_ALARM, new wxCheckBox(this, IDC_ALARM, "alarm when:")),
-                      alarmLabel(IDC_ALARM_OVER, "speed over"), alarmEdit(IDC_ALARM_SPEED),
-                      alarmLabel(IDC_ALARM_KMH, "km/h"), alarmLabel(IDC_ALARM_FOR, "continue for "),
-                      alarmEdit(IDC_ALARM_SECONDS), alarmLabel(IDC_ALARM_SECONDS_UNIT, "seconds")}),
+        top->Add(row({add(IDC_ALARM, new wxCheckBox(this, IDC_ALARM, _("alarm when:"))),
+                      alarmLabel(IDC_ALARM_OVER, _("speed over")), alarmEdit(IDC_ALARM_SPEED),
+                      alarmLabel(IDC_ALARM_KMH, "km/h"), alarmLabel(IDC_ALARM_FOR, _("continue for ")),
+                      alarmEdit(IDC_ALARM_SECONDS), alarmLabel(IDC_ALARM_SECONDS_UNIT, _("seconds"))}),
                  0, wxALL, 8);
         m_controls[IDC_SWITCH_AT_5HZ]->Hide();
     }

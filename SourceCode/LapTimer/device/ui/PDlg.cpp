@@ -16,7 +16,7 @@ bool CPDlg::createWindow()
 {
     if (m_bCreated)
         return true;
-    if (!Create(m_pOwner, IDD, L"Please wait...", wxDefaultPosition, wxDefaultSize,
+    if (!Create(m_pOwner, IDD, _("Please wait..."), wxDefaultPosition, wxDefaultSize,
                 wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER))
         return false;
     m_bCreated = true;

@@ -20,9 +20,9 @@ CWizardSelLap::CWizardSelLap(wxWizard* parent, int promptId)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_pPrompt = new wxStaticText(this, 1260, wxString());
     m_grid = new CWizardSelLapGridListWnd(this, 1288);
-    m_pRemoveDrift = new wxCheckBox(this, 1267, L"Remove Drift Points");
+    m_pRemoveDrift = new wxCheckBox(this, 1267, _("Remove Drift Points"));
     m_pCreateWaypoints = new wxCheckBox(this, 1320, wxString());
-    m_pClearLog = new wxCheckBox(this, 1264, L"Clear GPS device log after import");
+    m_pClearLog = new wxCheckBox(this, 1264, _("Clear GPS device log after import"));
     sizer->Add(m_pPrompt, 0, wxALL, 4);
     sizer->Add(m_grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 4);
     for (wxCheckBox* box : {m_pRemoveDrift, m_pCreateWaypoints, m_pClearLog})

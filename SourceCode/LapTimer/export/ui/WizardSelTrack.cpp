@@ -19,10 +19,10 @@ CWizardSelTrack::CWizardSelTrack(wxWizard* parent, int promptId) : wxWizardPageS
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_pPrompt = new wxStaticText(this, 1260, text(promptId));
     m_grid = new CWizardSelTrackGridListWnd(this, 1288);
-    m_pRemoveDrift = new wxCheckBox(this, 1267, L"Remove Drift Points");
+    m_pRemoveDrift = new wxCheckBox(this, 1267, _("Remove Drift Points"));
     m_pCreateWaypoints = new wxCheckBox(this, 1320, text(812));
     m_pRacerName = new wxCheckBox(this, 1268, text(1034));
-    m_pClearLog = new wxCheckBox(this, 1264, L"Clear GPS device log after import");
+    m_pClearLog = new wxCheckBox(this, 1264, _("Clear GPS device log after import"));
     m_pNote = new wxCheckBox(this, 1265, text(1035));
     sizer->Add(m_pPrompt, 0, wxALL, 4);
     sizer->Add(m_grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 4);

@@ -14,13 +14,8 @@ constexpr int kStrTitle = 33602;
 CDlgTrackMap::CDlgTrackMap(wxWindow* parent, const std::vector<CSportTrack*>& tracks)
     : m_tracks(tracks)
 {
-    CString title;
-    loadLangString(kStrTitle, title);
-    // Text after the dots of a menu item is not part of a title.
-    std::wstring caption = title.str();
-    while (!caption.empty() && caption.back() == L'.')
-        caption.pop_back();
-    Create(parent, wxID_ANY, caption, wxDefaultPosition, wxSize(900, 700));
+    Create(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(900, 700));
+    loadTexts();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_pChooser = new wxChoice(this, wxID_ANY);
     for (CSportTrack* track : m_tracks)
@@ -38,6 +33,21 @@ CDlgTrackMap::CDlgTrackMap(wxWindow* parent, const std::vector<CSportTrack*>& tr
     m_pChooser->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) { showTrack(event.GetSelection()); });
     if (!m_tracks.empty())
         showTrack(0);
+    m_notices.subscribe([this](const CNotice& notice) {
+        if (notice.code() == NOTIFY_LANGUAGE_CHANGED)
+            loadTexts();
+    });
+}
+
+void CDlgTrackMap::loadTexts()
+{
+    CString title;
+    loadLangString(kStrTitle, title);
+    // Text after the dots of a menu item is not part of a title.
+    std::wstring caption = title.str();
+    while (!caption.empty() && caption.back() == L'.')
+        caption.pop_back();
+    SetTitle(caption);
 }
 
 void CDlgTrackMap::showTrack(int index)

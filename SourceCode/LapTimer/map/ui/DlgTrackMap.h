@@ -3,6 +3,7 @@
 // showing the chosen one (lap points shown and editable, no earth view, no off-line button).
 
 #include "GoogleMapHtmlCtrl.h"
+#include "NoticeSubscription.h"
 
 #include <wx/frame.h>
 
@@ -19,9 +20,12 @@ public:
     void showTrack(int index);
     CGoogleMapHtmlCtrl& mapCtrl() { return m_map; }
     wxChoice* chooser() const { return m_pChooser; }
+    // The title in the display language; at creation and on every language change.
+    void loadTexts();
 
 private:
     std::vector<CSportTrack*> m_tracks;
     wxChoice* m_pChooser = nullptr;
     CGoogleMapHtmlCtrl m_map;
+    CNoticeSubscription m_notices;
 };

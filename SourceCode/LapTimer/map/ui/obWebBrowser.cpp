@@ -53,7 +53,7 @@ bool obWebBrowser::loadHtml(const CString& html, const CString& path)
     buffer.append(html.GetString());
     if (!buffer.saveToFile(path.GetString(), zqUniFile_C::encUtf8Bom))
     {
-        wxMessageBox(wxString(L"Failed to write out the html file: ") + path.GetString(), L"Lapmira");
+        wxMessageBox(_("Failed to write out the html file: ") + path.GetString(), L"Lapmira");
         return false;
     }
     navigate(fileUrlOf(path));

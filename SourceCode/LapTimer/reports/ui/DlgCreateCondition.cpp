@@ -36,7 +36,7 @@ int number(const wxTextCtrl* box)
 } // namespace
 
 CDlgCreateCondition::CDlgCreateCondition(int kind, int unit, bool unitFixed, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, L"Create drag condition..."), m_nType(kind), m_nUnit(unit),
+    : wxDialog(parent, wxID_ANY, _("Create drag condition...")), m_nType(kind), m_nUnit(unit),
       m_bUnitFixed(unitFixed)
 {
     auto* speed = new wxStaticBoxSizer(wxHORIZONTAL, this, langText(192));

@@ -53,7 +53,7 @@ bool isDistanceSub(int id)
 } // namespace
 
 CDlgMultiCondition::CDlgMultiCondition(const DragCondition_S* given, int count, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, L"Choose a drag condition..."), m_pConditionDb(CConditionDb::getInstance())
+    : wxDialog(parent, wxID_ANY, _("Choose a drag condition...")), m_pConditionDb(CConditionDb::getInstance())
 {
     count = std::clamp(count, 0, 4);
     if (given != nullptr)

@@ -20,7 +20,7 @@ CDlgPmjUserTrack::CDlgPmjUserTrack(wxWindow* parent, std::vector<TrackMap_S> tra
         new wxListCtrl(this, IDC_LIST, wxDefaultPosition, wxSize(520, 300), wxLC_REPORT | wxLC_SINGLE_SEL);
     m_pList->EnableCheckBoxes(true);
     m_pList->InsertColumn(0, wxString(), wxLIST_FORMAT_CENTRE);
-    m_pList->InsertColumn(1, "TRACK ID", wxLIST_FORMAT_CENTRE);
+    m_pList->InsertColumn(1, _("TRACK ID"), wxLIST_FORMAT_CENTRE);
     m_pList->InsertColumn(2, trackDialogText(955), wxLIST_FORMAT_LEFT);
     m_pList->Freeze();
     const std::vector<TrackMap_S>& rows = m_pWork->tracks();

@@ -9,8 +9,6 @@
 
 namespace
 {
-const wchar_t kNamePlaceholder[] = L"Name...";
-const wchar_t kNotePlaceholder[] = L"Note...";
 const wxColour kPlaceholderColour(130, 130, 130);
 
 } // namespace
@@ -20,9 +18,9 @@ const std::array<CDlgRoadbookCell::Field_S, 10> CDlgRoadbookCell::kFields = {{
     {kIdStageOther, 3, 41, 168, 15, 10, L"-.--", 0, wxTE_READONLY | wxTE_RIGHT},
     {kIdLabel, 3, 56, 82, 21, 20, L"--", 732, wxTE_READONLY | wxTE_CENTRE},
     {kIdTrip, 85, 56, 86, 36, 20, L"-.--", 855, wxTE_READONLY | wxTE_RIGHT},
-    {kIdName, 3, 77, 82, 15, 10, kNamePlaceholder, 853, wxTE_CENTRE},
+    {kIdName, 3, 77, 82, 15, 10, nullptr, 853, wxTE_CENTRE},
     {kIdDiagram, 171, 4, 88, 88, 0, L"", 863, wxTE_READONLY | wxTE_CENTRE | wxTE_MULTILINE},
-    {kIdNote, 259, 4, 168, 58, 10, kNotePlaceholder, 859, wxTE_MULTILINE},
+    {kIdNote, 259, 4, 168, 58, 10, nullptr, 859, wxTE_MULTILINE},
     {kIdHeading, 259, 62, 90, 30, 20, L"C.---\u00B0", 857, wxTE_READONLY | wxBORDER_SIMPLE},
     {kIdLat, 349, 62, 78, 15, 10, L"--.------", 250, wxTE_READONLY},
     {kIdLon, 349, 77, 78, 15, 10, L"---.------", 251, wxTE_READONLY},
@@ -46,6 +44,8 @@ CDlgRoadbookCell::CDlgRoadbookCell(wxWindow* parent, wxWindowID id)
     field(kIdNote)->Bind(wxEVT_TEXT, &CDlgRoadbookCell::onNoteText, this);
     field(kIdName)->Bind(wxEVT_SET_FOCUS, &CDlgRoadbookCell::onFocus, this);
     field(kIdNote)->Bind(wxEVT_SET_FOCUS, &CDlgRoadbookCell::onFocus, this);
+    m_strNamePlaceholder = _("Name...");
+    m_strNotePlaceholder = _("Note...");
     loadTooltips();
     resetFields();
     m_subscription.subscribe([this](const CNotice& notice) { onNotice(notice); });
@@ -75,14 +75,34 @@ void CDlgRoadbookCell::resetFields()
 {
     // ChangeValue: writing a field is never taken for the user's typing.
     for (size_t i = 0; i < kFields.size(); ++i)
-        m_fields[i]->ChangeValue(kFields[i].placeholder);
+        m_fields[i]->ChangeValue(placeholderOf(i));
 }
 
-void CDlgRoadbookCell::showEditable(wxTextCtrl* ctrl, const CString& text, const wchar_t* placeholder)
+wxString CDlgRoadbookCell::placeholderOf(size_t index) const
+{
+    if (kFields[index].placeholder)
+        return kFields[index].placeholder;
+    return kFields[index].id == kIdName ? m_strNamePlaceholder : m_strNotePlaceholder;
+}
+
+void CDlgRoadbookCell::loadTexts()
+{
+    loadTooltips();
+    const wxString name = _("Name...");
+    const wxString note = _("Note...");
+    if (field(kIdName)->GetValue() == m_strNamePlaceholder)
+        field(kIdName)->ChangeValue(name);
+    if (field(kIdNote)->GetValue() == m_strNotePlaceholder)
+        field(kIdNote)->ChangeValue(note);
+    m_strNamePlaceholder = name;
+    m_strNotePlaceholder = note;
+}
+
+void CDlgRoadbookCell::showEditable(wxTextCtrl* ctrl, const CString& text, const wxString& placeholder)
 {
     const bool empty = text.IsEmpty();
     ctrl->SetForegroundColour(empty ? kPlaceholderColour : *wxBLACK);
-    ctrl->ChangeValue(empty ? wxString(placeholder) : wxText(text));
+    ctrl->ChangeValue(empty ? placeholder : wxText(text));
 }
 
 void CDlgRoadbookCell::showRow(const RoadbookRow_S& row)
@@ -95,11 +115,11 @@ void CDlgRoadbookCell::showRow(const RoadbookRow_S& row)
     field(kIdHeading)->ChangeValue(wxText(t.heading));
     field(kIdLat)->ChangeValue(wxText(t.lat));
     field(kIdLon)->ChangeValue(wxText(t.lon));
-    showEditable(field(kIdName), row.name, kNamePlaceholder);
-    showEditable(field(kIdNote), row.note, kNotePlaceholder);
+    showEditable(field(kIdName), row.name, m_strNamePlaceholder);
+    showEditable(field(kIdNote), row.note, m_strNotePlaceholder);
 }
 
-void CDlgRoadbookCell::sendEdit(int kind, wxTextCtrl* ctrl, const wchar_t* placeholder, size_t maxChars)
+void CDlgRoadbookCell::sendEdit(int kind, wxTextCtrl* ctrl, const wxString& placeholder, size_t maxChars)
 {
     wxString text = ctrl->GetValue();
     // The multi-line note has no length limit of its own on this toolkit.
@@ -119,12 +139,12 @@ void CDlgRoadbookCell::sendEdit(int kind, wxTextCtrl* ctrl, const wchar_t* place
 
 void CDlgRoadbookCell::onNameText(wxCommandEvent&)
 {
-    sendEdit(RoadbookNotify_S::kNameEdited, field(kIdName), kNamePlaceholder, kNameMax);
+    sendEdit(RoadbookNotify_S::kNameEdited, field(kIdName), m_strNamePlaceholder, kNameMax);
 }
 
 void CDlgRoadbookCell::onNoteText(wxCommandEvent&)
 {
-    sendEdit(RoadbookNotify_S::kNoteEdited, field(kIdNote), kNotePlaceholder, kNoteMax);
+    sendEdit(RoadbookNotify_S::kNoteEdited, field(kIdNote), m_strNotePlaceholder, kNoteMax);
 }
 
 void CDlgRoadbookCell::onFocus(wxFocusEvent& event)
@@ -132,7 +152,7 @@ void CDlgRoadbookCell::onFocus(wxFocusEvent& event)
     auto* ctrl = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
     if (ctrl)
     {
-        const wchar_t* placeholder = ctrl == field(kIdName) ? kNamePlaceholder : kNotePlaceholder;
+        const wxString& placeholder = ctrl == field(kIdName) ? m_strNamePlaceholder : m_strNotePlaceholder;
         if (ctrl->GetValue() == placeholder)
         {
             ctrl->ChangeValue(wxString());
@@ -146,7 +166,7 @@ void CDlgRoadbookCell::onNotice(const CNotice& notice)
 {
     if (notice.code() == NOTIFY_LANGUAGE_CHANGED)
     {
-        loadTooltips();
+        loadTexts();
         return;
     }
     const RoadbookNotify_S* roadbook = notice.roadbook();

@@ -39,6 +39,9 @@ public:
     // Every field back to its placeholder (the text colour stays).
     void resetFields();
     void loadTooltips();
+    // Tooltips and placeholders in the display language; a field still showing its
+    // placeholder shows the new one.
+    void loadTexts();
 
     wxTextCtrl* field(int id) const;
     int subscriptionId() const { return m_subscription.id(); }
@@ -49,7 +52,7 @@ private:
         int id;
         int x, y, w, h; // dialog units
         int points;     // 0: the panel's own font
-        const wchar_t* placeholder;
+        const wchar_t* placeholder; // null: the translated name or note placeholder
         int tooltip; // string number, 0 none
         long style;
     };
@@ -58,10 +61,14 @@ private:
     void onNameText(wxCommandEvent& event);
     void onNoteText(wxCommandEvent& event);
     void onFocus(wxFocusEvent& event);
-    void sendEdit(int kind, wxTextCtrl* ctrl, const wchar_t* placeholder, size_t maxChars);
-    void showEditable(wxTextCtrl* ctrl, const CString& text, const wchar_t* placeholder);
+    void sendEdit(int kind, wxTextCtrl* ctrl, const wxString& placeholder, size_t maxChars);
+    void showEditable(wxTextCtrl* ctrl, const CString& text, const wxString& placeholder);
+    wxString placeholderOf(size_t index) const;
     void onNotice(const CNotice& notice);
 
     std::array<wxTextCtrl*, 10> m_fields{};
+    // The placeholders as shown, so that typing is told from them in any language.
+    wxString m_strNamePlaceholder;
+    wxString m_strNotePlaceholder;
     CNoticeSubscription m_subscription;
 };

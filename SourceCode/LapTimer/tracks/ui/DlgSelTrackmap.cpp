@@ -181,7 +181,7 @@ void CDlgSelTrackmap::fillGrid(const CString& dataFolder)
     m_pGrid->EnableEditing(false);
     m_pGrid->DisableDragRowSize();
     m_pGrid->SetColLabelValue(0, wxString());
-    m_pGrid->SetColLabelValue(1, "ID");
+    m_pGrid->SetColLabelValue(1, _("ID"));
     m_pGrid->SetColLabelValue(2, trackDialogText(955));
     m_pGrid->SetColSize(0, kRowHeight);
     m_pGrid->SetColMinimalWidth(0, kRowHeight);

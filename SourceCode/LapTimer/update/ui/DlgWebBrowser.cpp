@@ -67,7 +67,7 @@ void CNewsView::onNewWindow(wxWebViewEvent& event)
 }
 
 CDlgWebBrowser::CDlgWebBrowser(wxWindow* parent, const CString& address)
-    : wxDialog(parent, wxID_ANY, "News", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("News"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     auto* tabs = new wxNotebook(this, IDC_TABS);
@@ -75,7 +75,7 @@ CDlgWebBrowser::CDlgWebBrowser(wxWindow* parent, const CString& address)
     if (view->Create(tabs, IDC_NEWS_VIEW))
     {
         m_pView = view;
-        tabs->AddPage(view, "Web News", true);
+        tabs->AddPage(view, _("Web News"), true);
         view->bindNavigation();
     }
     else

@@ -27,7 +27,7 @@ const wchar_t* kClose = L"\uFF0D";
 } // namespace
 
 CDlgChartConfig::CDlgChartConfig(ChartRowCfg_S* rows, int count, int maxGrid, wxWindow* parent)
-    : wxDialog(parent, 867, "Chart setting"), m_pCaller(rows), m_nCount(std::min(count, kRows)),
+    : wxDialog(parent, 867, _("Chart setting")), m_pCaller(rows), m_nCount(std::min(count, kRows)),
       m_nMaxGrid(maxGrid)
 {
     const SessList_S* cur = CSessListDb::getInstance()->getCurSession();

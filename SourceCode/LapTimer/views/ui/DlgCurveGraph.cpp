@@ -128,7 +128,7 @@ void CDlgCurveGraph::buildControls()
     m_pGForce = new CRacingGForceWnd(this, IDC_GFORCE);
     m_pGForce->SetSize(r);
     r = rc(528, 17, 40, 12);
-    m_pDiff = new wxCheckBox(this, IDC_DIFF, "DIFF", r.GetPosition(), r.GetSize());
+    m_pDiff = new wxCheckBox(this, IDC_DIFF, wxEmptyString, r.GetPosition(), r.GetSize());
     m_pDiff->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { onDiffClicked(); });
     r = rc(570, 16, 128, 14);
     m_pModeCombo = new wxChoice(this, IDC_MODE, r.GetPosition(), r.GetSize());
@@ -153,10 +153,10 @@ void CDlgCurveGraph::buildControls()
     m_pGateCombo = new wxChoice(this, IDC_GATE, r.GetPosition(), r.GetSize());
     m_pGateCombo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { onGateChanged(); });
     r = rc(101, 191, 64, 13);
-    m_pBtnAxis = new wxButton(this, IDC_AXIS, "X-Based", r.GetPosition(), r.GetSize());
+    m_pBtnAxis = new wxButton(this, IDC_AXIS, _("X-Based"), r.GetPosition(), r.GetSize());
     m_pBtnAxis->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onAxisBaseClicked(); });
     r = rc(167, 191, 74, 13);
-    m_pBtnSmooth = new wxButton(this, IDC_SMOOTH, "Speed Smooth", r.GetPosition(), r.GetSize());
+    m_pBtnSmooth = new wxButton(this, IDC_SMOOTH, _("Speed Smooth"), r.GetPosition(), r.GetSize());
     m_pBtnSmooth->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSmoothClicked(); });
     r = rc(242, 193, 285, 10);
     m_pScroll = new wxScrollBar(this, IDC_SCROLL, r.GetPosition(), r.GetSize(), wxSB_HORIZONTAL);
@@ -207,8 +207,9 @@ void CDlgCurveGraph::buildControls()
 
     m_pSplitTable = new CDlgTraceTableList(m_pTabs);
     m_pSectorTable = new CDlgTraceTableList(m_pTabs);
-    m_pTabs->AddPage(m_pSplitTable, "SPLIT", true);
-    m_pTabs->AddPage(m_pSectorTable, "SECTOR");
+    m_pTabs->AddPage(m_pSplitTable, wxEmptyString, true);
+    m_pTabs->AddPage(m_pSectorTable, wxEmptyString);
+    loadTexts();
     m_pSectorTable->m_pfnRow = &CDlgCurveGraph::onSectorRow;
     m_pSectorTable->m_pRowUser = this;
     m_pSectorTable->m_bMenuEnabled = true;
@@ -355,10 +356,18 @@ void CDlgCurveGraph::onLanguageChanged()
             c->SetSelection(sel);
         }
     }
+    loadTexts();
     updateAxisBaseButton();
     updateSmoothButton();
     fillAnalysisModeCombo();
     m_pTrace->Refresh();
+}
+
+void CDlgCurveGraph::loadTexts()
+{
+    m_pDiff->SetLabel(_("DIFF"));
+    m_pTabs->SetPageText(0, _("SPLIT"));
+    m_pTabs->SetPageText(1, _("SECTOR"));
 }
 
 void CDlgCurveGraph::onOptionsApplied()

@@ -187,6 +187,8 @@ private:
     void onNotice(const CNotice& notice);
     void onSessionSelected();
     void onLanguageChanged();
+    // The captions that go through the catalogue; at creation and on every language change.
+    void loadTexts();
     void onOptionsApplied();
     void goToLap(int comp, int lapNo);
     static void onChartReplayMoved(void* user, double seconds, int byUser);

@@ -15,6 +15,8 @@
 #include <wx/msgdlg.h>
 #include <wx/scrolbar.h>
 
+#include <memory>
+
 CRacingChartWnd::CRacingChartWnd(wxWindow* parent, int64_t unit, wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), m_core(unit)
 {
@@ -263,14 +265,11 @@ void CRacingChartWnd::paintTo(ChartCanvas_V& canvas)
 void CRacingChartWnd::onPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
-    wxGraphicsContext* gc = wxGraphicsContext::Create(dc);
+    const std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
     if (!gc)
         return;
-    {
-        CGcCanvas canvas(gc, m_font);
-        paintTo(canvas);
-    }
-    delete gc;
+    CGcCanvas canvas(gc.get(), m_font);
+    paintTo(canvas);
 }
 
 void CRacingChartWnd::onSize(wxSizeEvent& e)

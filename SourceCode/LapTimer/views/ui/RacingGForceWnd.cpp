@@ -1,20 +1,6 @@
 #include "RacingGForceWnd.h"
 
-#include "TraceGcCanvas.h"
-
-#include <wx/dcbuffer.h>
-
-CRacingGForceWnd::CRacingGForceWnd(wxWindow* parent, wxWindowID id)
-    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE)
-{
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &CRacingGForceWnd::onPaint, this);
-    Bind(wxEVT_LEFT_DOWN, &CRacingGForceWnd::onLeftDown, this);
-    Bind(wxEVT_LEFT_UP, &CRacingGForceWnd::onLeftUp, this);
-    Bind(wxEVT_MOTION, &CRacingGForceWnd::onMotion, this);
-    Bind(wxEVT_LEFT_DCLICK, &CRacingGForceWnd::onDoubleClick, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CRacingGForceWnd::onCaptureLost, this);
-}
+CRacingGForceWnd::CRacingGForceWnd(wxWindow* parent, wxWindowID id) : CTracePlotWnd(parent, id) {}
 
 void CRacingGForceWnd::setReplayState(int state, double seconds)
 {
@@ -28,39 +14,19 @@ void CRacingGForceWnd::loadCompareLaps()
     Refresh(false);
 }
 
-void CRacingGForceWnd::paintTo(TraceCanvas_V& canvas)
+void CRacingGForceWnd::paintPlot(TraceCanvas_V& canvas, int width, int height)
 {
-    const wxSize sz = GetClientSize();
-    m_core.setClientSize(sz.x, sz.y);
+    m_core.setClientSize(width, height);
     m_core.paint(canvas);
-    ++m_nPaints;
 }
 
-void CRacingGForceWnd::onPaint(wxPaintEvent&)
+void CRacingGForceWnd::pressed(wxMouseEvent&)
 {
-    wxAutoBufferedPaintDC dc(this);
-    wxGraphicsContext* gc = wxGraphicsContext::Create(dc);
-    if (!gc)
-        return;
-    {
-        CTraceGcCanvas canvas(gc);
-        paintTo(canvas);
-    }
-    delete gc;
-}
-
-void CRacingGForceWnd::onLeftDown(wxMouseEvent& e)
-{
-    e.Skip();
     m_core.mouseDown();
-    if (!HasCapture())
-        CaptureMouse();
 }
 
-void CRacingGForceWnd::onLeftUp(wxMouseEvent& e)
+void CRacingGForceWnd::released(wxMouseEvent& e)
 {
-    if (HasCapture())
-        ReleaseMouse();
     if (m_core.mouseUp(e.GetX(), e.GetY()))
         Refresh(false);
 }

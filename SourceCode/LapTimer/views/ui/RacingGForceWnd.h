@@ -3,10 +3,9 @@
 // the mouse over the plot to it and hands it the replay read-outs the map trace writes.
 
 #include "RacingGForceCore.h"
+#include "TracePlotWnd.h"
 
-#include <wx/window.h>
-
-class CRacingGForceWnd : public wxWindow
+class CRacingGForceWnd : public CTracePlotWnd
 {
 public:
     explicit CRacingGForceWnd(wxWindow* parent, wxWindowID id = wxID_ANY);
@@ -17,17 +16,14 @@ public:
     void setReplayState(int state, double seconds);
     void setSplitTimes(const double* times, int count) { m_core.setSplitTimes(times, count); }
     void loadCompareLaps();
-    void paintTo(TraceCanvas_V& canvas);
-    int paintCount() const { return m_nPaints; }
 
 private:
-    void onPaint(wxPaintEvent& e);
-    void onLeftDown(wxMouseEvent& e);
-    void onLeftUp(wxMouseEvent& e);
-    void onMotion(wxMouseEvent& e);
-    void onDoubleClick(wxMouseEvent& e);
-    void onCaptureLost(wxMouseCaptureLostEvent& e);
+    void paintPlot(TraceCanvas_V& canvas, int width, int height) override;
+    void pressed(wxMouseEvent& e) override;
+    void released(wxMouseEvent& e) override;
+    void onMotion(wxMouseEvent& e) override;
+    void onDoubleClick(wxMouseEvent& e) override;
+    void onCaptureLost(wxMouseCaptureLostEvent& e) override;
 
     CRacingGForceCore m_core;
-    int m_nPaints = 0;
 };

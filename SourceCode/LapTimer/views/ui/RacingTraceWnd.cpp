@@ -5,7 +5,6 @@
 #include "hxlWayPoint.h"
 
 #include <wx/button.h>
-#include <wx/dcbuffer.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -18,9 +17,8 @@ const wchar_t* const kButtonCaption[CRacingTraceCore::BTN_COUNT] = {L"\uFF0B", L
 } // namespace
 
 CRacingTraceWnd::CRacingTraceWnd(wxWindow* parent, int unit, wxWindowID id)
-    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), m_core(unit)
+    : CTracePlotWnd(parent, id), m_core(unit)
 {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_core.setHost(this);
     m_core.setImageLoader(&m_loader);
     m_undoHost.m_wait = [](bool busy) {
@@ -29,13 +27,7 @@ CRacingTraceWnd::CRacingTraceWnd(wxWindow* parent, int unit, wxWindowID id)
         else
             wxEndBusyCursor();
     };
-    Bind(wxEVT_PAINT, &CRacingTraceWnd::onPaint, this);
     Bind(wxEVT_SIZE, &CRacingTraceWnd::onSize, this);
-    Bind(wxEVT_LEFT_DOWN, &CRacingTraceWnd::onLeftDown, this);
-    Bind(wxEVT_LEFT_UP, &CRacingTraceWnd::onLeftUp, this);
-    Bind(wxEVT_MOTION, &CRacingTraceWnd::onMotion, this);
-    Bind(wxEVT_LEFT_DCLICK, &CRacingTraceWnd::onDoubleClick, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CRacingTraceWnd::onCaptureLost, this);
     Bind(wxEVT_BUTTON, &CRacingTraceWnd::onButton, this);
     m_notices.subscribe([this](const CNotice& notice) { passNotice(notice); });
     m_core.setNotifyId(m_notices.id());
@@ -132,25 +124,10 @@ void CRacingTraceWnd::buttonsChanged()
     }
 }
 
-void CRacingTraceWnd::paintTo(TraceCanvas_V& canvas)
+void CRacingTraceWnd::paintPlot(TraceCanvas_V& canvas, int width, int height)
 {
-    const wxSize sz = GetClientSize();
-    m_core.setClientSize(sz.x, sz.y);
+    m_core.setClientSize(width, height);
     m_core.paint(canvas);
-    ++m_nPaints;
-}
-
-void CRacingTraceWnd::onPaint(wxPaintEvent&)
-{
-    wxAutoBufferedPaintDC dc(this);
-    wxGraphicsContext* gc = wxGraphicsContext::Create(dc);
-    if (!gc)
-        return;
-    {
-        CTraceGcCanvas canvas(gc);
-        paintTo(canvas);
-    }
-    delete gc;
 }
 
 void CRacingTraceWnd::onSize(wxSizeEvent& e)
@@ -161,19 +138,14 @@ void CRacingTraceWnd::onSize(wxSizeEvent& e)
     e.Skip();
 }
 
-void CRacingTraceWnd::onLeftDown(wxMouseEvent& e)
+void CRacingTraceWnd::pressed(wxMouseEvent& e)
 {
-    e.Skip();
     m_core.mouseDown(e.GetX(), e.GetY());
-    if (!HasCapture())
-        CaptureMouse();
 }
 
-void CRacingTraceWnd::onLeftUp(wxMouseEvent& e)
+void CRacingTraceWnd::released(wxMouseEvent& e)
 {
     e.Skip();
-    if (HasCapture())
-        ReleaseMouse();
     m_core.mouseUp(e.GetX(), e.GetY());
 }
 

@@ -8,9 +8,8 @@
 #include "NoticeSubscription.h"
 #include "RacingTraceCore.h"
 #include "TraceGcCanvas.h"
+#include "TracePlotWnd.h"
 #include "TraceUndoHost.h"
-
-#include <wx/window.h>
 
 #include <functional>
 #include <vector>
@@ -18,18 +17,15 @@
 class hxlLine_C;
 class wxButton;
 
-class CRacingTraceWnd : public wxWindow, private traceHost_V
+class CRacingTraceWnd : public CTracePlotWnd, private traceHost_V
 {
 public:
     CRacingTraceWnd(wxWindow* parent, int unit, wxWindowID id = wxID_ANY);
     ~CRacingTraceWnd() override;
 
     CRacingTraceCore& core() { return m_core; }
-    // Paints what the screen would show onto any canvas.
-    void paintTo(TraceCanvas_V& canvas);
     // The control of a core button (CRacingTraceCore::Button_E); null until it exists.
     wxButton* button(int b) const { return m_pButtons[b]; }
-    int paintCount() const { return m_nPaints; }
     // Shows the way points of a project line, fitted to the window (null: none). While a line
     // shows, this window is the map the way-point edits ask (UndoHost_V): a point moved to a place
     // on it gets that place's pixel, and its zoom decides which way points are visible.
@@ -45,13 +41,13 @@ private:
     void defer(std::function<void()> fn) override;
     void buttonsChanged() override;
 
-    void onPaint(wxPaintEvent& e);
+    void paintPlot(TraceCanvas_V& canvas, int width, int height) override;
+    void pressed(wxMouseEvent& e) override;
+    void released(wxMouseEvent& e) override;
+    void onMotion(wxMouseEvent& e) override;
+    void onDoubleClick(wxMouseEvent& e) override;
+    void onCaptureLost(wxMouseCaptureLostEvent& e) override;
     void onSize(wxSizeEvent& e);
-    void onLeftDown(wxMouseEvent& e);
-    void onLeftUp(wxMouseEvent& e);
-    void onMotion(wxMouseEvent& e);
-    void onDoubleClick(wxMouseEvent& e);
-    void onCaptureLost(wxMouseCaptureLostEvent& e);
     void onButton(wxCommandEvent& e);
     void passNotice(const CNotice& notice);
 
@@ -61,5 +57,4 @@ private:
     CNoticeSubscription m_notices;
     CTraceImageLoaderWx m_loader;
     wxButton* m_pButtons[CRacingTraceCore::BTN_COUNT] = {};
-    int m_nPaints = 0;
 };

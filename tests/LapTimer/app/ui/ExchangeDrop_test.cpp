@@ -15,6 +15,7 @@
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
+#include "support/NoticeRecorder.h"
 #include "support/TestEnv.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
@@ -38,21 +39,14 @@ std::string narrow(const CString& text)
 }
 
 // 310 and 301 as the views see them.
-class Notices
+class Notices : public testenv::NoticeRecorder
 {
 public:
-    Notices() { m_id = getAppNotifyRegistry().subscribe(&Notices::onNotify, this); }
-    ~Notices() { getAppNotifyRegistry().unsubscribe(m_id); }
-    std::vector<std::string> all()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_seen;
-    }
+    Notices() : NoticeRecorder(&describe) {}
 
 private:
-    static int onNotify(int, unsigned code, void* data, void* user)
+    static std::optional<std::string> describe(unsigned code, void* data)
     {
-        auto* self = static_cast<Notices*>(user);
         std::string text;
         if (code == NOTIFY_SESSIONS_IMPORTED)
             text = "310 " + std::to_string(*static_cast<int*>(data));
@@ -62,14 +56,9 @@ private:
             text = "301 " + std::to_string(s ? s->id : 0);
         }
         else
-            return 0;
-        std::lock_guard<std::mutex> hold(self->m_lock);
-        self->m_seen.push_back(text);
-        return 0;
+            return std::nullopt;
+        return text;
     }
-    std::mutex m_lock;
-    std::vector<std::string> m_seen;
-    int m_id = 0;
 };
 
 void dropFiles(wxWindow* frame, const std::vector<std::string>& paths)

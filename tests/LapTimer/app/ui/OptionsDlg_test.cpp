@@ -22,6 +22,7 @@
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/translation.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +126,42 @@ void clickCheck(wxDialog& dlg, int id, bool value)
 void pressOk(wxDialog& dlg)
 {
     send(dlg.FindWindow(wxID_OK), wxEVT_BUTTON);
+}
+
+// Every caption of the dialog, read back from its controls: the texts of their numbers in the
+// display language of the moment, and the engine label through the catalogue.
+void expectCaptionsInDisplayLanguage(const wxDialog& dlg, const char* when)
+{
+    const struct
+    {
+        int control;
+        int text;
+    } captions[] = {
+        {COptionsDlg::kIdUnitBox, 162},       {COptionsDlg::kIdUnitLabel, 163},
+        {COptionsDlg::kIdLatLongLabel, 164},  {COptionsDlg::kIdDms, 165},
+        {COptionsDlg::kIdDegrees, 166},       {COptionsDlg::kIdLanguageBox, 169},
+        {COptionsDlg::kIdLanguageLabel, 170}, {COptionsDlg::kIdTrackBox, 781},
+        {COptionsDlg::kIdSeparateLabel, 645}, {COptionsDlg::kIdMinutes, 61191},
+        {COptionsDlg::kIdReplayBox, 729},     {COptionsDlg::kIdGForceLabel, 730},
+        {COptionsDlg::kIdSeconds, 369},       {COptionsDlg::kIdAutoAgps, 779},
+        {COptionsDlg::kIdAutoFirmware, 797},  {COptionsDlg::kIdWorkspaceLabel, 594},
+        {wxID_OK, 90},                        {wxID_CANCEL, 91},
+    };
+    EXPECT_EQ(dlg.GetTitle(), lang(161)) << when;
+    for (const auto& c : captions)
+    {
+        const wxWindow* w = dlg.FindWindow(c.control);
+        ASSERT_NE(w, nullptr) << c.control;
+        EXPECT_EQ(w->GetLabel(), lang(c.text)) << when << ", control " << c.control;
+    }
+    const wxChoice* unit = dynamic_cast<const wxChoice*>(dlg.FindWindow(COptionsDlg::kIdUnit));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->GetCount(), 2u);
+    EXPECT_EQ(unit->GetString(0), lang(159)) << when;
+    EXPECT_EQ(unit->GetString(1), lang(160)) << when;
+    EXPECT_EQ(dlg.FindWindow(COptionsDlg::kIdEngineLabel)->GetLabel(),
+              wxGetTranslation("Google Map Browser Engine:"))
+        << when;
 }
 
 class OptionsDlgTest : public testenv::FrameFixture
@@ -262,6 +299,34 @@ TEST_F(OptionsDlgTest, AnotherLanguageSwitchesAtOnceWithoutRestart)
                   "Deutsch / German (Germany)");
         dlg.EndModal(wxID_CANCEL);
     });
+}
+
+TEST_F(OptionsDlgTest, TheCaptionsSpeakTheDisplayLanguageAndSwitchWithIt)
+{
+    const struct
+    {
+        int item;
+        WORD language;
+        const char* unitLabel;
+    } cases[] = {
+        {3, 1031, "Entfernungseinheit:"},
+        {5, 1041, "距離の単位:"},
+        {0, 1033, "Distance unit:"},
+    };
+    testenv::ModalScript script;
+    for (const auto& c : cases)
+    {
+        run(script, [&c](COptionsDlg& dlg) {
+            expectCaptionsInDisplayLanguage(dlg, "at opening");
+            choose(dlg, COptionsDlg::kIdLanguage, c.item);
+            pressOk(dlg);
+            // The open dialog itself speaks the new language at once.
+            EXPECT_EQ(getLangStringLanguage(), c.language);
+            expectCaptionsInDisplayLanguage(dlg, "after the switch");
+            EXPECT_EQ(dlg.FindWindow(COptionsDlg::kIdUnitLabel)->GetLabel(), wxString::FromUTF8(c.unitLabel));
+        });
+        EXPECT_EQ(script.pending(), 0u) << c.language;
+    }
 }
 
 TEST_F(OptionsDlgTest, TheLanguageShownForTheStoredChoice)

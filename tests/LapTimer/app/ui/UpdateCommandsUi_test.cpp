@@ -100,7 +100,7 @@ TEST_F(UpdateCommandsUiTest, CheckUpdateHoldsTheFrameUntilItsEndThenUpdatesTheCa
     // A box nobody answers would keep the GUI thread waiting: any box fails the test at once.
     testenv::ModalScript noBoxes;
     sendCommand(kCmdCheckUpdate);
-    // The end arrives as message 32868 through the window's own queue.
+    // The end arrives through the GUI thread's queue.
     EXPECT_TRUE(testenv::pumpUntil(
         [this] {
             std::lock_guard<std::mutex> lock(m_web.m_mutex);

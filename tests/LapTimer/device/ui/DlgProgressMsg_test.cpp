@@ -3,6 +3,7 @@
 #include "DlgProgressMsg.h"
 
 #include "LangString.h"
+#include "support/DisplayLanguage.h"
 #include "support/FakeGuiServices.h"
 #include "support/Files.h"
 #include "support/LoopbackWebServer.h"
@@ -95,6 +96,36 @@ TEST_F(ProgressMsgTest, EachModeShowsItsControls)
     EXPECT_FALSE(shown(box, CDlgProgressMsg::IDC_PROGRESS));
     box.setMode(1);
     EXPECT_EQ(wxString(lang(888).GetString()), yes->GetLabel());
+}
+
+TEST_F(ProgressMsgTest, AnOpenBoxTakesANewLanguageAndKeepsItsIconAnswers)
+{
+    CDlgProgressMsg box;
+    box.setLinkFile(wide(m_strDir + "/a.txt"));
+    box.setLinkFile2(wide(m_strDir + "/b.txt"));
+    ASSERT_TRUE(box.Create(m_pFrame));
+    box.setMode(CDlgProgressMsg::kModeNoticeLinks);
+    box.Show();
+    testenv::DisplayLanguage language;
+    for (WORD lang : testenv::kLanguagesThereAndBack)
+    {
+        language.switchTo(lang);
+        auto text = [lang](int id) { return wxString(testenv::langTextIn(lang, id)); };
+        const std::pair<int, int> labels[] = {{CDlgProgressMsg::IDC_YES, 888},
+                                              {CDlgProgressMsg::IDC_NO, 889},
+                                              {CDlgProgressMsg::IDC_CONFIRM, 890},
+                                              {CDlgProgressMsg::IDC_LINK_DETAILS, 909},
+                                              {CDlgProgressMsg::IDC_LINK_TRACKS, 910}};
+        for (const auto& [id, number] : labels)
+            EXPECT_EQ(text(number), win(box, id)->GetLabel()) << lang << " " << id;
+        EXPECT_EQ(text(909), win(box, CDlgProgressMsg::IDC_LINK_DETAILS)->GetToolTipText()) << lang;
+    }
+    // The icon question stays without words through a change.
+    box.setMode(CDlgProgressMsg::kModeIconQuestion);
+    language.switchTo(1031);
+    EXPECT_TRUE(win(box, CDlgProgressMsg::IDC_YES)->GetLabel().IsEmpty());
+    box.setMode(CDlgProgressMsg::kModeQuestion);
+    EXPECT_EQ(wxString(testenv::langTextIn(1031, 888)), win(box, CDlgProgressMsg::IDC_YES)->GetLabel());
 }
 
 TEST_F(ProgressMsgTest, LinksShowTheFirstFileAndOpenTheSecond)

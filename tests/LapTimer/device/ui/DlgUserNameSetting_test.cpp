@@ -5,6 +5,7 @@
 #include "LangString.h"
 #include "NotifyData.h"
 #include "hxlNotifyRegistry.h"
+#include "support/DisplayLanguage.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -194,4 +195,29 @@ TEST_F(DevicePanelTest, LanguageChangeAddsColonsToTheOptionLabels)
     EXPECT_EQ(label(CDlgUserNameSetting::IDC_VIBRATION_LABEL), "Vibration Detector:");
     EXPECT_EQ(label(CDlgUserNameSetting::IDC_BUZZER_LABEL), "Buzzer:");
     EXPECT_EQ(label(CDlgUserNameSetting::IDC_MEMORY_LABEL), "Used Memory: 0 %");
+}
+
+TEST_F(DevicePanelTest, LanguageChangeRelabelsEveryText)
+{
+    testenv::DisplayLanguage language;
+    for (WORD lang : testenv::kLanguagesThereAndBack)
+    {
+        language.switchTo(lang);
+        auto text = [lang](int id) { return wxString(testenv::langTextIn(lang, id)); };
+        const std::pair<int, wxString> labels[] = {
+            {CDlgUserNameSetting::IDC_NAME_GROUP, text(675)},
+            {CDlgUserNameSetting::IDC_MEMORY_GROUP, text(682)},
+            {CDlgUserNameSetting::IDC_CONFIG_GROUP, text(683)},
+            {CDlgUserNameSetting::IDC_RENAME, text(677)},
+            {CDlgUserNameSetting::IDC_READ_LOG, text(678)},
+            {CDlgUserNameSetting::IDC_CLEAR_LOG, text(679)},
+            {CDlgUserNameSetting::IDC_FULL_LABEL, text(686)},
+            {CDlgUserNameSetting::IDC_RESET, text(954) + "..."},
+            {CDlgUserNameSetting::IDC_CHANGE, text(691)},
+            {CDlgUserNameSetting::IDC_VIBRATION_LABEL, text(684) + ":"},
+            {CDlgUserNameSetting::IDC_MEMORY_LABEL, text(680) + " 0 %"},
+        };
+        for (const auto& [id, expected] : labels)
+            EXPECT_EQ(expected, label(id)) << lang << " " << id;
+    }
 }

@@ -5,12 +5,15 @@
 
 #include "DlgTrackMap.h"
 #include "FrameCommands.h"
+#include "LangString.h"
+#include "RegistrySetting.h"
 #include "MapProjectExport.h"
 #include "SportProjMgr.h"
 #include "SportUser.h"
 #include "hxlLib.h"
 
 #include "support/Files.h"
+#include "support/ui/LanguageSteps.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/SportFrameFixture.h"
 #include "support/ui/UiPump.h"
@@ -70,6 +73,35 @@ TEST_F(MapFrameCommandsTest, TrackMapShowsAnImportedTrack)
     EXPECT_FALSE(map.m_enableEarthView);
     EXPECT_FALSE(map.m_showOfflineBtn);
     EXPECT_TRUE(std::filesystem::exists(plat::wideToUtf8(map.lastPagePath().str())));
+    dlg->Destroy();
+}
+
+TEST_F(MapFrameCommandsTest, TheOpenTrackMapTakesTheLanguageChosenInOptions)
+{
+    struct Restore
+    {
+        ~Restore()
+        {
+            CRegistrySetting::g_SetDisplayLanguage(kLangEnglishUS);
+            setLangStringLanguage(kLangEnglishUS);
+        }
+    } restore;
+    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(importTrack("maptrack"));
+    sendCommand(kCmdTrackMap);
+    CDlgTrackMap* dlg = openMapWindow();
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->GetTitle(), "Track map");
+    const struct
+    {
+        int item;
+        const char* title;
+    } cases[] = {{3, "Streckenkarte"}, {5, "トラックマップ"}, {0, "Track map"}};
+    for (const auto& c : cases)
+    {
+        testenv::chooseDisplayLanguage(*m_pFrame, c.item);
+        EXPECT_EQ(dlg->GetTitle(), wxString::FromUTF8(c.title));
+    }
     dlg->Destroy();
 }
 

@@ -10,12 +10,15 @@
 #include "LapTimer/reports/ReportFixture.h"
 #include "hxlNotifyRegistry.h"
 
+#include "support/DisplayLanguage.h"
 #include "support/Files.h"
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
 using namespace std::chrono_literals;
@@ -43,6 +46,14 @@ protected:
     {
         reportfix::select(id);
         getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, nullptr);
+    }
+    // A circuit session of three laps, selected and shown.
+    void showThreeLapSession()
+    {
+        const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
+        reportfix::writeLaps(a, 0, reportfix::threeLaps());
+        selectSession(a);
+        area->refreshAnalysis(true);
     }
     int selectedLap()
     {
@@ -121,10 +132,7 @@ TEST_F(WorkAreaTest, IgnoredReferenceLapReturnsWhenValidAgain)
 
 TEST_F(WorkAreaTest, ZoomStaysWithinItsRangeAndExportsWriteTheirFiles)
 {
-    const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
-    reportfix::writeLaps(a, 0, reportfix::threeLaps());
-    selectSession(a);
-    area->refreshAnalysis(true);
+    showThreeLapSession();
     CLapInfoWeb* web = area->lapInfoPage();
     ASSERT_TRUE(web);
     for (int i = 0; i < 4; ++i)
@@ -181,6 +189,54 @@ TEST_F(WorkAreaTest, ZoomStaysWithinItsRangeAndExportsWriteTheirFiles)
     area->chooseExportKind = [] { return static_cast<int>(CLapAnalysisWorkAreaDlg::EXPORT_NONE); };
     area->exportLapInfo();
     EXPECT_EQ(2u, opened.size());
+}
+
+// The page file a report window shows, as it was written.
+std::wstring shownPage(CReportWebWnd* web)
+{
+    const std::string bytes = testenv::readAll(plat::wideToUtf8(web->pageFile().str()));
+    return bytes.size() < 2 ? std::wstring() : plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
+}
+
+TEST_F(WorkAreaTest, LanguageChangeRewritesThePagesAndRelabelsTheButtons)
+{
+    showThreeLapSession();
+    CReportWebWnd* lapInfo = area->lapInfoPage();
+    CReportWebWnd* drag = area->dragAnalysisPage();
+    ASSERT_TRUE(lapInfo && drag);
+
+    testenv::DisplayLanguage language;
+    for (WORD lang : testenv::kLanguagesThereAndBack)
+    {
+        language.switchTo(lang);
+        auto text = [lang](int id) { return testenv::langTextIn(lang, id); };
+        const std::wstring page = shownPage(lapInfo);
+        // The lap table's time heading, the reference lap line and the speed table.
+        for (const std::wstring& heading : {text(190) + L" (" + text(608) + L")", text(801), text(610), text(297)})
+            EXPECT_NE(std::wstring::npos, page.find(heading)) << lang << " " << plat::wideToUtf8(heading);
+        if (lang != kLangEnglishUS)
+        {
+            EXPECT_EQ(std::wstring::npos, page.find(testenv::langTextIn(kLangEnglishUS, 610))) << lang;
+        }
+        // The drag tab of a circuit session says why it has none, in the new language too.
+        EXPECT_NE(std::wstring::npos, shownPage(drag).find(text(2107))) << lang;
+
+        const struct
+        {
+            int id;
+            std::wstring label;
+        } buttons[] = {{CLapAnalysisWorkAreaDlg::IDC_BTN_COMPARISON, text(635)},
+                       {CLapAnalysisWorkAreaDlg::IDC_BTN_EXPORT, text(638)},
+                       {CLapAnalysisWorkAreaDlg::IDC_CHK_HIDE_IGNORED, text(996)}};
+        for (const auto& b : buttons)
+        {
+            auto* control = dynamic_cast<wxControl*>(area->FindWindow(b.id));
+            ASSERT_TRUE(control) << b.id;
+            EXPECT_EQ(wxString(b.label), control->GetLabel()) << lang << " " << b.id;
+        }
+        EXPECT_TRUE(area->FindWindow(CLapAnalysisWorkAreaDlg::IDC_BTN_MIN_LAP_TIME)->GetLabel().StartsWith(text(1012)))
+            << lang;
+    }
 }
 
 TEST(DlgSetWeight, CarFieldFilterAndOk)

@@ -23,6 +23,7 @@
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
+#include "support/DisplayLanguage.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
@@ -31,7 +32,9 @@
 #include <gtest/gtest.h>
 #include <wx/grid.h>
 #include <wx/simplebook.h>
+#include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/tooltip.h>
 
 #include <cstring>
 #include <filesystem>
@@ -441,5 +444,44 @@ TEST_F(DlgBeaconTest, DeviceStateFromAWorkerReachesTheNextExport)
         EXPECT_EQ(script.pending(), 0u);
     }
     EXPECT_EQ(std::filesystem::file_size(drive + "/C_BEACON/SHARED/BCN1.BIN"), 148u);
+}
+
+TEST_F(DlgBeaconTest, LanguageChangeRelabelsThePageAndItsRoadbookParts)
+{
+    ASSERT_TRUE(open());
+    select(addSession(6, L"rally1"));
+    CWndRoadbookGrid* grid = m_pPage->roadbookGrid();
+    CDlgRoadbookCell* cell = m_pPage->cellEditor();
+    auto tip = [](wxWindow* w) { return w && w->GetToolTip() ? w->GetToolTip()->GetTip() : wxString("(none)"); };
+
+    testenv::DisplayLanguage language;
+    for (WORD lang : testenv::kLanguagesThereAndBack)
+    {
+        language.switchTo(lang);
+        auto text = [lang](int id) { return wxString(testenv::langTextIn(lang, id)); };
+        // Buttons carry their text as label and tooltip; the tools a tooltip of their own.
+        const std::pair<int, int> labels[] = {
+            {CDlgBeacon::IDC_SHOW_COMPARISON, 665}, {CDlgBeacon::IDC_ADJUST_TRACE, 818},
+            {CDlgBeacon::IDC_RECOVER_TRACE, 989},   {CDlgBeacon::IDC_EDIT_SESSION, 1028},
+            {CDlgBeacon::IDC_SET_TRACK_IMAGE, 1003}, {CDlgBeacon::IDC_EXPORT_ROADBOOK, 852},
+            {CDlgBeacon::IDC_TOOL_START, 662}};
+        for (const auto& [id, number] : labels)
+        {
+            EXPECT_EQ(text(number), control(id)->GetLabel()) << lang << " " << id;
+            if (id != CDlgBeacon::IDC_TOOL_START)
+            {
+                EXPECT_EQ(text(number), tip(control(id))) << lang << " " << id;
+            }
+        }
+        EXPECT_EQ(text(894), tip(control(CDlgBeacon::IDC_TOOL_START))) << lang;
+        EXPECT_EQ(text(897), tip(control(CDlgBeacon::IDC_TOOL_DRAG_VIEW))) << lang;
+        // The roadbook grid's headers and the cell editor's tooltips and placeholders.
+        EXPECT_EQ(text(853), grid->GetColLabelValue(0)) << lang;
+        EXPECT_TRUE(grid->GetColLabelValue(1).StartsWith(text(854))) << lang;
+        EXPECT_EQ(text(857), grid->GetColLabelValue(3)) << lang;
+        EXPECT_EQ(text(854), tip(cell->field(CDlgRoadbookCell::kIdStage))) << lang;
+        EXPECT_EQ(text(859), tip(cell->field(CDlgRoadbookCell::kIdNote))) << lang;
+        EXPECT_EQ(wxGetTranslation("Name..."), cell->field(CDlgRoadbookCell::kIdName)->GetValue()) << lang;
+    }
 }
 } // namespace

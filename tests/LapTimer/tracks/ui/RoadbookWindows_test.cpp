@@ -201,7 +201,7 @@ TEST_F(RoadbookWindowsTest, TypingWithNoRowClickedStoresNothing)
     EXPECT_EQ(L"", storedName(1));
 }
 
-TEST_F(RoadbookWindowsTest, LanguageChangeReloadsOnlyTheTooltips)
+TEST_F(RoadbookWindowsTest, LanguageChangeReloadsTheTextsButNotTheValues)
 {
     m_pGrid->loadRoadbook(&m_session);
     click(4);
