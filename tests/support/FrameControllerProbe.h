@@ -38,7 +38,8 @@ public:
     static CSharedText& deviceName(CMainFrameCore& f) { return f.deviceImport().m_strDeviceName; }
 
     // The web account.
-    static std::atomic<bool>& networkChecked(CMainFrameCore& f) { return f.webAccount().m_bNetworkChecked; }
+    static std::atomic<bool>& networkChecked(CMainFrameCore& f) { return networkChecked(f.webAccount()); }
+    static std::atomic<bool>& networkChecked(CWebAccountController& account) { return account.m_bNetworkChecked; }
     static std::atomic<bool>& networkAvailable(CMainFrameCore& f)
     {
         return f.webAccount().m_bNetworkAvailable;

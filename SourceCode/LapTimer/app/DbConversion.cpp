@@ -4,12 +4,13 @@
 #include "DbConversionController.h"
 #include "DebugLog.h"
 #include "GeoCalc.h"
-#include "MainFrameCore.h"
+#include "FrameHost.h"
 #include "RefBeaconDb.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "SessList.h"
 #include "SessListDb.h"
+#include "SessionReanalysis.h"
 #include "SportLapPoint.h"
 #include "SportProjMgr.h"
 #include "SportTrack.h"
@@ -60,7 +61,7 @@ CString mileDragName(float miles)
 }
 } // namespace
 
-CDbConversion::CDbConversion(CMainFrameCore& frame) : m_frame(frame), m_control(frame.dbConversion()) {}
+CDbConversion::CDbConversion(frameWorkerParts_V& frame) : m_frame(frame), m_control(frame.dbConversion()) {}
 
 CString CDbConversion::deviceModelText(int deviceModel)
 {
@@ -342,7 +343,7 @@ void CDbConversion::convertTrackPoints(CSportTrack& track)
     if (row.raceType == RACE_DATALOG)
         sessions->changeRaceType(RACE_DATALOG, row.id);
     else
-        m_frame.reCalculateSession(row.id, false);
+        m_frame.reCalculation().reCalculateSession(row.id, false);
     CString line;
     line.Format(L"[db_convert_re_calculate] (%d) nWpNum = %d\n\n", m_control.progressIndex(), count);
     writeDebugLog(line);

@@ -16,10 +16,10 @@
 #include "WayPoint.h"
 
 class CDbConversionController;
-class CMainFrameCore;
 class CSportProjMgr;
 class CSportTrack;
 class CTrackMapDb;
+class frameWorkerParts_V;
 struct SessList_S;
 
 class CDbConversion
@@ -27,7 +27,7 @@ class CDbConversion
 public:
     static constexpr int kTracksPerPass = 100;
 
-    explicit CDbConversion(CMainFrameCore& frame);
+    explicit CDbConversion(frameWorkerParts_V& frame);
 
     // One pass (the conversion thread): the continue file with the pass counter; in the first
     // pass the reference beacons and the session rows; then points and analysis of the pass's
@@ -70,7 +70,7 @@ private:
     void convertTrackPoints(CSportTrack& track);
     void writeContinueFile(int counter);
 
-    CMainFrameCore& m_frame;
+    frameWorkerParts_V& m_frame;
     CDbConversionController& m_control;
     std::function<void(int)> m_trackHandled;
 };

@@ -11,26 +11,48 @@
 #include <functional>
 #include <thread>
 
-class CMainFrameCore;
+class CDbConversionController;
 class CSessListDb;
+class CTimerNoticeController;
+class CTrackMapDb;
+class CUpdateController;
+class CWebAccountController;
 class frameUi_V;
+class sessionReanalysis_V;
 struct DeviceStateInfo_S;
 struct FrameServices_S;
 struct LocalTrack_S;
 struct SessList_S;
 
-// The bodies of the threads the frame starts while it is created. A new frame takes the
-// process-wide set; tests replace a body before creating the frame.
+// What the frame's worker bodies reach: the frame's stores and services they read, the
+// re-analysis they run and the controllers they report to; nothing else of the frame.
+class frameWorkerParts_V
+{
+public:
+    virtual ~frameWorkerParts_V() = default;
+    virtual const FrameServices_S& services() const = 0;
+    virtual const CString& dataFolder() const = 0;
+    virtual CSessListDb* sessListDb() const = 0;
+    virtual CTrackMapDb* trackMapDb() const = 0;
+    virtual sessionReanalysis_V& reCalculation() = 0;
+    virtual CWebAccountController& webAccount() = 0;
+    virtual CTimerNoticeController& timerNotices() = 0;
+    virtual CUpdateController& updates() = 0;
+    virtual CDbConversionController& dbConversion() = 0;
+};
+using FrameWorkerBody = std::function<void(frameWorkerParts_V&)>;
+
+// The bodies of the threads the frame starts while it is created. A new frame takes the set of
+// the ProgramServices_S it is made with; tests replace a body in their own copy of that.
 struct FrameWorkers_S
 {
-    std::function<void(CMainFrameCore*)> checkNetwork; // ends with webAccount().setNetworkProbed()
-    std::function<void(CMainFrameCore*)> init;         // prepares the stores; joined before the panels exist
-    std::function<void(CMainFrameCore*)> dbConvert;    // the legacy data conversion
+    FrameWorkerBody checkNetwork; // ends with webAccount().setNetworkProbed()
+    FrameWorkerBody init;         // prepares the stores; joined before the panels exist
+    FrameWorkerBody dbConvert;    // the legacy data conversion
     // Started later by the timers. The WiFi model's copies: a pass an hour until the frame closes.
-    std::function<void(CMainFrameCore*)> downloadWiFiModelUpdates; // timer 2
-    std::function<void(CMainFrameCore*)> downloadMapImages; // timer 3: timerNotices().countTrackImageDone()
+    FrameWorkerBody downloadWiFiModelUpdates; // timer 2
+    FrameWorkerBody downloadMapImages;        // timer 3: timerNotices().countTrackImageDone()
 };
-FrameWorkers_S& frameWorkers();
 // The set the program starts with.
 FrameWorkers_S defaultFrameWorkers();
 
@@ -39,7 +61,7 @@ class frameHost_V
 public:
     virtual ~frameHost_V() = default;
 
-    // Null while the frame has no window (core tests without one).
+    // Never null: a frame made without a window answers through a CNoWindowUi.
     virtual frameUi_V* ui() const = 0;
     virtual const FrameServices_S& services() const = 0;
     virtual const FrameWorkers_S& workers() const = 0;
@@ -47,12 +69,12 @@ public:
     // The sender id of the frame's broadcasts (its own do not reach it).
     virtual int notifyId() const = 0;
 
-    // Starts `body` with the core on `slot` when there is one.
-    virtual void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body) = 0;
+    // Starts `body` with the frame's worker parts on `slot` when there is one.
+    virtual void startWorker(std::thread& slot, const FrameWorkerBody& body) = 0;
     // A worker joined by the frame's stop.
     virtual void startJob(std::function<void()> body) = 0;
-    // startJob for one of the frame's worker bodies, handed the core.
-    virtual void startWorkerJob(const std::function<void(CMainFrameCore*)>& body) = 0;
+    // startJob for one of the frame's worker bodies, handed the frame's worker parts.
+    virtual void startWorkerJob(const FrameWorkerBody& body) = 0;
     // Sleeps up to `ms`; false when the frame closes meanwhile.
     virtual bool sleepUnlessClosing(int ms) = 0;
     // The frame's stop has begun: no worker may start.

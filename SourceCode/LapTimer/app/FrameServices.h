@@ -5,6 +5,8 @@
 // and the frame then skips the work it would have asked for. A new frame copies the set from the
 // ProgramServices_S it is handed.
 
+#include "FrameHost.h"
+
 #include "Platform/mfc/CString.h"
 
 #include <atomic>
@@ -95,6 +97,8 @@ struct ProgramServices_S
     FrameServices_S& frame;
     TrackCommandServices_S& trackCommands;
     BrowserServices_S& browser;
+    // The bodies of the threads a frame starts.
+    FrameWorkers_S workers = defaultFrameWorkers();
 };
 const ProgramServices_S& programServices();
 // The set the program starts with: the KML writer and the system clock; no web client, no

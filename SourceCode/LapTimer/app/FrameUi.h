@@ -64,3 +64,25 @@ public:
     // The client area of the shown page of the lap main page; false when nothing was captured.
     virtual bool capturePage(CapturedImage_S& out) = 0;
 };
+
+// The window of a core that runs without one: every question is cancelled, no timer runs,
+// nothing is shown.
+class CNoWindowUi : public frameUi_V
+{
+public:
+    void enableFrame(bool) override {}
+    int messageBox(const CString&, const CString&, unsigned) override { return kIdCancel; }
+    void postFrameMessage(unsigned, intptr_t, intptr_t) override {}
+    void refreshViews() override {}
+    bool openFileOrAddress(const CString&) override { return false; }
+    bool setTimer(int, int) override { return false; }
+    void killTimer(int) override {}
+    void closeFrame() override {}
+    void reloadRecordList() override {}
+    void reloadAllPages() override {}
+    void showNewsIcon() override {}
+    void updateUserLabel() override {}
+    void runExportWizard(const std::vector<CString>&) override {}
+    void runDbConvertRestartDialog() override {}
+    bool capturePage(CapturedImage_S&) override { return false; }
+};

@@ -26,9 +26,9 @@ void CMainFrameCore::startJob(std::function<void()> body)
     m_jobThreads.push_back(guardedThread("CMainFrameCore::startJob", std::move(body)));
 }
 
-void CMainFrameCore::startWorkerJob(const std::function<void(CMainFrameCore*)>& body)
+void CMainFrameCore::startWorkerJob(const FrameWorkerBody& body)
 {
-    startJob([this, body] { body(this); });
+    startJob([this, body] { body(*this); });
 }
 
 void CMainFrameCore::stopWorkers()
@@ -59,16 +59,16 @@ void CMainFrameCore::stopWorkers()
         m_pBatch->wait();
 }
 
-// The update controller's worker bodies as FrameWorkers_S holds them, handed the core.
-void CUpdateController::downloadMapImages(CMainFrameCore* frame)
+// The update controller's worker bodies as FrameWorkers_S holds them.
+void CUpdateController::downloadMapImages(frameWorkerParts_V& frame)
 {
-    CTimerNoticeController& notices = frame->timerNotices();
+    CTimerNoticeController& notices = frame.timerNotices();
     CWebFileFetcher fetcher(&g_bAppClosing);
-    downloadTrackImages(notices.trackImageUrls(), notices.trackImageNames(), frame->dataFolder(), fetcher,
+    downloadTrackImages(notices.trackImageUrls(), notices.trackImageNames(), frame.dataFolder(), fetcher,
                         [&notices] { notices.countTrackImageDone(); });
 }
 
-void CUpdateController::downloadWiFiModelUpdates(CMainFrameCore* frame)
+void CUpdateController::downloadWiFiModelUpdates(frameWorkerParts_V& frame)
 {
-    frame->updates().runWiFiModelDownloads();
+    frame.updates().runWiFiModelDownloads();
 }

@@ -37,27 +37,23 @@ namespace
 const int kTimerPeriodMs = 500;
 
 // The network probe: timer 2 waits for it before the login and update work.
-void thread_check_network(CMainFrameCore* frame)
+void thread_check_network(frameWorkerParts_V& frame)
 {
-    webService_V* web = frame->services().webService;
+    webService_V* web = frame.services().webService;
     if (web && !g_bAppClosing)
         web->loadFeatureSwitches();
-    frame->webAccount().setNetworkProbed(web && !g_bAppClosing && web->checkNetwork());
+    frame.webAccount().setNetworkProbed(web && !g_bAppClosing && web->checkNetwork());
 }
 
 // The frame window as the disable count holds it.
 class CFrameWindowHold : public frameWindow_V
 {
 public:
-    explicit CFrameWindowHold(frameUi_V* ui) : m_pUi(ui) {}
-    void enableFrame(bool enable) override
-    {
-        if (m_pUi)
-            m_pUi->enableFrame(enable);
-    }
+    explicit CFrameWindowHold(frameUi_V& ui) : m_ui(ui) {}
+    void enableFrame(bool enable) override { m_ui.enableFrame(enable); }
 
 private:
-    frameUi_V* m_pUi;
+    frameUi_V& m_ui;
 };
 
 // The frame's own batch re-analysis, when no other controller was installed.
@@ -77,17 +73,17 @@ private:
 };
 
 // Prepares what the panels read; the client area joins it before any panel exists.
-void thread_init(CMainFrameCore* frame)
+void thread_init(frameWorkerParts_V& frame)
 {
-    CStartupInit init(frame->dataFolder(), *CSportProjMgr::getInstance(), frame->sessListDb());
+    CStartupInit init(frame.dataFolder(), *CSportProjMgr::getInstance(), frame.sessListDb());
     if (init.run())
-        frame->timerNotices().setDownloadTrackImages();
+        frame.timerNotices().setDownloadTrackImages();
 }
 
 // One pass of the legacy data conversion.
-void thread_db_convert(CMainFrameCore* frame)
+void thread_db_convert(frameWorkerParts_V& frame)
 {
-    CDbConversion conversion(*frame);
+    CDbConversion conversion(frame);
     conversion.runPass();
 }
 } // namespace
@@ -100,12 +96,6 @@ FrameWorkers_S defaultFrameWorkers()
     workers.dbConvert = thread_db_convert;
     workers.downloadMapImages = &CUpdateController::downloadMapImages;
     workers.downloadWiFiModelUpdates = &CUpdateController::downloadWiFiModelUpdates;
-    return workers;
-}
-
-FrameWorkers_S& frameWorkers()
-{
-    static FrameWorkers_S workers = defaultFrameWorkers();
     return workers;
 }
 
@@ -134,7 +124,7 @@ OpenTargetKind_E classifyOpenTarget(const CString& target)
 }
 
 CMainFrameCore::CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services)
-    : m_pUi(ui), m_workers(frameWorkers()), m_services(services.frame), m_program(services)
+    : m_pUi(ui ? ui : &m_noWindow), m_workers(services.workers), m_services(services.frame), m_program(services)
 {
     writeDebugLog(L"[CMainFrame::CMainFrame] init db ... track map (official)\n");
     m_pTrackMapDb = &CTrackMapDb::getInstance();
@@ -149,7 +139,7 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services)
     m_pBeaconFiles = std::make_unique<CTrackBeaconFiles>(m_strDataFolder);
     m_pAssignment = std::make_unique<CTrackAssignment>(*m_pBeaconFiles, m_currentBeacons);
     m_pReanalysis = std::make_unique<CSessionReanalysis>(*m_pAssignment, *m_pBeaconFiles);
-    m_pWindowHold = std::make_unique<CFrameWindowHold>(ui);
+    m_pWindowHold = std::make_unique<CFrameWindowHold>(*m_pUi);
     m_frameDisable.setWindow(m_pWindowHold.get());
     m_pBatch = std::make_unique<CBatchReanalysis>(*m_pReanalysis, m_pReanalysis->batchBeacons(), *m_pAssignment,
                                                   m_frameDisable);
@@ -192,10 +182,10 @@ CMainFrameCore::~CMainFrameCore()
         controller->joinWorkers();
 }
 
-void CMainFrameCore::startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body)
+void CMainFrameCore::startWorker(std::thread& slot, const FrameWorkerBody& body)
 {
     if (body)
-        slot = guardedThread("CMainFrameCore::startWorker", body, this);
+        slot = guardedThread("CMainFrameCore::startWorker", [this, body] { body(*this); });
 }
 
 CString CMainFrameCore::frameTitle()
@@ -314,8 +304,7 @@ void CMainFrameCore::takeTrackGates(const std::vector<CString>& lines)
     if (lines == m_arrTrackBeaconLines)
         return;
     m_arrTrackBeaconLines = lines;
-    if (m_pUi)
-        m_pUi->reloadTrackGates();
+    m_pUi->reloadTrackGates();
 }
 
 bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines)

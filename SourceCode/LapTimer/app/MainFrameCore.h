@@ -53,6 +53,7 @@ struct LocalTrack_S;
 struct SessList_S;
 
 class CMainFrameCore : public frameHost_V,
+                       public frameWorkerParts_V,
                        public trackGatesLoader_V,
                        public frameDialogHost_V,
                        public frameSessionWork_V,
@@ -63,6 +64,7 @@ public:
     // Opens the stores, makes the controllers and subscribes the frame; `ui` is only stored
     // here (the window may not exist yet). The frame keeps a copy of `services.frame` and reads
     // the track commands' set from `services` at each use.
+    // Without a window (`ui` null) the core answers through its own CNoWindowUi.
     explicit CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services = programServices());
     ~CMainFrameCore() override;
     CMainFrameCore(const CMainFrameCore&) = delete;
@@ -89,18 +91,18 @@ public:
     // The controllers.
     CDeviceImportController& deviceImport() { return *m_pDeviceImport; }
     const CDeviceImportController& deviceImport() const { return *m_pDeviceImport; }
-    CWebAccountController& webAccount() { return *m_pWebAccount; }
+    CWebAccountController& webAccount() override { return *m_pWebAccount; }
     const CWebAccountController& webAccount() const { return *m_pWebAccount; }
     CCaptureExportController& captureExport() { return *m_pCaptureExport; }
-    CDbConversionController& dbConversion() { return *m_pDbConversion; }
+    CDbConversionController& dbConversion() override { return *m_pDbConversion; }
     const CDbConversionController& dbConversion() const { return *m_pDbConversion; }
-    CTimerNoticeController& timerNotices() { return *m_pTimerNotices; }
+    CTimerNoticeController& timerNotices() override { return *m_pTimerNotices; }
     const CTimerNoticeController& timerNotices() const { return *m_pTimerNotices; }
-    CUpdateController& updates() { return *m_pUpdates; }
+    CUpdateController& updates() override { return *m_pUpdates; }
     const CUpdateController& updates() const { return *m_pUpdates; }
 
     // Stores.
-    CTrackMapDb* trackMapDb() const { return m_pTrackMapDb; }
+    CTrackMapDb* trackMapDb() const override { return m_pTrackMapDb; }
     CLocalTrackDb* localTrackDb() const { return m_pLocalTrackDb; }
     CSessListDb* sessListDb() const override { return m_pSessListDb; }
     CConditionDb* conditionDb() const { return m_pConditionDb; }
@@ -137,14 +139,15 @@ public:
     CFrameDisableCount& frameDisable() { return m_frameDisable; }
     CTrackAssignment& trackAssignment() { return *m_pAssignment; }
     CSessionReanalysis& sessionReanalysis() override { return *m_pReanalysis; }
+    sessionReanalysis_V& reCalculation() override { return *this; }
     CBatchReanalysis& batchReanalysis() { return *m_pBatch; }
     CTrackBeaconFiles& beaconFiles() { return *m_pBeaconFiles; }
 
     // Workers. Starts `body` on `slot` when there is one.
-    void startWorker(std::thread& slot, const std::function<void(CMainFrameCore*)>& body) override;
+    void startWorker(std::thread& slot, const FrameWorkerBody& body) override;
     // A worker joined by stopWorkers().
     void startJob(std::function<void()> body) override;
-    void startWorkerJob(const std::function<void(CMainFrameCore*)>& body) override;
+    void startWorkerJob(const FrameWorkerBody& body) override;
     // Sleeps up to `ms`; false when the frame closes meanwhile.
     bool sleepUnlessClosing(int ms) override;
     // stopWorkers() has begun: no worker may start.
@@ -201,6 +204,7 @@ private:
     // Timer ticks and stops reach the controllers in this order.
     void addController(CFrameController* controller) { m_controllers.push_back(controller); }
 
+    CNoWindowUi m_noWindow;
     frameUi_V* m_pUi;
     FrameWorkers_S m_workers;
     FrameServices_S m_services;

@@ -66,9 +66,9 @@ public:
 
     // The picture download's body (FrameWorkers_S::downloadMapImages; with the frame's workers,
     // FrameWorkers.cpp, as it reads the timer and notice controller's lists).
-    static void downloadMapImages(CMainFrameCore* frame);
+    static void downloadMapImages(frameWorkerParts_V& frame);
     // FrameWorkers_S::downloadWiFiModelUpdates: the frame's runWiFiModelDownloads().
-    static void downloadWiFiModelUpdates(CMainFrameCore* frame);
+    static void downloadWiFiModelUpdates(frameWorkerParts_V& frame);
     // The WiFi model's copies, a pass an hour until the frame closes (its sleep wakes then).
     void runWiFiModelDownloads();
     // The addresses, folders and pauses of the device updates.

@@ -99,16 +99,16 @@ StartOutcome_S runStart(const Layout_S& layout, testenv::FakeFrameUi& ui,
     testenv::rerootFrameStores(layout.workspace(), layout.data());
     CRefBeaconDb::getInstance()->reRoot(wide(layout.data()));
     frameServices().dataFolder = wide(layout.data());
-    frameWorkers() = defaultFrameWorkers();
+    ProgramServices_S program = programServices();
     if (hook)
-        frameWorkers().dbConvert = [hook](CMainFrameCore* frame) {
-            CDbConversion conversion(*frame);
+        program.workers.dbConvert = [hook](frameWorkerParts_V& frame) {
+            CDbConversion conversion(frame);
             conversion.setTrackHandledHook(hook);
             conversion.runPass();
         };
     g_bAppClosing = false;
     {
-        CMainFrameCore core(&ui);
+        CMainFrameCore core(&ui, program);
         core.dbConversion().setStartState(handover.dbConvertState, handover.convertStep);
         core.beginCreate();
         core.joinInitThread();
@@ -119,7 +119,6 @@ StartOutcome_S runStart(const Layout_S& layout, testenv::FakeFrameUi& ui,
         core.onTimer(kTimerDbConvert);
     }
     g_bAppClosing = false;
-    frameWorkers() = defaultFrameWorkers();
     frameServices().dataFolder.Empty();
     CSportProjMgr::getInstance()->close();
     return out;
@@ -274,7 +273,6 @@ protected:
     }
     void TearDown() override
     {
-        frameWorkers() = defaultFrameWorkers();
         g_bAppClosing = false;
     }
     Layout_S m_layout;

@@ -68,7 +68,6 @@ protected:
     {
         const std::string root = testenv::makeTempDir("devcmds");
         testenv::rerootFrameStores(root + "/ws", root + "/data");
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         frameServices().webService = &m_web;
         g_bAppClosing = false;
@@ -79,7 +78,6 @@ protected:
     }
     void TearDown() override
     {
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         CRegistrySetting::g_SetDisplayLanguage(0);
     }
@@ -229,7 +227,7 @@ TEST_F(DeviceUpdateCommandsTest, WiFiModelLoopWakesWhenTheFrameCloses)
     m_web.m_bNetwork = false;
     std::promise<void> ended;
     std::thread loop([&] {
-        CUpdateController::downloadWiFiModelUpdates(&core);
+        CUpdateController::downloadWiFiModelUpdates(core);
         ended.set_value();
     });
     // The loop is asleep for an hour after its first pass; closing the frame cuts that short.

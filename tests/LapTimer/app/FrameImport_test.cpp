@@ -183,7 +183,6 @@ protected:
         m_data = root + "/data";
         testenv::rerootFrameStores(m_workspace, m_data);
         CConditionDb::getInstance()->reRoot(wide(testenv::makeTempDir("env")));
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         frameServices().loggerLink = &m_link;
         frameServices().dataFolder = wide(m_data);

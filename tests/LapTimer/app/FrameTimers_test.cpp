@@ -88,7 +88,6 @@ protected:
         const std::string root = testenv::makeTempDir("timers");
         m_workspace = root + "/ws";
         testenv::rerootFrameStores(m_workspace, root + "/data");
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         g_bAppClosing = false;
         g_bNewsCheckPending = true;
@@ -99,7 +98,6 @@ protected:
     {
         CSportProjMgr::getInstance()->m_pStatusLabel = nullptr;
         CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         g_bAppClosing = false;
         g_bNewsCheckPending = true;
@@ -225,8 +223,9 @@ TEST_F(FrameTimersTest, AutoUpdateAsksForNewsFirstThenWaitsForTheProbe)
     testenv::FakeWebService web;
     web.m_nNews = 2;
     frameServices().webService = &web;
-    frameWorkers().checkNetwork = nullptr; // the probe is the test's
-    CMainFrameCore core(&m_ui);
+    ProgramServices_S program = programServices();
+    program.workers.checkNetwork = nullptr; // the probe is the test's
+    CMainFrameCore core(&m_ui, program);
     m_ui.m_timers[kTimerAutoUpdate] = 500;
     CFrameControllerProbe::networkChecked(core) =
         true; // even with the probe done, the first tick only asks news
@@ -300,14 +299,15 @@ TEST_F(FrameTimersTest, AutoUpdateLoginWorkByNetworkSwitchAndRenewal)
         frameServices().webService = &web;
         frameServices().startUpdateCheck = [&updateChecks] { ++updateChecks; };
         int wifiRuns = 0;
-        frameWorkers().checkNetwork = nullptr;
-        frameWorkers().downloadWiFiModelUpdates = [&wifiRuns](CMainFrameCore*) { ++wifiRuns; };
+        ProgramServices_S program = programServices();
+        program.workers.checkNetwork = nullptr;
+        program.workers.downloadWiFiModelUpdates = [&wifiRuns](frameWorkerParts_V&) { ++wifiRuns; };
         g_bNewsCheckPending = false;
         g_bAppClosing = false;
         testenv::FakeFrameUi ui;
         NoticeLog log;
         {
-            CMainFrameCore core(&ui);
+            CMainFrameCore core(&ui, program);
             ui.m_timers[kTimerAutoUpdate] = 500;
             CFrameControllerProbe::networkAvailable(core) = c.network;
             CFrameControllerProbe::networkChecked(core) = true;
@@ -358,9 +358,10 @@ TEST_F(FrameTimersTest, TrackImagesSwitchedOffGoStraightToTheLastVersionMessage)
 TEST_F(FrameTimersTest, TrackImagesCancelKeepsStateZeroAndOkDownloadsToTheEnd)
 {
     int downloads = 0;
-    frameWorkers().downloadMapImages = [&downloads](CMainFrameCore*) { ++downloads; };
+    ProgramServices_S program = programServices();
+    program.workers.downloadMapImages = [&downloads](frameWorkerParts_V&) { ++downloads; };
     CRegistrySetting::g_SetTrackMapDownloaded(false);
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, program);
     CFrameControllerProbe::downloadTrackImages(core) = true;
     m_ui.m_timers[kTimerTrackImages] = 750;
     m_ui.m_answers = {kIdCancel};

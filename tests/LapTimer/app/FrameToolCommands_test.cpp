@@ -161,7 +161,6 @@ protected:
         const std::string root = testenv::makeTempDir("toolcmds");
         testenv::rerootFrameStores(root + "/ws", root + "/data");
         m_root = root;
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         frameServices().loggerLink = &m_link;
         frameServices().refreshDeviceAgps = [this](const CString& firmware, const CString& model,

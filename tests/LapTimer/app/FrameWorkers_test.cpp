@@ -39,13 +39,11 @@ protected:
         const std::string root = testenv::makeTempDir("workers");
         m_workspace = root + "/ws";
         testenv::rerootFrameStores(m_workspace, root + "/data");
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         g_bAppClosing = false;
     }
     void TearDown() override
     {
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         g_bAppClosing = false;
     }

@@ -38,12 +38,10 @@ protected:
     {
         const std::string root = testenv::makeTempDir("core");
         testenv::rerootFrameStores(root + "/ws", root + "/data");
-        frameWorkers() = defaultFrameWorkers();
         g_bAppClosing = false;
     }
     void TearDown() override
     {
-        frameWorkers() = defaultFrameWorkers();
         g_bAppClosing = false;
     }
     testenv::FakeFrameUi m_ui;
@@ -112,6 +110,20 @@ TEST_F(MainFrameCoreTest, ConstructionOpensTheStoresAndClearsTheDeviceFields)
     EXPECT_GT(core.notifyId(), 0);
 }
 
+// A core made without a window runs its creation and its timers' work and closes: what would
+// have reached the window goes nowhere, and a question counts as cancelled.
+TEST_F(MainFrameCoreTest, ACoreWithoutAWindowRunsItsCreationAndAnswersCancel)
+{
+    CMainFrameCore core(nullptr);
+    ASSERT_NE(core.ui(), nullptr);
+    core.beginCreate();
+    core.joinInitThread();
+    core.finishCreate();
+    core.loadTrackGates();
+    EXPECT_EQ(core.ui()->messageBox(L"?", L"Lapmira", kMbYesNo), kIdCancel);
+    core.stopWorkers();
+}
+
 TEST_F(MainFrameCoreTest, AppVerBelowTheBeaconFormatVersionMarksAnOldVersion)
 {
     const struct
@@ -161,10 +173,11 @@ TEST_F(MainFrameCoreTest, AFinishedConversionRunsOnlyItsTimerAndKeepsTheStoredVe
 TEST_F(MainFrameCoreTest, AConversionStartDisablesTheFrameAndRunsTheConversionThread)
 {
     std::atomic<int> ran{0};
-    frameWorkers().dbConvert = [&ran](CMainFrameCore* core) { ran = core->dbConversion().state(); };
+    ProgramServices_S program = programServices();
+    program.workers.dbConvert = [&ran](frameWorkerParts_V& core) { ran = core.dbConversion().state(); };
     CRegistrySetting::g_SetAppVer(L"3.98.000");
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, program);
         core.dbConversion().setState(1);
         core.beginCreate();
         core.joinInitThread();
@@ -194,17 +207,18 @@ TEST_F(MainFrameCoreTest, ATimerThatCannotStartIsReportedAndCreationGoesOn)
 TEST_F(MainFrameCoreTest, TheInitThreadGetsTheFrameAndIsWaitedFor)
 {
     std::atomic<bool> done{false};
-    CMainFrameCore* seen = nullptr;
-    frameWorkers().init = [&](CMainFrameCore* core) {
+    const frameWorkerParts_V* seen = nullptr;
+    ProgramServices_S program = programServices();
+    program.workers.init = [&](frameWorkerParts_V& core) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        seen = core;
+        seen = &core;
         done = true;
     };
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, program);
     core.beginCreate();
     core.joinInitThread();
     EXPECT_TRUE(done);
-    EXPECT_EQ(seen, &core);
+    EXPECT_EQ(seen, static_cast<const frameWorkerParts_V*>(&core));
 }
 
 // The user's MyBeacon entries become user tracks before the panels read the track store, and
@@ -239,14 +253,15 @@ TEST_F(MainFrameCoreTest, CreationImportsTheMyBeaconTracksAndLogsWhatItDid)
 TEST_F(MainFrameCoreTest, GoingAwaySetsTheClosingFlagAndWaitsForItsWorkers)
 {
     std::atomic<bool> probeEnded{false};
-    frameWorkers().checkNetwork = [&probeEnded](CMainFrameCore* core) {
+    ProgramServices_S program = programServices();
+    program.workers.checkNetwork = [&probeEnded](frameWorkerParts_V& core) {
         while (!g_bAppClosing)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        CFrameControllerProbe::networkChecked(*core) = true; // the fields are still there
+        CFrameControllerProbe::networkChecked(core.webAccount()) = true; // the fields are still there
         probeEnded = true;
     };
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, program);
         core.beginCreate();
         core.joinInitThread();
         EXPECT_FALSE(probeEnded);

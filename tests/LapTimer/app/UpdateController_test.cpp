@@ -77,7 +77,6 @@ protected:
     {
         const std::string root = testenv::makeTempDir("updates");
         testenv::rerootFrameStores(root + "/ws", root + "/data");
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         frameServices().webService = &m_web;
         g_bAppClosing = false;
@@ -86,7 +85,6 @@ protected:
     }
     void TearDown() override
     {
-        frameWorkers() = defaultFrameWorkers();
         frameServices() = defaultFrameServices();
         g_bAppClosing = false;
         CRegistrySetting::g_SetTrackMapDownloaded(false);

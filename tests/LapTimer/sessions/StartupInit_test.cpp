@@ -285,7 +285,6 @@ TEST_F(StartupInitTest, TheFramesInitThreadRunsEveryStepBeforeThePanels)
 {
     FrameServices_S saved = frameServices();
     frameServices().dataFolder = wide(m_data);
-    frameWorkers() = defaultFrameWorkers();
     deliver();
     CRegistrySetting::g_SetTrackMapDownloaded(true);
     CRegistrySetting::g_SetShowGForceTime(0);

@@ -24,7 +24,6 @@ void FrameFixture::SetUp()
     if (m_bNamesSetBefore)
         writeFile(m_workspace + "/sessions/category_name.txt",
                   std::string("\xFF\xFE", 2) + std::string("A\0,\0,\0,\0,\0,\0", 12));
-    frameWorkers() = defaultFrameWorkers();
     frameServices() = defaultFrameServices();
     // The flag is process-wide and the program has one frame: each test's frame starts afresh.
     g_bAppClosing = false;
@@ -33,7 +32,6 @@ void FrameFixture::SetUp()
 void FrameFixture::TearDown()
 {
     destroyFrame();
-    frameWorkers() = defaultFrameWorkers();
     frameServices() = defaultFrameServices();
     g_bAppClosing = false;
 }
@@ -41,7 +39,7 @@ void FrameFixture::TearDown()
 CMainFrame* FrameFixture::createFrame(const std::function<void(CMainFrame&)>& handOver,
                                       const std::function<void(CMainFrame&)>& loaded)
 {
-    auto* frame = new CMainFrame();
+    auto* frame = new CMainFrame(m_program);
     if (handOver)
         handOver(*frame);
     if (!frame->loadFrame())

@@ -1,8 +1,8 @@
 #pragma once
 // The real main frame for GUI tests, on stores re-rooted in fresh folders of the test's temp
 // HOME: a workspace (the workspace option points at it) and a data folder for the track stores
-// and local_env.db. The thread bodies the frame starts are the program's defaults unless a
-// test replaces one (frameWorkers()) before createFrame.
+// and local_env.db. The frame is made with the fixture's copy of the program's services, so
+// a test replaces a thread body (m_program.workers) before createFrame.
 
 #include "MainFrame.h"
 
@@ -34,6 +34,7 @@ protected:
     // The workspace starts as one whose category names an earlier run set (no question at the
     // frame's start); a fixture that answers the question itself turns it off.
     bool m_bNamesSetBefore = true;
+    ProgramServices_S m_program = programServices();
     CMainFrame* m_pFrame = nullptr;
     std::string m_workspace;
     std::string m_dataFolder;

@@ -394,7 +394,7 @@ TEST_F(MainFrameTest, VersionAndTimersFollowTheConversionState)
 TEST_F(MainFrameTest, TheClientAreaWaitsForTheInitThread)
 {
     std::atomic<bool> initDone{false};
-    frameWorkers().init = [&initDone](CMainFrameCore*) {
+    m_program.workers.init = [&initDone](frameWorkerParts_V&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         initDone = true;
     };
