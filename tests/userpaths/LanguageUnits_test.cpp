@@ -1,7 +1,9 @@
 // Language and units, end to end: "Tools > Options..." switched to each display language it
 // offers leaves every menu item in that language's own text wherever its string table has one;
 // imperial units make the session list, the chart page's read-outs (the trace's point and the
-// charts' cursor, as they are painted) and the lap report show mph and feet.
+// charts' cursor, as they are painted) and the lap report show mph and feet. Beyond the menus, a
+// language chosen there reaches the Options dialog's labels, the session list's column headers,
+// the message boxes and the lap report's headings, and English comes back the same way.
 
 #include "MainFrame.h"
 
@@ -35,6 +37,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/translation.h>
 #include <wx/menu.h>
 
 #include <cmath>
@@ -394,4 +397,93 @@ TEST_F(LanguageUnits, ImperialUnitsReachTheSessionListTheChartPagesReadOutsAndTh
     const double kmh = grid->rows()[0].session.maxSpd;
     const double mph = std::stod(plat::wideToUtf8(grid->cellValue(0, speed).text.str()));
     EXPECT_NEAR(mph, kmh * kImperial.perKmh, 0.02);
+}
+
+TEST_F(LanguageUnits, AChosenLanguageReachesTheOptionsTheSessionListAMessageAndTheLapReport)
+{
+    m_drive.writeConfig();
+    m_drive.addDeviceTrackRun("23051201", {20, 20, 22, 20}, 1683878400, "BCN01", 260.0);
+    ASSERT_TRUE(startProgram());
+    importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script); });
+    auto* top = dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));
+    auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
+    auto* analysis = dynamic_cast<CLapAnalysisWorkAreaDlg*>(m_pFrame->lapMainPage().page(kPageAnalysis));
+    ASSERT_TRUE(top && list && analysis);
+    CRecordListGrid* grid = list->grid();
+    ASSERT_TRUE(pumpUntil([&] { return !grid->rows().empty(); }));
+    const int racer = grid->columnOfType(kColRacer);
+    ASSERT_GE(racer, 0);
+    // The lap report of the imported run, on the analysis page.
+    ASSERT_TRUE(testenv::toggleOn(top->pageButton(CDlgStatusBar::kBtnAnalysis)));
+    ASSERT_TRUE(pumpUntil([&] { return m_pFrame->lapMainPage().shownPage() == kPageAnalysis; }));
+    ASSERT_TRUE(pumpUntil([&] { return !analysis->lapInfoPage()->pageFile().IsEmpty(); }, 10s));
+
+    size_t count = 0;
+    const OptionLanguage_S* offered = optionLanguages(count);
+    auto offeredAt = [&](WORD language) {
+        for (size_t i = 0; i < count; ++i)
+            if (offered[i].language == language)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "not offered: " << language;
+        return 0;
+    };
+    const WORD kEnglish = 1033;
+    for (const WORD language : {WORD(1031), WORD(1041), kEnglish})
+    {
+        SCOPED_TRACE(language);
+        // The language's own text of `id`; every offered table holds every number.
+        auto text = [&](int id) {
+            const std::optional<std::wstring> own = ownText(language, id);
+            EXPECT_TRUE(own.has_value()) << id;
+            if (language != kEnglish && own)
+            {
+                EXPECT_NE(*own, ownText(kEnglish, id).value_or(L"")) << id << " is the English text";
+            }
+            return wxString(own.value_or(L""));
+        };
+        options([&](COptionsDlg& dlg) { choose(dlg, COptionsDlg::kIdLanguage, offeredAt(language)); });
+        ASSERT_EQ(CRegistrySetting::g_GetDisplayLanguage(), language);
+
+        // Tools > Options... again: the dialog speaks the language, its catalogue caption too.
+        testenv::ModalScript look;
+        look.drive("", [&](wxDialog& shown) {
+            EXPECT_EQ(shown.GetTitle(), text(161));
+            for (const auto& [control, id] : {std::pair{COptionsDlg::kIdUnitBox, 162}, {COptionsDlg::kIdUnitLabel, 163},
+                                              {COptionsDlg::kIdLanguageLabel, 170}, {COptionsDlg::kIdTrackBox, 781}})
+            {
+                wxWindow* window = shown.FindWindow(control);
+                ASSERT_NE(window, nullptr) << control;
+                EXPECT_EQ(window->GetLabel(), text(id)) << control;
+            }
+            const wxString engine = shown.FindWindow(COptionsDlg::kIdEngineLabel)->GetLabel();
+            if (language == kEnglish)
+            {
+                EXPECT_EQ(engine, "Google Map Browser Engine:");
+            }
+            else
+            {
+                EXPECT_NE(engine, "Google Map Browser Engine:") << "no catalogue for " << language;
+            }
+            ASSERT_TRUE(testenv::pressButton(shown, wxID_CANCEL));
+        });
+        ASSERT_TRUE(testenv::chooseMenuItem(*m_pFrame, kCmdOptions));
+        EXPECT_EQ(look.pending(), 0u);
+
+        // The session list's column header, as the grid shows it.
+        EXPECT_EQ(grid->GetColLabelValue(racer), text(997));
+
+        // A message box: the web login with no service set.
+        testenv::ModalScript said;
+        said.answer(text(2220), wxID_OK);
+        ASSERT_TRUE(testenv::chooseMenuItem(*m_pFrame, kCmdLogin));
+        EXPECT_EQ(said.pending(), 0u) << ::testing::PrintToString(said.seen());
+
+        // The lap report is written again in the language.
+        const std::wstring heading =
+            (text(298) + L" (" + text(608) + L") (km/h)").ToStdWstring();
+        EXPECT_TRUE(pumpUntil([&] {
+            return readPage(analysis->lapInfoPage()->pageFile()).find(heading) != std::wstring::npos;
+        }, 10s))
+            << plat::wideToUtf8(heading);
+    }
 }
