@@ -31,13 +31,6 @@ constexpr int kStrPhotosAdded = 2555;
 constexpr int kStrNotShownInViewer = 2557;
 constexpr int kKmzPhotoSize = 1024;
 
-CString langString(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return text;
-}
-
 // The message of `id` with the names in its "%s"; empty without names. One line: the toolkit
 // shows what follows a line break apart, in smaller type.
 CString namesText(int id, const std::vector<CString>& names)

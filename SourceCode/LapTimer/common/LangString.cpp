@@ -117,6 +117,13 @@ void loadLangString(int id, CString& out)
     loadLangStringFrom(kTables, std::size(kTables), g_language, id, out);
 }
 
+CString langString(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return text;
+}
+
 void setLangStringLanguage(WORD language)
 {
     g_language = language;

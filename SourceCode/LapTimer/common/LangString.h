@@ -13,6 +13,8 @@ constexpr WORD kLangEnglishUS = 1033;
 // out = text `id` in the display language, cut at its first line feed; English when that
 // language has no text for it; empty when neither has.
 void loadLangString(int id, CString& out);
+// The same text returned, for where a value reads better than an out parameter.
+CString langString(int id);
 
 // The language loadLangString serves (set at start-up and by the options dialog).
 void setLangStringLanguage(WORD language);

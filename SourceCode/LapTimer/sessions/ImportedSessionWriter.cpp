@@ -8,36 +8,26 @@
 
 #include "Platform/FormatW.h"
 
-namespace
-{
-CString langText(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return text;
-}
-} // namespace
-
 CString importFailureText(const ImportFailure_S& failure)
 {
     CString why;
     switch (failure.fault)
     {
     case faultDiskFull:
-        why = langText(2401);
+        why = langString(2401);
         break;
     case faultNotWritable:
-        why.Format(plat::runtimeFormat(langText(2402).GetString()), workspaceSessionsFolder().GetString());
+        why.Format(plat::runtimeFormat(langString(2402).GetString()), workspaceSessionsFolder().GetString());
         break;
     default:
         if (failure.detail.IsEmpty())
-            why = langText(2403);
+            why = langString(2403);
         else
-            why.Format(plat::runtimeFormat(langText(2404).GetString()), failure.detail.GetString());
+            why.Format(plat::runtimeFormat(langString(2404).GetString()), failure.detail.GetString());
         break;
     }
     CString text;
-    text.Format(plat::runtimeFormat(langText(2400).GetString()),
+    text.Format(plat::runtimeFormat(langString(2400).GetString()),
                 formatSessStartDateTime(failure.startTime, failure.timezone).GetString(), why.GetString());
     return text;
 }

@@ -12,16 +12,6 @@
 
 #include <algorithm>
 
-namespace
-{
-CString langText(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return text;
-}
-} // namespace
-
 bool countTreeGroups(CSessListDb& store, SessionTreeCounts_S& counts)
 {
     CSessListDb::COpenScope scope(store);
@@ -163,11 +153,11 @@ CString markedGroupName(int group, const std::vector<CString>& names)
     case kMarkedCircuit:
         return names.empty() ? defaultCategoryName(0) : names[0];
     case kMarkedDrag:
-        return langText(651);
+        return langString(651);
     case kMarkedDataLog:
-        return langText(850);
+        return langString(850);
     default:
-        return langText(1002);
+        return langString(1002);
     }
 }
 
@@ -179,11 +169,11 @@ CString raceTypeGroupName(int raceType, const std::vector<CString>& names)
     switch (raceType)
     {
     case 4:
-        return langText(651);
+        return langString(651);
     case 5:
-        return langText(850);
+        return langString(850);
     case 6:
-        return langText(1002);
+        return langString(1002);
     default:
         return CString();
     }

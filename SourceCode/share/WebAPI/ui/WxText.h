@@ -13,14 +13,6 @@ inline wxString wxText(const CString& text)
     return wxString(text.GetString());
 }
 
-// String-table text `id` as the program's other texts, for what takes a CString.
-inline CString langString(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return text;
-}
-
 inline wxString langText(int id)
 {
     return wxText(langString(id));
