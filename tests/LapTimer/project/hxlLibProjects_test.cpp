@@ -15,6 +15,7 @@
 #include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
+#include "support/WriteLock.h"
 #include "utList.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,8 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
-#include <linux/fs.h>
 #include <memory>
 #include <string>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -229,28 +228,10 @@ TEST_F(hxlLibProjects, OpeningTakesTheNextFreeWorkingNameAndClosingDeletesTheCop
     EXPECT_TRUE(sqlrows::query(m_projects + "/N/obuser.poi", "SELECT fName FROM TypeD;").empty());
 }
 
-// Makes the file undeletable (or, with lock false, deletable again): through its folder's
-// permissions for an ordinary user, through the immutable flag for root, whom permissions do
-// not stop. False when the file system offers neither.
+// Makes the file undeletable (or, with lock false, deletable again).
 bool lockFile(const std::string& file, bool lock)
 {
-    const std::string folder = fs::path(file).parent_path().string();
-    if (::geteuid() != 0)
-    {
-        std::error_code ec;
-        fs::permissions(folder, lock ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all,
-                        ec);
-        return !ec;
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
+    return testenv::lockAgainstWrites(file, lock, fs::path(file).parent_path().string());
 }
 
 TEST_F(hxlLibProjects, AWorkingCopyThatCannotBeDeletedGivesFiveAndStays)

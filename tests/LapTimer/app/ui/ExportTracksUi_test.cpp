@@ -16,6 +16,7 @@
 #include "hxlGpxWriter.h"
 
 #include "support/Files.h"
+#include "support/WriteLock.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/SportFrameFixture.h"
@@ -24,8 +25,6 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
@@ -130,32 +129,6 @@ TEST_F(ExportTracksUiTest, EachFormatWritesWhatItsWriterWrites)
     EXPECT_FALSE(std::filesystem::exists(file("missing")));
 }
 
-// Keeps files from being made in `folder` (or lets them be again): its permissions for an
-// ordinary user, the immutable flag for root, whom permissions do not stop. False when the file
-// system offers neither.
-bool setFolderWritable(const std::string& folder, bool writable)
-{
-    if (::geteuid() != 0)
-    {
-        std::error_code ec;
-        std::filesystem::permissions(folder,
-                                     writable ? std::filesystem::perms::owner_all
-                                              : std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_exec,
-                                     ec);
-        return !ec;
-    }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = writable ? (flags & ~FS_IMMUTABLE_FL) : (flags | FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-}
-
 CString lang(int id)
 {
     CString text;
@@ -201,7 +174,7 @@ TEST_F(ExportTracksUiTest, TheTypedNameChoosesTheFormatAndAFailureSaysWhereAndWh
     // A folder nothing may be written into: the box names the file and the reason.
     const std::string locked = file("locked");
     std::filesystem::create_directory(locked);
-    if (!setFolderWritable(locked, false))
+    if (!testenv::lockFolder(locked, true))
         GTEST_SKIP() << "this file system cannot keep a folder from being written";
     const std::string target = locked + "/tracks.gpx";
     CString expected;
@@ -215,7 +188,7 @@ TEST_F(ExportTracksUiTest, TheTypedNameChoosesTheFormatAndAFailureSaysWhereAndWh
         sendCommand(kCmdExportTracks);
         EXPECT_EQ(modal.pending(), 0u);
     }
-    setFolderWritable(locked, true);
+    testenv::lockFolder(locked, false);
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 } // namespace

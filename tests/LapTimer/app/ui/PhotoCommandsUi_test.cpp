@@ -20,6 +20,7 @@
 
 #include "../../photo/RealPhotos.h"
 #include "support/FakeGuiServices.h"
+#include "support/WriteLock.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/SportFrameFixture.h"
@@ -29,8 +30,6 @@
 #include <unzip.h>
 
 #include <cerrno>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -206,30 +205,6 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWritesThePackageAndCancelWritesNothing)
     EXPECT_FALSE(fs::exists(kmz));
 }
 
-namespace
-{
-// Nothing may be made in the folder any more: its rights for an ordinary user, the immutable flag
-// for root, whom rights do not stop. False when neither can be had here.
-bool lockFolder(const std::string& folder, bool lock)
-{
-    if (::geteuid() != 0)
-    {
-        std::error_code ec;
-        fs::permissions(folder, lock ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, ec);
-        return !ec;
-    }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-}
-} // namespace
-
 // Last year's package in a folder that can no longer be written: the user agrees to replace it,
 // and is told the file was not written and why; the old package stays.
 TEST_F(PhotoCommandsUiTest, ExportKmzIntoAFolderThatCannotBeWrittenSaysWhy)
@@ -241,7 +216,7 @@ TEST_F(PhotoCommandsUiTest, ExportKmzIntoAFolderThatCannotBeWrittenSaysWhy)
     const std::string kmz = out + "/project.kmz";
     fs::create_directories(out);
     std::ofstream(kmz) << "last year's package";
-    if (!lockFolder(out, true))
+    if (!testenv::lockFolder(out, true))
         GTEST_SKIP() << "no way to make a folder read-only here";
     watchStatus();
     wxString shown;
@@ -260,7 +235,7 @@ TEST_F(PhotoCommandsUiTest, ExportKmzIntoAFolderThatCannotBeWrittenSaysWhy)
     const int error = fd < 0 ? errno : 0;
     if (fd >= 0)
         ::close(fd);
-    lockFolder(out, false);
+    testenv::lockFolder(out, false);
     ASSERT_NE(error, 0);
     EXPECT_EQ(shown, wxString::FromUTF8("The KMZ file " + kmz + " was not written: " +
                                         std::generic_category().message(error)));
