@@ -9,6 +9,7 @@
 #include "SportProjMgr.h"
 #include "SportTrack.h"
 #include "SportUser.h"
+#include "WriteFailure.h"
 #include "hxlLib.h"
 #include "zqUserProject.h"
 
@@ -17,12 +18,8 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cwctype>
-#include <fcntl.h>
-#include <filesystem>
 #include <functional>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -39,35 +36,16 @@ enum : int
     kStrNotWritten = 2514,
 };
 
-// Why `path` cannot be written, found by trying what the export needed: its folder, then the
-// file itself (made and removed again when it was not there).
-int writeFailureReason(const CString& path)
+// The reason `path` could not be written, as the export says it.
+int writeFailureReasonId(const CString& path)
 {
-    namespace fs = std::filesystem;
-    const fs::path file(plat::wideToUtf8(path.str()));
-    std::error_code ec;
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, ec))
+    switch (fileWriteFault(path))
+    {
+    case faultNoFolder:
         return kStrNoSuchFolder;
-    const bool existed = fs::exists(file, ec);
-    const int fd =
-        ::open(file.c_str(), existed ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_EXCL), 0644);
-    const int error = fd < 0 ? errno : 0;
-    if (fd >= 0)
-    {
-        ::close(fd);
-        if (!existed)
-            ::unlink(file.c_str());
-    }
-    switch (error)
-    {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
+    case faultNotWritable:
         return kStrNotWritable;
-    case ENOSPC:
-    case EDQUOT:
+    case faultDiskFull:
         return kStrDiskFull;
     default:
         return kStrNotWritten;
@@ -236,7 +214,7 @@ bool runTrackExport(int format, const CString& path)
             CString format;
             CString reason;
             loadLangString(kStrExportFailedTo, format);
-            loadLangString(writeFailureReason(path), reason);
+            loadLangString(writeFailureReasonId(path), reason);
             text.Format(plat::runtimeFormat(format.GetString()), path, reason);
         }
         else

@@ -8,23 +8,89 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+namespace
+{
+// Below this the next session's pages (64 KiB each) cannot be written either.
+constexpr unsigned long long kNearlyFullBytes = 1024ULL * 1024ULL;
+} // namespace
+
+WriteFault_E writeFaultOfError(int err)
+{
+    switch (err)
+    {
+    case 0:
+        return faultNone;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return faultNotWritable;
+    case ENOSPC:
+    case EDQUOT:
+        return faultDiskFull;
+    case EFBIG:
+        return faultTooLarge;
+    default:
+        return faultOther;
+    }
+}
+
+WriteFault_E folderWriteFault(const CString& folder, WriteFault_E seen)
+{
+    const std::string path = plat::wideToUtf8(folder.str());
+    struct statvfs fs
+    {
+    };
+    const bool known = !path.empty() && statvfs(path.c_str(), &fs) == 0;
+    if (known && (fs.f_flag & ST_RDONLY) != 0)
+        return faultNotWritable;
+    if (!path.empty() && access(path.c_str(), W_OK) != 0)
+        return faultNotWritable;
+    if (seen != faultNone && seen != faultOther)
+        return seen;
+    if (known && static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kNearlyFullBytes)
+        return faultDiskFull;
+    return faultOther;
+}
+
+WriteFault_E fileWriteFault(const CString& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(plat::wideToUtf8(path.str()));
+    std::error_code ec;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec))
+        return faultNoFolder;
+    // A folder where the file should be can never be written as one.
+    if (fs::is_directory(file, ec))
+        return faultNotWritable;
+    const bool existed = fs::exists(file, ec);
+    const int fd = ::open(file.c_str(), existed ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_EXCL), 0644);
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0)
+    {
+        ::close(fd);
+        if (!existed)
+            ::unlink(file.c_str());
+    }
+    return writeFaultOfError(error);
+}
 
 CString writeFailureReason(int err)
 {
     int id = 0;
-    switch (err)
+    switch (writeFaultOfError(err))
     {
-    case EROFS:
-    case EACCES:
-    case EPERM:
+    case faultNotWritable:
         id = 2450;
         break;
-    case ENOSPC:
-    case EDQUOT:
+    case faultDiskFull:
         id = 2451;
         break;
-    case EFBIG:
+    case faultTooLarge:
         id = 2452;
         break;
     default:
@@ -32,9 +98,7 @@ CString writeFailureReason(int err)
     }
     if (id == 0)
         return CString(plat::utf8ToWide(std::strerror(err ? err : EIO)));
-    CString text;
-    loadLangString(id, text);
-    return text;
+    return langString(id);
 }
 
 int folderWriteError(const CString& folder)

@@ -1,9 +1,34 @@
 #pragma once
-// Why a file could not be written, said to the user from the errno of the failed step: the
-// common causes in the user's language, any other as the system names it.
+// Why a file or a store could not be written, in the terms a user can act on: the disk is full,
+// the folder cannot be written, the file grew too large or its folder is not there. Each caller
+// says a fault with its own message; what is not one of these keeps the system's own words.
 
 #include "Platform/mfc/CString.h"
 
+enum WriteFault_E
+{
+    faultNone = 0,
+    faultDiskFull,
+    faultNotWritable,
+    faultTooLarge,
+    faultNoFolder,
+    faultOther,
+};
+
+// The fault an errno names; faultOther for one a user cannot act on.
+WriteFault_E writeFaultOfError(int err);
+
+// The fault behind a failed write into `folder`, where the writer itself saw `seen`: a read-only
+// file system or a folder the program may not write comes first, then what the writer saw, then
+// a full disk (less than a few pages left on the folder's file system).
+WriteFault_E folderWriteFault(const CString& folder, WriteFault_E seen);
+
+// What stops `path` from being written, found by trying what a writer needs: its folder, then
+// the file itself (made and removed again when it was not there); faultNone when nothing does.
+WriteFault_E fileWriteFault(const CString& path);
+
+// The reason of a failed step, said from its errno: the common causes in the user's language,
+// any other as the system names it.
 CString writeFailureReason(int err);
 
 // Why nothing can be written into `folder` (the errno of a probe file that could not be made);

@@ -23,7 +23,7 @@ struct ImportFailure_S
     // The session: its start (UTC seconds) and the minutes east of UTC it is shown in.
     int startTime = 0;
     int timezone = 0;
-    StoreFault_E fault = faultNone;
+    WriteFault_E fault = faultNone;
     // SQLite's words, for a fault of another kind.
     CString detail;
 };

@@ -3,34 +3,16 @@
 #include "Platform/Utf.h"
 
 #include <sqlite3.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
-namespace
+WriteFault_E storeWriteFault(int sqliteCode, const CString& folder)
 {
-// Below this the next session's pages (64 KiB each) cannot be written either.
-constexpr unsigned long long kNearlyFullBytes = 1024ULL * 1024ULL;
-} // namespace
-
-StoreFault_E storeWriteFault(int sqliteCode, const CString& folder)
-{
-    const std::string path = plat::wideToUtf8(folder.str());
-    struct statvfs fs
-    {
-    };
-    const bool known = !path.empty() && statvfs(path.c_str(), &fs) == 0;
-    if (known && (fs.f_flag & ST_RDONLY) != 0)
-        return faultNotWritable;
-    if (!path.empty() && access(path.c_str(), W_OK) != 0)
-        return faultNotWritable;
+    WriteFault_E seen = faultOther;
     if (sqliteCode == SQLITE_FULL)
-        return faultDiskFull;
-    if (sqliteCode == SQLITE_READONLY || sqliteCode == SQLITE_PERM || sqliteCode == SQLITE_CANTOPEN ||
-        sqliteCode == SQLITE_AUTH)
-        return faultNotWritable;
-    if (known && static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kNearlyFullBytes)
-        return faultDiskFull;
-    return faultOther;
+        seen = faultDiskFull;
+    else if (sqliteCode == SQLITE_READONLY || sqliteCode == SQLITE_PERM || sqliteCode == SQLITE_CANTOPEN ||
+             sqliteCode == SQLITE_AUTH)
+        seen = faultNotWritable;
+    return folderWriteFault(folder, seen);
 }
 
 CString storeErrorText(int sqliteCode)
