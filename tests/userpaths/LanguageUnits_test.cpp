@@ -445,29 +445,32 @@ TEST_F(LanguageUnits, AChosenLanguageReachesTheOptionsTheSessionListAMessageAndT
         ASSERT_EQ(CRegistrySetting::g_GetDisplayLanguage(), language);
 
         // Tools > Options... again: the dialog speaks the language, its catalogue caption too.
-        testenv::ModalScript look;
-        look.drive("", [&](wxDialog& shown) {
-            EXPECT_EQ(shown.GetTitle(), text(161));
-            for (const auto& [control, id] : {std::pair{COptionsDlg::kIdUnitBox, 162}, {COptionsDlg::kIdUnitLabel, 163},
-                                              {COptionsDlg::kIdLanguageLabel, 170}, {COptionsDlg::kIdTrackBox, 781}})
-            {
-                wxWindow* window = shown.FindWindow(control);
-                ASSERT_NE(window, nullptr) << control;
-                EXPECT_EQ(window->GetLabel(), text(id)) << control;
-            }
-            const wxString engine = shown.FindWindow(COptionsDlg::kIdEngineLabel)->GetLabel();
-            if (language == kEnglish)
-            {
-                EXPECT_EQ(engine, "Google Map Browser Engine:");
-            }
-            else
-            {
-                EXPECT_NE(engine, "Google Map Browser Engine:") << "no catalogue for " << language;
-            }
-            ASSERT_TRUE(testenv::pressButton(shown, wxID_CANCEL));
-        });
-        ASSERT_TRUE(testenv::chooseMenuItem(*m_pFrame, kCmdOptions));
-        EXPECT_EQ(look.pending(), 0u);
+        {
+            testenv::ModalScript look;
+            look.drive("", [&](wxDialog& shown) {
+                EXPECT_EQ(shown.GetTitle(), text(161));
+                for (const auto& [control, id] :
+                     {std::pair{COptionsDlg::kIdUnitBox, 162}, {COptionsDlg::kIdUnitLabel, 163},
+                      {COptionsDlg::kIdLanguageLabel, 170}, {COptionsDlg::kIdTrackBox, 781}})
+                {
+                    wxWindow* window = shown.FindWindow(control);
+                    ASSERT_NE(window, nullptr) << control;
+                    EXPECT_EQ(window->GetLabel(), text(id)) << control;
+                }
+                const wxString engine = shown.FindWindow(COptionsDlg::kIdEngineLabel)->GetLabel();
+                if (language == kEnglish)
+                {
+                    EXPECT_EQ(engine, "Google Map Browser Engine:");
+                }
+                else
+                {
+                    EXPECT_NE(engine, "Google Map Browser Engine:") << "no catalogue for " << language;
+                }
+                ASSERT_TRUE(testenv::pressButton(shown, wxID_CANCEL));
+            });
+            ASSERT_TRUE(testenv::chooseMenuItem(*m_pFrame, kCmdOptions));
+            EXPECT_EQ(look.pending(), 0u);
+        }
 
         // The session list's column header, as the grid shows it.
         EXPECT_EQ(grid->GetColLabelValue(racer), text(997));

@@ -12,7 +12,15 @@ namespace testenv
 {
 namespace
 {
-int g_nLiveScripts = 0;
+// The script that answers the dialogs now; none while no script lives.
+const ModalScript* g_pLiveScript = nullptr;
+
+// "file:line", as a failure names where a script was made.
+std::string sourcePlace(const std::source_location& where)
+{
+    const std::string file = where.file_name();
+    return file.substr(file.find_last_of('/') + 1) + ":" + std::to_string(where.line());
+}
 
 const testing::TestInfo* currentTest()
 {
@@ -33,7 +41,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (g_nLiveScripts > 0 || !m_pScriptedTest || m_pScriptedTest != currentTest())
+        if (g_pLiveScript || !m_pScriptedTest || m_pScriptedTest != currentTest())
             return wxID_NONE;
         ADD_FAILURE() << "modal dialog with no script to answer it: " << describeDialog(dialog).utf8_string();
         return wxID_CANCEL;
@@ -102,17 +110,27 @@ bool pressButton(wxWindow& window, int id)
     return true;
 }
 
-ModalScript::ModalScript()
+ModalScript::ModalScript(std::source_location made) : m_made(sourcePlace(made))
 {
-    Register();
-    ++g_nLiveScripts;
     CUnscriptedDialogs::armForCurrentTest();
+    if (g_pLiveScript)
+    {
+        m_bRefused = true;
+        ADD_FAILURE() << "a second modal script made at " << m_made << " while the one made at "
+                      << g_pLiveScript->m_made << " still lives: end the first before making another";
+        return;
+    }
+    Register();
+    g_pLiveScript = this;
 }
 
 ModalScript::~ModalScript()
 {
     *m_pAlive = false;
-    --g_nLiveScripts;
+    // A refused script never answered: its steps were not waited for.
+    if (m_bRefused)
+        return;
+    g_pLiveScript = nullptr;
     Unregister();
     for (const Step_S& s : m_steps)
         ADD_FAILURE() << "expected modal dialog never came: " << s.expect.utf8_string();

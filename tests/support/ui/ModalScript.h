@@ -10,6 +10,10 @@
 // loop. Once a test has made a script, a modal dialog that comes while none lives (a worker's
 // message after a failure ended the script, say) fails the test and is cancelled too: nothing
 // else would answer it.
+//
+// One script lives at a time: a second one made while another lives is refused (it answers
+// nothing, and the test fails naming where both were made), since which of two would answer a
+// dialog is not what a reader of the test can see.
 
 #include <wx/modalhook.h>
 #include <wx/string.h>
@@ -18,6 +22,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <source_location>
+#include <string>
 #include <vector>
 
 class wxDialog;
@@ -27,7 +33,7 @@ namespace testenv
 class ModalScript : public wxModalDialogHook
 {
 public:
-    ModalScript();
+    explicit ModalScript(std::source_location made = std::source_location::current());
     ~ModalScript() override;
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
@@ -62,6 +68,9 @@ private:
         std::function<void(wxDialog&)> act;
         bool cancelLeftOpen = false;
     };
+    // "file:line" of the code that made the script, and whether it was refused.
+    std::string m_made;
+    bool m_bRefused = false;
     std::deque<Step_S> m_steps;
     std::vector<wxString> m_seen;
     std::vector<wxString> m_messages;

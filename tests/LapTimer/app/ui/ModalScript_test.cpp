@@ -105,3 +105,27 @@ TEST(ModalScript, ADialogWithNoScriptLeftFailsAScriptedTestAndIsCancelled)
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(wxMessageBox("late", "Lapmira", wxYES_NO), wxCANCEL),
                             "modal dialog with no script to answer it: Lapmira | late");
 }
+
+// Of two live scripts, which one answers is not what the test reads: the second is refused, the
+// failure names where both were made, and the first goes on answering alone.
+TEST(ModalScript, ASecondScriptWhileOneLivesIsRefusedNamingBoth)
+{
+    const int firstLine = __LINE__ + 1;
+    testenv::ModalScript first;
+    first.answer("one", wxID_YES);
+    testing::TestPartResultArray failures;
+    int secondLine = 0;
+    {
+        testing::ScopedFakeTestPartResultReporter catcher(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        secondLine = __LINE__ + 1;
+        testenv::ModalScript second;
+        second.answer("two", wxID_NO);
+    }
+    ASSERT_EQ(failures.size(), 1);
+    const std::string message = failures.GetTestPartResult(0).message();
+    EXPECT_THAT(message, testing::HasSubstr("ModalScript_test.cpp:" + std::to_string(firstLine)));
+    EXPECT_THAT(message, testing::HasSubstr("ModalScript_test.cpp:" + std::to_string(secondLine)));
+    EXPECT_EQ(wxMessageBox("one more", "Lapmira", wxYES_NO), wxYES);
+    EXPECT_EQ(first.pending(), 0u);
+}

@@ -84,17 +84,19 @@ TEST_F(ReportBrowserServicesTest, TheConditionButtonRewritesTheSessionsCondition
     ASSERT_EQ(1u, p->grid()->rows().size());
     m_frame.refreshed.clear();
 
-    ModalScript script;
-    script.interact(L"Choose a drag condition...", [](wxDialog& d) {
-        auto& dlg = dynamic_cast<CDlgMultiCondition&>(d);
-        EXPECT_EQ(wxString(L"0-100 km/h"),
-                  dlg.list(CDlgMultiCondition::IDC_SPEED_MAIN)->GetStringSelection());
-        choose(dlg, CDlgMultiCondition::IDC_SPEED_MAIN, L"0-160 km/h");
-        choose(dlg, CDlgMultiCondition::IDC_SPEED_SUB1, L"0-60 km/h");
-        press(dlg.FindWindow(CDlgMultiCondition::IDC_OK));
-    });
-    p->grid()->onConditionButton(0);
-    EXPECT_EQ(0u, script.pending());
+    {
+        ModalScript script;
+        script.interact(L"Choose a drag condition...", [](wxDialog& d) {
+            auto& dlg = dynamic_cast<CDlgMultiCondition&>(d);
+            EXPECT_EQ(wxString(L"0-100 km/h"),
+                      dlg.list(CDlgMultiCondition::IDC_SPEED_MAIN)->GetStringSelection());
+            choose(dlg, CDlgMultiCondition::IDC_SPEED_MAIN, L"0-160 km/h");
+            choose(dlg, CDlgMultiCondition::IDC_SPEED_SUB1, L"0-60 km/h");
+            press(dlg.FindWindow(CDlgMultiCondition::IDC_OK));
+        });
+        p->grid()->onConditionButton(0);
+        EXPECT_EQ(0u, script.pending());
+    }
     EXPECT_EQ((std::vector<std::string>{"0-160 km/h", "0-60 km/h"}), storedConditions(id));
     EXPECT_EQ(row(id).sName, L"0-160 km/h");
     EXPECT_EQ(row(id).dragType, 1);
