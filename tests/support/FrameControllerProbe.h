@@ -37,6 +37,9 @@ public:
     static std::atomic<int>& deviceType(CMainFrameCore& f) { return f.deviceImport().m_nDeviceType; }
     static CSharedText& deviceName(CMainFrameCore& f) { return f.deviceImport().m_strDeviceName; }
 
+    // The core's current gate set.
+    static CCurrentBeaconSet& currentBeacons(CMainFrameCore& f) { return f.m_currentBeacons; }
+
     // The web account.
     static std::atomic<bool>& networkChecked(CMainFrameCore& f) { return networkChecked(f.webAccount()); }
     static std::atomic<bool>& networkChecked(CWebAccountController& account) { return account.m_bNetworkChecked; }

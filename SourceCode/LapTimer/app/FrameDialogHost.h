@@ -37,7 +37,7 @@ public:
     virtual void startReadLog(int deviceType, int raceType, const std::vector<CString>* files,
                               const std::vector<CString>* drivers, const std::vector<CString>* descs) = 0;
     // The gate list of the current session's track, as the frame shows it.
-    virtual std::vector<CString>& trackBeaconLines() = 0;
+    virtual const std::vector<CString>& trackBeaconLines() const = 0;
     // The beacon page's reload and the chart panel's reload of the current session (without
     // reset); nothing without a window.
     virtual void refreshBeaconPage() {}

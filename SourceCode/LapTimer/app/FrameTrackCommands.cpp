@@ -507,10 +507,9 @@ void CFrameTrackCommands::recoverOfficialBeacon()
     if (!current || current->id != sessId)
         return;
 
-    CTrackBeaconFiles& files = m_frame.beaconFiles();
-    CString bcnsPath = files.bcnsPathOf(track.id);
+    CString bcnsPath = m_frame.beaconFiles().bcnsPathOf(track.id);
     removeFile(bcnsPath);
-    files.prepareTrackBcnsFile(&track, &bcnsPath);
+    m_frame.prepareTrackBcnsFile(&track, &bcnsPath);
     m_frame.localTrackDb()->recoverOfficialTrack(&track);
 
     current->diffLat = 0;

@@ -312,6 +312,16 @@ bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std
     return m_pBeaconFiles->saveTrackGateLines(session, reorder, &m_currentBeacons, lines);
 }
 
+void CMainFrameCore::setTrackViews(beaconViews_V* views)
+{
+    m_pAssignment->setViews(views);
+}
+
+void CMainFrameCore::prepareTrackBcnsFile(const LocalTrack_S* track, CString* bcnsPath)
+{
+    m_pBeaconFiles->prepareTrackBcnsFile(track, bcnsPath);
+}
+
 void CMainFrameCore::startBatchController()
 {
     if (batchController_V* batch = m_services.batch)

@@ -38,6 +38,7 @@
 #include <vector>
 
 class CBatchReanalysis;
+class beaconViews_V;
 class CConditionDb;
 class CDeviceInfo;
 class CLocalTrackDb;
@@ -105,7 +106,7 @@ public:
     CTrackMapDb* trackMapDb() const override { return m_pTrackMapDb; }
     CLocalTrackDb* localTrackDb() const { return m_pLocalTrackDb; }
     CSessListDb* sessListDb() const override { return m_pSessListDb; }
-    CConditionDb* conditionDb() const { return m_pConditionDb; }
+    const CConditionDb* conditionDb() const { return m_pConditionDb; }
 
     const FrameServices_S& services() const override { return m_services; }
     // The track editor's dialogs and the lane chooser, as installed at start-up.
@@ -124,11 +125,14 @@ public:
 
     // The session import and analysis objects, one each. The current set is the analysis's
     // working value: a batch re-analysis replaces it with other sessions' gates.
-    CCurrentBeaconSet& currentBeacons() { return m_currentBeacons; }
+    const CCurrentBeaconSet& currentBeacons() const { return m_currentBeacons; }
     // The gate list of the current session's track, the one list that the beacon page, the
-    // chart's trace and the gate tool rules read and the trace edits (GUI thread). Filled where
-    // the track is assigned for a selection and after every gate change and re-analysis.
-    std::vector<CString>& trackBeaconLines() override { return m_arrTrackBeaconLines; }
+    // chart's trace and the gate tool rules read (GUI thread). Filled where the track is
+    // assigned for a selection and after every gate change and re-analysis.
+    const std::vector<CString>& trackBeaconLines() const override { return m_arrTrackBeaconLines; }
+    // The same list for the two views that edit it in place: the beacon page and the chart's
+    // trace.
+    std::vector<CString>& trackBeaconLinesToEdit() { return m_arrTrackBeaconLines; }
     // The current session's track assigned again and its gates taken as the list (cleared
     // without a current session); the views are told.
     void loadTrackGates() override;
@@ -136,12 +140,15 @@ public:
     // current set's operation lock (reorder: driving order first, written back into `lines`).
     // False when nothing was written.
     bool saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines);
-    CFrameDisableCount& frameDisable() { return m_frameDisable; }
-    CTrackAssignment& trackAssignment() { return *m_pAssignment; }
+    const CFrameDisableCount& frameDisable() const { return m_frameDisable; }
+    // The views the track assignment tells of new gates; null while there are none.
+    void setTrackViews(beaconViews_V* views);
     CSessionReanalysis& sessionReanalysis() override { return *m_pReanalysis; }
     sessionReanalysis_V& reCalculation() override { return *this; }
-    CBatchReanalysis& batchReanalysis() { return *m_pBatch; }
-    CTrackBeaconFiles& beaconFiles() { return *m_pBeaconFiles; }
+    const CBatchReanalysis& batchReanalysis() const { return *m_pBatch; }
+    const CTrackBeaconFiles& beaconFiles() const { return *m_pBeaconFiles; }
+    // The track's gate file made ready (CTrackBeaconFiles::prepareTrackBcnsFile).
+    void prepareTrackBcnsFile(const LocalTrack_S* track, CString* bcnsPath);
 
     // Workers. Starts `body` on `slot` when there is one.
     void startWorker(std::thread& slot, const FrameWorkerBody& body) override;
@@ -196,6 +203,9 @@ public:
                       const std::vector<CString>* drivers, const std::vector<CString>* descs) override;
 
 private:
+    // Tests put the current gate set into the state an assignment would have left.
+    friend class CFrameControllerProbe;
+
     // The timer and notice controller's batch start: the batch controller is handed the frame.
     void startBatchController() override;
     // 308 as the timer and notice controller hears it, for the device import made after it.

@@ -524,7 +524,7 @@ TEST_F(FrameTrackCommandsTest, DeletingAllBeaconsWritesAnEmptyGateFileAndAnalyse
     loaded.lines = fileLines(bcnsFile(m_trackId));
     loaded.count = 1;
     loaded.beacons = beaconsFromLines(loaded.lines);
-    m_core->currentBeacons().set(loaded);
+    CFrameControllerProbe::currentBeacons(*m_core).set(loaded);
     m_ui.m_answers = {kIdYes};
     commands().deleteAllBeacons();
     ASSERT_EQ(m_ui.m_boxes.size(), 2u);

@@ -38,8 +38,7 @@ void CBrowserFrame::reCalculateSession(int sessId, bool batch)
 void CBrowserFrame::reCalculateAndRefresh(int sessId)
 {
     m_frame.reCalculateSession(sessId, false);
-    if (frameUi_V* ui = m_frame.ui())
-        ui->reloadAllPages();
+    m_frame.ui()->reloadAllPages();
 }
 
 void CBrowserFrame::rebuildCompareInfos(const SessList_S* session)
@@ -74,8 +73,7 @@ void CBrowserFrame::setGridFontLevel(int level)
 
 void CBrowserFrame::postRefreshSessionGrid()
 {
-    if (frameUi_V* ui = m_frame.ui())
-        ui->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
+    m_frame.ui()->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
 }
 
 bool CBrowserFrame::isNetworkAvailable()
@@ -101,8 +99,7 @@ void CBrowserFrame::runNewsCommand()
 
 void CBrowserFrame::updateUserLabel()
 {
-    if (frameUi_V* ui = m_frame.ui())
-        ui->updateUserLabel();
+    m_frame.ui()->updateUserLabel();
 }
 
 std::vector<CString> CBrowserFrame::currentGateLines()

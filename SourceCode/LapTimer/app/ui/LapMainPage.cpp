@@ -52,7 +52,7 @@ class CChartPanelFrame : public chartPanelFrame_V, public wxClientData
 {
 public:
     explicit CChartPanelFrame(CMainFrame& frame) : m_frame(frame) {}
-    std::vector<CString>* trackBeaconLines() override { return &m_frame.trackBeaconLines(); }
+    std::vector<CString>* trackBeaconLines() override { return &m_frame.trackBeaconLinesToEdit(); }
     void collectSplits(const Beacon_S* gates, int gateCount, int sessId, const WayPoint_S* points,
                        int pointCount, std::vector<SplitRecord_S>* out) override
     {
@@ -147,7 +147,7 @@ wxWindow* createDevicePanel(wxWindow* parent, CMainFrame& frame, const LapPanelF
 wxWindow* createBeaconPage(wxWindow* parent, CMainFrame& frame, const LapPanelFactory_S& entry)
 {
     BeaconPageHost_S host;
-    host.gateLines = &frame.trackBeaconLines();
+    host.gateLines = &frame.trackBeaconLinesToEdit();
     host.saveTrackGates = [&frame](const SessList_S* session, bool reorder, std::vector<CString>* lines) {
         return frame.saveTrackGates(session, reorder, lines);
     };
@@ -257,7 +257,7 @@ CLapMainPage::CLapMainPage(CMainFrame& frame) : m_frame(frame)
 CLapMainPage::~CLapMainPage()
 {
     m_notices.unsubscribe();
-    m_frame.trackAssignment().setViews(nullptr);
+    m_frame.setTrackViews(nullptr);
 }
 
 bool CLapMainPage::createPages(wxWindow* parent)
@@ -286,7 +286,7 @@ bool CLapMainPage::createPages(wxWindow* parent)
         m_pages[i] = w;
         m_pRightBook->AddPage(w, entry->name, i == 0);
     }
-    m_frame.trackAssignment().setViews(this);
+    m_frame.setTrackViews(this);
     // The session tree's first selection, now that every page can follow it.
     if (lapPage_V* tree = pageBehaviour(kSlotTreePanel))
         tree->selectInitialGroup();
