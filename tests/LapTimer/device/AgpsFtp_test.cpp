@@ -6,12 +6,11 @@
 #include "EpoImage.h"
 #include "GpsDevice.h"
 #include "Platform/Utf.h"
-#include "Platform/registry/Registry.h"
 #include "RegistrySetting.h"
 #include "support/DebugLogCapture.h"
 #include "support/LoopbackFtpServer.h"
+#include "support/ScopedOptionsStore.h"
 #include "support/SimLogger.h"
-#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -134,13 +133,7 @@ TEST_F(AgpsFtpTest, ThePasswordIsAnOptionThatKeepsThePublishedOneByDefault)
 
 TEST(AgpsSourceOptions, ValuesAUserStoredUnderTheOptionsKeyAreTheSource)
 {
-    struct StoreScope
-    {
-        const std::string saved = plat::reg::storeFile();
-        StoreScope() { plat::reg::setStoreFile(testenv::makeTempDir("agpsopt") + "/registry.db"); }
-        ~StoreScope() { plat::reg::setStoreFile(saved); }
-    } store;
-    const wchar_t* const key = L"Software\\Kelvra Applications\\Lapmira\\OptionsSetting";
+    testenv::ScopedOptionsStore store;
     const std::pair<const wchar_t*, std::wstring> stored[] = {
         {L"AgpsFtpUrl", L"ftp://files.example/AGPS/MTK7d.EPO"},
         {L"AgpsFtpUser", L"rider"},
@@ -148,13 +141,8 @@ TEST(AgpsSourceOptions, ValuesAUserStoredUnderTheOptionsKeyAreTheSource)
         {L"AgpsHttpUrl", L"https://files.example/EPO.DAT"},
         {L"AgpsCaFile", L"/etc/lapmira/agps-ca.pem"},
     };
-    HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
     for (const auto& [name, value] : stored)
-        ASSERT_EQ(RegSetValueExW(k, name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-                  ERROR_SUCCESS);
-    RegCloseKey(k);
+        store.putText(name, value);
 
     AgpsSource_S source = agpsSourceOptions();
     EXPECT_EQ(source.ftpUrl, "ftp://files.example/AGPS/MTK7d.EPO");
@@ -166,14 +154,10 @@ TEST(AgpsSourceOptions, ValuesAUserStoredUnderTheOptionsKeyAreTheSource)
     // Written back as text under the same names.
     source.ftpUser = "other";
     setAgpsSourceOptions(source);
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &k), ERROR_SUCCESS);
     for (const auto& [name, value] : stored)
     {
-        wchar_t buf[128] = {};
-        DWORD type = 0, size = sizeof buf;
-        EXPECT_EQ(RegQueryValueExW(k, name, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
-        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-        EXPECT_EQ(std::wstring(buf), std::wstring(name) == L"AgpsFtpUser" ? L"other" : value) << name;
+        DWORD type = 0;
+        EXPECT_EQ(store.text(name, type), std::wstring(name) == L"AgpsFtpUser" ? L"other" : value) << name;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << name;
     }
-    RegCloseKey(k);
 }

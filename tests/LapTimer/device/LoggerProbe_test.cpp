@@ -4,9 +4,9 @@
 #include "GpsPortClaims.h"
 #include "LoggerProbe.h"
 #include "Platform/Utf.h"
-#include "Platform/registry/Registry.h"
 #include "SerialLoggerLink.h"
 #include "hxlLib.h"
+#include "support/ScopedOptionsStore.h"
 #include "support/SimLogger.h"
 #include "support/TestEnv.h"
 
@@ -117,13 +117,7 @@ TEST_F(LoggerProbeTest, APortAnOperationHoldsIsBusy)
 
 TEST_F(LoggerProbeTest, TheTraceOptionStoredByHandSendsTheConversationToTheDataFolder)
 {
-    // A fresh options store, and the one of the other tests back afterwards.
-    struct StoreScope
-    {
-        const std::string saved = plat::reg::storeFile();
-        StoreScope() { plat::reg::setStoreFile(testenv::makeTempDir("probeopt") + "/registry.db"); }
-        ~StoreScope() { plat::reg::setStoreFile(saved); }
-    } store;
+    testenv::ScopedOptionsStore store;
     const std::string folder = plat::wideToUtf8(getHxlLib().getDataFolder().GetString());
     std::filesystem::create_directories(folder);
     const std::string trace = folder + "/NKV_COM_LOG.txt";
@@ -132,19 +126,10 @@ TEST_F(LoggerProbeTest, TheTraceOptionStoredByHandSendsTheConversationToTheDataF
     EXPECT_TRUE(probeLogger(5, logger("PLV_2700Y").portNumber()));
     EXPECT_FALSE(std::filesystem::exists(trace)); // not set: no trace
 
-    // The option as a user sets it: a value of the options key, not written by the program.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Kelvra Applications\\Lapmira\\OptionsSetting", 0,
-                              KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
-    const DWORD on = 1;
-    ASSERT_EQ(RegSetValueExW(key, L"DeviceTrace", REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    store.putDword(L"DeviceTrace", 1);
     EXPECT_TRUE(probeLogger(5, logger("PLV_2700Y").portNumber()));
     std::ifstream in(trace, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("OUT->$PNKV000,NKV*"), std::string::npos) << text;
-
     std::filesystem::remove(trace);
 }
