@@ -1,7 +1,6 @@
 #include "AgpsSource.h"
 
 #include "Platform/Utf.h"
-#include "Registry.h"
 #include "RegistrySetting.h"
 
 #include "Download.h"
@@ -10,46 +9,35 @@
 
 namespace
 {
-const wchar_t* const kOptionsKey = L"Software\\Kelvra Applications\\Lapmira\\OptionsSetting";
-constexpr REGSAM kAccess = KEY_QUERY_VALUE | KEY_SET_VALUE;
-
-std::string readOption(const wchar_t* name, const char* fallback)
+std::string utf8(const CString& text)
 {
-    CRegistry reg(0);
-    reg.open(kOptionsKey, HKEY_CURRENT_USER, kAccess);
-    CRegEntry& entry = reg[name];
-    if (!entry.exists())
-        return fallback;
-    const wchar_t* text = entry.getString();
-    return text ? plat::wideToUtf8(text) : std::string();
+    return plat::wideToUtf8(text.str());
 }
 
-void writeOption(const wchar_t* name, const std::string& value)
+CString wide(const std::string& text)
 {
-    CRegistry reg(CRegistry::kCreateKey);
-    reg.open(kOptionsKey, HKEY_CURRENT_USER, kAccess);
-    reg[name].setString(plat::utf8ToWide(value).c_str());
+    return CString(plat::utf8ToWide(text).c_str());
 }
 } // namespace
 
 AgpsSource_S agpsSourceOptions()
 {
     AgpsSource_S s;
-    s.ftpUrl = readOption(L"AgpsFtpUrl", "");
-    s.ftpUser = readOption(L"AgpsFtpUser", "wmb7364");
-    s.ftpPassword = plat::wideToUtf8(CRegistrySetting::g_GetAgpsFtpPassword().str());
-    s.httpUrl = readOption(L"AgpsHttpUrl", "");
-    s.caFile = readOption(L"AgpsCaFile", "");
+    s.ftpUrl = utf8(CRegistrySetting::g_GetAgpsFtpUrl());
+    s.ftpUser = utf8(CRegistrySetting::g_GetAgpsFtpUser());
+    s.ftpPassword = utf8(CRegistrySetting::g_GetAgpsFtpPassword());
+    s.httpUrl = utf8(CRegistrySetting::g_GetAgpsHttpUrl());
+    s.caFile = utf8(CRegistrySetting::g_GetAgpsCaFile());
     return s;
 }
 
 void setAgpsSourceOptions(const AgpsSource_S& s)
 {
-    writeOption(L"AgpsFtpUrl", s.ftpUrl);
-    writeOption(L"AgpsFtpUser", s.ftpUser);
-    CRegistrySetting::g_SetAgpsFtpPassword(CString(plat::utf8ToWide(s.ftpPassword).c_str()));
-    writeOption(L"AgpsHttpUrl", s.httpUrl);
-    writeOption(L"AgpsCaFile", s.caFile);
+    CRegistrySetting::g_SetAgpsFtpUrl(wide(s.ftpUrl));
+    CRegistrySetting::g_SetAgpsFtpUser(wide(s.ftpUser));
+    CRegistrySetting::g_SetAgpsFtpPassword(wide(s.ftpPassword));
+    CRegistrySetting::g_SetAgpsHttpUrl(wide(s.httpUrl));
+    CRegistrySetting::g_SetAgpsCaFile(wide(s.caFile));
 }
 
 bool agpsSourceFor(int vendorType, const AgpsSource_S& source, std::string& url, std::string& user,

@@ -78,14 +78,14 @@ zqAString_C encodeDatedSchedules(const CDevScheduleList& list)
 {
     zqAString_C text;
     text.format("%d", list.datedCount());
-    for (const DatedSchedule_S* d = list.datedHead(); d; d = d->next)
+    for (const DatedSchedule_S& d : list.dated())
     {
-        const std::time_t t = static_cast<std::time_t>(d->start.seconds);
+        const std::time_t t = static_cast<std::time_t>(d.start.seconds);
         std::tm tm{};
         gmtime_r(&t, &tm);
         char entry[64];
         std::snprintf(entry, sizeof entry, ",%4d%02d%02d,%02d%02d%02d,%d", tm.tm_year + 1900, tm.tm_mon + 1,
-                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, d->duration);
+                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, d.duration);
         text.append(entry);
     }
     return text;
@@ -95,17 +95,17 @@ zqAString_C encodeWeeklySchedules(const CDevScheduleList& list)
 {
     std::string entries;
     int digits = 0;
-    for (const WeeklySchedule_S* w = list.weeklyHead(); w; w = w->next)
+    for (const WeeklySchedule_S& w : list.weekly())
     {
-        if (w->dayFlags == 0)
+        if (w.dayFlags == 0)
             continue;
         std::string days;
         for (int d = 0; d < 7; ++d)
-            if (w->dayFlags & (1u << d))
+            if (w.dayFlags & (1u << d))
                 days += static_cast<char>('0' + d);
         digits += static_cast<int>(days.size());
         char entry[64];
-        std::snprintf(entry, sizeof entry, ",%s,%02d%02d,%d", days.c_str(), w->hour, w->minute, w->duration);
+        std::snprintf(entry, sizeof entry, ",%s,%02d%02d,%d", days.c_str(), w.hour, w.minute, w.duration);
         entries += entry;
     }
     zqAString_C text;

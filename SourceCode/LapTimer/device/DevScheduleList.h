@@ -5,12 +5,12 @@
 #include "DevTime.h"
 
 #include <cstdint>
+#include <vector>
 
 struct DatedSchedule_S
 {
     DevTime_S start;
     int duration; // as the logger gives it
-    DatedSchedule_S* next;
 };
 
 struct WeeklySchedule_S
@@ -19,7 +19,6 @@ struct WeeklySchedule_S
     uint8_t hour;
     uint8_t minute;
     int duration; // as the logger gives it
-    WeeklySchedule_S* next;
 };
 
 class CDevScheduleList
@@ -28,12 +27,7 @@ public:
     static constexpr int kMaxDated = 3;
     static constexpr int kMaxWeekly = 21;
 
-    CDevScheduleList() = default;
-    ~CDevScheduleList();
-    CDevScheduleList(const CDevScheduleList& other);
-    CDevScheduleList& operator=(const CDevScheduleList& other);
-
-    // Frees both lists; enabled stays.
+    // Empties both lists; enabled stays.
     void clear();
     // false (nothing added) when the list is full.
     bool addDated(DevTime_S start, int duration);
@@ -41,17 +35,15 @@ public:
     // A copy of the other (its enabled flag and every entry, in order, under the same limits).
     void assign(const CDevScheduleList& other);
 
-    int datedCount() const { return m_nDatedCount; }
-    int weeklyCount() const { return m_nWeeklyCount; }
-    const DatedSchedule_S* datedHead() const { return m_pDated; }
-    const WeeklySchedule_S* weeklyHead() const { return m_pWeekly; }
+    int datedCount() const { return static_cast<int>(m_dated.size()); }
+    int weeklyCount() const { return static_cast<int>(m_weekly.size()); }
+    const std::vector<DatedSchedule_S>& dated() const { return m_dated; }
+    const std::vector<WeeklySchedule_S>& weekly() const { return m_weekly; }
 
     // 1 when the logger's model has schedules and they were read.
     uint8_t enabled = 0;
 
 private:
-    int m_nDatedCount = 0;
-    int m_nWeeklyCount = 0;
-    DatedSchedule_S* m_pDated = nullptr;
-    WeeklySchedule_S* m_pWeekly = nullptr;
+    std::vector<DatedSchedule_S> m_dated;
+    std::vector<WeeklySchedule_S> m_weekly;
 };

@@ -453,48 +453,47 @@ zqAString_C CDeviceCmd::logRulesBody(const CLogRuleList& rules, int capB, int ca
         std::snprintf(item, sizeof item, fmt, v);
         text.append(item);
     };
-    for (const LogRule_S* r = rules.head(); r; r = r->next)
+    for (const LogRule_S& r : rules.rules())
     {
         text.appendChar(',');
         if (alt)
         {
-            if (r->flagA == 1)
+            if (r.flagA == 1)
             {
-                std::snprintf(item, sizeof item, "A1L%dH%dLT%dMT%dHT%d", r->lowSpeed / 10, r->highSpeed / 10,
-                              r->lowSpeedTime, r->midSpeedTime, r->highSpeedTime);
+                std::snprintf(item, sizeof item, "A1L%dH%dLT%dMT%dHT%d", r.lowSpeed / 10, r.highSpeed / 10,
+                              r.lowSpeedTime, r.midSpeedTime, r.highSpeedTime);
                 text.append(item);
             }
             else
             {
-                std::snprintf(item, sizeof item, "T%dD%dS%dA0", r->timeSeconds, r->distanceMetres,
-                              r->speedKmh);
+                std::snprintf(item, sizeof item, "T%dD%dS%dA0", r.timeSeconds, r.distanceMetres, r.speedKmh);
                 text.append(item);
             }
         }
         else
         {
-            if (r->timeSeconds != -1)
-                add("T%d", r->timeSeconds);
-            if (r->distanceMetres != -1)
-                add("D%d", r->distanceMetres);
-            if (r->speedKmh != -1)
-                add("S%d", r->speedKmh);
-            add("A%d", r->flagA == 1 ? 1 : 0);
-            if (r->lowSpeed != -1)
-                add("L%d", r->lowSpeed / 10);
-            if (r->highSpeed != -1)
-                add("H%d", r->highSpeed / 10);
-            if (r->lowSpeedTime != -1)
-                add("LT%d", r->lowSpeedTime);
-            if (r->midSpeedTime != -1)
-                add("MT%d", r->midSpeedTime);
-            if (r->highSpeedTime != -1)
-                add("HT%d", r->highSpeedTime);
+            if (r.timeSeconds != -1)
+                add("T%d", r.timeSeconds);
+            if (r.distanceMetres != -1)
+                add("D%d", r.distanceMetres);
+            if (r.speedKmh != -1)
+                add("S%d", r.speedKmh);
+            add("A%d", r.flagA == 1 ? 1 : 0);
+            if (r.lowSpeed != -1)
+                add("L%d", r.lowSpeed / 10);
+            if (r.highSpeed != -1)
+                add("H%d", r.highSpeed / 10);
+            if (r.lowSpeedTime != -1)
+                add("LT%d", r.lowSpeedTime);
+            if (r.midSpeedTime != -1)
+                add("MT%d", r.midSpeedTime);
+            if (r.highSpeedTime != -1)
+                add("HT%d", r.highSpeedTime);
         }
         if (capB == 1)
-            add("B%d", r->flagB == 1 ? 1 : 0);
+            add("B%d", r.flagB == 1 ? 1 : 0);
         if (capV == 1)
-            add("V%d", r->flagV == 1 ? 1 : 0);
+            add("V%d", r.flagV == 1 ? 1 : 0);
     }
     return text;
 }

@@ -7,11 +7,6 @@ namespace
 constexpr int kMaxRuleValue = 9999999;
 } // namespace
 
-CLogRuleList::~CLogRuleList()
-{
-    clear();
-}
-
 CLogRuleList::CLogRuleList(const CLogRuleList& other)
 {
     assign(other);
@@ -25,13 +20,7 @@ CLogRuleList& CLogRuleList::operator=(const CLogRuleList& other)
 
 void CLogRuleList::clear()
 {
-    while (m_pHead)
-    {
-        LogRule_S* next = m_pHead->next;
-        delete m_pHead;
-        m_pHead = next;
-    }
-    m_nCount = 0;
+    m_rules.clear();
     rulesRead = 0;
     spareFlag = 0;
 }
@@ -40,14 +29,8 @@ void CLogRuleList::add(int timeSeconds, int speedKmh, int distanceMetres, int lo
                        int lowSpeedTime, int midSpeedTime, int highSpeedTime, uint8_t flagA, uint8_t flagB,
                        uint8_t flagV)
 {
-    LogRule_S* rule =
-        new LogRule_S{timeSeconds,  speedKmh,      distanceMetres, lowSpeed, highSpeed, lowSpeedTime,
-                      midSpeedTime, highSpeedTime, flagA,          flagB,    flagV,     nullptr};
-    LogRule_S** tail = &m_pHead;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = rule;
-    ++m_nCount;
+    m_rules.push_back({timeSeconds, speedKmh, distanceMetres, lowSpeed, highSpeed, lowSpeedTime, midSpeedTime,
+                       highSpeedTime, flagA, flagB, flagV});
 }
 
 void CLogRuleList::parse(const char* text)
@@ -150,7 +133,5 @@ void CLogRuleList::assign(const CLogRuleList& other)
         return;
     clear();
     rulesRead = other.rulesRead;
-    for (const LogRule_S* r = other.m_pHead; r; r = r->next)
-        add(r->timeSeconds, r->speedKmh, r->distanceMetres, r->lowSpeed, r->highSpeed, r->lowSpeedTime,
-            r->midSpeedTime, r->highSpeedTime, r->flagA, r->flagB, r->flagV);
+    m_rules = other.m_rules;
 }

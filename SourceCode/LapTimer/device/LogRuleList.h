@@ -3,6 +3,7 @@
 // "A1L10H60LT30MT15HT5", kept in the order they were added.
 
 #include <cstdint>
+#include <vector>
 
 struct LogRule_S
 {
@@ -19,14 +20,13 @@ struct LogRule_S
     uint8_t flagA;
     uint8_t flagB;
     uint8_t flagV;
-    LogRule_S* next;
 };
 
 class CLogRuleList
 {
 public:
     CLogRuleList() = default;
-    ~CLogRuleList();
+    // Copies as assign does.
     CLogRuleList(const CLogRuleList& other);
     CLogRuleList& operator=(const CLogRuleList& other);
 
@@ -39,8 +39,8 @@ public:
     // A copy of the other list (its rulesRead flag and every rule, in order).
     void assign(const CLogRuleList& other);
 
-    int count() const { return m_nCount; }
-    const LogRule_S* head() const { return m_pHead; }
+    int count() const { return static_cast<int>(m_rules.size()); }
+    const std::vector<LogRule_S>& rules() const { return m_rules; }
 
     // 1 once the rules were read from the logger.
     uint8_t rulesRead = 0;
@@ -48,6 +48,5 @@ public:
     uint8_t spareFlag = 0;
 
 private:
-    int m_nCount = 0;
-    LogRule_S* m_pHead = nullptr;
+    std::vector<LogRule_S> m_rules;
 };

@@ -5,7 +5,7 @@
 #include "Platform/Utf.h"
 #include "Platform/serial/SerialPort.h"
 #include "PortReader.h"
-#include "Registry.h"
+#include "RegistrySetting.h"
 #include "SentenceFrame.h"
 #include "hxlLib.h"
 
@@ -16,14 +16,6 @@ namespace
 {
 constexpr int kProgressOpenPort = 105;
 const char* const kIdentifyQuery = "PNKV000,NKV";
-
-bool traceOptionSet()
-{
-    CRegistry reg(0);
-    reg.open(L"Software\\Kelvra Applications\\Lapmira\\OptionsSetting", HKEY_CURRENT_USER, KEY_QUERY_VALUE);
-    CRegEntry& entry = reg[L"DeviceTrace"];
-    return entry.exists() && static_cast<int>(entry) != 0;
-}
 } // namespace
 
 size_t CLegacyDeviceEngine::Parser::readInput(char* buffer, size_t capacity)
@@ -256,7 +248,7 @@ bool probeLoggerTraced(int vendorType, int port, const std::string& tracePath)
 bool probeLogger(int vendorType, int port)
 {
     std::string trace;
-    if (traceOptionSet())
+    if (CRegistrySetting::g_GetDeviceTrace())
         trace = plat::wideToUtf8((getHxlLib().getDataFolder() + L"/NKV_COM_LOG.txt").GetString());
     return probeLoggerTraced(vendorType, port, trace);
 }

@@ -3,6 +3,7 @@
 #include "RegistrySetting.h"
 #include "TimeZoneList.h"
 
+#include <algorithm>
 #include <ctime>
 #include <initializer_list>
 
@@ -79,12 +80,10 @@ void showSchedulesInRows(const CDevScheduleList& list, int biasMinutes, Schedule
         for (int r = 0; r < ScheduleRows_S::kRowsPerKind; ++r)
             kind[r].startHour = kind[r].startMinute = kind[r].endHour = kind[r].endMinute = 0;
 
-    int r = 0;
-    for (const DatedSchedule_S* e = list.datedHead(); e && r < ScheduleRows_S::kRowsPerKind; e = e->next)
-        showDated(*e, biasMinutes, rows.dated[r++]);
-    r = 0;
-    for (const WeeklySchedule_S* e = list.weeklyHead(); e && r < ScheduleRows_S::kRowsPerKind; e = e->next)
-        showWeekly(*e, biasMinutes, rows.weekly[r++]);
+    for (int r = 0; r < std::min(list.datedCount(), ScheduleRows_S::kRowsPerKind); ++r)
+        showDated(list.dated()[static_cast<size_t>(r)], biasMinutes, rows.dated[r]);
+    for (int r = 0; r < std::min(list.weeklyCount(), ScheduleRows_S::kRowsPerKind); ++r)
+        showWeekly(list.weekly()[static_cast<size_t>(r)], biasMinutes, rows.weekly[r]);
 }
 
 bool collectSchedulesFromRows(const ScheduleRows_S& rows, int biasMinutes, CDevScheduleList& out, int& badRow)

@@ -7,7 +7,6 @@
 #include "utList.h"
 
 #include <algorithm>
-#include <vector>
 
 hxlProjExport_C::hxlProjExport_C(hxlExportSettings_S* settings, utList_C* lines, utList_C* pois,
                                  utList_C* photoFiles)
@@ -15,38 +14,26 @@ hxlProjExport_C::hxlProjExport_C(hxlExportSettings_S* settings, utList_C* lines,
 {
 }
 
-hxlProjExport_C::~hxlProjExport_C()
-{
-    delete[] m_pOwnedA;
-    delete[] m_pOwnedB;
-}
-
 hxlPOI_C** hxlProjExport_C::poiArray()
 {
-    delete[] m_pOwnedA;
-    const int n = m_pPOIs ? m_pPOIs->count() : 0;
-    m_pOwnedA = new hxlPOI_C*[static_cast<size_t>(n) + 1];
-    int i = 0;
+    m_poiArray.clear();
     if (m_pPOIs)
         for (utListNode_S* pos = m_pPOIs->headPosition(); pos;)
-            m_pOwnedA[i++] = static_cast<hxlPOI_C*>(m_pPOIs->getNext(pos));
-    m_pOwnedA[i] = nullptr;
-    return m_pOwnedA;
+            m_poiArray.push_back(static_cast<hxlPOI_C*>(m_pPOIs->getNext(pos)));
+    m_poiArray.push_back(nullptr);
+    return m_poiArray.data();
 }
 
 hxlLine_C** hxlProjExport_C::lineArray()
 {
-    delete[] m_pOwnedB;
-    std::vector<hxlLine_C*> lines;
+    m_lineArray.clear();
     if (m_pLines)
         for (utListNode_S* pos = m_pLines->headPosition(); pos;)
-            lines.push_back(static_cast<hxlLine_C*>(m_pLines->getNext(pos)));
-    std::stable_sort(lines.begin(), lines.end(),
+            m_lineArray.push_back(static_cast<hxlLine_C*>(m_pLines->getNext(pos)));
+    std::stable_sort(m_lineArray.begin(), m_lineArray.end(),
                      [](hxlLine_C* a, hxlLine_C* b) { return compareLinesByTime(a, b) < 0; });
-    m_pOwnedB = new hxlLine_C*[lines.size() + 1];
-    std::copy(lines.begin(), lines.end(), m_pOwnedB);
-    m_pOwnedB[lines.size()] = nullptr;
-    return m_pOwnedB;
+    m_lineArray.push_back(nullptr);
+    return m_lineArray.data();
 }
 
 hxlProjExportKML_C::hxlProjExportKML_C(zqUserProject_C* project, hxlExportSettings_S* settings, utList_C* lines,

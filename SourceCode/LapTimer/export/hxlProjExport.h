@@ -5,6 +5,8 @@
 
 #include "zqString.h"
 
+#include <vector>
+
 class hxlLine_C;
 class hxlPOI_C;
 class utList_C;
@@ -27,7 +29,7 @@ class hxlProjExport_C
 {
 public:
     hxlProjExport_C(hxlExportSettings_S* settings, utList_C* lines, utList_C* pois, utList_C* photoFiles);
-    virtual ~hxlProjExport_C();
+    virtual ~hxlProjExport_C() = default;
     hxlProjExport_C(const hxlProjExport_C&) = delete;
     hxlProjExport_C& operator=(const hxlProjExport_C&) = delete;
 
@@ -43,8 +45,8 @@ protected:
     utList_C* m_pLines;
     utList_C* m_pPOIs;
     utList_C* m_pPhotoFiles;
-    hxlPOI_C** m_pOwnedA = nullptr;
-    hxlLine_C** m_pOwnedB = nullptr;
+    std::vector<hxlPOI_C*> m_poiArray;
+    std::vector<hxlLine_C*> m_lineArray;
 };
 
 class hxlProjExportKML_C : public hxlProjExport_C

@@ -87,7 +87,7 @@ template <typename List> int parseAll(CLogDumpParser& parser, List& list, uint64
 } // namespace
 
 CLogDumpParser::CLogDumpParser(CFile* file, int tag)
-    : m_pFile(file), m_nTag(tag), m_pSector(new uint8_t[mtkflash::kSectorSize])
+    : m_pFile(file), m_nTag(tag), m_pSector(std::make_unique<uint8_t[]>(mtkflash::kSectorSize))
 {}
 
 CLogDumpParser::~CLogDumpParser() = default;

@@ -1,5 +1,7 @@
 #include "LogPoint.h"
 
+#include "NeverDestroyed.h"
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -19,8 +21,8 @@ struct TextPool
 
 TextPool& textPool()
 {
-    static TextPool* s_pool = new TextPool; // never released: points may outlive static destruction
-    return *s_pool;
+    static CNeverDestroyed<TextPool> s_pool; // points may outlive static destruction
+    return s_pool.value;
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "hxlDbRegistry.h"
 
+#include "NeverDestroyed.h"
+
 namespace
 {
 hxlDbRegistry_C* g_pRegistry = nullptr;
@@ -41,10 +43,10 @@ hxlDb_C* hxlDbRegistry_C::lookup(uint8_t handle) const
 
 hxlDbRegistry_C& hxlGetDbRegistry()
 {
-    // Leaked on purpose: records of databases still open at exit may ask for it.
-    if (!g_pRegistry)
-        g_pRegistry = new hxlDbRegistry_C;
-    return *g_pRegistry;
+    // Never destroyed: records of databases still open at exit may ask for it.
+    static CNeverDestroyed<hxlDbRegistry_C> registry;
+    g_pRegistry = &registry.value;
+    return registry.value;
 }
 
 bool hxlHasDbRegistry()

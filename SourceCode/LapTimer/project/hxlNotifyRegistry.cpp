@@ -1,5 +1,7 @@
 #include "hxlNotifyRegistry.h"
 
+#include "NeverDestroyed.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -85,11 +87,11 @@ struct Shared_S
     }
 };
 
-// Never destroyed: registries live until the process ends and may be used during its exit.
+// Never destroyed, like the program's registries below: both may be used during the exit.
 Shared_S& shared()
 {
-    static Shared_S* s = new Shared_S;
-    return *s;
+    static CNeverDestroyed<Shared_S> s;
+    return s.value;
 }
 }
 
@@ -97,18 +99,19 @@ int hxlNotifyRegistry_C::subscribe(NotifyCallback callback, void* userData)
 {
     Shared_S& s = shared();
     std::lock_guard lock(s.mutex);
-    Node_S* node = m_pHead;
+    Node_S* node = m_pHead.get();
     // A node whose former subscriber is still being called stays out of reach, so that a
     // caller's unsubscribe cannot be mistaken for the new subscriber's and no broadcast in
     // flight mixes the two.
     while (node && (node->callback != nullptr || s.busy(node)))
-        node = node->next;
+        node = node->next.get();
     if (!node)
     {
-        node = new Node_S;
-        node->id = ++g_lastSubscriberId;
-        node->next = m_pHead;
-        m_pHead = node;
+        auto fresh = std::make_unique<Node_S>();
+        fresh->id = ++g_lastSubscriberId;
+        fresh->next = std::move(m_pHead);
+        m_pHead = std::move(fresh);
+        node = m_pHead.get();
     }
     ++node->generation;
     node->userData = userData;
@@ -121,7 +124,7 @@ void hxlNotifyRegistry_C::unsubscribe(int id)
     Shared_S& s = shared();
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(s.mutex);
-    for (Node_S* node = m_pHead; node; node = node->next)
+    for (Node_S* node = m_pHead.get(); node; node = node->next.get())
     {
         if (node->id != id)
             continue;
@@ -142,7 +145,7 @@ void hxlNotifyRegistry_C::broadcast(int senderId, unsigned code, void* data)
     Shared_S& s = shared();
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(s.mutex);
-    for (Node_S* node = m_pHead; node; node = node->next)
+    for (Node_S* node = m_pHead.get(); node; node = node->next.get())
     {
         if (node->id == senderId || node->callback == nullptr)
             continue;
@@ -176,12 +179,12 @@ void hxlNotifyRegistry_C::broadcast(int senderId, unsigned code, void* data)
 
 hxlNotifyRegistry_C& getAppNotifyRegistry()
 {
-    static hxlNotifyRegistry_C registry;
-    return registry;
+    static CNeverDestroyed<hxlNotifyRegistry_C> registry;
+    return registry.value;
 }
 
 hxlNotifyRegistry_C& getToolNotifyRegistry()
 {
-    static hxlNotifyRegistry_C registry;
-    return registry;
+    static CNeverDestroyed<hxlNotifyRegistry_C> registry;
+    return registry.value;
 }

@@ -2,6 +2,7 @@
 // The program's event bus: subscribers get every code broadcast by anyone else, at once, on
 // the broadcasting thread. Codes of the application registry are listed below.
 
+#include <memory>
 
 enum NotifyCode_E : unsigned
 {
@@ -72,13 +73,13 @@ private:
         unsigned generation = 0;  // bumped for each subscriber the node takes
         void* userData = nullptr;
         NotifyCallback callback = nullptr;
-        Node_S* next = nullptr;
+        std::unique_ptr<Node_S> next;
     };
 
-    // Nodes are never freed, so a walk stays valid while subscribers come and go. Every field
-    // is guarded by one lock shared by all registries (a callback of one registry may leave
-    // another), which broadcast releases around each call.
-    Node_S* m_pHead = nullptr;
+    // Nodes live as long as the registry, so a walk stays valid while subscribers come and go.
+    // Every field is guarded by one lock shared by all registries (a callback of one registry
+    // may leave another), which broadcast releases around each call.
+    std::unique_ptr<Node_S> m_pHead;
 };
 
 hxlNotifyRegistry_C& getAppNotifyRegistry();

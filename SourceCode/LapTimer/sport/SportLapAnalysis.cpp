@@ -478,7 +478,8 @@ int CSportLapAnalysis::deviceDragSearchByKind(double a, double b, int kind)
             }
             else if (static_cast<double>(p.time - runStart.pt().time) >= b * 1e7)
             {
-                addRun(CSportLapValue::makeTimeRun(this, runStart, here, static_cast<int>(b)));
+                addRun(std::make_unique<CSportLapValue>(this, runStart, here,
+                                                        CSportLapValue::TimeRun_S{static_cast<int>(b)}));
                 runStart = SportWp_S{};
             }
             continue;

@@ -68,16 +68,14 @@ CSportLapValue::CSportLapValue(CSportLapAnalysis* owner, SportWp_S start, SportW
     refreshRecord();
 }
 
-std::unique_ptr<CSportLapValue> CSportLapValue::makeTimeRun(CSportLapAnalysis* owner, SportWp_S start,
-                                                            SportWp_S end, int seconds)
+CSportLapValue::CSportLapValue(CSportLapAnalysis* owner, SportWp_S start, SportWp_S end, TimeRun_S run)
+    : CSportLapValue(owner, start, end)
 {
-    std::unique_ptr<CSportLapValue> run(new CSportLapValue(owner, start, end));
-    run->m_dDistance = 0;
-    run->m_nTimeRun = seconds;
-    run->m_bDragRun = true;
-    run->buildDragResults();
-    run->refreshRecord();
-    return run;
+    m_dDistance = 0;
+    m_nTimeRun = run.seconds;
+    m_bDragRun = true;
+    buildDragResults();
+    refreshRecord();
 }
 
 void CSportLapValue::refreshRecord()

@@ -21,9 +21,12 @@ public:
     // A speed run (km/h).
     CSportLapValue(CSportLapAnalysis* owner, SportWp_S start, SportWp_S end, double startSpeed,
                    double endSpeed);
-    // A time run of whole seconds.
-    static std::unique_ptr<CSportLapValue> makeTimeRun(CSportLapAnalysis* owner, SportWp_S start,
-                                                       SportWp_S end, int seconds);
+    // A time run of whole seconds (a type of its own: a bare number would pick the distance run).
+    struct TimeRun_S
+    {
+        int seconds;
+    };
+    CSportLapValue(CSportLapAnalysis* owner, SportWp_S start, SportWp_S end, TimeRun_S run);
 
     int getTypeId() const override { return SPORT_LAP_VALUE; }
 

@@ -9,6 +9,7 @@
 #include "RegistrySetting.h"
 #include "support/DebugLogCapture.h"
 #include "support/LoopbackFtpServer.h"
+#include "support/ScopedOptionsStore.h"
 #include "support/SimLogger.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -127,4 +129,35 @@ TEST_F(AgpsFtpTest, ThePasswordIsAnOptionThatKeepsThePublishedOneByDefault)
     std::vector<uint8_t> received;
     EXPECT_EQ(update(received), 0);
     EXPECT_TRUE(sameRecords(received, m_epo));
+}
+
+TEST(AgpsSourceOptions, ValuesAUserStoredUnderTheOptionsKeyAreTheSource)
+{
+    testenv::ScopedOptionsStore store;
+    const std::pair<const wchar_t*, std::wstring> stored[] = {
+        {L"AgpsFtpUrl", L"ftp://files.example/AGPS/MTK7d.EPO"},
+        {L"AgpsFtpUser", L"rider"},
+        {L"AgpsFtpPassword", L"secret-2"},
+        {L"AgpsHttpUrl", L"https://files.example/EPO.DAT"},
+        {L"AgpsCaFile", L"/etc/lapmira/agps-ca.pem"},
+    };
+    for (const auto& [name, value] : stored)
+        store.putText(name, value);
+
+    AgpsSource_S source = agpsSourceOptions();
+    EXPECT_EQ(source.ftpUrl, "ftp://files.example/AGPS/MTK7d.EPO");
+    EXPECT_EQ(source.ftpUser, "rider");
+    EXPECT_EQ(source.ftpPassword, "secret-2");
+    EXPECT_EQ(source.httpUrl, "https://files.example/EPO.DAT");
+    EXPECT_EQ(source.caFile, "/etc/lapmira/agps-ca.pem");
+
+    // Written back as text under the same names.
+    source.ftpUser = "other";
+    setAgpsSourceOptions(source);
+    for (const auto& [name, value] : stored)
+    {
+        DWORD type = 0;
+        EXPECT_EQ(store.text(name, type), std::wstring(name) == L"AgpsFtpUser" ? L"other" : value) << name;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << name;
+    }
 }

@@ -124,12 +124,12 @@ TEST_F(DeviceCmdTest, ReadFillsTheRecord)
     EXPECT_EQ(info.schedules.enabled, 1);
     // The entry of 1999 is not taken; the weekly group without day digits neither.
     ASSERT_EQ(info.schedules.datedCount(), 1);
-    EXPECT_EQ(info.schedules.datedHead()->start.seconds, 1777620600); // 2026-05-01 07:30 UTC
-    EXPECT_EQ(info.schedules.datedHead()->duration, 60);
+    EXPECT_EQ(info.schedules.dated().front().start.seconds, 1777620600); // 2026-05-01 07:30 UTC
+    EXPECT_EQ(info.schedules.dated().front().duration, 60);
     ASSERT_EQ(info.schedules.weeklyCount(), 1);
-    EXPECT_EQ(info.schedules.weeklyHead()->dayFlags, 0x41);
-    EXPECT_EQ(info.schedules.weeklyHead()->hour, 7);
-    EXPECT_EQ(info.schedules.weeklyHead()->minute, 30);
+    EXPECT_EQ(info.schedules.weekly().front().dayFlags, 0x41);
+    EXPECT_EQ(info.schedules.weekly().front().hour, 7);
+    EXPECT_EQ(info.schedules.weekly().front().minute, 30);
 
     // Model 20 keeps the time criterion in tenths.
     CDeviceCmd& m20 = attach(3, 20);
@@ -363,7 +363,7 @@ TEST_F(DeviceCmdTest, ScheduleRoundTripInAZoneFarFromUtc)
         CDeviceInfo back;
         ASSERT_EQ(c.readDeviceConfig(back, progress), 0);
         ASSERT_EQ(back.schedules.datedCount(), 1);
-        EXPECT_EQ(back.schedules.datedHead()->start.seconds, info.schedules.datedHead()->start.seconds)
+        EXPECT_EQ(back.schedules.dated().front().start.seconds, info.schedules.dated().front().start.seconds)
             << zone;
     }
     if (oldTz)

@@ -544,7 +544,7 @@ TEST_F(DeviceCmdTest, LogRuleTexts)
         const char* alt;
     };
     auto rule = [](int t, int s, int d, int l, int h, int lt, int mt, int ht, uint8_t a, uint8_t b,
-                   uint8_t v) { return LogRule_S{t, s, d, l, h, lt, mt, ht, a, b, v, nullptr}; };
+                   uint8_t v) { return LogRule_S{t, s, d, l, h, lt, mt, ht, a, b, v}; };
     const Case cases[] = {
         {"empty list", {}, 1, 1, "PNKV760,1", "PNKV760,1"},
         {"all -1",

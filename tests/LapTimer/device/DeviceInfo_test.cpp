@@ -42,7 +42,7 @@ void expectReset(const CDeviceInfo& d)
                   d.deviceName.length() + d.modelName.length(),
               0);
     EXPECT_EQ(d.logRules.count(), 0);
-    EXPECT_EQ(d.logRules.head(), nullptr);
+    EXPECT_TRUE(d.logRules.rules().empty());
     EXPECT_EQ(d.schedules.datedCount(), 0);
     EXPECT_EQ(d.schedules.weeklyCount(), 0);
     EXPECT_EQ(d.agpsValidity.days, 0);
@@ -90,22 +90,24 @@ void expectFilled(const CDeviceInfo& d)
     EXPECT_EQ(d.k2800Values[3].count, 9);
     ASSERT_EQ(d.logRules.count(), 2);
     EXPECT_EQ(d.logRules.rulesRead, 1);
-    EXPECT_EQ(d.logRules.head()->timeSeconds, 5);
-    EXPECT_EQ(d.logRules.head()->next->highSpeed, 600);
+    EXPECT_EQ(d.logRules.rules()[0].timeSeconds, 5);
+    EXPECT_EQ(d.logRules.rules()[1].highSpeed, 600);
     EXPECT_EQ(d.schedules.enabled, 1);
     ASSERT_EQ(d.schedules.datedCount(), 3);
     ASSERT_EQ(d.schedules.weeklyCount(), 21);
     int i = 0;
-    for (const DatedSchedule_S* s = d.schedules.datedHead(); s; s = s->next, ++i)
+    for (const DatedSchedule_S& s : d.schedules.dated())
     {
-        EXPECT_EQ(s->start.seconds, 1700000000 + i);
-        EXPECT_EQ(s->duration, 60 + i);
+        EXPECT_EQ(s.start.seconds, 1700000000 + i);
+        EXPECT_EQ(s.duration, 60 + i);
+        ++i;
     }
     i = 0;
-    for (const WeeklySchedule_S* w = d.schedules.weeklyHead(); w; w = w->next, ++i)
+    for (const WeeklySchedule_S& w : d.schedules.weekly())
     {
-        EXPECT_EQ(w->hour, i);
-        EXPECT_EQ(w->duration, i);
+        EXPECT_EQ(w.hour, i);
+        EXPECT_EQ(w.duration, i);
+        ++i;
     }
     EXPECT_EQ(i, 21);
     EXPECT_EQ(d.agpsValidity.days, 7);
@@ -193,7 +195,7 @@ TEST(LogRuleList, ParsesRuleTexts)
         CLogRuleList list;
         list.parse(c.text);
         ASSERT_EQ(list.count(), 1) << c.text;
-        const LogRule_S* r = list.head();
+        const LogRule_S* r = &list.rules().front();
         const int got[8] = {r->timeSeconds, r->speedKmh,     r->distanceMetres, r->lowSpeed,
                             r->highSpeed,   r->lowSpeedTime, r->midSpeedTime,   r->highSpeedTime};
         for (int i = 0; i < 8; ++i)
@@ -214,7 +216,7 @@ TEST(LogRuleList, EmptyTextAddsNothingAndRulesKeepTheirOrder)
     list.parse("T2");
     list.parse("T3");
     ASSERT_EQ(list.count(), 3);
-    EXPECT_EQ(list.head()->next->next->timeSeconds, 3);
+    EXPECT_EQ(list.rules()[2].timeSeconds, 3);
     list.rulesRead = 1;
     list.spareFlag = 1;
     CLogRuleList copy;
@@ -239,9 +241,9 @@ TEST(DevScheduleList, RefusesEntriesBeyondTheLimits)
     EXPECT_EQ(s.datedCount(), 3);
     EXPECT_EQ(s.weeklyCount(), 21);
     int n = 0;
-    for (const DatedSchedule_S* d = s.datedHead(); d; d = d->next)
+    for (const DatedSchedule_S& d : s.dated())
     {
-        EXPECT_NE(d->duration, 99);
+        EXPECT_NE(d.duration, 99);
         ++n;
     }
     EXPECT_EQ(n, 3);

@@ -3,12 +3,16 @@
 #include "DevModelTable.h"
 #include "GpsPortClaims.h"
 #include "LoggerProbe.h"
+#include "Platform/Utf.h"
 #include "SerialLoggerLink.h"
+#include "hxlLib.h"
+#include "support/ScopedOptionsStore.h"
 #include "support/SimLogger.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -109,4 +113,23 @@ TEST_F(LoggerProbeTest, APortAnOperationHoldsIsBusy)
     releaseGpsPort(port);
     EXPECT_EQ(serialLoggerLink().probeLogger(port), loggerProbe_V::PROBE_ANSWERED);
     EXPECT_FALSE(gpsPortClaimed(port));
+}
+
+TEST_F(LoggerProbeTest, TheTraceOptionStoredByHandSendsTheConversationToTheDataFolder)
+{
+    testenv::ScopedOptionsStore store;
+    const std::string folder = plat::wideToUtf8(getHxlLib().getDataFolder().GetString());
+    std::filesystem::create_directories(folder);
+    const std::string trace = folder + "/NKV_COM_LOG.txt";
+    std::filesystem::remove(trace);
+
+    EXPECT_TRUE(probeLogger(5, logger("PLV_2700Y").portNumber()));
+    EXPECT_FALSE(std::filesystem::exists(trace)); // not set: no trace
+
+    store.putDword(L"DeviceTrace", 1);
+    EXPECT_TRUE(probeLogger(5, logger("PLV_2700Y").portNumber()));
+    std::ifstream in(trace, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("OUT->$PNKV000,NKV*"), std::string::npos) << text;
+    std::filesystem::remove(trace);
 }

@@ -106,7 +106,7 @@ TEST(ScheduleRows, WeeklyRowsBecomeUtcEntriesWithTheirDaysMoved)
         EXPECT_EQ(list.enabled, 1);
         EXPECT_EQ(list.datedCount(), 0);
         ASSERT_EQ(list.weeklyCount(), 1);
-        const WeeklySchedule_S& e = *list.weeklyHead();
+        const WeeklySchedule_S& e = list.weekly().front();
         EXPECT_EQ(e.dayFlags, c.days);
         EXPECT_EQ(e.hour, c.hour);
         EXPECT_EQ(e.minute, c.minute);
@@ -137,10 +137,10 @@ TEST(ScheduleRows, DatedRowsAreUtcWhateverTheMachineZone)
         int badRow = -1;
         ASSERT_TRUE(collectSchedulesFromRows(rows, -480, list, badRow));
         ASSERT_EQ(list.datedCount(), 2);
-        const DatedSchedule_S& first = *list.datedHead();
+        const DatedSchedule_S& first = list.dated().front();
         EXPECT_EQ(first.start.seconds, utcSeconds(2024, 3, 9, 23, 30));
         EXPECT_EQ(first.duration, 90);
-        EXPECT_EQ(first.next->duration, 1440);
+        EXPECT_EQ(list.dated()[1].duration, 1440);
 
         ScheduleRows_S shown;
         showSchedulesInRows(list, -480, shown);
