@@ -220,7 +220,7 @@ TEST_F(DamagedWorkspacePath, ADamagedSessionListIsNamedKeptAndNeverShownAsEmpty)
         {
             testenv::ModalScript script;
             script.answer(textBefore(2454), wxID_NO);
-            auto* frame = new CMainFrame();
+            auto* frame = new CMainFrame(m_program);
             EXPECT_FALSE(frame->loadFrame()) << "the program quits";
             testenv::pumpFor(std::chrono::milliseconds(50));
             EXPECT_EQ(script.pending(), 0u);

@@ -3,9 +3,6 @@
 #include "DesktopOpen.h"
 #include "DeviceResult.h"
 #include "GuiServices.h"
-#include "TrackCommandUi.h"
-
-#include "BrowserServices.h"
 
 FrameServices_S defaultFrameServices()
 {
@@ -18,17 +15,5 @@ FrameServices_S defaultFrameServices()
         if (deviceResultText(code, text))
             guiServices().messageBox(text, kGuiMessageError);
     };
-    return services;
-}
-
-FrameServices_S& frameServices()
-{
-    static FrameServices_S services = defaultFrameServices();
-    return services;
-}
-
-const ProgramServices_S& programServices()
-{
-    static const ProgramServices_S services{frameServices(), trackCommandServices(), browserServices()};
     return services;
 }

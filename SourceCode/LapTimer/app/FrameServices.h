@@ -5,7 +5,9 @@
 // and the frame then skips the work it would have asked for. A new frame copies the set from the
 // ProgramServices_S it is handed.
 
+#include "BrowserServices.h"
 #include "FrameHost.h"
+#include "TrackCommandUi.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -82,25 +84,31 @@ struct FrameServices_S
     // The session cutting window over the current session, modal, re-analysing through the
     // frame; empty: nothing.
     std::function<void(frameDialogHost_V& frame, SessList_S& current)> runCutSessionDialog;
+    // The file and folder choices of the frame's commands, modal over `frame`; each false when
+    // cancelled, and an empty one counts as Cancel. The frame reads them from the set it was
+    // made with at each use. "Export tracks...": the path (with the format's extension when none
+    // was typed) and the format (TrackExportFormat_E); "Export tracks as HTML page...": the page;
+    // "Add photos from folder...": the folder; the KMZ package: its path.
+    std::function<bool(frameDialogHost_V& frame, CString& path, int& format)> chooseTrackExportFile;
+    std::function<bool(frameDialogHost_V& frame, CString& path)> chooseHtmlExportFile;
+    std::function<bool(frameDialogHost_V& frame, CString& folder)> choosePhotoFolder;
+    std::function<bool(frameDialogHost_V& frame, CString& path)> chooseKmzFile;
 };
-FrameServices_S& frameServices();
 
-struct TrackCommandServices_S;
-struct BrowserServices_S;
-
-// The program's services in one object: the frame's, the track commands' and the session
-// browser's sets, filled once by installProgramServices() and handed to each frame as it is made.
-// frameServices(), trackCommandServices() and browserServices() answer with these same sets, so a
-// test that fills one before making its frame is seen by that frame.
-struct ProgramServices_S
-{
-    FrameServices_S& frame;
-    TrackCommandServices_S& trackCommands;
-    BrowserServices_S& browser;
-    // The bodies of the threads a frame starts.
-    FrameWorkers_S workers = defaultFrameWorkers();
-};
-const ProgramServices_S& programServices();
 // The set the program starts with: the KML writer and the system clock; no web client, no
 // batch controller, no update check.
 FrameServices_S defaultFrameServices();
+
+// The program's services in one object: the frame's, the track commands' and the session
+// browser's sets. The application owns one, fills it once (installProgramServices) and hands it
+// to its frame by reference; a test owns its own and hands that to the frame it makes. It must
+// outlive the frames made with it: the frame reads the track commands and the browser's set at
+// each use, and installed services may keep a reference to the set they were installed into.
+struct ProgramServices_S
+{
+    FrameServices_S frame = defaultFrameServices();
+    TrackCommandServices_S trackCommands;
+    BrowserServices_S browser;
+    // The bodies of the threads a frame starts.
+    FrameWorkers_S workers = defaultFrameWorkers();
+};

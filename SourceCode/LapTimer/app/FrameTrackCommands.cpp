@@ -78,12 +78,6 @@ void logRefused(const wchar_t* command, const SessList_S& session)
 }
 } // namespace
 
-TrackCommandServices_S& trackCommandServices()
-{
-    static TrackCommandServices_S services;
-    return services;
-}
-
 bool isTrackCommandEnabled(int commandId, const TrackCommandState_S& s)
 {
     const bool trackSession = s.hasSession && s.raceType != 4 && s.raceType != 5;

@@ -64,9 +64,9 @@ class CMainFrameCore : public frameHost_V,
 public:
     // Opens the stores, makes the controllers and subscribes the frame; `ui` is only stored
     // here (the window may not exist yet). The frame keeps a copy of `services.frame` and reads
-    // the track commands' set from `services` at each use.
+    // the track commands' set from `services` at each use, so `services` outlives the core.
     // Without a window (`ui` null) the core answers through its own CNoWindowUi.
-    explicit CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services = programServices());
+    explicit CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services);
     ~CMainFrameCore() override;
     CMainFrameCore(const CMainFrameCore&) = delete;
     CMainFrameCore& operator=(const CMainFrameCore&) = delete;

@@ -2,8 +2,8 @@
 // What the frame's track and beacon commands ask of windows. The file choices are the main
 // window's own (trackCommandUi_V); the dialogs and pages of later subsystems (the track and
 // beacon editor, the lap chooser of the lap reports, the web service's user tracks) are
-// functions those subsystems install in trackCommandServices(): an empty one does nothing, and
-// an empty chooser counts as Cancel. Tests put scripted ones in their place.
+// functions those subsystems install in the program's TrackCommandServices_S: an empty one does
+// nothing, and an empty chooser counts as Cancel. Tests put scripted ones in their own set.
 
 #include "SessList.h"
 
@@ -45,5 +45,3 @@ struct TrackCommandServices_S
     std::function<bool(frameDialogHost_V& frame, const std::vector<CString>& lines, std::vector<bool>& flags)>
         chooseLaneLaps;
 };
-// The process-wide set, read at each use.
-TrackCommandServices_S& trackCommandServices();

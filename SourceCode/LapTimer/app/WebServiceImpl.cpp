@@ -229,15 +229,15 @@ void CWebServiceImpl::reportDeviceModel(const CString& model)
     m_client.reportDeviceCollect(guid, model.str());
 }
 
-CWebServiceImpl& installWebService()
+CWebServiceImpl& installWebService(ProgramServices_S& program)
 {
     static CWebServiceImpl service(CWebApiClient::getInstance());
     // Closing the program ends every transfer under way, so no worker holds the close.
     setHttpStopAllFlag(&g_bAppClosing);
-    frameServices().webService = &service;
-    frameServices().reportDeviceModel = [](const CString& model) { service.reportDeviceModel(model); };
+    program.frame.webService = &service;
+    program.frame.reportDeviceModel = [](const CString& model) { service.reportDeviceModel(model); };
     setStartupWebClient(&service);
-    browserServices().uploadSession = [](const SessList_S& copy, int& code, int& httpStatus) {
+    program.browser.uploadSession = [](const SessList_S& copy, int& code, int& httpStatus) {
         return service.uploadSession(copy, code, httpStatus);
     };
     return service;

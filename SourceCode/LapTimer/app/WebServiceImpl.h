@@ -72,6 +72,8 @@ private:
     CWebApiClient& m_client;
 };
 
-// The process's web client, installed into the frame services and the start-up hooks; its
-// windows are set by the caller (installAccountWindows).
-CWebServiceImpl& installWebService();
+struct ProgramServices_S;
+
+// The process's web client, installed into `program`'s frame and browser sets and the start-up
+// hooks; its windows are set by the caller (installAccountWindows).
+CWebServiceImpl& installWebService(ProgramServices_S& program);

@@ -20,5 +20,5 @@ public:
     Probe_E probeLogger(int port) override;
 };
 
-// The process's one link, for frameServices().
+// The process's one link, for the frame services' logger link and probe.
 CSerialLoggerLink& serialLoggerLink();

@@ -52,6 +52,8 @@ public:
     virtual void updateUserLabel() = 0;
     // The gate lines of the current session's track, as the frame loaded them last.
     virtual std::vector<CString> currentGateLines() { return {}; }
+    // The frame's data folder (the track stores' and gate files' home); empty: the program's.
+    virtual CString dataFolder() { return {}; }
     // The dialogs and web work the panel may open: the set the program filled at start-up and
     // handed to the frame.
     virtual const BrowserServices_S& services() = 0;
@@ -69,9 +71,10 @@ struct BrowserWebUser_S
 // empty one counts as Cancel, or as "nothing to do").
 struct BrowserServices_S
 {
-    // The track selector for a session: true when it ended with OK and changed the track. A
-    // forced selector cannot be cancelled: the user picks a track or makes one.
-    std::function<bool(int sessId, bool forced)> selectTrack;
+    // The track selector for a session, on the tracks of the asking panel's frame: true when it
+    // ended with OK and changed the track. A forced selector cannot be cancelled: the user picks
+    // a track or makes one.
+    std::function<bool(browserFrame_V& frame, int sessId, bool forced)> selectTrack;
     // The mark-name dialog for a race type: true with a name on OK.
     std::function<bool(int raceType, CString& name)> askMarkName;
     // The drag-condition chooser, preset with `conditions`: true and the chosen ones on OK.
@@ -90,6 +93,5 @@ struct BrowserServices_S
     std::function<void(int screenX, int screenY)> runDashboard;
     std::function<int(const SessList_S& copy, int& answerCode, int& httpStatus)> uploadSession;
 };
-// The process-wide set, filled once at start-up (installProgramServices) and handed to each frame
-// in its ProgramServices_S; the panels read it through browserFrame_V::services().
-BrowserServices_S& browserServices();
+// The set is a member of the program's services (filled once at start-up by
+// installProgramServices); the panels read it through browserFrame_V::services().

@@ -47,12 +47,13 @@ public:
 };
 
 // Names a new user track (and creates it with its empty gate file); the track editor installs
-// it. False when the user cancels; no namer counts as a cancel.
+// it. False when the user cancels; no namer counts as a cancel. `dataFolder` holds the track
+// stores the name goes to; empty: the program's data folder.
 class userTrackNamer_V
 {
 public:
     virtual ~userTrackNamer_V() = default;
-    virtual bool askUserTrackName(CString* name) = 0;
+    virtual bool askUserTrackName(CString* name, const CString& dataFolder) = 0;
 };
 void setUserTrackNamer(userTrackNamer_V* namer);
 userTrackNamer_V* getUserTrackNamer();
@@ -273,6 +274,9 @@ public:
     // owners that keep the lines elsewhere replace it.
     std::function<bool(const SessList_S* session, bool reorder, std::vector<CString>* lines)>
         m_saveTrackBeacons;
+    // The data folder of the frame that shows this trace, whose track stores a new user track is
+    // named in; empty: the program's.
+    CString m_strUserTrackFolder;
     // The data folder the track pictures are read from; empty: the program's.
     CString m_strDataFolder;
 

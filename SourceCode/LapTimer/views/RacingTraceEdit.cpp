@@ -503,7 +503,7 @@ void CRacingTraceCore::saveBeacons(int flag)
     {
         CString name;
         userTrackNamer_V* namer = getUserTrackNamer();
-        if (!namer || !namer->askUserTrackName(&name))
+        if (!namer || !namer->askUserTrackName(&name, m_strUserTrackFolder))
             return; // the edits stay in the list, unsaved
         cur->mapId = 0;
         cur->sName = name;

@@ -98,8 +98,9 @@ StartOutcome_S runStart(const Layout_S& layout, testenv::FakeFrameUi& ui,
     // The stores follow the sessions folder the decision made.
     testenv::rerootFrameStores(layout.workspace(), layout.data());
     CRefBeaconDb::getInstance()->reRoot(wide(layout.data()));
-    frameServices().dataFolder = wide(layout.data());
-    ProgramServices_S program = programServices();
+    // This start's own services, as the application makes them.
+    ProgramServices_S program;
+    program.frame.dataFolder = wide(layout.data());
     if (hook)
         program.workers.dbConvert = [hook](frameWorkerParts_V& frame) {
             CDbConversion conversion(frame);
@@ -119,7 +120,6 @@ StartOutcome_S runStart(const Layout_S& layout, testenv::FakeFrameUi& ui,
         core.onTimer(kTimerDbConvert);
     }
     g_bAppClosing = false;
-    frameServices().dataFolder.Empty();
     CSportProjMgr::getInstance()->close();
     return out;
 }

@@ -68,19 +68,14 @@ protected:
     {
         const std::string root = testenv::makeTempDir("devcmds");
         testenv::rerootFrameStores(root + "/ws", root + "/data");
-        frameServices() = defaultFrameServices();
-        frameServices().webService = &m_web;
+        m_program.frame.webService = &m_web;
         g_bAppClosing = false;
         testenv::testGuiServices().reset();
         m_drive = root + "/drive/";
         m_data = root + "/data";
         fs::create_directories(m_drive);
     }
-    void TearDown() override
-    {
-        frameServices() = defaultFrameServices();
-        CRegistrySetting::g_SetDisplayLanguage(0);
-    }
+    void TearDown() override { CRegistrySetting::g_SetDisplayLanguage(0); }
 
     void attach(CMainFrameCore& core, const wchar_t* model)
     {
@@ -111,6 +106,8 @@ protected:
         testenv::runWebCommand(m_ui, testenv::testGuiServices(), command);
     }
 
+    // The test's own services, handed to every core it makes.
+    ProgramServices_S m_program;
     testenv::FakeFrameUi m_ui;
     DeviceWebService m_web;
     StorageServer m_storage;
@@ -121,7 +118,7 @@ protected:
 
 TEST_F(DeviceUpdateCommandsTest, OfflineAndUnsupportedModels)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     EXPECT_FALSE(core.updates().canUpdateDeviceFirmware()) << "no device";
     m_web.m_bNetwork = false;
     run([&] { core.updates().updateDeviceFirmware(); });
@@ -141,7 +138,7 @@ TEST_F(DeviceUpdateCommandsTest, OfflineAndUnsupportedModels)
 
 TEST_F(DeviceUpdateCommandsTest, FirmwareByFamily)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     // VX-5200RR: boot and AP equal, font 7 on the device against 12 (newer as a number).
     attach(core, L"VX-5200RR");
     put(m_drive + "CONFIG/DEVICE.SYS", "Boot Version: 1.0\r\nAP Version: 2.0\r\nFont Version: 7\r\n");
@@ -188,7 +185,7 @@ TEST_F(DeviceUpdateCommandsTest, FirmwareByFamily)
 
 TEST_F(DeviceUpdateCommandsTest, DeviceTracksAskWithTheReleaseDateAndInstall)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     attach(core, L"VX-5200P");
     fs::create_directories(m_drive + "C_BEACON");
     const std::string zip = m_data + "/pkg.zip";
@@ -223,7 +220,7 @@ TEST_F(DeviceUpdateCommandsTest, DeviceTracksAskWithTheReleaseDateAndInstall)
 
 TEST_F(DeviceUpdateCommandsTest, WiFiModelLoopWakesWhenTheFrameCloses)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     m_web.m_bNetwork = false;
     std::promise<void> ended;
     std::thread loop([&] {

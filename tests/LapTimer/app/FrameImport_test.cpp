@@ -183,16 +183,11 @@ protected:
         m_data = root + "/data";
         testenv::rerootFrameStores(m_workspace, m_data);
         CConditionDb::getInstance()->reRoot(wide(testenv::makeTempDir("env")));
-        frameServices() = defaultFrameServices();
-        frameServices().loggerLink = &m_link;
-        frameServices().dataFolder = wide(m_data);
+        m_program.frame.loggerLink = &m_link;
+        m_program.frame.dataFolder = wide(m_data);
         g_bAppClosing = false;
     }
-    void TearDown() override
-    {
-        frameServices() = defaultFrameServices();
-        CSessListDb::getInstance()->setCurSession(0);
-    }
+    void TearDown() override { CSessListDb::getInstance()->setCurSession(0); }
 
     void attach(CMainFrameCore& core, int type, const std::string& drive = "")
     {
@@ -215,6 +210,8 @@ protected:
 
     std::string m_workspace;
     std::string m_data;
+    // The test's own services, handed to every core it makes.
+    ProgramServices_S m_program;
     testenv::FakeFrameUi m_ui;
     FakeLink m_link;
     ScriptedDialogs m_dialogs;
@@ -223,7 +220,7 @@ protected:
 
 TEST_F(FrameImportTest, ASerialLoggerOutsideTheReceiverFamilyEndsAfterTheTypeDialog)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     attach(core, 6);
     m_link.model = L"HB-742RR";
     core.deviceImport().readDeviceData(m_dialogs);
@@ -243,7 +240,7 @@ TEST_F(FrameImportTest, ASerialLoggerOutsideTheReceiverFamilyEndsAfterTheTypeDia
 
 TEST_F(FrameImportTest, TheReceiverIsImportedWithTheNoteDialogsRacerAndNote)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     attach(core, 0);
     m_link.samples = devlog::loopSamples(synth::Track(400.0, 300.0, 40.0, 48.0, 11.0), {20, 20}, 1693000000);
     m_link.open = false;
@@ -279,7 +276,7 @@ TEST_F(FrameImportTest, TheReceiverIsImportedWithTheNoteDialogsRacerAndNote)
 
 TEST_F(FrameImportTest, AnImportThatThrowsEndsAndGivesTheFrameBack)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     attach(core, 0);
     m_link.failDownload = true;
     core.deviceImport().readDeviceData(m_dialogs);
@@ -290,7 +287,7 @@ TEST_F(FrameImportTest, AnImportThatThrowsEndsAndGivesTheFrameBack)
 
 TEST_F(FrameImportTest, ALapTimersChooserGetsTheDeviceFolderAndItsName)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     attach(core, 2, "/media/k3100");
     CFrameControllerProbe::deviceName(core).set(L"Blue");
     m_dialogs.chosenRaceType = 6;
@@ -306,7 +303,7 @@ TEST_F(FrameImportTest, ALapTimersChooserGetsTheDeviceFolderAndItsName)
 
 TEST_F(FrameImportTest, TheWatchersFindingsAreAnnouncedThenOfferedOnceThePagesExist)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     DeviceNotices notices;
     DeviceEvent_S drive;
     drive.kind = DeviceEvent_S::DEVICE_ATTACHED;
@@ -385,7 +382,7 @@ TEST_F(FrameImportTest, ClearingARunDeletesItsCompanionsByItsOwnName)
     const std::string bystander = testenv::makeTempDir("media") + "/DATDER";
     std::filesystem::create_directories(bystander);
 
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     attach(core, 4, root);
     m_dialogs.toClear = {wide(circuit + "/23051201.BIN"), wide(circuit + "/23051202.BIN"),
                          wide(circuit + "/23051203.bin")};
@@ -406,7 +403,7 @@ TEST_F(FrameImportTest, ClearingARunDeletesItsCompanionsByItsOwnName)
 
 TEST_F(FrameImportTest, SerialClearReadsTheLoggerAgainAndTellsTheViews)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     DeviceNotices notices;
     m_ui.m_answers = {kIdYes};
     core.deviceImport().clearDeviceData(m_dialogs); // no device: the serial question
@@ -426,8 +423,8 @@ TEST_F(FrameImportTest, ResetDeviceResetsReadsAndRewritesTheLogFormatOfTheLogger
     sim.enableCatalogue();
     CRegistrySetting::g_SetGPSAutoScan(false);
     CRegistrySetting::g_SetGPSComPort(sim.portNumber());
-    frameServices().loggerLink = &serialLoggerLink();
-    CMainFrameCore core(&m_ui);
+    m_program.frame.loggerLink = &serialLoggerLink();
+    CMainFrameCore core(&m_ui, m_program);
     DeviceNotices notices;
 
     m_ui.m_answers = {kIdNo};
@@ -464,7 +461,7 @@ TEST_F(FrameImportTest, ResetDeviceResetsReadsAndRewritesTheLogFormatOfTheLogger
 
 TEST_F(FrameImportTest, AFailedSerialClearIsShownWithItsReason)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     testenv::testGuiServices().reset();
     m_link.eraseResult = 1;
     m_ui.m_answers = {kIdYes};
@@ -475,7 +472,7 @@ TEST_F(FrameImportTest, AFailedSerialClearIsShownWithItsReason)
 
 TEST_F(FrameImportTest, AReadStopsTheChartReplayFirstButARefusedOneDoesNot)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     attach(core, 6);
     m_link.model = L"HB-742RR";
     core.deviceImport().readDeviceData(m_dialogs);

@@ -88,7 +88,6 @@ protected:
         const std::string root = testenv::makeTempDir("timers");
         m_workspace = root + "/ws";
         testenv::rerootFrameStores(m_workspace, root + "/data");
-        frameServices() = defaultFrameServices();
         g_bAppClosing = false;
         g_bNewsCheckPending = true;
         CSportProjMgr::getInstance()->m_pStatusLabel = &m_status;
@@ -98,7 +97,6 @@ protected:
     {
         CSportProjMgr::getInstance()->m_pStatusLabel = nullptr;
         CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
-        frameServices() = defaultFrameServices();
         g_bAppClosing = false;
         g_bNewsCheckPending = true;
     }
@@ -110,6 +108,8 @@ protected:
     }
 
     std::string m_workspace;
+    // The test's own services, handed to every core it makes.
+    ProgramServices_S m_program;
     testenv::FakeFrameUi m_ui;
     RecordingStatus m_status;
 };
@@ -161,7 +161,7 @@ TEST_F(FrameTimersTest, ImportProgressShowsPerPhaseAndDeviceType)
     for (const auto& c : cases)
     {
         m_status = RecordingStatus();
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         CFrameControllerProbe::importPhase(core) = c.phase;
         CFrameControllerProbe::deviceType(core) = c.deviceType;
         CFrameControllerProbe::importIndex(core) = c.index;
@@ -194,7 +194,7 @@ TEST_F(FrameTimersTest, ImportEndSelectsTheLastSessionOrOnlyEnables)
     {
         m_ui.m_enableCalls.clear();
         NoticeLog log;
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         CFrameControllerProbe::importPhase(core) = 0;
         CFrameControllerProbe::lastSessionId(core) = lastId;
         CFrameControllerProbe::lastRaceType(core) = 6;
@@ -222,8 +222,8 @@ TEST_F(FrameTimersTest, AutoUpdateAsksForNewsFirstThenWaitsForTheProbe)
 {
     testenv::FakeWebService web;
     web.m_nNews = 2;
-    frameServices().webService = &web;
-    ProgramServices_S program = programServices();
+    m_program.frame.webService = &web;
+    ProgramServices_S& program = m_program;
     program.workers.checkNetwork = nullptr; // the probe is the test's
     CMainFrameCore core(&m_ui, program);
     m_ui.m_timers[kTimerAutoUpdate] = 500;
@@ -247,17 +247,17 @@ TEST_F(FrameTimersTest, NoNewsLeavesTheIconAndNoWebClientAsksNothing)
 {
     testenv::FakeWebService web;
     web.m_nNews = 0;
-    frameServices().webService = &web;
+    m_program.frame.webService = &web;
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         core.onTimer(kTimerAutoUpdate);
         core.stopWorkers();
         EXPECT_EQ(web.m_nNewsQueries, 1);
     }
-    frameServices().webService = nullptr;
+    m_program.frame.webService = nullptr;
     g_bNewsCheckPending = true;
     g_bAppClosing = false;
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.onTimer(kTimerAutoUpdate);
     EXPECT_EQ(m_ui.m_nNewsIcons, 0);
     EXPECT_EQ(core.webAccount().queryNewsCount(), 0);
@@ -296,10 +296,10 @@ TEST_F(FrameTimersTest, AutoUpdateLoginWorkByNetworkSwitchAndRenewal)
             user.token = L"tok";
         web.setUser(user);
         int updateChecks = 0;
-        frameServices().webService = &web;
-        frameServices().startUpdateCheck = [&updateChecks] { ++updateChecks; };
+        m_program.frame.webService = &web;
+        m_program.frame.startUpdateCheck = [&updateChecks] { ++updateChecks; };
         int wifiRuns = 0;
-        ProgramServices_S program = programServices();
+        ProgramServices_S& program = m_program;
         program.workers.checkNetwork = nullptr;
         program.workers.downloadWiFiModelUpdates = [&wifiRuns](frameWorkerParts_V&) { ++wifiRuns; };
         g_bNewsCheckPending = false;
@@ -340,8 +340,8 @@ TEST_F(FrameTimersTest, TrackImagesSwitchedOffGoStraightToTheLastVersionMessage)
 {
     testenv::FakeWebService web;
     web.m_bTrackPng = false;
-    frameServices().webService = &web;
-    CMainFrameCore core(&m_ui);
+    m_program.frame.webService = &web;
+    CMainFrameCore core(&m_ui, m_program);
     CFrameControllerProbe::downloadTrackImages(core) = true;
     CFrameControllerProbe::trackImageState(core) = 0;
     m_ui.m_timers[kTimerTrackImages] = 750;
@@ -358,7 +358,7 @@ TEST_F(FrameTimersTest, TrackImagesSwitchedOffGoStraightToTheLastVersionMessage)
 TEST_F(FrameTimersTest, TrackImagesCancelKeepsStateZeroAndOkDownloadsToTheEnd)
 {
     int downloads = 0;
-    ProgramServices_S program = programServices();
+    ProgramServices_S& program = m_program;
     program.workers.downloadMapImages = [&downloads](frameWorkerParts_V&) { ++downloads; };
     CRegistrySetting::g_SetTrackMapDownloaded(false);
     CMainFrameCore core(&m_ui, program);
@@ -408,7 +408,7 @@ TEST_F(FrameTimersTest, TrackImagesCancelKeepsStateZeroAndOkDownloadsToTheEnd)
 
 TEST_F(FrameTimersTest, TrackImagesWithNoImagesFinishAtTheirFirstDownloadTick)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     CFrameControllerProbe::downloadTrackImages(core) = true;
     CFrameControllerProbe::trackImageState(core) = 1;
     CFrameControllerProbe::trackImageTotal(core) = 0;
@@ -423,7 +423,7 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
     const std::string sessions = m_workspace + "/sessions/";
     // 2: progress only.
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         core.dbConversion().setState(2);
         core.dbConversion().setProgressIndex(2);
         core.dbConversion().setProgressTotal(8);
@@ -439,7 +439,7 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
     // 3: the pass count for the next start, the countdown, restart and close.
     {
         testenv::FakeFrameUi ui;
-        CMainFrameCore core(&ui);
+        CMainFrameCore core(&ui, m_program);
         core.dbConversion().setState(3);
         core.dbConversion().setStep(3);
         ui.m_timers[kTimerDbConvert] = 500;
@@ -455,7 +455,7 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
         CRegistrySetting::g_SetAppVer(L"3.98.000");
         testenv::FakeFrameUi ui;
         m_status.positions.clear();
-        CMainFrameCore core(&ui);
+        CMainFrameCore core(&ui, m_program);
         core.dbConversion().setState(4);
         ui.m_timers[kTimerDbConvert] = 500;
         core.onTimer(kTimerDbConvert);
@@ -472,7 +472,7 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
     {
         testenv::FakeFrameUi ui;
         NoticeLog log;
-        CMainFrameCore core(&ui);
+        CMainFrameCore core(&ui, m_program);
         core.dbConversion().setState(5);
         ui.m_timers[kTimerDbConvert] = 500;
         core.onTimer(kTimerDbConvert);
@@ -490,8 +490,8 @@ TEST_F(FrameTimersTest, ConversionStatesOnARealWorkspace)
 TEST_F(FrameTimersTest, BatchTimerStopsAtItsFirstTickWhenNoBatchRuns)
 {
     FakeBatch batch;
-    frameServices().batch = &batch;
-    CMainFrameCore core(&m_ui);
+    m_program.frame.batch = &batch;
+    CMainFrameCore core(&m_ui, m_program);
     core.timerNotices().startSessionBatchCalc(); // nothing pending
     EXPECT_EQ(batch.starts, 0);
     EXPECT_EQ(m_ui.m_timers.count(kTimerBatch), 0u);
@@ -521,7 +521,7 @@ TEST_F(FrameTimersTest, BatchTimerStopsAtItsFirstTickWhenNoBatchRuns)
 
 TEST_F(FrameTimersTest, BatchTimerThatCannotStartSaysSo)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     m_ui.m_failingTimers[kTimerBatch] = true;
     CFrameControllerProbe::batchCalcPending(core) = true;
     core.timerNotices().startSessionBatchCalc();
@@ -532,8 +532,8 @@ TEST_F(FrameTimersTest, BatchTimerThatCannotStartSaysSo)
 TEST_F(FrameTimersTest, ExportWizardStartsAPendingBatchThenEmptiesTheIds)
 {
     FakeBatch batch;
-    frameServices().batch = &batch;
-    CMainFrameCore core(&m_ui);
+    m_program.frame.batch = &batch;
+    CMainFrameCore core(&m_ui, m_program);
     const std::vector<CString> ids = {L"3", L"7"};
     core.captureExport().setExportSessionIds(&ids);
     core.captureExport().setExportSessionIds(nullptr); // keeps them
@@ -547,7 +547,7 @@ TEST_F(FrameTimersTest, ExportWizardStartsAPendingBatchThenEmptiesTheIds)
 
 TEST_F(FrameTimersTest, FrameMessagesReachTheirViews)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.onFrameMessage(kMsgRefreshSessionGrid, 0, 0);
     core.onFrameMessage(kMsgRefreshViews, 0, 17);
     EXPECT_EQ(m_ui.m_nRecordListReloads, 1);

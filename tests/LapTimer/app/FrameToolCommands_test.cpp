@@ -161,9 +161,8 @@ protected:
         const std::string root = testenv::makeTempDir("toolcmds");
         testenv::rerootFrameStores(root + "/ws", root + "/data");
         m_root = root;
-        frameServices() = defaultFrameServices();
-        frameServices().loggerLink = &m_link;
-        frameServices().refreshDeviceAgps = [this](const CString& firmware, const CString& model,
+        m_program.frame.loggerLink = &m_link;
+        m_program.frame.refreshDeviceAgps = [this](const CString& firmware, const CString& model,
                                                    const CString& drive) {
             m_announced.seen.push_back("agps [" + narrow(firmware) + "] " + narrow(model) + " " +
                                        narrow(drive));
@@ -172,7 +171,6 @@ protected:
     }
     void TearDown() override
     {
-        frameServices() = defaultFrameServices();
         CSessListDb::getInstance()->setCurSession(0);
         CSportProjMgr::getInstance()->m_pProgressBar = nullptr;
         CSportProjMgr::getInstance()->m_pStatusLabel = nullptr;
@@ -200,6 +198,8 @@ protected:
     }
 
     std::string m_root;
+    // The test's own services, handed to every core it makes.
+    ProgramServices_S m_program;
     testenv::FakeFrameUi m_ui;
     ReceiverLink m_link;
     SerialDialogs m_dialogs;
@@ -272,15 +272,15 @@ TEST_F(FrameToolCommandsTest, EnableRules)
     };
     for (const auto& c : cases)
     {
-        frameServices().webService = c.webClient ? &web : nullptr;
-        frameServices().hasWlanInterface = nullptr;
+        m_program.frame.webService = c.webClient ? &web : nullptr;
+        m_program.frame.hasWlanInterface = nullptr;
         if (c.hasWlanService)
-            frameServices().hasWlanInterface = [&wlan] { return wlan; };
+            m_program.frame.hasWlanInterface = [&wlan] { return wlan; };
         wlan = c.wlanFound;
         web.m_nLoginState = c.loginState;
         web.m_bWindows = c.windows;
         db->setCurSession(c.currentSession);
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         const size_t at = &c - cases;
         EXPECT_EQ(core.webAccount().canLogin(), c.login) << at;
         EXPECT_EQ(core.webAccount().isLoggedIn(), c.logout) << at;
@@ -296,7 +296,7 @@ TEST_F(FrameToolCommandsTest, ConfigDeviceWithoutACompatibleDeviceShows135)
 {
     for (int type : {-1, 6})
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         attach(core, type);
         m_ui.m_boxes.clear();
         core.deviceImport().configDevice(m_dialogs);
@@ -322,7 +322,7 @@ TEST_F(FrameToolCommandsTest, ConfigDeviceOnALapTimerRefreshesAgpsThenAnnouncesI
     } cases[] = {{3, L"HB-7500RR", withVersion, "3.10.2"}, {4, L"VX-5200RR", withoutVersion, ""}};
     for (const auto& c : cases)
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         attach(core, c.type, c.drive, c.model);
         m_announced.seen.clear();
         core.deviceImport().configDevice(m_dialogs);
@@ -339,7 +339,7 @@ TEST_F(FrameToolCommandsTest, ConfigDeviceOnALapTimerRefreshesAgpsThenAnnouncesI
 
 TEST_F(FrameToolCommandsTest, ConfigDeviceOnTheReceiverReadsItsSettings)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     attach(core, 0);
     core.deviceImport().configDevice(m_dialogs);
     EXPECT_EQ(m_dialogs.serialRuns, 1);
@@ -369,17 +369,18 @@ TEST_F(FrameToolCommandsTest, DownloadAgpsAndWindowsOfOtherSubsystems)
     std::vector<std::string> calls;
     // The dialogs are handed the frame that runs the command.
     const frameDialogHost_V* host = nullptr;
-    frameServices().runAgpsDialog = [&calls, &host](frameDialogHost_V& frame, bool onDrive, const CString& drive) {
+    m_program.frame.runAgpsDialog = [&calls, &host](frameDialogHost_V& frame, bool onDrive,
+                                                    const CString& drive) {
         calls.push_back(std::string(&frame == host ? "" : "another frame, ") + (onDrive ? "drive " : "serial ") +
                         narrow(drive));
     };
-    frameServices().runWiFiDeviceDialog = [&calls, &host](frameDialogHost_V& frame) {
+    m_program.frame.runWiFiDeviceDialog = [&calls, &host](frameDialogHost_V& frame) {
         calls.push_back(&frame == host ? "wifi" : "wifi, another frame");
     };
-    frameServices().runCutSessionDialog = [&calls, &host](frameDialogHost_V& frame, SessList_S& s) {
+    m_program.frame.runCutSessionDialog = [&calls, &host](frameDialogHost_V& frame, SessList_S& s) {
         calls.push_back((&frame == host ? "cut " : "cut, another frame ") + std::to_string(s.id));
     };
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     host = &core;
     attach(core, 2, "/media/K3100/");
     core.deviceImport().downloadAgps(core);
@@ -401,8 +402,8 @@ TEST_F(FrameToolCommandsTest, DownloadAgpsAndWindowsOfOtherSubsystems)
 TEST_F(FrameToolCommandsTest, AccountCommandsOnlineAndOffline)
 {
     AccountWeb web;
-    frameServices().webService = &web;
-    CMainFrameCore core(&m_ui);
+    m_program.frame.webService = &web;
+    CMainFrameCore core(&m_ui, m_program);
     const auto run = [&](void (CWebAccountController::*command)()) {
         testenv::runWebCommand(m_ui, testenv::testGuiServices(), [&] { (core.webAccount().*command)(); });
     };
@@ -467,9 +468,9 @@ TEST_F(FrameToolCommandsTest, WebCommandsWithoutWebClientOrServiceSaySoNotTheNet
     for (const bool client : {false, true})
     {
         SCOPED_TRACE(client ? "no service" : "no client");
-        frameServices().webService = client ? &web : nullptr;
+        m_program.frame.webService = client ? &web : nullptr;
         m_ui.m_boxes.clear();
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         core.webAccount().login();
         core.webAccount().showNews();
         core.webAccount().downloadAllSessions();
@@ -496,7 +497,7 @@ TEST_F(FrameToolCommandsTest, ImportSessionsRefusesAnotherKindOfFileByName)
         void setProgress(int) override {}
         int calls = 0;
     } ui;
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     const std::string folder = testenv::makeTempDir("chosen");
     testenv::writeFile(folder + "/laps.csv", "x");
     const CString path(plat::utf8ToWide(folder + "/laps.csv"));
@@ -513,8 +514,8 @@ TEST_F(FrameToolCommandsTest, ImportSessionsRefusesAnotherKindOfFileByName)
 TEST_F(FrameToolCommandsTest, PagesOpenOnlyWebAddresses)
 {
     AccountWeb web;
-    frameServices().webService = &web;
-    CMainFrameCore core(&m_ui);
+    m_program.frame.webService = &web;
+    CMainFrameCore core(&m_ui, m_program);
     testenv::DebugLogCapture log;
 
     // Nothing configured: nothing opened, and each says which setting is missing.
@@ -557,7 +558,7 @@ TEST_F(FrameToolCommandsTest, GoogleEarthIsFollowedByTimerSixAndOpened)
     CSportProjMgr::getInstance()->m_pStatusLabel = &bar;
     std::atomic<bool> release{false};
     int writes = 0;
-    frameServices().writeSessionKml = [&](int, std::atomic<int>* progress) {
+    m_program.frame.writeSessionKml = [&](int, std::atomic<int>* progress) {
         ++writes;
         progress->store(40);
         while (!release)
@@ -568,7 +569,7 @@ TEST_F(FrameToolCommandsTest, GoogleEarthIsFollowedByTimerSixAndOpened)
     CSessListDb* db = CSessListDb::getInstance();
     SessList_S row = testenv::circuitSessionRow(L"Track");
     db->setCurSession(db->insertSession(row));
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     CFrameControllerProbe::kmlProgress(core) = 100; // an earlier view's: not taken for this one
     core.captureExport().viewInGoogleEarth();
     EXPECT_EQ(m_ui.m_timers[kTimerGoogleEarth], 500);
@@ -607,7 +608,7 @@ TEST_F(FrameToolCommandsTest, AGoogleEarthWriterThatThrowsEndsTheViewAndTheNextO
     CSportProjMgr::getInstance()->m_pProgressBar = &bar;
     CSportProjMgr::getInstance()->m_pStatusLabel = &bar;
     int writes = 0;
-    frameServices().writeSessionKml = [&](int, std::atomic<int>* progress) -> CString {
+    m_program.frame.writeSessionKml = [&](int, std::atomic<int>* progress) -> CString {
         if (++writes == 1)
         {
             progress->store(30);
@@ -619,7 +620,7 @@ TEST_F(FrameToolCommandsTest, AGoogleEarthWriterThatThrowsEndsTheViewAndTheNextO
     CSessListDb* db = CSessListDb::getInstance();
     SessList_S row = testenv::circuitSessionRow(L"Track");
     db->setCurSession(db->insertSession(row));
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.captureExport().viewInGoogleEarth();
     while (core.captureExport().kmlProgress() != -1)
         std::this_thread::yield();
@@ -637,7 +638,7 @@ TEST_F(FrameToolCommandsTest, AGoogleEarthWriterThatThrowsEndsTheViewAndTheNextO
 
 TEST_F(FrameToolCommandsTest, DataWorkThatHoldsTheWorkspace)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     EXPECT_FALSE(core.isDataWorkRunning());
     CFrameControllerProbe::importPhase(core) = 2;
     EXPECT_TRUE(core.isDataWorkRunning());

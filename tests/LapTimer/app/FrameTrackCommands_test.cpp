@@ -125,19 +125,15 @@ protected:
     {
         SessionsTest::SetUp();
         CConditionDb::getInstance()->reRoot(data());
-        frameServices() = defaultFrameServices();
-        frameServices().dataFolder = data();
-        frameServices().batch = &m_batch;
-        frameServices().clock = fixedClock;
-        trackCommandServices() = TrackCommandServices_S{};
+        m_program.frame.dataFolder = data();
+        m_program.frame.batch = &m_batch;
+        m_program.frame.clock = fixedClock;
         g_bAppClosing = false;
-        m_core = std::make_unique<CountingCore>(&m_ui);
+        m_core = std::make_unique<CountingCore>(&m_ui, m_program);
     }
     void TearDown() override
     {
         m_core.reset();
-        frameServices() = defaultFrameServices();
-        trackCommandServices() = TrackCommandServices_S{};
         getUnitSetting()->m_nDistanceUnit = CUnitSetting::DIST_METRIC;
         SessionsTest::TearDown();
     }
@@ -200,6 +196,8 @@ protected:
         return t;
     }
 
+    // The test's own services, handed to every core it makes.
+    ProgramServices_S m_program;
     testenv::FakeFrameUi m_ui;
     RecordingBatch m_batch;
     ScriptedFiles m_files;
@@ -569,8 +567,8 @@ TEST_F(FrameTrackCommandsTest, LanesAreTheFirstTwoTickedLapsAndEveryCloseTellsTh
     std::vector<std::vector<CString>> shown;
     std::vector<bool> ticks;
     bool ok = false;
-    trackCommandServices().chooseLaneLaps = [&](frameDialogHost_V&, const std::vector<CString>& lines,
-                                                std::vector<bool>& flags) {
+    m_program.trackCommands.chooseLaneLaps = [&](frameDialogHost_V&, const std::vector<CString>& lines,
+                                                 std::vector<bool>& flags) {
         shown.push_back(lines);
         EXPECT_EQ(flags, std::vector<bool>(lines.size(), false));
         flags = ticks;
@@ -677,7 +675,7 @@ TEST_F(FrameTrackCommandsTest, TheEditorsAndTheUserTrackListAreReachedThroughThe
 {
     std::vector<std::string> calls;
     bool refOk = false;
-    TrackCommandServices_S& s = trackCommandServices();
+    TrackCommandServices_S& s = m_program.trackCommands;
     // Each is handed the frame that runs the command.
     const auto onFrame = [&](frameDialogHost_V& frame, const std::string& what) {
         calls.push_back(&frame == static_cast<frameDialogHost_V*>(m_core.get()) ? what : "another frame");
@@ -722,8 +720,8 @@ TEST_F(FrameTrackCommandsTest, TheEditorsAndTheUserTrackListAreReachedThroughThe
         }
         int loginAnswer = 1;
     } web;
-    frameServices().webService = &web;
-    m_core = std::make_unique<CountingCore>(&m_ui);
+    m_program.frame.webService = &web;
+    m_core = std::make_unique<CountingCore>(&m_ui, m_program);
     web.loginAnswer = 0;
     commands().pmjUserTracks();
     EXPECT_EQ(web.m_nLoginDialogs, 1);

@@ -39,14 +39,9 @@ protected:
         const std::string root = testenv::makeTempDir("workers");
         m_workspace = root + "/ws";
         testenv::rerootFrameStores(m_workspace, root + "/data");
-        frameServices() = defaultFrameServices();
         g_bAppClosing = false;
     }
-    void TearDown() override
-    {
-        frameServices() = defaultFrameServices();
-        g_bAppClosing = false;
-    }
+    void TearDown() override { g_bAppClosing = false; }
     std::vector<std::string> opened()
     {
         std::vector<std::string> paths;
@@ -56,6 +51,8 @@ protected:
     }
 
     std::string m_workspace;
+    // The test's own services, handed to every core it makes.
+    ProgramServices_S m_program;
     testenv::FakeFrameUi m_ui;
 };
 
@@ -131,7 +128,7 @@ TEST_F(FrameWorkersTest, DeviceStateTakesAttachedValuesAndEmptiesOnRemoval)
         {{0, L"WN-K2700MZ", L"", 10, true}, 0, L"WN-K2700MZ", L""},
         {{3, L"HB-7500RR", L"/media/u/LAP", 40, false}, -1, L"", L""},
     };
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     for (const auto& c : cases)
     {
         DeviceStateInfo_S info = c.info;
@@ -154,7 +151,7 @@ TEST_F(FrameWorkersTest, ReanalyseNoticeKeepsAPendingBatch)
         using CMainFrameCore::CMainFrameCore;
         void reCalculateAndRefresh(int sessId) override { ids.push_back(sessId); }
         std::vector<int> ids;
-    } core(&m_ui);
+    } core(&m_ui, m_program);
     ReanalyseRequest_S first{5, true};
     ReanalyseRequest_S second{6, false};
     getAppNotifyRegistry().broadcast(-1, NOTIFY_BEACONS_MOVED, &first);
@@ -177,7 +174,7 @@ TEST_F(FrameWorkersTest, SessionSelectionRepairsHeadingsThenAssignsTheTrack)
             calls.push_back("assign " + std::to_string(s->id) + (track && refresh ? " refresh" : ""));
         }
         std::vector<std::string> calls;
-    } core(&m_ui);
+    } core(&m_ui, m_program);
     SessList_S session;
     session.id = 9;
     SessionSelection_S none;
@@ -189,7 +186,7 @@ TEST_F(FrameWorkersTest, SessionSelectionRepairsHeadingsThenAssignsTheTrack)
 
 TEST_F(FrameWorkersTest, DeviceConfiguredSendsTheDeviceThenItsNode)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     DeviceNoticeLog log;
     core.deviceImport().notifyDeviceConfigured(4, 37, L"/media/u/LAP", L"HB-7500RR");
     ASSERT_EQ(log.codes, (std::vector<unsigned>{308, 305}));
@@ -213,13 +210,13 @@ TEST_F(FrameWorkersTest, NetworkQuestionProbesOnlyWithAClientAndNotWhileClosing)
 {
     testenv::FakeWebService web;
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         CFrameControllerProbe::networkAvailable(core) = true;
         EXPECT_TRUE(core.webAccount().isNetworkAvailable()); // no client: the last probe's answer
     }
     g_bAppClosing = false;
-    frameServices().webService = &web;
-    CMainFrameCore core(&m_ui);
+    m_program.frame.webService = &web;
+    CMainFrameCore core(&m_ui, m_program);
     web.m_bNetwork = false;
     CFrameControllerProbe::networkAvailable(core) = true;
     EXPECT_FALSE(core.webAccount().isNetworkAvailable());
@@ -252,7 +249,7 @@ TEST_F(FrameWorkersTest, NewsLocationComesFromTheLocalesTerritory)
 
 TEST_F(FrameWorkersTest, ClosingWakesAWorkersSleep)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     // A sleep far longer than any test's limit: only the close can end it in time.
     std::atomic<int> slept{-1};
     std::thread worker([&] { slept = core.sleepUnlessClosing(3600 * 1000) ? 1 : 0; });
@@ -272,9 +269,9 @@ TEST_F(FrameWorkersTest, LoginLoopLogsOutAnExpiredTokenOnceAndEndsAtClose)
     user.uid = 7;
     user.token = L"secret-token";
     web.setUser(user);
-    frameServices().webService = &web;
+    m_program.frame.webService = &web;
     testenv::DebugLogCapture log;
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     log.clear(); // the stores' opening lines
     std::thread loop([&core] { core.webAccount().checkUserLoginStatus(); });
     ASSERT_TRUE(testenv::pollUntil([&] { return m_ui.boxCount() == 1; }, std::chrono::seconds(5)));
@@ -318,9 +315,9 @@ TEST_F(FrameWorkersTest, LoginLoopOfflineLogsOutAndOnlineSyncsTheUsersSessions)
     user.token = L"t";
     web.setUser(user);
     web.m_nChangedSessionId = ids[1];
-    frameServices().webService = &web;
+    m_program.frame.webService = &web;
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         std::thread loop([&core] { core.webAccount().checkUserLoginStatus(); });
         ASSERT_TRUE(testenv::pollUntil([&] { return web.m_nSyncs == 3; }, std::chrono::seconds(5)));
         core.stopWorkers();
@@ -336,7 +333,7 @@ TEST_F(FrameWorkersTest, LoginLoopOfflineLogsOutAndOnlineSyncsTheUsersSessions)
     web.m_bNetwork = false;
     testenv::FakeFrameUi ui;
     testenv::DebugLogCapture log;
-    CMainFrameCore core(&ui);
+    CMainFrameCore core(&ui, m_program);
     log.clear();
     std::thread loop([&core] { core.webAccount().checkUserLoginStatus(); });
     ASSERT_TRUE(testenv::pollUntil([&] { return ui.boxCount() == 1; }, std::chrono::seconds(5)));
@@ -353,7 +350,7 @@ TEST_F(FrameWorkersTest, LoginLoopOfflineLogsOutAndOnlineSyncsTheUsersSessions)
 
 TEST_F(FrameWorkersTest, LoginLoopWithoutWebClientEndsAtOnce)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.webAccount().checkUserLoginStatus();
     EXPECT_TRUE(m_ui.m_boxes.empty());
 }
@@ -361,7 +358,7 @@ TEST_F(FrameWorkersTest, LoginLoopWithoutWebClientEndsAtOnce)
 TEST_F(FrameWorkersTest, GoogleEarthWorkerReportsIntoItsOwnField)
 {
     std::atomic<int> writtenId{0};
-    frameServices().writeSessionKml = [&writtenId](int id, std::atomic<int>* progress) {
+    m_program.frame.writeSessionKml = [&writtenId](int id, std::atomic<int>* progress) {
         writtenId = id;
         progress->store(100);
         return CString(L"/tmp/x/t.kml");
@@ -369,7 +366,7 @@ TEST_F(FrameWorkersTest, GoogleEarthWorkerReportsIntoItsOwnField)
     CSessListDb* db = CSessListDb::getInstance();
     SessList_S row = testenv::circuitSessionRow(L"Track");
     const int id = db->insertSession(row);
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     CFrameControllerProbe::jobProgress(core) = 55; // a batch's; untouched
 
     db->setCurSession(0);
@@ -394,7 +391,7 @@ TEST_F(FrameWorkersTest, GoogleEarthWorkerWritesARealKmlFile)
     SessList_S row = testenv::circuitSessionRow(L"Track");
     const int id = db->insertSession(row);
     db->setCurSession(id);
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.captureExport().startViewInGoogleEarth();
     const CString path = core.captureExport().finishViewInGoogleEarth();
     // A session without points writes nothing, which the field says.
@@ -417,9 +414,9 @@ TEST_F(FrameWorkersTest, CaptureNamesTheFileAfterTheUtcDigitsAndNeverOverwrites)
     // Unpadded digits collide: 2024-01-11 and 2024-11-01 at the same time of day.
     EXPECT_EQ(captureFileName(L"/ws", 1704931200), captureFileName(L"/ws", 1730419200));
 
-    frameServices().clock = [] { return kCaptureTime; };
+    m_program.frame.clock = [] { return kCaptureTime; };
     m_ui.m_capture = testImage(5, 3);
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.captureExport().screenCapture(false);
     core.captureExport().screenCapture(false);
     const std::string first = m_workspace + "/202435879.bmp";
@@ -445,9 +442,9 @@ TEST_F(FrameWorkersTest, CaptureNamesTheFileAfterTheUtcDigitsAndNeverOverwrites)
 
 TEST_F(FrameWorkersTest, InverseCaptureComplementsEveryColourByte)
 {
-    frameServices().clock = [] { return kCaptureTime; };
+    m_program.frame.clock = [] { return kCaptureTime; };
     m_ui.m_capture = testImage(5, 3);
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.captureExport().screenCapture(false);
     core.captureExport().screenCapture(true);
     const std::vector<uint8_t> plain = readBytes(m_workspace + "/202435879.bmp");
@@ -468,10 +465,10 @@ TEST_F(FrameWorkersTest, InverseCaptureComplementsEveryColourByte)
 
 TEST_F(FrameWorkersTest, FailedCaptureSaysSoAndStillAsksToOpen)
 {
-    frameServices().clock = [] { return kCaptureTime; };
+    m_program.frame.clock = [] { return kCaptureTime; };
     CRegistrySetting::g_SetWorkspaceLocation(L"/no/such/folder");
     m_ui.m_capture = testImage(2, 2);
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.captureExport().screenCapture(false);
     ASSERT_EQ(m_ui.m_boxes.size(), 1u);
     EXPECT_EQ(m_ui.m_boxes[0].text, CString(L"Unable to write to file: \n/no/such/folder/202435879.bmp"));
@@ -482,7 +479,7 @@ TEST_F(FrameWorkersTest, CaptureWorkerStartedAtCloseEndsWithoutCapturing)
 {
     m_ui.m_capture = testImage(2, 2);
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         core.captureExport().startScreenCapture(false);
         core.stopWorkers(); // wakes its 500 ms wait
     }

@@ -44,6 +44,8 @@ protected:
     {
         g_bAppClosing = false;
     }
+    // The test's own services, handed to every core it makes.
+    ProgramServices_S m_program;
     testenv::FakeFrameUi m_ui;
 };
 
@@ -97,7 +99,7 @@ PageNotice_S pointerNotice(double lat, double lon)
 TEST_F(MainFrameCoreTest, ConstructionOpensTheStoresAndClearsTheDeviceFields)
 {
     CRegistrySetting::g_SetGridFontLevel(2);
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     EXPECT_EQ(core.trackMapDb(), &CTrackMapDb::getInstance());
     EXPECT_EQ(core.sessListDb(), CSessListDb::getInstance());
     EXPECT_NE(core.localTrackDb(), nullptr);
@@ -114,7 +116,7 @@ TEST_F(MainFrameCoreTest, ConstructionOpensTheStoresAndClearsTheDeviceFields)
 // have reached the window goes nowhere, and a question counts as cancelled.
 TEST_F(MainFrameCoreTest, ACoreWithoutAWindowRunsItsCreationAndAnswersCancel)
 {
-    CMainFrameCore core(nullptr);
+    CMainFrameCore core(nullptr, m_program);
     ASSERT_NE(core.ui(), nullptr);
     core.beginCreate();
     core.joinInitThread();
@@ -135,7 +137,7 @@ TEST_F(MainFrameCoreTest, AppVerBelowTheBeaconFormatVersionMarksAnOldVersion)
     for (const auto& c : cases)
     {
         CRegistrySetting::g_SetAppVer(c.stored);
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         core.beginCreate();
         core.joinInitThread();
         EXPECT_EQ(core.dbConversion().oldAppVersion(), c.old) << plat::wideToUtf8(c.stored);
@@ -146,7 +148,7 @@ TEST_F(MainFrameCoreTest, WithoutConversionTheVersionIsStoredAndTheUpdateTimerRu
 {
     CRegistrySetting::g_SetAppVer(L"3.98.000");
     testenv::DebugLogCapture log;
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.beginCreate();
     core.joinInitThread();
     core.finishCreate();
@@ -160,7 +162,7 @@ TEST_F(MainFrameCoreTest, WithoutConversionTheVersionIsStoredAndTheUpdateTimerRu
 TEST_F(MainFrameCoreTest, AFinishedConversionRunsOnlyItsTimerAndKeepsTheStoredVersion)
 {
     CRegistrySetting::g_SetAppVer(L"3.98.000");
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.dbConversion().setState(5);
     core.beginCreate();
     core.joinInitThread();
@@ -173,7 +175,7 @@ TEST_F(MainFrameCoreTest, AFinishedConversionRunsOnlyItsTimerAndKeepsTheStoredVe
 TEST_F(MainFrameCoreTest, AConversionStartDisablesTheFrameAndRunsTheConversionThread)
 {
     std::atomic<int> ran{0};
-    ProgramServices_S program = programServices();
+    ProgramServices_S& program = m_program;
     program.workers.dbConvert = [&ran](frameWorkerParts_V& core) { ran = core.dbConversion().state(); };
     CRegistrySetting::g_SetAppVer(L"3.98.000");
     {
@@ -194,7 +196,7 @@ TEST_F(MainFrameCoreTest, AConversionStartDisablesTheFrameAndRunsTheConversionTh
 TEST_F(MainFrameCoreTest, ATimerThatCannotStartIsReportedAndCreationGoesOn)
 {
     m_ui.m_failingTimers[kTimerAutoUpdate] = true;
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     core.beginCreate();
     core.joinInitThread();
     core.finishCreate();
@@ -208,7 +210,7 @@ TEST_F(MainFrameCoreTest, TheInitThreadGetsTheFrameAndIsWaitedFor)
 {
     std::atomic<bool> done{false};
     const frameWorkerParts_V* seen = nullptr;
-    ProgramServices_S program = programServices();
+    ProgramServices_S& program = m_program;
     program.workers.init = [&](frameWorkerParts_V& core) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         seen = &core;
@@ -253,7 +255,7 @@ TEST_F(MainFrameCoreTest, CreationImportsTheMyBeaconTracksAndLogsWhatItDid)
 TEST_F(MainFrameCoreTest, GoingAwaySetsTheClosingFlagAndWaitsForItsWorkers)
 {
     std::atomic<bool> probeEnded{false};
-    ProgramServices_S program = programServices();
+    ProgramServices_S& program = m_program;
     program.workers.checkNetwork = [&probeEnded](frameWorkerParts_V& core) {
         while (!g_bAppClosing)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -279,7 +281,7 @@ TEST_F(MainFrameCoreTest, TheTitleNamesTheWorkspace)
 
 TEST_F(MainFrameCoreTest, PageNoticesSelectPagesAsTheirCodesSay)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     RecordingPage page;
     core.timerNotices().applyPageNotice(pageNotice(NOTIFY_TREE_NODE_SELECTED, 1), page);
     EXPECT_EQ(core.timerNotices().curPage(), 1);
@@ -299,7 +301,7 @@ TEST_F(MainFrameCoreTest, PageNoticesSelectPagesAsTheirCodesSay)
 
 TEST_F(MainFrameCoreTest, PageNoticesWithoutAUsablePageChangeNothing)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     RecordingPage page;
     CFrameControllerProbe::curPage(core) = 2;
     core.timerNotices().applyPageNotice(pageNotice(NOTIFY_SHOW_PAGE, std::nullopt), page);
@@ -322,7 +324,7 @@ TEST_F(MainFrameCoreTest, RotationRepaintsOnlyTheTraceOfTheCurrentPage)
         {kPageCharts, true, {"rotate -1 90 repaint", "rotate 4 90", "rotate 2 90 repaint"}},
         {kPageRecordList, false, {"rotate -1 90", "rotate 4 90", "rotate 2 90"}},
     };
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     for (const auto& c : cases)
     {
         RecordingPage page;
@@ -334,7 +336,7 @@ TEST_F(MainFrameCoreTest, RotationRepaintsOnlyTheTraceOfTheCurrentPage)
 
 TEST_F(MainFrameCoreTest, TracePositionMovesOnlyATraceThatIsShown)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     const TracePosition_S at{48.0, 11.0};
     for (int cur : {kPageRecordList, kPageDevice, kPageAnalysis})
     {

@@ -77,15 +77,13 @@ protected:
     {
         const std::string root = testenv::makeTempDir("updates");
         testenv::rerootFrameStores(root + "/ws", root + "/data");
-        frameServices() = defaultFrameServices();
-        frameServices().webService = &m_web;
+        m_program.frame.webService = &m_web;
         g_bAppClosing = false;
         testenv::testGuiServices().reset();
         CRegistrySetting::g_SetTrackMapDownloaded(true);
     }
     void TearDown() override
     {
-        frameServices() = defaultFrameServices();
         g_bAppClosing = false;
         CRegistrySetting::g_SetTrackMapDownloaded(false);
     }
@@ -125,6 +123,8 @@ protected:
         testenv::runWebCommand(m_ui, testenv::testGuiServices(), command);
     }
 
+    // The test's own services, handed to every core it makes.
+    ProgramServices_S m_program;
     testenv::FakeFrameUi m_ui;
     testenv::FakeWebService m_web;
     ScriptedSteps m_steps;
@@ -134,7 +134,7 @@ protected:
 TEST_F(UpdateControllerTest, OfflineCommandsSayTheServerCannotBeReached)
 {
     m_web.m_bNetwork = false;
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     run([&] { core.updates().updateTrackMaps(); });
     run([&] { core.updates().checkUpdate(); });
     run([&] { core.updates().updateApplication(); });
@@ -149,7 +149,7 @@ TEST_F(UpdateControllerTest, OfflineCommandsSayTheServerCannotBeReached)
 
 TEST_F(UpdateControllerTest, ProgramCommandComparesVersionsAsText)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     const auto update = [&] { run([&] { core.updates().updateApplication(); }); };
     // Failed query, or an answer without the version: said, nothing else.
     m_web.m_bAppQueryOk = false;
@@ -183,7 +183,7 @@ TEST_F(UpdateControllerTest, ProgramCommandComparesVersionsAsText)
 
 TEST_F(UpdateControllerTest, FinishedCheckEnablesTheFrameAndUpdatesTheCatalogue)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     prepare(core);
     CountOfficialDataChanged notices;
     m_steps.m_bHold = true;
@@ -208,7 +208,7 @@ TEST_F(UpdateControllerTest, FinishedCheckEnablesTheFrameAndUpdatesTheCatalogue)
 
 TEST_F(UpdateControllerTest, ThrowingStepStillEndsTheCheckAndTheInstallerEndsTheProgram)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     prepare(core);
     m_steps.m_bThrow = true;
     holdCheckEnds();
@@ -233,7 +233,7 @@ TEST_F(UpdateControllerTest, SecondCheckWhileOneRunsIsIgnoredAndAnUntakenJobIsFr
 {
     m_steps.m_bHold = true;
     {
-        CMainFrameCore core(&m_ui);
+        CMainFrameCore core(&m_ui, m_program);
         prepare(core);
         holdCheckEnds();
         core.updates().startUpdateCheck(false);
@@ -253,7 +253,7 @@ TEST_F(UpdateControllerTest, SecondCheckWhileOneRunsIsIgnoredAndAnUntakenJobIsFr
 
 TEST_F(UpdateControllerTest, MenuCatalogueUpdateTellsWhenNothingIsNew)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     run([&] { core.updates().updateTrackMaps(); });
     ASSERT_TRUE(testenv::pollUntil([&] { return !testenv::testGuiServices().messages().empty(); }, 10s));
     EXPECT_EQ(testenv::testGuiServices().messages(), std::vector<CString>{text(829)});
@@ -267,7 +267,7 @@ TEST_F(UpdateControllerTest, MenuCatalogueUpdateTellsWhenNothingIsNew)
 }
 TEST_F(UpdateControllerTest, TrackMapInstallHoldsTheFrameOnceUntilTheCheckEnds)
 {
-    CMainFrameCore core(&m_ui);
+    CMainFrameCore core(&m_ui, m_program);
     prepare(core);
     m_steps.m_nSeries = 5;
     for (const bool menu : {false, true})

@@ -283,14 +283,14 @@ TEST_F(StartupInitTest, DataLogSessionsGetTheirDurationAndDistanceFromTheirPoint
 
 TEST_F(StartupInitTest, TheFramesInitThreadRunsEveryStepBeforeThePanels)
 {
-    FrameServices_S saved = frameServices();
-    frameServices().dataFolder = wide(m_data);
+    ProgramServices_S program;
+    program.frame.dataFolder = wide(m_data);
     deliver();
     CRegistrySetting::g_SetTrackMapDownloaded(true);
     CRegistrySetting::g_SetShowGForceTime(0);
     testenv::FakeFrameUi ui;
     {
-        CMainFrameCore core(&ui);
+        CMainFrameCore core(&ui, program);
         core.beginCreate();
         core.joinInitThread();
         EXPECT_TRUE(fs::is_directory(m_maps + "/bcnx"));
@@ -300,7 +300,6 @@ TEST_F(StartupInitTest, TheFramesInitThreadRunsEveryStepBeforeThePanels)
         EXPECT_TRUE(CFrameControllerProbe::downloadTrackImages(core));
         EXPECT_TRUE(fs::is_directory(m_maps + "/png"));
     }
-    frameServices() = saved;
     g_bAppClosing = false;
 }
 } // namespace

@@ -37,7 +37,7 @@ struct EditCore
 
 struct Namer : userTrackNamer_V
 {
-    bool askUserTrackName(CString* name) override
+    bool askUserTrackName(CString* name, const CString&) override
     {
         ++asked;
         if (!accept)

@@ -24,7 +24,6 @@ void FrameFixture::SetUp()
     if (m_bNamesSetBefore)
         writeFile(m_workspace + "/sessions/category_name.txt",
                   std::string("\xFF\xFE", 2) + std::string("A\0,\0,\0,\0,\0,\0", 12));
-    frameServices() = defaultFrameServices();
     // The flag is process-wide and the program has one frame: each test's frame starts afresh.
     g_bAppClosing = false;
 }
@@ -32,7 +31,6 @@ void FrameFixture::SetUp()
 void FrameFixture::TearDown()
 {
     destroyFrame();
-    frameServices() = defaultFrameServices();
     g_bAppClosing = false;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The real main frame for GUI tests, on stores re-rooted in fresh folders of the test's temp
 // HOME: a workspace (the workspace option points at it) and a data folder for the track stores
-// and local_env.db. The frame is made with the fixture's copy of the program's services, so
-// a test replaces a thread body (m_program.workers) before createFrame.
+// and local_env.db. The frame is made with the fixture's own set of the program's services, so
+// a test fills or replaces a service (m_program.frame, m_program.workers, ...) before
+// createFrame, and nothing it puts there reaches a later test's frame.
 
 #include "MainFrame.h"
 
@@ -34,7 +35,7 @@ protected:
     // The workspace starts as one whose category names an earlier run set (no question at the
     // frame's start); a fixture that answers the question itself turns it off.
     bool m_bNamesSetBefore = true;
-    ProgramServices_S m_program = programServices();
+    ProgramServices_S m_program;
     CMainFrame* m_pFrame = nullptr;
     std::string m_workspace;
     std::string m_dataFolder;

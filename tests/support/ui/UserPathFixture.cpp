@@ -118,8 +118,9 @@ void UserPathFixture::SetUp()
               "XDG_DOCUMENTS_DIR=\"" + makeTempDir("documents") + "\"\n");
     m_dataFolder = plat::wideToUtf8(documentsDataFolder().str());
     rerootFrameStores(m_workspace, m_dataFolder);
-    installProgramServices();
-    EXPECT_EQ(checkProgramServices(), std::vector<std::string>{}) << "a service the program needs is empty";
+    installProgramServices(m_program);
+    EXPECT_EQ(checkProgramServices(m_program), std::vector<std::string>{})
+        << "a service the program needs is empty";
     // The project command tables, as start-up registers them once the frame is up.
     if (auto registerTables = sportStartupServices().registerCommandTables)
         registerTables();

@@ -1,8 +1,8 @@
 #pragma once
 // The program as a user meets it: the real main frame with every service the application
-// installs at start-up (the same installProgramServices() call), on real stores in the test's
-// temp HOME. Only the outside world is simulated by the tests that use it (drives, loggers, a
-// web service, helper programs on PATH); nothing the program fills itself is filled here.
+// installs at start-up (the same installProgramServices() call, into the fixture's own set), on
+// real stores in the test's temp HOME. Only the outside world is simulated by the tests that use it (drives,
+// loggers, a web service, helper programs on PATH); nothing the program fills itself is filled here.
 
 #include "support/ui/FrameFixture.h"
 

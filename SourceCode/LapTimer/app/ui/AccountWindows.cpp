@@ -53,13 +53,13 @@ void runDevOptionDialog(frameDialogHost_V& frame)
 }
 } // namespace
 
-void installAccountWindows(CWebServiceImpl& service)
+void installAccountWindows(CWebServiceImpl& service, BrowserServices_S& browser)
 {
     service.m_fnLoginDialog = [] { runLoginDialog(); };
     service.m_fnNewsDialog = [] { runNewsDialog(); };
     service.m_fnSessionSyncDialog = [] { runSessionSyncDialog(); };
     service.m_fnDevOptionDialog = [](frameDialogHost_V& frame) { runDevOptionDialog(frame); };
-    browserServices().runDashboard = [](int x, int y) {
+    browser.runDashboard = [](int x, int y) {
         CDlgUserDashboard panel(nullptr, CWebApiClient::getInstance(), x, y, accountPictureFolder());
         panel.ShowModal();
     };

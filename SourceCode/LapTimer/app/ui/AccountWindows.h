@@ -3,5 +3,6 @@
 // dialog, the user panel, the news window, the session synchronisation and the developer options.
 
 class CWebServiceImpl;
+struct BrowserServices_S;
 
-void installAccountWindows(CWebServiceImpl& service);
+void installAccountWindows(CWebServiceImpl& service, BrowserServices_S& browser);

@@ -107,25 +107,31 @@ std::vector<CString> CBrowserFrame::currentGateLines()
     return m_frame.trackBeaconLines();
 }
 
+CString CBrowserFrame::dataFolder()
+{
+    return m_frame.dataFolder();
+}
+
 const BrowserServices_S& CBrowserFrame::services()
 {
     return m_frame.program().browser;
 }
 
-void installWebBrowserServices()
+void installWebBrowserServices(ProgramServices_S& program)
 {
-    BrowserServices_S& s = browserServices();
+    BrowserServices_S& s = program.browser;
+    const FrameServices_S& frame = program.frame;
     if (!s.webClientPresent)
-        s.webClientPresent = [] { return frameServices().webService != nullptr; };
+        s.webClientPresent = [&frame] { return frame.webService != nullptr; };
     if (!s.userLoginEnabled)
-        s.userLoginEnabled = [] {
-            webService_V* web = frameServices().webService;
+        s.userLoginEnabled = [&frame] {
+            webService_V* web = frame.webService;
             return web && web->userLoginEnabled();
         };
     if (!s.lastUser)
-        s.lastUser = [] {
+        s.lastUser = [&frame] {
             BrowserWebUser_S user;
-            if (webService_V* web = frameServices().webService)
+            if (webService_V* web = frame.webService)
             {
                 const WebUser_S stored = web->getLastUser();
                 user.uid = stored.uid;
@@ -135,8 +141,8 @@ void installWebBrowserServices()
             return user;
         };
     if (!s.runLoginDialog)
-        s.runLoginDialog = [] {
-            webService_V* web = frameServices().webService;
+        s.runLoginDialog = [&frame] {
+            webService_V* web = frame.webService;
             if (!web)
                 return false;
             web->runLoginDialog();

@@ -12,6 +12,7 @@
 
 class CMainFrame;
 class CSessionReanalysis;
+struct ProgramServices_S;
 
 class CBrowserFrame : public browserFrame_V, public wxClientData
 {
@@ -37,6 +38,7 @@ public:
     void runNewsCommand() override;
     void updateUserLabel() override;
     std::vector<CString> currentGateLines() override;
+    CString dataFolder() override;
     const BrowserServices_S& services() override;
 
 private:
@@ -45,6 +47,6 @@ private:
     CMainFrame& m_frame;
 };
 
-// Fills the web part of browserServices() that nothing has filled yet from the frame's web
-// client (frameServices().webService, read at each use).
-void installWebBrowserServices();
+// Fills the web part of `program.browser` that nothing has filled yet from the web client of the
+// same set (program.frame.webService, read at each use, so `program` must outlive them).
+void installWebBrowserServices(ProgramServices_S& program);

@@ -46,9 +46,9 @@ void CDlgRoadbooName::onOk(wxCommandEvent&)
     EndModal(wxID_OK);
 }
 
-void installRoadbookNameDialog()
+void installRoadbookNameDialog(TrackCommandServices_S& tracks)
 {
-    trackCommandServices().editRoadbookName = [](frameDialogHost_V& frame, const SessList_S& session) {
+    tracks.editRoadbookName = [](frameDialogHost_V& frame, const SessList_S& session) {
         CDlgRoadbooName dlg(&session, frame.dialogParent());
         dlg.ShowModal();
     };

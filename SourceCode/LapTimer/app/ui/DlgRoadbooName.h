@@ -31,5 +31,7 @@ private:
     wxTextCtrl* m_pName = nullptr;
 };
 
-// Puts the dialog behind the frame's command (trackCommandServices().editRoadbookName).
-void installRoadbookNameDialog();
+struct TrackCommandServices_S;
+
+// Puts the dialog behind the frame's command (the set's editRoadbookName).
+void installRoadbookNameDialog(TrackCommandServices_S& tracks);

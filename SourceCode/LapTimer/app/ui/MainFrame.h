@@ -46,8 +46,9 @@ wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
 public:
-    // `program`: what installProgramServices() filled; the frame core takes its sets from it.
-    explicit CMainFrame(const ProgramServices_S& program = programServices());
+    // `program`: what installProgramServices() filled; the frame core takes its sets from it,
+    // and it must outlive the frame.
+    explicit CMainFrame(const ProgramServices_S& program);
     ~CMainFrame() override;
 
     bool loadFrame();
@@ -117,25 +118,16 @@ public:
     // "Export tracks..." (MainFrameTrackExport.cpp): every sport track's line to one GPS file.
     void OnExportTracks();
     bool canExportTracks() const;
-    // The save dialog of "Export tracks...": false when cancelled, else the path (with the
-    // format's extension when none was typed) and the format (TrackExportFormat_E). Tests put a
-    // scripted one in its place.
-    std::function<bool(CString& path, int& format)> m_fnChooseTrackExportFile;
     // "Track map..." (a modeless map of one chosen sport track) and "Export tracks as HTML
     // page..." (MainFrameMapPage.cpp).
     void OnTrackMap();
     void OnExportTracksHtml();
-    // The save dialog of the HTML export: false when cancelled. Tests put a scripted one in its place.
-    std::function<bool(CString& path)> m_fnChooseHtmlExportFile;
-    // The photo and package commands (MainFramePhotos.cpp). Their folder and save dialogs: false
-    // when cancelled; tests put scripted ones in.
+    // The photo and package commands (MainFramePhotos.cpp).
     void OnAddPhotosFromFolder();
     void OnExportKmz();
     void OnViewProjectInGoogleEarth();
     // The package and the viewer need a photo or a recorded track to show.
     bool hasPhotoOrTrack() const;
-    std::function<bool(CString& folder)> m_fnChoosePhotoFolder;
-    std::function<bool(CString& path)> m_fnChooseKmzFile;
 
     // The enable rules of the device and account commands, as the controllers decide them.
     bool canReadDeviceData() const { return deviceImport().canReadDeviceData(); }

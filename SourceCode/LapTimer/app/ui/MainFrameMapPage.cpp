@@ -5,25 +5,8 @@
 #include "DlgTrackMap.h"
 #include "FrameMapPage.h"
 #include "FrameTrackExport.h"
-#include "LangString.h"
-#include "SaveFileDialog.h"
 
 #include <wx/utils.h>
-
-namespace
-{
-bool chooseHtmlExportFile(wxWindow* parent, CString& path)
-{
-    CString caption;
-    loadLangString(kCmdExportTracksHtml, caption);
-    SaveFileChoice_S choice;
-    if (!runSaveFileDialog(parent, wxString(caption.str()), L"HTML (*.htm)|*.htm",
-                           [](int) { return wxString(L"htm"); }, choice))
-        return false;
-    path = CString(choice.path.ToStdWstring());
-    return true;
-}
-} // namespace
 
 void CMainFrame::OnTrackMap()
 {
@@ -33,8 +16,8 @@ void CMainFrame::OnTrackMap()
 void CMainFrame::OnExportTracksHtml()
 {
     CString path;
-    const bool chosen = m_fnChooseHtmlExportFile ? m_fnChooseHtmlExportFile(path) : chooseHtmlExportFile(this, path);
-    if (!chosen)
+    const auto& choose = program().frame.chooseHtmlExportFile;
+    if (!choose || !choose(*this, path))
         return;
     wxBusyCursor wait;
     runTracksHtmlExport(path);

@@ -1,5 +1,5 @@
-// The frame's photo and package commands: the folder and save dialogs and the progress window
-// here, the work in FramePhotoCommands.
+// The frame's photo and package commands: the progress window here, the folder and save
+// dialogs in the frame services, the work in FramePhotoCommands.
 
 #include "MainFrame.h"
 
@@ -9,10 +9,7 @@
 #include "LangString.h"
 #include "PDlgThread.h"
 #include "PhotoManager.h"
-#include "SaveFileDialog.h"
 
-#include <wx/dirdlg.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
@@ -24,33 +21,13 @@ CString commandText(int id)
     loadLangString(id, text);
     return text;
 }
-
-bool choosePhotoFolder(wxWindow* parent, CString& folder)
-{
-    wxDirDialog dlg(parent, wxString(commandText(kCmdAddPhotosFromFolder).str()), wxEmptyString,
-                    wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    if (dlg.ShowModal() != wxID_OK)
-        return false;
-    folder = CString(dlg.GetPath().ToStdWstring());
-    return true;
-}
-
-bool chooseKmzFile(wxWindow* parent, CString& path)
-{
-    SaveFileChoice_S choice;
-    if (!runSaveFileDialog(parent, wxString(commandText(kCmdExportKmz).str()), wxString(kmzExportFilter().str()),
-                           [](int) { return wxString(L"kmz"); }, choice))
-        return false;
-    path = CString(choice.path.ToStdWstring());
-    return true;
-}
 } // namespace
 
 void CMainFrame::OnAddPhotosFromFolder()
 {
     CString folder;
-    const bool chosen = m_fnChoosePhotoFolder ? m_fnChoosePhotoFolder(folder) : choosePhotoFolder(this, folder);
-    if (!chosen)
+    const auto& choose = program().frame.choosePhotoFolder;
+    if (!choose || !choose(*this, folder))
         return;
     const std::vector<CPhoto*> before = heldPhotos(CPhotoManager::getInstance());
     CPDlgThread window;
@@ -70,8 +47,8 @@ void CMainFrame::OnAddPhotosFromFolder()
 void CMainFrame::OnExportKmz()
 {
     CString path;
-    const bool chosen = m_fnChooseKmzFile ? m_fnChooseKmzFile(path) : chooseKmzFile(this, path);
-    if (!chosen)
+    const auto& choose = program().frame.chooseKmzFile;
+    if (!choose || !choose(*this, path))
         return;
     runKmzExport(CPhotoManager::getInstance(), path);
 }

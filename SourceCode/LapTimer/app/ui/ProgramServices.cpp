@@ -12,6 +12,7 @@
 #include "DlgWiFiConnect.h"
 #include "DlgWiFiSession.h"
 #include "FrameDialogHost.h"
+#include "FrameFileDialogs.h"
 #include "FrameServices.h"
 #include "LangString.h"
 #include "MapLanguage.h"
@@ -38,7 +39,7 @@
 #include "Platform/Utf.h"
 
 
-std::vector<std::string> installProgramServices()
+std::vector<std::string> installProgramServices(ProgramServices_S& program)
 {
     // The project store cuts older projects' pictures into tiles through the toolkit's images,
     // which the project manager's open may already need.
@@ -49,22 +50,22 @@ std::vector<std::string> installProgramServices()
     // map pages.
     installMapProjectExport();
     setMapUiLanguageProvider([] { return static_cast<int>(getUserDefaultUiLanguage()); });
-    installAccountWindows(installWebService());
+    installAccountWindows(installWebService(program), program.browser);
 
     // The update check talks to the user through the progress message box.
     static CCheckDialogs checkDialogs;
-    frameServices().checkWindows = &checkDialogs;
+    program.frame.checkWindows = &checkDialogs;
     // The serial logger behind the frame's device commands and the device watcher.
-    frameServices().loggerLink = &serialLoggerLink();
-    frameServices().loggerProbe = &serialLoggerLink();
+    program.frame.loggerLink = &serialLoggerLink();
+    program.frame.loggerProbe = &serialLoggerLink();
     // "Edit Session..." cuts the current session with the re-analysis of the frame that runs it.
-    frameServices().runCutSessionDialog = [](frameDialogHost_V& frame, SessList_S& session) {
+    program.frame.runCutSessionDialog = [](frameDialogHost_V& frame, SessList_S& session) {
         CDlgCutSession dlg(&session, &frame.sessionReanalysis(), frame.dataFolder(), frame.dialogParent());
         dlg.ShowModal();
     };
     // "Set inner / outer lanes..." picks its two laps in the lap selection dialog.
-    trackCommandServices().chooseLaneLaps = [](frameDialogHost_V& frame, const std::vector<CString>& lines,
-                                               std::vector<bool>& flags) {
+    program.trackCommands.chooseLaneLaps = [](frameDialogHost_V& frame, const std::vector<CString>& lines,
+                                              std::vector<bool>& flags) {
         CSelectIgnoreDlg dlg(lines, flags, nullptr, frame.dialogParent());
         dlg.m_bSelectTwoLaps = true;
         if (dlg.ShowModal() != wxID_OK)
@@ -73,21 +74,22 @@ std::vector<std::string> installProgramServices()
         return true;
     };
     // Assisted-GPS data: the dialog of command 32850 and the download of "Config device...".
-    frameServices().runAgpsDialog = [](frameDialogHost_V& frame, bool onDrive, const CString& driveRoot) {
+    program.frame.runAgpsDialog = [](frameDialogHost_V& frame, bool onDrive, const CString& driveRoot) {
         CAGPSDlg dlg(frame.dialogParent());
         dlg.m_bDriveMode = onDrive;
         dlg.m_strDrivePath = driveRoot;
         dlg.ShowModal();
     };
-    frameServices().refreshDeviceAgps = [](const CString& firmware, const CString& model, const CString& drive) {
+    program.frame.refreshDeviceAgps = [](const CString& firmware, const CString& model,
+                                         const CString& drive) {
         AgpsDownloadServices_S services = webAgpsServices();
         services.updateSerial = [] { CAGPSDlg::updateSerialAgps(); };
         downloadAgpsForDevice(firmware, model, drive, services);
     };
     // The WiFi device window (32996), offered while the wireless service answers; its sessions
     // page hands the downloaded logs to the frame's import.
-    frameServices().hasWlanInterface = [] { return CWlanManager::getInstance().isOpen(); };
-    frameServices().runWiFiDeviceDialog = [](frameDialogHost_V& frame) {
+    program.frame.hasWlanInterface = [] { return CWlanManager::getInstance().isOpen(); };
+    program.frame.runWiFiDeviceDialog = [](frameDialogHost_V& frame) {
         struct FrameImport : wifiSessionImport_V
         {
             explicit FrameImport(frameDialogHost_V& host) : frame(host) {}
@@ -103,15 +105,17 @@ std::vector<std::string> installProgramServices()
                             joinPath(frame.dataFolder(), L"maps/bcns"));
         dlg.ShowModal();
     };
+    // The export and photo commands' file and folder choices.
+    installFrameFileDialogs(program.frame);
     // "Manage user tracks..." of a rally session names its roadbook.
-    installRoadbookNameDialog();
+    installRoadbookNameDialog(program.trackCommands);
 
-    installTrackDialogServices();
+    installTrackDialogServices(program);
     // The session browser's web and report dialogs, after the track dialogs' own choices.
-    installWebBrowserServices();
-    installReportBrowserServices(browserServices());
+    installWebBrowserServices(program);
+    installReportBrowserServices(program.browser);
 
-    return checkProgramServices();
+    return checkProgramServices(program);
 }
 
 bool sayMissingServices(const std::vector<std::string>& missing, std::ostream& err)
@@ -125,27 +129,31 @@ bool sayMissingServices(const std::vector<std::string>& missing, std::ostream& e
     return false;
 }
 
-std::vector<std::string> checkProgramServices()
+std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
 {
     std::vector<std::string> missing;
     auto need = [&missing](bool present, const char* name) {
         if (!present)
             missing.emplace_back(name);
     };
-    const FrameServices_S& frame = frameServices();
-    need(frame.webService, "frameServices().webService");
-    need(frame.checkWindows, "frameServices().checkWindows");
-    need(bool(frame.writeSessionKml), "frameServices().writeSessionKml");
-    need(bool(frame.clock), "frameServices().clock");
-    need(frame.loggerLink, "frameServices().loggerLink");
-    need(frame.loggerProbe, "frameServices().loggerProbe");
-    need(bool(frame.showDeviceError), "frameServices().showDeviceError");
-    need(bool(frame.reportDeviceModel), "frameServices().reportDeviceModel");
-    need(bool(frame.refreshDeviceAgps), "frameServices().refreshDeviceAgps");
-    need(bool(frame.runAgpsDialog), "frameServices().runAgpsDialog");
-    need(bool(frame.runWiFiDeviceDialog), "frameServices().runWiFiDeviceDialog");
-    need(bool(frame.hasWlanInterface), "frameServices().hasWlanInterface");
-    need(bool(frame.runCutSessionDialog), "frameServices().runCutSessionDialog");
+    const FrameServices_S& frame = program.frame;
+    need(frame.webService, "frame.webService");
+    need(frame.checkWindows, "frame.checkWindows");
+    need(bool(frame.writeSessionKml), "frame.writeSessionKml");
+    need(bool(frame.clock), "frame.clock");
+    need(frame.loggerLink, "frame.loggerLink");
+    need(frame.loggerProbe, "frame.loggerProbe");
+    need(bool(frame.showDeviceError), "frame.showDeviceError");
+    need(bool(frame.reportDeviceModel), "frame.reportDeviceModel");
+    need(bool(frame.refreshDeviceAgps), "frame.refreshDeviceAgps");
+    need(bool(frame.runAgpsDialog), "frame.runAgpsDialog");
+    need(bool(frame.runWiFiDeviceDialog), "frame.runWiFiDeviceDialog");
+    need(bool(frame.hasWlanInterface), "frame.hasWlanInterface");
+    need(bool(frame.runCutSessionDialog), "frame.runCutSessionDialog");
+    need(bool(frame.chooseTrackExportFile), "frame.chooseTrackExportFile");
+    need(bool(frame.chooseHtmlExportFile), "frame.chooseHtmlExportFile");
+    need(bool(frame.choosePhotoFolder), "frame.choosePhotoFolder");
+    need(bool(frame.chooseKmzFile), "frame.chooseKmzFile");
     if (frame.webService)
     {
         need(frame.webService->hasWindow(kWebWindowLogin), "web service login window");
@@ -154,28 +162,28 @@ std::vector<std::string> checkProgramServices()
         need(frame.webService->hasWindow(kWebWindowNews), "web service news window");
     }
 
-    const TrackCommandServices_S& tracks = trackCommandServices();
-    need(bool(tracks.inputRefCoordinate), "trackCommandServices().inputRefCoordinate");
-    need(bool(tracks.refreshBeaconPage), "trackCommandServices().refreshBeaconPage");
-    need(bool(tracks.reloadChartSession), "trackCommandServices().reloadChartSession");
-    need(bool(tracks.manageUserTracks), "trackCommandServices().manageUserTracks");
-    need(bool(tracks.editRoadbookName), "trackCommandServices().editRoadbookName");
-    need(bool(tracks.exportBeaconToDevice), "trackCommandServices().exportBeaconToDevice");
-    need(bool(tracks.runPmjUserTracks), "trackCommandServices().runPmjUserTracks");
-    need(bool(tracks.chooseLaneLaps), "trackCommandServices().chooseLaneLaps");
+    const TrackCommandServices_S& tracks = program.trackCommands;
+    need(bool(tracks.inputRefCoordinate), "trackCommands.inputRefCoordinate");
+    need(bool(tracks.refreshBeaconPage), "trackCommands.refreshBeaconPage");
+    need(bool(tracks.reloadChartSession), "trackCommands.reloadChartSession");
+    need(bool(tracks.manageUserTracks), "trackCommands.manageUserTracks");
+    need(bool(tracks.editRoadbookName), "trackCommands.editRoadbookName");
+    need(bool(tracks.exportBeaconToDevice), "trackCommands.exportBeaconToDevice");
+    need(bool(tracks.runPmjUserTracks), "trackCommands.runPmjUserTracks");
+    need(bool(tracks.chooseLaneLaps), "trackCommands.chooseLaneLaps");
 
-    const BrowserServices_S& browser = browserServices();
-    need(bool(browser.selectTrack), "browserServices().selectTrack");
-    need(bool(browser.askMarkName), "browserServices().askMarkName");
-    need(bool(browser.chooseDragConditions), "browserServices().chooseDragConditions");
-    need(bool(browser.chooseIgnoredLaps), "browserServices().chooseIgnoredLaps");
-    need(bool(browser.chooseCompareSessions), "browserServices().chooseCompareSessions");
-    need(bool(browser.webClientPresent), "browserServices().webClientPresent");
-    need(bool(browser.userLoginEnabled), "browserServices().userLoginEnabled");
-    need(bool(browser.lastUser), "browserServices().lastUser");
-    need(bool(browser.runLoginDialog), "browserServices().runLoginDialog");
-    need(bool(browser.runDashboard), "browserServices().runDashboard");
-    need(bool(browser.uploadSession), "browserServices().uploadSession");
+    const BrowserServices_S& browser = program.browser;
+    need(bool(browser.selectTrack), "browser.selectTrack");
+    need(bool(browser.askMarkName), "browser.askMarkName");
+    need(bool(browser.chooseDragConditions), "browser.chooseDragConditions");
+    need(bool(browser.chooseIgnoredLaps), "browser.chooseIgnoredLaps");
+    need(bool(browser.chooseCompareSessions), "browser.chooseCompareSessions");
+    need(bool(browser.webClientPresent), "browser.webClientPresent");
+    need(bool(browser.userLoginEnabled), "browser.userLoginEnabled");
+    need(bool(browser.lastUser), "browser.lastUser");
+    need(bool(browser.runLoginDialog), "browser.runLoginDialog");
+    need(bool(browser.runDashboard), "browser.runDashboard");
+    need(bool(browser.uploadSession), "browser.uploadSession");
 
     need(getImageCodec(), "image codec (setImageCodec)");
     need(getUserProjectExport(), "user project export (setUserProjectExport)");

@@ -22,21 +22,20 @@
 
 namespace
 {
-// The data folder a frame takes when it is made, for the dialogs that the frame does not open
-// itself (the session browser's, the trace window's).
-CString dataFolder()
+// The data folder handed down by whoever opens a dialog the frame does not open itself (the
+// session browser's, the trace window's); empty: the program's.
+CString dataFolderOr(const CString& handed)
 {
-    const CString& chosen = frameServices().dataFolder;
-    return chosen.IsEmpty() ? getHxlLib().getDataFolder() : chosen;
+    return handed.IsEmpty() ? getHxlLib().getDataFolder() : handed;
 }
 
 // The trace window names the track of a session that has none when gates are saved on it.
 class CDialogTrackNamer : public userTrackNamer_V
 {
 public:
-    bool askUserTrackName(CString* name) override
+    bool askUserTrackName(CString* name, const CString& dataFolder) override
     {
-        return runUserTrackNameDialog(name, true, dataFolder(),
+        return runUserTrackNameDialog(name, true, dataFolderOr(dataFolder),
                                       wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     }
 };
@@ -55,39 +54,41 @@ CString exportGatesToAttachedDevice(frameDialogHost_V& frame, bool showMessage, 
     return exportBeaconsToDevice(DeviceTarget_S{fields.type, fields.drive}, roadbook, showMessage, gates);
 }
 
-void installTrackDialogServices()
+void installTrackDialogServices(ProgramServices_S& program)
 {
-    trackCommandServices().exportBeaconToDevice = [](frameDialogHost_V& frame) {
+    TrackCommandServices_S& tracks = program.trackCommands;
+    tracks.exportBeaconToDevice = [](frameDialogHost_V& frame) {
         exportGatesToAttachedDevice(frame, true, {});
     };
-    trackCommandServices().runPmjUserTracks = [](frameDialogHost_V& frame) {
+    tracks.runPmjUserTracks = [](frameDialogHost_V& frame) {
         runPmjUserTracks(frame.dialogParent(), frame.dataFolder(),
                          [&frame](const std::vector<Beacon_S>& gates) {
                              return exportGatesToAttachedDevice(frame, false, gates);
                          });
     };
-    trackCommandServices().inputRefCoordinate = [](frameDialogHost_V& frame) {
+    tracks.inputRefCoordinate = [](frameDialogHost_V& frame) {
         return runInputRefCoordinate(frame.dialogParent());
     };
-    trackCommandServices().refreshBeaconPage = [](frameDialogHost_V& frame) { frame.refreshBeaconPage(); };
-    trackCommandServices().reloadChartSession = [](frameDialogHost_V& frame) { frame.reloadChartSession(); };
-    trackCommandServices().manageUserTracks = [](frameDialogHost_V& frame) {
+    tracks.refreshBeaconPage = [](frameDialogHost_V& frame) { frame.refreshBeaconPage(); };
+    tracks.reloadChartSession = [](frameDialogHost_V& frame) { frame.reloadChartSession(); };
+    tracks.manageUserTracks = [](frameDialogHost_V& frame) {
         runUserTrackManager(frame.dataFolder(),
                             [&frame](int sessId) { frame.reCalculateAndRefresh(sessId); });
     };
 
-    BrowserServices_S& browser = browserServices();
-    browser.selectTrack = [](int sessId, bool forced) {
+    BrowserServices_S& browser = program.browser;
+    browser.selectTrack = [](browserFrame_V& frame, int sessId, bool forced) {
         CSessListDb* store = CSessListDb::getInstance();
         if (!store)
             return false;
+        const CString folder = dataFolderOr(frame.dataFolder());
         // The current session is chosen for in place, so its record shows the new track at once.
         SessList_S* current = store->getCurSession();
         if (current && current->id == sessId)
-            return runTrackSelector(current, forced, dataFolder());
+            return runTrackSelector(current, forced, folder);
         SessList_S session;
         store->querySessionById(sessId, &session);
-        return session.id == sessId && runTrackSelector(&session, forced, dataFolder());
+        return session.id == sessId && runTrackSelector(&session, forced, folder);
     };
     browser.askMarkName = [](int raceType, CString& name) { return askMarkName(raceType, name); };
 

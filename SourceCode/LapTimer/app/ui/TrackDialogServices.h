@@ -11,8 +11,10 @@
 #include <vector>
 
 class frameDialogHost_V;
+struct ProgramServices_S;
 
-void installTrackDialogServices();
+// Fills the track dialogs' slots of `program` and sets the trace window's track namer.
+void installTrackDialogServices(ProgramServices_S& program);
 
 // The attached lap timer's next BCN<n>.BIN from these gates, or from the frame's current track's
 // gates when none are given; the written name, "" when nothing was written (the user is told why).

@@ -214,7 +214,7 @@ bool CcyclingApp::initInstance()
     const CString ws = CAppStartup::prepareWorkspace();
     // Every service the windows and the frame reach is filled here, once; the program does not
     // start without one (in every build), rather than meet an empty slot at its first use.
-    if (!sayMissingServices(installProgramServices(), std::cerr))
+    if (!sayMissingServices(installProgramServices(m_program), std::cerr))
     {
         writeDebugLog(L"[InitInstance] a program service is missing: quit\n");
         splash->DestroyWindow();
@@ -238,7 +238,7 @@ bool CcyclingApp::initInstance()
         splash->DestroyWindow();
         return false;
     }
-    m_pMainFrame = new CMainFrame(programServices());
+    m_pMainFrame = new CMainFrame(m_program);
     m_frameWindow = m_pMainFrame;
     m_handover = handover;
     m_pMainFrame->dbConversion().setStartState(handover.dbConvertState, handover.convertStep);

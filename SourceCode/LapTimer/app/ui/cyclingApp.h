@@ -2,6 +2,7 @@
 // The application object: brings the process up and takes it down.
 
 #include "AppStartup.h"
+#include "FrameServices.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -67,6 +68,9 @@ private:
     // shows the message and asks for the end (`later`: once the current event has returned).
     void reportException(const wchar_t* barrier, bool later);
 
+    // The program's services: filled once by initInstance, handed to the frame by reference; it
+    // lives as long as the application, so longer than the frame.
+    ProgramServices_S m_program;
     CMainFrame* m_pMainFrame = nullptr;
     // The frame made here, empty once it has gone (a stop must not reach a deleted frame).
     wxWeakRef<wxWindow> m_frameWindow;

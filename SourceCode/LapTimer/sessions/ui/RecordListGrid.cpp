@@ -937,7 +937,7 @@ void CRecordListGrid::changeRaceType(int row, int newType)
         m_pCurSession = m_pSessListDb->getCurSession();
         if ((oldType == RACE_DRAG || oldType == RACE_DATALOG) && newType >= 0 && newType <= 3)
         {
-            if (m_frame.services().selectTrack && m_frame.services().selectTrack(id, true))
+            if (m_frame.services().selectTrack && m_frame.services().selectTrack(m_frame, id, true))
                 m_frame.reCalculateSession(id, false);
         }
     }

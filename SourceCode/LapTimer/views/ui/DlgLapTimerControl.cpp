@@ -480,7 +480,7 @@ void CDlgLapTimerControl::onChangeTrack()
     m_frame.startSessionBatchCalc();
     if (!m_pCurSession || !m_frame.services().selectTrack)
         return;
-    if (m_frame.services().selectTrack(m_pCurSession->id, false))
+    if (m_frame.services().selectTrack(m_frame, m_pCurSession->id, false))
     {
         m_frame.reCalculateAndRefresh(m_pCurSession->id);
         fillTrackCombo();

@@ -48,7 +48,7 @@ protected:
         FrameFixture::SetUp();
         for (int slot : kStandIns)
             overrideLapPanel(slot, createPlaceholderPanel);
-        frameServices().dataFolder = wide(m_dataFolder);
+        m_program.frame.dataFolder = wide(m_dataFolder);
     }
     void TearDown() override
     {

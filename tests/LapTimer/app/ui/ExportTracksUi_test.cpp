@@ -6,6 +6,7 @@
 #include "ExportTime.h"
 #include "FrameCommandTable.h"
 #include "FrameCommands.h"
+#include "FrameFileDialogs.h"
 #include "FrameTrackExport.h"
 #include "LangString.h"
 #include "ProjGpsExports.h"
@@ -36,6 +37,8 @@ protected:
     {
         SportFrameFixture::SetUp();
         installProjectExports();
+        // The program's save dialog, which a case scripts over or drives.
+        installFrameFileDialogs(m_program.frame);
         setSportTrackMaker(createTrackFromLine);
         setExportClock([]() -> int64_t { return 1717243200; });
         m_out = testenv::makeTempDir("tracksout");
@@ -92,7 +95,7 @@ TEST_F(ExportTracksUiTest, EachFormatWritesWhatItsWriterWrites)
     {
         SCOPED_TRACE(format);
         const std::string target = file("frame" + std::to_string(format));
-        m_pFrame->m_fnChooseTrackExportFile = [&](CString& path, int& chosen) {
+        m_program.frame.chooseTrackExportFile = [&](frameDialogHost_V&, CString& path, int& chosen) {
             path = CString(plat::utf8ToWide(target));
             chosen = format;
             return true;
@@ -109,7 +112,7 @@ TEST_F(ExportTracksUiTest, EachFormatWritesWhatItsWriterWrites)
     }
 
     // A failure is shown, with the file and why.
-    m_pFrame->m_fnChooseTrackExportFile = [&](CString& path, int& chosen) {
+    m_program.frame.chooseTrackExportFile = [&](frameDialogHost_V&, CString& path, int& chosen) {
         path = CString(plat::utf8ToWide(file("missing/x.gpx")));
         chosen = kTrackExportGpx;
         return true;

@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         FrameFixture::SetUp();
-        frameServices().clock = [] { return kCaptureTime; };
+        m_program.frame.clock = [] { return kCaptureTime; };
         m_pGuiScope = std::make_unique<testenv::CScopedGuiServices>(m_gui);
     }
     void TearDown() override
@@ -141,7 +141,7 @@ TEST_F(FrameCaptureTest, DeveloperOptionsKeyRunsTheClientsDialogOnlyWhenTheClien
 {
     testenv::FakeWebService web;
     web.m_bWindows = false;
-    frameServices().webService = &web;
+    m_program.frame.webService = &web;
     ASSERT_TRUE(createFrame());
     // Without the windows, the key and the commands that open them do nothing and are disabled.
     ASSERT_TRUE(sendCommand(kCmdDebugDumpHotKey));

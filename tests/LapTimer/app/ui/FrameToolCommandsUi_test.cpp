@@ -46,12 +46,12 @@ protected:
 TEST_F(FrameToolCommandsUiTest, CommandsReachTheirWorkAndRules)
 {
     std::vector<std::string> calls;
-    frameServices().runAgpsDialog = [&calls](frameDialogHost_V&, bool onDrive, const CString&) {
+    m_program.frame.runAgpsDialog = [&calls](frameDialogHost_V&, bool onDrive, const CString&) {
         calls.push_back(onDrive ? "agps drive" : "agps serial");
     };
-    frameServices().runWiFiDeviceDialog = [&calls](frameDialogHost_V&) { calls.push_back("wifi"); };
-    frameServices().hasWlanInterface = [] { return true; };
-    frameServices().runCutSessionDialog = [&calls](frameDialogHost_V&, SessList_S&) {
+    m_program.frame.runWiFiDeviceDialog = [&calls](frameDialogHost_V&) { calls.push_back("wifi"); };
+    m_program.frame.hasWlanInterface = [] { return true; };
+    m_program.frame.runCutSessionDialog = [&calls](frameDialogHost_V&, SessList_S&) {
         calls.push_back("cut");
     };
     ASSERT_TRUE(createFrame());

@@ -34,7 +34,7 @@ protected:
     {
         FrameFixture::SetUp();
         RegDeleteKeyW(HKEY_CURRENT_USER, kBundleKey);
-        frameServices().webService = &m_web;
+        m_program.frame.webService = &m_web;
         m_pGuiScope = std::make_unique<testenv::CScopedGuiServices>(m_gui);
         // An application object makes itself the instance; the test program's stays that.
         m_pTestApp = wxApp::GetInstance();

@@ -6,14 +6,15 @@
 #include "MainFrame.h"
 
 #include "CmdProgress.h"
-#include "StatusWindows.h"
 #include "FrameCommands.h"
+#include "FrameFileDialogs.h"
 #include "KmzPackager.h"
 #include "Photo.h"
 #include "PhotoManager.h"
 #include "PhotoProjectExport.h"
 #include "ProjectExports.h"
 #include "SportProjMgr.h"
+#include "StatusWindows.h"
 #include "hxlImageCodecWx.h"
 #include "hxlLib.h"
 #include "hxlPOI.h"
@@ -74,6 +75,8 @@ protected:
         SportFrameFixture::SetUp();
         installProjectExports();
         installPhotoProjectExport();
+        // The program's folder and save dialogs, which a case scripts over or drives.
+        installFrameFileDialogs(m_program.frame);
         // Thumbnails and scaled copies go through the program's image codec.
         installWxImageCodec();
         photoTagTool() = CExifToolRunner();
@@ -107,7 +110,7 @@ protected:
     // The folder chosen; returns the message the command ends with.
     wxString addFolder()
     {
-        m_pFrame->m_fnChoosePhotoFolder = [this](CString& folder) {
+        m_program.frame.choosePhotoFolder = [this](frameDialogHost_V&, CString& folder) {
             folder = CString(plat::utf8ToWide(m_dir));
             return true;
         };
@@ -162,7 +165,7 @@ TEST_F(PhotoCommandsUiTest, AddPhotosFromFolderTakesThePhotosAndPlacesThoseWithA
     EXPECT_EQ(addFolder(), wxString(L"Photos added from the folder: 0, placed on the map: 0."));
 
     // A cancelled folder choice changes nothing and says nothing.
-    m_pFrame->m_fnChoosePhotoFolder = [](CString&) { return false; };
+    m_program.frame.choosePhotoFolder = [](frameDialogHost_V&, CString&) { return false; };
     testenv::ModalScript none;
     sendCommand(kCmdAddPhotosFromFolder);
     EXPECT_TRUE(none.seen().empty());
@@ -178,7 +181,7 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWritesThePackageAndCancelWritesNothing)
     ASSERT_TRUE(a);
     const std::string kmz = m_dir + "/out/project.kmz";
     fs::create_directories(m_dir + "/out");
-    m_pFrame->m_fnChooseKmzFile = [&](CString& path) {
+    m_program.frame.chooseKmzFile = [&](frameDialogHost_V&, CString& path) {
         path = CString(plat::utf8ToWide(kmz));
         return true;
     };
@@ -200,7 +203,7 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWritesThePackageAndCancelWritesNothing)
     }
     EXPECT_FALSE(fs::exists(kmz));
     setCmdProgressFactory(nullptr);
-    m_pFrame->m_fnChooseKmzFile = [](CString&) { return false; };
+    m_program.frame.chooseKmzFile = [](frameDialogHost_V&, CString&) { return false; };
     sendCommand(kCmdExportKmz);
     EXPECT_FALSE(fs::exists(kmz));
 }

@@ -13,6 +13,7 @@
 
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
+#include "support/FakeWebService.h"
 
 #include <gtest/gtest.h>
 
@@ -23,33 +24,18 @@
 
 namespace
 {
-// Puts the process-wide sets back as the test found them.
+// The test's own set of the program's services, filled as start-up fills it.
 class ProgramServicesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_frame = frameServices();
-        m_tracks = trackCommandServices();
-        m_browser = browserServices();
-        installProgramServices();
-    }
-    void TearDown() override
-    {
-        frameServices() = m_frame;
-        trackCommandServices() = m_tracks;
-        browserServices() = m_browser;
-    }
+    void SetUp() override { installProgramServices(m_program); }
 
-private:
-    FrameServices_S m_frame;
-    TrackCommandServices_S m_tracks;
-    BrowserServices_S m_browser;
+    ProgramServices_S m_program;
 };
 
 TEST_F(ProgramServicesTest, InstallFillsEveryServiceTheProgramNeeds)
 {
-    EXPECT_EQ(checkProgramServices(), std::vector<std::string>{});
+    EXPECT_EQ(checkProgramServices(m_program), std::vector<std::string>{});
 }
 
 TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
@@ -59,36 +45,66 @@ TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
     struct Case
     {
         std::string name;
-        std::function<void()> empty;
+        std::function<void(ProgramServices_S&)> empty;
     };
     const std::vector<Case> cases = {
-        {"frameServices().loggerLink", [] { frameServices().loggerLink = nullptr; }},
-        {"frameServices().runCutSessionDialog", [] { frameServices().runCutSessionDialog = nullptr; }},
-        {"trackCommandServices().chooseLaneLaps", [] { trackCommandServices().chooseLaneLaps = nullptr; }},
-        {"browserServices().chooseCompareSessions",
-         [] { browserServices().chooseCompareSessions = nullptr; }},
-        {"web service news window", [] { installWebService().m_fnNewsDialog = nullptr; }},
-        {"image codec (setImageCodec)", [] { setImageCodec(nullptr); }},
-        {"project export (prjCmdObj_C::setProjectExport)", [] { prjCmdObj_C::setProjectExport(nullptr); }},
+        {"frame.loggerLink", [](ProgramServices_S& p) { p.frame.loggerLink = nullptr; }},
+        {"frame.runCutSessionDialog", [](ProgramServices_S& p) { p.frame.runCutSessionDialog = nullptr; }},
+        {"trackCommands.chooseLaneLaps",
+         [](ProgramServices_S& p) { p.trackCommands.chooseLaneLaps = nullptr; }},
+        {"browser.chooseCompareSessions",
+         [](ProgramServices_S& p) { p.browser.chooseCompareSessions = nullptr; }},
+        {"web service news window",
+         [](ProgramServices_S& p) { installWebService(p).m_fnNewsDialog = nullptr; }},
+        {"image codec (setImageCodec)", [](ProgramServices_S&) { setImageCodec(nullptr); }},
+        {"project export (prjCmdObj_C::setProjectExport)",
+         [](ProgramServices_S&) { prjCmdObj_C::setProjectExport(nullptr); }},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        installProgramServices();
-        c.empty();
+        installProgramServices(m_program);
+        c.empty(m_program);
         testenv::DebugLogCapture log;
-        EXPECT_EQ(checkProgramServices(), std::vector<std::string>{c.name});
+        EXPECT_EQ(checkProgramServices(m_program), std::vector<std::string>{c.name});
         EXPECT_NE(log.text().find(L"[installProgramServices] missing service: " + plat::utf8ToWide(c.name)),
                   std::wstring::npos)
             << plat::wideToUtf8(log.text());
         // Start-up stops there and says which.
         std::ostringstream err;
-        EXPECT_FALSE(sayMissingServices(checkProgramServices(), err));
+        EXPECT_FALSE(sayMissingServices(checkProgramServices(m_program), err));
         EXPECT_NE(err.str().find("missing: " + c.name + "\n"), std::string::npos) << err.str();
     }
     std::ostringstream err;
-    EXPECT_TRUE(sayMissingServices(installProgramServices(), err));
+    EXPECT_TRUE(sayMissingServices(installProgramServices(m_program), err));
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(checkProgramServices(), std::vector<std::string>{});
+    EXPECT_EQ(checkProgramServices(m_program), std::vector<std::string>{});
+}
+
+// Two programs' services filled side by side: what one holds never reaches the other's installed
+// code, which reads the set it was installed into.
+TEST_F(ProgramServicesTest, InstalledServicesReadTheSetTheyWereInstalledInto)
+{
+    ProgramServices_S other;
+    installProgramServices(other);
+    testenv::FakeWebService web;
+    web.m_bUserLogin = false;
+    WebUser_S user;
+    user.uid = 7;
+    user.name = L"bo";
+    user.token = L"t";
+    web.setUser(user);
+    m_program.frame.webService = &web;
+    other.frame.webService = nullptr;
+
+    EXPECT_TRUE(m_program.browser.webClientPresent());
+    EXPECT_FALSE(m_program.browser.userLoginEnabled());
+    EXPECT_EQ(m_program.browser.lastUser().uid, 7);
+    EXPECT_TRUE(m_program.browser.lastUser().hasToken);
+    EXPECT_FALSE(other.browser.webClientPresent());
+    EXPECT_FALSE(other.browser.userLoginEnabled());
+    EXPECT_EQ(other.browser.lastUser().uid, 0);
+    EXPECT_FALSE(other.browser.runLoginDialog());
+    EXPECT_EQ(checkProgramServices(other), std::vector<std::string>{"frame.webService"});
 }
 } // namespace

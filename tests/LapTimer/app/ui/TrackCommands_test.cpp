@@ -71,16 +71,14 @@ protected:
         FrameFixture::SetUp();
         for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
             overrideLapPanel(slot, createPlaceholderPanel);
-        frameServices().dataFolder = wide(m_dataFolder);
+        m_program.frame.dataFolder = wide(m_dataFolder);
         CTrackBoundaryDb::getInstance()->reRoot(wide(m_dataFolder));
-        trackCommandServices() = TrackCommandServices_S{};
     }
     void TearDown() override
     {
         FrameFixture::TearDown();
         for (int slot : {int(kSlotStatusPanel), int(kSlotTreePanel), int(kPageRecordList)})
             overrideLapPanel(slot, nullptr);
-        trackCommandServices() = TrackCommandServices_S{};
         CSessListDb::getInstance()->setCurSession(0);
     }
 
@@ -237,9 +235,9 @@ TEST_F(TrackCommandsTest, ManageUserTracksOpensTheManagerOnTheCurrentSession)
 {
     ASSERT_TRUE(createFrame());
     makeCurrentSession();
-    installTrackDialogServices();
+    installTrackDialogServices(m_program);
     int roadbookDialogs = 0;
-    trackCommandServices().editRoadbookName = [&roadbookDialogs](frameDialogHost_V&, const SessList_S&) {
+    m_program.trackCommands.editRoadbookName = [&roadbookDialogs](frameDialogHost_V&, const SessList_S&) {
         ++roadbookDialogs;
     };
     {
@@ -270,7 +268,6 @@ TEST_F(TrackCommandsTest, ManageUserTracksOpensTheManagerOnTheCurrentSession)
     EXPECT_EQ(roadbookDialogs, 1);
 
     setUserTrackNamer(nullptr);
-    browserServices() = BrowserServices_S{};
 }
 
 TEST_F(TrackCommandsTest, ApplyInTheManagerReanalysesTheSessionInTheFrame)
@@ -306,7 +303,7 @@ TEST_F(TrackCommandsTest, ApplyInTheManagerReanalysesTheSessionInTheFrame)
     CSessListDb::getInstance()->querySessionById(m_sessId, &s);
     ASSERT_EQ(s.laps, 0) << "no gates, no laps";
 
-    installTrackDialogServices();
+    installTrackDialogServices(m_program);
     {
         testenv::ModalScript script;
         script.drive(lang(991), [](wxDialog& shown) {
@@ -333,5 +330,4 @@ TEST_F(TrackCommandsTest, ApplyInTheManagerReanalysesTheSessionInTheFrame)
     EXPECT_EQ(current->laps, s.laps) << "the current session shows the new analysis";
 
     setUserTrackNamer(nullptr);
-    browserServices() = BrowserServices_S{};
 }

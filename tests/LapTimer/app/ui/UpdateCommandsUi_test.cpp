@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         FrameFixture::SetUp();
-        frameServices().webService = &m_web;
+        m_program.frame.webService = &m_web;
     }
     // The frame's start-up marks the track pictures as missing in a fresh data folder; marked
     // downloaded after it, the catalogue update that ends each check has no picture phase.
@@ -129,7 +129,7 @@ public:
 TEST_F(UpdateCommandsUiTest, DeviceCommandsFollowTheAttachedModel)
 {
     TrackReleaseWebService web;
-    frameServices().webService = &web;
+    m_program.frame.webService = &web;
     ASSERT_TRUE(startFrame());
     EXPECT_FALSE(commandEnabled(kCmdUpdateDeviceFirmware)) << "no device";
     EXPECT_FALSE(commandEnabled(kCmdUpdateDeviceTracks));

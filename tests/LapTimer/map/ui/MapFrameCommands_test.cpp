@@ -5,9 +5,10 @@
 
 #include "DlgTrackMap.h"
 #include "FrameCommands.h"
+#include "FrameFileDialogs.h"
 #include "LangString.h"
-#include "RegistrySetting.h"
 #include "MapProjectExport.h"
+#include "RegistrySetting.h"
 #include "SportProjMgr.h"
 #include "SportUser.h"
 #include "hxlLib.h"
@@ -33,6 +34,8 @@ protected:
     {
         SportFrameFixture::SetUp();
         installMapProjectExport();
+        // The program's save dialog, which a case scripts over.
+        installFrameFileDialogs(m_program.frame);
         setSportTrackMaker(createTrackFromLine);
         m_out = testenv::makeTempDir("mapout");
     }
@@ -115,7 +118,7 @@ TEST_F(MapFrameCommandsTest, HtmlExportWritesThePageAndItsFolder)
     std::filesystem::copy(resources / "web", program / "web", std::filesystem::copy_options::recursive);
     std::filesystem::copy(resources / "kelvra_logo.png", program / "kelvra_logo.png");
     const std::string target = m_out + "/My trip.htm";
-    m_pFrame->m_fnChooseHtmlExportFile = [&](CString& path) {
+    m_program.frame.chooseHtmlExportFile = [&](frameDialogHost_V&, CString& path) {
         path = CString(plat::utf8ToWide(target));
         return true;
     };

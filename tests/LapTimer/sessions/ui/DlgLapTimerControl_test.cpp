@@ -181,7 +181,7 @@ TEST_F(TreePanelTest, ADragSessionHidesTheTrackControlsAndResetsTheRotation)
     // Without a track selector installed the button would do nothing: it is disabled.
     selectSession(circuit);
     EXPECT_FALSE(p->changeTrackButton()->IsEnabled());
-    m_frame.browser.selectTrack = [](int, bool) { return false; };
+    m_frame.browser.selectTrack = [](browserFrame_V&, int, bool) { return false; };
     selectSession(drag);
     selectSession(circuit);
     EXPECT_TRUE(p->trackNameLabel()->IsShown());

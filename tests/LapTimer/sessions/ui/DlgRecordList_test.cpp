@@ -330,7 +330,9 @@ TEST_F(RecordListTest, DragToCategoryOneOpensTheTrackDialogAndCancelLeavesItUnan
 {
     const int id = addRow(RACE_DRAG);
     std::vector<bool> trackDialogs; // each one's forced flag
-    m_frame.browser.selectTrack = [&trackDialogs](int, bool forced) { return trackDialogs.push_back(forced), false; };
+    m_frame.browser.selectTrack = [&trackDialogs](browserFrame_V&, int, bool forced) {
+        return trackDialogs.push_back(forced), false;
+    };
     CDlgRecordList* p = makePanel();
     showGroup(5);
     const size_t analysed = m_frame.reanalysed.size(); // selecting it analysed it once

@@ -19,13 +19,11 @@ protected:
     {
         FrameFixture::SetUp();
         standIns(createPlaceholderPanel);
-        trackCommandServices() = TrackCommandServices_S{};
     }
     void TearDown() override
     {
         FrameFixture::TearDown();
         standIns(nullptr);
-        trackCommandServices() = TrackCommandServices_S{};
         CSessListDb::getInstance()->setCurSession(0);
     }
     static wxString lang(int id)

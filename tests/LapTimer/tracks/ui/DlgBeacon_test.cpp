@@ -200,7 +200,7 @@ protected:
 
 TEST_F(DlgBeaconTest, GateTypesOfTheTrackLeaveTheirTools)
 {
-    frameServices().dataFolder = wide(m_dataFolder);
+    m_program.frame.dataFolder = wide(m_dataFolder);
     ASSERT_TRUE(open());
     const int track = addUserTrack(L"*Home");
     const int session = addSession(1, L"*Home");
@@ -233,7 +233,7 @@ TEST_F(DlgBeaconTest, GateTypesOfTheTrackLeaveTheirTools)
 
 TEST_F(DlgBeaconTest, ToolsAndOptionsShowThePictureOfTheirState)
 {
-    frameServices().dataFolder = wide(m_dataFolder);
+    m_program.frame.dataFolder = wide(m_dataFolder);
     ASSERT_TRUE(open());
     writeGates(addUserTrack(L"*Home"), {L"3, 25.0, 120.9995, 25.0, 121.0005, 0.0"});
     chooseSession(addSession(1, L"*Home"));
@@ -421,9 +421,9 @@ TEST_F(DlgBeaconTest, SetTrackImageLinksTheUserTrackAndResetUnlinksIt)
 
 TEST_F(DlgBeaconTest, DeviceStateFromAWorkerReachesTheNextExport)
 {
-    frameServices().dataFolder = wide(m_dataFolder);
+    m_program.frame.dataFolder = wide(m_dataFolder);
     ASSERT_TRUE(open());
-    installTrackDialogServices();
+    installTrackDialogServices(m_program);
     // The track's one start/finish, 20 metres wide across (25.0, 121.0), is what gets exported.
     writeGates(addUserTrack(L"*Home"), {L"0, 25.0, 120.9999008, 25.0, 121.0000992, 0.0"});
     chooseSession(addSession(1, L"*Home"));

@@ -56,10 +56,10 @@ TEST_F(RefCoordinateCommandTest, RefusedInputKeepsTheDialogAndAStoredPointReload
     s.dragType = -1;
     s.nHz = 10;
     CSessListDb::getInstance()->setCurSession(CSessListDb::getInstance()->insertSession(s));
-    installTrackDialogServices();
+    installTrackDialogServices(m_program);
     std::vector<std::string> reloads;
-    trackCommandServices().refreshBeaconPage = [&](frameDialogHost_V&) { reloads.push_back("beacon page"); };
-    trackCommandServices().reloadChartSession = [&](frameDialogHost_V&) { reloads.push_back("charts"); };
+    m_program.trackCommands.refreshBeaconPage = [&](frameDialogHost_V&) { reloads.push_back("beacon page"); };
+    m_program.trackCommands.reloadChartSession = [&](frameDialogHost_V&) { reloads.push_back("charts"); };
     {
         testenv::ModalScript script;
         script.drive(lang(741), [&](wxDialog& shown) {

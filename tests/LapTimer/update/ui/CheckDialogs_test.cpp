@@ -79,8 +79,8 @@ protected:
         // One answer serves the model's parts (none newer) and the track map (newer).
         m_service.answer("queryProdUpdate", R"({"trackmap":"20240131","trackmap_Chk":")" +
                                                 plat::wideToUtf8(md5Of(package)) + R"("})");
-        frameServices().webService = &m_web;
-        frameServices().checkWindows = &m_dialogs;
+        m_program.frame.webService = &m_web;
+        m_program.frame.checkWindows = &m_dialogs;
     }
 
     // Before the frame starts its workers, which read these too.

@@ -1,7 +1,0 @@
-#include "BrowserServices.h"
-
-BrowserServices_S& browserServices()
-{
-    static BrowserServices_S services;
-    return services;
-}
