@@ -27,8 +27,13 @@ FrameServices_S& frameServices()
     return services;
 }
 
+ProgramServices_S& programServicesToFill()
+{
+    static ProgramServices_S services{frameServices(), trackCommandServices(), browserServices()};
+    return services;
+}
+
 const ProgramServices_S& programServices()
 {
-    static const ProgramServices_S services{frameServices(), trackCommandServices(), browserServices()};
-    return services;
+    return programServicesToFill();
 }

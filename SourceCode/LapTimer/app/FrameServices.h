@@ -6,6 +6,7 @@
 // ProgramServices_S it is handed.
 
 #include "FrameHost.h"
+#include "ProjectServices.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -99,8 +100,11 @@ struct ProgramServices_S
     BrowserServices_S& browser;
     // The bodies of the threads a frame starts.
     FrameWorkers_S workers = defaultFrameWorkers();
+    ProjectServices_S project;
 };
 const ProgramServices_S& programServices();
+// The same object, for the install to fill the sets it holds by value.
+ProgramServices_S& programServicesToFill();
 // The set the program starts with: the KML writer and the system clock; no web client, no
 // batch controller, no update check.
 FrameServices_S defaultFrameServices();

@@ -37,5 +37,5 @@ void CMainFrame::OnExportTracksHtml()
     if (!chosen)
         return;
     wxBusyCursor wait;
-    runTracksHtmlExport(path);
+    runTracksHtmlExport(program().project, path);
 }

@@ -73,7 +73,7 @@ void CMainFrame::OnExportKmz()
     const bool chosen = m_fnChooseKmzFile ? m_fnChooseKmzFile(path) : chooseKmzFile(this, path);
     if (!chosen)
         return;
-    runKmzExport(CPhotoManager::getInstance(), path);
+    runKmzExport(program().project, CPhotoManager::getInstance(), path);
 }
 
 bool CMainFrame::hasPhotoOrTrack() const
@@ -84,5 +84,5 @@ bool CMainFrame::hasPhotoOrTrack() const
 void CMainFrame::OnViewProjectInGoogleEarth()
 {
     wxBusyCursor wait;
-    runViewInGoogleEarth();
+    runViewInGoogleEarth(program().project);
 }

@@ -47,7 +47,7 @@ std::vector<std::string> installProgramServices()
     installProjectExports();
     // The project commands' photos, KMZ package and HTML export, and the user's language for the
     // map pages.
-    installMapProjectExport();
+    programServicesToFill().project.exporter = &mapProjectExport();
     setMapUiLanguageProvider([] { return static_cast<int>(getUserDefaultUiLanguage()); });
     installAccountWindows(installWebService());
 
@@ -180,7 +180,7 @@ std::vector<std::string> checkProgramServices()
     need(getImageCodec(), "image codec (setImageCodec)");
     need(getUserProjectExport(), "user project export (setUserProjectExport)");
     need(getStartupWebClient(), "start-up web client (setStartupWebClient)");
-    need(prjCmdObj_C::projectExport(), "project export (prjCmdObj_C::setProjectExport)");
+    need(programServices().project.exporter, "project export (program.project.exporter)");
     need(getUserTrackNamer(), "user track namer (setUserTrackNamer)");
 
     for (const std::string& name : missing)

@@ -74,7 +74,7 @@ protected:
     {
         SportFrameFixture::SetUp();
         installProjectExports();
-        installPhotoProjectExport();
+        m_program.project.exporter = &photoProjectExport();
         // Thumbnails and scaled copies go through the program's image codec.
         installWxImageCodec();
         photoTagTool() = CExifToolRunner();

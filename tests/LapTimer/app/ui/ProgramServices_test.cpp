@@ -69,7 +69,7 @@ TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
          [] { browserServices().chooseCompareSessions = nullptr; }},
         {"web service news window", [] { installWebService().m_fnNewsDialog = nullptr; }},
         {"image codec (setImageCodec)", [] { setImageCodec(nullptr); }},
-        {"project export (prjCmdObj_C::setProjectExport)", [] { prjCmdObj_C::setProjectExport(nullptr); }},
+        {"project export (program.project.exporter)", [] { programServicesToFill().project.exporter = nullptr; }},
     };
     for (const Case& c : cases)
     {

@@ -32,13 +32,12 @@ protected:
     void SetUp() override
     {
         SportFrameFixture::SetUp();
-        installMapProjectExport();
+        m_program.project.exporter = &mapProjectExport();
         setSportTrackMaker(createTrackFromLine);
         m_out = testenv::makeTempDir("mapout");
     }
     void TearDown() override
     {
-        prjCmdObj_C::setProjectExport(nullptr);
         setSportTrackMaker(nullptr);
         SportFrameFixture::TearDown();
     }
