@@ -29,7 +29,8 @@ FrameServices_S& frameServices()
 
 ProgramServices_S& programServicesToFill()
 {
-    static ProgramServices_S services{frameServices(), trackCommandServices(), browserServices()};
+    static ProgramServices_S services{frameServices(), trackCommandServices(), browserServices(),
+                                      defaultFrameWorkers(), {}};
     return services;
 }
 
