@@ -189,10 +189,10 @@ void zqCmdJournal_C::setEntryNext(void* entry, void* next)
     static_cast<Entry_S*>(entry)->next = static_cast<Entry_S*>(next);
 }
 
-bool zqCmdJournal_C::registerCommand(const wchar_t* name, CmdHandler_F handler)
+bool zqCmdJournal_C::addEntry(const wchar_t* name, CmdHandler_F handler, CmdMethod_F method, void* owner)
 {
     // A null handler would be called by a later dispatch.
-    if (!name || !handler)
+    if (!name || (!handler && !method))
         return false;
     const wchar_t* pooled = m_pNames->intern(name);
     if (m_pHandlers->find(pooled))
@@ -202,9 +202,16 @@ bool zqCmdJournal_C::registerCommand(const wchar_t* name, CmdHandler_F handler)
         return false;
     entry->name = pooled;
     entry->handler = handler;
+    entry->method = method;
+    entry->owner = owner;
     entry->next = nullptr;
     m_pHandlers->insert(entry);
     return true;
+}
+
+bool zqCmdJournal_C::registerCommand(const wchar_t* name, CmdHandler_F handler)
+{
+    return handler && addEntry(name, handler, nullptr, nullptr);
 }
 
 void zqCmdJournal_C::registerCommands(int count, const CmdTableEntry_S* table)
@@ -215,6 +222,31 @@ void zqCmdJournal_C::registerCommands(int count, const CmdTableEntry_S* table)
         registerCommand(table[i].name, table[i].handler);
 }
 
+void zqCmdJournal_C::registerCommands(int count, const CmdMethodEntry_S* table, void* owner)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (table[i].method)
+            addEntry(table[i].name, nullptr, table[i].method, owner);
+}
+
+void zqCmdJournal_C::forgetCommands(int count, const CmdMethodEntry_S* table, const void* owner)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!table[i].name)
+            continue;
+        auto* entry = static_cast<Entry_S*>(m_pHandlers->find(m_pNames->intern(table[i].name)));
+        if (!entry || entry->handler || entry->owner != owner)
+            continue;
+        m_pHandlers->remove(entry);
+        m_pEntries->free(entry);
+    }
+}
+
 bool zqCmdJournal_C::dispatch(const wchar_t* name, zqJsonValue_C* args)
 {
     if (!name)
@@ -222,7 +254,10 @@ bool zqCmdJournal_C::dispatch(const wchar_t* name, zqJsonValue_C* args)
     const auto* entry = static_cast<const Entry_S*>(m_pHandlers->find(m_pNames->intern(name)));
     if (!entry)
         return false;
-    entry->handler(args);
+    if (entry->handler)
+        entry->handler(args);
+    else
+        entry->method(entry->owner, args);
     return true;
 }
 

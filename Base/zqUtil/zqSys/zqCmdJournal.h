@@ -27,6 +27,15 @@ struct CmdTableEntry_S
     CmdHandler_F handler;
 };
 
+// A handler of an object's own table, called with the object that registered it.
+using CmdMethod_F = CmdResult* (*)(void* owner, zqJsonValue_C* args);
+
+struct CmdMethodEntry_S
+{
+    const wchar_t* name;
+    CmdMethod_F method;
+};
+
 class zqCmdJournal_C
 {
 public:
@@ -44,6 +53,11 @@ public:
     bool registerCommand(const wchar_t* name, CmdHandler_F handler);
     // Every pair in table order; a refused pair does not stop the rest.
     void registerCommands(int count, const CmdTableEntry_S* table);
+    // The same for an object's own table: its handlers are called with `owner`, which takes its
+    // commands back with forgetCommands before it goes.
+    void registerCommands(int count, const CmdMethodEntry_S* table, void* owner);
+    // The names of the table that `owner` registered go; a name another registered stays.
+    void forgetCommands(int count, const CmdMethodEntry_S* table, const void* owner);
     // Calls the handler registered under the name; false when there is none.
     bool dispatch(const wchar_t* name, zqJsonValue_C* args);
 
@@ -73,8 +87,12 @@ private:
     {
         const wchar_t* name; // pooled: equal names are one pointer
         CmdHandler_F handler;
+        CmdMethod_F method; // with owner, when handler is null
+        void* owner;
         Entry_S* next;
     };
+
+    bool addEntry(const wchar_t* name, CmdHandler_F handler, CmdMethod_F method, void* owner);
 
     static uint32_t hashName(const void* name);
     static uint32_t hashEntry(const void* entry);

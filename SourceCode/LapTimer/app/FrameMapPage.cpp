@@ -18,7 +18,7 @@ namespace
 constexpr int kStrExportFailed = 256;
 }
 
-bool runTracksHtmlExport(const CString& path)
+bool runTracksHtmlExport(const ProjectServices_S& project, const CString& path)
 {
     std::vector<hxlLine_C*> lines;
     for (CSportTrack* track : sportTracksWithLine())
@@ -30,7 +30,7 @@ bool runTracksHtmlExport(const CString& path)
     const std::filesystem::path file(plat::wideToUtf8(path.str()));
     const CString folder(plat::utf8ToWide(file.parent_path().string()));
     const CString title(plat::utf8ToWide(file.stem().string()));
-    const CmdResult* result = prjCmdObj_C::getInstance()->exportHtml(L"htm", path, folder, title, lines, photos, 0);
+    const CmdResult* result = prjCmdObj_C(project).exportHtml(L"htm", path, folder, title, lines, photos, 0);
     const bool written = result && result->code == 1;
     if (!written)
     {

@@ -134,13 +134,13 @@ CString kmzExportFilter()
     return filter;
 }
 
-bool runKmzExport(CPhotoManager& manager, const CString& path)
+bool runKmzExport(const ProjectServices_S& project, CPhotoManager& manager, const CString& path)
 {
     std::vector<CString> photos;
     for (CPhoto* p = manager.firstPhoto(); p; p = p->m_pNext)
         photos.push_back(p->getSourcePath());
     const bool written =
-        prjCmdObj_C::getInstance()->exportKmz(path, allSportTrackLines(), photos, kKmzPhotoSize)->code == 1;
+        prjCmdObj_C(project).exportKmz(path, allSportTrackLines(), photos, kKmzPhotoSize)->code == 1;
     const CKmzPackager& packager = CKmzPackager::getInstance();
     if (written)
     {
@@ -166,9 +166,9 @@ bool runKmzExport(CPhotoManager& manager, const CString& path)
     return false;
 }
 
-bool runViewInGoogleEarth()
+bool runViewInGoogleEarth(const ProjectServices_S& project)
 {
-    if (prjCmdObj_C::getInstance()->viewInGoogleEarth()->code == 1)
+    if (prjCmdObj_C(project).viewInGoogleEarth()->code == 1)
         return true;
     // A viewer that could not be started was named by the launch itself.
     const CKmzPackager& packager = CKmzPackager::getInstance();

@@ -5,6 +5,7 @@
 // project in Google Earth" (the whole project opened in the viewer).
 
 #include "PhotoManager.h"
+#include "ProjectServices.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -30,8 +31,8 @@ void openPhotoProject(CPhotoManager& manager, const CString& workspace);
 void closePhotoProject(CPhotoManager& manager);
 // The save dialog's filter of the package.
 CString kmzExportFilter();
-// Through the project command object, with its progress window; false when it failed or was
-// cancelled. Where the package went is shown in the status panel; a failure other than the
+// Through a project command object made with the frame's project services, with its progress
+// window; false when it failed or was cancelled. Where the package went is shown in the status panel; a failure other than the
 // user's cancel is told with its reason, photos that could not be copied by their names.
-bool runKmzExport(CPhotoManager& manager, const CString& path);
-bool runViewInGoogleEarth();
+bool runKmzExport(const ProjectServices_S& project, CPhotoManager& manager, const CString& path);
+bool runViewInGoogleEarth(const ProjectServices_S& project);

@@ -8,6 +8,7 @@
 #include "BrowserServices.h"
 #include "FrameHost.h"
 #include "TrackCommandUi.h"
+#include "ProjectServices.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -111,4 +112,6 @@ struct ProgramServices_S
     BrowserServices_S browser;
     // The bodies of the threads a frame starts.
     FrameWorkers_S workers = defaultFrameWorkers();
+    // The project commands' exporter and the program's shut-down.
+    ProjectServices_S project;
 };

@@ -33,8 +33,8 @@ bool CMapProjectExport::exportProjectHtml(const CString& pageUrl, const CString&
     return ::exportProjectHtml(getHxlLib().getDoc(), request);
 }
 
-void installMapProjectExport()
+projectExport_V& mapProjectExport()
 {
     static CMapProjectExport exporter(CPhotoManager::getInstance(), CKmzPackager::getInstance());
-    prjCmdObj_C::setProjectExport(&exporter);
+    return exporter;
 }

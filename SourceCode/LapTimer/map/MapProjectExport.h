@@ -16,5 +16,6 @@ public:
                            int photoSize) override;
 };
 
-// Installs one process-wide instance as the project commands' export hook.
-void installMapProjectExport();
+// The exporter over the process's photo manager and KMZ packager (it keeps nothing of its own),
+// which the application puts into the project commands' services.
+projectExport_V& mapProjectExport();

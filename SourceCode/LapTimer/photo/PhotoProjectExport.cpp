@@ -23,8 +23,8 @@ bool CPhotoProjectExport::packKmzForTracks(const CString& kmzFile, const std::ve
     return m_packager.packKmzForTracks(kmzFile, lines, chosen, photoSize, progress, false);
 }
 
-void installPhotoProjectExport()
+projectExport_V& photoProjectExport()
 {
     static CPhotoProjectExport exporter(CPhotoManager::getInstance(), CKmzPackager::getInstance());
-    prjCmdObj_C::setProjectExport(&exporter);
+    return exporter;
 }

@@ -31,5 +31,5 @@ private:
     CKmzPackager& m_packager;
 };
 
-// Installs one exporter over the process's manager and packager.
-void installPhotoProjectExport();
+// The exporter over the process's manager and packager (it keeps nothing of its own).
+projectExport_V& photoProjectExport();

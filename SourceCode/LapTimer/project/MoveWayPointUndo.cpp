@@ -16,10 +16,10 @@
 
 namespace
 {
-void lineChanged(hxlWayPoint_C* point)
+void lineChanged(UndoHost_V& host, hxlWayPoint_C* point)
 {
     if (hxlLine_C* line = point->getLine())
-        getUndoHost().lineChanged(line);
+        host.lineChanged(line);
 }
 
 // Re-creates the snapshots in order, the first behind `after` (at the line's head when null).
@@ -51,7 +51,7 @@ bool MoveWayPointUndo_C::undo()
     hxlMoveWayPoint(point, m_moved.before);
     recreateAll(m_hiddenBefore, m_anchor.find());
     recreateAll(m_hiddenAfter, point);
-    lineChanged(point);
+    lineChanged(*host(), point);
     return true;
 }
 
@@ -64,7 +64,7 @@ bool MoveWayPointUndo_C::redo()
     hxlMoveWayPoint(point, m_moved.after);
     removeFound(m_hiddenBefore);
     removeFound(m_hiddenAfter);
-    lineChanged(point);
+    lineChanged(*host(), point);
     return true;
 }
 
@@ -73,15 +73,17 @@ bool MoveWayPointUndo_C::refersTo(const hxlDb_C* db) const
     return m_moved.doc && m_moved.doc->getDb() == db;
 }
 
-bool moveWayPointWithUndo(hxlWayPoint_C* point, const zqGeoPoint_C& position, hxlDoc_C* doc)
+bool moveWayPointWithUndo(hxlWayPoint_C* point, const zqGeoPoint_C& position, hxlDoc_C* doc,
+                          const std::shared_ptr<UndoHost_V>& map)
 {
     if (!point || point->isDeleted() || !doc || !doc->isOpen() || point->getDb() != doc->getDb())
         return false;
     hxlLine_C* line = point->getLine();
     if (!line)
         return false;
-    UndoHost_V& host = getUndoHost();
+    UndoHost_V& host = map ? *map : *noUndoHost();
     auto entry = std::make_unique<MoveWayPointUndo_C>();
+    entry->m_host = map;
     entry->m_moved.take(point, doc);
 
     const zqIntPoint_C pixel = host.geoToPixel(position.lon, position.lat);

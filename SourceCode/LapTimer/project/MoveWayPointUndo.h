@@ -3,6 +3,7 @@
 // current zoom between the moved point and its visible neighbours; undo puts the point back and
 // re-creates them in line order, redo moves it again and removes them again.
 
+#include "UndoHost.h"
 #include "UndoObj.h"
 #include "WayPointUndoData.h"
 
@@ -26,8 +27,10 @@ public:
     std::vector<WayPointUndoData_S> m_hiddenAfter;
 };
 
-// Moves the way point to the position and its map pixel to the position's pixel at the map's
-// zoom, removes the way points hidden between it and its visible neighbours, records the undo
-// entry, carries the move to points of interest that via points tie to it, and has the line's
+// Moves the way point to the position and its map pixel to the position's pixel on the map the
+// move is made on (none: noUndoHost()), removes the way points hidden at that map's zoom between
+// it and its visible neighbours, records the undo entry (which asks that map again while it lives),
+// carries the move to points of interest that via points tie to it, and has the line's
 // statistics recomputed. False without a way point, its line or an open document.
-bool moveWayPointWithUndo(hxlWayPoint_C* point, const zqGeoPoint_C& position, hxlDoc_C* doc);
+bool moveWayPointWithUndo(hxlWayPoint_C* point, const zqGeoPoint_C& position, hxlDoc_C* doc,
+                          const std::shared_ptr<UndoHost_V>& map = noUndoHost());

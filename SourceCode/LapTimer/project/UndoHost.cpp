@@ -2,7 +2,7 @@
 
 namespace
 {
-class DefaultHost_C : public UndoHost_V
+class NoHost_C : public UndoHost_V
 {
 public:
     int getMapZoom() override { return -1; }
@@ -11,21 +11,10 @@ public:
     void endWait() override {}
     void lineChanged(hxlLine_C*) override {}
 };
-
-UndoHost_V*& installed()
-{
-    static UndoHost_V* s_host = nullptr;
-    return s_host;
-}
 } // namespace
 
-void setUndoHost(UndoHost_V* host)
+const std::shared_ptr<UndoHost_V>& noUndoHost()
 {
-    installed() = host;
-}
-
-UndoHost_V& getUndoHost()
-{
-    static DefaultHost_C s_default;
-    return installed() ? *installed() : s_default;
+    static const std::shared_ptr<UndoHost_V> s_none = std::make_shared<NoHost_C>();
+    return s_none;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // What an undoable edit needs from outside the object model: the web map's projection (its
 // current zoom is the detail level that decides which way points are visible), the wait cursor
-// and the sport layer's statistics of the track a line holds. The program installs its own at
-// start-up; tests install a scripted one. Without one the zoom shows every point, pixel
-// positions are unset and nothing else happens.
+// and the sport layer's statistics of the track a line holds. Whoever makes an edit hands the
+// host of the map it was made on; the edit's undo entry keeps it while the host lives. Without
+// one (noUndoHost) the zoom shows every point, pixel positions are unset and nothing else happens.
 
 #include "zqIntPoint.h"
+
+#include <memory>
 
 class hxlLine_C;
 
@@ -22,6 +24,5 @@ public:
     virtual void lineChanged(hxlLine_C* line) = 0;
 };
 
-// Null puts the default back. The host is not owned.
-void setUndoHost(UndoHost_V* host);
-UndoHost_V& getUndoHost();
+// The host of an edit made on no map: it keeps no state, so one serves every caller.
+const std::shared_ptr<UndoHost_V>& noUndoHost();

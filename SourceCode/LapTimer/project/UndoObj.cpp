@@ -1,7 +1,6 @@
 #include "UndoObj.h"
 
 #include "CmdRegistry.h"
-#include "UndoHost.h"
 #include "WayPointUndoData.h"
 
 namespace
@@ -68,12 +67,12 @@ void step(CmdResult& result, const wchar_t* name, UndoObj_V*& from, UndoObj_V*& 
     result.value.clear();
     if (!from)
         return;
-    UndoHost_V& host = getUndoHost();
-    host.beginWait();
+    UndoObj_V* entry = from;
+    const std::shared_ptr<UndoHost_V> host = entry->host();
+    host->beginWait();
     zqJsonValue_C args;
     args.setObject();
     getCmdRegistry()->logCall(name, args);
-    UndoObj_V* entry = from;
     from = entry->m_pNext;
     if (isUndo ? entry->undo() : entry->redo())
     {
@@ -88,9 +87,15 @@ void step(CmdResult& result, const wchar_t* name, UndoObj_V*& from, UndoObj_V*& 
         delete entry;
         forgetIdsWhenEmpty();
     }
-    host.endWait();
+    host->endWait();
 }
 } // namespace
+
+std::shared_ptr<UndoHost_V> UndoObj_V::host() const
+{
+    std::shared_ptr<UndoHost_V> live = m_host.lock();
+    return live ? live : noUndoHost();
+}
 
 void pushUndo(UndoObj_V* entry)
 {

@@ -8,6 +8,9 @@
 // dropped when undo or redo reaches it.
 
 #include "CmdResult.h"
+#include "UndoHost.h"
+
+#include <memory>
 
 class hxlDb_C;
 
@@ -21,12 +24,17 @@ public:
     // Whether the entry names records of the database.
     virtual bool refersTo(const hxlDb_C* db) const = 0;
 
+    // The host of the map the edit was made on while that map lives, else noUndoHost().
+    std::shared_ptr<UndoHost_V> host() const;
+
     UndoObj_V* m_pNext = nullptr;
+    // Not owned: the map's window ends its host's life, and the entry then asks no map.
+    std::weak_ptr<UndoHost_V> m_host;
 };
 
 // Takes ownership. After an undo the whole undo history goes first; the redo history always goes.
 void pushUndo(UndoObj_V* entry);
-// The bodies of the commands "undo" and "redo": journalled, code 1 and "true" when an entry was
+// The bodies of the commands "undo" and "redo", with the wait cursor of the entry's map: journalled, code 1 and "true" when an entry was
 // undone or redone, code 0 when the history was empty or its entry's record was gone. Neither
 // becomes the journal's last result.
 CmdResult* undoLastAction();

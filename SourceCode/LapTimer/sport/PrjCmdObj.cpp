@@ -4,6 +4,7 @@
 #include "SportTrackPackage.h"
 
 #include "CmdRegistry.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "hxlDb.h"
 #include "hxlDoc.h"
@@ -12,19 +13,6 @@
 
 namespace
 {
-struct Hooks_S
-{
-    projectExport_V* exporter = nullptr;
-    std::function<void(const CString&)> errorBox;
-    std::function<int()> shutdown;
-};
-
-Hooks_S& hooks()
-{
-    static Hooks_S h;
-    return h;
-}
-
 CString textOf(zqJsonValue_C* args, const wchar_t* key)
 {
     zqJsonValue_C* v = args ? args->member(key) : nullptr;
@@ -79,70 +67,64 @@ std::unique_ptr<zqJsonValue_C> textArray(const std::vector<CString>& texts)
     return list;
 }
 
-std::vector<void*> photoHandles(const std::vector<CString>& paths)
-{
-    std::vector<void*> photos;
-    for (const CString& path : paths)
-        if (void* photo = hooks().exporter ? hooks().exporter->findPhoto(path) : nullptr)
-            photos.push_back(photo);
-    return photos;
-}
-
 CmdResult* untouched(int which)
 {
     static CmdResult results[3];
     return &results[which];
 }
 
-CmdResult* onSaveProject(zqJsonValue_C*)
+prjCmdObj_C& self(void* owner)
+{
+    return *static_cast<prjCmdObj_C*>(owner);
+}
+
+CmdResult* onSaveProject(void*, zqJsonValue_C*)
 {
     return untouched(0);
 }
 
-CmdResult* onSaveProjectAs(zqJsonValue_C* args)
+CmdResult* onSaveProjectAs(void*, zqJsonValue_C* args)
 {
     (void)textOf(args, L"projectName");
     return untouched(1);
 }
 
-CmdResult* onExportProject(zqJsonValue_C* args)
+CmdResult* onExportProject(void*, zqJsonValue_C* args)
 {
     (void)textOf(args, L"projectName");
     (void)textOf(args, L"exportFileName");
     return untouched(2);
 }
 
-CmdResult* onExportTrack(zqJsonValue_C* args)
+CmdResult* onExportTrack(void*, zqJsonValue_C* args)
 {
-    return prjCmdObj_C::getInstance()->doExportTrack(textOf(args, L"ext"), textOf(args, L"exportFileName"),
-                                                     linesOf(args));
+    return prjCmdObj_C::doExportTrack(textOf(args, L"ext"), textOf(args, L"exportFileName"), linesOf(args));
 }
 
-CmdResult* onViewInGoogleEarth(zqJsonValue_C*)
+CmdResult* onViewInGoogleEarth(void* owner, zqJsonValue_C*)
 {
-    return prjCmdObj_C::getInstance()->viewInGoogleEarth();
+    return self(owner).viewInGoogleEarth();
 }
 
-CmdResult* onExportKmz(zqJsonValue_C* args)
-{
-    zqJsonValue_C* size = args ? args->member(L"photoSize") : nullptr;
-    return prjCmdObj_C::getInstance()->exportKmz(textOf(args, L"kmzFile"), linesOf(args), photosOf(args),
-                                                 size ? static_cast<int>(size->getInt64()) : 0);
-}
-
-CmdResult* onExportHtml(zqJsonValue_C* args)
+CmdResult* onExportKmz(void* owner, zqJsonValue_C* args)
 {
     zqJsonValue_C* size = args ? args->member(L"photoSize") : nullptr;
-    return prjCmdObj_C::getInstance()->exportHtml(textOf(args, L"ext"), textOf(args, L"exportFileName"),
-                                                  textOf(args, L"htmlURL"), textOf(args, L"filePrefix"),
-                                                  linesOf(args), photosOf(args),
-                                                  size ? static_cast<int>(size->getInt64()) : 0);
+    return self(owner).exportKmz(textOf(args, L"kmzFile"), linesOf(args), photosOf(args),
+                                 size ? static_cast<int>(size->getInt64()) : 0);
 }
 
-CmdResult* onExitProg(zqJsonValue_C*)
+CmdResult* onExportHtml(void* owner, zqJsonValue_C* args)
+{
+    zqJsonValue_C* size = args ? args->member(L"photoSize") : nullptr;
+    return self(owner).exportHtml(textOf(args, L"ext"), textOf(args, L"exportFileName"), textOf(args, L"htmlURL"),
+                                  textOf(args, L"filePrefix"), linesOf(args), photosOf(args),
+                                  size ? static_cast<int>(size->getInt64()) : 0);
+}
+
+CmdResult* onExitProg(void* owner, zqJsonValue_C*)
 {
     static CmdResult result;
-    CmdResult* body = prjCmdObj_C::getInstance()->exitProg();
+    CmdResult* body = self(owner).exitProg();
     result.code = body->code;
     result.value.clear();
     result.value.setObject();
@@ -150,49 +132,41 @@ CmdResult* onExitProg(zqJsonValue_C*)
         result.value.addMember(L"return", jsonNew(static_cast<long long>(code->getInt64())));
     return &result;
 }
+
+const CmdMethodEntry_S kTable[] = {
+    {L"saveProject", onSaveProject},
+    {L"saveProjectAs", onSaveProjectAs},
+    {L"exportProject", onExportProject},
+    {L"exportTrack", onExportTrack},
+    {L"viewInGoogleEarth", onViewInGoogleEarth},
+    {L"exportKMZ", onExportKmz},
+    {L"exportHtml", onExportHtml},
+    {L"exitProg", onExitProg},
+};
+constexpr int kTableSize = static_cast<int>(sizeof(kTable) / sizeof(kTable[0]));
 } // namespace
 
-bool prjCmdObj_C::s_bRegistered = false;
-
-prjCmdObj_C* prjCmdObj_C::getInstance()
+prjCmdObj_C::~prjCmdObj_C()
 {
-    static prjCmdObj_C instance;
-    return &instance;
+    if (m_bRegistered)
+        getCmdRegistry()->forgetCommands(kTableSize, kTable, this);
 }
 
 void prjCmdObj_C::registerCommands()
 {
-    static const CmdTableEntry_S table[] = {
-        {L"saveProject", onSaveProject},
-        {L"saveProjectAs", onSaveProjectAs},
-        {L"exportProject", onExportProject},
-        {L"exportTrack", onExportTrack},
-        {L"viewInGoogleEarth", onViewInGoogleEarth},
-        {L"exportKMZ", onExportKmz},
-        {L"exportHtml", onExportHtml},
-        {L"exitProg", onExitProg},
-    };
-    registerTableOnce(s_bRegistered, 8, table);
+    if (m_bRegistered)
+        return;
+    m_bRegistered = true;
+    getCmdRegistry()->registerCommands(kTableSize, kTable, this);
 }
 
-void prjCmdObj_C::setProjectExport(projectExport_V* exporter)
+std::vector<void*> prjCmdObj_C::photoHandles(const std::vector<CString>& paths) const
 {
-    hooks().exporter = exporter;
-}
-
-projectExport_V* prjCmdObj_C::projectExport()
-{
-    return hooks().exporter;
-}
-
-void prjCmdObj_C::setErrorBox(std::function<void(const CString&)> box)
-{
-    hooks().errorBox = std::move(box);
-}
-
-void prjCmdObj_C::setShutdown(std::function<int()> shutdown)
-{
-    hooks().shutdown = std::move(shutdown);
+    std::vector<void*> photos;
+    for (const CString& path : paths)
+        if (void* photo = m_services.exporter ? m_services.exporter->findPhoto(path) : nullptr)
+            photos.push_back(photo);
+    return photos;
 }
 
 CmdResult* prjCmdObj_C::doExportTrack(const CString& ext, const CString& fileName,
@@ -210,8 +184,7 @@ CmdResult* prjCmdObj_C::doExportTrack(const CString& ext, const CString& fileNam
         return endCmd(result, true);
     CString text;
     loadLangString(256, text);
-    if (hooks().errorBox)
-        hooks().errorBox(text);
+    guiServices().messageBox(text, kGuiMessageError);
     return endCmd(result, false);
 }
 
@@ -233,8 +206,8 @@ CmdResult* prjCmdObj_C::exportKmz(const CString& kmzFile, const std::vector<hxlL
         window->setText(1, caption);
     }
     bool ok = false;
-    if (hooks().exporter)
-        ok = hooks().exporter->packKmzForTracks(kmzFile, lines, photoHandles(photoPaths), photoSize,
+    if (m_services.exporter)
+        ok = m_services.exporter->packKmzForTracks(kmzFile, lines, photoHandles(photoPaths), photoSize,
                                                 [&](int percent, const CString& text) {
                                                     if (!window)
                                                         return true;
@@ -263,8 +236,8 @@ CmdResult* prjCmdObj_C::exportHtml(const CString& ext, const CString& fileName, 
     args.addMember(L"exportTrackIdList", idArray(lines));
     args.addMember(L"exportPhotoList", textArray(photoPaths));
     beginCmd(result, L"exportHtml", args);
-    const bool ok = ext == L"htm" && hooks().exporter &&
-                    hooks().exporter->exportProjectHtml(pageUrl, fileName, prefix, lines,
+    const bool ok = ext == L"htm" && m_services.exporter &&
+                    m_services.exporter->exportProjectHtml(pageUrl, fileName, prefix, lines,
                                                         photoHandles(photoPaths), photoSize);
     return endCmd(result, ok);
 }
@@ -273,14 +246,14 @@ CmdResult* prjCmdObj_C::viewInGoogleEarth()
 {
     static CmdResult result;
     beginCmd(result, L"viewInGoogleEarth", zqJsonValue_C(jsonObject));
-    return endCmd(result, hooks().exporter && hooks().exporter->exportKmz(240, 0, 0));
+    return endCmd(result, m_services.exporter && m_services.exporter->exportKmz(240, 0, 0));
 }
 
 CmdResult* prjCmdObj_C::exitProg()
 {
     static CmdResult result;
     getCmdRegistry()->logCall(L"exitProg", zqJsonValue_C(jsonObject));
-    const int code = hooks().shutdown ? hooks().shutdown() : 0;
+    const int code = m_services.shutdown ? m_services.shutdown() : 0;
     result.code = 1;
     result.value.clear();
     result.value.setObject();

@@ -1,8 +1,10 @@
 #pragma once
 // The command object of the project commands: the journalled track export to the old exchange
-// format that the export wizard uses, and the table of eight project commands, which only its
-// own registerCommands registers (the start-up does not).
+// format that the export wizard uses, and the table of eight project commands, which only an
+// object's own registerCommands registers (the start-up does not). An object works with the
+// services it is made with.
 
+#include "ProjectServices.h"
 #include "cmdObj.h"
 
 #include "Platform/mfc/CString.h"
@@ -12,8 +14,8 @@
 
 class hxlLine_C;
 
-// What the project commands need of the map page and photo export; installed when that part
-// of the program is there, absent otherwise (the commands then report failure).
+// What the project commands need of the map page and photo export; in the services when that
+// part of the program is there, absent otherwise (the commands then report failure).
 class projectExport_V
 {
 public:
@@ -33,11 +35,18 @@ public:
 class prjCmdObj_C : public cmdObj_V
 {
 public:
-    static prjCmdObj_C* getInstance();
+    explicit prjCmdObj_C(ProjectServices_S services) : m_services(std::move(services)) {}
+    // Its commands go from the journal with it.
+    ~prjCmdObj_C() override;
+    prjCmdObj_C(const prjCmdObj_C&) = delete;
+    prjCmdObj_C& operator=(const prjCmdObj_C&) = delete;
+
+    // The table, dispatched to this object; a name another object registered stays that one's.
     void registerCommands() override;
 
-    CmdResult* doExportTrack(const CString& ext, const CString& fileName,
-                             const std::vector<hxlLine_C*>& lines);
+    // Needs no service.
+    static CmdResult* doExportTrack(const CString& ext, const CString& fileName,
+                                    const std::vector<hxlLine_C*>& lines);
     CmdResult* exportKmz(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
                          const std::vector<CString>& photoPaths, int photoSize);
     CmdResult* exportHtml(const CString& ext, const CString& fileName, const CString& pageUrl,
@@ -46,15 +55,9 @@ public:
     CmdResult* viewInGoogleEarth();
     CmdResult* exitProg();
 
-    static void setProjectExport(projectExport_V* exporter);
-    // The installed one; null until the map layer installs it.
-    static projectExport_V* projectExport();
-    // The error message box (text only; the caption is the program's).
-    static void setErrorBox(std::function<void(const CString&)> box);
-    // The application's shut-down steps; their exit code.
-    static void setShutdown(std::function<int()> shutdown);
-
 private:
-    prjCmdObj_C() = default;
-    static bool s_bRegistered;
+    std::vector<void*> photoHandles(const std::vector<CString>& paths) const;
+
+    ProjectServices_S m_services;
+    bool m_bRegistered = false;
 };

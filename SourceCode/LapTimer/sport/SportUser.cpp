@@ -16,12 +16,6 @@
 
 namespace
 {
-CSportUser::ClearLogFn& clearLogHandler()
-{
-    static CSportUser::ClearLogFn fn = nullptr;
-    return fn;
-}
-
 int leadingInt(const CString& text)
 {
     return static_cast<int>(std::wcstol(text.GetString(), nullptr, 10));
@@ -179,13 +173,3 @@ int CSportUser::queryTracks(const TrackFilter_S* filter, utList_C& list, bool lo
     return list.count();
 }
 
-void CSportUser::setClearLogHandler(ClearLogFn fn)
-{
-    clearLogHandler() = fn;
-}
-
-int CSportUser::clearDeviceLog(int vendor, bool autoScan, int port, void (*progress)(int, void*), void* data)
-{
-    // Without a device layer in this program there is no link to erase through.
-    return clearLogHandler() ? clearLogHandler()(vendor, autoScan, port, progress, data) : -1;
-}

@@ -69,12 +69,6 @@ public:
     void removeTrack(CSportTrack* track);
     const std::vector<CSportTrack*>& tracks() const { return m_tracks; }
 
-    // The erase-log command of a logger for this user: set by the device layer, which owns the
-    // serial link. Gets vendor type, auto-scan flag, port, progress callback and its data.
-    using ClearLogFn = int (*)(int vendor, bool autoScan, int port, void (*progress)(int, void*), void* data);
-    static void setClearLogHandler(ClearLogFn fn);
-    int clearDeviceLog(int vendor, bool autoScan, int port, void (*progress)(int, void*), void* data);
-
 private:
     void writeField(const CString& name, const CString& text);
 

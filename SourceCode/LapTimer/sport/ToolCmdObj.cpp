@@ -7,12 +7,6 @@
 
 namespace
 {
-std::function<void(uint16_t)>& languageSwitcher()
-{
-    static std::function<void(uint16_t)> switcher;
-    return switcher;
-}
-
 const CmdTableEntry_S kTable[] = {{L"toolOptions", toolCmdObj_C::toolOptions}};
 
 const wchar_t* textOf(zqJsonValue_C* args, const wchar_t* key)
@@ -46,12 +40,8 @@ void toolCmdObj_C::registerCommands()
     registerTableOnce(s_bRegistered, 1, kTable);
 }
 
-void toolCmdObj_C::setLanguageSwitcher(std::function<void(uint16_t)> switcher)
-{
-    languageSwitcher() = std::move(switcher);
-}
-
-CmdResult* toolCmdObj_C::sendToolOptions(const ToolOptions_S& options)
+CmdResult* toolCmdObj_C::sendToolOptions(const ToolOptions_S& options,
+                                         const std::function<void(uint16_t)>& switchLanguage)
 {
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
@@ -72,8 +62,8 @@ CmdResult* toolCmdObj_C::sendToolOptions(const ToolOptions_S& options)
     getUnitSetting()->m_nDistanceUnit = options.unit;
     if (options.displayLanguage != CRegistrySetting::g_GetDisplayLanguage())
     {
-        if (languageSwitcher())
-            languageSwitcher()(options.displayLanguage);
+        if (switchLanguage)
+            switchLanguage(options.displayLanguage);
         CRegistrySetting::g_SetDisplayLanguage(options.displayLanguage);
     }
     return endCmd(result, true);

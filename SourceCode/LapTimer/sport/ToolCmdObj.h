@@ -2,6 +2,7 @@
 // The command object of the tool options: journals the options the user confirmed and applies
 // the distance unit, the coordinate format, the separate-track interval and the language.
 
+#include "LangString.h"
 #include "cmdObj.h"
 
 #include <cstdint>
@@ -22,12 +23,12 @@ public:
     static toolCmdObj_C* getInstance();
     void registerCommands() override;
 
-    CmdResult* sendToolOptions(const ToolOptions_S& options);
+    // A display language other than the stored one is switched to with `switchLanguage`, the
+    // string tables' own switch (which the windows follow) unless the caller hands another.
+    CmdResult* sendToolOptions(const ToolOptions_S& options,
+                               const std::function<void(uint16_t)>& switchLanguage = setLangStringLanguage);
     // The table handler: the options from the journalled arguments.
     static CmdResult* toolOptions(zqJsonValue_C* args);
-
-    // Switches the windows to another display language; installed by the GUI.
-    static void setLanguageSwitcher(std::function<void(uint16_t)> switcher);
 
 private:
     toolCmdObj_C() = default;

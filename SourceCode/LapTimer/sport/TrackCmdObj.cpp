@@ -8,7 +8,6 @@
 #include "LangString.h"
 #include "MoveWayPointUndo.h"
 #include "NotifyData.h"
-#include "UndoHost.h"
 #include "UndoObj.h"
 #include "hxlDb.h"
 #include "hxlDoc.h"
@@ -126,7 +125,8 @@ CmdResult* trackCmdObj_C::mergeTrack(const CString* name, const std::vector<CSpo
     return out;
 }
 
-CmdResult* trackCmdObj_C::moveObject(hxlObject_C* object, const zqGeoPoint_C& position, hxlDoc_C* doc)
+CmdResult* trackCmdObj_C::moveObject(hxlObject_C* object, const zqGeoPoint_C& position, hxlDoc_C* doc,
+                                     const std::shared_ptr<UndoHost_V>& map)
 {
     static CmdResult result;
     result.code = 0;
@@ -152,12 +152,12 @@ CmdResult* trackCmdObj_C::moveObject(hxlObject_C* object, const zqGeoPoint_C& po
     if (kind == HXL_POI)
     {
         auto* poi = static_cast<hxlPOI_C*>(object);
-        const zqIntPoint_C pixel = getUndoHost().geoToPixel(position.lon, position.lat);
+        const zqIntPoint_C pixel = (map ? *map : *noUndoHost()).geoToPixel(position.lon, position.lat);
         poi->setPixel(pixel.x, pixel.y, true);
         poi->setPosition(position);
     }
     else if (kind == HXL_WP)
-        moveWayPointWithUndo(static_cast<hxlWayPoint_C*>(object), position, doc);
+        moveWayPointWithUndo(static_cast<hxlWayPoint_C*>(object), position, doc, map);
     else
         return &result;
     return endCmd(result, true);

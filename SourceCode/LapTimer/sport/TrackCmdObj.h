@@ -4,6 +4,7 @@
 // dispatched by name through the command journal.
 
 #include "CmdProgress.h"
+#include "UndoHost.h"
 #include "cmdObj.h"
 
 #include "Platform/mfc/CString.h"
@@ -26,7 +27,9 @@ public:
 
     CmdResult* splitTrack(hxlWayPoint_C* wayPoint);
     CmdResult* mergeTrack(const CString* name, const std::vector<CSportTrack*>& tracks);
-    CmdResult* moveObject(hxlObject_C* object, const zqGeoPoint_C& position, hxlDoc_C* doc);
+    // The new pixel is the position's on the map the move is made on; by name, on none.
+    CmdResult* moveObject(hxlObject_C* object, const zqGeoPoint_C& position, hxlDoc_C* doc,
+                          const std::shared_ptr<UndoHost_V>& map = noUndoHost());
 
 private:
     trackCmdObj_C() = default;

@@ -2,17 +2,6 @@
 
 #include "zqIntPoint.h"
 
-void CTraceUndoHost::uninstall()
-{
-    if (isInstalled())
-        setUndoHost(nullptr);
-}
-
-bool CTraceUndoHost::isInstalled() const
-{
-    return &getUndoHost() == static_cast<const UndoHost_V*>(this);
-}
-
 int CTraceUndoHost::getMapZoom()
 {
     const int zoom = m_proj.m_nZoom / 2;

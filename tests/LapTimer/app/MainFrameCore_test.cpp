@@ -237,7 +237,7 @@ TEST_F(MainFrameCoreTest, CreationImportsTheMyBeaconTracksAndLogsWhatItDid)
     services.dataFolder = CString(plat::utf8ToWide(data));
     TrackCommandServices_S tracks;
     BrowserServices_S browser;
-    const ProgramServices_S program{services, tracks, browser};
+    const ProgramServices_S program{services, tracks, browser, defaultFrameWorkers(), {}};
     testenv::DebugLogCapture log;
     {
         CMainFrameCore core(&m_ui, program);

@@ -268,15 +268,14 @@ TEST_F(KmzTest, ProjectCommandsReachThePhotosByPath)
     CPhoto* a = add("a.jpg", "2023:07:14 09:30:12");
     add("b.jpg", "2023:07:14 09:40:12");
     CPhotoProjectExport exporter(*mgr, *packager);
-    prjCmdObj_C::setProjectExport(&exporter);
-    CmdResult* r = prjCmdObj_C::getInstance()->exportKmz(kmz, {}, {a->getSourcePath(), L"/none.jpg"}, 0);
+    prjCmdObj_C prj({&exporter, {}});
+    CmdResult* r = prj.exportKmz(kmz, {}, {a->getSourcePath(), L"/none.jpg"}, 0);
     EXPECT_EQ(r->code, 1);
     std::vector<std::string> photos;
     for (const Entry& e : zipEntries(plat::wideToUtf8(kmz.str())))
         if (e.name.rfind("photo/p", 0) == 0)
             photos.push_back(e.name);
     EXPECT_EQ(photos, (std::vector<std::string>{"photo/p" + id(a) + ".jpg"}));
-    EXPECT_EQ(prjCmdObj_C::getInstance()->viewInGoogleEarth()->code, 1);
+    EXPECT_EQ(prj.viewInGoogleEarth()->code, 1);
     EXPECT_EQ(opened.size(), 1u);
-    prjCmdObj_C::setProjectExport(nullptr);
 }

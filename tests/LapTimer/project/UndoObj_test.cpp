@@ -42,13 +42,11 @@ struct UndoTest : projtest::ProjectTest
     void SetUp() override
     {
         clearUndoHistory();
-        setUndoHost(&host);
         ProjectTest::SetUp();
     }
     void TearDown() override
     {
         clearUndoHistory();
-        setUndoHost(nullptr);
     }
     // Ten points; levels 0 5 -1 -1 5 -1 -1 5 -1 0, the fourth with a GPS record.
     hxlLine_C* track()
@@ -74,7 +72,9 @@ struct UndoTest : projtest::ProjectTest
         return out;
     }
 
-    FakeHost_C host;
+    // The map the moves are made on.
+    std::shared_ptr<FakeHost_C> map = std::make_shared<FakeHost_C>();
+    FakeHost_C& host = *map;
 };
 
 bool returnedTrue(const CmdResult* r)
@@ -91,7 +91,7 @@ TEST_F(UndoTest, MoveRemovesHiddenNeighboursAndUndoRedoRestoreTheChain)
     const std::vector<int> originalLevels = levels(line);
     hxlWayPoint_C* moved = chain(line)[4];
 
-    ASSERT_TRUE(moveWayPointWithUndo(moved, zqGeoPoint_C(8.0045, 47.002, 11), doc.get()));
+    ASSERT_TRUE(moveWayPointWithUndo(moved, zqGeoPoint_C(8.0045, 47.002, 11), doc.get(), map));
     EXPECT_EQ(std::vector<int32_t>({moved->m_nPosX, moved->m_nPosY}), std::vector<int32_t>({800, 4700}));
     // Points 3, 4 and 6, 7 were hidden at zoom 5 between the visible 2, 5 and 8.
     auto afterMove = original;
@@ -136,18 +136,18 @@ TEST_F(UndoTest, MovesAtTheStartAndWithVisibleNeighboursRemoveNothingThere)
     auto expected = positions(line);
     // The first point with every point shown: nothing goes.
     host.zoom = 18;
-    ASSERT_TRUE(moveWayPointWithUndo(chain(line)[0], zqGeoPoint_C(7.99, 47.0, 0), doc.get()));
+    ASSERT_TRUE(moveWayPointWithUndo(chain(line)[0], zqGeoPoint_C(7.99, 47.0, 0), doc.get(), map));
     expected[0] = {7.99, 47.0};
     EXPECT_EQ(positions(line), expected);
     // At zoom 5 the first point's next neighbour is shown: nothing goes either.
     host.zoom = 5;
-    ASSERT_TRUE(moveWayPointWithUndo(chain(line)[0], zqGeoPoint_C(7.98, 47.0, 0), doc.get()));
+    ASSERT_TRUE(moveWayPointWithUndo(chain(line)[0], zqGeoPoint_C(7.98, 47.0, 0), doc.get(), map));
     EXPECT_EQ(chain(line).size(), 10u);
     // At zoom 3 no point between the ends is shown: the first point is the anchor, and every
     // point between the ends but the moved one goes; undo puts them back in order.
     host.zoom = 3;
     const auto beforeMove = positions(line);
-    ASSERT_TRUE(moveWayPointWithUndo(chain(line)[3], zqGeoPoint_C(8.0031, 47.0, 0), doc.get()));
+    ASSERT_TRUE(moveWayPointWithUndo(chain(line)[3], zqGeoPoint_C(8.0031, 47.0, 0), doc.get(), map));
     EXPECT_EQ(chain(line).size(), 3u);
     EXPECT_EQ(chain(line)[1]->m_dLongitude, 8.0031);
     EXPECT_TRUE(returnedTrue(undoLastAction()));
@@ -176,7 +176,7 @@ TEST_F(UndoTest, AnEntryWhosePointIsGoneIsDroppedWithoutEffect)
 {
     hxlLine_C* line = track();
     hxlWayPoint_C* moved = chain(line)[4];
-    ASSERT_TRUE(moveWayPointWithUndo(moved, zqGeoPoint_C(8.0045, 47.002, 11), doc.get()));
+    ASSERT_TRUE(moveWayPointWithUndo(moved, zqGeoPoint_C(8.0045, 47.002, 11), doc.get(), map));
     const auto before = positions(line);
     ASSERT_TRUE(hxlRemoveWayPoint(moved));
     // The freed id goes to the next new point, which the entry must not take for its own.
@@ -189,9 +189,25 @@ TEST_F(UndoTest, AnEntryWhosePointIsGoneIsDroppedWithoutEffect)
     EXPECT_EQ(before.size() + 0, withNewcomer.size());
 
     // Closing the project drops the entries that name its records.
-    ASSERT_TRUE(moveWayPointWithUndo(newcomer, zqGeoPoint_C(8.6, 47.5, 0), doc.get()));
+    ASSERT_TRUE(moveWayPointWithUndo(newcomer, zqGeoPoint_C(8.6, 47.5, 0), doc.get(), map));
     EXPECT_EQ(undoHistorySize(), 1);
     doc.reset();
     EXPECT_EQ(undoHistorySize(), 0);
     EXPECT_EQ(undoLastAction()->code, 0);
+}
+
+TEST_F(UndoTest, AnEntryOutlivesTheMapItWasMadeOn)
+{
+    hxlLine_C* line = track();
+    const auto original = positions(line);
+    auto closing = std::make_shared<FakeHost_C>();
+    const std::weak_ptr<FakeHost_C> watch = closing;
+    ASSERT_TRUE(moveWayPointWithUndo(chain(line)[4], zqGeoPoint_C(8.0045, 47.002, 11), doc.get(), closing));
+    EXPECT_EQ(chain(line).size(), 6u);
+    // The map's window goes: the entry does not keep its map, and undo then asks none.
+    closing.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(returnedTrue(undoLastAction()));
+    EXPECT_EQ(positions(line), original);
+    EXPECT_EQ(host.changes, 0);
 }

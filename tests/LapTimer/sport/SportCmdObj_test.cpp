@@ -17,6 +17,7 @@
 #include "UnitSetting.h"
 #include "hxlNotifyRegistry.h"
 #include "hxlPOI.h"
+#include "support/FakeGuiServices.h"
 #include "support/Files.h"
 #include "support/OwnProcess.h"
 
@@ -39,7 +40,7 @@ TEST(ToolCmdObj, JournalLineStoredOptionsAndReplay)
         const std::string callLog = dir + "/cmdLog.cmd";
         getCmdRegistry()->open(plat::utf8ToWide(callLog).c_str(), nullptr);
         std::vector<uint16_t> switched;
-        toolCmdObj_C::setLanguageSwitcher([&](uint16_t id) { switched.push_back(id); });
+        const auto recordSwitch = [&](uint16_t id) { switched.push_back(id); };
 
         ToolOptions_S options;
         options.unit = 1;
@@ -47,7 +48,7 @@ TEST(ToolCmdObj, JournalLineStoredOptionsAndReplay)
         options.separateTrackInterval = 30;
         options.displayLanguage = 1033;
         options.chinaMap = true;
-        CmdResult* r = toolCmdObj_C::getInstance()->sendToolOptions(options);
+        CmdResult* r = toolCmdObj_C::getInstance()->sendToolOptions(options, recordSwitch);
         EXPECT_EQ(r->code, 1);
         const std::wstring line = L"toolOptions( { \"displayLanguage\" : \"1033\" , \"latlng\" : \"dms\" , "
                                   L"\"separateTrackInterval\" : \"30\" , \"unit\" : \"imperial\" } );\r\r\n";
@@ -62,7 +63,7 @@ TEST(ToolCmdObj, JournalLineStoredOptionsAndReplay)
         // Unit and format 2: stored, not journalled; the language is already the stored one.
         options.unit = 2;
         options.latLngFormat = 2;
-        toolCmdObj_C::getInstance()->sendToolOptions(options);
+        toolCmdObj_C::getInstance()->sendToolOptions(options, recordSwitch);
         const std::wstring second =
             L"toolOptions( { \"displayLanguage\" : \"1033\" , \"separateTrackInterval\" : \"30\" } );\r\r\n";
         EXPECT_EQ(testenv::readAll(callLog), "\xFF\xFE" + utf16Line(line) + utf16Line(second));
@@ -266,9 +267,16 @@ struct FakeExport : projectExport_V
 TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
 {
     setSportTrackMaker(createTrackFromLine);
-    std::vector<std::wstring> errors;
-    prjCmdObj_C::setErrorBox([&](const CString& text) { errors.push_back(text.str()); });
-    prjCmdObj_C* prj = prjCmdObj_C::getInstance();
+    const auto errors = [] {
+        std::vector<std::wstring> texts;
+        for (const CString& text : testenv::testGuiServices().messages())
+            texts.push_back(text.str());
+        return texts;
+    };
+    FakeExport fake;
+    ProjectServices_S services;
+    services.shutdown = [] { return 3; };
+    auto prj = std::make_unique<prjCmdObj_C>(services);
     CSportUser* user = CSportProjMgr::getInstance()->createUser(L"Exporter", true);
     const std::string name = uniqueName("prjexport");
     makeTrackDb(name, samplePoints(10));
@@ -280,11 +288,11 @@ TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
     const std::string dir = testenv::makeTempDir("prj");
 
     EXPECT_EQ(prj->doExportTrack(L"LQZ", CString(plat::utf8ToWide(dir + "/upper.LQZ")), {line})->code, 2);
-    EXPECT_EQ(errors, std::vector<std::wstring>{L"Failed to export track(s)!"});
+    EXPECT_EQ(errors(), std::vector<std::wstring>{L"Failed to export track(s)!"});
     EXPECT_FALSE(std::filesystem::exists(dir + "/upper.LQZ"));
     EXPECT_EQ(prj->doExportTrack(L"lqz", CString(plat::utf8ToWide(dir + "/one.lqz")), {line})->code, 1);
     EXPECT_TRUE(std::filesystem::exists(dir + "/one.lqz"));
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors().size(), 1u);
 
     // By name: ids that name no line give an empty package.
     prj->registerCommands();
@@ -298,11 +306,11 @@ TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
     EXPECT_EQ(getCmdRegistry()->result().code, 1);
 
     // KMZ and HTML go through the map export; a cancelled KMZ reports failure.
-    FakeExport fake;
-    prjCmdObj_C::setProjectExport(&fake);
+    services.exporter = &fake;
+    prjCmdObj_C withExport(services);
     std::vector<std::wstring> window;
     setCmdProgressFactory([&] { return std::make_unique<ScriptedProgress>(&window, 1); });
-    CmdResult* r = prj->exportKmz(L"/tmp/x.kmz", {line}, {L"/p/1.jpg", L"/p/unknown.jpg"}, 640);
+    CmdResult* r = withExport.exportKmz(L"/tmp/x.kmz", {line}, {L"/p/1.jpg", L"/p/unknown.jpg"}, 640);
     EXPECT_EQ(r->code, 2);
     EXPECT_FALSE(fake.kmzPacked);
     EXPECT_EQ(window,
@@ -310,23 +318,21 @@ TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
                                          L"text2 half", L"pos 50", L"close"}));
     window.clear();
     setCmdProgressFactory([&] { return std::make_unique<ScriptedProgress>(&window, 100); });
-    EXPECT_EQ(prj->exportKmz(L"/tmp/x.kmz", {line}, {L"/p/1.jpg"}, 640)->code, 1);
-    EXPECT_EQ(prj->exportHtml(L"html", L"page", L"url", L"pre", {line}, {}, 0)->code, 2);
+    EXPECT_EQ(withExport.exportKmz(L"/tmp/x.kmz", {line}, {L"/p/1.jpg"}, 640)->code, 1);
+    EXPECT_EQ(withExport.exportHtml(L"html", L"page", L"url", L"pre", {line}, {}, 0)->code, 2);
     EXPECT_EQ(fake.htmlCalls, 0);
-    EXPECT_EQ(prj->exportHtml(L"htm", L"page", L"url", L"pre", {line}, {}, 0)->code, 1);
+    EXPECT_EQ(withExport.exportHtml(L"htm", L"page", L"url", L"pre", {line}, {}, 0)->code, 1);
     EXPECT_EQ(fake.htmlCalls, 1);
-    EXPECT_EQ(prj->viewInGoogleEarth()->code, 1);
+    EXPECT_EQ(withExport.viewInGoogleEarth()->code, 1);
 
-    prjCmdObj_C::setShutdown([] { return 3; });
+    // By name the commands reach the services of the object that registered them, until it goes.
     zqJsonValue_C none(jsonObject);
     ASSERT_TRUE(getCmdRegistry()->dispatch(L"exitProg", &none));
     EXPECT_EQ(getCmdRegistry()->result().value.toString(true), L" { \"return\" : 3 } ");
-
-    prjCmdObj_C::setProjectExport(nullptr);
-    prjCmdObj_C::setShutdown(nullptr);
-    prjCmdObj_C::setErrorBox(nullptr);
     setCmdProgressFactory(nullptr);
     EXPECT_EQ(prj->viewInGoogleEarth()->code, 2);
+    prj.reset();
+    EXPECT_FALSE(getCmdRegistry()->dispatch(L"exitProg", &none));
 }
 
 TEST(SportCmdJournal, EachBodyWritesItsLine)
@@ -335,10 +341,10 @@ TEST(SportCmdJournal, EachBodyWritesItsLine)
         const std::string callLog = testenv::makeTempDir() + "/cmdLog.cmd";
         getCmdRegistry()->open(plat::utf8ToWide(callLog).c_str(), nullptr);
         CProfileCmdObj::getInstance()->addNewUser(L"LT-1", L"Nobody"); // no project: fails, still journalled
-        prjCmdObj_C::getInstance()->doExportTrack(L"LQZ", L"f.lqz", {});
+        prjCmdObj_C::doExportTrack(L"LQZ", L"f.lqz", {});
         trackCmdObj_C::getInstance()->splitTrack(nullptr);
         trackCmdObj_C::getInstance()->mergeTrack(nullptr, {});
-        prjCmdObj_C::getInstance()->exportHtml(L"htm", L"p.htm", L"u", L"x", {}, {L"/a.jpg"}, 0);
+        prjCmdObj_C({}).exportHtml(L"htm", L"p.htm", L"u", L"x", {}, {L"/a.jpg"}, 0);
         std::string bytes = testenv::readAll(callLog);
         ASSERT_GE(bytes.size(), 2u);
         const std::wstring text = plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);

@@ -20,5 +20,5 @@ void CMainFrame::OnExportTracksHtml()
     if (!choose || !choose(*this, path))
         return;
     wxBusyCursor wait;
-    runTracksHtmlExport(path);
+    runTracksHtmlExport(program().project, path);
 }

@@ -50,7 +50,7 @@ void CMainFrame::OnExportKmz()
     const auto& choose = program().frame.chooseKmzFile;
     if (!choose || !choose(*this, path))
         return;
-    runKmzExport(CPhotoManager::getInstance(), path);
+    runKmzExport(program().project, CPhotoManager::getInstance(), path);
 }
 
 bool CMainFrame::hasPhotoOrTrack() const
@@ -61,5 +61,5 @@ bool CMainFrame::hasPhotoOrTrack() const
 void CMainFrame::OnViewProjectInGoogleEarth()
 {
     wxBusyCursor wait;
-    runViewInGoogleEarth();
+    runViewInGoogleEarth(program().project);
 }

@@ -48,7 +48,7 @@ std::vector<std::string> installProgramServices(ProgramServices_S& program)
     installProjectExports();
     // The project commands' photos, KMZ package and HTML export, and the user's language for the
     // map pages.
-    installMapProjectExport();
+    program.project.exporter = &mapProjectExport();
     setMapUiLanguageProvider([] { return static_cast<int>(getUserDefaultUiLanguage()); });
     installAccountWindows(installWebService(program), program.browser);
 
@@ -188,7 +188,7 @@ std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
     need(getImageCodec(), "image codec (setImageCodec)");
     need(getUserProjectExport(), "user project export (setUserProjectExport)");
     need(getStartupWebClient(), "start-up web client (setStartupWebClient)");
-    need(prjCmdObj_C::projectExport(), "project export (prjCmdObj_C::setProjectExport)");
+    need(program.project.exporter, "project export (program.project.exporter)");
     need(getUserTrackNamer(), "user track namer (setUserTrackNamer)");
 
     for (const std::string& name : missing)

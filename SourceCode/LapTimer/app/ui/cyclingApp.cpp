@@ -306,10 +306,8 @@ int CcyclingApp::shutdownApp()
 
 void CcyclingApp::installCommandHooks()
 {
-    toolCmdObj_C::setLanguageSwitcher([](uint16_t language) { setLangStringLanguage(language); });
     setCmdProgressFactory([] { return std::make_unique<CCmdProgressWindow>(); });
-    prjCmdObj_C::setErrorBox([](const CString& text) { guiServices().messageBox(text, kGuiMessageError); });
-    prjCmdObj_C::setShutdown([this] { return shutdownApp(); });
+    m_program.project.shutdown = [this] { return shutdownApp(); };
 }
 
 int CcyclingApp::openProjectManager(const CString& folder)

@@ -21,12 +21,6 @@ CRacingTraceWnd::CRacingTraceWnd(wxWindow* parent, int unit, wxWindowID id)
 {
     m_core.setHost(this);
     m_core.setImageLoader(&m_loader);
-    m_undoHost.m_wait = [](bool busy) {
-        if (busy)
-            wxBeginBusyCursor();
-        else
-            wxEndBusyCursor();
-    };
     Bind(wxEVT_SIZE, &CRacingTraceWnd::onSize, this);
     Bind(wxEVT_BUTTON, &CRacingTraceWnd::onButton, this);
     m_notices.subscribe([this](const CNotice& notice) { passNotice(notice); });
@@ -49,7 +43,6 @@ void CRacingTraceWnd::passNotice(const CNotice& notice)
 
 CRacingTraceWnd::~CRacingTraceWnd()
 {
-    m_undoHost.uninstall();
     m_core.setHost(nullptr);
 }
 
@@ -68,12 +61,25 @@ void CRacingTraceWnd::showProjectLine(const hxlLine_C* line)
     if (points.empty())
     {
         m_core.setOwnSlots(nullptr, nullptr, nullptr, 0);
-        m_undoHost.uninstall();
+        m_undoHost.reset();
         return;
     }
     m_core.setPoints(points.data(), static_cast<int>(points.size()));
     m_core.resetView();
-    m_undoHost.install();
+    m_undoHost = std::make_shared<CTraceUndoHost>(m_core.m_proj);
+    m_undoHost->m_wait = [](bool busy) {
+        if (busy)
+            wxBeginBusyCursor();
+        else
+            wxEndBusyCursor();
+    };
+}
+
+std::shared_ptr<UndoHost_V> CRacingTraceWnd::undoHost() const
+{
+    if (m_undoHost)
+        return m_undoHost;
+    return noUndoHost();
 }
 
 void CRacingTraceWnd::invalidate(bool erase)

@@ -12,6 +12,7 @@
 #include "TraceUndoHost.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class hxlLine_C;
@@ -27,10 +28,12 @@ public:
     // The control of a core button (CRacingTraceCore::Button_E); null until it exists.
     wxButton* button(int b) const { return m_pButtons[b]; }
     // Shows the way points of a project line, fitted to the window (null: none). While a line
-    // shows, this window is the map the way-point edits ask (UndoHost_V): a point moved to a place
-    // on it gets that place's pixel, and its zoom decides which way points are visible.
+    // shows, this window is the map of the way-point edits made on it (undoHost()): a point moved
+    // to a place on it gets that place's pixel, and its zoom decides which way points are visible.
     void showProjectLine(const hxlLine_C* line);
-    bool showsProjectLine() const { return m_undoHost.isInstalled(); }
+    bool showsProjectLine() const { return m_undoHost != nullptr; }
+    // The map an edit made on this window hands to it; noUndoHost() while no line shows.
+    std::shared_ptr<UndoHost_V> undoHost() const;
 
     // Chooses from a pop-up menu; the default shows it at the position. Tests replace it.
     std::function<int(const std::vector<TraceMenuItem_S>& items, int x, int y)> m_menuChooser;
@@ -52,7 +55,8 @@ private:
     void passNotice(const CNotice& notice);
 
     CRacingTraceCore m_core;
-    CTraceUndoHost m_undoHost{m_core.m_proj};
+    // Only while a project line shows; undo entries of its edits hold it weakly.
+    std::shared_ptr<CTraceUndoHost> m_undoHost;
     // After the core: it goes first, so no notice reaches a core being destroyed.
     CNoticeSubscription m_notices;
     CTraceImageLoaderWx m_loader;

@@ -106,6 +106,38 @@ TEST_F(zqCmdJournalTest, ManyCommandsStayFindable)
     EXPECT_FALSE(journal.registerCommand(L"cmd2999", recordAlpha));
 }
 
+TEST_F(zqCmdJournalTest, AnObjectsCommandsReachItUntilItTakesThemBack)
+{
+    zqCmdJournal_C journal;
+    struct Owner_S
+    {
+        const wchar_t* name;
+    };
+    const auto record = [](void* owner, zqJsonValue_C*) -> CmdResult* {
+        g_calls.push_back(static_cast<Owner_S*>(owner)->name);
+        return nullptr;
+    };
+    const CmdMethodEntry_S table[] = {{L"alpha", record}, {L"beta", record}, {L"noMethod", nullptr}};
+    Owner_S first{L"first"};
+    Owner_S second{L"second"};
+    journal.registerCommand(L"beta", recordBeta);
+    journal.registerCommands(3, table, &first);
+    // Taken names stay their first owner's, a plain handler's too.
+    journal.registerCommands(3, table, &second);
+    EXPECT_TRUE(journal.dispatch(L"alpha", nullptr));
+    EXPECT_TRUE(journal.dispatch(L"beta", nullptr));
+    EXPECT_FALSE(journal.dispatch(L"noMethod", nullptr));
+    // The second takes back nothing of the first's; the first's go, and the name is free again.
+    journal.forgetCommands(3, table, &second);
+    EXPECT_TRUE(journal.dispatch(L"alpha", nullptr));
+    journal.forgetCommands(3, table, &first);
+    EXPECT_FALSE(journal.dispatch(L"alpha", nullptr));
+    EXPECT_TRUE(journal.dispatch(L"beta", nullptr));
+    journal.registerCommands(3, table, &second);
+    EXPECT_TRUE(journal.dispatch(L"alpha", nullptr));
+    EXPECT_EQ(g_calls, (std::vector<std::wstring>{L"first", L"beta<null>", L"first", L"beta<null>", L"second"}));
+}
+
 TEST_F(zqCmdJournalTest, ResultIsADeepCopyAndAnEmptyValueDropsTheOldOne)
 {
     zqCmdJournal_C journal;

@@ -74,7 +74,7 @@ protected:
     {
         SportFrameFixture::SetUp();
         installProjectExports();
-        installPhotoProjectExport();
+        m_program.project.exporter = &photoProjectExport();
         // The program's folder and save dialogs, which a case scripts over or drives.
         installFrameFileDialogs(m_program.frame);
         // Thumbnails and scaled copies go through the program's image codec.

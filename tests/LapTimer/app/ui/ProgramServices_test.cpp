@@ -57,8 +57,8 @@ TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
         {"web service news window",
          [](ProgramServices_S& p) { installWebService(p).m_fnNewsDialog = nullptr; }},
         {"image codec (setImageCodec)", [](ProgramServices_S&) { setImageCodec(nullptr); }},
-        {"project export (prjCmdObj_C::setProjectExport)",
-         [](ProgramServices_S&) { prjCmdObj_C::setProjectExport(nullptr); }},
+        {"project export (program.project.exporter)",
+         [](ProgramServices_S& p) { p.project.exporter = nullptr; }},
     };
     for (const Case& c : cases)
     {

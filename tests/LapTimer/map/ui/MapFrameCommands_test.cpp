@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         SportFrameFixture::SetUp();
-        installMapProjectExport();
+        m_program.project.exporter = &mapProjectExport();
         // The program's save dialog, which a case scripts over.
         installFrameFileDialogs(m_program.frame);
         setSportTrackMaker(createTrackFromLine);
@@ -41,7 +41,6 @@ protected:
     }
     void TearDown() override
     {
-        prjCmdObj_C::setProjectExport(nullptr);
         setSportTrackMaker(nullptr);
         SportFrameFixture::TearDown();
     }

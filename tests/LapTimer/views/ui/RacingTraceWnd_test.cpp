@@ -447,7 +447,7 @@ struct TraceProjectLineTest : projtest::ProjectTest
         double lon = 0, lat = 0;
         trace->core().m_proj.pixelToGeo(x, y, &lon, &lat, true);
         hxlWayPoint_C* moved = projtest::chain(line)[static_cast<size_t>(k)];
-        EXPECT_TRUE(moveWayPointWithUndo(moved, zqGeoPoint_C(lon, lat, 0), doc.get()));
+        EXPECT_TRUE(moveWayPointWithUndo(moved, zqGeoPoint_C(lon, lat, 0), doc.get(), trace->undoHost()));
         EXPECT_EQ(std::make_pair(lon, lat), std::make_pair(moved->m_dLongitude, moved->m_dLatitude));
         return {zqIntPoint_C(moved->m_nPosX, moved->m_nPosY), projtest::chain(line).size()};
     }
@@ -487,5 +487,5 @@ TEST_F(TraceProjectLineTest, MovedPointLandsWhereItWasDroppedAndUndoPutsItBack)
     // Once the line goes, the window answers no more.
     trace->showProjectLine(nullptr);
     EXPECT_FALSE(trace->showsProjectLine());
-    EXPECT_EQ(-1, getUndoHost().getMapZoom());
+    EXPECT_EQ(-1, trace->undoHost()->getMapZoom());
 }
