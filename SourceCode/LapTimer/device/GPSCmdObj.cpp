@@ -55,8 +55,9 @@ template <class Operation> int runOnLogger(gpsProgressWindow_V& window, Operatio
     const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
     const int port = CRegistrySetting::g_GetGPSComPort();
     gpsProgressWindow_V* user = &window;
-    return window.run([autoScan, port, user, &operation] {
-        CGpsDevice device(CGPSCmdObj::kVendorType, autoScan, port, gpsProgressCallback, user);
+    const GpsDeviceParts_S parts = CGPSCmdObj::getInstance()->deviceParts();
+    return window.run([autoScan, port, user, &parts, &operation] {
+        CGpsDevice device(CGPSCmdObj::kVendorType, autoScan, port, gpsProgressCallback, user, parts);
         return operation(device);
     });
 }
@@ -80,6 +81,18 @@ CGPSCmdObj* CGPSCmdObj::getInstance()
 void CGPSCmdObj::registerCommands()
 {
     registerTableOnce(s_bRegistered, static_cast<int>(std::size(kTable)), kTable);
+}
+
+void CGPSCmdObj::setDeviceParts(GpsDeviceParts_S parts)
+{
+    std::lock_guard lock(m_mutex);
+    m_deviceParts = std::move(parts);
+}
+
+GpsDeviceParts_S CGPSCmdObj::deviceParts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_deviceParts;
 }
 
 CmdResult* CGPSCmdObj::gpsConfigGPS(const GpsConfigRequest_S& request)

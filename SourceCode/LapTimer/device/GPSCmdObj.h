@@ -8,7 +8,10 @@
 // Every operation is called on the GUI thread; the device work itself runs on the progress
 // window's worker, so the GUI thread keeps serving events meanwhile.
 
+#include "GpsDevice.h"
 #include "cmdObj.h"
+
+#include <mutex>
 
 class CDeviceInfo;
 struct GpsConfigRequest_S;
@@ -22,6 +25,12 @@ public:
     // "gpsReadDeviceLog" and "gpsConfigDevice" (results never filled) and "gpsClearDeviceLog";
     // once per process. Not called at start-up.
     void registerCommands() override;
+
+    // What the operations hand each CGpsDevice they make (the clock of its waits, how a scan
+    // finds ports); set by the owner of the process's command object (a test for its own
+    // clock, put back when it ends). The windows of the same logger take them from here too.
+    void setDeviceParts(GpsDeviceParts_S parts);
+    GpsDeviceParts_S deviceParts() const;
 
     // Journals the request as "gpsConfigGPS", stores the scan choice, port, log mode and
     // criteria table, and writes the settings to a connected logger. Code 1 {"return":"true"}
@@ -41,4 +50,7 @@ public:
 private:
     CGPSCmdObj() = default;
     static bool s_bRegistered;
+
+    mutable std::mutex m_mutex;
+    GpsDeviceParts_S m_deviceParts;
 };

@@ -6,6 +6,7 @@
 // told so and the dialog does not open.
 
 #include "AgpsDrive.h"
+#include "GpsDevice.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -32,6 +33,9 @@ public:
     CString m_strDrivePath; // ends with '/'
     // The download storage and the clock; the program's by default (tests replace them).
     AgpsDownloadServices_S m_services;
+    // What the serial logger's CGpsDevice is handed: the serial commands' (CGPSCmdObj) by
+    // default.
+    GpsDeviceParts_S m_deviceParts;
 
     // Reads the validity first; wxID_CANCEL without showing when it cannot be read.
     int ShowModal() override;

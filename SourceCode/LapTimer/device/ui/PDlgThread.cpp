@@ -1,6 +1,5 @@
 #include "PDlgThread.h"
 
-#include "DevClock.h"
 #include "GuiServices.h"
 #include "PDlg.h"
 
@@ -26,6 +25,9 @@ class CPDlgGuiSide;
 
 struct CPDlgThread::Shared
 {
+    explicit Shared(devClock_V& c) : clock(c) {}
+
+    devClock_V& clock;
     std::mutex mutex;
     CString caption{L"Please wait..."};
     CString button{L"Cancel"};
@@ -67,11 +69,11 @@ struct Snapshot
     int64_t closedAtMs = 0;
 };
 
-// The delays run on the installed clock: a test that moves its own clock decides exactly what
+// The delays run on the window's clock: a test that moves its own clock decides exactly what
 // falls inside them; the timers only wake the GUI side to look again.
-int msLeft(int64_t fromMs, int64_t spanMs)
+int msLeft(devClock_V& clock, int64_t fromMs, int64_t spanMs)
 {
-    const int64_t left = fromMs + spanMs - getDevClock().nowMs();
+    const int64_t left = fromMs + spanMs - clock.nowMs();
     return static_cast<int>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
 }
 
@@ -103,7 +105,7 @@ public:
                 return;
             }
             apply(s);
-            const int left = msLeft(s.closedAtMs, kLingerMs);
+            const int left = msLeft(m_shared->clock, s.closedAtMs, kLingerMs);
             if (left <= 0)
                 finish();
             else if (!m_closeTimer.IsRunning())
@@ -114,7 +116,7 @@ public:
         {
             if (!m_bVisible)
             {
-                const int left = msLeft(s.showAtMs, kShowDelayMs);
+                const int left = msLeft(m_shared->clock, s.showAtMs, kShowDelayMs);
                 if (left <= 0)
                     showNow(s);
                 else
@@ -239,7 +241,7 @@ void syncOnGuiThread(const std::shared_ptr<CPDlgThread::Shared>& shared)
 }
 } // namespace
 
-CPDlgThread::CPDlgThread() : m_pShared(std::make_shared<Shared>()) {}
+CPDlgThread::CPDlgThread(devClock_V& clock) : m_pShared(std::make_shared<Shared>(clock)) {}
 
 CPDlgThread::~CPDlgThread()
 {
@@ -336,7 +338,7 @@ void CPDlgThread::show()
             return;
         m_pShared->showRequested = true;
         m_pShared->ended = false;
-        m_pShared->showAtMs = getDevClock().nowMs();
+        m_pShared->showAtMs = m_pShared->clock.nowMs();
     }
     post();
 }
@@ -369,7 +371,7 @@ void CPDlgThread::close()
             return;
         m_pShared->showRequested = false;
         m_pShared->closed = true;
-        m_pShared->closedAtMs = getDevClock().nowMs();
+        m_pShared->closedAtMs = m_pShared->clock.nowMs();
     }
     post();
 }

@@ -4,21 +4,28 @@
 // (timers keep ticking, every other window is disabled), and messages are the program's
 // message boxes. Installed by the application at start-up.
 
+#include "DevClock.h"
 #include "GpsCmdUi.h"
 
 class CWxGpsCmdUi : public gpsCmdUi_V
 {
 public:
+    // The progress windows' show and linger delays run on the clock.
+    explicit CWxGpsCmdUi(devClock_V& clock = systemDevClock()) : m_clock(clock) {}
+
     std::unique_ptr<gpsProgressWindow_V> openProgress() override;
     void message(const CString& text, GuiMessageKind_E kind) override;
     void waitCursor(bool on) override;
+
+private:
+    devClock_V& m_clock;
 };
 
 // Installs a CWxGpsCmdUi for its lifetime (the application, tests).
 class CScopedWxGpsCmdUi
 {
 public:
-    CScopedWxGpsCmdUi() { setGpsCmdUi(&m_ui); }
+    explicit CScopedWxGpsCmdUi(devClock_V& clock = systemDevClock()) : m_ui(clock) { setGpsCmdUi(&m_ui); }
     ~CScopedWxGpsCmdUi() { setGpsCmdUi(nullptr); }
     CScopedWxGpsCmdUi(const CScopedWxGpsCmdUi&) = delete;
     CScopedWxGpsCmdUi& operator=(const CScopedWxGpsCmdUi&) = delete;

@@ -55,8 +55,7 @@ protected:
 TEST_F(PDlgThreadTest, ShowAndCloseWithinTheDelayShowNothing)
 {
     CManualDevClock clock;
-    CDevClockScope scope(&clock);
-    CPDlgThread dlg;
+    CPDlgThread dlg(clock);
     runOnWorker([&dlg, &clock] {
         dlg.setText(1, L"Connecting...");
         dlg.show();
