@@ -24,7 +24,9 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDeviceCmd;
@@ -54,6 +56,28 @@ struct GpsDeviceParts_S
     devClock_V* clock = &systemDevClock();
     PortFinder_F findPorts;
     std::function<std::time_t()> dumpTime;
+};
+
+// The parts a long-lived owner hands each device it makes; replaced on one thread while others
+// take copies.
+class CGpsDevicePartsSlot
+{
+public:
+    explicit CGpsDevicePartsSlot(GpsDeviceParts_S parts = {}) : m_parts(std::move(parts)) {}
+    void set(GpsDeviceParts_S parts)
+    {
+        std::lock_guard lock(m_mutex);
+        m_parts = std::move(parts);
+    }
+    GpsDeviceParts_S get() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_parts;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    GpsDeviceParts_S m_parts;
 };
 
 class CGpsDevice

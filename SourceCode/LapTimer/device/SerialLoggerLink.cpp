@@ -40,18 +40,6 @@ bool forward(int percent, void* user, int code, ...)
 
 } // namespace
 
-void CSerialLoggerLink::setDeviceParts(GpsDeviceParts_S parts)
-{
-    std::lock_guard lock(m_mutex);
-    m_parts = std::move(parts);
-}
-
-GpsDeviceParts_S CSerialLoggerLink::deviceParts() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_parts;
-}
-
 CGpsDevice CSerialLoggerLink::device(const LogDownloadProgress_F* progress) const
 {
     return CGpsDevice(kVendorType, CRegistrySetting::g_GetGPSAutoScan(), CRegistrySetting::g_GetGPSComPort(),

@@ -8,8 +8,6 @@
 #include "GpsDevice.h"
 #include "LoggerLink.h"
 
-#include <mutex>
-
 class CSerialLoggerLink : public loggerLink_V, public loggerProbe_V
 {
 public:
@@ -20,8 +18,8 @@ public:
 
     // What each operation's CGpsDevice is handed; the probe waits on its clock. May be changed
     // between calls (a test's clock for the process's one link, put back when it ends).
-    void setDeviceParts(GpsDeviceParts_S parts);
-    GpsDeviceParts_S deviceParts() const;
+    void setDeviceParts(GpsDeviceParts_S parts) { m_parts.set(std::move(parts)); }
+    GpsDeviceParts_S deviceParts() const { return m_parts.get(); }
 
     int downloadLog(CLogPointList* points, const LogDownloadProgress_F& progress) override;
     int readDeviceConfig(CDeviceInfo* out, const LogDownloadProgress_F& progress) override;
@@ -32,8 +30,7 @@ public:
 private:
     CGpsDevice device(const LogDownloadProgress_F* progress) const;
 
-    mutable std::mutex m_mutex;
-    GpsDeviceParts_S m_parts;
+    CGpsDevicePartsSlot m_parts;
 };
 
 // The process's one link, for frameServices().

@@ -99,8 +99,8 @@ private:
 class CScopedGpsUi
 {
 public:
-    explicit CScopedGpsUi(gpsCmdUi_V& ui) { setGpsCmdUi(&ui); }
-    ~CScopedGpsUi() { setGpsCmdUi(nullptr); }
+    explicit CScopedGpsUi(gpsCmdUi_V& ui) { CGPSCmdObj::getInstance()->setUi(&ui); }
+    ~CScopedGpsUi() { CGPSCmdObj::getInstance()->setUi(nullptr); }
 };
 
 std::vector<DataLogOption_S> criteriaTable()

@@ -55,7 +55,8 @@ AgpsValidity_S validityOf(const AgpsWindow_S& window)
 CAGPSDlg::CAGPSDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, langText(771), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_services(webAgpsServices()), m_deviceParts(CGPSCmdObj::getInstance()->deviceParts())
+      m_services(webAgpsServices()), m_deviceParts(CGPSCmdObj::getInstance()->deviceParts()),
+      m_pGpsUi(&CGPSCmdObj::getInstance()->ui())
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_pStart = new wxStaticText(this, IDC_START, _("Start Time:"));
@@ -123,7 +124,7 @@ bool CAGPSDlg::readAgpsFromDevice(AgpsValidity_S& window)
     }
     if (ret != 0)
     {
-        showDeviceErrorMessage(ret);
+        showDeviceErrorMessage(*m_pGpsUi, ret);
         return false;
     }
     window = validityOf(link);
@@ -149,7 +150,7 @@ void CAGPSDlg::onDownload()
     const int ret = runSerial(m_deviceParts, [&link](CGpsDevice& gps) { return gps.updateAgps(link); });
     if (ret != 0)
     {
-        showDeviceErrorMessage(ret);
+        showDeviceErrorMessage(*m_pGpsUi, ret);
         return;
     }
     guiServices().messageBox(langString(773), kGuiMessageInformation);
@@ -161,7 +162,7 @@ void CAGPSDlg::onClear()
     const int ret = runSerial(m_deviceParts, [](CGpsDevice& gps) { return gps.clearAgps(); });
     if (ret != 0)
     {
-        showDeviceErrorMessage(ret);
+        showDeviceErrorMessage(*m_pGpsUi, ret);
         return;
     }
     guiServices().messageBox(langString(770), kGuiMessageInformation);
@@ -171,11 +172,12 @@ void CAGPSDlg::onClear()
 int CAGPSDlg::updateSerialAgps()
 {
     // Its own window with a working Cancel: the update stops at its next packet.
-    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(119, 91, true);
+    CGPSCmdObj& commands = *CGPSCmdObj::getInstance();
+    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(commands.ui(), 119, 91, true);
     const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
     const int port = CRegistrySetting::g_GetGPSComPort();
     gpsProgressWindow_V* user = window.get();
-    const GpsDeviceParts_S parts = CGPSCmdObj::getInstance()->deviceParts();
+    const GpsDeviceParts_S parts = commands.deviceParts();
     const int ret = window->run([autoScan, port, user, &parts] {
         CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, agpsProgressCallback, user, parts);
         AgpsWindow_S link;
