@@ -25,7 +25,7 @@
 class CPDlgThread
 {
 public:
-    // The clock must outlive the window, which may linger after the holder is gone.
+    // The clock must outlive the holder; a window that lingers after it runs on the system clock.
     explicit CPDlgThread(devClock_V& clock = systemDevClock());
     // Closes the window when the holder was not closed.
     ~CPDlgThread();
