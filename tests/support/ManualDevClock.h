@@ -1,6 +1,6 @@
 #pragma once
-// A clock that stands still until the test moves it (installed with setDevClock, for example
-// through CDevClockScope): what falls inside a delay is then decided by the test, not by how
+// A clock that stands still until the test moves it (handed to the objects that wait): what
+// falls inside a delay is then decided by the test, not by how
 // busy the machine is. A sleep moves it on by the time slept.
 
 #include "DevClock.h"

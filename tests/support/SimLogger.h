@@ -300,7 +300,7 @@ private:
 };
 
 // Protocol time that runs `factor` times faster than real time, for every wait of the logger
-// conversations (installed with setDevClock). Waits of seconds then take milliseconds while
+// conversations (handed to the objects that wait). Waits of seconds then take milliseconds while
 // the simulator still answers in real time; while a simulator of this process is at work the
 // clock stands still, so a loaded machine slows a conversation down but never cuts it short.
 class CScaledDevClock : public devClock_V
@@ -322,10 +322,3 @@ private:
     int64_t m_nSkippedMs = 0;
 };
 
-// Installs a clock for the life of the object.
-class CDevClockScope
-{
-public:
-    explicit CDevClockScope(devClock_V* clock) { setDevClock(clock); }
-    ~CDevClockScope() { setDevClock(nullptr); }
-};

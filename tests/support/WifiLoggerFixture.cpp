@@ -42,7 +42,7 @@ void WifiLoggerFixture::addSessions(size_t binBytes)
 
 int WifiLoggerFixture::connectClient(const wchar_t* firmware)
 {
-    m_pClient = std::make_unique<CTcpSocketConnect>();
+    m_pClient = std::make_unique<CTcpSocketConnect>(m_clock);
     if (firmware)
         m_pClient->setFirmwareVersion(firmware);
     return m_pClient->socketConnect();

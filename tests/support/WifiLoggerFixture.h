@@ -32,7 +32,6 @@ protected:
     int connectClient(const wchar_t* firmware = nullptr);
 
     CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
     SimWifiLogger m_sim;
     std::string m_strWorkspace;
     std::unique_ptr<CTcpSocketConnect> m_pClient;

@@ -24,6 +24,7 @@
 #include "Platform/Utf.h"
 #include "support/NoticeRecorder.h"
 #include "support/SimLogger.h"
+#include "support/SimLoggerOnPort.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
@@ -136,9 +137,9 @@ protected:
     }
 
     // The application object installs the serial commands' windows at start-up.
-    CScopedWxGpsCmdUi m_gpsUi;
     CScaledDevClock m_clock{20};
-    CDevClockScope m_clockScope{&m_clock};
+    CScopedWxGpsCmdUi m_gpsUi{m_clock};
+    testenv::CSerialClockScope m_clockScope{m_clock};
     synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
     // The logger's first fix (UTC): 2023-11-14 22:13:20.
     static constexpr int32_t kLoggerStart = 1700000000;

@@ -19,9 +19,11 @@
 #include "DevBcnFile.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "TcpSocketConnect.h"
 #include "VersionText.h"
 #include "WiFiListCtrl.h"
 #include "WiFiModelVerDb.h"
+#include "WlanManager.h"
 
 #include "LapTimer/laptiming/SyntheticSession.h"
 #include "LapTimer/sessions/DeviceFixtures.h"
@@ -62,6 +64,25 @@ std::string text(const testenv::LeBytes& bytes)
 {
     return std::string(bytes.bytes().begin(), bytes.bytes().end());
 }
+
+// For its life, the program's WLAN manager and TCP client (the ones the frame's window gets)
+// wait on the clock; the system clock comes back at the end.
+class CWifiClockScope
+{
+public:
+    explicit CWifiClockScope(devClock_V& clock)
+    {
+        CWlanManager::getInstance().setClock(clock);
+        CTcpSocketConnect::getInstance().setClock(clock);
+    }
+    ~CWifiClockScope()
+    {
+        CWlanManager::getInstance().setClock(systemDevClock());
+        CTcpSocketConnect::getInstance().setClock(systemDevClock());
+    }
+    CWifiClockScope(const CWifiClockScope&) = delete;
+    CWifiClockScope& operator=(const CWifiClockScope&) = delete;
+};
 
 wxString lang(int id)
 {
@@ -129,6 +150,8 @@ protected:
         const char* path = std::getenv("PATH");
         m_oldPath = path ? path : "";
         setenv("PATH", (m_nmcli + ":" + m_oldPath).c_str(), 1);
+        // Once the stand-in is on the path: the manager asks the service on first use.
+        m_clockScope.emplace(m_clock);
         // The program's settings name where the logger is reached once its network is joined.
         CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
         CRegistrySetting::g_SetWifiPort(m_sim.port());
@@ -136,6 +159,7 @@ protected:
     void TearDown() override
     {
         UserPathFixture::TearDown();
+        m_clockScope.reset();
         setenv("PATH", m_oldPath.c_str(), 1);
     }
 
@@ -259,7 +283,7 @@ protected:
     static constexpr int32_t kSecondStart = 1683882000;
 
     CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
+    std::optional<CWifiClockScope> m_clockScope;
     testenv::SimWifiLogger m_sim;
     synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
     std::string m_nmcli;

@@ -19,8 +19,8 @@ constexpr int kProgressBlock = 112;
 
 } // namespace
 
-CBlockLogCmd::CBlockLogCmd(int vendorType, int portNumber, int baudRate)
-    : m_nVendorType(vendorType), m_nPortNumber(portNumber), m_nBaudRate(baudRate)
+CBlockLogCmd::CBlockLogCmd(int vendorType, int portNumber, int baudRate, devClock_V& clock)
+    : m_nVendorType(vendorType), m_nPortNumber(portNumber), m_nBaudRate(baudRate), m_clock(clock)
 {}
 
 CBlockLogCmd::~CBlockLogCmd()
@@ -107,7 +107,7 @@ void CBlockLogCmd::thread_readBlocks()
     {
         pumpInput();
         // Wakes as soon as bytes arrive: a block is 64 KiB, never throttled by a nap.
-        waitPortInput(fd, 10, 50);
+        waitPortInput(m_clock, fd, 10, 50);
     }
 }
 
@@ -121,7 +121,7 @@ int CBlockLogCmd::downloadBlocks(CFile& dump, DeviceProgress_S& progress)
         return kNotAttached;
     const int start = progress.percent;
     const int span = progress.end - start;
-    devClock_V& clock = getDevClock();
+    devClock_V& clock = m_clock;
     int result = kOk;
     for (int i = 0; i < kBlocks && result == kOk; ++i)
     {

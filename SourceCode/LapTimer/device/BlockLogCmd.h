@@ -7,6 +7,7 @@
 // the block to complete. They share the block state and buffer under one mutex. Each block
 // may take up to 8 s, so callers run the download on a worker thread, never on the GUI thread.
 
+#include "DevClock.h"
 #include "DeviceProgress.h"
 
 #include <atomic>
@@ -36,7 +37,7 @@ public:
         kCancelled = 12,
     };
 
-    CBlockLogCmd(int vendorType, int portNumber, int baudRate);
+    CBlockLogCmd(int vendorType, int portNumber, int baudRate, devClock_V& clock = systemDevClock());
     ~CBlockLogCmd();
     CBlockLogCmd(const CBlockLogCmd&) = delete;
     CBlockLogCmd& operator=(const CBlockLogCmd&) = delete;
@@ -70,6 +71,7 @@ private:
     int m_nVendorType;
     int m_nPortNumber;
     int m_nBaudRate;
+    devClock_V& m_clock;
     CSerialPort* m_pPort = nullptr;
     int m_nModelId = -1;
     std::atomic<bool> m_bStopReader{false};

@@ -1,6 +1,5 @@
 #include "DevClock.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -16,17 +15,10 @@ public:
     }
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
-
-CSystemDevClock g_systemClock;
-std::atomic<devClock_V*> g_clock{&g_systemClock};
 } // namespace
 
-devClock_V& getDevClock()
+devClock_V& systemDevClock()
 {
-    return *g_clock.load(std::memory_order_acquire);
-}
-
-void setDevClock(devClock_V* clock)
-{
-    g_clock.store(clock ? clock : &g_systemClock, std::memory_order_release);
+    static CSystemDevClock clock;
+    return clock;
 }

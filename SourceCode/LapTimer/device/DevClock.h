@@ -1,7 +1,8 @@
 #pragma once
 // The clock every wait of the logger conversations goes through: the first-sentence wait,
-// the resends of a query, the reader threads' naps. Tests install a faster one, so seconds of
-// protocol time pass in milliseconds; the installed clock must outlive every conversation.
+// the resends of a query, the reader threads' naps. Each object that waits is handed one by
+// whoever makes it (the system clock unless told otherwise); tests hand a faster one, so
+// seconds of protocol time pass in milliseconds. A clock must outlive everything handed it.
 
 #include <cstdint>
 
@@ -14,7 +15,5 @@ public:
     virtual void sleepMs(int ms) = 0;
 };
 
-// The clock in use: the steady system clock unless a test installed another.
-devClock_V& getDevClock();
-// Installs a clock; null puts the system clock back.
-void setDevClock(devClock_V* clock);
+// The steady system clock; one object that never changes.
+devClock_V& systemDevClock();

@@ -50,8 +50,8 @@ constexpr int kDataHexStandard = 4096;
 constexpr int kDataHexAlt = 256;
 } // namespace
 
-CDeviceCmd::CDeviceCmd(int vendorType, int portNumber, int baudRate)
-    : m_nVendorType(vendorType), m_nPortNumber(portNumber), m_nBaudRate(baudRate)
+CDeviceCmd::CDeviceCmd(int vendorType, int portNumber, int baudRate, devClock_V& clock)
+    : m_nVendorType(vendorType), m_nPortNumber(portNumber), m_nBaudRate(baudRate), m_pClock(&clock)
 {
     // A received checksum must carry an upper-case low digit, as the loggers write it.
     m_parser.setUpperCaseLowDigit(true);
@@ -221,7 +221,7 @@ void CDeviceCmd::sendSentence(const char* sentence)
             {
                 const size_t piece = std::min(n - done, static_cast<size_t>(kHighSpeedPiece));
                 writePort(sentence + done, piece);
-                getDevClock().sleepMs(kHighSpeedPieceGapMs);
+                clock().sleepMs(kHighSpeedPieceGapMs);
             }
         }
         else
@@ -253,7 +253,7 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
     {
         sendSentence(sentence);
         if (row.pauseMs > 0)
-            getDevClock().sleepMs(row.pauseMs);
+            clock().sleepMs(row.pauseMs);
         return kOk;
     }
 
@@ -263,7 +263,7 @@ int CDeviceCmd::request(CmdId id, const char* body, const std::function<void(int
         m_ePending = kWaiting;
     }
     ReadingTurn_S turn(*this);
-    devClock_V& clock = getDevClock();
+    devClock_V& clock = this->clock();
     sendSentence(sentence);
     const int64_t first = clock.nowMs();
     int64_t sentAt = first;
@@ -342,7 +342,7 @@ void CDeviceCmd::waitPending(int ms)
 {
     // At most ms real milliseconds in 1 ms slices, so a clock that only moves when slept on
     // still ends the wait.
-    devClock_V& clock = getDevClock();
+    devClock_V& clock = this->clock();
     const int64_t until = clock.nowMs() + ms;
     if (requesterReads())
     {
@@ -463,7 +463,7 @@ void CDeviceCmd::thread_read()
 
 void CDeviceCmd::waitInput()
 {
-    waitPortInput(m_pPort ? m_pPort->fd() : -1, kReaderWaitMs, kReaderNapMs);
+    waitPortInput(clock(), m_pPort ? m_pPort->fd() : -1, kReaderWaitMs, kReaderNapMs);
 }
 
 int CDeviceCmd::scanSentence()
@@ -488,7 +488,7 @@ void CDeviceCmd::readInput(bool requester)
         if (n <= 0)
             break;
         m_bInputSeen.store(true, std::memory_order_release);
-        const int64_t now = getDevClock().nowMs();
+        const int64_t now = clock().nowMs();
         m_nLastReplyTime.store(now != 0 ? now : 1, std::memory_order_release);
         match(m_parser.fields());
     }

@@ -12,9 +12,10 @@
 // does the reader's work itself while it waits (ReadingTurn_S), so a reply costs no hand-over
 // between threads; the reader thread reads whenever no request is waiting.
 //
-// Every wait goes through the device clock (DevClock.h); some commands wait up to 100 s, so
+// Every wait goes through the clock it was handed (DevClock.h); some commands wait up to 100 s, so
 // callers run them on a worker thread with progress, never on the GUI thread.
 
+#include "DevClock.h"
 #include "DeviceCmdCatalogue.h"
 #include "DeviceProgress.h"
 #include "SentenceFrame.h"
@@ -60,7 +61,7 @@ public:
         kCancelled = 12,
     };
 
-    CDeviceCmd(int vendorType, int portNumber, int baudRate);
+    CDeviceCmd(int vendorType, int portNumber, int baudRate, devClock_V& clock = systemDevClock());
     virtual ~CDeviceCmd();
     CDeviceCmd(const CDeviceCmd&) = delete;
     CDeviceCmd& operator=(const CDeviceCmd&) = delete;
@@ -86,6 +87,10 @@ public:
     int vendorType() const { return m_nVendorType; }
     int portNumber() const { return m_nPortNumber; }
     int baudRate() const { return m_nBaudRate; }
+    // The clock of every wait; a new one applies from the next wait on (it must outlive the
+    // object).
+    devClock_V& clock() const { return *m_pClock.load(std::memory_order_acquire); }
+    void setClock(devClock_V& clock) { m_pClock.store(&clock, std::memory_order_release); }
     int modelId() const { return m_nModelId; }
     unsigned flashSize() const { return m_nFlashSize; }
     // Sentences go out in 6-byte pieces while a download runs at a raised rate.
@@ -325,6 +330,7 @@ private:
     int m_nVendorType;
     int m_nPortNumber;
     int m_nBaudRate;
+    std::atomic<devClock_V*> m_pClock;
     CSerialPort* m_pPort = nullptr;
     int m_nModelId = -1;
     unsigned m_nFlashSize = kFlash4MiB;

@@ -481,7 +481,7 @@ int CDeviceCmd::sendSettings(CDeviceInfo& want, const CDeviceInfo& cur)
 
     if (result == kOk && nameWanted(cap, want, cur))
     {
-        getDevClock().sleepMs(1000);
+        clock().sleepMs(1000);
         sendDeviceName(*this, want.deviceName);
     }
     else if (rulesWritten)

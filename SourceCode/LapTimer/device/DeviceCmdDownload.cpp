@@ -84,7 +84,7 @@ int CDeviceCmd::chunkLoop(CmdId id, unsigned start, CFile& dump)
     };
 
     ReadingTurn_S turn(*this);
-    devClock_V& clock = getDevClock();
+    devClock_V& clock = this->clock();
     ask(start);
     int64_t askedAt = clock.nowMs();
     int budget = kChunkRetries;

@@ -61,11 +61,11 @@ CString englishText(int id)
 }
 } // namespace
 
-void showDeviceErrorMessage(int code)
+void showDeviceErrorMessage(gpsCmdUi_V& ui, int code)
 {
     CString text;
     if (deviceResultText(code, text))
-        gpsCmdUi().message(text, kGuiMessageError);
+        ui.message(text, kGuiMessageError);
 }
 
 bool gpsStatusText(int code, va_list args, CString& text)

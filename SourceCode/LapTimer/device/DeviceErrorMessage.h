@@ -9,9 +9,11 @@
 
 #include <cstdarg>
 
-// The error message box of a device result code (error icon); codes without a message (0, 12,
-// 18, unknown ones) show nothing. Through gpsCmdUi().
-void showDeviceErrorMessage(int code);
+class gpsCmdUi_V;
+
+// The error message box of a device result code (error icon) through the UI; codes without a
+// message (0, 12, 18, unknown ones) show nothing.
+void showDeviceErrorMessage(gpsCmdUi_V& ui, int code);
 
 // The status text of a progress code (101 to 114) with its arguments; false for any other code.
 bool gpsStatusText(int code, va_list args, CString& text);

@@ -14,8 +14,8 @@ const char* const kIdentifyQuery = "PNKV000,NKV";
 const char* const kIdentifyAnswer = "PNKV001";
 } // namespace
 
-CDeviceLink::CDeviceLink(int vendorType, int port, int baudRate)
-    : m_nVendorType(vendorType), m_nPort(port), m_nBaudRate(baudRate)
+CDeviceLink::CDeviceLink(int vendorType, int port, int baudRate, devClock_V& clock)
+    : m_nVendorType(vendorType), m_nPort(port), m_nBaudRate(baudRate), m_clock(clock)
 {}
 
 CDeviceLink::~CDeviceLink()
@@ -45,7 +45,7 @@ int CDeviceLink::open(DeviceProgress_S& progress)
         startReader();
 
         // Whatever the logger says first shows that it is awake; the handshake follows anyway.
-        devClock_V& clock = getDevClock();
+        devClock_V& clock = m_clock;
         const int64_t start = clock.nowMs();
         while (lastSentenceMs() == 0 && clock.nowMs() - start < kFirstSentenceWaitMs)
             clock.sleepMs(kFirstSentencePollMs);
@@ -103,7 +103,7 @@ void CDeviceLink::send(const char* sentence)
 
 bool CDeviceLink::handshake(int& modelId)
 {
-    devClock_V& clock = getDevClock();
+    devClock_V& clock = m_clock;
     m_nHandshakeState.store(kHandshakeWaiting, std::memory_order_release);
     const char* query = buildSentence(kIdentifyQuery);
     bool answered = false;
@@ -148,7 +148,7 @@ void CDeviceLink::stopReader()
 
 void CDeviceLink::thread_readSentences()
 {
-    devClock_V& clock = getDevClock();
+    devClock_V& clock = m_clock;
     while (!m_bStop.load(std::memory_order_acquire))
     {
         if (m_parser.parse() > 0)
@@ -164,7 +164,7 @@ void CDeviceLink::onSentence(std::vector<zqAString_C>& fields)
 {
     if (fields.empty())
         return;
-    const int64_t now = getDevClock().nowMs();
+    const int64_t now = m_clock.nowMs();
     // 0 means "nothing arrived yet".
     m_nLastSentenceMs.store(now != 0 ? now : 1, std::memory_order_release);
     if (m_nHandshakeState.load(std::memory_order_acquire) == kHandshakeWaiting &&

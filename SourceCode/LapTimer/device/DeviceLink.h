@@ -9,6 +9,7 @@
 // fields and the time of the last sentence; the reader fills the answer completely before it
 // publishes state 2, and the caller reads the answer only after it saw 2.
 
+#include "DevClock.h"
 #include "DeviceProgress.h"
 #include "SentenceFrame.h"
 #include "SentenceParser.h"
@@ -38,7 +39,7 @@ public:
     static constexpr int kHandshakePollMs = 5;
     static constexpr int kReaderNapMs = 50;
 
-    CDeviceLink(int vendorType, int port, int baudRate);
+    CDeviceLink(int vendorType, int port, int baudRate, devClock_V& clock = systemDevClock());
     ~CDeviceLink();
     CDeviceLink(const CDeviceLink&) = delete;
     CDeviceLink& operator=(const CDeviceLink&) = delete;
@@ -73,6 +74,7 @@ private:
     int m_nVendorType;
     int m_nPort;
     int m_nBaudRate;
+    devClock_V& m_clock;
     CSerialPort* m_pPort = nullptr;
     int m_nModelId = -1;
     std::atomic<bool> m_bStop{false};

@@ -24,8 +24,8 @@ enum ScanState
 };
 } // namespace
 
-CEpoUploader::CEpoUploader(int vendorType, int portNumber, int baudRate)
-    : m_nVendorType(vendorType), m_nPortNumber(portNumber), m_nBaudRate(baudRate)
+CEpoUploader::CEpoUploader(int vendorType, int portNumber, int baudRate, devClock_V& clock)
+    : m_nVendorType(vendorType), m_nPortNumber(portNumber), m_nBaudRate(baudRate), m_clock(clock)
 {}
 
 CEpoUploader::~CEpoUploader()
@@ -117,7 +117,7 @@ int CEpoUploader::sendBinaryCommand(int baudRate)
     {
         result = 1;
     }
-    getDevClock().sleepMs(kNmeaPauseMs);
+    m_clock.sleepMs(kNmeaPauseMs);
     return result;
 }
 
@@ -135,7 +135,7 @@ int CEpoUploader::sendEpoPacket(const uint8_t packet[kEpoPacketSize])
         // A packet that did not go out is never counted as acknowledged.
         return kPacketFailed;
     }
-    devClock_V& clock = getDevClock();
+    devClock_V& clock = m_clock;
     const int64_t sentAt = clock.nowMs();
     while (!m_bAck.load(std::memory_order_acquire))
     {
@@ -227,7 +227,7 @@ void CEpoUploader::thread_readPackets()
         while (scanBinaryPacket())
         {}
         // Wakes as soon as the next acknowledgement arrives.
-        waitPortInput(fd, 10, 50);
+        waitPortInput(m_clock, fd, 10, 50);
     }
 }
 
@@ -245,7 +245,7 @@ int CEpoUploader::upload(FILE* epo, AgpsWindow_S& window, DeviceProgress_S& prog
     std::snprintf(body, sizeof body, "PMTK253,1,%d", m_nBaudRate == 921600 ? 115200 : m_nBaudRate);
     sendText(body);
     m_nPacketLength = 0;
-    getDevClock().sleepMs(kBinaryModePauseMs);
+    m_clock.sleepMs(kBinaryModePauseMs);
 
     int result = kOk;
     if (!epoIsValidFile(epo))

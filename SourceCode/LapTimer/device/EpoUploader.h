@@ -8,6 +8,7 @@
 // device clock (DevClock.h); a day of data is 43 packets of up to 3 s each, so callers run the
 // upload on a worker thread with progress, never on the GUI thread.
 
+#include "DevClock.h"
 #include "DeviceProgress.h"
 #include "EpoFile.h"
 #include "SentenceFrame.h"
@@ -43,7 +44,7 @@ public:
     // 1980-01-06 00:00:00 UTC.
     static constexpr int64_t kGpsEpochUnix = 315964800;
 
-    CEpoUploader(int vendorType, int portNumber, int baudRate);
+    CEpoUploader(int vendorType, int portNumber, int baudRate, devClock_V& clock = systemDevClock());
     ~CEpoUploader();
     CEpoUploader(const CEpoUploader&) = delete;
     CEpoUploader& operator=(const CEpoUploader&) = delete;
@@ -85,6 +86,7 @@ private:
     int m_nVendorType;
     int m_nPortNumber;
     int m_nBaudRate;
+    devClock_V& m_clock;
     CSerialPort* m_pPort = nullptr;
     int m_nModelId = -1;
     int m_nScanState = 0;

@@ -55,8 +55,9 @@ template <class Operation> int runOnLogger(gpsProgressWindow_V& window, Operatio
     const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
     const int port = CRegistrySetting::g_GetGPSComPort();
     gpsProgressWindow_V* user = &window;
-    return window.run([autoScan, port, user, &operation] {
-        CGpsDevice device(CGPSCmdObj::kVendorType, autoScan, port, gpsProgressCallback, user);
+    const GpsDeviceParts_S parts = CGPSCmdObj::getInstance()->deviceParts();
+    return window.run([autoScan, port, user, &parts, &operation] {
+        CGpsDevice device(CGPSCmdObj::kVendorType, autoScan, port, gpsProgressCallback, user, parts);
         return operation(device);
     });
 }
@@ -82,8 +83,20 @@ void CGPSCmdObj::registerCommands()
     registerTableOnce(s_bRegistered, static_cast<int>(std::size(kTable)), kTable);
 }
 
+void CGPSCmdObj::setUi(gpsCmdUi_V* ui)
+{
+    m_pUi.store(ui, std::memory_order_release);
+}
+
+gpsCmdUi_V& CGPSCmdObj::ui()
+{
+    gpsCmdUi_V* ui = m_pUi.load(std::memory_order_acquire);
+    return ui ? *ui : m_headlessUi;
+}
+
 CmdResult* CGPSCmdObj::gpsConfigGPS(const GpsConfigRequest_S& request)
 {
+    gpsCmdUi_V& ui = getInstance()->ui();
     static CmdResult result;
     zqJsonValue_C args;
     gpsConfigArgs(request, args);
@@ -97,13 +110,13 @@ CmdResult* CGPSCmdObj::gpsConfigGPS(const GpsConfigRequest_S& request)
     int ret = 0;
     if (request.connected)
     {
-        std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(kConnectingText, kCancelText, true);
+        std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(ui, kConnectingText, kCancelText, true);
         CDeviceInfo record;
         gpsConfigDeviceRecord(request, record);
         ret =
             runOnLogger(*window, [&record](CGpsDevice& device) { return device.writeDeviceConfig(record); });
         if (ret != 0)
-            showDeviceErrorMessage(ret);
+            showDeviceErrorMessage(ui, ret);
         window->close();
     }
     return endCmd(result, ret == 0);
@@ -111,6 +124,7 @@ CmdResult* CGPSCmdObj::gpsConfigGPS(const GpsConfigRequest_S& request)
 
 CmdResult* CGPSCmdObj::gpsResetDevice(bool autoScan, int comPort, bool* connected)
 {
+    gpsCmdUi_V& ui = getInstance()->ui();
     static CmdResult result;
     zqJsonValue_C args;
     args.setObject();
@@ -124,12 +138,12 @@ CmdResult* CGPSCmdObj::gpsResetDevice(bool autoScan, int comPort, bool* connecte
     beginCmd(result, L"gpsResetDevice", args);
     storePortChoice(autoScan, comPort);
 
-    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(kResettingText, kAbortedText, false);
+    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(ui, kResettingText, kAbortedText, false);
     const int ret = runOnLogger(*window, [](CGpsDevice& device) { return device.resetDevice(); });
     if (ret != 0)
     {
         window->hide();
-        showDeviceErrorMessage(ret);
+        showDeviceErrorMessage(ui, ret);
     }
     if (connected)
         *connected = ret == 0;
@@ -140,25 +154,26 @@ CmdResult* CGPSCmdObj::gpsResetDevice(bool autoScan, int comPort, bool* connecte
 
 CmdResult* CGPSCmdObj::gpsClearDeviceLog()
 {
+    gpsCmdUi_V& ui = getInstance()->ui();
     static CmdResult result;
     zqJsonValue_C args;
     args.setObject();
     beginCmd(result, L"gpsClearDeviceLog", args);
     // The log is erased over the stored port whether or not a user is active: an erase that
     // waited for a user would report an empty logger that still holds its log.
-    gpsCmdUi().waitCursor(true);
-    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(kClearingText, kCancelText, true);
+    ui.waitCursor(true);
+    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(ui, kClearingText, kCancelText, true);
     const int ret = runOnLogger(*window, [](CGpsDevice& device) { return device.eraseLog(); });
     window->close();
-    gpsCmdUi().waitCursor(false);
+    ui.waitCursor(false);
     if (ret == 0)
     {
-        gpsCmdUi().message(langText(kStorageEmptyText), kGuiMessageInformation);
+        ui.message(langText(kStorageEmptyText), kGuiMessageInformation);
         result.code = 1;
     }
     else
     {
-        showDeviceErrorMessage(ret);
+        showDeviceErrorMessage(ui, ret);
         result.code = 2;
     }
     return &result;
@@ -175,15 +190,16 @@ CmdResult* CGPSCmdObj::gpsReconnect()
 
 bool CGPSCmdObj::gpsConnectAndReadConfig(CDeviceInfo* info)
 {
+    gpsCmdUi_V& ui = getInstance()->ui();
     if (!info)
         return false;
-    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(kConnectingText, kCancelText, true);
+    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(ui, kConnectingText, kCancelText, true);
     const int ret =
         runOnLogger(*window, [info](CGpsDevice& device) { return device.readDeviceConfig(*info); });
     if (ret != 0)
     {
         window->hide();
-        showDeviceErrorMessage(ret);
+        showDeviceErrorMessage(ui, ret);
     }
     window->close();
     return ret == 0;

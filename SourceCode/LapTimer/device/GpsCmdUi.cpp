@@ -2,12 +2,8 @@
 
 #include "LangString.h"
 
-#include <atomic>
-
 namespace
 {
-std::atomic<gpsCmdUi_V*> g_pInstalled{nullptr};
-
 class CInlineProgress : public gpsProgressWindow_V
 {
 public:
@@ -23,21 +19,9 @@ public:
 };
 } // namespace
 
-gpsCmdUi_V& gpsCmdUi()
+std::unique_ptr<gpsProgressWindow_V> openGpsProgress(gpsCmdUi_V& ui, int captionId, int buttonId, bool withRange)
 {
-    static CHeadlessGpsCmdUi headless;
-    gpsCmdUi_V* installed = g_pInstalled.load();
-    return installed ? *installed : headless;
-}
-
-void setGpsCmdUi(gpsCmdUi_V* ui)
-{
-    g_pInstalled = ui;
-}
-
-std::unique_ptr<gpsProgressWindow_V> openGpsProgress(int captionId, int buttonId, bool withRange)
-{
-    std::unique_ptr<gpsProgressWindow_V> window = gpsCmdUi().openProgress();
+    std::unique_ptr<gpsProgressWindow_V> window = ui.openProgress();
     CString caption;
     loadLangString(captionId, caption);
     CString button;

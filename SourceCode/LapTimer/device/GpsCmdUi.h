@@ -1,9 +1,9 @@
 #pragma once
 // What the serial logger's configuration commands need of the GUI: one progress window per
-// device operation and message boxes. The GUI installs its implementation at start-up (a
-// progress window whose work runs on a worker while the GUI thread keeps serving events);
-// without one, the work runs on the calling thread with no window and messages go through
-// guiServices().
+// device operation and message boxes. The commands are handed one by whoever makes them (the
+// program a progress window whose work runs on a worker while the GUI thread keeps serving
+// events); without one, the work runs on the calling thread with no window and messages go
+// through guiServices().
 
 #include "GuiServices.h"
 #include "Platform/mfc/CString.h"
@@ -44,13 +44,9 @@ public:
     virtual void waitCursor(bool on) = 0;
 };
 
-// The installed implementation, or the headless default.
-gpsCmdUi_V& gpsCmdUi();
-// Not owned; null brings the default back.
-void setGpsCmdUi(gpsCmdUi_V* ui);
-// A progress window of gpsCmdUi() with the string captionId as its title and line 1, the
-// string buttonId on its button and, when withRange, a 0 to 100 bar.
-std::unique_ptr<gpsProgressWindow_V> openGpsProgress(int captionId, int buttonId, bool withRange);
+// A progress window of the UI with the string captionId as its title and line 1, the string
+// buttonId on its button and, when withRange, a 0 to 100 bar.
+std::unique_ptr<gpsProgressWindow_V> openGpsProgress(gpsCmdUi_V& ui, int captionId, int buttonId, bool withRange);
 
 // The default: the work runs at once on the calling thread, nothing is cancelled, messages go
 // to guiServices().

@@ -48,30 +48,6 @@ const wchar_t* const kScanDescriptions[] = {
 // How long an operation waits for a port the device watcher is probing.
 constexpr int kClaimWaitMs = 15000;
 
-std::mutex g_hookMutex;
-CGpsDevice::PortFinder_F g_portFinder;
-std::function<std::time_t()> g_dumpClock;
-
-int findPorts(const wchar_t* description, std::vector<UINT>& ports)
-{
-    CGpsDevice::PortFinder_F finder;
-    {
-        std::lock_guard lock(g_hookMutex);
-        finder = g_portFinder;
-    }
-    return finder ? finder(description, ports) : findComPortsByDescription(description, ports);
-}
-
-std::time_t dumpNow()
-{
-    std::function<std::time_t()> clock;
-    {
-        std::lock_guard lock(g_hookMutex);
-        clock = g_dumpClock;
-    }
-    return clock ? clock() : std::time(nullptr);
-}
-
 enum class Dialect
 {
     None,
@@ -109,13 +85,12 @@ void setTrackFields(LogContent_S& content)
     content.setRcr(1);
 }
 
-// The file of a dump: a new file on disk, or an anonymous one in memory.
-bool openDumpFile(const std::wstring& prefix, CFile& file, std::wstring& path)
+// The file of a dump taken at now: a new file on disk, or an anonymous one in memory.
+bool openDumpFile(const std::wstring& prefix, std::time_t now, CFile& file, std::wstring& path)
 {
     path.clear();
     if (!prefix.empty())
     {
-        const std::time_t now = dumpNow();
         std::tm local{};
         localtime_r(&now, &local);
         // A dump is never written over: a taken name gets a counter.
@@ -167,26 +142,20 @@ int countGpsComPorts(std::vector<UINT>& ports)
 {
     int n = 0;
     for (const wchar_t* d : loggerBridgeDescriptions())
-        n += findPorts(d, ports);
+        n += findComPortsByDescription(d, ports);
     return n;
 }
 
-void CGpsDevice::setPortFinder(PortFinder_F finder)
-{
-    std::lock_guard lock(g_hookMutex);
-    g_portFinder = std::move(finder);
-}
-
-void CGpsDevice::setDumpClock(std::function<std::time_t()> clock)
-{
-    std::lock_guard lock(g_hookMutex);
-    g_dumpClock = std::move(clock);
-}
-
-CGpsDevice::CGpsDevice(int vendorType, bool autoScan, int port, DeviceProgressFn callback, void* user)
-    : m_nVendorType(vendorType), m_bAutoScan(autoScan), m_nPort(port)
+CGpsDevice::CGpsDevice(int vendorType, bool autoScan, int port, DeviceProgressFn callback, void* user,
+                       GpsDeviceParts_S parts)
+    : m_nVendorType(vendorType), m_bAutoScan(autoScan), m_nPort(port), m_parts(std::move(parts))
 {
     m_progress.init(callback, user, 0, 100);
+}
+
+int CGpsDevice::findPorts(const wchar_t* description, std::vector<UINT>& ports) const
+{
+    return m_parts.findPorts ? m_parts.findPorts(description, ports) : findComPortsByDescription(description, ports);
 }
 
 void CGpsDevice::report(int percent, int code)
@@ -215,7 +184,7 @@ std::unique_ptr<CDeviceLink> CGpsDevice::openLink(int& error)
     auto tryPort = [&](int port) -> int {
         if (!claimGpsPort(port, kClaimWaitMs))
             return 1;
-        auto link = std::make_unique<CDeviceLink>(m_nVendorType, port, m_nBaudRate);
+        auto link = std::make_unique<CDeviceLink>(m_nVendorType, port, m_nBaudRate, *m_parts.clock);
         const int r = link->open(quiet);
         if (r == 0)
         {
@@ -346,7 +315,7 @@ int CGpsDevice::runCmd(int endCode, Need need,
     if (!s.serves(need))
         return end(s, endCode, 18);
     {
-        CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
+        CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate, *m_parts.clock);
         attachCmd(cmd, *s.link, s.dialect);
         result = exchange(cmd, s);
     }
@@ -515,7 +484,7 @@ int CGpsDevice::downloadLog(CLogPointList& points, CDeviceInfo* info, const wcha
     m_strDumpPath.clear();
     CFile file;
     std::wstring path;
-    if (!openDumpFile(dumpPrefix ? dumpPrefix : L"", file, path))
+    if (!openDumpFile(dumpPrefix ? dumpPrefix : L"", m_parts.dumpTime ? m_parts.dumpTime() : std::time(nullptr), file, path))
         return 11;
     m_strDumpPath = path;
 
@@ -529,7 +498,7 @@ int CGpsDevice::downloadLog(CLogPointList& points, CDeviceInfo* info, const wcha
 
     if (block)
     {
-        CBlockLogCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
+        CBlockLogCmd cmd(m_nVendorType, m_nPort, m_nBaudRate, *m_parts.clock);
         CSerialPort* port = s.link->detachPort();
         if (cmd.attach(port, CBlockLogCmd::kModelId) != 0)
             closeOwnedPort(port);
@@ -541,7 +510,7 @@ int CGpsDevice::downloadLog(CLogPointList& points, CDeviceInfo* info, const wcha
     {
         CDeviceInfo fresh;
         zqAString_C name; // the logger's name is not kept
-        CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate);
+        CDeviceCmd cmd(m_nVendorType, m_nPort, m_nBaudRate, *m_parts.clock);
         attachCmd(cmd, *s.link, s.dialect);
         result = s.dialect == Dialect::Standard ? cmd.downloadLogMemory(file, fresh, m_progress, name)
                                                 : cmd.downloadLogMemoryAlt(file, fresh, m_progress, name);
@@ -639,7 +608,7 @@ int CGpsDevice::updateAgps(AgpsWindow_S& window, const wchar_t* epoFile)
     m_progress.percent = 40;
     m_progress.end = 100;
     {
-        CEpoUploader uploader(m_nVendorType, m_nPort, m_nBaudRate);
+        CEpoUploader uploader(m_nVendorType, m_nPort, m_nBaudRate, *m_parts.clock);
         CSerialPort* port = s.link->detachPort();
         uploader.attach(port, s.link->modelId());
         if (!uploader.attached())

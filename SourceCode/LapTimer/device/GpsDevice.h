@@ -16,6 +16,7 @@
 // file was not fetched, 16 the assisted-GPS upload failed, 17 writing the destination list
 // failed, 18 the model does not support the operation.
 
+#include "DevClock.h"
 #include "DeviceLink.h"
 #include "DeviceProgress.h"
 #include "Platform/WinTypes.h"
@@ -23,7 +24,9 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDeviceCmd;
@@ -39,12 +42,51 @@ const std::vector<const wchar_t*>& loggerBridgeDescriptions();
 // appended. The device watcher counts them to notice a new port.
 int countGpsComPorts(std::vector<UINT>& ports);
 
+// What a CGpsDevice is handed by whoever makes it besides the operation's own values: the
+// clock every wait of its conversations runs on, how a scan finds the ports of a description
+// (findComPortsByDescription when empty) and the time a dump file is named by (the system's
+// when empty). Tests hand their own.
+struct GpsDeviceParts_S
+{
+    using PortFinder_F = std::function<int(const wchar_t* description, std::vector<UINT>& ports)>;
+
+    GpsDeviceParts_S() = default;
+    explicit GpsDeviceParts_S(devClock_V& onClock) : clock(&onClock) {}
+
+    devClock_V* clock = &systemDevClock();
+    PortFinder_F findPorts;
+    std::function<std::time_t()> dumpTime;
+};
+
+// The parts a long-lived owner hands each device it makes; replaced on one thread while others
+// take copies.
+class CGpsDevicePartsSlot
+{
+public:
+    explicit CGpsDevicePartsSlot(GpsDeviceParts_S parts = {}) : m_parts(std::move(parts)) {}
+    void set(GpsDeviceParts_S parts)
+    {
+        std::lock_guard lock(m_mutex);
+        m_parts = std::move(parts);
+    }
+    GpsDeviceParts_S get() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_parts;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    GpsDeviceParts_S m_parts;
+};
+
 class CGpsDevice
 {
 public:
     static constexpr int kBaudRate = 115200;
 
-    CGpsDevice(int vendorType, bool autoScan, int port, DeviceProgressFn callback, void* user);
+    CGpsDevice(int vendorType, bool autoScan, int port, DeviceProgressFn callback, void* user,
+               GpsDeviceParts_S parts = {});
 
     // An open link to the identified logger, or null with error 1 (no logger) or 14 (a port
     // opened but no known logger answered). A scan goes on past a silent port.
@@ -73,12 +115,6 @@ public:
     // The dump file the last download kept (empty when none).
     const std::wstring& dumpPath() const { return m_strDumpPath; }
 
-    // Test hooks: how the scan finds the ports of a description (findComPortsByDescription
-    // when empty), and the clock the dump file is named by (the system clock when empty).
-    using PortFinder_F = std::function<int(const wchar_t* description, std::vector<UINT>& ports)>;
-    static void setPortFinder(PortFinder_F finder);
-    static void setDumpClock(std::function<std::time_t()> clock);
-
 private:
     struct Session;
     // What an operation needs of the logger's model: a command dialect, the standard one, or
@@ -93,6 +129,7 @@ private:
     bool begin(Session& s, int endCode, int& result, int startPercent = 10, int endPercent = 100);
     int end(Session& s, int endCode, int result);
     void report(int percent, int code);
+    int findPorts(const wchar_t* description, std::vector<UINT>& ports) const;
     void finish(int endCode);
     // The frame of the operations over the command set: finds the logger, gives 18 for a model
     // that does not serve the need, else hands the port to a command object, runs the exchange
@@ -110,6 +147,7 @@ private:
     DeviceProgress_S m_progress;
     int m_nPort;
     int m_nBaudRate = kBaudRate;
+    GpsDeviceParts_S m_parts;
     std::wstring m_strDumpPath;
 };
 

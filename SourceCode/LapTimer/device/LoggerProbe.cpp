@@ -26,8 +26,9 @@ size_t CLegacyDeviceEngine::Parser::readInput(char* buffer, size_t capacity)
     return n;
 }
 
-CLegacyDeviceEngine::CLegacyDeviceEngine(int vendorType, int port, int baudRate, const std::string& tracePath)
-    : m_nVendorType(vendorType), m_nPort(port), m_nBaudRate(baudRate)
+CLegacyDeviceEngine::CLegacyDeviceEngine(int vendorType, int port, int baudRate, const std::string& tracePath,
+                                         devClock_V& clock)
+    : m_nVendorType(vendorType), m_nPort(port), m_nBaudRate(baudRate), m_clock(clock)
 {
     // The receivers send a lower-case first checksum digit at times, never a lower-case second.
     m_parser.setUpperCaseLowDigit(true);
@@ -83,7 +84,7 @@ int CLegacyDeviceEngine::open(DeviceProgress_S& progress)
         m_nLastSentenceMs.store(0);
         startPortReader(m_reader, m_bStop, [this] { thread_read(); });
 
-        devClock_V& clock = getDevClock();
+        devClock_V& clock = m_clock;
         const int64_t start = clock.nowMs();
         while (m_nLastSentenceMs.load(std::memory_order_acquire) == 0 &&
                clock.nowMs() - start < kFirstSentenceWaitMs)
@@ -105,7 +106,7 @@ bool CLegacyDeviceEngine::handshake()
     if (m_nVendorType == 0)
         return true;
     queueSentence(kIdentifyQuery);
-    devClock_V& clock = getDevClock();
+    devClock_V& clock = m_clock;
     const int64_t start = clock.nowMs();
     std::string ident;
     while ((ident = identText()).empty() && clock.nowMs() - start < kAnswerWaitMs)
@@ -144,7 +145,7 @@ void CLegacyDeviceEngine::queueSentence(const char* body)
     if (frameSentence(body, framed) < 0)
         return;
     std::lock_guard lock(m_mutex);
-    const int64_t now = getDevClock().nowMs();
+    const int64_t now = m_clock.nowMs();
     if (m_parser.dataRead.load(std::memory_order_acquire) && m_pending.empty() && now >= m_nNextSendMs)
         sendLocked(framed);
     else if (m_pending.size() < kMaxPending)
@@ -153,7 +154,7 @@ void CLegacyDeviceEngine::queueSentence(const char* body)
 
 void CLegacyDeviceEngine::sendLocked(const std::string& sentence)
 {
-    const int64_t now = getDevClock().nowMs();
+    const int64_t now = m_clock.nowMs();
     m_nLastSendMs = now;
     if (sentence.compare(0, 5, "$PMTK") == 0)
         m_pending.push_back(sentence);
@@ -176,7 +177,7 @@ void CLegacyDeviceEngine::sendLocked(const std::string& sentence)
 void CLegacyDeviceEngine::pump()
 {
     std::lock_guard lock(m_mutex);
-    const int64_t now = getDevClock().nowMs();
+    const int64_t now = m_clock.nowMs();
     if (!m_pending.empty() && now - m_nLastSendMs >= kPendingTimeoutMs)
     {
         m_pending.pop_front();
@@ -202,7 +203,7 @@ void CLegacyDeviceEngine::dispatch(std::vector<zqAString_C>& fields)
         line += fields[i].c_str();
     }
     trace(line + "\r\n");
-    const int64_t now = getDevClock().nowMs();
+    const int64_t now = m_clock.nowMs();
     const char* first = fields[0].c_str();
     if (std::strncmp(first, "PNKV", 4) == 0 && std::atoi(first + 4) == 1 && fields.size() == 2)
     {
@@ -227,7 +228,7 @@ void CLegacyDeviceEngine::dispatch(std::vector<zqAString_C>& fields)
 
 void CLegacyDeviceEngine::thread_read()
 {
-    devClock_V& clock = getDevClock();
+    devClock_V& clock = m_clock;
     while (!m_bStop.load(std::memory_order_acquire))
     {
         while (!m_bStop.load(std::memory_order_acquire) && m_parser.parse() > 0)
@@ -237,18 +238,18 @@ void CLegacyDeviceEngine::thread_read()
     }
 }
 
-bool probeLoggerTraced(int vendorType, int port, const std::string& tracePath)
+bool probeLoggerTraced(int vendorType, int port, const std::string& tracePath, devClock_V& clock)
 {
     DeviceProgress_S progress;
     progress.init(nullptr, nullptr, 0, 100);
-    CLegacyDeviceEngine engine(vendorType, port, 115200, tracePath);
+    CLegacyDeviceEngine engine(vendorType, port, 115200, tracePath, clock);
     return engine.open(progress) == 0;
 }
 
-bool probeLogger(int vendorType, int port)
+bool probeLogger(int vendorType, int port, devClock_V& clock)
 {
     std::string trace;
     if (CRegistrySetting::g_GetDeviceTrace())
         trace = plat::wideToUtf8((getHxlLib().getDataFolder() + L"/NKV_COM_LOG.txt").GetString());
-    return probeLoggerTraced(vendorType, port, trace);
+    return probeLoggerTraced(vendorType, port, trace, clock);
 }

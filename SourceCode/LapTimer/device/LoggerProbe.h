@@ -9,6 +9,7 @@
 // under one mutex. A probe takes up to about 10 s (5 s for the first sentence, 5 s for the
 // answer) and blocks its caller: the watcher runs it on its own thread.
 
+#include "DevClock.h"
 #include "DeviceProgress.h"
 #include "SentenceParser.h"
 #include "zqAString.h"
@@ -36,7 +37,8 @@ public:
 
     // An empty trace path: no trace. Otherwise the file is created afresh; when it cannot be,
     // there is no trace and nothing else changes.
-    CLegacyDeviceEngine(int vendorType, int port, int baudRate, const std::string& tracePath);
+    CLegacyDeviceEngine(int vendorType, int port, int baudRate, const std::string& tracePath,
+                        devClock_V& clock = systemDevClock());
     ~CLegacyDeviceEngine();
     CLegacyDeviceEngine(const CLegacyDeviceEngine&) = delete;
     CLegacyDeviceEngine& operator=(const CLegacyDeviceEngine&) = delete;
@@ -71,6 +73,7 @@ private:
     int m_nVendorType;
     int m_nPort;
     int m_nBaudRate;
+    devClock_V& m_clock;
     CSerialPort* m_pPort = nullptr;
     FILE* m_pTrace = nullptr;
     std::mutex m_traceMutex;
@@ -88,8 +91,8 @@ private:
 };
 
 // True when a logger of the vendor type answers on the port. The trace of the conversation
-// goes to the file named (none when empty).
-bool probeLoggerTraced(int vendorType, int port, const std::string& tracePath);
+// goes to the file named (none when empty); every wait runs on the clock.
+bool probeLoggerTraced(int vendorType, int port, const std::string& tracePath, devClock_V& clock);
 // The same, traced into NKV_COM_LOG.txt in the program's data folder when the option
 // "DeviceTrace" is set.
-bool probeLogger(int vendorType, int port);
+bool probeLogger(int vendorType, int port, devClock_V& clock);

@@ -82,14 +82,14 @@ size_t readWaitingBytes(CSerialPort* port, void* buffer, size_t capacity)
     }
 }
 
-void waitPortInput(int fd, int waitMs, int napMs)
+void waitPortInput(devClock_V& clock, int fd, int waitMs, int napMs)
 {
     if (fd < 0)
     {
-        getDevClock().sleepMs(napMs);
+        clock.sleepMs(napMs);
         return;
     }
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, waitMs) > 0 && !(p.revents & POLLIN))
-        getDevClock().sleepMs(napMs);
+        clock.sleepMs(napMs);
 }

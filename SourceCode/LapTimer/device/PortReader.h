@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+class devClock_V;
+
 class CSerialPort;
 
 // The loggers' read and write timeouts and buffer sizes, also after a change of rate.
@@ -36,5 +38,5 @@ size_t readWaitingBytes(CSerialPort* port, void* buffer, size_t capacity);
 
 // The reader's wait between steps: returns once input arrives or after waitMs real
 // milliseconds. Without a descriptor, or on a hung-up port where nothing will come, it naps
-// napMs of the device clock instead so the reader does not spin.
-void waitPortInput(int fd, int waitMs, int napMs);
+// napMs of the owner's clock instead so the reader does not spin.
+void waitPortInput(devClock_V& clock, int fd, int waitMs, int napMs);

@@ -1,7 +1,6 @@
 #include "SerialLoggerLink.h"
 
 #include "DeviceInfo.h"
-#include "GpsDevice.h"
 #include "GpsPortClaims.h"
 #include "LogContent.h"
 #include "LoggerProbe.h"
@@ -39,13 +38,13 @@ bool forward(int percent, void* user, int code, ...)
     return true;
 }
 
-CGpsDevice device(const LogDownloadProgress_F* progress)
-{
-    return CGpsDevice(CSerialLoggerLink::kVendorType, CRegistrySetting::g_GetGPSAutoScan(),
-                      CRegistrySetting::g_GetGPSComPort(), progress ? forward : nullptr,
-                      const_cast<LogDownloadProgress_F*>(progress));
-}
 } // namespace
+
+CGpsDevice CSerialLoggerLink::device(const LogDownloadProgress_F* progress) const
+{
+    return CGpsDevice(kVendorType, CRegistrySetting::g_GetGPSAutoScan(), CRegistrySetting::g_GetGPSComPort(),
+                      progress ? forward : nullptr, const_cast<LogDownloadProgress_F*>(progress), deviceParts());
+}
 
 int CSerialLoggerLink::downloadLog(CLogPointList* points, const LogDownloadProgress_F& progress)
 {
@@ -81,7 +80,7 @@ loggerProbe_V::Probe_E CSerialLoggerLink::probeLogger(int port)
     // A port an operation holds is not disturbed; the watcher asks again later.
     if (!claimGpsPort(port, 0))
         return PROBE_BUSY;
-    const bool answered = ::probeLogger(kVendorType, port);
+    const bool answered = ::probeLogger(kVendorType, port, *deviceParts().clock);
     releaseGpsPort(port);
     return answered ? PROBE_ANSWERED : PROBE_NO_ANSWER;
 }

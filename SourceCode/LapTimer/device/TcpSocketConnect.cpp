@@ -25,10 +25,10 @@ namespace wifilink
 {
 namespace
 {
-// How finely the waits look at the device clock.
+// How finely the waits look at the clock.
 constexpr int kSliceMs = 10;
 
-bool waitFor(int fd, short events, int64_t deadlineMs)
+bool waitFor(devClock_V& clock, int fd, short events, int64_t deadlineMs)
 {
     for (;;)
     {
@@ -38,13 +38,13 @@ bool waitFor(int fd, short events, int64_t deadlineMs)
             return true;
         if (r < 0 && errno != EINTR)
             return false;
-        if (getDevClock().nowMs() >= deadlineMs)
+        if (clock.nowMs() >= deadlineMs)
             return false;
     }
 }
 } // namespace
 
-bool sendAll(int fd, const uint8_t* data, size_t count, int64_t deadlineMs)
+bool sendAll(devClock_V& clock, int fd, const uint8_t* data, size_t count, int64_t deadlineMs)
 {
     size_t done = 0;
     while (done < count)
@@ -57,7 +57,7 @@ bool sendAll(int fd, const uint8_t* data, size_t count, int64_t deadlineMs)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadlineMs))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(clock, fd, POLLOUT, deadlineMs))
             continue;
         return false;
     }
@@ -87,7 +87,7 @@ size_t CSocketSource::readSome(uint8_t* buffer, size_t capacity)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_nFd, POLLIN, m_nDeadlineMs))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_clock, m_nFd, POLLIN, m_nDeadlineMs))
             continue;
         return 0;
     }
@@ -118,7 +118,7 @@ CTcpSocketConnect& CTcpSocketConnect::getInstance()
     return instance;
 }
 
-CTcpSocketConnect::CTcpSocketConnect()
+CTcpSocketConnect::CTcpSocketConnect(devClock_V& clock) : m_pClock(&clock)
 {
     m_strWorkFolder = CRegistrySetting::g_GetWifiWorkFolder();
     if (m_strWorkFolder.IsEmpty())
@@ -184,11 +184,11 @@ int CTcpSocketConnect::socketConnect()
     }
     log(L"[%s] create socket ... [ok]\n", where);
     // The device's access point needs a moment after the join before it accepts.
-    getDevClock().sleepMs(1500);
+    clock().sleepMs(1500);
 
     m_nReplyWaitMs = CRegistrySetting::g_GetWifiReplyWaitMs();
     m_nUploadWaitMs = CRegistrySetting::g_GetWifiUploadWaitMs();
-    const int64_t deadline = getDevClock().nowMs() + CRegistrySetting::g_GetWifiConnectWaitMs();
+    const int64_t deadline = clock().nowMs() + CRegistrySetting::g_GetWifiConnectWaitMs();
     bool connected = ::connect(fd, found->ai_addr, found->ai_addrlen) == 0;
     if (!connected && errno == EINPROGRESS)
     {
@@ -203,7 +203,7 @@ int CTcpSocketConnect::socketConnect()
                 connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0;
                 break;
             }
-            if ((r < 0 && errno != EINTR) || getDevClock().nowMs() >= deadline)
+            if ((r < 0 && errno != EINTR) || clock().nowMs() >= deadline)
                 break;
         }
     }
@@ -229,9 +229,9 @@ void CTcpSocketConnect::socketDisconnect()
     if (fd < 0)
         return;
     const wifiBytes_S off = CWifiFrame::request(kWifiGroupControl, 0x03);
-    const bool sent = wifilink::sendAll(fd, off.data(), off.size(), getDevClock().nowMs() + m_nReplyWaitMs);
+    const bool sent = wifilink::sendAll(clock(), fd, off.data(), off.size(), clock().nowMs() + m_nReplyWaitMs);
     log(L"[%s] send cmd ... [%s]\n", kWifiOff, sent ? L"ok" : L"fail");
-    getDevClock().sleepMs(500);
+    clock().sleepMs(500);
     if (::shutdown(fd, SHUT_WR) == 0)
         log(L"[%s] shutdown socket ... [ok]\n", kDisconnect);
     else
@@ -251,12 +251,12 @@ void CTcpSocketConnect::dropConnection()
 
 bool CTcpSocketConnect::sendRequest(const wifiBytes_S& request)
 {
-    const int64_t pause = m_nQuietUntilMs.exchange(0) - getDevClock().nowMs();
+    const int64_t pause = m_nQuietUntilMs.exchange(0) - clock().nowMs();
     if (pause > 0)
-        getDevClock().sleepMs(static_cast<int>(pause));
+        clock().sleepMs(static_cast<int>(pause));
     const int fd = m_nSocket.load();
     return fd >= 0 &&
-           wifilink::sendAll(fd, request.data(), request.size(), getDevClock().nowMs() + m_nReplyWaitMs);
+           wifilink::sendAll(clock(), fd, request.data(), request.size(), clock().nowMs() + m_nReplyWaitMs);
 }
 
 bool CTcpSocketConnect::receive(wifiBytes_S& reply, size_t capacity)
@@ -267,7 +267,7 @@ bool CTcpSocketConnect::receive(wifiBytes_S& reply, size_t capacity)
         reply.clear();
         return false;
     }
-    wifilink::CSocketSource source(fd, m_rx, getDevClock().nowMs() + m_nReplyWaitMs);
+    wifilink::CSocketSource source(clock(), fd, m_rx, clock().nowMs() + m_nReplyWaitMs);
     if (CWifiFrame::readPacket(source, reply, capacity))
         return true;
     dropConnection();

@@ -6,10 +6,11 @@
 //
 // One mutex serialises the calls, so two callers never interleave requests on the one
 // connection. Every wait (connect, each reply, an upload's completion, the device's pauses)
-// runs on the device clock and is bounded by the options; a reply that breaks the framing, or
+// runs on the clock the client was handed and is bounded by the options; a reply that breaks the framing, or
 // does not come in time, drops the connection, since what follows it can no longer be trusted
 // to start a packet.
 
+#include "DevClock.h"
 #include "TcpSocketLog.h"
 #include "WifiFrame.h"
 
@@ -37,12 +38,12 @@ public:
     // The device's pause after a whole upload, before it takes the next request.
     static constexpr int kAfterUploadPauseMs = 30;
 
-    // The process-wide client, made on first use.
+    // The process-wide client, made on first use, on the system clock.
     static CTcpSocketConnect& getInstance();
 
     // Takes the work folder from the options (empty: "Lapmira" in the local application data)
     // and creates it.
-    CTcpSocketConnect();
+    explicit CTcpSocketConnect(devClock_V& clock = systemDevClock());
     ~CTcpSocketConnect();
     CTcpSocketConnect(const CTcpSocketConnect&) = delete;
     CTcpSocketConnect& operator=(const CTcpSocketConnect&) = delete;
@@ -52,6 +53,11 @@ public:
     // Switches the device's WiFi off and closes the connection; nothing without one.
     void socketDisconnect();
     bool isConnected() const;
+
+    // The clock of every wait; a new one (which must outlive the client) applies from the next
+    // wait on. Those who wait beside the client (its windows) use it too.
+    devClock_V& clock() const { return *m_pClock.load(std::memory_order_acquire); }
+    void setClock(devClock_V& clock) { m_pClock.store(&clock, std::memory_order_release); }
 
     // The device-information strings; empty on any failure.
     void queryDevInfo(std::vector<CString>& strings);
@@ -108,6 +114,7 @@ private:
                       const wchar_t* uploadFailure, const wchar_t* moveFailure);
 
     mutable std::recursive_mutex m_mutex;
+    std::atomic<devClock_V*> m_pClock;
     std::atomic<int> m_nSocket{-1};
     // Read from the options at each connect.
     int m_nReplyWaitMs = 10000;

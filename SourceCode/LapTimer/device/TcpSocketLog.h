@@ -1,9 +1,10 @@
 #pragma once
 // The WiFi client's debug lines and its socket primitives, shared by its connection, query and
-// transfer sources. Every wait slices real time finely and measures its bound on the device
+// transfer sources. Every wait slices real time finely and measures its bound on the client's
 // clock, so a test decides when a bound passes.
 
 #include "DebugLog.h"
+#include "DevClock.h"
 #include "WifiFrame.h"
 
 #include "Platform/FormatW.h"
@@ -19,8 +20,9 @@ template <typename... Args> void log(plat::WideFormat<Args...> format, const Arg
     writeDebugLog(CString(plat::formatWide<Args...>(format, args...)));
 }
 
-// Whole buffer or false; gives up when the device takes nothing until the deadline passes.
-bool sendAll(int fd, const uint8_t* data, size_t count, int64_t deadlineMs);
+// Whole buffer or false; gives up when the device takes nothing until the deadline (on the
+// clock) passes.
+bool sendAll(devClock_V& clock, int fd, const uint8_t* data, size_t count, int64_t deadlineMs);
 
 // What came from the socket and was not read yet: one receive takes all the device has sent,
 // the packet reader then takes exactly its packet from it and leaves the rest for the next.
@@ -32,16 +34,17 @@ struct ReceiveBuffer_S
     void clear() { start = end = 0; }
 };
 
-// The socket as the packet reader's byte source, ending at the deadline.
+// The socket as the packet reader's byte source, ending at the deadline on the clock.
 class CSocketSource : public wifiByteSource_V
 {
 public:
-    CSocketSource(int fd, ReceiveBuffer_S& buffer, int64_t deadlineMs)
-        : m_nFd(fd), m_buffer(buffer), m_nDeadlineMs(deadlineMs)
+    CSocketSource(devClock_V& clock, int fd, ReceiveBuffer_S& buffer, int64_t deadlineMs)
+        : m_clock(clock), m_nFd(fd), m_buffer(buffer), m_nDeadlineMs(deadlineMs)
     {}
     size_t readSome(uint8_t* buffer, size_t capacity) override;
 
 private:
+    devClock_V& m_clock;
     int m_nFd;
     ReceiveBuffer_S& m_buffer;
     int64_t m_nDeadlineMs;

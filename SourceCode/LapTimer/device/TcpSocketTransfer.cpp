@@ -136,12 +136,12 @@ int CTcpSocketConnect::uploadFile(uint8_t uploadKind, const CString& path)
     const int64_t bound =
         m_nUploadWaitMs +
         static_cast<int64_t>((size + kUploadAllowanceBytes - 1) / kUploadAllowanceBytes) * 1000;
-    const int64_t deadline = getDevClock().nowMs() + bound;
+    const int64_t deadline = clock().nowMs() + bound;
     bool ended = false;
     bool lostStream = false;
     {
         std::unique_lock<std::mutex> state(m_uploadMutex);
-        while (!m_bWorkerEnded && getDevClock().nowMs() < deadline)
+        while (!m_bWorkerEnded && clock().nowMs() < deadline)
             m_cvUpload.wait_for(state, std::chrono::milliseconds(10));
         ended = m_bWorkerEnded;
         lostStream = m_bWorkerLostStream;
@@ -200,7 +200,7 @@ void CTcpSocketConnect::uploadWorker(CString path, uint64_t size)
                                           std::min(kWifiChunkBytes, n - at));
         if (!batch.empty())
         {
-            sent = wifilink::sendAll(fd, batch.data(), batch.size(), getDevClock().nowMs() + replyWait);
+            sent = wifilink::sendAll(clock(), fd, batch.data(), batch.size(), clock().nowMs() + replyWait);
             if (!sent)
                 break;
         }
@@ -221,7 +221,7 @@ void CTcpSocketConnect::uploadWorker(CString path, uint64_t size)
         return;
     }
     wifiBytes_S reply;
-    wifilink::CSocketSource source(fd, m_rx, getDevClock().nowMs() + replyWait);
+    wifilink::CSocketSource source(clock(), fd, m_rx, clock().nowMs() + replyWait);
     if (!CWifiFrame::readPacket(source, reply, kWifiMaxReply))
     {
         log(L"[%s] retrieve data ... [fail]\n", where);
@@ -237,7 +237,7 @@ void CTcpSocketConnect::uploadWorker(CString path, uint64_t size)
         log(L"[%s] send file ... [ok]\n", where);
         // The device gets its pause after the whole file before the next request, not the
         // caller.
-        m_nQuietUntilMs = getDevClock().nowMs() + kAfterUploadPauseMs;
+        m_nQuietUntilMs = clock().nowMs() + kAfterUploadPauseMs;
         m_nUploadDone = 1;
     }
     finish();

@@ -1,7 +1,5 @@
 #include "WlanManager.h"
 
-#include "DevClock.h"
-
 #include "Platform/wlan/NmcliWlanBackend.h"
 
 #include <algorithm>
@@ -12,7 +10,8 @@ CWlanManager& CWlanManager::getInstance()
     return instance;
 }
 
-CWlanManager::CWlanManager(std::unique_ptr<plat::wlanBackend_V> backend) : m_backend(std::move(backend))
+CWlanManager::CWlanManager(std::unique_ptr<plat::wlanBackend_V> backend, devClock_V& clock)
+    : m_backend(std::move(backend)), m_pClock(&clock)
 {
     m_bOpen = m_backend && m_backend->isOpen();
 }
@@ -69,7 +68,7 @@ int CWlanManager::connect(const CString& ssid, const CString& passPhrase)
     // The whole poll time is waited and the state read at its end, so the window's wait is
     // the same whether the device answers at once or late.
     for (int i = 0; i < kConnectPolls; ++i)
-        getDevClock().sleepMs(kConnectPollMs);
+        clock().sleepMs(kConnectPollMs);
     return m_backend->isConnected() ? 1 : 0;
 }
 

@@ -5,9 +5,12 @@
 // Any access point named with the loggers' prefix is taken as one (there is nothing to verify
 // it by).
 
+#include "DevClock.h"
+
 #include "Platform/mfc/CString.h"
 #include "Platform/wlan/WlanBackend.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,14 +26,19 @@ class CWlanManager
 public:
     // What begins a logger's SSID; the SSID must be longer.
     static constexpr const wchar_t* kDevicePrefix = L"KELVRA8";
-    // Polls of the connection state after an accepted connect, 500 ms apart on the device clock.
+    // Polls of the connection state after an accepted connect, 500 ms apart on the manager's clock.
     static constexpr int kConnectPolls = 7;
     static constexpr int kConnectPollMs = 500;
 
-    // The process-wide manager over NetworkManager, made on first use.
+    // The process-wide manager over NetworkManager, made on first use, on the system clock.
     static CWlanManager& getInstance();
 
-    explicit CWlanManager(std::unique_ptr<plat::wlanBackend_V> backend);
+    explicit CWlanManager(std::unique_ptr<plat::wlanBackend_V> backend, devClock_V& clock = systemDevClock());
+
+    // The clock of the connect polls; a new one (which must outlive the manager) applies from
+    // the next wait on. Those who wait beside the manager (its window) use it too.
+    devClock_V& clock() const { return *m_pClock.load(std::memory_order_acquire); }
+    void setClock(devClock_V& clock) { m_pClock.store(&clock, std::memory_order_release); }
 
     // True when the service answered with a wireless device at creation.
     bool isOpen() const { return m_bOpen; }
@@ -52,6 +60,7 @@ private:
     bool listed(const CString& ssid) const;
 
     std::unique_ptr<plat::wlanBackend_V> m_backend;
+    std::atomic<devClock_V*> m_pClock;
     bool m_bOpen = false;
     mutable std::mutex m_mutex;
     std::vector<plat::WlanNetwork_S> m_lastList;

@@ -22,6 +22,7 @@
 #include "support/FrameStores.h"
 #include "support/Poll.h"
 #include "support/SimLogger.h"
+#include "support/SimLoggerOnPort.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -417,7 +418,7 @@ TEST_F(FrameImportTest, SerialClearReadsTheLoggerAgainAndTellsTheViews)
 TEST_F(FrameImportTest, ResetDeviceResetsReadsAndRewritesTheLogFormatOfTheLogger)
 {
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     sim.addIdentity("DJ-K2700NV");
     sim.enableCatalogue();

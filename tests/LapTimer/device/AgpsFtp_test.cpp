@@ -56,14 +56,13 @@ protected:
         sim.addIdentity("NKV_671");
         sim.enableCatalogue();
         AgpsWindow_S window;
-        CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr);
+        CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr, GpsDeviceParts_S{m_clock});
         const int result = device.updateAgps(window);
         received = sim.epoRecords();
         return result;
     }
 
     CScaledDevClock m_clock{20};
-    CDevClockScope m_scope{&m_clock};
     AgpsSource_S m_defaults;
     const std::vector<uint8_t> m_epo = epoImage(96);
     std::unique_ptr<testenv::LoopbackFtpServer> m_server;

@@ -46,11 +46,10 @@ protected:
         ASSERT_EQ(m_cmd.attach(port, 13), 0);
     }
     CScaledDevClock m_clock{10};
-    CDevClockScope m_scope{&m_clock};
     // The block logger sends no fixes while it hands out its memory: a fix landing between two
     // blocks would be read as the next block's first bytes.
     CSimLogger m_sim{SimChatter::Off};
-    CBlockLogCmd m_cmd{5, 7, 115200};
+    CBlockLogCmd m_cmd{5, 7, 115200, m_clock};
     std::string m_path;
     CFile m_dump;
 };

@@ -107,12 +107,12 @@ TEST_F(DeviceCmdTest, AltEraseAcknowledgements)
         sim().addReply(row);
         // The erase may take 80 s of protocol time.
         CScaledDevClock fast(200);
-        setDevClock(&fast);
+        c.setClock(fast);
         DeviceProgress_S progress;
         EXPECT_EQ(c.eraseLogMemoryAlt(progress), tc.result) << tc.reply;
         EXPECT_EQ(progress.percent, progress.end);
         EXPECT_EQ(sim().queryCount("PNKV182,6,1"), 1) << "no resend";
-        setDevClock(&m_clock);
+        c.setClock(m_clock);
     }
 }
 
@@ -167,9 +167,9 @@ TEST_F(DeviceCmdTest, MemoryChunksTakeOnlyExpectedAddressAndLength)
     bad.corruptChecksum = true;
     sim().addReply(bad);
     CScaledDevClock fast(2000); // 12 s per try, ten resends
-    setDevClock(&fast);
+    c.setClock(fast);
     EXPECT_EQ(c.requestMemory(0x30000, 0x800), 2);
-    setDevClock(&m_clock);
+    c.setClock(m_clock);
     EXPECT_TRUE(c.chunk().empty());
 }
 

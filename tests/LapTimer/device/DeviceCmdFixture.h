@@ -39,7 +39,7 @@ protected:
     {
         m_sim = std::make_unique<CSimLogger>();
         m_sim->enableCatalogue();
-        m_cmd = std::make_unique<CDeviceCmd>(vendor, 7, 115200);
+        m_cmd = std::make_unique<CDeviceCmd>(vendor, 7, 115200, m_clock);
         CSerialPort* port = openSimPort(*m_sim);
         const int r = alt ? m_cmd->attachAlt(port, model) : m_cmd->attach(port, model);
         EXPECT_EQ(r, 0);
@@ -51,7 +51,6 @@ protected:
     CDeviceCmd& cmd() { return *m_cmd; }
 
     CScaledDevClock m_clock{kTimeFactor};
-    CDevClockScope m_scope{&m_clock};
     std::unique_ptr<CSimLogger> m_sim;
     std::unique_ptr<CDeviceCmd> m_cmd;
 };

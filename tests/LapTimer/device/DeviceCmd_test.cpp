@@ -298,9 +298,9 @@ TEST_F(DeviceCmdTest, NegativeAcknowledgementsEndTheCommandAtOnce)
         row.answerLimit = 1;
         sim().addReply(row);
         sim().clearQueries();
-        const int64_t start = getDevClock().nowMs();
+        const int64_t start = c.clock().nowMs();
         EXPECT_EQ(tc.run(c), 2) << tc.request;
-        EXPECT_LT(getDevClock().nowMs() - start, 1000) << tc.request;
+        EXPECT_LT(c.clock().nowMs() - start, 1000) << tc.request;
         EXPECT_EQ(sim().queryCount(tc.request), 1) << tc.request;
         // Asked again, the logger acknowledges.
         EXPECT_EQ(tc.run(c), 0) << tc.request;
@@ -458,15 +458,15 @@ TEST_F(DeviceCmdTest, HighSpeedSendsSixBytePieces)
 {
     CSimLogger s;
     s.enableCatalogue();
-    CPieceRecordingCmd c(3, 7, 115200);
+    CPieceRecordingCmd c(3, 7, 115200, m_clock);
     ASSERT_EQ(c.attach(devtest::openSimPort(s), 1), 0);
     c.setHighSpeed(true);
     const char* sentence = c.buildSentence("PMTK4001");
     ASSERT_EQ(std::strlen(sentence), 14u);
     CSleepCountingClock counting;
-    setDevClock(&counting);
+    c.setClock(counting);
     c.sendSentence(sentence);
-    setDevClock(&m_clock);
+    c.setClock(m_clock);
     EXPECT_EQ(c.pieces, (std::vector<size_t>{6, 6, 2}));
     EXPECT_EQ(counting.sleeps, std::vector<int>(3, CDeviceCmd::kHighSpeedPieceGapMs));
     ASSERT_TRUE(testenv::pollUntil([&] { return s.written().size() == 1; }, std::chrono::seconds(2)));
@@ -525,12 +525,12 @@ TEST_F(DeviceCmdTest, RestoreDefaultsPerVendorAndModel)
     sim().addReply(silent);
     // A shorter wait for this one: the acknowledgement may take 100 s.
     CScaledDevClock fast(2000);
-    setDevClock(&fast);
+    c.setClock(fast);
     DeviceProgress_S progress;
     EXPECT_EQ(c.restoreDefaults(progress), 2);
     testenv::pollUntil([&] { return sim().written().size() >= 2; }, std::chrono::seconds(2));
     EXPECT_EQ(joined(sim().written()), joined({"PMTK182,9", "PMTK103"}));
-    setDevClock(&m_clock);
+    c.setClock(m_clock);
 }
 
 TEST_F(DeviceCmdTest, LogRuleTexts)
@@ -607,7 +607,7 @@ TEST(DeviceCmdHex, HexHelpers)
 TEST_F(DeviceCmdTest, AttachRefusesAndDetachCloses)
 {
     CSimLogger s;
-    CDeviceCmd c(3, 7, 115200);
+    CDeviceCmd c(3, 7, 115200, m_clock);
     EXPECT_EQ(c.attach(nullptr, 1), 1);
     CSerialPort closed;
     EXPECT_EQ(c.attach(&closed, 1), 1);

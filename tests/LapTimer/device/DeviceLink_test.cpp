@@ -28,7 +28,6 @@ class DeviceLinkTest : public ::testing::Test
 {
 protected:
     CScaledDevClock m_clock{kTimeFactor};
-    CDevClockScope m_scope{&m_clock};
 };
 
 int64_t realMs()
@@ -61,7 +60,7 @@ TEST_F(DeviceLinkTest, IdentifiesModelsOfEachVendorTable)
     {
         CSimLogger sim;
         sim.addIdentity(c.answer);
-        CDeviceLink link(c.vendor, sim.portNumber(), 115200);
+        CDeviceLink link(c.vendor, sim.portNumber(), 115200, m_clock);
         EXPECT_EQ(openLink(link), c.result) << c.vendor << " " << c.answer;
         EXPECT_EQ(link.modelId(), c.model) << c.vendor << " " << c.answer;
         EXPECT_EQ(link.readerRunning(), c.result == 0);
@@ -75,7 +74,7 @@ TEST_F(DeviceLinkTest, LoggerAnsweringOnlyTheThirdQueryIsIdentified)
 {
     CSimLogger sim;
     sim.addIdentity("WN-K2700MZ", 2);
-    CDeviceLink link(5, sim.portNumber(), 115200);
+    CDeviceLink link(5, sim.portNumber(), 115200, m_clock);
     EXPECT_EQ(openLink(link), 0);
     EXPECT_EQ(link.modelId(), 6);
     EXPECT_EQ(sim.queryCount("PNKV000,NKV"), 3);
@@ -85,7 +84,7 @@ TEST_F(DeviceLinkTest, SilentLoggerGives14AfterThreeQueriesAndFreesThePort)
 {
     CSimLogger sim;
     sim.setChatter("GPGGA,120000,4807.038,N", 5);
-    CDeviceLink link(3, sim.portNumber(), 115200);
+    CDeviceLink link(3, sim.portNumber(), 115200, m_clock);
     EXPECT_EQ(openLink(link), 14);
     EXPECT_EQ(link.modelId(), -1);
     EXPECT_FALSE(link.readerRunning());
@@ -133,7 +132,7 @@ TEST_F(DeviceLinkTest, RefusesBrokenAnswersWithoutCrashing)
     {
         CSimLogger sim;
         sim.addReply(c.row);
-        CDeviceLink link(3, sim.portNumber(), 115200);
+        CDeviceLink link(3, sim.portNumber(), 115200, m_clock);
         EXPECT_EQ(openLink(link), 14) << c.name;
         EXPECT_EQ(link.modelId(), -1) << c.name;
     }
@@ -174,7 +173,7 @@ TEST_F(DeviceLinkTest, ResendRecoversFromCorruptedSplitOrLateAnswers)
         CSimLogger sim;
         for (const SimReply_S& r : c.rows)
             sim.addReply(r);
-        CDeviceLink link(3, sim.portNumber(), 115200);
+        CDeviceLink link(3, sim.portNumber(), 115200, m_clock);
         EXPECT_EQ(openLink(link), 0) << c.name;
         EXPECT_EQ(link.modelId(), 7) << c.name;
         EXPECT_EQ(sim.queryCount("PNKV000,NKV"), c.queries) << c.name;
@@ -184,7 +183,7 @@ TEST_F(DeviceLinkTest, ResendRecoversFromCorruptedSplitOrLateAnswers)
 TEST_F(DeviceLinkTest, MissingOrBusyPortGives1)
 {
     {
-        CDeviceLink link(3, 254, 115200); // no device behind it
+        CDeviceLink link(3, 254, 115200, m_clock); // no device behind it
         EXPECT_EQ(openLink(link), 1);
         EXPECT_EQ(link.detachPort(), nullptr);
     }
@@ -193,7 +192,7 @@ TEST_F(DeviceLinkTest, MissingOrBusyPortGives1)
     CSerialPort holder;
     holder.openPath(sim.path());
     ASSERT_TRUE(holder.isOpen());
-    CDeviceLink link(3, sim.portNumber(), 115200);
+    CDeviceLink link(3, sim.portNumber(), 115200, m_clock);
     EXPECT_EQ(openLink(link), 1);
     EXPECT_EQ(sim.queryCount("PNKV000,NKV"), 0);
 }
@@ -225,7 +224,7 @@ TEST_F(DeviceLinkTest, ReportsOpeningThroughTheProgressCallback)
     progress.init(recordProgress, &seen, 10, 40);
     CSimLogger sim;
     sim.addIdentity("NKV_671");
-    CDeviceLink link(3, sim.portNumber(), 115200);
+    CDeviceLink link(3, sim.portNumber(), 115200, m_clock);
     EXPECT_EQ(link.open(progress), 0);
     EXPECT_EQ(seen.calls, 2);
     EXPECT_EQ(seen.lastPercent, 40);
@@ -241,7 +240,7 @@ TEST_F(DeviceLinkTest, DetachedPortStaysOpenForTheCommandSet)
     echo.request = "PMTK605";
     echo.replies = {"PMTK705,AXN_1.0"};
     sim.addReply(echo);
-    CDeviceLink link(3, sim.portNumber(), 115200);
+    CDeviceLink link(3, sim.portNumber(), 115200, m_clock);
     ASSERT_EQ(openLink(link), 0);
     CSerialPort* port = link.detachPort();
     ASSERT_NE(port, nullptr);
@@ -265,7 +264,7 @@ TEST_F(DeviceLinkTest, BuildSentenceRefusesTooLongBodyAndSendsNothing)
 {
     CSimLogger sim;
     sim.addIdentity("NKV_671");
-    CDeviceLink link(3, sim.portNumber(), 115200);
+    CDeviceLink link(3, sim.portNumber(), 115200, m_clock);
     ASSERT_EQ(openLink(link), 0);
     const std::string body(506, 'A');
     EXPECT_EQ(link.buildSentence(body.c_str()), nullptr);

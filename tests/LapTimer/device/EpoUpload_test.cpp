@@ -144,7 +144,7 @@ class EpoUploadTest : public ::testing::Test
 protected:
     CEpoUploader& uploader(int rate)
     {
-        m_up = std::make_unique<CEpoUploader>(5, 7, rate);
+        m_up = std::make_unique<CEpoUploader>(5, 7, rate, m_clock);
         auto* port = new CSerialPort;
         port->openPath(m_sim.path(), 115200);
         m_up->attach(port, 3);
@@ -159,7 +159,6 @@ protected:
     }
 
     CScaledDevClock m_clock{10};
-    CDevClockScope m_scope{&m_clock};
     CSimLogger m_sim;
     std::unique_ptr<CEpoUploader> m_up;
 };
@@ -218,7 +217,7 @@ TEST_F(EpoUploadTest, FailuresStillReturnTheReceiverToNmea)
     for (const auto& c : cases)
     {
         CSimLogger sim;
-        m_up = std::make_unique<CEpoUploader>(5, 7, c.rate);
+        m_up = std::make_unique<CEpoUploader>(5, 7, c.rate, m_clock);
         auto* port = new CSerialPort;
         port->openPath(sim.path(), 115200);
         m_up->attach(port, 3);

@@ -14,6 +14,7 @@
 #include "support/Files.h"
 #include "support/OwnProcess.h"
 #include "support/SimLogger.h"
+#include "support/SimLoggerOnPort.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +99,8 @@ private:
 class CScopedGpsUi
 {
 public:
-    explicit CScopedGpsUi(gpsCmdUi_V& ui) { setGpsCmdUi(&ui); }
-    ~CScopedGpsUi() { setGpsCmdUi(nullptr); }
+    explicit CScopedGpsUi(gpsCmdUi_V& ui) { CGPSCmdObj::getInstance()->setUi(&ui); }
+    ~CScopedGpsUi() { CGPSCmdObj::getInstance()->setUi(nullptr); }
 };
 
 std::vector<DataLogOption_S> criteriaTable()
@@ -117,8 +118,6 @@ std::vector<DataLogOption_S> criteriaTable()
 class GPSCmdObjTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { CGpsDevice::setPortFinder({}); }
-
     CSimLogger& logger(const std::string& model)
     {
         m_sims.push_back(std::make_unique<CSimLogger>());
@@ -129,7 +128,7 @@ protected:
     }
 
     CScaledDevClock m_clock{kTimeFactor};
-    CDevClockScope m_scope{&m_clock};
+    testenv::CSerialClockScope m_scope{m_clock};
     CRecordingGpsUi m_ui;
     CScopedGpsUi m_uiScope{m_ui};
     std::vector<std::unique_ptr<CSimLogger>> m_sims;
@@ -288,7 +287,7 @@ TEST(GPSCmdObj, JournalLinesAndStoredOptions)
         CRecordingGpsUi ui;
         CScopedGpsUi scope(ui);
         CScaledDevClock clock(kTimeFactor);
-        CDevClockScope clockScope(&clock);
+        testenv::CSerialClockScope clockScope(clock);
 
         // Nothing answers on port 3: the reset fails.
         bool connected = true;
@@ -427,12 +426,14 @@ TEST_F(GPSCmdObjTest, CancelDuringTheScanShowsItsMessage)
     CSimLogger& quiet = m_sims.emplace_back(std::make_unique<CSimLogger>()).operator*();
     CSimLogger& sim = logger("DJ-K2700NV");
     const UINT ports[] = {static_cast<UINT>(quiet.portNumber()), static_cast<UINT>(sim.portNumber())};
-    CGpsDevice::setPortFinder([&](const wchar_t* d, std::vector<UINT>& found) {
+    GpsDeviceParts_S parts{m_clock};
+    parts.findPorts = [&](const wchar_t* d, std::vector<UINT>& found) {
         if (std::wstring(d) != L"CP210x USB to UART Bridge")
             return 0;
         found.assign(std::begin(ports), std::end(ports));
         return 2;
-    });
+    };
+    CGPSCmdObj::getInstance()->setDeviceParts(parts);
     CRegistrySetting::g_SetGPSAutoScan(true);
     // Pressed while the scan is at the second port: the logger there is never asked.
     m_ui.cancelAfterTexts = 2;

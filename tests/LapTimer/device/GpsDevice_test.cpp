@@ -94,12 +94,6 @@ std::vector<uint8_t> flashImage(int sectors, int records)
 class GpsDeviceTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        CGpsDevice::setPortFinder({});
-        CGpsDevice::setDumpClock({});
-    }
-
     // A logger of the vendor's model that speaks the whole catalogue.
     CSimLogger& logger(const std::string& model)
     {
@@ -117,7 +111,8 @@ protected:
     }
 
     CScaledDevClock m_clock{kTimeFactor};
-    CDevClockScope m_scope{&m_clock};
+    // What every device of the test is handed; a test sets its own port finder or dump time.
+    GpsDeviceParts_S m_parts{m_clock};
     std::vector<std::unique_ptr<CSimLogger>> m_sims;
 };
 
@@ -181,7 +176,7 @@ TEST_F(GpsDeviceTest, EveryOperationReportsItsProgressInOrder)
     for (const Case& c : cases)
     {
         Recorder r;
-        CGpsDevice device(3, false, port, record, &r);
+        CGpsDevice device(3, false, port, record, &r, m_parts);
         EXPECT_EQ(c.run(device), 0) << c.name;
         EXPECT_EQ(r.calls, found + " " + c.after) << c.name;
     }
@@ -196,7 +191,7 @@ TEST_F(GpsDeviceTest, ResetErasesRestoresAndWritesTheProgramDefaults)
     sim.setSetting("name", "Mine");
     sim.setSetting("vib", "0");
     Recorder r;
-    CGpsDevice device(5, false, sim.portNumber(), record, &r);
+    CGpsDevice device(5, false, sim.portNumber(), record, &r, m_parts);
     EXPECT_EQ(device.resetDevice(), 0);
     EXPECT_EQ(sim.queryCount("PMTK182,6,1"), 1); // no long erase for this model: the plain one
     EXPECT_EQ(sim.queryCount("PMTK182,9"), 1);   // defaults restored
@@ -214,7 +209,7 @@ TEST_F(GpsDeviceTest, ResetReportsItsFirstFailedStep)
     mute.request = "PNKV182,10,4";
     mute.raw = " ";
     sim.addReply(mute);
-    CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr);
+    CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr, m_parts);
     // Each send of the erase would wait its minute for the acknowledgement: once the logger has
     // the query, the clock skips that minute.
     std::atomic<bool> reset{false};
@@ -257,7 +252,7 @@ TEST_F(GpsDeviceTest, UnsupportedModelsAndOperationsGive18)
     {
         CSimLogger& sim = logger(c.model);
         Recorder r;
-        CGpsDevice device(c.vendor, false, sim.portNumber(), record, &r);
+        CGpsDevice device(c.vendor, false, sim.portNumber(), record, &r, m_parts);
         LogContent_S content;
         CDeviceInfo info;
         AgpsWindow_S window;
@@ -290,7 +285,7 @@ TEST_F(GpsDeviceTest, ManualPortOutsideTheRangeOpensNothing)
     for (int port : {0, 255})
     {
         Recorder r;
-        CGpsDevice device(3, false, port, record, &r);
+        CGpsDevice device(3, false, port, record, &r, m_parts);
         CDeviceInfo info;
         EXPECT_EQ(device.readDeviceConfig(info), 1);
         // No final report: the search set nothing but its own.
@@ -305,7 +300,7 @@ TEST_F(GpsDeviceTest, ScanAsksTheDriversInOrderAndGoesPastASilentPort)
     const UINT quietPort = static_cast<UINT>(quiet.portNumber());
     const UINT loggerPort = static_cast<UINT>(sim.portNumber());
     std::vector<std::wstring> asked;
-    CGpsDevice::setPortFinder([&](const wchar_t* d, std::vector<UINT>& ports) {
+    m_parts.findPorts = [&](const wchar_t* d, std::vector<UINT>& ports) {
         asked.push_back(d);
         const std::wstring text = d;
         const UINT add = text == L"CP210x USB to UART Bridge" ? quietPort
@@ -315,9 +310,9 @@ TEST_F(GpsDeviceTest, ScanAsksTheDriversInOrderAndGoesPastASilentPort)
             return 0;
         ports.push_back(add);
         return 1;
-    });
+    };
     Recorder r;
-    CGpsDevice device(3, true, 99, record, &r);
+    CGpsDevice device(3, true, 99, record, &r, m_parts);
     CDeviceInfo info;
     EXPECT_EQ(device.readDeviceConfig(info), 0);
     EXPECT_EQ(device.port(), static_cast<int>(loggerPort));
@@ -331,13 +326,13 @@ TEST_F(GpsDeviceTest, ScanAsksTheDriversInOrderAndGoesPastASilentPort)
     EXPECT_GE(quiet.queryCount("PNKV000,NKV"), 1);
 
     // Only the silent port: 14.
-    CGpsDevice::setPortFinder([&](const wchar_t* d, std::vector<UINT>& ports) {
+    m_parts.findPorts = [&](const wchar_t* d, std::vector<UINT>& ports) {
         if (std::wstring(d) != L"CP210x USB to UART Bridge")
             return 0;
         ports.push_back(quietPort);
         return 1;
-    });
-    CGpsDevice alone(3, true, 99, nullptr, nullptr);
+    };
+    CGpsDevice alone(3, true, 99, nullptr, nullptr, m_parts);
     EXPECT_EQ(alone.readDeviceConfig(info), 14);
 }
 
@@ -354,14 +349,14 @@ TEST_F(GpsDeviceTest, ScanPercentagesStayInTheirTenPercent)
     for (const Case& c : cases)
     {
         // Port numbers of 0 are reported but never opened.
-        CGpsDevice::setPortFinder([&](const wchar_t* d, std::vector<UINT>& ports) {
+        m_parts.findPorts = [&](const wchar_t* d, std::vector<UINT>& ports) {
             if (std::wstring(d) != L"CP210x USB to UART Bridge")
                 return 0;
             ports.assign(static_cast<size_t>(c.ports), 0u);
             return c.ports;
-        });
+        };
         Recorder r;
-        CGpsDevice device(3, true, 7, record, &r);
+        CGpsDevice device(3, true, 7, record, &r, m_parts);
         int error = -1;
         EXPECT_EQ(device.openLink(error), nullptr);
         EXPECT_EQ(error, 1);
@@ -382,15 +377,15 @@ TEST_F(GpsDeviceTest, ScanPercentagesStayInTheirTenPercent)
     // A false answer to the first scan report stops the scan before any port is opened.
     CSimLogger& sim = logger("NKV_671");
     const UINT port = static_cast<UINT>(sim.portNumber());
-    CGpsDevice::setPortFinder([&](const wchar_t*, std::vector<UINT>& ports) {
+    m_parts.findPorts = [&](const wchar_t*, std::vector<UINT>& ports) {
         if (!ports.empty())
             return 0;
         ports.push_back(port);
         return 1;
-    });
+    };
     Recorder r;
     r.cancelOnCall = 1;
-    CGpsDevice device(3, true, 7, record, &r);
+    CGpsDevice device(3, true, 7, record, &r, m_parts);
     int error = -1;
     EXPECT_EQ(device.openLink(error), nullptr);
     EXPECT_EQ(error, 1);
@@ -404,7 +399,7 @@ TEST_F(GpsDeviceTest, DownloadCancelGives12)
     sim.setSetting("used", hex(100000));
     Recorder r;
     r.cancelOnCode = 112;
-    CGpsDevice device(3, false, sim.portNumber(), record, &r);
+    CGpsDevice device(3, false, sim.portNumber(), record, &r, m_parts);
     CLogPointList points(false);
     EXPECT_EQ(device.downloadLog(points), 12);
     EXPECT_EQ(points.getCount(), 0);
@@ -425,12 +420,12 @@ TEST_F(GpsDeviceTest, DumpFileIsNamedByTheLocalTimeAndNeverOverwritten)
     t.tm_sec = 9;
     t.tm_isdst = -1;
     const std::time_t at = std::mktime(&t);
-    CGpsDevice::setDumpClock([at] { return at; });
+    m_parts.dumpTime = [at] { return at; };
     const std::string folder = testenv::makeTempDir("dumps") + "/";
     const std::wstring prefix = plat::utf8ToWide(folder);
     for (const char* expected : {"202435_789.bin", "202435_789_2.bin", "202435_789_3.bin"})
     {
-        CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr);
+        CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr, m_parts);
         CLogPointList points(false);
         ASSERT_EQ(device.downloadLog(points, nullptr, prefix.c_str()), 0);
         EXPECT_EQ(plat::wideToUtf8(device.dumpPath()), folder + expected);
@@ -450,7 +445,7 @@ TEST_F(GpsDeviceTest, UpdateAgpsFetchesTheFileAndUploadsIt)
 
     CSimLogger& sim = logger("PLV_2700Y");
     Recorder r;
-    CGpsDevice device(5, false, sim.portNumber(), record, &r);
+    CGpsDevice device(5, false, sim.portNumber(), record, &r, m_parts);
     AgpsWindow_S window;
     EXPECT_EQ(device.updateAgps(window), 0);
     EXPECT_TRUE(sameRecords(sim.epoRecords(), epo));
@@ -460,7 +455,7 @@ TEST_F(GpsDeviceTest, UpdateAgpsFetchesTheFileAndUploadsIt)
     source.httpUrl = server.url("/missing.EPO");
     setAgpsSourceOptions(source);
     CSimLogger& other = logger("PLV_2700Y");
-    CGpsDevice again(5, false, other.portNumber(), nullptr, nullptr);
+    CGpsDevice again(5, false, other.portNumber(), nullptr, nullptr, m_parts);
     EXPECT_EQ(again.updateAgps(window), 15);
     EXPECT_TRUE(other.epoRecords().empty());
 }
@@ -470,7 +465,7 @@ TEST_F(GpsDeviceTest, UpdateAgpsWithoutASourceTakesOnlyAPickedFile)
     // Vendor 13 has no download source.
     CSimLogger& sim = logger("FJQ");
     AgpsWindow_S window;
-    CGpsDevice device(13, false, sim.portNumber(), nullptr, nullptr);
+    CGpsDevice device(13, false, sim.portNumber(), nullptr, nullptr, m_parts);
     EXPECT_EQ(device.updateAgps(window), 15);
     EXPECT_TRUE(sim.epoRecords().empty());
 
@@ -479,7 +474,7 @@ TEST_F(GpsDeviceTest, UpdateAgpsWithoutASourceTakesOnlyAPickedFile)
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(epo.data()), static_cast<std::streamsize>(epo.size()));
     CSimLogger& again = logger("FJQ");
-    CGpsDevice picked(13, false, again.portNumber(), nullptr, nullptr);
+    CGpsDevice picked(13, false, again.portNumber(), nullptr, nullptr, m_parts);
     EXPECT_EQ(picked.updateAgps(window, plat::utf8ToWide(path).c_str()), 0);
     EXPECT_TRUE(sameRecords(again.epoRecords(), epo));
     EXPECT_TRUE(std::filesystem::exists(path)); // the user's file stays
@@ -493,7 +488,7 @@ TEST_F(GpsDeviceTest, UpdateAgpsOverFtpThatCannotBeReachedGives15)
     setAgpsSourceOptions(source);
     CSimLogger& sim = logger("NKV_671");
     AgpsWindow_S window;
-    CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr);
+    CGpsDevice device(3, false, sim.portNumber(), nullptr, nullptr, m_parts);
     EXPECT_EQ(device.updateAgps(window), 15);
     EXPECT_TRUE(sim.epoRecords().empty());
 }

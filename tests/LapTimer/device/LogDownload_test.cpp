@@ -347,8 +347,8 @@ namespace
 class CRateRefusingCmd : public CDeviceCmd
 {
 public:
-    CRateRefusingCmd(bool throws, int allow, int refuse)
-        : CDeviceCmd(3, 7, 115200), m_bThrows(throws), m_nAllow(allow), m_nRefuse(refuse)
+    CRateRefusingCmd(devClock_V& clock, bool throws, int allow, int refuse)
+        : CDeviceCmd(3, 7, 115200, clock), m_bThrows(throws), m_nAllow(allow), m_nRefuse(refuse)
     {
     }
 
@@ -400,7 +400,7 @@ TEST_F(LogDownloadTest, PortThatCannotRunAtTheRaisedRateLeavesTheLoggerAtItsOwn)
         sim().setMemoryImage(g.image);
         sim().setSetting("used", hex(1));
         sim().setSetting("firmware", "M-core_2.01,0001");
-        m_cmd = std::make_unique<CRateRefusingCmd>(c.throws, c.allow, c.refuse);
+        m_cmd = std::make_unique<CRateRefusingCmd>(m_clock, c.throws, c.allow, c.refuse);
         ASSERT_EQ(m_cmd->attach(openSimPort(sim()), 10), 0);
         resetDump();
         ProgressLog log;
@@ -434,7 +434,7 @@ TEST_F(LogDownloadTest, RefusedMemoryReadEndsTheDownload)
 
 TEST_F(LogDownloadTest, NoPortIsNoLogger)
 {
-    CDeviceCmd c(3, 7, 115200);
+    CDeviceCmd c(3, 7, 115200, m_clock);
     ProgressLog log;
     DeviceProgress_S progress;
     progress.init(record, &log, 0, 100);

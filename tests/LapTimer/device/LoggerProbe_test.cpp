@@ -39,7 +39,6 @@ protected:
     }
 
     CScaledDevClock m_clock{kTimeFactor};
-    CDevClockScope m_scope{&m_clock};
     std::vector<std::unique_ptr<CSimLogger>> m_sims;
 };
 } // namespace
@@ -51,7 +50,7 @@ TEST_F(LoggerProbeTest, EveryModelOfTheReceiverTableIsNoticed)
     for (const DevModelEntry_S* e = table; e->id != -1; ++e)
     {
         CSimLogger& sim = logger(e->name);
-        EXPECT_TRUE(probeLoggerTraced(5, sim.portNumber(), "")) << e->name;
+        EXPECT_TRUE(probeLoggerTraced(5, sim.portNumber(), "", m_clock)) << e->name;
         EXPECT_EQ(sim.queryCount("PNKV000,NKV"), 1) << e->name;
     }
 }
@@ -72,7 +71,7 @@ TEST_F(LoggerProbeTest, WrongOrMissingAnswersGiveFalse)
     for (const Case& c : cases)
     {
         CSimLogger& sim = logger(c.answer, c.chatter);
-        EXPECT_FALSE(probeLoggerTraced(5, sim.portNumber(), "")) << c.what;
+        EXPECT_FALSE(probeLoggerTraced(5, sim.portNumber(), "", m_clock)) << c.what;
         // Nothing is asked before the logger was heard.
         EXPECT_EQ(sim.queryCount("PNKV000,NKV"), c.chatter ? 1 : 0) << c.what;
     }
@@ -84,34 +83,35 @@ TEST_F(LoggerProbeTest, WrongOrMissingAnswersGiveFalse)
     row.replies = {"PNKV001,PLV_2700Y"};
     row.corruptChecksum = true;
     corrupt.addReply(row);
-    EXPECT_FALSE(probeLoggerTraced(5, corrupt.portNumber(), ""));
+    EXPECT_FALSE(probeLoggerTraced(5, corrupt.portNumber(), "", m_clock));
 
-    EXPECT_FALSE(probeLoggerTraced(5, 250, "")); // a port that does not open
+    EXPECT_FALSE(probeLoggerTraced(5, 250, "", m_clock)); // a port that does not open
 }
 
 TEST_F(LoggerProbeTest, TraceFileHoldsTheConversationAndAMissingFolderChangesNothing)
 {
     CSimLogger& sim = logger("PLV_2700Y");
     const std::string path = testenv::makeTempDir("trace") + "/NKV_COM_LOG.txt";
-    ASSERT_TRUE(probeLoggerTraced(5, sim.portNumber(), path));
+    ASSERT_TRUE(probeLoggerTraced(5, sim.portNumber(), path, m_clock));
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("OUT->$PNKV000,NKV*"), std::string::npos) << text;
     EXPECT_NE(text.find("IN->PNKV001,PLV_2700Y\r\n"), std::string::npos) << text;
 
     CSimLogger& other = logger("PLV_2700Y");
-    EXPECT_TRUE(probeLoggerTraced(5, other.portNumber(), "/nonexistent-folder/NKV_COM_LOG.txt"));
+    EXPECT_TRUE(probeLoggerTraced(5, other.portNumber(), "/nonexistent-folder/NKV_COM_LOG.txt", m_clock));
 }
 
 TEST_F(LoggerProbeTest, APortAnOperationHoldsIsBusy)
 {
     CSimLogger& sim = logger("PLV_2700Y");
     const int port = sim.portNumber();
+    CSerialLoggerLink link(GpsDeviceParts_S{m_clock});
     ASSERT_TRUE(claimGpsPort(port, 0));
-    EXPECT_EQ(serialLoggerLink().probeLogger(port), loggerProbe_V::PROBE_BUSY);
+    EXPECT_EQ(link.probeLogger(port), loggerProbe_V::PROBE_BUSY);
     EXPECT_EQ(sim.queryCount(""), 0);
     releaseGpsPort(port);
-    EXPECT_EQ(serialLoggerLink().probeLogger(port), loggerProbe_V::PROBE_ANSWERED);
+    EXPECT_EQ(link.probeLogger(port), loggerProbe_V::PROBE_ANSWERED);
     EXPECT_FALSE(gpsPortClaimed(port));
 }
 

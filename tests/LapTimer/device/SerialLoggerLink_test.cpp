@@ -59,12 +59,16 @@ std::vector<uint8_t> twoRuns()
 class CRecordingLink : public logDownloader_V
 {
 public:
+    explicit CRecordingLink(CSerialLoggerLink& link) : m_link(link) {}
     int downloadLog(CLogPointList* points, const LogDownloadProgress_F& progress) override
     {
-        result = serialLoggerLink().downloadLog(points, progress);
+        result = m_link.downloadLog(points, progress);
         return result;
     }
     int result = -1;
+
+private:
+    CSerialLoggerLink& m_link;
 };
 
 class SerialLoggerLinkTest : public SessionsTest
@@ -102,9 +106,9 @@ protected:
     }
 
     CScaledDevClock m_clock{10};
-    CDevClockScope m_scope{&m_clock};
     CSimLogger m_sim;
-    CRecordingLink m_link;
+    CSerialLoggerLink m_serial{GpsDeviceParts_S{m_clock}};
+    CRecordingLink m_link{m_serial};
     ImportContext m_context;
     std::vector<CString> m_ids;
     int m_duplicates = -1;
@@ -113,7 +117,7 @@ protected:
 
 TEST_F(SerialLoggerLinkTest, ProbeReadDownloadReconfigureAndErase)
 {
-    CSerialLoggerLink& link = serialLoggerLink();
+    CSerialLoggerLink& link = m_serial;
     const LogDownloadProgress_F progress = m_context.downloadProgress;
     EXPECT_EQ(link.probeLogger(m_sim.portNumber()), loggerProbe_V::PROBE_ANSWERED);
 

@@ -187,8 +187,7 @@ TEST(SimLoggerProgram, ServesItsImageOnTheTerminalItNames)
     path.erase(path.find_last_not_of('\n') + 1);
 
     CScaledDevClock clock(10);
-    CDevClockScope scope(&clock);
-    CGpsDevice device(5, false, plat::serialPortNumber(path), nullptr, nullptr);
+    CGpsDevice device(5, false, plat::serialPortNumber(path), nullptr, nullptr, GpsDeviceParts_S{clock});
     CLogPointList points(false);
     EXPECT_EQ(device.downloadLog(points), 0);
     EXPECT_EQ(points.getCount(), 2000);
@@ -216,9 +215,8 @@ TEST(SimWifiLoggerProgram, ServesEachRunOnTheDateItListsItUnder)
     CRegistrySetting::g_SetWifiWorkFolder(CString(plat::utf8ToWide(dir)));
 
     CManualDevClock clock;
-    CDevClockScope scope(&clock);
     {
-        CTcpSocketConnect client;
+        CTcpSocketConnect client(clock);
         ASSERT_EQ(client.socketConnect(), 1);
         std::vector<CString> names;
         ASSERT_TRUE(client.querySessionList(1, names));

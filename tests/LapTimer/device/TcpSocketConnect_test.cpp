@@ -52,7 +52,7 @@ protected:
         CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
         CRegistrySetting::g_SetWifiPort(m_sim.port());
         CRegistrySetting::g_SetWifiWorkFolder(wide(m_work));
-        m_client = std::make_unique<CTcpSocketConnect>();
+        m_client = std::make_unique<CTcpSocketConnect>(m_clock);
         ASSERT_EQ(m_client->socketConnect(), 1);
         m_log.clear();
     }
@@ -82,7 +82,6 @@ protected:
     bool logged(const std::wstring& line) const { return m_log.text().find(line) != std::wstring::npos; }
 
     CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
     testenv::SimWifiLogger m_sim;
     testenv::DebugLogCapture m_log;
     std::string m_work;

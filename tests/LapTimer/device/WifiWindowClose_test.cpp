@@ -92,10 +92,9 @@ protected:
     bool sawWifiOff() { return m_sim.waitForRequest(0xFA, 0x03); }
 
     CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
     testenv::SimWifiLogger m_sim;
     std::string m_strWorkspace;
-    CTcpSocketConnect m_client;
+    CTcpSocketConnect m_client{m_clock};
 };
 
 TEST_F(WifiWindowCloseTest, ClosingWhileTheLinkReadsTheDeviceWaitsForTheWholeReading)

@@ -69,11 +69,10 @@ private:
 class WlanManagerTest : public testing::Test
 {
 protected:
-    CWlanManager manager() { return CWlanManager(std::make_unique<plat::CNmcliWlanBackend>()); }
+    CWlanManager manager() { return CWlanManager(std::make_unique<plat::CNmcliWlanBackend>(), m_clock); }
 
     FakeNmcli m_nmcli;
     CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
 };
 
 TEST_F(WlanManagerTest, OnlyTheLoggersAccessPointsAreListedOnce)

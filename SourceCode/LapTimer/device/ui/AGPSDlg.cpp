@@ -24,15 +24,15 @@
 namespace
 {
 // Runs one link operation behind the progress window with the shared status shown.
-template <class Work> int runSerial(Work&& work)
+template <class Work> int runSerial(const GpsDeviceParts_S& parts, Work&& work)
 {
     showSharedStatus(true);
     const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
     const int port = CRegistrySetting::g_GetGPSComPort();
-    CPDlgThread progress;
+    CPDlgThread progress(*parts.clock);
     progress.hideCancel();
     const int ret = progress.run([&] {
-        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, agpsStatusCallback, nullptr);
+        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, agpsStatusCallback, nullptr, parts);
         return work(gps);
     });
     progress.close();
@@ -55,7 +55,8 @@ AgpsValidity_S validityOf(const AgpsWindow_S& window)
 CAGPSDlg::CAGPSDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, langText(771), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_services(webAgpsServices())
+      m_services(webAgpsServices()), m_deviceParts(CGPSCmdObj::getInstance()->deviceParts()),
+      m_pGpsUi(&CGPSCmdObj::getInstance()->ui())
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_pStart = new wxStaticText(this, IDC_START, _("Start Time:"));
@@ -115,7 +116,7 @@ bool CAGPSDlg::readAgpsFromDrive(AgpsValidity_S& window)
 bool CAGPSDlg::readAgpsFromDevice(AgpsValidity_S& window)
 {
     AgpsWindow_S link;
-    const int ret = runSerial([&link](CGpsDevice& gps) { return gps.readAgpsValidity(link); });
+    const int ret = runSerial(m_deviceParts, [&link](CGpsDevice& gps) { return gps.readAgpsValidity(link); });
     if (ret == 18)
     {
         guiServices().messageBox(langString(777), kGuiMessageInformation);
@@ -123,7 +124,7 @@ bool CAGPSDlg::readAgpsFromDevice(AgpsValidity_S& window)
     }
     if (ret != 0)
     {
-        showDeviceErrorMessage(ret);
+        showDeviceErrorMessage(*m_pGpsUi, ret);
         return false;
     }
     window = validityOf(link);
@@ -146,10 +147,10 @@ void CAGPSDlg::onDownload()
         return;
     }
     AgpsWindow_S link;
-    const int ret = runSerial([&link](CGpsDevice& gps) { return gps.updateAgps(link); });
+    const int ret = runSerial(m_deviceParts, [&link](CGpsDevice& gps) { return gps.updateAgps(link); });
     if (ret != 0)
     {
-        showDeviceErrorMessage(ret);
+        showDeviceErrorMessage(*m_pGpsUi, ret);
         return;
     }
     guiServices().messageBox(langString(773), kGuiMessageInformation);
@@ -158,10 +159,10 @@ void CAGPSDlg::onDownload()
 
 void CAGPSDlg::onClear()
 {
-    const int ret = runSerial([](CGpsDevice& gps) { return gps.clearAgps(); });
+    const int ret = runSerial(m_deviceParts, [](CGpsDevice& gps) { return gps.clearAgps(); });
     if (ret != 0)
     {
-        showDeviceErrorMessage(ret);
+        showDeviceErrorMessage(*m_pGpsUi, ret);
         return;
     }
     guiServices().messageBox(langString(770), kGuiMessageInformation);
@@ -171,12 +172,14 @@ void CAGPSDlg::onClear()
 int CAGPSDlg::updateSerialAgps()
 {
     // Its own window with a working Cancel: the update stops at its next packet.
-    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(119, 91, true);
+    CGPSCmdObj& commands = *CGPSCmdObj::getInstance();
+    std::unique_ptr<gpsProgressWindow_V> window = openGpsProgress(commands.ui(), 119, 91, true);
     const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
     const int port = CRegistrySetting::g_GetGPSComPort();
     gpsProgressWindow_V* user = window.get();
-    const int ret = window->run([autoScan, port, user] {
-        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, agpsProgressCallback, user);
+    const GpsDeviceParts_S parts = commands.deviceParts();
+    const int ret = window->run([autoScan, port, user, &parts] {
+        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, agpsProgressCallback, user, parts);
         AgpsWindow_S link;
         return gps.updateAgps(link);
     });

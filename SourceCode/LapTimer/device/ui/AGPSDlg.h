@@ -6,6 +6,8 @@
 // told so and the dialog does not open.
 
 #include "AgpsDrive.h"
+#include "GpsCmdUi.h"
+#include "GpsDevice.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -32,6 +34,10 @@ public:
     CString m_strDrivePath; // ends with '/'
     // The download storage and the clock; the program's by default (tests replace them).
     AgpsDownloadServices_S m_services;
+    // What the serial logger's CGpsDevice is handed, and where its failures are told: the serial
+    // commands' (CGPSCmdObj) by default.
+    GpsDeviceParts_S m_deviceParts;
+    gpsCmdUi_V* m_pGpsUi = nullptr;
 
     // Reads the validity first; wxID_CANCEL without showing when it cannot be read.
     int ShowModal() override;
@@ -42,8 +48,8 @@ public:
     void onDownload();
     void onClear();
 
-    // The serial logger's update behind a progress window of gpsCmdUi() whose Cancel stops it
-    // (the "Config device..." download); no message either way.
+    // The serial logger's update behind a progress window of the serial commands' UI whose
+    // Cancel stops it (the "Config device..." download); no message either way.
     static int updateSerialAgps();
 
 private:

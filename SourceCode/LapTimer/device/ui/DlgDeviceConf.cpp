@@ -17,7 +17,8 @@
 
 DlgDeviceConf::DlgDeviceConf(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, langText(683), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_deviceParts(CGPSCmdObj::getInstance()->deviceParts())
 {
     m_pVibration = new wxCheckBox(this, IDC_VIBRATION, langText(684));
     m_pBuzzer = new wxCheckBox(this, IDC_BUZZER, langText(685));
@@ -67,10 +68,11 @@ void DlgDeviceConf::onOk(wxCommandEvent&)
     const bool autoScan = CRegistrySetting::g_GetGPSAutoScan();
     const int port = CRegistrySetting::g_GetGPSComPort();
     CDeviceInfo& device = m_device;
-    CPDlgThread progress;
+    const GpsDeviceParts_S& parts = m_deviceParts;
+    CPDlgThread progress(*parts.clock);
     progress.hideCancel();
-    const int ret = progress.run([autoScan, port, &device] {
-        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, sharedStatusCallback, nullptr);
+    const int ret = progress.run([autoScan, port, &device, &parts] {
+        CGpsDevice gps(CGPSCmdObj::kVendorType, autoScan, port, sharedStatusCallback, nullptr, parts);
         return gps.writeDeviceConfig(device);
     });
     progress.close();

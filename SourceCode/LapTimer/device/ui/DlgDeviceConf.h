@@ -6,6 +6,7 @@
 // changed (314). A failed write keeps the dialog open for another try.
 
 #include "DeviceInfo.h"
+#include "GpsDevice.h"
 
 #include <wx/dialog.h>
 
@@ -27,6 +28,8 @@ public:
     explicit DlgDeviceConf(wxWindow* parent);
 
     CDeviceInfo m_device;
+    // What the write's CGpsDevice is handed: the serial commands' (CGPSCmdObj) by default.
+    GpsDeviceParts_S m_deviceParts;
     bool m_bVibration = false;
     bool m_bBuzzer = false;
     bool m_bOverwrite = false;

@@ -232,7 +232,7 @@ void CDlgWiFiConnect::startLink(const CString& ssid, const CString& passPhrase, 
         [this, ssid, passPhrase, join] {
             if (join && m_wlan.connect(ssid, passPhrase) != 1)
                 return 0;
-            getDevClock().sleepMs(kJoinSettleMs);
+            m_client.clock().sleepMs(kJoinSettleMs);
             return retrieveWifiDevice(m_client, m_snapshot) ? 1 : 0;
         },
         m_alive.post().deliver<int>([this, ssid](int connected) { linkDone(connected, ssid); }));

@@ -166,7 +166,7 @@ void CDlgWiFiFirmware::OnBnClickedAgpsUpdate()
             m_agpsInfo.clear();
             if (m_client.uploadAgpsFile() != 1)
                 return 0;
-            getDevClock().sleepMs(kAgpsSettleMs);
+            m_client.clock().sleepMs(kAgpsSettleMs);
             m_client.queryDevInfo(m_agpsInfo);
             return 1;
         },

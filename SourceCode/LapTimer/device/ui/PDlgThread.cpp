@@ -1,6 +1,5 @@
 #include "PDlgThread.h"
 
-#include "DevClock.h"
 #include "GuiServices.h"
 #include "PDlg.h"
 
@@ -26,6 +25,10 @@ class CPDlgGuiSide;
 
 struct CPDlgThread::Shared
 {
+    explicit Shared(devClock_V& c) : clock(&c) {}
+
+    // The holder's clock while it lives; the system clock once it is gone (under mutex).
+    devClock_V* clock;
     std::mutex mutex;
     CString caption{L"Please wait..."};
     CString button{L"Cancel"};
@@ -65,13 +68,14 @@ struct Snapshot
     int64_t showAtMs = 0;
     bool closed = false;
     int64_t closedAtMs = 0;
+    int64_t nowMs = 0;
 };
 
-// The delays run on the installed clock: a test that moves its own clock decides exactly what
+// The delays run on the window's clock: a test that moves its own clock decides exactly what
 // falls inside them; the timers only wake the GUI side to look again.
-int msLeft(int64_t fromMs, int64_t spanMs)
+int msLeft(int64_t nowMs, int64_t fromMs, int64_t spanMs)
 {
-    const int64_t left = fromMs + spanMs - getDevClock().nowMs();
+    const int64_t left = fromMs + spanMs - nowMs;
     return static_cast<int>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
 }
 
@@ -103,7 +107,7 @@ public:
                 return;
             }
             apply(s);
-            const int left = msLeft(s.closedAtMs, kLingerMs);
+            const int left = msLeft(s.nowMs, s.closedAtMs, kLingerMs);
             if (left <= 0)
                 finish();
             else if (!m_closeTimer.IsRunning())
@@ -114,7 +118,7 @@ public:
         {
             if (!m_bVisible)
             {
-                const int left = msLeft(s.showAtMs, kShowDelayMs);
+                const int left = msLeft(s.nowMs, s.showAtMs, kShowDelayMs);
                 if (left <= 0)
                     showNow(s);
                 else
@@ -142,7 +146,7 @@ private:
         CPDlgThread::Shared& d = *m_shared;
         Snapshot s{d.caption, d.button, d.line1,      d.line2,    d.captionVersion,
                    d.maximum, d.pos,    d.posPending, d.noCancel, d.showRequested,
-                   d.ended,   d.showAtMs, d.closed,   d.closedAtMs};
+                   d.ended,   d.showAtMs, d.closed,   d.closedAtMs, d.clock->nowMs()};
         d.posPending = false;
         return s;
     }
@@ -239,7 +243,7 @@ void syncOnGuiThread(const std::shared_ptr<CPDlgThread::Shared>& shared)
 }
 } // namespace
 
-CPDlgThread::CPDlgThread() : m_pShared(std::make_shared<Shared>()) {}
+CPDlgThread::CPDlgThread(devClock_V& clock) : m_pShared(std::make_shared<Shared>(clock)) {}
 
 CPDlgThread::~CPDlgThread()
 {
@@ -250,6 +254,14 @@ CPDlgThread::~CPDlgThread()
     }
     if (!closed)
         close();
+    // The window may linger past the holder, and the holder's clock with it may go: its times
+    // move to the system clock's count.
+    std::lock_guard<std::mutex> lock(m_pShared->mutex);
+    devClock_V& system = systemDevClock();
+    const int64_t shift = system.nowMs() - m_pShared->clock->nowMs();
+    m_pShared->showAtMs += shift;
+    m_pShared->closedAtMs += shift;
+    m_pShared->clock = &system;
 }
 
 void CPDlgThread::post() const
@@ -336,7 +348,7 @@ void CPDlgThread::show()
             return;
         m_pShared->showRequested = true;
         m_pShared->ended = false;
-        m_pShared->showAtMs = getDevClock().nowMs();
+        m_pShared->showAtMs = m_pShared->clock->nowMs();
     }
     post();
 }
@@ -369,7 +381,7 @@ void CPDlgThread::close()
             return;
         m_pShared->showRequested = false;
         m_pShared->closed = true;
-        m_pShared->closedAtMs = getDevClock().nowMs();
+        m_pShared->closedAtMs = m_pShared->clock->nowMs();
     }
     post();
 }

@@ -2,13 +2,15 @@
 // The progress window for work that blocks its own thread. Every call is safe from any
 // thread: it stores the value and hands the change to the GUI thread, where the window lives.
 // The window appears 500 ms after show unless hide, endDialog or close came first, and stays
-// about a second after close so the last texts can be read; both delays run on the installed
-// device clock (getDevClock), so tests decide them on a clock of their own.
+// about a second after close so the last texts can be read; both delays run on the clock it was
+// made with (DevClock.h), so tests decide them on a clock of their own.
 //
 // Two ways to use it:
 // - From a worker: show, then setText / setPos / isCancelled between steps, close at the end.
 // - From the GUI thread: run(work) runs `work` on a worker while the GUI thread keeps serving
 //   events with every other window disabled, and returns what `work` returned; close after.
+
+#include "DevClock.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -23,7 +25,8 @@
 class CPDlgThread
 {
 public:
-    CPDlgThread();
+    // The clock must outlive the holder; a window that lingers after it runs on the system clock.
+    explicit CPDlgThread(devClock_V& clock = systemDevClock());
     // Closes the window when the holder was not closed.
     ~CPDlgThread();
     CPDlgThread(const CPDlgThread&) = delete;

@@ -11,6 +11,7 @@ namespace
 class CPDlgProgress : public gpsProgressWindow_V
 {
 public:
+    explicit CPDlgProgress(devClock_V& clock) : m_dlg(clock) {}
     void setCaption(const CString& text) override { m_dlg.setCaption(text); }
     void setButtonText(const CString& text) override { m_dlg.setButtonText(text); }
     void setText(int line, const CString& text) override { m_dlg.setText(line, text); }
@@ -31,7 +32,7 @@ private:
 
 std::unique_ptr<gpsProgressWindow_V> CWxGpsCmdUi::openProgress()
 {
-    return std::make_unique<CPDlgProgress>();
+    return std::make_unique<CPDlgProgress>(m_clock);
 }
 
 void CWxGpsCmdUi::message(const CString& text, GuiMessageKind_E kind)

@@ -184,7 +184,7 @@ TEST_F(AgpsDialogTest, NoDataNoLineAndNoFile)
 TEST(AgpsSerialDialogTest, ReadsAndClearsTheLoggersDataOverTheLink)
 {
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     testenv::plugSimLogger(sim);
 
@@ -211,7 +211,7 @@ TEST(AgpsSerialDialogTest, ReadsAndClearsTheLoggersDataOverTheLink)
 TEST_F(AgpsDialogTest, SerialDownloadUploadsTheFetchedFileAndShowsItsWindow)
 {
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     testenv::plugSimLogger(sim);
     serveSerialUpdate(1);
@@ -242,9 +242,9 @@ TEST_F(AgpsDialogTest, SerialDownloadUploadsTheFetchedFileAndShowsItsWindow)
 // pressed, so no more than the first packet is sent.
 TEST_F(AgpsDialogTest, CancelInTheSerialUpdatesWindowStopsItAtTheNextPacket)
 {
-    CScopedWxGpsCmdUi gpsUi;
     CMovableClock clock;
-    CDevClockScope clockScope(&clock);
+    CScopedWxGpsCmdUi gpsUi(clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     testenv::plugSimLogger(sim);
     serveSerialUpdate(1);

@@ -111,16 +111,16 @@ TEST(ConfigDeviceTXDlg, MemoryFullDisablesOkAndPagesSitInsideTheirFrames)
 
 TEST(ConfigDeviceTXDlg, SchedulesInTheChosenZoneReachTheLoggerAndARefusedRowKeepsItOpen)
 {
-    CScopedWxGpsCmdUi gpsUi;
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    CScopedWxGpsCmdUi gpsUi(clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     testenv::plugSimLogger(sim);
     sim.setSetting("weekly", "1,0,2330,90"); // Sunday 23:30 UTC, 90 minutes
     CRegistrySetting::g_SetPresetScheduleTimeZone(L"China Standard Time");
     CRegistrySetting::g_SetScheduleDaylightSaving(false);
     CDeviceInfo info;
-    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info, clock), 0);
     ASSERT_EQ(info.schedules.weeklyCount(), 1);
 
     CConfigDeviceTXDlg dlg(nullptr);
@@ -156,14 +156,14 @@ TEST(ConfigDeviceTXDlg, SchedulesInTheChosenZoneReachTheLoggerAndARefusedRowKeep
 
 TEST(ConfigDeviceTXDlg, SwitchAt5HzKeepsTheLoggersCriteria)
 {
-    CScopedWxGpsCmdUi gpsUi;
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    CScopedWxGpsCmdUi gpsUi(clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     testenv::plugSimLogger(sim, "WN-K2700MZ2");
     sim.setSetting("switch", "1");
     CDeviceInfo info;
-    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info, clock), 0);
     ASSERT_EQ(info.switchAtFiveHz, 1);
 
     CConfigDeviceTXDlg dlg(nullptr);
@@ -193,13 +193,13 @@ TEST(ConfigDeviceTXDlg, SwitchAt5HzKeepsTheLoggersCriteria)
 // write only ends if the GUI thread keeps serving events while the operation runs.
 TEST(ConfigDeviceTXDlg, AlarmDefaultsReachTheLoggerWhileAGuiTimerKeepsTicking)
 {
-    CScopedWxGpsCmdUi gpsUi;
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    CScopedWxGpsCmdUi gpsUi(clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     testenv::plugSimLogger(sim);
     CDeviceInfo info;
-    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info, clock), 0);
     ASSERT_EQ(info.speedAlarm, 0);
 
     int ticks = 0;
@@ -247,9 +247,9 @@ TEST(ConfigDeviceTXDlg, AlarmDefaultsReachTheLoggerWhileAGuiTimerKeepsTicking)
 // again as entered, whatever the machine's own zone.
 TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
 {
-    CScopedWxGpsCmdUi gpsUi;
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    CScopedWxGpsCmdUi gpsUi(clock);
+    testenv::CSerialClockScope clockScope(clock);
     for (const char* zone : {"Asia/Tokyo", "America/New_York"})
     {
         SCOPED_TRACE(zone);
@@ -269,7 +269,7 @@ TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
         };
 
         CDeviceInfo info;
-        ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
+        ASSERT_EQ(testenv::readSimLoggerConfig(sim, info, clock), 0);
         {
             CConfigDeviceTXDlg dlg(nullptr);
             dlg.m_bDeviceRead = true;
@@ -292,7 +292,7 @@ TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
         EXPECT_EQ(sim.setting("weekly"), "1,0,2230,90");
 
         CDeviceInfo back;
-        ASSERT_EQ(testenv::readSimLoggerConfig(sim, back), 0);
+        ASSERT_EQ(testenv::readSimLoggerConfig(sim, back, clock), 0);
         ASSERT_EQ(back.schedules.datedCount(), 1);
         ASSERT_EQ(back.schedules.weeklyCount(), 1);
         CConfigDeviceTXDlg dlg(nullptr);

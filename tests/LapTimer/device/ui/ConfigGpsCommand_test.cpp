@@ -26,9 +26,9 @@ protected:
         EXPECT_TRUE(m_pFrame->ProcessWindowEvent(event));
     }
 
-    CScopedWxGpsCmdUi m_gpsUi;
     CScaledDevClock m_clock{20};
-    CDevClockScope m_clockScope{&m_clock};
+    CScopedWxGpsCmdUi m_gpsUi{m_clock};
+    testenv::CSerialClockScope m_clockScope{m_clock};
 };
 } // namespace
 

@@ -34,12 +34,12 @@ bool checked(wxDialog& dlg, int id)
 TEST(DlgDeviceConf, WritesTheRecordOnceTheWriteSucceedsAndRetriesAfterAFailure)
 {
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     testenv::plugSimLogger(sim);
     sim.setSetting("vib", "1");
     CDeviceInfo read;
-    ASSERT_EQ(testenv::readSimLoggerConfig(sim, read), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, read, clock), 0);
     ASSERT_EQ(read.overwriteWhenFull, 1);
 
     int broadcasts = 0;

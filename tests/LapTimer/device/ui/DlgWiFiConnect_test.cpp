@@ -101,8 +101,8 @@ protected:
         auto backend = std::make_unique<FakeWlan>();
         m_pWlanService = backend.get();
         m_pWlanService->m_networks = {{L"KELVRA8000001", 80}, {L"KELVRA8000002", 60}};
-        m_pWlan = std::make_unique<CWlanManager>(std::move(backend));
-        m_pClient = std::make_unique<CTcpSocketConnect>();
+        m_pWlan = std::make_unique<CWlanManager>(std::move(backend), m_clock);
+        m_pClient = std::make_unique<CTcpSocketConnect>(m_clock);
         m_pFrame = new wxFrame(nullptr, wxID_ANY, "main");
         m_pFrame->Show();
         // The scan's answer comes back as posted work, as it does through the program's services.
@@ -153,7 +153,6 @@ protected:
     }
 
     CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
     testenv::FakeGuiServices m_gui;
     testenv::CScopedGuiServices m_guiScope{m_gui};
     testenv::SimWifiLogger m_sim;

@@ -70,7 +70,7 @@ protected:
         CRegistrySetting::g_SetWifiPort(m_sim.port());
         CRegistrySetting::g_SetWifiWorkFolder(wide(m_strWork));
         CWiFiModelVerDb::getInstance()->reRoot(wide(testenv::makeTempDir("env")));
-        m_pClient = std::make_unique<CTcpSocketConnect>();
+        m_pClient = std::make_unique<CTcpSocketConnect>(m_clock);
         ASSERT_EQ(1, m_pClient->socketConnect());
         m_pFrame = new wxFrame(nullptr, wxID_ANY, "window");
         m_pFrame->Show();
@@ -105,7 +105,6 @@ protected:
     }
 
     CManualDevClock m_clock;
-    CDevClockScope m_clockScope{&m_clock};
     testenv::FakeGuiServices m_gui;
     testenv::CScopedGuiServices m_guiScope{m_gui};
     testenv::SimWifiLogger m_sim;

@@ -168,15 +168,15 @@ TEST(GPSConfigDlg, CriteriaSurviveModeSwitchesAndSpeedRulesShowTheirTexts)
 
 TEST(GPSConfigDlg, NameIsCheckedThenWrittenToTheLogger)
 {
-    CScopedWxGpsCmdUi gpsUi;
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    CScopedWxGpsCmdUi gpsUi(clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     testenv::plugSimLogger(sim);
     sim.setSetting("name", "Old");
     CRegistrySetting::g_SetGPSLogMode(0);
     CDeviceInfo info;
-    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, info, clock), 0);
     ASSERT_EQ(info.deviceNameRead, 1);
 
     CGPSConfigDlg dlg(nullptr);
@@ -220,9 +220,9 @@ TEST(GPSConfigDlg, NameIsCheckedThenWrittenToTheLogger)
 
 TEST(GPSConfigDlg, TheManualPortIsATypedSerialDevicePath)
 {
-    CScopedWxGpsCmdUi gpsUi;
     CScaledDevClock clock(20);
-    CDevClockScope clockScope(&clock);
+    CScopedWxGpsCmdUi gpsUi(clock);
+    testenv::CSerialClockScope clockScope(clock);
     CSimLogger sim;
     testenv::plugSimLogger(sim);
     CRegistrySetting::g_SetGPSComPort(0);

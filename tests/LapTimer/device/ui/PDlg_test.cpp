@@ -41,10 +41,15 @@ CPDlg* waitForPDlg()
     return shownPDlg();
 }
 
-// Leaves no window of one test behind for the next.
+// Leaves no window of one test behind for the next, nor finds one of an earlier test (another
+// window's progress lingers a second after its holder).
 class PDlgThreadTest : public testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        pumpUntil([] { return shownPDlg() == nullptr; }, 5s);
+    }
     void TearDown() override
     {
         pumpUntil([] { return shownPDlg() == nullptr; }, 5s);
@@ -55,8 +60,7 @@ protected:
 TEST_F(PDlgThreadTest, ShowAndCloseWithinTheDelayShowNothing)
 {
     CManualDevClock clock;
-    CDevClockScope scope(&clock);
-    CPDlgThread dlg;
+    CPDlgThread dlg(clock);
     runOnWorker([&dlg, &clock] {
         dlg.setText(1, L"Connecting...");
         dlg.show();
