@@ -123,11 +123,11 @@ TEST_F(LoggerProbeTest, TheTraceOptionStoredByHandSendsTheConversationToTheDataF
     const std::string trace = folder + "/NKV_COM_LOG.txt";
     std::filesystem::remove(trace);
 
-    EXPECT_TRUE(probeLogger(5, logger("PLV_2700Y").portNumber()));
+    EXPECT_TRUE(probeLogger(5, logger("PLV_2700Y").portNumber(), m_clock));
     EXPECT_FALSE(std::filesystem::exists(trace)); // not set: no trace
 
     store.putDword(L"DeviceTrace", 1);
-    EXPECT_TRUE(probeLogger(5, logger("PLV_2700Y").portNumber()));
+    EXPECT_TRUE(probeLogger(5, logger("PLV_2700Y").portNumber(), m_clock));
     std::ifstream in(trace, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("OUT->$PNKV000,NKV*"), std::string::npos) << text;
