@@ -98,7 +98,8 @@ CmdResult* onExportProject(void*, zqJsonValue_C* args)
 
 CmdResult* onExportTrack(void*, zqJsonValue_C* args)
 {
-    return prjCmdObj_C::doExportTrack(textOf(args, L"ext"), textOf(args, L"exportFileName"), linesOf(args));
+    return prjCmdObj_C::doExportTrack(textOf(args, L"ext"), textOf(args, L"exportFileName"), linesOf(args),
+                                      [](const CString& text) { guiServices().messageBox(text, kGuiMessageError); });
 }
 
 CmdResult* onViewInGoogleEarth(void* owner, zqJsonValue_C*)
@@ -170,7 +171,8 @@ std::vector<void*> prjCmdObj_C::photoHandles(const std::vector<CString>& paths) 
 }
 
 CmdResult* prjCmdObj_C::doExportTrack(const CString& ext, const CString& fileName,
-                                      const std::vector<hxlLine_C*>& lines)
+                                      const std::vector<hxlLine_C*>& lines,
+                                      const std::function<void(const CString&)>& errorBox)
 {
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
@@ -182,9 +184,12 @@ CmdResult* prjCmdObj_C::doExportTrack(const CString& ext, const CString& fileNam
     if (ext == L"lqz" &&
         exportTrackPackage(fileName, std::vector<const hxlLine_C*>(lines.begin(), lines.end())))
         return endCmd(result, true);
-    CString text;
-    loadLangString(256, text);
-    guiServices().messageBox(text, kGuiMessageError);
+    if (errorBox)
+    {
+        CString text;
+        loadLangString(256, text);
+        errorBox(text);
+    }
     return endCmd(result, false);
 }
 
