@@ -171,6 +171,7 @@ std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
     need(bool(tracks.exportBeaconToDevice), "trackCommands.exportBeaconToDevice");
     need(bool(tracks.runPmjUserTracks), "trackCommands.runPmjUserTracks");
     need(bool(tracks.chooseLaneLaps), "trackCommands.chooseLaneLaps");
+    need(bool(tracks.nameUserTrack), "trackCommands.nameUserTrack");
 
     const BrowserServices_S& browser = program.browser;
     need(bool(browser.selectTrack), "browser.selectTrack");
@@ -189,7 +190,6 @@ std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
     need(getUserProjectExport(), "user project export (setUserProjectExport)");
     need(getStartupWebClient(), "start-up web client (setStartupWebClient)");
     need(program.project.exporter, "project export (program.project.exporter)");
-    need(getUserTrackNamer(), "user track namer (setUserTrackNamer)");
 
     for (const std::string& name : missing)
         writeDebugLog(L"[installProgramServices] missing service: " +
