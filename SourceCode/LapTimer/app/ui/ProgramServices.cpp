@@ -188,7 +188,7 @@ std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
 
     need(getImageCodec(), "image codec (setImageCodec)");
     need(getUserProjectExport(), "user project export (setUserProjectExport)");
-    need(getStartupWebClient(), "start-up web client (setStartupWebClient)");
+    need(program.startupWebClient, "startupWebClient");
     need(program.project.exporter, "project export (program.project.exporter)");
 
     for (const std::string& name : missing)
