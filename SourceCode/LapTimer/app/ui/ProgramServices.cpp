@@ -45,7 +45,7 @@ std::vector<std::string> installProgramServices(ProgramServices_S& program)
     // which the project manager's open may already need.
     installWxImageCodec();
     // The user project's GPS-file export entries reach the writers of the export layer.
-    installProjectExports();
+    program.userProjectExport = &projectGpsExports();
     // The project commands' photos, KMZ package and HTML export, and the user's language for the
     // map pages.
     program.project.exporter = &mapProjectExport();
@@ -187,7 +187,7 @@ std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
     need(bool(browser.uploadSession), "browser.uploadSession");
 
     need(getImageCodec(), "image codec (setImageCodec)");
-    need(getUserProjectExport(), "user project export (setUserProjectExport)");
+    need(program.userProjectExport, "userProjectExport");
     need(program.startupWebClient, "startupWebClient");
     need(program.project.exporter, "project export (program.project.exporter)");
 
