@@ -46,10 +46,8 @@ std::vector<std::string> installProgramServices(ProgramServices_S& program)
     installWxImageCodec();
     // The user project's GPS-file export entries reach the writers of the export layer.
     program.userProjectExport = &projectGpsExports();
-    // The project commands' photos, KMZ package and HTML export, and the user's language for the
-    // map pages.
+    // The project commands' photos, KMZ package and HTML export.
     program.project.exporter = &mapProjectExport();
-    setMapUiLanguageProvider([] { return static_cast<int>(getUserDefaultUiLanguage()); });
     installAccountWindows(installWebService(program), program.browser);
 
     // The update check talks to the user through the progress message box.
