@@ -15,7 +15,6 @@
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
-
 #include <cstdlib>
 #include <cwctype>
 #include <filesystem>

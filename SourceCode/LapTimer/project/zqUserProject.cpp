@@ -162,25 +162,27 @@ hxlDoc_C* zqUserProject_C::create(const wchar_t* folder, int language)
     return m_pDoc.get();
 }
 
-#define LAPMIRA_FORWARD_EXPORT(call)                                                                          \
-    do                                                                                                         \
-    {                                                                                                          \
-        return isOpen() && exporter ? exporter->call : false;                                                  \
+#define LAPMIRA_FORWARD_EXPORT(call)                                                                         \
+    do                                                                                                       \
+    {                                                                                                        \
+        return isOpen() && exporter ? exporter->call : false;                                                \
     } while (0)
 
-bool zqUserProject_C::exportKml(userProjectExport_V* exporter, const wchar_t* path, const wchar_t* photoPrefix, const wchar_t* iconPrefix)
+bool zqUserProject_C::exportKml(userProjectExport_V* exporter, const wchar_t* path,
+                                const wchar_t* photoPrefix, const wchar_t* iconPrefix)
 {
     LAPMIRA_FORWARD_EXPORT(exportKml(m_pDoc.get(), path, photoPrefix, iconPrefix));
 }
 
-bool zqUserProject_C::exportTracksKml(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, bool wayPoints, bool levelFilter,
-                                      bool timeStamps)
+bool zqUserProject_C::exportTracksKml(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                      bool wayPoints, bool levelFilter, bool timeStamps)
 {
     LAPMIRA_FORWARD_EXPORT(exportTracksKml(m_pDoc.get(), path, lines, wayPoints, levelFilter, timeStamps));
 }
 
-bool zqUserProject_C::exportGpx(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, utList_C& pois, hxlValueDef_C* descField,
-                                hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly)
+bool zqUserProject_C::exportGpx(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                utList_C& pois, hxlValueDef_C* descField, hxlValueDef_C* extField,
+                                int flavour, int asRoutes, bool visibleOnly)
 {
     LAPMIRA_FORWARD_EXPORT(
         exportGpx(m_pDoc.get(), path, lines, pois, descField, extField, flavour, asRoutes, visibleOnly, 0));
@@ -201,12 +203,14 @@ bool zqUserProject_C::exportPcx5(userProjectExport_V* exporter, const wchar_t* p
     LAPMIRA_FORWARD_EXPORT(exportPcx5(m_pDoc.get(), path, lines));
 }
 
-bool zqUserProject_C::exportCsv(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int zoneMinutes)
+bool zqUserProject_C::exportCsv(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                int zoneMinutes)
 {
     LAPMIRA_FORWARD_EXPORT(exportCsv(m_pDoc.get(), path, lines, zoneMinutes));
 }
 
-bool zqUserProject_C::exportCsvRcr(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int zoneMinutes)
+bool zqUserProject_C::exportCsvRcr(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                   int zoneMinutes)
 {
     LAPMIRA_FORWARD_EXPORT(exportCsvRcr(m_pDoc.get(), path, lines, zoneMinutes));
 }

@@ -46,11 +46,14 @@ public:
 
     // The GPS-file exports of the open project through the exporter handed (see
     // UserProjectExport.h); false while it is not open or without an exporter.
-    bool exportKml(userProjectExport_V* exporter, const wchar_t* path, const wchar_t* photoPrefix, const wchar_t* iconPrefix);
-    bool exportTracksKml(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, bool wayPoints, bool levelFilter, bool timeStamps);
+    bool exportKml(userProjectExport_V* exporter, const wchar_t* path, const wchar_t* photoPrefix,
+                   const wchar_t* iconPrefix);
+    bool exportTracksKml(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, bool wayPoints,
+                         bool levelFilter, bool timeStamps);
     // Times are written unshifted (offset 0).
-    bool exportGpx(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, utList_C& pois, hxlValueDef_C* descField,
-                   hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly);
+    bool exportGpx(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, utList_C& pois,
+                   hxlValueDef_C* descField, hxlValueDef_C* extField, int flavour, int asRoutes,
+                   bool visibleOnly);
     bool exportNmea(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines);
     bool exportTrackPoints(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines);
     bool exportPcx5(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines);

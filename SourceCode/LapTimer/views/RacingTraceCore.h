@@ -46,7 +46,6 @@ public:
     virtual void buttonsChanged() = 0;
 };
 
-
 struct TracePixel_S
 {
     int64_t x;

@@ -281,7 +281,8 @@ TEST_F(ProjGpsFileTest, TheUserProjectForwardsWhileOpenAndInstalled)
     userProjectExport_V* exporter = &projectGpsExports();
     EXPECT_TRUE(project.exportNmea(exporter, wfile("u.nmea").c_str(), lines));
     EXPECT_TRUE(project.exportCsvRcr(exporter, wfile("u.csv").c_str(), lines, 0));
-    EXPECT_TRUE(project.exportGpx(exporter, wfile("u.gpx").c_str(), lines, pois, nullptr, nullptr, 1, 0, false));
+    EXPECT_TRUE(
+        project.exportGpx(exporter, wfile("u.gpx").c_str(), lines, pois, nullptr, nullptr, 1, 0, false));
     ASSERT_TRUE(projExportNmea(wfile("d.nmea").c_str(), lines));
     EXPECT_EQ(testenv::readAll(file("u.nmea")), testenv::readAll(file("d.nmea")));
     EXPECT_FALSE(project.exportPcx5(nullptr, wfile("v.pcx5").c_str(), lines));
