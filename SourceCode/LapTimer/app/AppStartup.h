@@ -4,6 +4,8 @@
 // hand-over to the main frame. The application object runs these in its start-up order and
 // keeps one CAppStartup for the run.
 
+#include "UserUiLanguage.h"
+
 #include "Platform/WinTypes.h"
 #include "Platform/mfc/CString.h"
 
@@ -31,9 +33,6 @@ struct CommandJournalPaths_S
 // cmdLog.cmd and dump.log in the workspace, unless the switches "log" and "dump" name others.
 CommandJournalPaths_S commandJournalPaths(const CString& workspace, const CString& cmdLine);
 
-// The user's UI language as its Windows language id, from the locale (LC_ALL, LC_MESSAGES,
-// LANG); US English when the locale names no known language.
-WORD getUserDefaultUiLanguage();
 // The display language to use for the run, and whether it is to be stored: a stored 0 becomes
 // the user's language, the languages without a translation become US English.
 WORD resolveDisplayLanguage(WORD stored, WORD userLanguage, bool& store);

@@ -24,6 +24,8 @@ class loggerLink_V;
 class loggerProbe_V;
 class sessionSetup_V;
 class webService_V;
+class userProjectExport_V;
+class startupWebClient_V;
 
 // The batch re-analysis: its controller thread and the gate set that tells whether a batch runs.
 class batchController_V
@@ -114,4 +116,10 @@ struct ProgramServices_S
     FrameWorkers_S workers = defaultFrameWorkers();
     // The project commands' exporter and the program's shut-down.
     ProjectServices_S project;
+    // The user project's GPS-file writers, which the frame's track export hands to the project;
+    // not owned.
+    userProjectExport_V* userProjectExport = nullptr;
+    // What start-up and shut-down ask of the web client (the user-info store, the usage report);
+    // not owned.
+    startupWebClient_V* startupWebClient = nullptr;
 };

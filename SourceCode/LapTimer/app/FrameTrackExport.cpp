@@ -140,7 +140,7 @@ bool anySportTrackHasLine()
     return found;
 }
 
-bool runTrackExport(int format, const CString& path)
+bool runTrackExport(int format, const CString& path, userProjectExport_V* exporter)
 {
     utList_C lines;
     utList_C pois;
@@ -172,25 +172,25 @@ bool runTrackExport(int format, const CString& path)
         switch (format)
         {
         case kTrackExportGpx:
-            written = project->exportGpx(file, lines, pois, nullptr, nullptr, 1, 0, false);
+            written = project->exportGpx(exporter, file, lines, pois, nullptr, nullptr, 1, 0, false);
             break;
         case kTrackExportKml:
-            written = project->exportTracksKml(file, lines, false, false, false);
+            written = project->exportTracksKml(exporter, file, lines, false, false, false);
             break;
         case kTrackExportNmea:
-            written = project->exportNmea(file, lines);
+            written = project->exportNmea(exporter, file, lines);
             break;
         case kTrackExportTrackPoints:
-            written = project->exportTrackPoints(file, lines);
+            written = project->exportTrackPoints(exporter, file, lines);
             break;
         case kTrackExportPcx5:
-            written = project->exportPcx5(file, lines);
+            written = project->exportPcx5(exporter, file, lines);
             break;
         case kTrackExportCsv:
-            written = project->exportCsv(file, lines, zoneMinutes);
+            written = project->exportCsv(exporter, file, lines, zoneMinutes);
             break;
         case kTrackExportCsvRcr:
-            written = project->exportCsvRcr(file, lines, zoneMinutes);
+            written = project->exportCsvRcr(exporter, file, lines, zoneMinutes);
             break;
         case kTrackExportMapPage:
         {

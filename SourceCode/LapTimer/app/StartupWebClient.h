@@ -1,6 +1,6 @@
 #pragma once
 // What start-up and shut-down ask of the web client: the user-info store and the usage report.
-// Nothing is installed until the web client arrives; the program then runs without both.
+// The web client's install puts it in the program's services (ProgramServices_S::startupWebClient).
 
 class startupWebClient_V
 {
@@ -11,7 +11,3 @@ public:
     // Posts the usage report (shut-down).
     virtual void postUsageReport() = 0;
 };
-
-// Not owned; null until installed.
-void setStartupWebClient(startupWebClient_V* client);
-startupWebClient_V* getStartupWebClient();

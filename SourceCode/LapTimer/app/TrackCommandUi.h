@@ -44,4 +44,8 @@ struct TrackCommandServices_S
     // ticks in row order on OK.
     std::function<bool(frameDialogHost_V& frame, const std::vector<CString>& lines, std::vector<bool>& flags)>
         chooseLaneLaps;
+    // Names a new user track (and creates it with its empty gate file) for the beacon page's
+    // trace when gates are saved on a session without a track, in the track stores of
+    // `dataFolder` (empty: the program's). False on Cancel; empty counts as a Cancel.
+    std::function<bool(CString* name, const CString& dataFolder)> nameUserTrack;
 };

@@ -236,7 +236,7 @@ CWebServiceImpl& installWebService(ProgramServices_S& program)
     setHttpStopAllFlag(&g_bAppClosing);
     program.frame.webService = &service;
     program.frame.reportDeviceModel = [](const CString& model) { service.reportDeviceModel(model); };
-    setStartupWebClient(&service);
+    program.startupWebClient = &service;
     program.browser.uploadSession = [](const SessList_S& copy, int& code, int& httpStatus) {
         return service.uploadSession(copy, code, httpStatus);
     };

@@ -49,8 +49,8 @@ bool CProjectExports::exportCsvRcr(hxlDoc_C*, const wchar_t* path, utList_C& lin
     return projExportCsvRcr(path, lines, zoneMinutes);
 }
 
-void installProjectExports()
+userProjectExport_V& projectGpsExports()
 {
     static CProjectExports exporter;
-    setUserProjectExport(&exporter);
+    return exporter;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The user project's GPS-file exports, installed into the project layer at start-up
-// (installProjectExports) so zqUserProject_C's export entries reach the writers.
+// The user project's GPS-file exports, which the program's services hold
+// (ProgramServices_S::userProjectExport) and whoever exports hands to zqUserProject_C's entries.
 
 #include "UserProjectExport.h"
 
@@ -21,5 +21,5 @@ public:
     bool exportCsvRcr(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes) override;
 };
 
-// The process-wide exporter, installed once.
-void installProjectExports();
+// The program's exporter (it keeps no state).
+userProjectExport_V& projectGpsExports();

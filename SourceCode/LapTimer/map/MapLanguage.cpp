@@ -1,6 +1,7 @@
 #include "MapLanguage.h"
 
 #include "RegistrySetting.h"
+#include "UserUiLanguage.h"
 
 #include "zqJsonValue.h"
 
@@ -42,12 +43,6 @@ int languageOfPrimary(int primary)
     return 1033;
 }
 
-std::function<int()>& uiLanguageProvider()
-{
-    static std::function<int()> provider;
-    return provider;
-}
-
 const wchar_t* const kPoiIcons[] = {L"POI_cycling.png",      L"POI_runing.png",    L"POI_hiking.png",
                                     L"POI_moto-cycling.png", L"POI_rowling.png",   L"POI_skiing.png",
                                     L"POI_multi-sport.png",  L"POI_car-racing.png", L"POI_other.png"};
@@ -65,13 +60,7 @@ int mapLanguageIndexFor(int displayLanguage, int userUiLanguage)
 
 int getMapLanguageIndex()
 {
-    const auto& provider = uiLanguageProvider();
-    return mapLanguageIndexFor(CRegistrySetting::g_GetDisplayLanguage(), provider ? provider() : 1033);
-}
-
-void setMapUiLanguageProvider(std::function<int()> provider)
-{
-    uiLanguageProvider() = std::move(provider);
+    return mapLanguageIndexFor(CRegistrySetting::g_GetDisplayLanguage(), getUserDefaultUiLanguage());
 }
 
 CString getMapLanguageParam()

@@ -13,9 +13,8 @@ class zqJsonValue_C;
 // 6 Italian, 7 Japanese, 8 Portuguese, 9 Russian, 10 Spanish, 11 Korean. Display language 0
 // takes the primary language of the user's UI language (every Chinese one counts as Traditional).
 int mapLanguageIndexFor(int displayLanguage, int userUiLanguage);
-// The option DisplayLanguage with the user's UI language from the provider (English without one).
+// The option DisplayLanguage with the user's UI language (getUserDefaultUiLanguage).
 int getMapLanguageIndex();
-void setMapUiLanguageProvider(std::function<int()> provider);
 // "&hl=en" ... for the current language index.
 CString getMapLanguageParam();
 // "EN", "SimplifiedChinese" ...; "EN" for an index outside 0..11.

@@ -1,7 +1,8 @@
 #pragma once
-// The GPS-file exports of a user project live above the project model (the export layer), which
-// installs them here at start-up; the user project forwards its export entries to them while it is
-// open. With nothing installed every entry answers false.
+// The GPS-file exports of a user project live above the project model (the export layer); the
+// program's services hold them (ProgramServices_S::userProjectExport), and whoever exports hands
+// them to the user project's export entries, which forward to them while the project is open.
+// Handed none, every entry answers false.
 
 class hxlDoc_C;
 class hxlValueDef_C;
@@ -24,7 +25,3 @@ public:
     virtual bool exportCsv(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes) = 0;
     virtual bool exportCsvRcr(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes) = 0;
 };
-
-// Not owned; null removes it.
-void setUserProjectExport(userProjectExport_V* exporter);
-userProjectExport_V* getUserProjectExport();

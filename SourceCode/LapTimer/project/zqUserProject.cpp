@@ -162,67 +162,55 @@ hxlDoc_C* zqUserProject_C::create(const wchar_t* folder, int language)
     return m_pDoc.get();
 }
 
-namespace
-{
-userProjectExport_V* g_pUserProjectExport = nullptr;
-} // namespace
-
-void setUserProjectExport(userProjectExport_V* exporter)
-{
-    g_pUserProjectExport = exporter;
-}
-
-userProjectExport_V* getUserProjectExport()
-{
-    return g_pUserProjectExport;
-}
-
-#define LAPMIRA_FORWARD_EXPORT(call)                                                                          \
-    do                                                                                                         \
-    {                                                                                                          \
-        userProjectExport_V* exporter = getUserProjectExport();                                               \
-        return isOpen() && exporter ? exporter->call : false;                                                  \
+#define LAPMIRA_FORWARD_EXPORT(call)                                                                         \
+    do                                                                                                       \
+    {                                                                                                        \
+        return isOpen() && exporter ? exporter->call : false;                                                \
     } while (0)
 
-bool zqUserProject_C::exportKml(const wchar_t* path, const wchar_t* photoPrefix, const wchar_t* iconPrefix)
+bool zqUserProject_C::exportKml(userProjectExport_V* exporter, const wchar_t* path,
+                                const wchar_t* photoPrefix, const wchar_t* iconPrefix)
 {
     LAPMIRA_FORWARD_EXPORT(exportKml(m_pDoc.get(), path, photoPrefix, iconPrefix));
 }
 
-bool zqUserProject_C::exportTracksKml(const wchar_t* path, utList_C& lines, bool wayPoints, bool levelFilter,
-                                      bool timeStamps)
+bool zqUserProject_C::exportTracksKml(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                      bool wayPoints, bool levelFilter, bool timeStamps)
 {
     LAPMIRA_FORWARD_EXPORT(exportTracksKml(m_pDoc.get(), path, lines, wayPoints, levelFilter, timeStamps));
 }
 
-bool zqUserProject_C::exportGpx(const wchar_t* path, utList_C& lines, utList_C& pois, hxlValueDef_C* descField,
-                                hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly)
+bool zqUserProject_C::exportGpx(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                utList_C& pois, hxlValueDef_C* descField, hxlValueDef_C* extField,
+                                int flavour, int asRoutes, bool visibleOnly)
 {
     LAPMIRA_FORWARD_EXPORT(
         exportGpx(m_pDoc.get(), path, lines, pois, descField, extField, flavour, asRoutes, visibleOnly, 0));
 }
 
-bool zqUserProject_C::exportNmea(const wchar_t* path, utList_C& lines)
+bool zqUserProject_C::exportNmea(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines)
 {
     LAPMIRA_FORWARD_EXPORT(exportNmea(m_pDoc.get(), path, lines));
 }
 
-bool zqUserProject_C::exportTrackPoints(const wchar_t* path, utList_C& lines)
+bool zqUserProject_C::exportTrackPoints(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines)
 {
     LAPMIRA_FORWARD_EXPORT(exportTrackPoints(m_pDoc.get(), path, lines));
 }
 
-bool zqUserProject_C::exportPcx5(const wchar_t* path, utList_C& lines)
+bool zqUserProject_C::exportPcx5(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines)
 {
     LAPMIRA_FORWARD_EXPORT(exportPcx5(m_pDoc.get(), path, lines));
 }
 
-bool zqUserProject_C::exportCsv(const wchar_t* path, utList_C& lines, int zoneMinutes)
+bool zqUserProject_C::exportCsv(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                int zoneMinutes)
 {
     LAPMIRA_FORWARD_EXPORT(exportCsv(m_pDoc.get(), path, lines, zoneMinutes));
 }
 
-bool zqUserProject_C::exportCsvRcr(const wchar_t* path, utList_C& lines, int zoneMinutes)
+bool zqUserProject_C::exportCsvRcr(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                   int zoneMinutes)
 {
     LAPMIRA_FORWARD_EXPORT(exportCsvRcr(m_pDoc.get(), path, lines, zoneMinutes));
 }

@@ -13,6 +13,8 @@ class hxlValueDef_C;
 class utList_C;
 class zqStrPool_C;
 
+class userProjectExport_V;
+
 class zqUserProject_C
 {
 public:
@@ -42,18 +44,21 @@ public:
     bool isOpen() const;
     void reset();
 
-    // The GPS-file exports of the open project (see UserProjectExport.h); false while it is not
-    // open or no exporter is installed.
-    bool exportKml(const wchar_t* path, const wchar_t* photoPrefix, const wchar_t* iconPrefix);
-    bool exportTracksKml(const wchar_t* path, utList_C& lines, bool wayPoints, bool levelFilter, bool timeStamps);
+    // The GPS-file exports of the open project through the exporter handed (see
+    // UserProjectExport.h); false while it is not open or without an exporter.
+    bool exportKml(userProjectExport_V* exporter, const wchar_t* path, const wchar_t* photoPrefix,
+                   const wchar_t* iconPrefix);
+    bool exportTracksKml(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, bool wayPoints,
+                         bool levelFilter, bool timeStamps);
     // Times are written unshifted (offset 0).
-    bool exportGpx(const wchar_t* path, utList_C& lines, utList_C& pois, hxlValueDef_C* descField,
-                   hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly);
-    bool exportNmea(const wchar_t* path, utList_C& lines);
-    bool exportTrackPoints(const wchar_t* path, utList_C& lines);
-    bool exportPcx5(const wchar_t* path, utList_C& lines);
-    bool exportCsv(const wchar_t* path, utList_C& lines, int zoneMinutes);
-    bool exportCsvRcr(const wchar_t* path, utList_C& lines, int zoneMinutes);
+    bool exportGpx(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, utList_C& pois,
+                   hxlValueDef_C* descField, hxlValueDef_C* extField, int flavour, int asRoutes,
+                   bool visibleOnly);
+    bool exportNmea(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines);
+    bool exportTrackPoints(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines);
+    bool exportPcx5(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines);
+    bool exportCsv(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int zoneMinutes);
+    bool exportCsvRcr(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int zoneMinutes);
 
     int getState() const { return m_nState; }
     int getLanguage() const { return m_nLanguage; }

@@ -22,8 +22,6 @@
 
 namespace
 {
-userTrackNamer_V* g_pUserTrackNamer = nullptr;
-
 COLORREF poiColourOf(const CString& name)
 {
     if (name == L"red")
@@ -34,16 +32,6 @@ COLORREF poiColourOf(const CString& name)
     return 0xffffff;
 }
 } // namespace
-
-void setUserTrackNamer(userTrackNamer_V* namer)
-{
-    g_pUserTrackNamer = namer;
-}
-
-userTrackNamer_V* getUserTrackNamer()
-{
-    return g_pUserTrackNamer;
-}
 
 CRacingTraceCore::CRacingTraceCore(int64_t unit) : m_nUnit(unit), m_pSessListDb(CSessListDb::getInstance())
 {

@@ -46,18 +46,6 @@ public:
     virtual void buttonsChanged() = 0;
 };
 
-// Names a new user track (and creates it with its empty gate file); the track editor installs
-// it. False when the user cancels; no namer counts as a cancel. `dataFolder` holds the track
-// stores the name goes to; empty: the program's data folder.
-class userTrackNamer_V
-{
-public:
-    virtual ~userTrackNamer_V() = default;
-    virtual bool askUserTrackName(CString* name, const CString& dataFolder) = 0;
-};
-void setUserTrackNamer(userTrackNamer_V* namer);
-userTrackNamer_V* getUserTrackNamer();
-
 struct TracePixel_S
 {
     int64_t x;
@@ -274,6 +262,11 @@ public:
     // owners that keep the lines elsewhere replace it.
     std::function<bool(const SessList_S* session, bool reorder, std::vector<CString>* lines)>
         m_saveTrackBeacons;
+    // Names a new user track (and creates it with its empty gate file) when gates are saved on a
+    // session without one; handed by whoever shows the trace. False when the user cancels; empty
+    // counts as a cancel. `dataFolder` holds the track stores the name goes to; empty: the
+    // program's data folder.
+    std::function<bool(CString* name, const CString& dataFolder)> m_nameUserTrack;
     // The data folder of the frame that shows this trace, whose track stores a new user track is
     // named in; empty: the program's.
     CString m_strUserTrackFolder;

@@ -502,8 +502,7 @@ void CRacingTraceCore::saveBeacons(int flag)
     if (cur->mapId == 0 && cur->sName.IsEmpty())
     {
         CString name;
-        userTrackNamer_V* namer = getUserTrackNamer();
-        if (!namer || !namer->askUserTrackName(&name, m_strUserTrackFolder))
+        if (!m_nameUserTrack || !m_nameUserTrack(&name, m_strUserTrackFolder))
             return; // the edits stay in the list, unsaved
         cur->mapId = 0;
         cur->sName = name;

@@ -278,17 +278,16 @@ TEST_F(ProjGpsFileTest, TheUserProjectForwardsWhileOpenAndInstalled)
     const std::string folder = testenv::makeTempDir("userproj") + "/";
     ASSERT_TRUE(project.create(plat::utf8ToWide(folder).c_str(), 0));
     utList_C pois;
-    installProjectExports();
-    EXPECT_TRUE(project.exportNmea(wfile("u.nmea").c_str(), lines));
-    EXPECT_TRUE(project.exportCsvRcr(wfile("u.csv").c_str(), lines, 0));
-    EXPECT_TRUE(project.exportGpx(wfile("u.gpx").c_str(), lines, pois, nullptr, nullptr, 1, 0, false));
+    userProjectExport_V* exporter = &projectGpsExports();
+    EXPECT_TRUE(project.exportNmea(exporter, wfile("u.nmea").c_str(), lines));
+    EXPECT_TRUE(project.exportCsvRcr(exporter, wfile("u.csv").c_str(), lines, 0));
+    EXPECT_TRUE(
+        project.exportGpx(exporter, wfile("u.gpx").c_str(), lines, pois, nullptr, nullptr, 1, 0, false));
     ASSERT_TRUE(projExportNmea(wfile("d.nmea").c_str(), lines));
     EXPECT_EQ(testenv::readAll(file("u.nmea")), testenv::readAll(file("d.nmea")));
-    setUserProjectExport(nullptr);
-    EXPECT_FALSE(project.exportPcx5(wfile("v.pcx5").c_str(), lines));
-    installProjectExports();
+    EXPECT_FALSE(project.exportPcx5(nullptr, wfile("v.pcx5").c_str(), lines));
     project.reset();
-    EXPECT_FALSE(project.exportPcx5(wfile("w.pcx5").c_str(), lines));
+    EXPECT_FALSE(project.exportPcx5(exporter, wfile("w.pcx5").c_str(), lines));
     EXPECT_FALSE(std::filesystem::exists(file("v.pcx5")) || std::filesystem::exists(file("w.pcx5")));
 }
 } // namespace

@@ -35,9 +35,9 @@ struct EditCore
     CRacingTraceCore core;
 };
 
-struct Namer : userTrackNamer_V
+struct Namer
 {
-    bool askUserTrackName(CString* name, const CString&) override
+    bool askUserTrackName(CString* name, const CString&)
     {
         ++asked;
         if (!accept)
@@ -129,10 +129,12 @@ TEST(RacingTraceEdit, CancellingTheTrackNameLeavesTheEditsUnsaved)
 {
     TrackSession ts(false);
     Namer namer;
-    setUserTrackNamer(&namer);
     StoredListener stored;
     {
         EditCore e(ts);
+        e.core.m_nameUserTrack = [&namer](CString* name, const CString& folder) {
+            return namer.askUserTrackName(name, folder);
+        };
         drawGate(e, ts, 150.0);
         e.host.runDeferred();
         EXPECT_EQ(1, namer.asked);
@@ -152,7 +154,6 @@ TEST(RacingTraceEdit, CancellingTheTrackNameLeavesTheEditsUnsaved)
         readTextLines(CTrackBeaconFiles(getHxlLib().getDataFolder()).bcnsPathOf(namer.id), &file);
         EXPECT_EQ(2u, file.size());
     }
-    setUserTrackNamer(nullptr);
 }
 
 TEST(RacingTraceEdit, ReferenceBeaconMovesByIdAndIsStoredOnRelease)

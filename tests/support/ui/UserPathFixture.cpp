@@ -77,7 +77,7 @@ bool UserPathFixture::firstStartOfWorkspace()
 CMainFrame* UserPathFixture::createFrame()
 {
     // As the application's start does before it makes its frame.
-    if (startupWebClient_V* web = getStartupWebClient())
+    if (startupWebClient_V* web = m_program.startupWebClient)
         web->openUserInfoStore();
     if (!firstStartOfWorkspace())
         return FrameFixture::createFrame();

@@ -153,6 +153,10 @@ wxWindow* createBeaconPage(wxWindow* parent, CMainFrame& frame, const LapPanelFa
     };
     host.reCalculateAndRefresh = [&frame](int sessId) { frame.reCalculateAndRefresh(sessId); };
     host.editSession = [&frame] { frame.OnEditSession(); };
+    host.nameUserTrack = [&frame](CString* name, const CString& dataFolder) {
+        const auto& nameUserTrack = frame.trackServices().nameUserTrack;
+        return nameUserTrack && nameUserTrack(name, dataFolder);
+    };
     host.dataFolder = frame.dataFolder();
     auto* page = new CDlgBeacon(parent, std::move(host));
     page->SetName(entry.name);

@@ -20,5 +20,5 @@ void CMainFrame::OnExportTracks()
     if (!choose || !choose(*this, path, format))
         return;
     wxBusyCursor wait;
-    runTrackExport(format, path);
+    runTrackExport(format, path, program().userProjectExport);
 }

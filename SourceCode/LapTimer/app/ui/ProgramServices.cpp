@@ -45,11 +45,9 @@ std::vector<std::string> installProgramServices(ProgramServices_S& program)
     // which the project manager's open may already need.
     installWxImageCodec();
     // The user project's GPS-file export entries reach the writers of the export layer.
-    installProjectExports();
-    // The project commands' photos, KMZ package and HTML export, and the user's language for the
-    // map pages.
+    program.userProjectExport = &projectGpsExports();
+    // The project commands' photos, KMZ package and HTML export.
     program.project.exporter = &mapProjectExport();
-    setMapUiLanguageProvider([] { return static_cast<int>(getUserDefaultUiLanguage()); });
     installAccountWindows(installWebService(program), program.browser);
 
     // The update check talks to the user through the progress message box.
@@ -171,6 +169,7 @@ std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
     need(bool(tracks.exportBeaconToDevice), "trackCommands.exportBeaconToDevice");
     need(bool(tracks.runPmjUserTracks), "trackCommands.runPmjUserTracks");
     need(bool(tracks.chooseLaneLaps), "trackCommands.chooseLaneLaps");
+    need(bool(tracks.nameUserTrack), "trackCommands.nameUserTrack");
 
     const BrowserServices_S& browser = program.browser;
     need(bool(browser.selectTrack), "browser.selectTrack");
@@ -186,10 +185,9 @@ std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
     need(bool(browser.uploadSession), "browser.uploadSession");
 
     need(getImageCodec(), "image codec (setImageCodec)");
-    need(getUserProjectExport(), "user project export (setUserProjectExport)");
-    need(getStartupWebClient(), "start-up web client (setStartupWebClient)");
+    need(program.userProjectExport, "userProjectExport");
+    need(program.startupWebClient, "startupWebClient");
     need(program.project.exporter, "project export (program.project.exporter)");
-    need(getUserTrackNamer(), "user track namer (setUserTrackNamer)");
 
     for (const std::string& name : missing)
         writeDebugLog(L"[installProgramServices] missing service: " +

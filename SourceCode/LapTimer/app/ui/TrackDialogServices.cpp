@@ -29,16 +29,6 @@ CString dataFolderOr(const CString& handed)
     return handed.IsEmpty() ? getHxlLib().getDataFolder() : handed;
 }
 
-// The trace window names the track of a session that has none when gates are saved on it.
-class CDialogTrackNamer : public userTrackNamer_V
-{
-public:
-    bool askUserTrackName(CString* name, const CString& dataFolder) override
-    {
-        return runUserTrackNameDialog(name, true, dataFolderOr(dataFolder),
-                                      wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-    }
-};
 } // namespace
 
 CString exportGatesToAttachedDevice(frameDialogHost_V& frame, bool showMessage, std::vector<Beacon_S> gates)
@@ -91,7 +81,9 @@ void installTrackDialogServices(ProgramServices_S& program)
         return session.id == sessId && runTrackSelector(&session, forced, folder);
     };
     browser.askMarkName = [](int raceType, CString& name) { return askMarkName(raceType, name); };
-
-    static CDialogTrackNamer namer;
-    setUserTrackNamer(&namer);
+    // The beacon page's trace names the track of a session that has none when gates are saved on it.
+    tracks.nameUserTrack = [](CString* name, const CString& dataFolder) {
+        return runUserTrackNameDialog(name, true, dataFolderOr(dataFolder),
+                                      wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    };
 }

@@ -225,7 +225,7 @@ bool CcyclingApp::initInstance()
     m_startup.prepareConversion(ws);
 
     writeDebugLog(L"SetRegistryKey: Orbanet Tech - Racing: 1.0 ... [OK]\n\n");
-    if (startupWebClient_V* web = getStartupWebClient())
+    if (startupWebClient_V* web = m_program.startupWebClient)
         web->openUserInfoStore();
 
     // The frame's creation steps read the conversion hand-over, so it is set before the window;
@@ -291,7 +291,7 @@ int CcyclingApp::shutdownApp()
     m_bShutDown = true;
     if (m_pSingleInstance)
         m_pSingleInstance->markClosing();
-    if (startupWebClient_V* web = getStartupWebClient())
+    if (startupWebClient_V* web = m_program.startupWebClient)
         web->postUsageReport();
     if (isRestartRequested() && !restartApplication())
         writeDebugLog(L"[DB CONVERSION] Restarting ... [fail]\n");

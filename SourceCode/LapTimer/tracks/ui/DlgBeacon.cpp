@@ -59,6 +59,7 @@ CDlgBeacon::CDlgBeacon(wxWindow* parent, BeaconPageHost_S host)
     core.m_bEditBeacons = true;
     if (m_host.saveTrackGates)
         core.m_saveTrackBeacons = m_host.saveTrackGates;
+    core.m_nameUserTrack = m_host.nameUserTrack;
     core.m_strUserTrackFolder = m_host.dataFolder;
     selectTool(kToolDragView);
     m_pShowComparison->SetValue(true);

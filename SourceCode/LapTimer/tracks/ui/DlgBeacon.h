@@ -34,6 +34,9 @@ struct BeaconPageHost_S
     std::function<bool(const SessList_S* session, bool reorder, std::vector<CString>* lines)> saveTrackGates;
     std::function<void(int sessId)> reCalculateAndRefresh;
     std::function<void()> editSession; // the frame's "Edit Session"
+    // Names the new user track of a session without one when gates are saved on it; false on
+    // Cancel; empty counts as a Cancel.
+    std::function<bool(CString* name, const CString& dataFolder)> nameUserTrack;
     CString dataFolder;
 };
 

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         SportFrameFixture::SetUp();
-        installProjectExports();
+        m_program.userProjectExport = &projectGpsExports();
         // The program's save dialog, which a case scripts over or drives.
         installFrameFileDialogs(m_program.frame);
         setSportTrackMaker(createTrackFromLine);

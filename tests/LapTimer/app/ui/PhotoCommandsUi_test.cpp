@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         SportFrameFixture::SetUp();
-        installProjectExports();
+        m_program.userProjectExport = &projectGpsExports();
         m_program.project.exporter = &photoProjectExport();
         // The program's folder and save dialogs, which a case scripts over or drives.
         installFrameFileDialogs(m_program.frame);

@@ -266,8 +266,6 @@ TEST_F(TrackCommandsTest, ManageUserTracksOpensTheManagerOnTheCurrentSession)
     CSessListDb::getInstance()->setCurSession(m_sessId);
     sendCommand(kCmdManageUserTracks);
     EXPECT_EQ(roadbookDialogs, 1);
-
-    setUserTrackNamer(nullptr);
 }
 
 TEST_F(TrackCommandsTest, ApplyInTheManagerReanalysesTheSessionInTheFrame)
@@ -328,6 +326,4 @@ TEST_F(TrackCommandsTest, ApplyInTheManagerReanalysesTheSessionInTheFrame)
     const SessList_S* current = CSessListDb::getInstance()->getCurSession();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->laps, s.laps) << "the current session shows the new analysis";
-
-    setUserTrackNamer(nullptr);
 }
