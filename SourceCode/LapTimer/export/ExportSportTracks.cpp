@@ -90,7 +90,8 @@ ExportResult_S exportSportTracksLqz(const CString& extension, const CString& pat
         if (ec)
             return ExportResult_S::failed(path + L": " + CString(plat::utf8ToWide(ec.message())));
     }
-    CmdResult* result = prjCmdObj_C::doExportTrack(extension, path, lines);
+    // The wizard tells the outcome on its finish page and in its own message.
+    CmdResult* result = prjCmdObj_C::doExportTrack(extension, path, lines, false);
     const bool commandOk = result && result->code == 1;
     const bool ok = commandOk && packageReadsBack(path, folders);
     if (!ok)

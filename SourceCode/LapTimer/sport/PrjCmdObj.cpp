@@ -98,8 +98,7 @@ CmdResult* onExportProject(void*, zqJsonValue_C* args)
 
 CmdResult* onExportTrack(void*, zqJsonValue_C* args)
 {
-    return prjCmdObj_C::doExportTrack(textOf(args, L"ext"), textOf(args, L"exportFileName"), linesOf(args),
-                                      [](const CString& text) { guiServices().messageBox(text, kGuiMessageError); });
+    return prjCmdObj_C::doExportTrack(textOf(args, L"ext"), textOf(args, L"exportFileName"), linesOf(args));
 }
 
 CmdResult* onViewInGoogleEarth(void* owner, zqJsonValue_C*)
@@ -171,8 +170,7 @@ std::vector<void*> prjCmdObj_C::photoHandles(const std::vector<CString>& paths) 
 }
 
 CmdResult* prjCmdObj_C::doExportTrack(const CString& ext, const CString& fileName,
-                                      const std::vector<hxlLine_C*>& lines,
-                                      const std::function<void(const CString&)>& errorBox)
+                                      const std::vector<hxlLine_C*>& lines, bool tellFailure)
 {
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
@@ -184,11 +182,11 @@ CmdResult* prjCmdObj_C::doExportTrack(const CString& ext, const CString& fileNam
     if (ext == L"lqz" &&
         exportTrackPackage(fileName, std::vector<const hxlLine_C*>(lines.begin(), lines.end())))
         return endCmd(result, true);
-    if (errorBox)
+    if (tellFailure)
     {
         CString text;
         loadLangString(256, text);
-        errorBox(text);
+        guiServices().messageBox(text, kGuiMessageError);
     }
     return endCmd(result, false);
 }

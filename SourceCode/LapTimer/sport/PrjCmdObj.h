@@ -44,11 +44,10 @@ public:
     // The table, dispatched to this object; a name another object registered stays that one's.
     void registerCommands() override;
 
-    // Needs no service. A refused export is told through `errorBox` when one is given; a caller
-    // that reports the outcome itself (the export wizard) gives none, so the user is told once.
+    // Needs no service. A refused export is told in an error box unless the caller reports the
+    // outcome itself (the export wizard: tellFailure false), so the user is told once.
     static CmdResult* doExportTrack(const CString& ext, const CString& fileName,
-                                    const std::vector<hxlLine_C*>& lines,
-                                    const std::function<void(const CString&)>& errorBox = {});
+                                    const std::vector<hxlLine_C*>& lines, bool tellFailure = true);
     CmdResult* exportKmz(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
                          const std::vector<CString>& photoPaths, int photoSize);
     CmdResult* exportHtml(const CString& ext, const CString& fileName, const CString& pageUrl,
