@@ -48,10 +48,12 @@ std::wstring debugLog(const std::string& home)
     return bytes.size() < 2 ? std::wstring() : plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
 }
 
-// The visible window whose title matches `title` (an xdotool regex), or empty.
-std::string findWindow(const std::string& title)
+// The visible window of the program `pid` whose title matches `title` (an xdotool regex), or
+// empty. Only the program's own: the test's display can hold windows of other programs.
+std::string findWindow(int pid, const std::string& title)
 {
-    const auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--name", title});
+    const auto r = testenv::runProcess(
+        {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title});
     return r.exitCode == 0 ? firstLine(r.output) : std::string();
 }
 
@@ -123,7 +125,7 @@ public:
             return false;
         if (!testenv::pollUntil(
                 [&] {
-                    m_window = findWindow("^Kelvra - Lapmira Version .*$");
+                    m_window = findWindow(m_pid, "^Kelvra - Lapmira Version .*$");
                     return !m_window.empty();
                 },
                 kStartBound))
@@ -138,14 +140,14 @@ public:
             std::string question;
             if (!testenv::pollUntil(
                     [&] {
-                        question = findWindow("^Edit Item Info$");
+                        question = findWindow(m_pid, "^Edit Item Info$");
                         return !question.empty();
                     },
                     kStartBound))
                 return false;
             focus(question);
             type({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-            if (!testenv::pollUntil([&] { return findWindow("^Edit Item Info$").empty(); }, kStartBound))
+            if (!testenv::pollUntil([&] { return findWindow(m_pid, "^Edit Item Info$").empty(); }, kStartBound))
                 return false;
         }
         return focusMain();
@@ -193,7 +195,7 @@ public:
         std::string question;
         if (!testenv::pollUntil(
                 [&] {
-                    question = findWindow("^Racing Type Setting$");
+                    question = findWindow(m_pid, "^Racing Type Setting$");
                     return !question.empty();
                 },
                 kStartBound))
@@ -299,14 +301,14 @@ void endTheProgram(CRunningProgram& program, const EndCase_S& c)
     program.type(c.keys);
     if (c.window)
     {
-        ASSERT_TRUE(testenv::pollUntil([&] { return !findWindow(c.window).empty(); }, kStartBound))
+        ASSERT_TRUE(testenv::pollUntil([&] { return !findWindow(pid, c.window).empty(); }, kStartBound))
             << "the window " << c.window << " never opened\n"
             << program.log();
         kill(pid, SIGTERM);
         if (c.signals > 1)
         {
             // The second request once the first has ended the window, while the frame closes.
-            testenv::pollUntil([&] { return findWindow(c.window).empty(); }, std::chrono::seconds(10));
+            testenv::pollUntil([&] { return findWindow(pid, c.window).empty(); }, std::chrono::seconds(10));
             kill(pid, SIGTERM);
         }
     }

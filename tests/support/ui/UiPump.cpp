@@ -4,6 +4,8 @@
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -28,6 +30,17 @@ void dispatchOnce()
     wxTheApp->ProcessIdle();
 }
 } // namespace
+
+void syncWindowSystem()
+{
+    // Through the GTK library the toolkit has loaded (no GTK headers in the tests).
+    using Display_F = void* (*)();
+    using Sync_F = void (*)(void*);
+    const auto display = reinterpret_cast<Display_F>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    const auto sync = reinterpret_cast<Sync_F>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
+    if (display && sync && display())
+        sync(display());
+}
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {

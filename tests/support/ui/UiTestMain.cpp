@@ -8,6 +8,7 @@
 #include "support/NoSyncVfs.h"
 #include "support/TestEnv.h"
 #include "support/ui/PrivateDisplay.h"
+#include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -24,6 +25,13 @@ class CTestApp : public wxApp
 {
 public:
     bool OnInit() override { return true; }
+};
+
+// What one test closed is gone from the display before the next starts: a later test that
+// drives another program with the display's own keyboard must not find a closed window of ours.
+class CDisplaySync : public testing::EmptyTestEventListener
+{
+    void OnTestEnd(const testing::TestInfo&) override { testenv::syncWindowSystem(); }
 };
 
 bool onlyListing(int argc, char** argv)
@@ -66,6 +74,7 @@ int main(int argc, char** argv)
         setGuiServices(&services);
         // As the program does at start: the windows' captions follow each language switch.
         installLiteralCatalogue();
+        testing::UnitTest::GetInstance()->listeners().Append(new CDisplaySync);
         rc = RUN_ALL_TESTS();
         setGuiServices(nullptr);
     }
