@@ -33,19 +33,25 @@ public:
         put(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     }
     static void putDword(const wchar_t* name, DWORD value) { put(name, REG_DWORD, &value, sizeof value); }
-    // The value's type and text; type 0 when it is missing.
+    // The value's type and text, whatever its length; type 0 when it is missing.
     static std::wstring text(const wchar_t* name, DWORD& type)
     {
         type = 0;
         HKEY k = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS)
             return {};
-        wchar_t buf[512] = {};
-        DWORD size = sizeof buf - sizeof(wchar_t);
-        if (RegQueryValueExW(k, name, &type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS)
+        DWORD size = 0;
+        std::wstring buf;
+        if (RegQueryValueExW(k, name, &type, nullptr, &size) == ERROR_SUCCESS)
+        {
+            buf.assign(size / sizeof(wchar_t) + 1, L'\0');
+            if (RegQueryValueExW(k, name, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS)
+                type = 0;
+        }
+        else
             type = 0;
         RegCloseKey(k);
-        return buf;
+        return buf.c_str();
     }
 
 private:

@@ -1,45 +1,33 @@
 #include "Registry.h"
 
+#include "support/ScopedOptionsStore.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const wchar_t* const kKey = L"Software\\Kelvra Applications\\Lapmira\\OptionsSetting";
+constexpr const wchar_t* kKey = testenv::ScopedOptionsStore::kKey;
 
 class CRegistryTest : public testing::Test
 {
 protected:
-    void SetUp() override { plat::reg::setStoreFile(testenv::makeTempDir("regw") + "/registry.db"); }
-
     static void putRaw(const wchar_t* name, DWORD type, const void* data, DWORD size)
     {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, name, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
-        RegCloseKey(key);
+        testenv::ScopedOptionsStore::put(name, type, data, size);
     }
     static void putText(const wchar_t* name, const std::wstring& text)
     {
-        putRaw(name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        testenv::ScopedOptionsStore::putText(name, text);
     }
     static std::wstring rawText(const wchar_t* name)
     {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-            return L"<no key>";
-        DWORD size = 0, type = 0;
-        std::wstring out = L"<missing>";
-        if (RegQueryValueExW(key, name, &type, nullptr, &size) == ERROR_SUCCESS)
-        {
-            std::wstring buf(size / sizeof(wchar_t), L'\0');
-            RegQueryValueExW(key, name, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
-            out = buf.c_str();
-        }
-        RegCloseKey(key);
-        return out;
+        DWORD type = 0;
+        const std::wstring text = testenv::ScopedOptionsStore::text(name, type);
+        return type ? text : L"<missing>";
     }
+
+    testenv::ScopedOptionsStore m_store;
 };
 } // namespace
 
