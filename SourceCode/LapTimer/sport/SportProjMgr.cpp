@@ -108,7 +108,6 @@ void CSportProjMgr::initLib(const CString& programFolder)
     getHxlLib().init(programFolder);
     static const bool installed = [] {
         installSportLapAnalysis();
-        setSportTrackMaker(createTrackFromLine);
         return true;
     }();
     (void)installed;

@@ -137,6 +137,6 @@ bool setMainProgressPos(int pos);
 // The display time zone every track made later by createTrackFromLine receives.
 void setNewTrackTimeZone(int bias, const CString& presetName);
 // A "TypeTrack" line of the sport index made from a line of a track database, as its own
-// track of the owner; installed as the tracks' track maker.
+// track of the owner; the track maker the track commands hand to the split and the merge.
 CSportTrack* createTrackFromLine(hxlLine_C* line, CSportUser* owner, const CString& trackFile, int racingType,
                                  int deviceModel);

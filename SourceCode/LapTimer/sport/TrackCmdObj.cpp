@@ -1,6 +1,7 @@
 #include "TrackCmdObj.h"
 
 #include "ProfileCmdObj.h"
+#include "SportProjMgr.h"
 #include "SportTrack.h"
 #include "ToolCmdObj.h"
 
@@ -89,11 +90,10 @@ CmdResult* trackCmdObj_C::splitTrack(hxlWayPoint_C* wayPoint)
 {
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
-    args.addMember(L"wayPointId",
-                   jsonNew(static_cast<long long>(wayPoint ? wayPoint->getId() : 0)));
+    args.addMember(L"wayPointId", jsonNew(static_cast<long long>(wayPoint ? wayPoint->getId() : 0)));
     beginCmd(result, L"splitTrack", args);
     CSportTrack* track = wayPoint ? CSportTrack::findTrackByLineObject(wayPoint->getLine()) : nullptr;
-    CSportTrack* split = track ? track->splitAt(wayPoint) : nullptr;
+    CSportTrack* split = track ? track->splitAt(wayPoint, createTrackFromLine) : nullptr;
     clearUndoHistory();
     clearRedoStack();
     notifyTrackChanged();
@@ -113,7 +113,7 @@ CmdResult* trackCmdObj_C::mergeTrack(const CString* name, const std::vector<CSpo
         window->setText(1, caption);
     }
     MergeProgress_S progress{window.get()};
-    CSportTrack* merged = CSportTrack::mergeTracks(tracks, name, mergeStep, &progress);
+    CSportTrack* merged = CSportTrack::mergeTracks(tracks, createTrackFromLine, name, mergeStep, &progress);
     if (merged)
     {
         notifyTrackChanged();

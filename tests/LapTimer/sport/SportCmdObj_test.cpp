@@ -105,7 +105,6 @@ struct SportCmdTest : SportTest
     void TearDown() override
     {
         getAppNotifyRegistry().unsubscribe(m_nSubscriber);
-        setSportTrackMaker(nullptr);
         m_tracks.clear();
         CSportProjMgr::getInstance()->close();
         SportTest::TearDown();
@@ -176,7 +175,6 @@ TEST_F(SportCmdTest, TheStartUpRegistersNineCommandsThatDispatchByName)
 
 TEST_F(SportCmdTest, TrackCommandsOnARealProject)
 {
-    setSportTrackMaker(createTrackFromLine);
     CSportTrack* track = makeTrack(uniqueName("cmdsplit"), samplePoints(40));
     hxlLine_C* line = track->getLineObject();
     ASSERT_TRUE(line);
@@ -266,7 +264,6 @@ struct FakeExport : projectExport_V
 
 TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
 {
-    setSportTrackMaker(createTrackFromLine);
     const auto errors = [] {
         std::vector<std::wstring> texts;
         for (const CString& text : testenv::testGuiServices().messages())

@@ -118,7 +118,6 @@ struct SportMgrTest : ::testing::Test
         mgr->close();
         mgr->setOpenHooks({});
         setSportLapModelFactory(nullptr);
-        setSportTrackMaker(nullptr);
     }
 
     // The working copy of the open index, flushed and written back over the saved project (the
