@@ -152,7 +152,7 @@ StartupServices_S sportStartupServices()
     services.setDisplayTimeZone = [](int biasMinutes, const CString& presetName) {
         setNewTrackTimeZone(biasMinutes, presetName);
     };
-    services.registerCommandTables = [] { RegisterCmdTable(); };
+    services.registerCommandTables = [](trackCmdObj_C& trackCommands) { RegisterCmdTable(trackCommands); };
     return services;
 }
 

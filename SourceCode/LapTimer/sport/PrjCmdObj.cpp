@@ -200,7 +200,7 @@ CmdResult* prjCmdObj_C::exportKmz(const CString& kmzFile, const std::vector<hxlL
     args.addMember(L"exportTrackIdList", idArray(lines));
     args.addMember(L"exportPhotoList", textArray(photoPaths));
     beginCmd(result, L"exportKMZ", args);
-    std::unique_ptr<cmdProgress_V> window = makeCmdProgress();
+    std::unique_ptr<cmdProgress_V> window = m_services.makeProgress();
     if (window)
     {
         CString caption;

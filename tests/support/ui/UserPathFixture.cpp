@@ -8,6 +8,7 @@
 #include "ShellHelpers.h"
 #include "StartupWebClient.h"
 #include "SportProjMgr.h"
+#include "TrackCmdObj.h"
 
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
@@ -122,13 +123,15 @@ void UserPathFixture::SetUp()
     EXPECT_EQ(checkProgramServices(m_program), std::vector<std::string>{})
         << "a service the program needs is empty";
     // The project command tables, as start-up registers them once the frame is up.
+    m_trackCommands = std::make_unique<trackCmdObj_C>(m_program.project);
     if (auto registerTables = sportStartupServices().registerCommandTables)
-        registerTables();
+        registerTables(*m_trackCommands);
 }
 
 void UserPathFixture::TearDown()
 {
     FrameFixture::TearDown();
+    m_trackCommands.reset();
     if (m_startup)
         CSportProjMgr::getInstance()->close();
     m_startup.reset();

@@ -59,6 +59,7 @@ TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
         {"image codec (setImageCodec)", [](ProgramServices_S&) { setImageCodec(nullptr); }},
         {"project export (program.project.exporter)",
          [](ProgramServices_S& p) { p.project.exporter = nullptr; }},
+        {"project.progress", [](ProgramServices_S& p) { p.project.progress = nullptr; }},
     };
     for (const Case& c : cases)
     {
