@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class hxlImageCodec_V;
 class trackCmdObj_C;
 
 extern const wchar_t* const kAppTitle;
@@ -64,8 +65,9 @@ struct StartupServices_S
     std::function<void(trackCmdObj_C& trackCommands)> registerCommandTables;
 };
 
-// The sport project manager's open and initLib, setNewTrackTimeZone and RegisterCmdTable.
-StartupServices_S sportStartupServices();
+// The sport project manager's open and initLib (the project library handed `imageCodec`, the
+// program's), setNewTrackTimeZone and RegisterCmdTable.
+StartupServices_S sportStartupServices(hxlImageCodec_V* imageCodec);
 
 class CAppStartup
 {

@@ -66,8 +66,8 @@ private:
 std::vector<std::string> installProgramServices(ProgramServices_S& program)
 {
     // The project store cuts older projects' pictures into tiles through the toolkit's images,
-    // which the project manager's open may already need.
-    installWxImageCodec();
+    // which the project manager's open may already need; the photos read them too.
+    program.imageCodec = &wxImageCodec();
     // The user project's GPS-file export entries reach the writers of the export layer.
     program.userProjectExport = &projectGpsExports();
     // The project commands' photos, KMZ package and HTML export, and the project and track
@@ -210,7 +210,7 @@ std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
     need(bool(browser.runDashboard), "browser.runDashboard");
     need(bool(browser.uploadSession), "browser.uploadSession");
 
-    need(getImageCodec(), "image codec (setImageCodec)");
+    need(program.imageCodec, "imageCodec");
     need(program.userProjectExport, "userProjectExport");
     need(program.startupWebClient, "startupWebClient");
     need(program.project.exporter, "project export (program.project.exporter)");

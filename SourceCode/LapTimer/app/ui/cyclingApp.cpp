@@ -201,7 +201,7 @@ bool CcyclingApp::initInstance()
         splash->DestroyWindow();
         return false;
     }
-    m_startup.services() = sportStartupServices();
+    m_startup.services() = sportStartupServices(m_program.imageCodec);
     m_startup.services().openProject = [this](const CString& folder) { return openProjectManager(folder); };
     m_startup.prepareConversion(ws);
 

@@ -78,7 +78,7 @@ protected:
         // The program's folder and save dialogs, which a case scripts over or drives.
         installFrameFileDialogs(m_program.frame);
         // Thumbnails and scaled copies go through the program's image codec.
-        installWxImageCodec();
+        m_program.imageCodec = &wxImageCodec();
         photoTagTool() = CExifToolRunner();
         m_dir = testenv::makeTempDir("photo folder");
     }
@@ -88,7 +88,6 @@ protected:
             CSportProjMgr::getInstance()->m_pStatusLabel = m_status.panel;
         CKmzPackager::getInstance().waitForCopies();
         CPhotoManager::getInstance().clearAll();
-        setImageCodec(nullptr);
         SportFrameFixture::TearDown();
     }
     // Two photos in the folder, one of them with its own position, and a text file.
