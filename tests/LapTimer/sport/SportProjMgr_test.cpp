@@ -211,7 +211,8 @@ TEST_F(SportMgrTest, TheCodecHandedAtInitTilesAnOlderIndexsPictures)
     fakecodec::FakeCodec codec;
     mgr->initLib(CString(wide(testenv::makeTempDir("program"))), &codec);
     ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
-    EXPECT_EQ(testenv::readAll((saved / "imagegrid" / "map.png" / "index").string()), "1\r\n22 2 240 1000 700");
+    EXPECT_EQ(testenv::readAll((saved / "imagegrid" / "map.png" / "index").string()),
+              "1\r\n22 2 240 1000 700");
     EXPECT_FALSE(fs::exists(saved / "image"));
 }
 
