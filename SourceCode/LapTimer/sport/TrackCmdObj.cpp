@@ -119,21 +119,13 @@ const CmdMethodEntry_S kTable[] = {
     {L"undo", onUndo},
     {L"redo", onRedo},
 };
-constexpr int kTableSize = static_cast<int>(sizeof(kTable) / sizeof(kTable[0]));
 } // namespace
 
-trackCmdObj_C::~trackCmdObj_C()
-{
-    if (m_bRegistered)
-        getCmdRegistry()->forgetCommands(kTableSize, kTable, this);
-}
+trackCmdObj_C::trackCmdObj_C(ProjectServices_S services) : m_services(std::move(services)), m_table(kTable) {}
 
 void trackCmdObj_C::registerCommands()
 {
-    if (m_bRegistered)
-        return;
-    m_bRegistered = true;
-    getCmdRegistry()->registerCommands(kTableSize, kTable, this);
+    m_table.bind(this);
 }
 
 CmdResult* trackCmdObj_C::splitTrack(hxlWayPoint_C* wayPoint)

@@ -23,9 +23,7 @@ class zqGeoPoint_C;
 class trackCmdObj_C : public cmdObj_V
 {
 public:
-    explicit trackCmdObj_C(ProjectServices_S services) : m_services(std::move(services)) {}
-    // Its commands go from the journal with it.
-    ~trackCmdObj_C() override;
+    explicit trackCmdObj_C(ProjectServices_S services);
     trackCmdObj_C(const trackCmdObj_C&) = delete;
     trackCmdObj_C& operator=(const trackCmdObj_C&) = delete;
 
@@ -40,7 +38,8 @@ public:
 
 private:
     ProjectServices_S m_services;
-    bool m_bRegistered = false;
+    // Its commands go from the journal with it.
+    cmdOwnTable_C m_table;
 };
 
 // Registers the tool and profile command tables and the track commands' own with the command
