@@ -63,7 +63,6 @@ struct MapEnv
         if (!getHxlLib().createProject(L"SportProjIndex", &err) || !getTrackType())
             fuzz::fail("cannot make the sport project");
         installSportLapAnalysis();
-        setSportTrackMaker(createTrackFromLine);
         CSportProjMgr::getInstance()->createUser(L"Rider", true);
         std::filesystem::create_directories(program + "/web/js/gmap");
         std::ofstream(program + "/web/js/gmap/obgmapview.js") << "function initLayout() {}\n";

@@ -142,17 +142,17 @@ WORD resolveDisplayLanguage(WORD stored, WORD userLanguage, bool& store)
     return stored;
 }
 
-StartupServices_S sportStartupServices()
+StartupServices_S sportStartupServices(hxlImageCodec_V* imageCodec)
 {
     StartupServices_S services;
     services.openProject = [](const CString& folder) { return CSportProjMgr::getInstance()->open(folder); };
-    services.initProjectLibrary = [](const CString& programFolder) {
-        CSportProjMgr::getInstance()->initLib(programFolder);
+    services.initProjectLibrary = [imageCodec](const CString& programFolder) {
+        CSportProjMgr::getInstance()->initLib(programFolder, imageCodec);
     };
     services.setDisplayTimeZone = [](int biasMinutes, const CString& presetName) {
         setNewTrackTimeZone(biasMinutes, presetName);
     };
-    services.registerCommandTables = [] { RegisterCmdTable(); };
+    services.registerCommandTables = [](trackCmdObj_C& trackCommands) { RegisterCmdTable(trackCommands); };
     return services;
 }
 

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+class hxlImageCodec_V;
+class trackCmdObj_C;
+
 extern const wchar_t* const kAppTitle;
 // The program's version as the AppVer option stores it.
 extern const wchar_t* const kAppVersionText;
@@ -57,12 +60,14 @@ struct StartupServices_S
     std::function<void(const CString& programFolder)> initProjectLibrary;
     // Hands the display time zone (bias in minutes, preset name) to the sport project manager.
     std::function<void(int biasMinutes, const CString& presetName)> setDisplayTimeZone;
-    // Registers the command objects' tables with the command journal.
-    std::function<void()> registerCommandTables;
+    // Registers the command objects' tables with the command journal, the track commands' those
+    // of the object the caller owns (made with the program's project services).
+    std::function<void(trackCmdObj_C& trackCommands)> registerCommandTables;
 };
 
-// The sport project manager's open and initLib, setNewTrackTimeZone and RegisterCmdTable.
-StartupServices_S sportStartupServices();
+// The sport project manager's open and initLib (the project library handed `imageCodec`, the
+// program's), setNewTrackTimeZone and RegisterCmdTable.
+StartupServices_S sportStartupServices(hxlImageCodec_V* imageCodec);
 
 class CAppStartup
 {

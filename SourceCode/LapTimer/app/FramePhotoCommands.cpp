@@ -113,9 +113,10 @@ void finishAddingPhotos(CPhotoManager& manager, const std::vector<CPhoto*>& befo
     guiServices().messageBox(text, unread.IsEmpty() ? kGuiMessageInformation : kGuiMessageError);
 }
 
-void openPhotoProject(CPhotoManager& manager, const CString& workspace)
+void openPhotoProject(CPhotoManager& manager, const CString& workspace, hxlImageCodec_V* imageCodec)
 {
     manager.setTrackSource(&allSportTrackLines);
+    manager.setImageCodec(imageCodec);
     if (CPhotoProject::getInstance().open(workspace + L"/photos"))
         manager.loadFromProject();
 }

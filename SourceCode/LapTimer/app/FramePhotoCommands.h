@@ -12,6 +12,7 @@
 #include <vector>
 
 class CPhoto;
+class hxlImageCodec_V;
 
 // False when the progress asked to stop; the photos read so far stay and are placed.
 bool addPhotosFromFolder(CPhotoManager& manager, const CString& folder, const CPhotoManager::Progress_T& progress);
@@ -26,8 +27,9 @@ std::vector<CPhoto*> heldPhotos(CPhotoManager& manager);
 void finishAddingPhotos(CPhotoManager& manager, const std::vector<CPhoto*>& before);
 // The program's start: the workspace's photo project opened (made when missing) and its photos
 // and media items loaded into the manager, which matches them against every user's recorded
-// sport tracks. The end: the records put on disk, the lists let go, the project closed.
-void openPhotoProject(CPhotoManager& manager, const CString& workspace);
+// sport tracks, their pictures read through the program's image codec. The end: the records put
+// on disk, the lists let go, the project closed.
+void openPhotoProject(CPhotoManager& manager, const CString& workspace, hxlImageCodec_V* imageCodec);
 void closePhotoProject(CPhotoManager& manager);
 // The save dialog's filter of the package.
 CString kmzExportFilter();

@@ -26,6 +26,7 @@ class sessionSetup_V;
 class webService_V;
 class userProjectExport_V;
 class startupWebClient_V;
+class hxlImageCodec_V;
 
 // The batch re-analysis: its controller thread and the gate set that tells whether a batch runs.
 class batchController_V
@@ -114,7 +115,7 @@ struct ProgramServices_S
     BrowserServices_S browser;
     // The bodies of the threads a frame starts.
     FrameWorkers_S workers = defaultFrameWorkers();
-    // The project commands' exporter and the program's shut-down.
+    // The project and track commands' exporter, progress window and the program's shut-down.
     ProjectServices_S project;
     // The user project's GPS-file writers, which the frame's track export hands to the project;
     // not owned.
@@ -122,4 +123,8 @@ struct ProgramServices_S
     // What start-up and shut-down ask of the web client (the user-info store, the usage report);
     // not owned.
     startupWebClient_V* startupWebClient = nullptr;
+    // The toolkit's pictures, which the project library (older projects' image tiles, through
+    // start-up) and the photo manager (thumbnails, copies, turns, stamps, through the frame)
+    // are handed; not owned.
+    hxlImageCodec_V* imageCodec = nullptr;
 };

@@ -176,10 +176,11 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
         for (CPhoto* p = m_manager.firstPhoto(); p; p = p->m_pNext)
             if (p->getFileRecord())
                 copies.push_back({p->getWorkingPath(), folder + L"/photo/" + p->getExportName(L"p")});
-        m_copyThread = guardedThread("CKmzPackager::copyPhotos", [copies = std::move(copies), maxSize] {
-            for (const PhotoCopy_S& c : copies)
-                CPhoto::saveResizedFile(c.source, c.target, maxSize);
-        });
+        m_copyThread = guardedThread("CKmzPackager::copyPhotos",
+                                     [copies = std::move(copies), maxSize, codec = m_manager.imageCodec()] {
+                                         for (const PhotoCopy_S& c : copies)
+                                             CPhoto::saveResizedFile(codec, c.source, c.target, maxSize);
+                                     });
         return true;
     }
 

@@ -77,8 +77,10 @@ CExifToolRunner& photoTagTool()
     return tool;
 }
 
-CPhoto::CPhoto(const CString& path, int timeOffset, int timeOffset2, hxlFile_C* record, hxlDoc_C* doc)
-    : m_strWorkingPath(path), m_strSourcePath(path), m_nTimeOffset(timeOffset), m_nTimeOffset2(timeOffset2)
+CPhoto::CPhoto(const CString& path, int timeOffset, int timeOffset2, hxlFile_C* record, hxlDoc_C* doc,
+               hxlImageCodec_V* codec)
+    : m_pCodec(codec), m_strWorkingPath(path), m_strSourcePath(path), m_nTimeOffset(timeOffset),
+      m_nTimeOffset2(timeOffset2)
 {
     m_bHasExif = readExif(path);
     if (!m_bHasExif)
@@ -324,9 +326,8 @@ bool isTiff(const CString& path)
     return photoKind(path) == PhotoKind_E::tiff;
 }
 
-std::unique_ptr<hxlPicture_V> loadStoredPicture(const CString& path)
+std::unique_ptr<hxlPicture_V> loadStoredPicture(hxlImageCodec_V* codec, const CString& path)
 {
-    hxlImageCodec_V* codec = getImageCodec();
     if (!codec)
         return nullptr;
     // Any format id lets the codec look at the content; photos may carry odd extensions.
@@ -340,10 +341,10 @@ std::unique_ptr<hxlPicture_V> loadStoredPicture(const CString& path)
 // The pixels as stored. The codec's TIFF reader mirrors a picture by its orientation tag (and
 // cannot turn it), where photos turn by the tag themselves, as they do for JPEGs; so a TIFF
 // with a tag is read from a copy whose tag says upright.
-std::unique_ptr<hxlPicture_V> loadPicture(const CString& path)
+std::unique_ptr<hxlPicture_V> loadPicture(hxlImageCodec_V* codec, const CString& path)
 {
     if (!isTiff(path) || readPhotoOrientation(path) == 1)
-        return loadStoredPicture(path);
+        return loadStoredPicture(codec, path);
     const CString folder = makeTempWorkFolder();
     if (folder.IsEmpty())
         return nullptr;
@@ -351,15 +352,15 @@ std::unique_ptr<hxlPicture_V> loadPicture(const CString& path)
     std::error_code ec;
     std::unique_ptr<hxlPicture_V> picture;
     if (fs::copy_file(fsPath(path), fsPath(copy), ec) && writePhotoOrientationTag(copy, 1))
-        picture = loadStoredPicture(copy);
+        picture = loadStoredPicture(codec, copy);
     fs::remove_all(fsPath(folder), ec);
     return picture;
 }
 
 // TIFFs compress without loss, so decoding, turning and encoding again keeps every pixel.
-bool turnTiffFile(const CString& from, const CString& to, bool clockwise)
+bool turnTiffFile(hxlImageCodec_V* codec, const CString& from, const CString& to, bool clockwise)
 {
-    std::unique_ptr<hxlPicture_V> picture = loadPicture(from);
+    std::unique_ptr<hxlPicture_V> picture = loadPicture(codec, from);
     return picture && picture->turn(clockwise) && picture->saveAsPhoto(to, true);
 }
 } // namespace
@@ -383,7 +384,7 @@ bool CPhoto::rotate(int transform)
     const PhotoKind_E kind = photoKind(m_strWorkingPath);
     const bool clockwise = transform == 13;
     const bool turned = kind == PhotoKind_E::jpeg   ? turnJpegFile(m_strWorkingPath, target, clockwise)
-                        : kind == PhotoKind_E::tiff ? turnTiffFile(m_strWorkingPath, target, clockwise)
+                        : kind == PhotoKind_E::tiff ? turnTiffFile(m_pCodec, m_strWorkingPath, target, clockwise)
                                                     : false;
     // The turned picture stands upright: its tags come along with the orientation reset.
     if (!turned || !copyPhotoTags(m_strWorkingPath, target))
@@ -409,9 +410,10 @@ void CPhoto::autoRotate()
         rotate(15);
 }
 
-bool CPhoto::saveScaled(const CString& source, const CString& path, int maxSide, int height)
+bool CPhoto::saveScaled(hxlImageCodec_V* codec, const CString& source, const CString& path, int maxSide,
+                        int height)
 {
-    std::unique_ptr<hxlPicture_V> picture = loadPicture(source);
+    std::unique_ptr<hxlPicture_V> picture = loadPicture(codec, source);
     if (!picture)
         return false;
     const int w = picture->getWidth();
@@ -440,10 +442,10 @@ bool CPhoto::saveScaled(const CString& source, const CString& path, int maxSide,
     return picture->saveAsPhoto(path, isTiff(source)) && copyPhotoTags(source, path);
 }
 
-bool CPhoto::saveResizedFile(const CString& source, const CString& path, int maxSide)
+bool CPhoto::saveResizedFile(hxlImageCodec_V* codec, const CString& source, const CString& path, int maxSide)
 {
     if (maxSide > 0)
-        return saveScaled(source, path, maxSide, 0);
+        return saveScaled(codec, source, path, maxSide, 0);
     std::error_code ec;
     fs::copy_file(fsPath(source), fsPath(path), fs::copy_options::overwrite_existing, ec);
     return !ec;
@@ -461,7 +463,7 @@ bool CPhoto::stampText(bool withTime, bool withPosition)
         text += L"   " + place;
     }
     text += L" ";
-    std::unique_ptr<hxlPicture_V> picture = loadPicture(m_strSourcePath);
+    std::unique_ptr<hxlPicture_V> picture = loadPicture(m_pCodec, m_strSourcePath);
     if (!picture || !picture->drawStampText(text))
         return false;
     const CString stamped = m_strSourcePath + L"_s";

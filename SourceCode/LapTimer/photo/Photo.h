@@ -18,6 +18,7 @@
 class CExifToolRunner;
 class hxlDoc_C;
 class hxlFile_C;
+class hxlImageCodec_V;
 class hxlPOI_C;
 class hxlWayPoint_C;
 
@@ -33,8 +34,10 @@ class CPhoto
 {
 public:
     // Reads the tags; when that worked the photo is bound to `record`, or to a new kind-5 file
-    // record of `doc` when no record is given.
-    CPhoto(const CString& path, int timeOffset, int timeOffset2, hxlFile_C* record, hxlDoc_C* doc);
+    // record of `doc` when no record is given. Its pictures are read through `codec` (not owned;
+    // null: no picture is read, so no thumbnail, scaled copy, TIFF turn or stamp).
+    CPhoto(const CString& path, int timeOffset, int timeOffset2, hxlFile_C* record, hxlDoc_C* doc,
+           hxlImageCodec_V* codec = nullptr);
     virtual ~CPhoto();
     CPhoto(const CPhoto&) = delete;
     CPhoto& operator=(const CPhoto&) = delete;
@@ -68,15 +71,19 @@ public:
     // Draws the date and time and/or the position into the source file; the first unstamped
     // file is kept beside it as "<source>_original".
     bool stampText(bool withTime, bool withPosition);
-    // The working picture 120 pixels high as JPEG, through the installed image codec.
-    bool saveThumbnail(const CString& path) const { return saveScaled(m_strWorkingPath, path, 0, 120); }
+    // The working picture 120 pixels high as JPEG, through the photo's image codec.
+    bool saveThumbnail(const CString& path) const
+    {
+        return saveScaled(m_pCodec, m_strWorkingPath, path, 0, 120);
+    }
     // A copy whose longer side is at most maxSide, with the photo's tags; 0 copies the file.
     bool saveResized(const CString& path, int maxSide) const
     {
-        return saveResizedFile(m_strWorkingPath, path, maxSide);
+        return saveResizedFile(m_pCodec, m_strWorkingPath, path, maxSide);
     }
     // The same from a picture file, for work that must not touch the photo itself.
-    static bool saveResizedFile(const CString& source, const CString& path, int maxSide);
+    static bool saveResizedFile(hxlImageCodec_V* codec, const CString& source, const CString& path,
+                                int maxSide);
     // The photo's place on a social site, kept as the text properties "fbID", "fbSrc" and
     // "fbThumb" of its file record. False without a record (set) or unless all three exist (get).
     bool setSocialLinks(const CString& id, const CString& source, const CString& thumbnail);
@@ -122,9 +129,11 @@ private:
     bool rewriteWithTool(const std::vector<CString>& options);
     // Scaled to the height when one is given, else to the longest side; JPEG unless the source
     // is TIFF (a thumbnail is always JPEG).
-    static bool saveScaled(const CString& source, const CString& path, int maxSide, int height);
+    static bool saveScaled(hxlImageCodec_V* codec, const CString& source, const CString& path, int maxSide,
+                           int height);
     CString ownFolder();
 
+    hxlImageCodec_V* m_pCodec = nullptr;
     CString m_strOwnFolder; // turned copies; removed with the photo
     int m_nTurns = 0;
     bool m_bToolOnly = false;

@@ -184,7 +184,8 @@ CPhoto* CPhotoManager::addPhoto(const CString& path)
 {
     if (CPhoto* held = findPhoto(path))
         return held;
-    auto read = std::make_unique<CPhoto>(path, m_nTimeOffset, m_nTimeOffset2, nullptr, m_fnDoc());
+    auto read =
+        std::make_unique<CPhoto>(path, m_nTimeOffset, m_nTimeOffset2, nullptr, m_fnDoc(), m_pImageCodec);
     if (!read->hasExif())
     {
         read.reset();
@@ -283,7 +284,8 @@ void CPhotoManager::loadFromProject()
     for (utListNode_S* pos = photos.headPosition(); pos;)
     {
         auto* record = static_cast<hxlFile_C*>(photos.getNext(pos));
-        auto photo = std::make_unique<CPhoto>(record->getPath(), m_nTimeOffset, m_nTimeOffset2, record, doc);
+        auto photo = std::make_unique<CPhoto>(record->getPath(), m_nTimeOffset, m_nTimeOffset2, record, doc,
+                                              m_pImageCodec);
         if (!photo->hasExif())
             continue;
         photo->setCaption(record->getCaption());

@@ -19,6 +19,7 @@
 class CMediaItem;
 class CPhoto;
 class hxlDoc_C;
+class hxlImageCodec_V;
 class hxlLine_C;
 class hxlPOI_C;
 class hxlStyle_C;
@@ -126,6 +127,10 @@ public:
     std::vector<hxlLine_C*> getTrackLines() const;
     bool hasTrackSource() const { return static_cast<bool>(m_fnTracks); }
     void setMatchWindow(int minutes) { m_nMatchMinutes = minutes; }
+    // What the photos it reads from now on read their pictures through (not owned; null: none),
+    // handed by whoever opens the manager's project with the program's services.
+    void setImageCodec(hxlImageCodec_V* codec) { m_pImageCodec = codec; }
+    hxlImageCodec_V* imageCodec() const { return m_pImageCodec; }
     void setTimeOffset(int minutes);
     void setTimeOffset2(int minutes);
     int getNotifyId() const { return m_nNotifyId; }
@@ -157,6 +162,7 @@ private:
     DocSource_T m_fnDoc;
     IconSource_T m_fnIcon;
     TrackSource_T m_fnTracks;
+    hxlImageCodec_V* m_pImageCodec = nullptr;
     std::vector<CString> m_unreadable;
     CItemChain<CPhoto> m_photos;
     CItemChain<CMediaItem> m_media;

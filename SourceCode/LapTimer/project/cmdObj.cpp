@@ -25,3 +25,17 @@ void cmdObj_V::registerTableOnce(bool& registered, int count, const CmdTableEntr
     getCmdRegistry()->registerCommands(count, table);
     registered = true;
 }
+
+cmdOwnTable_C::~cmdOwnTable_C()
+{
+    if (m_pOwner)
+        getCmdRegistry()->forgetCommands(m_nCount, m_pTable, m_pOwner);
+}
+
+void cmdOwnTable_C::bind(void* owner)
+{
+    if (m_pOwner)
+        return;
+    m_pOwner = owner;
+    getCmdRegistry()->registerCommands(m_nCount, m_pTable, owner);
+}

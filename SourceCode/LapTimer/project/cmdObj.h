@@ -1,7 +1,8 @@
 #pragma once
-// Base of the command objects: singletons that each own one static table of named commands
-// and hand it to the command journal once per process. The table handlers run only when a
-// command is dispatched by name; the same bodies are called directly by the windows.
+// Base of the command objects: each owns one table of named commands, which a singleton hands
+// to the command journal once per process and an object made with its services binds to itself
+// while it lives (cmdOwnTable_C). The table handlers run only when a command is dispatched by
+// name; the same bodies are called directly by the windows.
 //
 // Every command body keeps its outcome in a function-local static CmdResult: code 0 nothing
 // done, 1 success, 2 failure, with the value {"return": "true"} or {"return": "false"} (JSON
@@ -27,4 +28,25 @@ protected:
     // Registers the table with getCmdRegistry unless `registered` (the class-wide flag) is
     // already set, and sets it. Refused names leave the rest of the table registered.
     static void registerTableOnce(bool& registered, int count, const CmdTableEntry_S* table);
+};
+
+// An object's own table of commands in the journal, a member of the object: bound to the object
+// by the first bind, and taken back when the object (and with it this member) goes; a name
+// another object registered stays that one's.
+class cmdOwnTable_C
+{
+public:
+    template <int N> explicit cmdOwnTable_C(const CmdMethodEntry_S (&table)[N]) : m_nCount(N), m_pTable(table)
+    {}
+    ~cmdOwnTable_C();
+    cmdOwnTable_C(const cmdOwnTable_C&) = delete;
+    cmdOwnTable_C& operator=(const cmdOwnTable_C&) = delete;
+
+    // Later calls do nothing.
+    void bind(void* owner);
+
+private:
+    int m_nCount;
+    const CmdMethodEntry_S* m_pTable;
+    void* m_pOwner = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // What the project store needs of an image library: load a picture, save a part of it or all
-// of it as JPEG, and resample it. The GUI installs the toolkit's implementation at start-up;
-// without one no picture is tiled.
+// of it as JPEG, and resample it. The GUI's implementation is one of the program's services,
+// handed to the project library and the photo manager; without one no picture is tiled.
 
 #include "Platform/mfc/CString.h"
 
@@ -34,7 +34,3 @@ public:
     // be read.
     virtual std::unique_ptr<hxlPicture_V> load(const CString& path, int formatId) = 0;
 };
-
-// The codec the core uses (not owned; null for none).
-void setImageCodec(hxlImageCodec_V* codec);
-hxlImageCodec_V* getImageCodec();

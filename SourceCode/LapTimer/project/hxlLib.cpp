@@ -284,7 +284,7 @@ void hxlLib_C::upgradeOldLayout(const CString& savedFolder)
     if (isFolder(joinPath(savedFolder, L"imagegrid", false)))
         return;
     const CString images = joinPath(savedFolder, L"image", false);
-    hxlImageCodec_V* codec = getImageCodec();
+    hxlImageCodec_V* codec = m_pImageCodec;
     if (!codec)
     {
         if (isFolder(images))

@@ -17,6 +17,7 @@
 class hxlDoc_C;
 class hxlTerrain_C;
 class hxlType_C;
+class hxlImageCodec_V;
 class hxlValueDef_C;
 class zqUserProject_C;
 
@@ -49,6 +50,9 @@ public:
     // root: the program's folder (its "icon" folder is the icon pool). Takes this instance's
     // working area and empties ActiveProject of the areas whose instances have ended.
     void init(const CString& root);
+    // What cuts an older project's pictures into tiles when it opens (not owned; null: none),
+    // handed by the library's owner from the program's services.
+    void setImageCodec(hxlImageCodec_V* codec) { m_pImageCodec = codec; }
     // Exact comparison, letter case included, with the subfolders of the projects folder.
     bool IsProjectExist(const CString& name) const;
     // Makes the project in the projects folder and opens it; null with the error on failure
@@ -94,6 +98,7 @@ private:
 
     std::unique_ptr<zqUserProject_C> m_pUserProject;
     hxlDoc_C* m_pDoc = nullptr;
+    hxlImageCodec_V* m_pImageCodec = nullptr;
     CString m_strProjectName;
     CString m_strWorkingFolder;
     CString m_strProjectsFolder;

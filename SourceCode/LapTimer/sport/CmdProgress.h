@@ -1,6 +1,7 @@
 #pragma once
 // The progress window a command shows on a thread of its own while it works (a merge, a KMZ
-// export); the GUI installs the factory, tests a scripted one.
+// export); the factory is a slot of the commands' services (ProjectServices_S::progress), which
+// the GUI fills and tests fill with a scripted one.
 
 #include "Platform/mfc/CString.h"
 
@@ -20,6 +21,3 @@ public:
 };
 
 using CmdProgressFactory = std::function<std::unique_ptr<cmdProgress_V>()>;
-// Without a factory the commands work without a window.
-void setCmdProgressFactory(CmdProgressFactory factory);
-std::unique_ptr<cmdProgress_V> makeCmdProgress();

@@ -143,21 +143,13 @@ const CmdMethodEntry_S kTable[] = {
     {L"exportHtml", onExportHtml},
     {L"exitProg", onExitProg},
 };
-constexpr int kTableSize = static_cast<int>(sizeof(kTable) / sizeof(kTable[0]));
 } // namespace
 
-prjCmdObj_C::~prjCmdObj_C()
-{
-    if (m_bRegistered)
-        getCmdRegistry()->forgetCommands(kTableSize, kTable, this);
-}
+prjCmdObj_C::prjCmdObj_C(ProjectServices_S services) : m_services(std::move(services)), m_table(kTable) {}
 
 void prjCmdObj_C::registerCommands()
 {
-    if (m_bRegistered)
-        return;
-    m_bRegistered = true;
-    getCmdRegistry()->registerCommands(kTableSize, kTable, this);
+    m_table.bind(this);
 }
 
 std::vector<void*> prjCmdObj_C::photoHandles(const std::vector<CString>& paths) const
@@ -200,7 +192,7 @@ CmdResult* prjCmdObj_C::exportKmz(const CString& kmzFile, const std::vector<hxlL
     args.addMember(L"exportTrackIdList", idArray(lines));
     args.addMember(L"exportPhotoList", textArray(photoPaths));
     beginCmd(result, L"exportKMZ", args);
-    std::unique_ptr<cmdProgress_V> window = makeCmdProgress();
+    std::unique_ptr<cmdProgress_V> window = m_services.makeProgress();
     if (window)
     {
         CString caption;

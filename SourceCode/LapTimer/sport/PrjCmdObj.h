@@ -35,9 +35,7 @@ public:
 class prjCmdObj_C : public cmdObj_V
 {
 public:
-    explicit prjCmdObj_C(ProjectServices_S services) : m_services(std::move(services)) {}
-    // Its commands go from the journal with it.
-    ~prjCmdObj_C() override;
+    explicit prjCmdObj_C(ProjectServices_S services);
     prjCmdObj_C(const prjCmdObj_C&) = delete;
     prjCmdObj_C& operator=(const prjCmdObj_C&) = delete;
 
@@ -60,5 +58,6 @@ private:
     std::vector<void*> photoHandles(const std::vector<CString>& paths) const;
 
     ProjectServices_S m_services;
-    bool m_bRegistered = false;
+    // Its commands go from the journal with it.
+    cmdOwnTable_C m_table;
 };

@@ -103,12 +103,12 @@ CSportProjMgr::~CSportProjMgr()
         ::close(m_nLockFd);
 }
 
-void CSportProjMgr::initLib(const CString& programFolder)
+void CSportProjMgr::initLib(const CString& programFolder, hxlImageCodec_V* imageCodec)
 {
     getHxlLib().init(programFolder);
+    getHxlLib().setImageCodec(imageCodec);
     static const bool installed = [] {
         installSportLapAnalysis();
-        setSportTrackMaker(createTrackFromLine);
         return true;
     }();
     (void)installed;

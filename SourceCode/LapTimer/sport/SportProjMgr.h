@@ -15,6 +15,7 @@
 class CSportLapPoint;
 class CSportTrack;
 class CSportUser;
+class hxlImageCodec_V;
 class hxlLine_C;
 class utList_C;
 
@@ -52,8 +53,8 @@ public:
 
     static CSportProjMgr* getInstance();
 
-    // Hands the program folder to the project library.
-    void initLib(const CString& programFolder);
+    // Hands the program folder and the image codec (null for none) to the project library.
+    void initLib(const CString& programFolder, hxlImageCodec_V* imageCodec = nullptr);
     // 0 on success, else one of OpenResult_E.
     int open(const CString& root);
     void setOpenHooks(OpenHooks_S hooks) { m_hooks = std::move(hooks); }
@@ -137,6 +138,6 @@ bool setMainProgressPos(int pos);
 // The display time zone every track made later by createTrackFromLine receives.
 void setNewTrackTimeZone(int bias, const CString& presetName);
 // A "TypeTrack" line of the sport index made from a line of a track database, as its own
-// track of the owner; installed as the tracks' track maker.
+// track of the owner; the track maker the track commands hand to the split and the merge.
 CSportTrack* createTrackFromLine(hxlLine_C* line, CSportUser* owner, const CString& trackFile, int racingType,
                                  int deviceModel);

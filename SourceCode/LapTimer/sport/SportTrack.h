@@ -27,10 +27,10 @@ class zqUserProject_C;
 class CSportTrack;
 
 // Makes the sport track of a line of a track database (the users' track creation); the track
-// editing operations make their new tracks through it. Without one they make none.
+// editing operations make their new tracks through the one their caller hands them. With an
+// empty one they make none.
 using SportTrackMaker = std::function<CSportTrack*(hxlLine_C* line, CSportUser* owner,
                                                    const CString& trackFile, int type, int deviceModel)>;
-void setSportTrackMaker(SportTrackMaker maker);
 
 class CSportDoc : public CSportObj
 {
@@ -143,14 +143,15 @@ public:
     static void closeTrackDbs();
     static CString makeNewTrackName();
 
-    // Cuts the line after the way point; the rest becomes a new track "<name>_split". Null
-    // without a line, a maker, or when nothing follows the point.
-    CSportTrack* splitAt(hxlWayPoint_C* wayPoint);
+    // Cuts the line after the way point; the rest becomes a new track "<name>_split", made by
+    // `make`. Null without a line, a maker, or when nothing follows the point.
+    CSportTrack* splitAt(hxlWayPoint_C* wayPoint, const SportTrackMaker& make);
     const std::vector<CSportTrack*>& getSplitTracks() const { return m_splitTracks; }
-    // The points of all tracks in time order as a new track of the first one's owner; the old
-    // tracks lose their lines. progress gets 1, 5 .. 95 and 100.
-    static CSportTrack* mergeTracks(const std::vector<CSportTrack*>& tracks, const CString* name,
-                                    void (*progress)(int percent, void* data), void* data);
+    // The points of all tracks in time order as a new track of the first one's owner, made by
+    // `make`; the old tracks lose their lines. progress gets 1, 5 .. 95 and 100.
+    static CSportTrack* mergeTracks(const std::vector<CSportTrack*>& tracks, const SportTrackMaker& make,
+                                    const CString* name, void (*progress)(int percent, void* data),
+                                    void* data);
 
     // Statistics, laps and drag settings.
     bool computeStatistics();

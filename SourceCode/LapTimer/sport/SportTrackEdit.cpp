@@ -25,12 +25,6 @@
 
 namespace
 {
-SportTrackMaker& trackMaker()
-{
-    static SportTrackMaker maker;
-    return maker;
-}
-
 uint64_t gpsTime(const hxlWayPoint_C* wp)
 {
     uint32_t high = 0, low = 0;
@@ -104,21 +98,16 @@ void deleteLine(hxlLine_C* line)
 }
 } // namespace
 
-void setSportTrackMaker(SportTrackMaker maker)
-{
-    trackMaker() = std::move(maker);
-}
-
-CSportTrack* CSportTrack::splitAt(hxlWayPoint_C* wayPoint)
+CSportTrack* CSportTrack::splitAt(hxlWayPoint_C* wayPoint, const SportTrackMaker& make)
 {
     hxlLine_C* line = getLineObject();
-    if (!line || !trackMaker())
+    if (!line || !make)
         return nullptr;
     hxlLine_C* part = splitLine(getTrackDb(false), line, wayPoint, makeNewTrackName());
     if (!part)
         return nullptr;
     part->computeDetailLevels(0);
-    CSportTrack* track = trackMaker()(part, m_pOwner, getTrackFile(), m_nSportType, 0);
+    CSportTrack* track = make(part, m_pOwner, getTrackFile(), m_nSportType, 0);
     if (!track)
         return nullptr;
     track->setLineObject(part);
@@ -135,10 +124,11 @@ CSportTrack* CSportTrack::splitAt(hxlWayPoint_C* wayPoint)
     return track;
 }
 
-CSportTrack* CSportTrack::mergeTracks(const std::vector<CSportTrack*>& tracks, const CString* name,
-                                      void (*progress)(int percent, void* data), void* data)
+CSportTrack* CSportTrack::mergeTracks(const std::vector<CSportTrack*>& tracks, const SportTrackMaker& make,
+                                      const CString* name, void (*progress)(int percent, void* data),
+                                      void* data)
 {
-    if (tracks.empty() || !trackMaker())
+    if (tracks.empty() || !make)
         return nullptr;
     auto report = [&](int percent) {
         if (progress)
@@ -198,7 +188,7 @@ CSportTrack* CSportTrack::mergeTracks(const std::vector<CSportTrack*>& tracks, c
     }
     line->computeDetailLevels(0);
 
-    CSportTrack* merged = trackMaker()(line, first->m_pOwner, first->getTrackFile(), first->m_nSportType, 0);
+    CSportTrack* merged = make(line, first->m_pOwner, first->getTrackFile(), first->m_nSportType, 0);
     if (!merged)
         return nullptr;
     merged->setLineObject(line);

@@ -1,6 +1,7 @@
 #include "TrackCmdObj.h"
 
 #include "ProfileCmdObj.h"
+#include "SportProjMgr.h"
 #include "SportTrack.h"
 #include "ToolCmdObj.h"
 
@@ -63,37 +64,78 @@ void mergeStep(int percent, void* data)
     if (p->window && !p->window->isCancelled())
         p->window->setPos(percent);
 }
+
+trackCmdObj_C& self(void* owner)
+{
+    return *static_cast<trackCmdObj_C*>(owner);
+}
+
+CmdResult* onSplitTrack(void* owner, zqJsonValue_C* args)
+{
+    zqJsonValue_C* id = args ? args->member(L"wayPointId") : nullptr;
+    auto* wp = static_cast<hxlWayPoint_C*>(findRecord(HXL_WP, id ? id->getInt64() : 0));
+    return self(owner).splitTrack(wp);
+}
+
+CmdResult* onMergeTrack(void* owner, zqJsonValue_C*)
+{
+    return self(owner).mergeTrack(nullptr, {});
+}
+
+CmdResult* onMoveObject(void* owner, zqJsonValue_C* args)
+{
+    zqJsonValue_C* type = args ? args->member(L"objectType") : nullptr;
+    const wchar_t* text = type ? type->getString() : nullptr;
+    int kind = 0;
+    if (text && std::wcscmp(text, L"placemark") == 0)
+        kind = HXL_POI;
+    else if (text && std::wcscmp(text, L"waypoint") == 0)
+        kind = HXL_WP;
+    else if (text && std::wcscmp(text, L"track") == 0)
+        kind = HXL_LINE;
+    if (!kind)
+        return self(owner).moveObject(nullptr, zqGeoPoint_C(), nullptr);
+    zqJsonValue_C* id = args->member(L"objectId");
+    hxlObject_C* object = findRecord(kind, id ? id->getInt64() : 0);
+    zqJsonValue_C* coord = args->member(L"coord");
+    const zqGeoPoint_C position(numberOf(coord, L"lng"), numberOf(coord, L"lat"), numberOf(coord, L"alt"));
+    return self(owner).moveObject(object, position, getHxlLib().getDoc());
+}
+
+CmdResult* onUndo(void*, zqJsonValue_C*)
+{
+    return undoLastAction();
+}
+
+CmdResult* onRedo(void*, zqJsonValue_C*)
+{
+    return redoLastAction();
+}
+
+const CmdMethodEntry_S kTable[] = {
+    {L"splitTrack", onSplitTrack},
+    {L"mergeTrack", onMergeTrack},
+    {L"moveObject", onMoveObject},
+    {L"undo", onUndo},
+    {L"redo", onRedo},
+};
 } // namespace
 
-bool trackCmdObj_C::s_bRegistered = false;
-
-trackCmdObj_C* trackCmdObj_C::getInstance()
-{
-    static trackCmdObj_C instance;
-    return &instance;
-}
+trackCmdObj_C::trackCmdObj_C(ProjectServices_S services) : m_services(std::move(services)), m_table(kTable) {}
 
 void trackCmdObj_C::registerCommands()
 {
-    static const CmdTableEntry_S table[] = {
-        {L"splitTrack", onSplitTrack},
-        {L"mergeTrack", onMergeTrack},
-        {L"moveObject", onMoveObject},
-        {L"undo", onUndo},
-        {L"redo", onRedo},
-    };
-    registerTableOnce(s_bRegistered, 5, table);
+    m_table.bind(this);
 }
 
 CmdResult* trackCmdObj_C::splitTrack(hxlWayPoint_C* wayPoint)
 {
     static CmdResult result;
     zqJsonValue_C args(jsonObject);
-    args.addMember(L"wayPointId",
-                   jsonNew(static_cast<long long>(wayPoint ? wayPoint->getId() : 0)));
+    args.addMember(L"wayPointId", jsonNew(static_cast<long long>(wayPoint ? wayPoint->getId() : 0)));
     beginCmd(result, L"splitTrack", args);
     CSportTrack* track = wayPoint ? CSportTrack::findTrackByLineObject(wayPoint->getLine()) : nullptr;
-    CSportTrack* split = track ? track->splitAt(wayPoint) : nullptr;
+    CSportTrack* split = track ? track->splitAt(wayPoint, createTrackFromLine) : nullptr;
     clearUndoHistory();
     clearRedoStack();
     notifyTrackChanged();
@@ -104,7 +146,7 @@ CmdResult* trackCmdObj_C::mergeTrack(const CString* name, const std::vector<CSpo
 {
     static CmdResult result;
     beginCmd(result, L"mergeTrack", zqJsonValue_C(jsonObject));
-    std::unique_ptr<cmdProgress_V> window = makeCmdProgress();
+    std::unique_ptr<cmdProgress_V> window = m_services.makeProgress();
     if (window)
     {
         CString caption;
@@ -113,7 +155,7 @@ CmdResult* trackCmdObj_C::mergeTrack(const CString* name, const std::vector<CSpo
         window->setText(1, caption);
     }
     MergeProgress_S progress{window.get()};
-    CSportTrack* merged = CSportTrack::mergeTracks(tracks, name, mergeStep, &progress);
+    CSportTrack* merged = CSportTrack::mergeTracks(tracks, createTrackFromLine, name, mergeStep, &progress);
     if (merged)
     {
         notifyTrackChanged();
@@ -163,70 +205,9 @@ CmdResult* trackCmdObj_C::moveObject(hxlObject_C* object, const zqGeoPoint_C& po
     return endCmd(result, true);
 }
 
-CmdResult* trackCmdObj_C::onSplitTrack(zqJsonValue_C* args)
-{
-    zqJsonValue_C* id = args ? args->member(L"wayPointId") : nullptr;
-    auto* wp = static_cast<hxlWayPoint_C*>(findRecord(HXL_WP, id ? id->getInt64() : 0));
-    return getInstance()->splitTrack(wp);
-}
-
-CmdResult* trackCmdObj_C::onMergeTrack(zqJsonValue_C*)
-{
-    return getInstance()->mergeTrack(nullptr, {});
-}
-
-CmdResult* trackCmdObj_C::onMoveObject(zqJsonValue_C* args)
-{
-    zqJsonValue_C* type = args ? args->member(L"objectType") : nullptr;
-    const wchar_t* text = type ? type->getString() : nullptr;
-    int kind = 0;
-    if (text && std::wcscmp(text, L"placemark") == 0)
-        kind = HXL_POI;
-    else if (text && std::wcscmp(text, L"waypoint") == 0)
-        kind = HXL_WP;
-    else if (text && std::wcscmp(text, L"track") == 0)
-        kind = HXL_LINE;
-    if (!kind)
-        return getInstance()->moveObject(nullptr, zqGeoPoint_C(), nullptr);
-    zqJsonValue_C* id = args->member(L"objectId");
-    hxlObject_C* object = findRecord(kind, id ? id->getInt64() : 0);
-    zqJsonValue_C* coord = args->member(L"coord");
-    const zqGeoPoint_C position(numberOf(coord, L"lng"), numberOf(coord, L"lat"), numberOf(coord, L"alt"));
-    return getInstance()->moveObject(object, position, getHxlLib().getDoc());
-}
-
-CmdResult* trackCmdObj_C::onUndo(zqJsonValue_C*)
-{
-    return undoLastAction();
-}
-
-CmdResult* trackCmdObj_C::onRedo(zqJsonValue_C*)
-{
-    return redoLastAction();
-}
-
-namespace
-{
-CmdProgressFactory& cmdProgressFactory()
-{
-    static CmdProgressFactory factory;
-    return factory;
-}
-} // namespace
-
-void setCmdProgressFactory(CmdProgressFactory factory)
-{
-    cmdProgressFactory() = std::move(factory);
-}
-
-std::unique_ptr<cmdProgress_V> makeCmdProgress()
-{
-    return cmdProgressFactory() ? cmdProgressFactory()() : nullptr;
-}
-
-void RegisterCmdTable()
+void RegisterCmdTable(trackCmdObj_C& trackCommands)
 {
     toolCmdObj_C::getInstance()->registerCommands();
-    trackCmdObj_C::getInstance()->registerCommands();
+    trackCommands.registerCommands();
     CProfileCmdObj::getInstance()->registerCommands();
 }

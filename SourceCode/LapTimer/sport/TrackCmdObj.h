@@ -1,9 +1,10 @@
 #pragma once
 // The command object of the track edits: split a track at a way point, merge tracks, move a
 // point of interest or a way point, and undo and redo. The commands run only when they are
-// dispatched by name through the command journal.
+// dispatched by name through the command journal, to the object that registered them, which
+// works with the services it is made with (the application's: program.project).
 
-#include "CmdProgress.h"
+#include "ProjectServices.h"
 #include "UndoHost.h"
 #include "cmdObj.h"
 
@@ -22,7 +23,11 @@ class zqGeoPoint_C;
 class trackCmdObj_C : public cmdObj_V
 {
 public:
-    static trackCmdObj_C* getInstance();
+    explicit trackCmdObj_C(ProjectServices_S services);
+    trackCmdObj_C(const trackCmdObj_C&) = delete;
+    trackCmdObj_C& operator=(const trackCmdObj_C&) = delete;
+
+    // The table, dispatched to this object; a name another object registered stays that one's.
     void registerCommands() override;
 
     CmdResult* splitTrack(hxlWayPoint_C* wayPoint);
@@ -32,14 +37,11 @@ public:
                           const std::shared_ptr<UndoHost_V>& map = noUndoHost());
 
 private:
-    trackCmdObj_C() = default;
-    static CmdResult* onSplitTrack(zqJsonValue_C* args);
-    static CmdResult* onMergeTrack(zqJsonValue_C* args);
-    static CmdResult* onMoveObject(zqJsonValue_C* args);
-    static CmdResult* onUndo(zqJsonValue_C* args);
-    static CmdResult* onRedo(zqJsonValue_C* args);
-    static bool s_bRegistered;
+    ProjectServices_S m_services;
+    // Its commands go from the journal with it.
+    cmdOwnTable_C m_table;
 };
 
-// Registers the tool, track and profile command tables with the command journal (start-up).
-void RegisterCmdTable();
+// Registers the tool and profile command tables and the track commands' own with the command
+// journal (start-up).
+void RegisterCmdTable(trackCmdObj_C& trackCommands);

@@ -91,7 +91,7 @@ StartOutcome_S runStart(const Layout_S& layout, testenv::FakeFrameUi& ui,
     StartOutcome_S out;
     CRegistrySetting::g_SetWorkspaceLocation(wide(layout.workspace()));
     CAppStartup startup;
-    startup.services() = sportStartupServices();
+    startup.services() = sportStartupServices(nullptr);
     startup.services().registerCommandTables = nullptr;
     startup.prepareConversion(wide(layout.workspace()));
     const ConversionHandover_S handover = startup.handOverConversion();

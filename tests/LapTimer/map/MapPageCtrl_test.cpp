@@ -78,7 +78,6 @@ struct MapPageCtrlTest : SportTest
     {
         SportTest::SetUp();
         installSportLapAnalysis();
-        setSportTrackMaker(createTrackFromLine);
         resetMapPageNumbers();
         program = testenv::makeTempDir("program");
         std::filesystem::create_directories(program + "/web/js/gmap");

@@ -45,8 +45,8 @@ struct KmzOpenModeTest : phototest::PhotoTest
     void SetUp() override
     {
         PhotoTest::SetUp();
-        setImageCodec(&codec);
         manager = std::make_unique<CPhotoManager>([this] { return doc.get(); });
+        manager->setImageCodec(&codec);
         for (int i = 0; i < kPhotos; ++i)
             manager->addPhoto(photo("p" + std::to_string(i) + ".jpg", "2023:07:14 09:" + std::to_string(10 + i) + ":12"));
         packager = std::make_unique<CKmzPackager>(*manager, [this](const CString& kml) {
@@ -58,7 +58,6 @@ struct KmzOpenModeTest : phototest::PhotoTest
     {
         packager.reset();
         manager.reset();
-        setImageCodec(nullptr);
         PhotoTest::TearDown();
     }
 

@@ -268,7 +268,7 @@ TEST_F(KmzTest, ProjectCommandsReachThePhotosByPath)
     CPhoto* a = add("a.jpg", "2023:07:14 09:30:12");
     add("b.jpg", "2023:07:14 09:40:12");
     CPhotoProjectExport exporter(*mgr, *packager);
-    prjCmdObj_C prj({&exporter, {}});
+    prjCmdObj_C prj({&exporter, {}, {}});
     CmdResult* r = prj.exportKmz(kmz, {}, {a->getSourcePath(), L"/none.jpg"}, 0);
     EXPECT_EQ(r->code, 1);
     std::vector<std::string> photos;

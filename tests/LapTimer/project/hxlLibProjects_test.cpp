@@ -54,7 +54,6 @@ protected:
         m_area = narrow(m_lib.getDataFolder()) + "/ActiveProject";
         m_active = narrow(m_lib.getActiveProjectFolder());
     }
-    void TearDown() override { setImageCodec(nullptr); }
 
     std::vector<std::string> activeFolders() const
     {
@@ -304,7 +303,7 @@ TEST_F(hxlLibProjects, AnOldLayoutProjectHasItsPicturesTiledOnOpen)
 
     fs::remove_all(saved + "/imagegrid");
     fakecodec::FakeCodec codec;
-    setImageCodec(&codec);
+    m_lib.setImageCodec(&codec);
     ASSERT_TRUE(m_lib.OpenProject(L"Old", &error));
     EXPECT_EQ(testenv::readAll(saved + "/imagegrid/map.png/index"), "1\r\n22 2 240 1000 700");
     EXPECT_FALSE(fs::exists(saved + "/image"));
@@ -322,7 +321,7 @@ TEST_F(hxlLibProjects, APictureThatCannotBeTiledKeepsTheOldFolder)
     testenv::writeFile(saved + "/image/map.png", "1000x700");
     testenv::writeFile(saved + "/image/chart.wmf", "unreadable");
     fakecodec::FakeCodec codec;
-    setImageCodec(&codec);
+    m_lib.setImageCodec(&codec);
     ASSERT_TRUE(m_lib.OpenProject(L"Old", &error));
     EXPECT_TRUE(fs::exists(saved + "/imagegrid/map.png/thumbnail.jpg"));
     EXPECT_TRUE(fs::exists(saved + "/image/chart.wmf"));

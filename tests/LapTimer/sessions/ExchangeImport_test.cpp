@@ -249,7 +249,6 @@ protected:
     {
         SportTest::SetUp();
         installSportLapAnalysis();
-        setSportTrackMaker(createTrackFromLine);
         // Judged in a zone without daylight saving, so the rows do not depend on the machine.
         setSportZoneProvider([](const CSportTrack&) { return std::string("UTC"); });
         setNewTrackTimeZone(-120, L"");
@@ -269,7 +268,6 @@ protected:
         setSportZoneProvider(nullptr);
         setNewTrackTimeZone(0, L"");
         setSportLapModelFactory(nullptr);
-        setSportTrackMaker(nullptr);
         m_tracks.clear();
         CSportProjMgr::getInstance()->close();
         SportTest::TearDown();

@@ -105,7 +105,6 @@ struct SportCmdTest : SportTest
     void TearDown() override
     {
         getAppNotifyRegistry().unsubscribe(m_nSubscriber);
-        setSportTrackMaker(nullptr);
         m_tracks.clear();
         CSportProjMgr::getInstance()->close();
         SportTest::TearDown();
@@ -147,8 +146,9 @@ TEST_F(SportCmdTest, AddNewUserMakesAnActiveUserEvenForATakenName)
 
 TEST_F(SportCmdTest, TheStartUpRegistersNineCommandsThatDispatchByName)
 {
-    RegisterCmdTable();
-    RegisterCmdTable();
+    trackCmdObj_C tracks({});
+    RegisterCmdTable(tracks);
+    RegisterCmdTable(tracks);
     const size_t usersBefore = CSportProjMgr::getInstance()->users().size();
     for (const wchar_t* name : {L"profileAddNewUser", L"profileRemoveUser", L"profileUpdateUserData"})
     {
@@ -176,7 +176,7 @@ TEST_F(SportCmdTest, TheStartUpRegistersNineCommandsThatDispatchByName)
 
 TEST_F(SportCmdTest, TrackCommandsOnARealProject)
 {
-    setSportTrackMaker(createTrackFromLine);
+    trackCmdObj_C tracks({});
     CSportTrack* track = makeTrack(uniqueName("cmdsplit"), samplePoints(40));
     hxlLine_C* line = track->getLineObject();
     ASSERT_TRUE(line);
@@ -184,20 +184,20 @@ TEST_F(SportCmdTest, TrackCommandsOnARealProject)
     for (int i = 0; i < 20; ++i)
         middle = middle->nextPoint();
 
-    CmdResult* r = trackCmdObj_C::getInstance()->splitTrack(middle);
+    CmdResult* r = tracks.splitTrack(middle);
     EXPECT_EQ(r->code, 1);
     EXPECT_EQ(track->getSplitTracks().size(), 1u);
     EXPECT_EQ(m_nSelections, 1);
     // A split cannot be undone.
     EXPECT_EQ(undoHistorySize(), 0);
-    trackCmdObj_C::getInstance()->registerCommands();
+    tracks.registerCommands();
     zqJsonValue_C none(jsonObject);
     ASSERT_TRUE(getCmdRegistry()->dispatch(L"undo", &none));
     // The undo body's own result (it never becomes the journal's last result).
     EXPECT_EQ(undoLastAction()->code, 0);
     EXPECT_EQ(getCmdRegistry()->result().code, 1);
 
-    r = trackCmdObj_C::getInstance()->mergeTrack(nullptr, {});
+    r = tracks.mergeTrack(nullptr, {});
     EXPECT_EQ(r->code, 2);
     EXPECT_STREQ(r->value.member(L"return")->getString(), L"false");
 
@@ -213,14 +213,14 @@ TEST_F(SportCmdTest, TrackCommandsOnARealProject)
     coord->addMember(L"lat", new zqJsonValue_C(47.5));
     coord->addMember(L"lng", new zqJsonValue_C(8.25));
     move.addMember(L"coord", coord);
-    trackCmdObj_C::getInstance()->registerCommands();
+    tracks.registerCommands();
     ASSERT_TRUE(getCmdRegistry()->dispatch(L"moveObject", &move));
     EXPECT_EQ(getCmdRegistry()->result().code, 1);
     EXPECT_DOUBLE_EQ(poi->getLatitude(), 47.5);
     EXPECT_DOUBLE_EQ(poi->getLongitude(), 8.25);
     EXPECT_DOUBLE_EQ(poi->getAltitude(), 0);
 
-    r = trackCmdObj_C::getInstance()->moveObject(track->getStoredLine(), zqGeoPoint_C(1, 2, 3), m_index);
+    r = tracks.moveObject(track->getStoredLine(), zqGeoPoint_C(1, 2, 3), m_index);
     EXPECT_EQ(r->code, 0);
 }
 
@@ -266,7 +266,6 @@ struct FakeExport : projectExport_V
 
 TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
 {
-    setSportTrackMaker(createTrackFromLine);
     const auto errors = [] {
         std::vector<std::wstring> texts;
         for (const CString& text : testenv::testGuiServices().messages())
@@ -307,9 +306,10 @@ TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
 
     // KMZ and HTML go through the map export; a cancelled KMZ reports failure.
     services.exporter = &fake;
-    prjCmdObj_C withExport(services);
     std::vector<std::wstring> window;
-    setCmdProgressFactory([&] { return std::make_unique<ScriptedProgress>(&window, 1); });
+    int cancelAfter = 1;
+    services.progress = [&] { return std::make_unique<ScriptedProgress>(&window, cancelAfter); };
+    prjCmdObj_C withExport(services);
     CmdResult* r = withExport.exportKmz(L"/tmp/x.kmz", {line}, {L"/p/1.jpg", L"/p/unknown.jpg"}, 640);
     EXPECT_EQ(r->code, 2);
     EXPECT_FALSE(fake.kmzPacked);
@@ -317,7 +317,7 @@ TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
               (std::vector<std::wstring>{L"show Generating KMZ file...", L"text1 Generating KMZ file...",
                                          L"text2 half", L"pos 50", L"close"}));
     window.clear();
-    setCmdProgressFactory([&] { return std::make_unique<ScriptedProgress>(&window, 100); });
+    cancelAfter = 100;
     EXPECT_EQ(withExport.exportKmz(L"/tmp/x.kmz", {line}, {L"/p/1.jpg"}, 640)->code, 1);
     EXPECT_EQ(withExport.exportHtml(L"html", L"page", L"url", L"pre", {line}, {}, 0)->code, 2);
     EXPECT_EQ(fake.htmlCalls, 0);
@@ -329,10 +329,27 @@ TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
     zqJsonValue_C none(jsonObject);
     ASSERT_TRUE(getCmdRegistry()->dispatch(L"exitProg", &none));
     EXPECT_EQ(getCmdRegistry()->result().value.toString(true), L" { \"return\" : 3 } ");
-    setCmdProgressFactory(nullptr);
     EXPECT_EQ(prj->viewInGoogleEarth()->code, 2);
     prj.reset();
     EXPECT_FALSE(getCmdRegistry()->dispatch(L"exitProg", &none));
+}
+
+// The merge shows its progress in the window of the services its track commands are made with.
+TEST_F(SportCmdTest, TheTrackMergeShowsItsProgressInTheWindowOfItsServices)
+{
+    std::vector<std::wstring> window;
+    ProjectServices_S services;
+    services.progress = [&] { return std::make_unique<ScriptedProgress>(&window, 1000); };
+    trackCmdObj_C tracks(services);
+    CSportTrack* first = makeTrack(uniqueName("cmdmergeA"), samplePoints(10, 1700000000));
+    CSportTrack* second = makeTrack(uniqueName("cmdmergeB"), samplePoints(8, 1700000100));
+
+    EXPECT_EQ(tracks.mergeTrack(nullptr, {first, second})->code, 1);
+    ASSERT_GE(window.size(), 4u);
+    EXPECT_EQ(window[0].rfind(L"show Merge Tracks...", 0), 0u);
+    EXPECT_EQ(window[1], L"text1 Merge Tracks...");
+    EXPECT_EQ(window[window.size() - 2], L"pos 100");
+    EXPECT_EQ(window.back(), L"close");
 }
 
 TEST(SportCmdJournal, EachBodyWritesItsLine)
@@ -342,8 +359,9 @@ TEST(SportCmdJournal, EachBodyWritesItsLine)
         getCmdRegistry()->open(plat::utf8ToWide(callLog).c_str(), nullptr);
         CProfileCmdObj::getInstance()->addNewUser(L"LT-1", L"Nobody"); // no project: fails, still journalled
         prjCmdObj_C::doExportTrack(L"LQZ", L"f.lqz", {});
-        trackCmdObj_C::getInstance()->splitTrack(nullptr);
-        trackCmdObj_C::getInstance()->mergeTrack(nullptr, {});
+        trackCmdObj_C tracks({});
+        tracks.splitTrack(nullptr);
+        tracks.mergeTrack(nullptr, {});
         prjCmdObj_C({}).exportHtml(L"htm", L"p.htm", L"u", L"x", {}, {L"/a.jpg"}, 0);
         std::string bytes = testenv::readAll(callLog);
         ASSERT_GE(bytes.size(), 2u);

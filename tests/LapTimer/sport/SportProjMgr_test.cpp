@@ -69,6 +69,7 @@ TEST(SportProjMgrStatus, MainProgressMovesTheManagersBar)
 #include "SportTrack.h"
 #include "SportUser.h"
 
+#include "LapTimer/project/FakeImageCodec.h"
 #include "Platform/Utf.h"
 #include "hxlDb.h"
 #include "hxlDoc.h"
@@ -80,6 +81,7 @@ TEST(SportProjMgrStatus, MainProgressMovesTheManagersBar)
 #include "hxlType.h"
 #include "hxlValue.h"
 #include "hxlWayPoint.h"
+#include "support/Files.h"
 #include "support/TestEnv.h"
 #include "utList.h"
 #include "zqGeoPoint.h"
@@ -118,7 +120,7 @@ struct SportMgrTest : ::testing::Test
         mgr->close();
         mgr->setOpenHooks({});
         setSportLapModelFactory(nullptr);
-        setSportTrackMaker(nullptr);
+        getHxlLib().setImageCodec(nullptr);
     }
 
     // The working copy of the open index, flushed and written back over the saved project (the
@@ -193,6 +195,25 @@ TEST_F(SportMgrTest, EmptyAndMissingRootsOpenEmptyAndBadFoldersFail)
     EXPECT_EQ(mgr->open(CString()), CSportProjMgr::OPEN_BAD_FOLDER);
     std::ofstream(root / "plain.txt") << "x";
     EXPECT_EQ(mgr->open(CString(wide((root / "plain.txt").string()))), CSportProjMgr::OPEN_BAD_FOLDER);
+}
+
+// The image codec start-up hands to the library's init tiles an older index's pictures on open.
+TEST_F(SportMgrTest, TheCodecHandedAtInitTilesAnOlderIndexsPictures)
+{
+    const fs::path root = testenv::makeTempDir("pictures");
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    mgr->close();
+    const fs::path saved = root / "db.v5" / "SportProjIndex";
+    fs::remove_all(saved / "imagegrid");
+    fs::create_directories(saved / "image");
+    testenv::writeFile((saved / "image" / "map.png").string(), "1000x700");
+
+    fakecodec::FakeCodec codec;
+    mgr->initLib(CString(wide(testenv::makeTempDir("program"))), &codec);
+    ASSERT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    EXPECT_EQ(testenv::readAll((saved / "imagegrid" / "map.png" / "index").string()),
+              "1\r\n22 2 240 1000 700");
+    EXPECT_FALSE(fs::exists(saved / "image"));
 }
 
 TEST_F(SportMgrTest, OldDatabaseFolderIsCopiedAndKept)

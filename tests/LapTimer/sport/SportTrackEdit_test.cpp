@@ -25,24 +25,18 @@ struct SportTrackEditTest : SportTest
     {
         SportTest::SetUp();
         // The users' track creation, as far as the tracks themselves see it.
-        setSportTrackMaker(
-            [this](hxlLine_C* line, CSportUser* owner, const CString& file, int type, int model) {
-                hxlLine_C* stored = storedLine(line->getName());
-                m_tracks.push_back(std::make_unique<CSportTrack>(stored, owner));
-                CSportTrack* track = m_tracks.back().get();
-                track->setRacingType(type);
-                track->setDeviceModel(model);
-                track->setFieldText(L"FieldTrackFile", file);
-                line->setName(track->getName());
-                track->setTrackName(track->getName());
-                ++made;
-                return track;
-            });
-    }
-    void TearDown() override
-    {
-        setSportTrackMaker(nullptr);
-        SportTest::TearDown();
+        maker = [this](hxlLine_C* line, CSportUser* owner, const CString& file, int type, int model) {
+            hxlLine_C* stored = storedLine(line->getName());
+            m_tracks.push_back(std::make_unique<CSportTrack>(stored, owner));
+            CSportTrack* track = m_tracks.back().get();
+            track->setRacingType(type);
+            track->setDeviceModel(model);
+            track->setFieldText(L"FieldTrackFile", file);
+            line->setName(track->getName());
+            track->setTrackName(track->getName());
+            ++made;
+            return track;
+        };
     }
 
     static int pointCount(CSportTrack* t)
@@ -67,6 +61,7 @@ struct SportTrackEditTest : SportTest
             EXPECT_EQ(before[i], after[i]) << i;
     }
 
+    SportTrackMaker maker;
     int made = 0;
 };
 
@@ -87,7 +82,7 @@ TEST_F(SportTrackEditTest, SplitMakesTwoTracksWhoseStatisticsMatchTheirHalves)
     for (int i = 0; i < 11; ++i)
         cut = cut->nextPoint();
 
-    CSportTrack* part = track->splitAt(cut);
+    CSportTrack* part = track->splitAt(cut, maker);
     ASSERT_TRUE(part);
     EXPECT_EQ(pointCount(track), 12);
     EXPECT_EQ(pointCount(part), 18);
@@ -112,8 +107,8 @@ TEST_F(SportTrackEditTest, SplitMakesTwoTracksWhoseStatisticsMatchTheirHalves)
     // Both halves share one database; each line is named as its track, which finds it again.
     EXPECT_EQ(CString(part->getLineObject()->getName()), part->getName());
 
-    EXPECT_EQ(track->splitAt(track->getLineObject()->getLastWayPoint()), nullptr); // nothing follows
-    EXPECT_EQ(track->splitAt(part->getLineObject()->getFirstWayPoint()), nullptr); // another line
+    EXPECT_EQ(track->splitAt(track->getLineObject()->getLastWayPoint(), maker), nullptr); // nothing follows
+    EXPECT_EQ(track->splitAt(part->getLineObject()->getFirstWayPoint(), maker), nullptr); // another line
 }
 
 TEST_F(SportTrackEditTest, MergeJoinsThePointsInTimeOrderAndDetachesTheOldTracks)
@@ -131,8 +126,8 @@ TEST_F(SportTrackEditTest, MergeJoinsThePointsInTimeOrderAndDetachesTheOldTracks
     std::vector<int> steps;
     const CString name = CString(plat::utf8ToWide(uniqueName("Merged")));
     CSportTrack* merged = CSportTrack::mergeTracks(
-        {first, second}, &name, [](int p, void* d) { static_cast<std::vector<int>*>(d)->push_back(p); },
-        &steps);
+        {first, second}, maker, &name,
+        [](int p, void* d) { static_cast<std::vector<int>*>(d)->push_back(p); }, &steps);
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->getName(), name);
     EXPECT_EQ(pointCount(merged), 18);
@@ -165,7 +160,7 @@ TEST_F(SportTrackEditTest, MergeJoinsThePointsInTimeOrderAndDetachesTheOldTracks
     EXPECT_EQ(fresh.getFieldText(L"FieldNote"), L"");
     EXPECT_EQ(fresh.getNote(), L"");
 
-    EXPECT_EQ(CSportTrack::mergeTracks({}, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CSportTrack::mergeTracks({}, maker, nullptr, nullptr, nullptr), nullptr);
 }
 
 // The store hands the ids of the lines and points a merge removed to the next ones made: in the
@@ -203,7 +198,7 @@ TEST_F(SportTrackEditTest, MergedAwayIdsTakenByNewLinesAndPointsInheritNothing)
     const uint32_t markId = mark->getId();
 
     const CString name = CString(plat::utf8ToWide(uniqueName("HeirMerged")));
-    ASSERT_TRUE(CSportTrack::mergeTracks({first, second}, &name, nullptr, nullptr));
+    ASSERT_TRUE(CSportTrack::mergeTracks({first, second}, maker, &name, nullptr, nullptr));
     ASSERT_TRUE(storedA->isDeleted() && lineA->isDeleted() && mark->isDeleted());
 
     // The index: both freed stored-line ids go to new stored lines.

@@ -29,12 +29,10 @@ struct SportPackageTest : SportTest
     {
         SportTest::SetUp();
         installSportLapAnalysis();
-        setSportTrackMaker(createTrackFromLine);
     }
     void TearDown() override
     {
         setSportLapModelFactory(nullptr);
-        setSportTrackMaker(nullptr);
         m_tracks.clear();
         CSportProjMgr::getInstance()->close();
         SportTest::TearDown();

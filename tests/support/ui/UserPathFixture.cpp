@@ -8,6 +8,7 @@
 #include "ShellHelpers.h"
 #include "StartupWebClient.h"
 #include "SportProjMgr.h"
+#include "TrackCmdObj.h"
 
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
@@ -63,7 +64,7 @@ void UserPathFixture::startProject()
     // The command journal carries the program's own folder, where the project library finds its
     // page scripts and images.
     m_startup->initCommandJournal(CString());
-    m_startup->services() = sportStartupServices();
+    m_startup->services() = sportStartupServices(m_program.imageCodec);
     m_startup->prepareConversion(CString(plat::utf8ToWide(m_workspace)));
     m_startup->handOverConversion();
     EXPECT_TRUE(m_startup->prjMgrOpened()) << "the sport project did not open";
@@ -122,13 +123,15 @@ void UserPathFixture::SetUp()
     EXPECT_EQ(checkProgramServices(m_program), std::vector<std::string>{})
         << "a service the program needs is empty";
     // The project command tables, as start-up registers them once the frame is up.
-    if (auto registerTables = sportStartupServices().registerCommandTables)
-        registerTables();
+    m_trackCommands = std::make_unique<trackCmdObj_C>(m_program.project);
+    if (auto registerTables = sportStartupServices(m_program.imageCodec).registerCommandTables)
+        registerTables(*m_trackCommands);
 }
 
 void UserPathFixture::TearDown()
 {
     FrameFixture::TearDown();
+    m_trackCommands.reset();
     if (m_startup)
         CSportProjMgr::getInstance()->close();
     m_startup.reset();

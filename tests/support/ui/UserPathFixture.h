@@ -11,6 +11,7 @@
 #include <string>
 
 class CAppStartup;
+class trackCmdObj_C;
 
 namespace testenv
 {
@@ -42,6 +43,8 @@ protected:
     void importSessionsFile(const std::string& path);
 
     std::unique_ptr<CAppStartup> m_startup;
+    // The track commands by name, made with the test's project services as start-up makes them.
+    std::unique_ptr<trackCmdObj_C> m_trackCommands;
 
 private:
     // True when this start is the workspace's first, the one that asks for the names.

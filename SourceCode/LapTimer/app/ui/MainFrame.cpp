@@ -220,7 +220,7 @@ bool CMainFrame::loadFrame()
     // The pages exist: the watcher may offer to read a device from now on.
     deviceImport().setPagesReady();
     m_pWatcher->start();
-    openPhotoProject(CPhotoManager::getInstance(), getDefaultWorkspace());
+    openPhotoProject(CPhotoManager::getInstance(), getDefaultWorkspace(), program().imageCodec);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "LangString.h"
 #include "MapLanguage.h"
 #include "MapProjectExport.h"
+#include "PDlgThread.h"
 #include "PrjCmdObj.h"
 #include "ProjectExports.h"
 #include "RacingTraceCore.h"
@@ -38,16 +39,41 @@
 
 #include "Platform/Utf.h"
 
+#include <memory>
+
+namespace
+{
+// The progress window of a command that works on a thread of its own (a merge, an export).
+class CCmdProgressWindow : public cmdProgress_V
+{
+public:
+    CCmdProgressWindow() { m_window.hideCancel(); }
+    void show(const CString& caption) override
+    {
+        m_window.setCaption(caption);
+        m_window.show();
+    }
+    void setText(int line, const CString& text) override { m_window.setText(line, text); }
+    void setPos(int position) override { m_window.setPosMax(position, 100); }
+    bool isCancelled() override { return m_window.isCancelled(); }
+    void close() override { m_window.close(); }
+
+private:
+    CPDlgThread m_window;
+};
+} // namespace
 
 std::vector<std::string> installProgramServices(ProgramServices_S& program)
 {
     // The project store cuts older projects' pictures into tiles through the toolkit's images,
-    // which the project manager's open may already need.
-    installWxImageCodec();
+    // which the project manager's open may already need; the photos read them too.
+    program.imageCodec = &wxImageCodec();
     // The user project's GPS-file export entries reach the writers of the export layer.
     program.userProjectExport = &projectGpsExports();
-    // The project commands' photos, KMZ package and HTML export.
+    // The project commands' photos, KMZ package and HTML export, and the project and track
+    // commands' progress window.
     program.project.exporter = &mapProjectExport();
+    program.project.progress = [] { return std::make_unique<CCmdProgressWindow>(); };
     installAccountWindows(installWebService(program), program.browser);
 
     // The update check talks to the user through the progress message box.
@@ -184,10 +210,11 @@ std::vector<std::string> checkProgramServices(const ProgramServices_S& program)
     need(bool(browser.runDashboard), "browser.runDashboard");
     need(bool(browser.uploadSession), "browser.uploadSession");
 
-    need(getImageCodec(), "image codec (setImageCodec)");
+    need(program.imageCodec, "imageCodec");
     need(program.userProjectExport, "userProjectExport");
     need(program.startupWebClient, "startupWebClient");
     need(program.project.exporter, "project export (program.project.exporter)");
+    need(bool(program.project.progress), "project.progress");
 
     for (const std::string& name : missing)
         writeDebugLog(L"[installProgramServices] missing service: " +

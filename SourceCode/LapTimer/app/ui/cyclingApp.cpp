@@ -2,7 +2,6 @@
 
 #include "AboutBoxText.h"
 #include "AccountWindows.h"
-#include "CmdProgress.h"
 #include "DebugLog.h"
 #include "DlgAbout.h"
 #include "AGPSDlg.h"
@@ -37,6 +36,7 @@
 #include "StartupWebClient.h"
 #include "WebServiceImpl.h"
 #include "ToolCmdObj.h"
+#include "TrackCmdObj.h"
 #include "TrackCommandUi.h"
 #include "TrackDialogServices.h"
 #include "WxGpsCmdUi.h"
@@ -73,25 +73,6 @@ void onStopSignal(int)
 // The bound on the running instance's answer; it answers at once once it listens.
 constexpr int kInstanceAnswerMs = 5000;
 constexpr int kSplashBitmap = 722;
-
-// The progress window of a command that works on a thread of its own (a merge, an export).
-class CCmdProgressWindow : public cmdProgress_V
-{
-public:
-    CCmdProgressWindow() { m_window.hideCancel(); }
-    void show(const CString& caption) override
-    {
-        m_window.setCaption(caption);
-        m_window.show();
-    }
-    void setText(int line, const CString& text) override { m_window.setText(line, text); }
-    void setPos(int position) override { m_window.setPosMax(position, 100); }
-    bool isCancelled() override { return m_window.isCancelled(); }
-    void close() override { m_window.close(); }
-
-private:
-    CPDlgThread m_window;
-};
 
 // Closing the windows ends the main loop the normal way, and OnExit runs the shut-down steps.
 // The loop is also told to end, in case a window stays (a progress window, a hidden one).
@@ -220,7 +201,7 @@ bool CcyclingApp::initInstance()
         splash->DestroyWindow();
         return false;
     }
-    m_startup.services() = sportStartupServices();
+    m_startup.services() = sportStartupServices(m_program.imageCodec);
     m_startup.services().openProject = [this](const CString& folder) { return openProjectManager(folder); };
     m_startup.prepareConversion(ws);
 
@@ -260,8 +241,9 @@ bool CcyclingApp::initInstance()
     });
     splash->DestroyWindow();
 
+    m_pTrackCommands = std::make_unique<trackCmdObj_C>(m_program.project);
     if (m_startup.services().registerCommandTables)
-        m_startup.services().registerCommandTables();
+        m_startup.services().registerCommandTables(*m_pTrackCommands);
     writeDebugLog(L"[InitInstance] RegisterCmdTable\n");
     writeDebugLog(L"[InitInstance] (1)\n");
 
@@ -306,7 +288,6 @@ int CcyclingApp::shutdownApp()
 
 void CcyclingApp::installCommandHooks()
 {
-    setCmdProgressFactory([] { return std::make_unique<CCmdProgressWindow>(); });
     m_program.project.shutdown = [this] { return shutdownApp(); };
 }
 

@@ -18,6 +18,7 @@ class CModalStack;
 class CSingleInstance;
 class CWxGuiServices;
 class CScopedWxGpsCmdUi;
+class trackCmdObj_C;
 
 class CcyclingApp : public wxApp
 {
@@ -53,8 +54,7 @@ public:
 
 private:
     bool initInstance();
-    // The command objects' hooks into the windows: language, progress window, error box,
-    // shut-down.
+    // The command objects' hook into the application: its shut-down.
     void installCommandHooks();
     // The sport project manager's open on a worker while the GUI thread serves events.
     int openProjectManager(const CString& folder);
@@ -71,6 +71,9 @@ private:
     // The program's services: filled once by initInstance, handed to the frame by reference; it
     // lives as long as the application, so longer than the frame.
     ProgramServices_S m_program;
+    // The track commands the journal dispatches by name, made with m_program.project once the
+    // services are filled.
+    std::unique_ptr<trackCmdObj_C> m_pTrackCommands;
     CMainFrame* m_pMainFrame = nullptr;
     // The frame made here, empty once it has gone (a stop must not reach a deleted frame).
     wxWeakRef<wxWindow> m_frameWindow;

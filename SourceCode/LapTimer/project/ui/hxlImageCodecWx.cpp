@@ -141,8 +141,8 @@ std::unique_ptr<hxlPicture_V> hxlImageCodecWx_C::load(const CString& path, int f
     return std::make_unique<hxlPictureWx_C>(std::move(image));
 }
 
-void installWxImageCodec()
+hxlImageCodec_V& wxImageCodec()
 {
     static hxlImageCodecWx_C s_codec;
-    setImageCodec(&s_codec);
+    return s_codec;
 }

@@ -11,5 +11,5 @@ public:
     std::unique_ptr<hxlPicture_V> load(const CString& path, int formatId) override;
 };
 
-// Installs one codec for the whole program (setImageCodec).
-void installWxImageCodec();
+// The program's codec over wxImage (one for the run; the program's services hand it on).
+hxlImageCodec_V& wxImageCodec();

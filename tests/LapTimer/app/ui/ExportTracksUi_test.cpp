@@ -39,14 +39,12 @@ protected:
         m_program.userProjectExport = &projectGpsExports();
         // The program's save dialog, which a case scripts over or drives.
         installFrameFileDialogs(m_program.frame);
-        setSportTrackMaker(createTrackFromLine);
         setExportClock([]() -> int64_t { return 1717243200; });
         m_out = testenv::makeTempDir("tracksout");
     }
     void TearDown() override
     {
         setExportClock(nullptr);
-        setSportTrackMaker(nullptr);
         SportFrameFixture::TearDown();
     }
     hxlLine_C* importTrack()

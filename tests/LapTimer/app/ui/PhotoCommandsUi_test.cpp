@@ -78,7 +78,7 @@ protected:
         // The program's folder and save dialogs, which a case scripts over or drives.
         installFrameFileDialogs(m_program.frame);
         // Thumbnails and scaled copies go through the program's image codec.
-        installWxImageCodec();
+        m_program.imageCodec = &wxImageCodec();
         photoTagTool() = CExifToolRunner();
         m_dir = testenv::makeTempDir("photo folder");
     }
@@ -88,8 +88,6 @@ protected:
             CSportProjMgr::getInstance()->m_pStatusLabel = m_status.panel;
         CKmzPackager::getInstance().waitForCopies();
         CPhotoManager::getInstance().clearAll();
-        setCmdProgressFactory(nullptr);
-        setImageCodec(nullptr);
         SportFrameFixture::TearDown();
     }
     // Two photos in the folder, one of them with its own position, and a text file.
@@ -195,14 +193,14 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWritesThePackageAndCancelWritesNothing)
               names.end());
 
     fs::remove(kmz);
-    setCmdProgressFactory([] { return std::make_unique<CancelledProgress>(); });
+    m_program.project.progress = [] { return std::make_unique<CancelledProgress>(); };
     {
         testenv::ModalScript none; // a cancel is the user's own: nothing to say
         sendCommand(kCmdExportKmz);
         EXPECT_TRUE(none.seen().empty());
     }
     EXPECT_FALSE(fs::exists(kmz));
-    setCmdProgressFactory(nullptr);
+    m_program.project.progress = nullptr;
     m_program.frame.chooseKmzFile = [](frameDialogHost_V&, CString&) { return false; };
     sendCommand(kCmdExportKmz);
     EXPECT_FALSE(fs::exists(kmz));

@@ -9,7 +9,7 @@
 #include "PrjCmdObj.h"
 #include "TrackCommandUi.h"
 #include "WebServiceImpl.h"
-#include "hxlImageCodec.h"
+#include "hxlImageCodecWx.h"
 
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
@@ -38,6 +38,12 @@ TEST_F(ProgramServicesTest, InstallFillsEveryServiceTheProgramNeeds)
     EXPECT_EQ(checkProgramServices(m_program), std::vector<std::string>{});
 }
 
+// The pictures of the project library and the photos are read through the toolkit's images.
+TEST_F(ProgramServicesTest, TheImageCodecIsTheToolkits)
+{
+    EXPECT_NE(dynamic_cast<hxlImageCodecWx_C*>(m_program.imageCodec), nullptr);
+}
+
 TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
 {
     // One of each kind of slot: a frame pointer and function, a track command, a browser
@@ -56,9 +62,10 @@ TEST_F(ProgramServicesTest, AServiceLeftEmptyIsNamedAndLogged)
          [](ProgramServices_S& p) { p.browser.chooseCompareSessions = nullptr; }},
         {"web service news window",
          [](ProgramServices_S& p) { installWebService(p).m_fnNewsDialog = nullptr; }},
-        {"image codec (setImageCodec)", [](ProgramServices_S&) { setImageCodec(nullptr); }},
+        {"imageCodec", [](ProgramServices_S& p) { p.imageCodec = nullptr; }},
         {"project export (program.project.exporter)",
          [](ProgramServices_S& p) { p.project.exporter = nullptr; }},
+        {"project.progress", [](ProgramServices_S& p) { p.project.progress = nullptr; }},
     };
     for (const Case& c : cases)
     {

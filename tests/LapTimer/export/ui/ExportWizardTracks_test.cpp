@@ -63,7 +63,6 @@ protected:
     {
         SportTest::SetUp();
         installSportLapAnalysis();
-        setSportTrackMaker(createTrackFromLine);
         m_out = testenv::makeTempDir("out");
         CSportProjMgr* mgr = CSportProjMgr::getInstance();
         m_ann = mgr->createUser(L"Ann", true);
@@ -79,7 +78,6 @@ protected:
     void TearDown() override
     {
         setSportLapModelFactory(nullptr);
-        setSportTrackMaker(nullptr);
         m_tracks.clear();
         CSportProjMgr::getInstance()->close();
         SportTest::TearDown();

@@ -59,7 +59,6 @@ struct MapCtrlUiTest : SportTest
     {
         SportTest::SetUp();
         installSportLapAnalysis();
-        setSportTrackMaker(createTrackFromLine);
         const std::string program = programFolder();
         frame = new wxFrame(nullptr, wxID_ANY, L"map", wxDefaultPosition, wxSize(800, 600));
         auto* sizer = new wxBoxSizer(wxVERTICAL);

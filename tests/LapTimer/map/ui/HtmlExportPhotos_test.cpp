@@ -32,19 +32,16 @@ struct HtmlExportPhotosTest : projtest::ProjectTest
     void SetUp() override
     {
         ProjectTest::SetUp();
-        installWxImageCodec();
         photoTagTool() = CExifToolRunner();
         dir = testenv::makeTempDir("html photos");
         poiType = hxlType_C::Create(doc.get(), L"Place", L"", nullptr, nullptr, 9, true);
     }
-    void TearDown() override { setImageCodec(nullptr); }
-
     std::unique_ptr<CPhoto> photoAt(const std::string& name, hxlPOI_C* mark)
     {
         const std::string path = dir + "/" + name;
         writeJpeg(path, 300, 200, [](int x, int) { return x < 40 ? kRed : kBlue; });
         EXPECT_TRUE(tag(path, {L"-DateTimeOriginal=2023:07:14 09:30:12"}));
-        auto photo = std::make_unique<CPhoto>(wide(path), 0, 0, nullptr, doc.get());
+        auto photo = std::make_unique<CPhoto>(wide(path), 0, 0, nullptr, doc.get(), &wxImageCodec());
         EXPECT_TRUE(photo->getFileRecord());
         if (photo->getFileRecord())
             db->createLink(HXL_FTAG, photo->getFileRecord(), mark);

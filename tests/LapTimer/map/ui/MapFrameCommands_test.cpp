@@ -36,13 +36,7 @@ protected:
         m_program.project.exporter = &mapProjectExport();
         // The program's save dialog, which a case scripts over.
         installFrameFileDialogs(m_program.frame);
-        setSportTrackMaker(createTrackFromLine);
         m_out = testenv::makeTempDir("mapout");
-    }
-    void TearDown() override
-    {
-        setSportTrackMaker(nullptr);
-        SportFrameFixture::TearDown();
     }
     static CDlgTrackMap* openMapWindow()
     {

@@ -27,11 +27,9 @@ struct PhotoImageTest : projtest::ProjectTest
     void SetUp() override
     {
         ProjectTest::SetUp();
-        installWxImageCodec();
         photoTagTool() = CExifToolRunner();
         dir = testenv::makeTempDir("image photos");
     }
-    void TearDown() override { setImageCodec(nullptr); }
     std::string photo(const std::string& name, int width = 400, int height = 200)
     {
         const std::string path = dir + "/" + name;
@@ -47,7 +45,7 @@ struct PhotoImageTest : projtest::ProjectTest
 TEST_F(PhotoImageTest, ThumbnailsAndScaledCopies)
 {
     const std::string path = photo("a b.jpg");
-    CPhoto p(wide(path), 0, 0, nullptr, doc.get());
+    CPhoto p(wide(path), 0, 0, nullptr, doc.get(), &wxImageCodec());
     ASSERT_TRUE(p.hasExif());
 
     ASSERT_TRUE(p.saveThumbnail(wide(dir + "/thumb.jpg")));
@@ -71,15 +69,15 @@ TEST_F(PhotoImageTest, ThumbnailsAndScaledCopies)
     ASSERT_TRUE(p.saveResized(wide(dir + "/same.jpg"), 1000));
     EXPECT_EQ(decode(dir + "/same.jpg").width, 400);
 
-    setImageCodec(nullptr);
-    EXPECT_FALSE(p.saveThumbnail(wide(dir + "/none.jpg")));
+    CPhoto withoutCodec(wide(path), 0, 0, nullptr, doc.get());
+    EXPECT_FALSE(withoutCodec.saveThumbnail(wide(dir + "/none.jpg")));
 }
 
 TEST_F(PhotoImageTest, StampsDrawIntoTheSourceAndKeepTheFirstOriginal)
 {
     const std::string path = photo("s.jpg");
     const std::string original = bytes(path);
-    CPhoto p(wide(path), 0, 0, nullptr, doc.get());
+    CPhoto p(wide(path), 0, 0, nullptr, doc.get(), &wxImageCodec());
     ASSERT_TRUE(p.stampText(true, true));
     const std::string once = bytes(path);
     EXPECT_NE(once, original);
@@ -99,6 +97,7 @@ TEST_F(PhotoImageTest, StampsDrawIntoTheSourceAndKeepTheFirstOriginal)
 TEST_F(PhotoImageTest, ManagerStampsTurnsAndPreparesWithItsThumbnails)
 {
     CPhotoManager mgr([this] { return doc.get(); });
+    mgr.setImageCodec(&wxImageCodec());
     CPhoto* a = mgr.addPhoto(wide(photo("a.jpg")));
     CPhoto* b = mgr.addPhoto(wide(photo("b.jpg", 200, 400)));
     ASSERT_TRUE(a && b);

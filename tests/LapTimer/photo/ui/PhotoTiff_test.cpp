@@ -64,15 +64,10 @@ struct PhotoTiffTest : projtest::ProjectTest
     void SetUp() override
     {
         ProjectTest::SetUp();
-        installWxImageCodec();
         photoTagTool() = CExifToolRunner();
         dir = testenv::makeTempDir("tiff photos");
     }
-    void TearDown() override
-    {
-        setImageCodec(nullptr);
-        photoTagTool() = CExifToolRunner();
-    }
+    void TearDown() override { photoTagTool() = CExifToolRunner(); }
     // A tagged TIFF; `stored` receives its pixels as written, before the orientation tag.
     std::string photo(const std::string& name, int width, int height, int orientation, int compression = 5,
                       Pixels* stored = nullptr)
@@ -130,7 +125,7 @@ TEST_F(PhotoTiffTest, QuarterTurnsKeepEveryPixelAndTheTags)
                                        c.compression, &stored);
         ASSERT_EQ(stored.width, c.width);
         const std::string source = bytes(path);
-        CPhoto p(wide(path), 0, 0, nullptr, doc.get());
+        CPhoto p(wide(path), 0, 0, nullptr, doc.get(), &wxImageCodec());
         ASSERT_TRUE(p.hasExif());
         for (int t : c.turns)
             ASSERT_TRUE(p.rotate(t));
@@ -173,7 +168,7 @@ TEST_F(PhotoTiffTest, TagWritesCopiesAndThumbnailsOfATiff)
 {
     Pixels stored;
     const std::string path = photo("w.tif", 8, 4, 1, 5, &stored);
-    CPhoto p(wide(path), 0, 0, nullptr, doc.get());
+    CPhoto p(wide(path), 0, 0, nullptr, doc.get(), &wxImageCodec());
     ASSERT_TRUE(p.hasExif());
 
     // Through the tool, then through the library when the tool fails: a TIFF takes both writes,
@@ -217,7 +212,7 @@ TEST_F(PhotoTiffTest, StampOfATaggedTiffKeepsItsPixelsStanding)
     Pixels stored;
     const std::string path = photo("s.tif", 400, 200, 3, 5, &stored);
     const std::string original = bytes(path);
-    CPhoto p(wide(path), 0, 0, nullptr, doc.get());
+    CPhoto p(wide(path), 0, 0, nullptr, doc.get(), &wxImageCodec());
     ASSERT_TRUE(p.stampText(true, false));
     EXPECT_EQ(bytes(path + "_original"), original);
     EXPECT_EQ(photoKind(p.getSourcePath()), PhotoKind_E::tiff);

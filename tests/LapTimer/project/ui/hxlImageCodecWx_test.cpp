@@ -53,12 +53,4 @@ TEST(hxlImageCodecWx, APhotoIsCutIntoJpegTilesOfTheRightSizes)
     EXPECT_NEAR(tile.GetRed(10, 10), 200, 8);
     EXPECT_NEAR(tile.GetGreen(10, 10), 40, 8);
 }
-
-TEST(hxlImageCodecWx, InstallingMakesItTheCoresCodec)
-{
-    installWxImageCodec();
-    ASSERT_NE(getImageCodec(), nullptr);
-    EXPECT_NE(dynamic_cast<hxlImageCodecWx_C*>(getImageCodec()), nullptr);
-    setImageCodec(nullptr);
-}
 } // namespace
