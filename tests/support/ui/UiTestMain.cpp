@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "test_ui: cannot start wx on DISPLAY=%s\n", std::getenv("DISPLAY"));
         return 1;
     }
+    // The toolkit's own log messages go to the test's output: its default target keeps them for
+    // a message box shown as wx ends, which nobody answers, and the test program would never end.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     int rc = 0;
     {
         CWxGuiServices services(nullptr);

@@ -64,6 +64,9 @@ struct PhotoTiffTest : projtest::ProjectTest
     void SetUp() override
     {
         ProjectTest::SetUp();
+        // The program's codec, made before the test writes its pictures: it installs the
+        // toolkit's TIFF handler the writes use.
+        codec = &wxImageCodec();
         photoTagTool() = CExifToolRunner();
         dir = testenv::makeTempDir("tiff photos");
     }
@@ -92,6 +95,7 @@ struct PhotoTiffTest : projtest::ProjectTest
         return path;
     }
     std::string dir;
+    hxlImageCodec_V* codec = nullptr;
 };
 } // namespace
 
@@ -125,7 +129,7 @@ TEST_F(PhotoTiffTest, QuarterTurnsKeepEveryPixelAndTheTags)
                                        c.compression, &stored);
         ASSERT_EQ(stored.width, c.width);
         const std::string source = bytes(path);
-        CPhoto p(wide(path), 0, 0, nullptr, doc.get(), &wxImageCodec());
+        CPhoto p(wide(path), 0, 0, nullptr, doc.get(), codec);
         ASSERT_TRUE(p.hasExif());
         for (int t : c.turns)
             ASSERT_TRUE(p.rotate(t));
@@ -168,7 +172,7 @@ TEST_F(PhotoTiffTest, TagWritesCopiesAndThumbnailsOfATiff)
 {
     Pixels stored;
     const std::string path = photo("w.tif", 8, 4, 1, 5, &stored);
-    CPhoto p(wide(path), 0, 0, nullptr, doc.get(), &wxImageCodec());
+    CPhoto p(wide(path), 0, 0, nullptr, doc.get(), codec);
     ASSERT_TRUE(p.hasExif());
 
     // Through the tool, then through the library when the tool fails: a TIFF takes both writes,
@@ -212,7 +216,7 @@ TEST_F(PhotoTiffTest, StampOfATaggedTiffKeepsItsPixelsStanding)
     Pixels stored;
     const std::string path = photo("s.tif", 400, 200, 3, 5, &stored);
     const std::string original = bytes(path);
-    CPhoto p(wide(path), 0, 0, nullptr, doc.get(), &wxImageCodec());
+    CPhoto p(wide(path), 0, 0, nullptr, doc.get(), codec);
     ASSERT_TRUE(p.stampText(true, false));
     EXPECT_EQ(bytes(path + "_original"), original);
     EXPECT_EQ(photoKind(p.getSourcePath()), PhotoKind_E::tiff);
