@@ -142,9 +142,7 @@ public:
         std::snprintf(used, sizeof used, "%X", kFlash - 65534); // the logger answers in hexadecimal
         m_sim.setSetting("used", used);
         m_sim.setSetting("flashid", "C22017");
-        auto* port = new CSerialPort;
-        port->openPath(m_sim.path(), 115200);
-        m_bAttached = m_cmd.attach(port, 10) == 0;
+        m_bAttached = m_cmd.attach(devtest::openSimPort(m_sim), 10) == 0;
     }
     ~DownloadRig() { std::filesystem::remove(m_path); }
 

@@ -1,5 +1,6 @@
 #include "support/SimLogger.h"
 
+#include "Platform/serial/SerialPort.h"
 #include "Platform/serial/SerialPortRegistry.h"
 
 #include <algorithm>
@@ -1152,4 +1153,11 @@ bool CSimLogger::blockReply(const std::string& body, std::string& reply)
     reply.assign(reinterpret_cast<const char*>(m_blocks.data()) + static_cast<size_t>(block) * 65536, 65536);
     reply += "END\n";
     return true;
+}
+
+std::unique_ptr<CSerialPort> devtest::openSimPort(const CSimLogger& sim)
+{
+    auto port = std::make_unique<CSerialPort>();
+    port->openPath(sim.path(), 115200);
+    return port;
 }

@@ -322,3 +322,10 @@ private:
     int64_t m_nSkippedMs = 0;
 };
 
+class CSerialPort;
+
+namespace devtest
+{
+// A port of the code under test opened on the simulator's terminal end at 115200.
+std::unique_ptr<CSerialPort> openSimPort(const CSimLogger& sim);
+} // namespace devtest

@@ -28,13 +28,13 @@ CBlockLogCmd::~CBlockLogCmd()
     release();
 }
 
-int CBlockLogCmd::attach(CSerialPort* port, int modelId)
+int CBlockLogCmd::attach(std::unique_ptr<CSerialPort> port, int modelId)
 {
     if (!port || !port->isOpen() || modelId != kModelId)
         return kNotAttached;
     if (m_pPort)
         detach();
-    m_pPort = port;
+    m_pPort = std::move(port);
     m_nModelId = modelId;
     {
         std::lock_guard lock(m_mutex);
@@ -50,7 +50,7 @@ int CBlockLogCmd::attach(CSerialPort* port, int modelId)
 void CBlockLogCmd::detach()
 {
     stopPortReader(m_reader, m_bStopReader);
-    closeOwnedPort(m_pPort);
+    m_pPort.reset();
     m_nModelId = -1;
 }
 
@@ -84,7 +84,7 @@ void CBlockLogCmd::pumpInput()
 {
     for (;;)
     {
-        const size_t got = readWaitingBytes(m_pPort, m_raw.data(), m_raw.size());
+        const size_t got = readWaitingBytes(m_pPort.get(), m_raw.data(), m_raw.size());
         if (got == 0)
             return;
         std::lock_guard lock(m_mutex);

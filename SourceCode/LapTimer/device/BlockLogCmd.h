@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,9 +43,9 @@ public:
     CBlockLogCmd(const CBlockLogCmd&) = delete;
     CBlockLogCmd& operator=(const CBlockLogCmd&) = delete;
 
-    // Takes the open port (owned from here on) of the block-reading model; 1 for any other
-    // port or model (the port is then not taken).
-    int attach(CSerialPort* port, int modelId);
+    // Takes the open port of the block-reading model; 1 for any other port or model (a
+    // refused port is closed).
+    int attach(std::unique_ptr<CSerialPort> port, int modelId);
     void detach();
     void release();
     bool attached() const { return m_pPort != nullptr; }
@@ -72,7 +73,7 @@ private:
     int m_nPortNumber;
     int m_nBaudRate;
     devClock_V& m_clock;
-    CSerialPort* m_pPort = nullptr;
+    std::unique_ptr<CSerialPort> m_pPort;
     int m_nModelId = -1;
     std::atomic<bool> m_bStopReader{false};
     std::thread m_reader;

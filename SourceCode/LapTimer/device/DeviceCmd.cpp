@@ -62,23 +62,23 @@ CDeviceCmd::~CDeviceCmd()
     release();
 }
 
-int CDeviceCmd::attach(CSerialPort* port, int modelId)
+int CDeviceCmd::attach(std::unique_ptr<CSerialPort> port, int modelId)
 {
-    return attachDialect(port, modelId, false);
+    return attachDialect(std::move(port), modelId, false);
 }
 
-int CDeviceCmd::attachAlt(CSerialPort* port, int modelId)
+int CDeviceCmd::attachAlt(std::unique_ptr<CSerialPort> port, int modelId)
 {
-    return attachDialect(port, modelId, true);
+    return attachDialect(std::move(port), modelId, true);
 }
 
-int CDeviceCmd::attachDialect(CSerialPort* port, int modelId, bool alt)
+int CDeviceCmd::attachDialect(std::unique_ptr<CSerialPort> port, int modelId, bool alt)
 {
     if (!port || !port->isOpen() || modelId < 0)
         return kNoPort;
     if (m_pPort)
         detach();
-    m_pPort = port;
+    m_pPort = std::move(port);
     m_nModelId = modelId;
     m_bAlt = alt;
     {
@@ -93,7 +93,7 @@ int CDeviceCmd::attachDialect(CSerialPort* port, int modelId, bool alt)
     m_reply.clear();
     m_nLastReplyTime.store(0, std::memory_order_release);
     m_parser.reset();
-    m_parser.setPort(m_pPort);
+    m_parser.setPort(m_pPort.get());
     startReader();
     return kOk;
 }
@@ -102,7 +102,7 @@ void CDeviceCmd::detach()
 {
     stopReader();
     m_parser.setPort(nullptr);
-    closeOwnedPort(m_pPort);
+    m_pPort.reset();
 }
 
 void CDeviceCmd::release()

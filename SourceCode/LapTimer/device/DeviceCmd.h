@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,11 +67,11 @@ public:
     CDeviceCmd(const CDeviceCmd&) = delete;
     CDeviceCmd& operator=(const CDeviceCmd&) = delete;
 
-    // Takes the open port (owned from here on) and starts the reader. 1 when the port is null
-    // or closed or the model id negative (the port is then not taken).
-    int attach(CSerialPort* port, int modelId);
+    // Takes the open port and starts the reader. 1 when the port is null or closed or the
+    // model id negative (a refused port is closed).
+    int attach(std::unique_ptr<CSerialPort> port, int modelId);
     // The same for the second dialect's logger.
-    int attachAlt(CSerialPort* port, int modelId);
+    int attachAlt(std::unique_ptr<CSerialPort> port, int modelId);
     // Stops the reader, closes and deletes the port.
     void detach();
     void release();
@@ -260,7 +261,7 @@ protected:
     virtual void tunePort(const SerialState_S& state);
 
 private:
-    int attachDialect(CSerialPort* port, int modelId, bool alt);
+    int attachDialect(std::unique_ptr<CSerialPort> port, int modelId, bool alt);
     void startReader();
     void stopReader();
     void thread_read();
@@ -331,7 +332,7 @@ private:
     int m_nPortNumber;
     int m_nBaudRate;
     std::atomic<devClock_V*> m_pClock;
-    CSerialPort* m_pPort = nullptr;
+    std::unique_ptr<CSerialPort> m_pPort;
     int m_nModelId = -1;
     unsigned m_nFlashSize = kFlash4MiB;
     bool m_bHighSpeed = false;

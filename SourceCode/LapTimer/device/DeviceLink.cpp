@@ -39,7 +39,7 @@ int CDeviceLink::open(DeviceProgress_S& progress)
     else
     {
         m_parser.reset();
-        m_parser.setPort(m_pPort);
+        m_parser.setPort(m_pPort.get());
         m_nLastSentenceMs.store(0, std::memory_order_release);
         m_answer.clear();
         startReader();
@@ -66,22 +66,20 @@ int CDeviceLink::open(DeviceProgress_S& progress)
     return result;
 }
 
-CSerialPort* CDeviceLink::detachPort()
+std::unique_ptr<CSerialPort> CDeviceLink::detachPort()
 {
     if (!m_pPort)
         return nullptr;
     stopReader();
     m_parser.setPort(nullptr);
-    CSerialPort* port = m_pPort;
-    m_pPort = nullptr;
-    return port;
+    return std::move(m_pPort);
 }
 
 void CDeviceLink::close()
 {
     stopReader();
     m_parser.setPort(nullptr);
-    closeOwnedPort(m_pPort);
+    m_pPort.reset();
 }
 
 const char* CDeviceLink::buildSentence(const char* body)

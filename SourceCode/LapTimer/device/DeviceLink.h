@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -49,7 +50,7 @@ public:
     int open(DeviceProgress_S& progress);
     int modelId() const { return m_nModelId; }
     // Stops the reader and gives the open port away; null when the link holds none.
-    CSerialPort* detachPort();
+    std::unique_ptr<CSerialPort> detachPort();
     // Stops the reader, closes and deletes the port.
     void close();
 
@@ -75,7 +76,7 @@ private:
     int m_nPort;
     int m_nBaudRate;
     devClock_V& m_clock;
-    CSerialPort* m_pPort = nullptr;
+    std::unique_ptr<CSerialPort> m_pPort;
     int m_nModelId = -1;
     std::atomic<bool> m_bStop{false};
     std::atomic<int> m_nHandshakeState{kHandshakeIdle};

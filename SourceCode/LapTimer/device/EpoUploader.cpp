@@ -33,13 +33,13 @@ CEpoUploader::~CEpoUploader()
     release();
 }
 
-int CEpoUploader::attach(CSerialPort* port, int modelId)
+int CEpoUploader::attach(std::unique_ptr<CSerialPort> port, int modelId)
 {
     if (!port || !port->isOpen())
         return 0;
     if (m_pPort)
         detach();
-    m_pPort = port;
+    m_pPort = std::move(port);
     m_nModelId = modelId;
     m_bAck.store(false, std::memory_order_release);
     m_nScanState = kScanIdle;
@@ -56,7 +56,7 @@ int CEpoUploader::attach(CSerialPort* port, int modelId)
 void CEpoUploader::detach()
 {
     stopPortReader(m_reader, m_bStopReader);
-    closeOwnedPort(m_pPort);
+    m_pPort.reset();
 }
 
 void CEpoUploader::release()
@@ -81,7 +81,7 @@ void CEpoUploader::writePort(const void* bytes, size_t count)
 
 size_t CEpoUploader::readInput(uint8_t* buffer, size_t capacity)
 {
-    return readWaitingBytes(m_pPort, buffer, capacity);
+    return readWaitingBytes(m_pPort.get(), buffer, capacity);
 }
 
 const char* CEpoUploader::buildSentence(const char* body)

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,9 +50,9 @@ public:
     CEpoUploader(const CEpoUploader&) = delete;
     CEpoUploader& operator=(const CEpoUploader&) = delete;
 
-    // Takes the open port (owned from here on) and starts the reader; a null or closed port
-    // is not taken. Returns 0.
-    int attach(CSerialPort* port, int modelId);
+    // Takes the open port and starts the reader; a null or closed port is refused (and
+    // closed). Returns 0.
+    int attach(std::unique_ptr<CSerialPort> port, int modelId);
     void detach();
     void release();
     bool attached() const { return m_pPort != nullptr; }
@@ -87,7 +88,7 @@ private:
     int m_nPortNumber;
     int m_nBaudRate;
     devClock_V& m_clock;
-    CSerialPort* m_pPort = nullptr;
+    std::unique_ptr<CSerialPort> m_pPort;
     int m_nModelId = -1;
     int m_nScanState = 0;
     std::atomic<bool> m_bAck{false};

@@ -19,7 +19,6 @@
 #include "Platform/mfc/File.h"
 #include "Platform/serial/SerialDiscovery.h"
 #include "Platform/serial/SerialPort.h"
-#include "PortReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -64,13 +63,13 @@ Dialect dialectOf(int vendorType, const DevModelEntry_S& entry)
     return Dialect::None;
 }
 
-// Hands the link's port to the command object; a port it refuses is closed here.
+// Hands the link's port to the command object, which closes a port it refuses.
 void attachCmd(CDeviceCmd& cmd, CDeviceLink& link, Dialect dialect)
 {
-    CSerialPort* port = link.detachPort();
-    const int r = dialect == Dialect::Alt ? cmd.attachAlt(port, link.modelId()) : cmd.attach(port, link.modelId());
-    if (r != 0)
-        closeOwnedPort(port);
+    if (dialect == Dialect::Alt)
+        cmd.attachAlt(link.detachPort(), link.modelId());
+    else
+        cmd.attach(link.detachPort(), link.modelId());
 }
 
 // The fields every track needs.
@@ -499,9 +498,7 @@ int CGpsDevice::downloadLog(CLogPointList& points, CDeviceInfo* info, const wcha
     if (block)
     {
         CBlockLogCmd cmd(m_nVendorType, m_nPort, m_nBaudRate, *m_parts.clock);
-        CSerialPort* port = s.link->detachPort();
-        if (cmd.attach(port, CBlockLogCmd::kModelId) != 0)
-            closeOwnedPort(port);
+        cmd.attach(s.link->detachPort(), CBlockLogCmd::kModelId);
         result = cmd.downloadBlocks(file, m_progress);
         cmd.detach();
         cmd.release();
@@ -609,10 +606,7 @@ int CGpsDevice::updateAgps(AgpsWindow_S& window, const wchar_t* epoFile)
     m_progress.end = 100;
     {
         CEpoUploader uploader(m_nVendorType, m_nPort, m_nBaudRate, *m_parts.clock);
-        CSerialPort* port = s.link->detachPort();
-        uploader.attach(port, s.link->modelId());
-        if (!uploader.attached())
-            closeOwnedPort(port);
+        uploader.attach(s.link->detachPort(), s.link->modelId());
         result = uploader.upload(epo, window, m_progress);
         std::fclose(epo);
         if (uploader.attached())

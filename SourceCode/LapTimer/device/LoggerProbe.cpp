@@ -80,7 +80,7 @@ int CLegacyDeviceEngine::open(DeviceProgress_S& progress)
         }
         m_parser.reset();
         m_parser.dataRead.store(false);
-        m_parser.setPort(m_pPort);
+        m_parser.setPort(m_pPort.get());
         m_nLastSentenceMs.store(0);
         startPortReader(m_reader, m_bStop, [this] { thread_read(); });
 
@@ -136,7 +136,7 @@ void CLegacyDeviceEngine::close()
 {
     stopPortReader(m_reader, m_bStop);
     m_parser.setPort(nullptr);
-    closeOwnedPort(m_pPort);
+    m_pPort.reset();
 }
 
 void CLegacyDeviceEngine::queueSentence(const char* body)

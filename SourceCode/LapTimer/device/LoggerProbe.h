@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,7 +75,7 @@ private:
     int m_nPort;
     int m_nBaudRate;
     devClock_V& m_clock;
-    CSerialPort* m_pPort = nullptr;
+    std::unique_ptr<CSerialPort> m_pPort;
     FILE* m_pTrace = nullptr;
     std::mutex m_traceMutex;
     Parser m_parser;

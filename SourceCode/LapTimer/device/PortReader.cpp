@@ -21,7 +21,7 @@ void applyLoggerTimeouts(CSerialPort& port)
     port.setup(8194, 1024);
 }
 
-CSerialPort* openLoggerPort(int portNumber, int baudRate)
+std::unique_ptr<CSerialPort> openLoggerPort(int portNumber, int baudRate)
 {
     auto port = std::make_unique<CSerialPort>();
     try
@@ -34,7 +34,9 @@ CSerialPort* openLoggerPort(int portNumber, int baudRate)
     {
         port->close();
     }
-    return port->isOpen() ? port.release() : nullptr;
+    if (!port->isOpen())
+        port.reset();
+    return port;
 }
 
 void startPortReader(std::thread& reader, std::atomic<bool>& stop, std::function<void()> loop)
@@ -52,15 +54,6 @@ void stopPortReader(std::thread& reader, std::atomic<bool>& stop)
     stop.store(true, std::memory_order_release);
     reader.join();
     stop.store(false, std::memory_order_release);
-}
-
-void closeOwnedPort(CSerialPort*& port)
-{
-    if (!port)
-        return;
-    port->close();
-    delete port;
-    port = nullptr;
 }
 
 size_t readWaitingBytes(CSerialPort* port, void* buffer, size_t capacity)

@@ -109,7 +109,7 @@ bool moveWayPointWithUndo(hxlWayPoint_C* point, const zqGeoPoint_C& position, hx
         hxlRemoveWayPoint(p);
         p = next;
     }
-    pushUndo(entry.release());
+    pushUndo(std::move(entry));
 
     utList_C viaPoints;
     doc->getDb()->queryViaPoints(viaPoints, HXL_VP, line->getId(), 0, point->getId(), nullptr);

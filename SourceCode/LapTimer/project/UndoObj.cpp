@@ -3,12 +3,17 @@
 #include "CmdRegistry.h"
 #include "WayPointUndoData.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
+using History = std::vector<std::unique_ptr<UndoObj_V>>;
+
 struct Histories_S
 {
-    UndoObj_V* undo = nullptr;
-    UndoObj_V* redo = nullptr;
+    History undo;
+    History redo;
     bool undone = false;
 };
 
@@ -18,38 +23,16 @@ Histories_S& histories()
     return s_histories;
 }
 
-void discard(UndoObj_V*& head)
-{
-    while (head)
-    {
-        UndoObj_V* next = head->m_pNext;
-        delete head;
-        head = next;
-    }
-}
-
 // Ids are looked up only through entries; with none left they can all go.
 void forgetIdsWhenEmpty()
 {
-    if (!histories().undo && !histories().redo)
+    if (histories().undo.empty() && histories().redo.empty())
         hxlClearUndoIds(nullptr);
 }
 
-void discardOf(UndoObj_V*& head, const hxlDb_C* db)
+void discardOf(History& history, const hxlDb_C* db)
 {
-    for (UndoObj_V** link = &head; *link;)
-    {
-        UndoObj_V* entry = *link;
-        if (entry->refersTo(db))
-        {
-            *link = entry->m_pNext;
-            delete entry;
-        }
-        else
-        {
-            link = &entry->m_pNext;
-        }
-    }
+    std::erase_if(history, [db](const std::unique_ptr<UndoObj_V>& entry) { return entry->refersTo(db); });
 }
 
 void setReturn(CmdResult& result)
@@ -61,30 +44,29 @@ void setReturn(CmdResult& result)
 
 // Moves the newest entry of `from` onto `to` after running it; an entry whose record is gone is
 // destroyed instead.
-void step(CmdResult& result, const wchar_t* name, UndoObj_V*& from, UndoObj_V*& to, bool isUndo)
+void step(CmdResult& result, const wchar_t* name, History& from, History& to, bool isUndo)
 {
     result.code = 0;
     result.value.clear();
-    if (!from)
+    if (from.empty())
         return;
-    UndoObj_V* entry = from;
+    std::unique_ptr<UndoObj_V> entry = std::move(from.back());
+    from.pop_back();
     const std::shared_ptr<UndoHost_V> host = entry->host();
     host->beginWait();
     zqJsonValue_C args;
     args.setObject();
     getCmdRegistry()->logCall(name, args);
-    from = entry->m_pNext;
     if (isUndo ? entry->undo() : entry->redo())
     {
-        entry->m_pNext = to;
-        to = entry;
+        to.push_back(std::move(entry));
         if (isUndo)
             histories().undone = true;
         setReturn(result);
     }
     else
     {
-        delete entry;
+        entry.reset();
         forgetIdsWhenEmpty();
     }
     host->endWait();
@@ -97,16 +79,15 @@ std::shared_ptr<UndoHost_V> UndoObj_V::host() const
     return live ? live : noUndoHost();
 }
 
-void pushUndo(UndoObj_V* entry)
+void pushUndo(std::unique_ptr<UndoObj_V> entry)
 {
     if (!entry)
         return;
     Histories_S& h = histories();
     if (h.undone)
-        discard(h.undo);
-    discard(h.redo);
-    entry->m_pNext = h.undo;
-    h.undo = entry;
+        h.undo.clear();
+    h.redo.clear();
+    h.undo.push_back(std::move(entry));
     h.undone = false;
 }
 
@@ -126,15 +107,15 @@ CmdResult* redoLastAction()
 
 void clearUndoHistory()
 {
-    discard(histories().undo);
-    discard(histories().redo);
+    histories().undo.clear();
+    histories().redo.clear();
     histories().undone = false;
     forgetIdsWhenEmpty();
 }
 
 void clearRedoStack()
 {
-    discard(histories().redo);
+    histories().redo.clear();
     forgetIdsWhenEmpty();
 }
 
@@ -147,23 +128,12 @@ void hxlDiscardUndoOf(const hxlDb_C* db)
     hxlClearUndoIds(db);
 }
 
-namespace
-{
-int countOf(const UndoObj_V* head)
-{
-    int n = 0;
-    for (; head; head = head->m_pNext)
-        ++n;
-    return n;
-}
-} // namespace
-
 int undoHistorySize()
 {
-    return countOf(histories().undo);
+    return static_cast<int>(histories().undo.size());
 }
 
 int redoHistorySize()
 {
-    return countOf(histories().redo);
+    return static_cast<int>(histories().redo.size());
 }

@@ -41,9 +41,7 @@ protected:
         m_path = testenv::makeTempDir("blk") + "/dump.bin";
         m_dump.Open(plat::utf8ToWide(m_path).c_str(),
                     CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary);
-        auto* port = new CSerialPort;
-        port->openPath(m_sim.path(), 115200);
-        ASSERT_EQ(m_cmd.attach(port, 13), 0);
+        ASSERT_EQ(m_cmd.attach(devtest::openSimPort(m_sim), 13), 0);
     }
     CScaledDevClock m_clock{10};
     // The block logger sends no fixes while it hands out its memory: a fix landing between two
@@ -111,12 +109,10 @@ TEST(BlockLogAttach, OnlyTheBlockModel)
 {
     CSimLogger sim;
     CBlockLogCmd cmd(5, 7, 115200);
-    auto* port = new CSerialPort;
-    port->openPath(sim.path(), 115200);
-    EXPECT_EQ(cmd.attach(port, 12), 1);
+    EXPECT_EQ(cmd.attach(devtest::openSimPort(sim), 12), 1);
     EXPECT_FALSE(cmd.attached());
-    EXPECT_EQ(cmd.attach(port, 13), 0);
+    // The refused port was closed, so the simulator's end opens again.
+    EXPECT_EQ(cmd.attach(devtest::openSimPort(sim), 13), 0);
     EXPECT_TRUE(cmd.attached());
-    CSerialPort closed;
-    EXPECT_EQ(cmd.attach(&closed, 13), 1);
+    EXPECT_EQ(cmd.attach(std::make_unique<CSerialPort>(), 13), 1);
 }

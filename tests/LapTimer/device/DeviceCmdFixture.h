@@ -24,13 +24,6 @@ constexpr int kTimeFactor = 4;
 constexpr int kTimeFactor = 10;
 #endif
 
-inline CSerialPort* openSimPort(CSimLogger& sim)
-{
-    auto* port = new CSerialPort;
-    port->openPath(sim.path(), 115200);
-    return port;
-}
-
 class DeviceCmdTest : public ::testing::Test
 {
 protected:
@@ -40,8 +33,7 @@ protected:
         m_sim = std::make_unique<CSimLogger>();
         m_sim->enableCatalogue();
         m_cmd = std::make_unique<CDeviceCmd>(vendor, 7, 115200, m_clock);
-        CSerialPort* port = openSimPort(*m_sim);
-        const int r = alt ? m_cmd->attachAlt(port, model) : m_cmd->attach(port, model);
+        const int r = alt ? m_cmd->attachAlt(openSimPort(*m_sim), model) : m_cmd->attach(openSimPort(*m_sim), model);
         EXPECT_EQ(r, 0);
         return *m_cmd;
     }

@@ -609,11 +609,10 @@ TEST_F(DeviceCmdTest, AttachRefusesAndDetachCloses)
     CSimLogger s;
     CDeviceCmd c(3, 7, 115200, m_clock);
     EXPECT_EQ(c.attach(nullptr, 1), 1);
-    CSerialPort closed;
-    EXPECT_EQ(c.attach(&closed, 1), 1);
-    CSerialPort* port = devtest::openSimPort(s);
-    EXPECT_EQ(c.attach(port, -1), 1);
-    EXPECT_EQ(c.attach(port, 1), 0);
+    EXPECT_EQ(c.attach(std::make_unique<CSerialPort>(), 1), 1);
+    // A refused port is closed: the next one opens the simulator's end again.
+    EXPECT_EQ(c.attach(devtest::openSimPort(s), -1), 1);
+    EXPECT_EQ(c.attach(devtest::openSimPort(s), 1), 0);
     int used = 0;
     EXPECT_EQ(c.setPortBaud(921600), 0);
     c.detach();

@@ -242,7 +242,7 @@ TEST_F(DeviceLinkTest, DetachedPortStaysOpenForTheCommandSet)
     sim.addReply(echo);
     CDeviceLink link(3, sim.portNumber(), 115200, m_clock);
     ASSERT_EQ(openLink(link), 0);
-    CSerialPort* port = link.detachPort();
+    std::unique_ptr<CSerialPort> port = link.detachPort();
     ASSERT_NE(port, nullptr);
     EXPECT_FALSE(link.readerRunning());
     EXPECT_EQ(link.detachPort(), nullptr);
@@ -257,7 +257,6 @@ TEST_F(DeviceLinkTest, DetachedPortStaysOpenForTheCommandSet)
     for (int i = 0; i < 20 && got.find('\n') == std::string::npos; ++i)
         got.append(buf, port->read(buf, sizeof buf));
     EXPECT_EQ(got, CSimLogger::frame("PMTK705,AXN_1.0"));
-    delete port;
 }
 
 TEST_F(DeviceLinkTest, BuildSentenceRefusesTooLongBodyAndSendsNothing)
@@ -287,14 +286,13 @@ TEST(DeviceLinkRealTime, ReaderStopsWithin100msOfCloseOrDetach)
         ASSERT_EQ(openLink(link), 0);
         EXPECT_NE(link.lastSentenceMs(), 0);
         const int64_t start = realMs();
-        CSerialPort* port = nullptr;
+        std::unique_ptr<CSerialPort> port;
         if (detach)
             port = link.detachPort();
         else
             link.close();
         EXPECT_LT(realMs() - start, 100) << (detach ? "detach" : "close");
         EXPECT_FALSE(link.readerRunning());
-        delete port;
     }
 }
 

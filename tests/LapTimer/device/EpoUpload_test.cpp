@@ -145,9 +145,7 @@ protected:
     CEpoUploader& uploader(int rate)
     {
         m_up = std::make_unique<CEpoUploader>(5, 7, rate, m_clock);
-        auto* port = new CSerialPort;
-        port->openPath(m_sim.path(), 115200);
-        m_up->attach(port, 3);
+        m_up->attach(devtest::openSimPort(m_sim), 3);
         return *m_up;
     }
     int upload(const std::vector<uint8_t>& bytes, AgpsWindow_S& window, Calls& calls)
@@ -218,9 +216,7 @@ TEST_F(EpoUploadTest, FailuresStillReturnTheReceiverToNmea)
     {
         CSimLogger sim;
         m_up = std::make_unique<CEpoUploader>(5, 7, c.rate, m_clock);
-        auto* port = new CSerialPort;
-        port->openPath(sim.path(), 115200);
-        m_up->attach(port, 3);
+        m_up->attach(devtest::openSimPort(sim), 3);
         sim.setEpoAckLimit(c.ackLimit);
         std::vector<uint8_t> bytes =
             c.records ? epoImage(c.records, kHour2500) : std::vector<uint8_t>(100, 1);
@@ -269,9 +265,7 @@ protected:
 TEST_F(EpoUploadTest, FailedWriteIsAFailedPacket)
 {
     CFailingUploader up(5, 7, 115200);
-    auto* port = new CSerialPort;
-    port->openPath(m_sim.path(), 115200);
-    up.attach(port, 3);
+    up.attach(devtest::openSimPort(m_sim), 3);
     TmpStream s(epoImage(128, kHour2500));
     AgpsWindow_S window;
     DeviceProgress_S progress;

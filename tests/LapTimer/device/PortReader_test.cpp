@@ -46,10 +46,10 @@ TEST(PortReader, ReaderStartsOnceAndStopsByItsFlag)
     EXPECT_EQ(runs.load(), 2);
 }
 
-TEST(PortReader, OwnedPortIsClosedOnceAndForgotten)
+TEST(PortReader, AnOpenedPortIsHeldUntilItsOwnerLetsItGo)
 {
     CSimLogger sim;
-    CSerialPort* port = openLoggerPort(sim.portNumber(), 115200);
+    std::unique_ptr<CSerialPort> port = openLoggerPort(sim.portNumber(), 115200);
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(port->isOpen());
     {
@@ -58,9 +58,7 @@ TEST(PortReader, OwnedPortIsClosedOnceAndForgotten)
         other.openPath(sim.path());
         EXPECT_FALSE(other.isOpen());
     }
-    closeOwnedPort(port);
-    EXPECT_EQ(port, nullptr);
-    closeOwnedPort(port); // a second close finds nothing to close or delete
+    port.reset();
     CSerialPort again;
     again.openPath(sim.path());
     EXPECT_TRUE(again.isOpen());

@@ -158,14 +158,14 @@ TEST_F(UndoTest, MovesAtTheStartAndWithVisibleNeighboursRemoveNothingThere)
 TEST_F(UndoTest, APushAfterAnUndoStartsAFreshHistory)
 {
     int alive = 0;
-    pushUndo(new CountingEntry_C(&alive));
-    pushUndo(new CountingEntry_C(&alive));
+    pushUndo(std::make_unique<CountingEntry_C>(&alive));
+    pushUndo(std::make_unique<CountingEntry_C>(&alive));
     EXPECT_TRUE(returnedTrue(undoLastAction()));
     EXPECT_EQ(std::vector<int>({undoHistorySize(), redoHistorySize()}), std::vector<int>({1, 1}));
-    pushUndo(new CountingEntry_C(&alive));
+    pushUndo(std::make_unique<CountingEntry_C>(&alive));
     EXPECT_EQ(std::vector<int>({undoHistorySize(), redoHistorySize(), alive}), std::vector<int>({1, 0, 1}));
     // Without an undo in between, a push keeps the history.
-    pushUndo(new CountingEntry_C(&alive));
+    pushUndo(std::make_unique<CountingEntry_C>(&alive));
     EXPECT_EQ(undoHistorySize(), 2);
     clearUndoHistory();
     EXPECT_EQ(alive, 0);
