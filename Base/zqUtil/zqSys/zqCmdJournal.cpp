@@ -126,19 +126,20 @@ wint_t readWideChar(std::FILE* file)
 } // namespace
 
 zqCmdJournal_C::zqCmdJournal_C()
-    : m_pHandlers(
-          new zqHashTable_C(hashEntry, hashName, entryMatches, entryNext, setEntryNext, kHandlerBuckets)),
-      m_pNames(new zqStrPool_C(kNamePoolFirstBlock)),
-      m_pEntries(new zqFixedPool_C(sizeof(Entry_S), kEntriesPerBlock))
+    : m_pHandlers(std::make_unique<zqHashTable_C>(hashEntry, hashName, entryMatches, entryNext, setEntryNext,
+                                                  kHandlerBuckets)),
+      m_pNames(std::make_unique<zqStrPool_C>(kNamePoolFirstBlock)),
+      m_pEntries(std::make_unique<zqFixedPool_C>(sizeof(Entry_S), kEntriesPerBlock))
 {}
 
 zqCmdJournal_C::~zqCmdJournal_C()
 {
     closeFiles();
-    delete m_pSysInfo;
-    delete m_pHandlers;
-    delete m_pNames;
-    delete m_pEntries;
+    // The table goes before the names and entries it points into.
+    m_pSysInfo.reset();
+    m_pHandlers.reset();
+    m_pNames.reset();
+    m_pEntries.reset();
 }
 
 void zqCmdJournal_C::closeFiles()
@@ -159,7 +160,7 @@ void zqCmdJournal_C::open(const wchar_t* callLogPath, const wchar_t* dumpLogPath
     // A second program-information record would end the program: one per journal, even if
     // the journal is opened again.
     if (!m_pSysInfo)
-        m_pSysInfo = new zqSysInfo_C();
+        m_pSysInfo = std::make_unique<zqSysInfo_C>();
 }
 
 uint32_t zqCmdJournal_C::hashName(const void* name)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 class zqFixedPool_C;
 class zqHashTable_C;
@@ -78,7 +79,7 @@ public:
 
     bool isCallLogOpen() const { return m_pCallLog != nullptr; }
     // Null until open.
-    const zqSysInfo_C* sysInfo() const { return m_pSysInfo; }
+    const zqSysInfo_C* sysInfo() const { return m_pSysInfo.get(); }
 
     static constexpr int kLineBufferSize = 8192;
 
@@ -102,11 +103,11 @@ private:
 
     void closeFiles();
 
-    zqSysInfo_C* m_pSysInfo = nullptr;
+    std::unique_ptr<zqSysInfo_C> m_pSysInfo;
     CmdResult m_result;
     std::FILE* m_pCallLog = nullptr;
     std::FILE* m_pDumpLog = nullptr;
-    zqHashTable_C* m_pHandlers = nullptr;
-    zqStrPool_C* m_pNames = nullptr;
-    zqFixedPool_C* m_pEntries = nullptr;
+    std::unique_ptr<zqHashTable_C> m_pHandlers;
+    std::unique_ptr<zqStrPool_C> m_pNames;
+    std::unique_ptr<zqFixedPool_C> m_pEntries;
 };

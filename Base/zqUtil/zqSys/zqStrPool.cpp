@@ -81,7 +81,7 @@ zqStrPool_C::zqStrPool_C(size_t firstBlockSize)
     ZQ_ASSERT(block && block->isValid());
     m_pBlocks = block;
     m_nAllocatedBytes = firstBlockSize;
-    m_pIndex = new zqHashTable_C(itemHash, keyHash, keyMatch, getNext, setNext, kIndexBuckets);
+    m_pIndex = std::make_unique<zqHashTable_C>(itemHash, keyHash, keyMatch, getNext, setNext, kIndexBuckets);
 }
 
 zqStrPool_C::~zqStrPool_C()
@@ -92,7 +92,7 @@ zqStrPool_C::~zqStrPool_C()
         delete m_pBlocks;
         m_pBlocks = next;
     }
-    delete m_pIndex;
+    m_pIndex.reset();
     while (m_pOverflow)
     {
         Overflow_S* next = m_pOverflow->next;

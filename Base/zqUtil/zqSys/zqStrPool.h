@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class zqHashTable_C;
 class zqPoolBlock_C;
@@ -43,7 +44,7 @@ private:
 
     size_t m_nAllocatedBytes = 0;
     size_t m_nUsedBytes = 0;
-    zqHashTable_C* m_pIndex = nullptr;
+    std::unique_ptr<zqHashTable_C> m_pIndex;
     zqPoolBlock_C* m_pBlocks = nullptr;
     Overflow_S* m_pOverflow = nullptr;
 };

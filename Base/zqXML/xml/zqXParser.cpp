@@ -71,14 +71,14 @@ zqXParser_C::zqXParser_C(zqStrPool_C* pool, const zqXDtdEntry_S* dtdTable)
         m_pPool = pool;
     else
     {
-        m_pPool = new zqStrPool_C(kOwnPoolBlockBytes);
-        m_bOwnPool = true;
+        m_pOwnPool = std::make_unique<zqStrPool_C>(kOwnPoolBlockBytes);
+        m_pPool = m_pOwnPool.get();
     }
     m_pBlocks = new (std::nothrow) zqPoolBlock_C(kNodeBlockBytes);
     if (dtdTable)
     {
         m_bDtd = true;
-        m_pDtd = new zqXDtd_C(this);
+        m_pDtd = std::make_unique<zqXDtd_C>(this);
         m_bDtdFailed = !m_pDtd->build(dtdTable);
     }
 }
@@ -86,15 +86,14 @@ zqXParser_C::zqXParser_C(zqStrPool_C* pool, const zqXDtdEntry_S* dtdTable)
 zqXParser_C::~zqXParser_C()
 {
     destroy();
-    delete m_pDtd;
+    m_pDtd.reset();
     while (m_pBlocks)
     {
         zqPoolBlock_C* next = m_pBlocks->next();
         delete m_pBlocks;
         m_pBlocks = next;
     }
-    if (m_bOwnPool)
-        delete m_pPool;
+    m_pOwnPool.reset();
 }
 
 void* zqXParser_C::allocNode(size_t size)
@@ -377,7 +376,7 @@ size_t zqXParser_C::getMemoryUsage(size_t* total) const
             *total += b->size();
         used += b->size() - b->remaining();
     }
-    if (m_bOwnPool && m_pPool)
+    if (m_pOwnPool)
     {
         if (total)
             *total += m_pPool->allocatedBytes();

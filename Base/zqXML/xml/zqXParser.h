@@ -10,6 +10,7 @@
 #include "zqString.h"
 
 #include <cstddef>
+#include <memory>
 
 class zqPoolBlock_C;
 class zqStrPool_C;
@@ -54,15 +55,16 @@ protected:
     void fail(const zqString_C& message);
     static void writeElement(zqTextBuffer_C& out, const zqXElement_S* element);
 
-    bool m_bOwnPool = false;
     bool m_bFailed = false;
     bool m_bDtd = false;
     bool m_bDtdFailed = false;
+    // The pool the parser was handed, else its own.
     zqStrPool_C* m_pPool = nullptr;
+    std::unique_ptr<zqStrPool_C> m_pOwnPool;
     zqPoolBlock_C* m_pBlocks = nullptr;
     zqString_C m_strMessage;
     zqXElement_S* m_pRoot = nullptr;
     zqXElement_S* m_pCurrent = nullptr;
     int m_nDepth = 0;
-    zqXDtd_C* m_pDtd = nullptr;
+    std::unique_ptr<zqXDtd_C> m_pDtd;
 };

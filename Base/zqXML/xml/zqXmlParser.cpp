@@ -16,8 +16,8 @@ constexpr size_t kPoolBlockBytes = 4096;
 }
 
 zqXmlParser::zqXmlParser()
-    : m_pPool(new zqStrPool_C(kPoolBlockBytes)), m_pBlocks(new (std::nothrow) zqPoolBlock_C(kNodeBlockBytes)),
-      m_pText(new zqTextBuffer_C())
+    : m_pPool(std::make_unique<zqStrPool_C>(kPoolBlockBytes)),
+      m_pBlocks(new (std::nothrow) zqPoolBlock_C(kNodeBlockBytes)), m_pText(std::make_unique<zqTextBuffer_C>())
 {}
 
 zqXmlParser::~zqXmlParser()
@@ -29,8 +29,8 @@ zqXmlParser::~zqXmlParser()
         delete m_pBlocks;
         m_pBlocks = next;
     }
-    delete m_pText;
-    delete m_pPool;
+    m_pText.reset();
+    m_pPool.reset();
 }
 
 void* zqXmlParser::allocNode(size_t size)

@@ -6,6 +6,7 @@
 #include "zqXmlA.h"
 
 #include <cstddef>
+#include <memory>
 
 class zqPoolBlock_C;
 class zqStrPool_C;
@@ -57,9 +58,9 @@ public:
 private:
     void* allocNode(size_t size);
 
-    zqStrPool_C* m_pPool = nullptr;
+    std::unique_ptr<zqStrPool_C> m_pPool;
     zqPoolBlock_C* m_pBlocks = nullptr;
-    zqTextBuffer_C* m_pText = nullptr;
+    std::unique_ptr<zqTextBuffer_C> m_pText;
     zqXmlElem_S* m_pRoot = nullptr;
     zqXmlElem_S* m_pCurrent = nullptr;
     zqXmlAttr_S* m_pLastAttribute = nullptr;
