@@ -9,6 +9,7 @@
 #include "support/Files.h"
 #include "support/Poll.h"
 #include "support/Process.h"
+#include "support/ProgramWindows.h"
 #include "support/TestEnv.h"
 #include "support/TrackPackageFile.h"
 
@@ -17,8 +18,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -37,30 +38,17 @@ constexpr int kEndBoundMs = 30000;
 // The imported ride's first point: 2023-05-12 08:00:00 UTC.
 constexpr int64_t kRideStart = 1683878400;
 
-std::string firstLine(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
 std::wstring debugLog(const std::string& home)
 {
     const std::string bytes = testenv::readAll(home + "/Documents/Lapmira/racing_debug.log");
     return bytes.size() < 2 ? std::wstring() : plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
 }
 
-// The visible window of the program `pid` whose title matches `title` (an xdotool regex), or
-// empty. Only the program's own: the test's display can hold windows of other programs.
-std::string findWindow(int pid, const std::string& title)
-{
-    const auto r = testenv::runProcess(
-        {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title});
-    return r.exitCode == 0 ? firstLine(r.output) : std::string();
-}
-
 // The titles of the program's visible windows, for a failure's message.
 std::string visibleWindows(int pid)
 {
-    const auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "getwindowname", "%@"});
+    const auto r = testenv::runProcess(
+        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "getwindowname", "%@"});
     return "windows: " + r.output;
 }
 
@@ -71,7 +59,8 @@ std::vector<std::string> leftByRun(const std::string& home, int pid)
     std::vector<std::string> left;
     std::error_code ec;
     const std::string prefix = std::to_string(pid) + "-";
-    for (const auto& entry : std::filesystem::directory_iterator(home + "/Documents/Lapmira/ActiveProject", ec))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(home + "/Documents/Lapmira/ActiveProject", ec))
     {
         const std::string name = entry.path().filename().string();
         if (name.compare(0, prefix.size(), prefix) == 0)
@@ -86,7 +75,8 @@ std::string storedStartTimes(const std::string& home)
     const std::string list = home + "/Documents/Lapmira_Workspace/sessions/sessionList.db";
     if (!std::filesystem::exists(list))
         return "(no session list)";
-    const auto r = testenv::runProcess({"sqlite3", "-readonly", list, "SELECT startTime FROM SessList ORDER BY id"});
+    const auto r =
+        testenv::runProcess({"sqlite3", "-readonly", list, "SELECT startTime FROM SessList ORDER BY id"});
     return r.exitCode == 0 ? r.output : "(unreadable: " + r.output + ")";
 }
 
@@ -125,13 +115,14 @@ public:
             return false;
         if (!testenv::pollUntil(
                 [&] {
-                    m_window = findWindow(m_pid, "^Kelvra - Lapmira Version .*$");
+                    m_window = testenv::findProgramWindow(m_pid, "^Kelvra - Lapmira Version .*$");
                     return !m_window.empty();
                 },
                 kStartBound))
             return false;
         if (!testenv::pollUntil(
-                [&] { return debugLog(m_home).find(L"[InitInstance] -----") != std::wstring::npos; }, kStartBound))
+                [&] { return debugLog(m_home).find(L"[InitInstance] -----") != std::wstring::npos; },
+                kStartBound))
             return false;
         // A new workspace's start asks for the category names once its start-up pass has ended;
         // the user keeps the names offered: six tabs from the first name to Save, then space.
@@ -140,14 +131,16 @@ public:
             std::string question;
             if (!testenv::pollUntil(
                     [&] {
-                        question = findWindow(m_pid, "^Edit Item Info$");
+                        question = testenv::findProgramWindow(m_pid, "^Edit Item Info$");
                         return !question.empty();
                     },
                     kStartBound))
                 return false;
             focus(question);
             type({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-            if (!testenv::pollUntil([&] { return findWindow(m_pid, "^Edit Item Info$").empty(); }, kStartBound))
+            if (!testenv::pollUntil(
+                    [&] { return testenv::findProgramWindow(m_pid, "^Edit Item Info$").empty(); },
+                    kStartBound))
                 return false;
         }
         return focusMain();
@@ -163,16 +156,7 @@ public:
     }
 
     // The focus on `window`; false when it does not come.
-    bool focus(const std::string& window)
-    {
-        return testenv::pollUntil(
-            [&] {
-                testenv::runProcess({"xdotool", "windowfocus", "--sync", window});
-                const auto r = testenv::runProcess({"xdotool", "getwindowfocus"});
-                return r.exitCode == 0 && firstLine(r.output) == window;
-            },
-            kStartBound);
-    }
+    bool focus(const std::string& window) { return testenv::focusWindow(window, kStartBound); }
 
     // File > "Import sessions...": the package's path typed into the open dialog, then the
     // first racing type of the type question chosen with the keyboard and confirmed. True once
@@ -195,7 +179,7 @@ public:
         std::string question;
         if (!testenv::pollUntil(
                 [&] {
-                    question = findWindow(m_pid, "^Racing Type Setting$");
+                    question = testenv::findProgramWindow(m_pid, "^Racing Type Setting$");
                     return !question.empty();
                 },
                 kStartBound))
@@ -260,7 +244,8 @@ std::string writeRidePackage()
 {
     testenv::PackageTrack ride{"Ride", {}, ""};
     for (int i = 0; i < 12; ++i)
-        ride.points.push_back({48.001 + i * 0.0002, 11.002 + i * 0.0003, 500.0 + i, kRideStart + i, 40.0 + i});
+        ride.points.push_back(
+            {48.001 + i * 0.0002, 11.002 + i * 0.0003, 500.0 + i, kRideStart + i, 40.0 + i});
     const std::string package = testenv::makeTempDir("stick") + "/ride.lqz";
     testenv::writeTrackPackage(package, {ride}, "Kim", "LT-1");
     return package;
@@ -301,14 +286,16 @@ void endTheProgram(CRunningProgram& program, const EndCase_S& c)
     program.type(c.keys);
     if (c.window)
     {
-        ASSERT_TRUE(testenv::pollUntil([&] { return !findWindow(pid, c.window).empty(); }, kStartBound))
+        ASSERT_TRUE(testenv::pollUntil([&] { return !testenv::findProgramWindow(pid, c.window).empty(); },
+                                       kStartBound))
             << "the window " << c.window << " never opened\n"
             << program.log();
         kill(pid, SIGTERM);
         if (c.signals > 1)
         {
             // The second request once the first has ended the window, while the frame closes.
-            testenv::pollUntil([&] { return findWindow(pid, c.window).empty(); }, std::chrono::seconds(10));
+            testenv::pollUntil([&] { return testenv::findProgramWindow(pid, c.window).empty(); },
+                               std::chrono::seconds(10));
             kill(pid, SIGTERM);
         }
     }

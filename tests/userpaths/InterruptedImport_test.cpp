@@ -11,6 +11,7 @@
 #include "support/Files.h"
 #include "support/Poll.h"
 #include "support/Process.h"
+#include "support/ProgramWindows.h"
 #include "support/TestEnv.h"
 #include "support/ui/LapTimerDrive.h"
 
@@ -43,29 +44,10 @@ constexpr auto kBound = std::chrono::seconds(90);
 constexpr int kRuns = 8;
 constexpr int32_t kFirstStart = 1683878400;
 
-std::string firstLine(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
-// The visible window whose title matches `title` (an xdotool regex), or empty.
-std::string findWindow(const std::string& title)
-{
-    const auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--name", title});
-    return r.exitCode == 0 ? firstLine(r.output) : std::string();
-}
-
-// The window takes the keyboard focus, as a click on it would give it.
+// The window takes the keyboard focus, raised as a click on it would raise it.
 bool focus(const std::string& window)
 {
-    return testenv::pollUntil(
-        [&] {
-            testenv::runProcess({"xdotool", "windowactivate", "--sync", window});
-            testenv::runProcess({"xdotool", "windowfocus", "--sync", window});
-            const auto r = testenv::runProcess({"xdotool", "getwindowfocus"});
-            return r.exitCode == 0 && firstLine(r.output) == window;
-        },
-        std::chrono::seconds(20));
+    return testenv::focusWindow(window, std::chrono::seconds(20), true);
 }
 
 void press(const std::string& key)
@@ -284,6 +266,7 @@ public:
     }
     CProgram(const CProgram&) = delete;
     CProgram& operator=(const CProgram&) = delete;
+    int pid() const { return m_pid; }
 
     // True once the main window is up and start-up has ended.
     bool waitReady()
@@ -291,7 +274,11 @@ public:
         if (m_pid <= 0)
             return false;
         if (!testenv::pollUntil(
-                [&] { return !(m_window = findWindow("^Kelvra - Lapmira Version .*$")).empty(); }, kBound))
+                [&] {
+                    return !(m_window = testenv::findProgramWindow(m_pid, "^Kelvra - Lapmira Version .*$"))
+                                .empty();
+                },
+                kBound))
             return false;
         return testenv::pollUntil(
             [&] { return m_home.log().find(L"[InitInstance] -----") != std::wstring::npos; }, kBound);
@@ -309,11 +296,15 @@ public:
                     return false;
                 // A click into the window first, as a user does: with a session shown the
                 // keyboard reaches the menu bar only once the window was clicked.
-                testenv::runProcess({"xdotool", "mousemove", "--window", m_window, "400", "400", "click", "1"});
+                testenv::runProcess(
+                    {"xdotool", "mousemove", "--window", m_window, "400", "400", "click", "1"});
                 press("alt+f");
                 press("Return");
                 if (testenv::pollUntil(
-                        [&] { return !(chooser = findWindow("^Lapmira - VX-5200RR$")).empty(); },
+                        [&] {
+                            return !(chooser = testenv::findProgramWindow(m_pid, "^Lapmira - VX-5200RR$"))
+                                        .empty();
+                        },
                         std::chrono::seconds(5)))
                     return true;
                 press("Escape");
@@ -332,7 +323,8 @@ public:
         press("shift+Tab");
         press("shift+Tab");
         press("space");
-        return testenv::pollUntil([&] { return findWindow("^Lapmira - VX-5200RR$").empty(); }, kBound);
+        return testenv::pollUntil(
+            [&] { return testenv::findProgramWindow(m_pid, "^Lapmira - VX-5200RR$").empty(); }, kBound);
     }
 
     // Waits until the import has ended: its copy of the drive gone and nothing left unfinished,
@@ -341,7 +333,7 @@ public:
     {
         return testenv::pollUntil(
             [&] {
-                const std::string box = findWindow("^Lapmira$");
+                const std::string box = testenv::findProgramWindow(m_pid, "^Lapmira$");
                 if (!box.empty() && focus(box))
                     press("Return");
                 return box.empty() && done();
@@ -511,7 +503,8 @@ TEST(InterruptedImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAndKeepsN
     ASSERT_TRUE(program.waitReady()) << plat::wideToUtf8(home.log());
     ASSERT_TRUE(program.startReading());
     // The message is shown (and, as every message of the import, noted in the debug log).
-    ASSERT_TRUE(testenv::pollUntil([&] { return !findWindow("^Lapmira$").empty(); }, kBound))
+    ASSERT_TRUE(testenv::pollUntil(
+        [&] { return !testenv::findProgramWindow(program.pid(), "^Lapmira$").empty(); }, kBound))
         << plat::wideToUtf8(home.log());
     const std::wstring log = home.log();
     EXPECT_NE(log.find(L"could not be stored: the disk that holds the workspace is full"), std::wstring::npos)

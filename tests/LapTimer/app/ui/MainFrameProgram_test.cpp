@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/Poll.h"
 #include "support/Process.h"
+#include "support/ProgramWindows.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@
 namespace
 {
 const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
-
-std::string firstLine(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
 
 // The program's debug log in a HOME of its own, as text.
 std::wstring debugLog(const std::string& home)
@@ -77,9 +73,7 @@ TEST(MainFrameProgram, HotKeysReachTheScreenCaptureCommandsOnce)
     std::string window;
     const bool shown = testenv::pollUntil(
         [&] {
-            auto r = testenv::runProcess({"xdotool", "search", "--onlyvisible", "--name",
-                                          "^Kelvra - Lapmira Version 3\\.99\\.830 \\(.*\\)$"});
-            window = r.exitCode == 0 ? firstLine(r.output) : std::string();
+            window = testenv::findProgramWindow(pid, "^Kelvra - Lapmira Version 3\\.99\\.830 \\(.*\\)$");
             return !window.empty();
         },
         std::chrono::seconds(60));
@@ -93,13 +87,7 @@ TEST(MainFrameProgram, HotKeysReachTheScreenCaptureCommandsOnce)
 
     // The keys go out only once the main window holds the input focus, so they land there and
     // nowhere else.
-    const bool focused = testenv::pollUntil(
-        [&] {
-            testenv::runProcess({"xdotool", "windowfocus", "--sync", window});
-            const auto r = testenv::runProcess({"xdotool", "getwindowfocus"});
-            return r.exitCode == 0 && firstLine(r.output) == window;
-        },
-        std::chrono::seconds(60));
+    const bool focused = testenv::focusWindow(window, std::chrono::seconds(60));
     ASSERT_TRUE(focused) << "the main window never took the focus";
     testenv::runProcess({"xdotool", "key", "--clearmodifiers", "ctrl+p"});
     testenv::runProcess({"xdotool", "key", "--clearmodifiers", "ctrl+shift+p"});
