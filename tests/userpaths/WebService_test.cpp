@@ -569,20 +569,28 @@ TEST_F(WebServiceAddressPath, AnHttpAddressTypedInWhileLoggedInStopsTheSyncAndTh
     // The login loop waits in a token check of the https service while the user types the plain
     // address, so the sync is asked of a program that is logged in.
     service.hold("checkToken");
+    // Let go on any way out, or the frame's end would wait for the held check.
+    struct Release
+    {
+        testenv::ScriptedWebService& held;
+        ~Release() { held.release(); }
+    } releaseAtEnd{service};
     ASSERT_TRUE(pumpUntil([&] { return service.held() == 1; }, 30s)) << "waited for the login loop's token check";
     typeServiceAddress(m_plain.web().url(""));
     ASSERT_TRUE(commandEnabled(kCmdDownloadAllSessions));
     script.answer(refusal(), wxID_OK);
     sendCommand(kCmdDownloadAllSessions);
     EXPECT_EQ(script.pending(), 0u);
-
-    // The loop's next check may not go out: the user is logged out and told; a new login is
-    // refused with the reason.
-    script.answer(text(1039), wxID_OK);
     service.release();
-    EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 60s)) << "waited for the login loop's next check";
+    if (HasFailure())
+        return;
+
+    // The loop's next check (5 s on) may not go out: the user is logged out and told; a new login
+    // is refused with the reason.
+    script.answer(text(1039), wxID_OK);
+    ASSERT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "waited for the login loop's next check";
     EXPECT_TRUE(storedUser().token.IsEmpty());
-    ASSERT_TRUE(pumpUntil([this] { return commandEnabled(kCmdLogin); }, 30s)) << "waited for the login to be offered";
+    ASSERT_TRUE(pumpUntil([this] { return commandEnabled(kCmdLogin); }, 10s)) << "waited for the login to be offered";
     script.answer(refusal(), wxID_OK);
     sendCommand(kCmdLogin);
     EXPECT_EQ(script.pending(), 0u);
