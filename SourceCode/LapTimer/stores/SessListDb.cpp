@@ -80,7 +80,14 @@ void CSessListDb::initPath()
         ownerFree.wait(lock, [&]() { return openDepth == 0 || owner == me; });
         // No workspace yet: the path stays empty, and a relative or root-level database would
         // lose the sessions.
-        path = sessionListDbPath(workspace);
+        const CString listPath = sessionListDbPath(workspace);
+        // Another list: no session of the one before is current in it, as in a fresh start.
+        if (listPath != path)
+        {
+            curSession.reset();
+            clearCompareInfos();
+        }
+        path = listPath;
         if (!path.IsEmpty())
             createFolder(sessionsFolderOf(workspace));
         damage.Empty();
