@@ -6,6 +6,7 @@
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "UnitSetting.h"
+#include "WifiSessionDownload.h"
 
 #include "Platform/Utf.h"
 
@@ -64,6 +65,8 @@ void CStartupInit::finishInterruptedImport()
 {
     if (m_pSessions)
         CImportRecovery(*m_pSessions).run();
+    // A WiFi download is never resumed: what a stopped one left is of no use to anyone.
+    CWifiSessionDownload::clearLeftovers();
 }
 
 void CStartupInit::initGForceTime()
