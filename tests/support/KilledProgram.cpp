@@ -457,7 +457,7 @@ void CProgram::press(const std::vector<std::string>& keys) const
 
 void CProgram::type(const std::string& text) const
 {
-    runProcess({"xdotool", "type", "--delay", "40", text}, {}, std::chrono::seconds(30));
+    runProcess({"xdotool", "type", "--delay", "20", text}, {}, std::chrono::seconds(30));
 }
 
 testing::AssertionResult CProgram::openByKeys(const std::vector<std::string>& keys, const std::string& title,

@@ -25,9 +25,9 @@ namespace testenv
 class CDeadline
 {
 public:
-    // About a hundred seconds: a path test's ctest limit is 120 s, and its end (a stop, the
-    // temporary folders' removal) needs the rest.
-    explicit CDeadline(std::chrono::milliseconds budget = std::chrono::seconds(100));
+    // Ninety seconds: a path test's ctest limit is 120 s, and its start and end (the test
+    // program's own start, a stop, the temporary folders' removal) take the rest on a busy machine.
+    explicit CDeadline(std::chrono::milliseconds budget = std::chrono::seconds(90));
 
     std::chrono::milliseconds left() const;
     // Success as soon as `done()` holds; a failure naming `what` once the deadline (or the

@@ -177,6 +177,8 @@ struct Damage_S
 {
     const char* name;
     std::function<void(std::string&)> apply;
+    // The answer to the start's question: "y" for Yes (a new list), "n" for No (quit).
+    const char* answer;
 };
 
 void PrintTo(const Damage_S& d, std::ostream* out)
@@ -184,9 +186,11 @@ void PrintTo(const Damage_S& d, std::ostream* out)
     *out << d.name;
 }
 
+// Each damage is met by the question; each answer is followed to its end once.
 const Damage_S kDamages[] = {
-    {"cut in half", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
-    {"junk at its start", [](std::string& bytes) { bytes.replace(0, 64, std::string(64, '#')); }},
+    {"cut in half, quit", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }, "n"},
+    {"junk at its start, new list", [](std::string& bytes) { bytes.replace(0, 64, std::string(64, '#')); },
+     "y"},
 };
 } // namespace
 
@@ -237,10 +241,12 @@ class DamagedSessionList : public testing::TestWithParam<Damage_S>
 };
 
 // The session list damaged between two runs of the program. Its next start asks before its main
-// window is up: No quits with the file untouched; Yes keeps the damaged file beside a new, empty
-// list, and a ride imported then lands in the new list under an id of its own.
+// window is up: No quits with the file untouched and nothing kept beside it; Yes keeps the
+// damaged file beside a new, empty list, and a ride imported then lands in the new list under an
+// id of its own.
 TEST_P(DamagedSessionList, IsMetAtTheNextStartKeptByteForByteAndNeverShownAsEmpty)
 {
+    const Damage_S& damage = GetParam();
     CDeadline deadline;
     CUserHome home;
     const std::string package = writeRidePackage();
@@ -256,22 +262,22 @@ TEST_P(DamagedSessionList, IsMetAtTheNextStartKeptByteForByteAndNeverShownAsEmpt
     const std::string points = testenv::readAll(pointFile);
     std::string damaged = testenv::readAll(listFile(home));
     ASSERT_GT(damaged.size(), 8192u);
-    GetParam().apply(damaged);
+    damage.apply(damaged);
     testenv::writeFile(listFile(home), damaged);
 
-    // No: the program ends by itself; the file is as it was, and nothing is kept beside it.
-    {
-        CProgram program(home, deadline);
-        ASSERT_TRUE(answerStartQuestion(program, home, deadline, "n")) << home.logUtf8();
-        EXPECT_NE(program.waitEnd(), -1) << "the program did not quit";
-    }
-    EXPECT_EQ(testenv::readAll(listFile(home)), damaged);
-    EXPECT_EQ(keptLists(home), std::vector<std::string>{});
-    EXPECT_NE(home.log().find(L"the session list cannot be read: quit"), std::wstring::npos) << home.logUtf8();
-
-    // Yes: a new, empty list; the damaged one kept beside it byte for byte.
     CProgram program(home, deadline);
-    ASSERT_TRUE(answerStartQuestion(program, home, deadline, "y")) << home.logUtf8();
+    ASSERT_TRUE(answerStartQuestion(program, home, deadline, damage.answer)) << home.logUtf8();
+    if (std::string(damage.answer) == "n")
+    {
+        // The program ends by itself; the file is as it was, and nothing is kept beside it.
+        EXPECT_NE(program.waitEnd(), -1) << "the program did not quit";
+        EXPECT_EQ(testenv::readAll(listFile(home)), damaged);
+        EXPECT_EQ(keptLists(home), std::vector<std::string>{});
+        EXPECT_NE(home.log().find(L"the session list cannot be read: quit"), std::wstring::npos)
+            << home.logUtf8();
+        return;
+    }
+    // A new, empty list; the damaged one kept beside it byte for byte.
     ASSERT_TRUE(program.waitReady()) << home.logUtf8();
     const std::vector<std::string> kept = keptLists(home);
     ASSERT_EQ(kept.size(), 1u);
