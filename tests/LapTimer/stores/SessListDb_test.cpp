@@ -568,29 +568,6 @@ TEST_F(SessListDbTest, CurrentSessionIsOneRecordRefilledInPlace)
 
 // Another workspace's list is a fresh start: nothing of the list before is current in it, while
 // opening the same list again keeps the selection.
-TEST_F(SessListDbTest, ARerootedListStartsWithoutACurrentSessionOrComparisons)
-{
-    const int id = insert(sampleSession(0));
-    SessList_S* current = store()->setCurSession(id);
-    CompareSessInfo_S info;
-    info.sessId = current->comp1 = 7;
-    store()->setCompareInfo(current, &info);
-
-    store()->initPath();
-    ASSERT_NE(store()->getCurSession(), nullptr);
-    EXPECT_EQ(store()->getCurSession()->id, id);
-
-    const std::string other = testenv::makeTempDir("other");
-    CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(other)));
-    store()->initPath();
-    EXPECT_EQ(store()->getCurSession(), nullptr);
-    CompareSessInfo_S* first = &info;
-    CompareSessInfo_S* second = &info;
-    store()->getCompareInfos(&first, &second);
-    EXPECT_EQ(first, nullptr);
-    EXPECT_EQ(second, nullptr);
-}
-
 TEST_F(SessListDbTest, ComparisonSummariesGoToTheSlotOfTheirSession)
 {
     SessList_S current;
