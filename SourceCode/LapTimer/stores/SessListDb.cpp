@@ -81,6 +81,10 @@ void CSessListDb::initPath()
         // No workspace yet: the path stays empty, and a relative or root-level database would
         // lose the sessions.
         path = sessionListDbPath(workspace);
+        // A session held as current belongs to the list before (another workspace, or a damaged
+        // list moved aside), never to this one.
+        curSession.reset();
+        clearCompareInfos();
         if (!path.IsEmpty())
             createFolder(sessionsFolderOf(workspace));
         damage.Empty();
