@@ -1423,6 +1423,15 @@ void CSessListDb::querySessionsOfUnmappedTrack(SessList_S* sessions, int maxCoun
         [&sName](CSqliteStmt& stmt) { stmt.bindText(1, sName.str()); }, sessions, maxCount);
 }
 
+bool CSessListDb::renameUnmappedTrack(const CString& from, const CString& to)
+{
+    return writeOne("renameUnmappedTrack", "UPDATE SessList SET sName=? WHERE mapId=0 AND sName=?;",
+                    [&](CSqliteStmt& stmt) {
+                        stmt.bindText(1, to.str());
+                        stmt.bindText(2, from.str());
+                    });
+}
+
 int CSessListDb::countSessionsOfUser(int uid)
 {
     return countRows("countSessionsOfUser", "SELECT COUNT(*) AS cnt FROM SessList WHERE uid=?;",

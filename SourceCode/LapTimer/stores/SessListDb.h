@@ -212,6 +212,9 @@ public:
     // Sessions without a track id (mapId 0) under the track name sName.
     int countSessionsOfUnmappedTrack(CString sName);
     void querySessionsOfUnmappedTrack(SessList_S* sessions, int maxCount, CString sName);
+    // Every session without a track id under `from` takes the track name `to`, all in one
+    // transaction; the current record is not touched. False when nothing was written.
+    bool renameUnmappedTrack(const CString& from, const CString& to);
     int countSessionsOfUser(int uid);
     void querySessionsOfUser(int uid, SessList_S* sessions, int maxCount);
     // Circuit sessions that have a track id.
