@@ -2,6 +2,7 @@
 
 #include "DebugLog.h"
 #include "ImportRecovery.h"
+#include "LeftoverSessionFiles.h"
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
@@ -62,8 +63,11 @@ bool CStartupInit::run()
 
 void CStartupInit::finishInterruptedImport()
 {
-    if (m_pSessions)
-        CImportRecovery(*m_pSessions).run();
+    if (!m_pSessions)
+        return;
+    CImportRecovery(*m_pSessions).run();
+    // After the recovery: what it could not remove is still marked, and stays for its next try.
+    CLeftoverSessionFiles(*m_pSessions).run();
 }
 
 void CStartupInit::initGForceTime()
