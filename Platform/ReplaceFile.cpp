@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -248,6 +250,25 @@ bool replaceFile(const std::string& target, std::string_view bytes, int* err)
     if (err)
         *err = ok ? 0 : file.error();
     return ok;
+}
+
+bool replaceFileWithCopy(const std::string& target, const std::string& source, int* err)
+{
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+    {
+        if (err)
+            *err = errno ? errno : ENOENT;
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+    {
+        if (err)
+            *err = EIO;
+        return false;
+    }
+    return replaceFile(target, bytes, err);
 }
 
 bool isReplaceLeftover(std::string_view fileName)

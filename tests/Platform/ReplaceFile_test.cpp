@@ -63,6 +63,24 @@ TEST_F(ReplaceFileTest, TheNewBytesReplaceTheFileWholeWithItsRights)
 // rights it had, and nothing is left in either folder. A relative link is read from its own
 // folder, a chain is followed to its end, a dangling link gets its file made where it points, and
 // a loop is refused without a file made.
+// A gate file taken from another file: the copy replaces the target whole, and a source that
+// cannot be read leaves the target as it was.
+TEST_F(ReplaceFileTest, ACopyReplacesTheTargetWholeOrLeavesItAlone)
+{
+    const std::string source = testenv::makeTempDir("source") + "/chosen.bcns";
+    testenv::writeFile(source, std::string("chosen gates\0with a zero byte", 29));
+    int err = -1;
+    ASSERT_TRUE(plat::replaceFileWithCopy(m_target, source, &err));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(testenv::readAll(m_target), testenv::readAll(source));
+
+    testenv::writeFile(m_target, m_old);
+    EXPECT_FALSE(plat::replaceFileWithCopy(m_target, source + ".missing", &err));
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(testenv::readAll(m_target), m_old);
+    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
+}
+
 TEST_F(ReplaceFileTest, ALinkStaysALinkAndTheFileItNamesIsReplaced)
 {
     const std::string other = testenv::makeTempDir("linked");
