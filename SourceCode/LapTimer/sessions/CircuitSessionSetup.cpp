@@ -245,17 +245,15 @@ bool CCircuitSessionSetup::assignDeviceTrack(SessList_S* row, const CString& nam
         track.minBoundaryLat = minLat;
         track.maxBoundaryLon = maxLon;
         track.minBoundaryLon = minLon;
-        const int id = tracks.addTrack(&track);
-        std::error_code ec;
-        fs::create_directories(plat::wideToUtf8(m_files.bcnsFolder().str()), ec);
-        // Replaced whole, never copied in place: a kill or a full disk mid-write would leave a
-        // gate file cut short under the track, and its sessions timed on what is left.
-        if (id < 1 || !plat::replaceFileWithCopy(plat::wideToUtf8(m_files.bcnsPathOf(id).str()),
-                                                 plat::wideToUtf8(tempFile.str())))
+        // The row goes in with a record of its creation and the gate file is replaced whole
+        // before the record goes: a kill or a full disk in between leaves a creation the next
+        // start undoes, never a row naming a missing or cut gate file.
+        const int id = tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given, [&](const CString& gates) {
+            return plat::replaceFileWithCopy(plat::wideToUtf8(gates.str()), plat::wideToUtf8(tempFile.str()));
+        });
+        if (id < 1)
         {
             // A track without its gate file would time nothing: leave the search to the import.
-            if (id > 0)
-                tracks.deleteTrack(id);
             removeTempFolder(tempFolder, tempFile);
             return false;
         }

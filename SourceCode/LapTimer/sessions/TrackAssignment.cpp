@@ -289,21 +289,17 @@ void CTrackAssignment::makeUserTrackFromBeacons(SessList_S* session, const Track
         track.minBoundaryLat = official ? officialTrack->minLat : crossed.bounds.minLat;
         track.maxBoundaryLon = official ? officialTrack->maxLon : crossed.bounds.maxLon;
         track.minBoundaryLon = official ? officialTrack->minLon : crossed.bounds.minLon;
-        int id = 0;
-        if (session->sName.IsEmpty() && m_nDbConvertState == 2)
-        {
-            id = tracks.addTrackWithNextName(&track, false);
-        }
-        else
-        {
+        // The row and its gate file go in together or not at all: a row naming a missing or cut
+        // gate file would time nothing, and its name, once taken, could not be made again.
+        const bool nextName = session->sName.IsEmpty() && m_nDbConvertState == 2;
+        if (!nextName)
             track.fName = session->sName;
-            id = tracks.addTrack(&track);
-        }
+        const std::vector<CString>& lines = set->lines;
+        const int id = tracks.addTrackWithGates(
+            &track, nextName ? CLocalTrackDb::NewName_E::nextUserTrack : CLocalTrackDb::NewName_E::given,
+            [&lines](const CString& gates) { return writeGateFile(gates, lines); });
         if (id < 1)
             return;
-        std::error_code ec;
-        std::filesystem::create_directories(plat::wideToUtf8(m_files.bcnsFolder().str()), ec);
-        writeGateFile(m_files.bcnsPathOf(id), set->lines);
     }
     session->sName = track.fName;
     CSessListDb::getInstance()->updateSession(session);

@@ -290,4 +290,33 @@ TEST_F(CircuitSessionSetupTest, AFileLinkedFromOutsideTheDeviceIsNotRead)
     EXPECT_TRUE(m_setup->setupCircuitSession5200RR(sessId, header(k5200CircuitHeader("TRK60", 3, 30))));
     EXPECT_EQ(countUserTracks(), 0);
 }
+
+// A device track's row and gate file: killed while the gate file is written, the next start
+// leaves no track without its gates, and the log read again makes the track whole.
+TEST_F(CircuitSessionSetupTest, AKillWhileADeviceTracksGatesAreWrittenLeavesNoTrackWithoutThem)
+{
+    writeDeviceFile(m_device, "C_BEACON/USER/TRK07.BIN", deviceBeaconFile(0, kThreeGates));
+    std::filesystem::create_directories(m_data + "/maps/bcns");
+    const int sessId = newSession();
+    const CString headerPath = header(k5200CircuitHeader("TRK07", 3, 30));
+    int signal = 0;
+    ASSERT_TRUE(runKilledAtFirstWriteIn(
+        m_data + "/maps/bcns", [&] { run(K5200RR, sessId, headerPath); }, &signal));
+    ASSERT_NE(signal, 0) << "the child ended before it wrote a gate file";
+
+    CTrackBeaconFiles(data()).importMyBeaconTracks();
+    LocalTrack_S left;
+    if (tracks().queryTrackByName(L"*TRK07", &left))
+    {
+        EXPECT_EQ(bcnsLines(left.id).size(), 3u) << "the track was left without its gates";
+    }
+    EXPECT_TRUE(tracks().pendingChanges().empty());
+    EXPECT_TRUE(row(sessId).sName.IsEmpty());
+
+    EXPECT_FALSE(run(K5200RR, sessId, headerPath));
+    ASSERT_TRUE(tracks().queryTrackByName(L"*TRK07", &left));
+    EXPECT_EQ(row(sessId).sName, CString(L"*TRK07"));
+    EXPECT_EQ(bcnsLines(left.id).size(), 3u);
+    EXPECT_EQ(countUserTracks(), 1);
+}
 } // namespace

@@ -14,13 +14,18 @@
 #include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/LeBytes.h"
+#include "support/KilledProgram.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +92,42 @@ inline std::string utf16File(const std::wstring& text)
         out += static_cast<char>((c >> 8) & 0xFF);
     }
     return out;
+}
+
+// Runs `work` in a child process that the kernel ends at its first write after it opened a file
+// in `folder` (an existing folder), as a kill there ends the program. The signal that ended it in
+// *signal (0 when it ran to its end); a failure when the kernel refused the watch.
+inline testing::AssertionResult runKilledAtFirstWriteIn(const std::string& folder, const std::function<void()>& work,
+                                                        int* signal)
+{
+    testenv::CWriteCut cut(folder, 0);
+    std::string why;
+    if (!cut.ready(&why))
+        return testing::AssertionFailure() << why;
+    int go[2];
+    if (pipe(go) != 0)
+        return testing::AssertionFailure() << "no pipe";
+    const pid_t child = fork();
+    if (child < 0)
+        return testing::AssertionFailure() << "no child";
+    if (child == 0)
+    {
+        // Nothing before the watch is armed on this process.
+        char byte = 0;
+        close(go[1]);
+        if (read(go[0], &byte, 1) != 1)
+            _exit(2);
+        work();
+        _exit(0);
+    }
+    close(go[0]);
+    cut.arm(child);
+    (void)!write(go[1], "g", 1);
+    close(go[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return testing::AssertionSuccess();
 }
 
 class SessionsTest : public testing::Test

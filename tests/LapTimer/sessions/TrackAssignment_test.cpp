@@ -303,3 +303,38 @@ TEST_F(TrackAssignmentTest, GateLinesAFileGotWrongAreLeftOutAndTheOthersTime)
     EXPECT_EQ(loaded.beacons.size(), 2u);
 }
 } // namespace
+
+// The track a session's crossed gates make, killed while its gate file is written: the next start
+// leaves no track without its gates, and the session then makes the track again, whole.
+TEST_F(TrackAssignmentTest, AKillWhileANewTracksGatesAreWrittenLeavesNoTrackWithoutThem)
+{
+    m_assign->setDbConvertState(2);
+    std::filesystem::create_directories(m_data + "/TrackMap/MyBeacon");
+    std::filesystem::create_directories(m_data + "/maps/bcns");
+    testenv::writeFile(m_data + "/TrackMap/MyBeacon/MyBeacon.bcn", bcnGate(0, 25.002) + bcnGate(3, 25.006));
+    const int sessId = addSession(SessList_S{}, m_path);
+    int signal = 0;
+    ASSERT_TRUE(runKilledAtFirstWriteIn(m_data + "/maps/bcns", [&] { assign(sessId); }, &signal));
+    ASSERT_NE(signal, 0) << "the child ended before it wrote a gate file";
+
+    CTrackBeaconFiles(data()).importMyBeaconTracks();
+    LocalTrack_S left[8];
+    const int count = tracks().queryUserTracks(left, 8);
+    for (int i = 0; i < count; ++i)
+    {
+        std::vector<CString> lines;
+        EXPECT_TRUE(readTextLines(wide(bcnsFile(left[i].id)), &lines) && lines.size() == 2)
+            << narrow(left[i].fName) << " was left without its gates";
+    }
+    EXPECT_TRUE(tracks().pendingChanges().empty());
+    EXPECT_TRUE(row(sessId).sName.IsEmpty());
+
+    EXPECT_EQ(assign(sessId).lines.size(), 2u);
+    LocalTrack_S made;
+    ASSERT_TRUE(tracks().queryTrackByName(row(sessId).sName, &made));
+    EXPECT_EQ(row(sessId).sName, CString(L"*User Track [1]"));
+    std::vector<CString> lines;
+    EXPECT_TRUE(readTextLines(wide(bcnsFile(made.id)), &lines));
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(countUserTracks(), 1);
+}
