@@ -112,7 +112,7 @@ TEST_F(TrackAssignmentTest, AnOldFiveValueUserTrackIsRebuiltWithHeadings)
     std::vector<CString> file;
     readTextLines(wide(bcnsFile(rebuilt.id)), &file);
     EXPECT_EQ(file, set.lines);
-    EXPECT_EQ(row(sessId).sName, CString(L"*User Track [1]"));
+    EXPECT_EQ(narrow(row(sessId).sName), "*User Track [1]");
 
     // Assigned again, the current file is used as it stands.
     EXPECT_EQ(assign(sessId).lines, set.lines);
@@ -332,7 +332,7 @@ TEST_F(TrackAssignmentTest, AKillWhileANewTracksGatesAreWrittenLeavesNoTrackWith
     EXPECT_EQ(assign(sessId).lines.size(), 2u);
     LocalTrack_S made;
     ASSERT_TRUE(tracks().queryTrackByName(row(sessId).sName, &made));
-    EXPECT_EQ(row(sessId).sName, CString(L"*User Track [1]"));
+    EXPECT_EQ(narrow(row(sessId).sName), "*User Track [1]");
     std::vector<CString> lines;
     EXPECT_TRUE(readTextLines(wide(bcnsFile(made.id)), &lines));
     EXPECT_EQ(lines.size(), 2u);
