@@ -117,10 +117,17 @@ void CSessListDb::initPath()
             return;
         }
     }
-    COpenScope scope(*this);
-    // A table that is there may be older than this program: it gains the late columns.
-    if (scope && (CStoreStmt::tableExists(db.get(), "SessList") || !exec(kSessListCreateSql)))
-        initDb();
+    bool made = false;
+    {
+        COpenScope scope(*this);
+        // A table that is there may be older than this program: it gains the late columns.
+        if (scope && (CStoreStmt::tableExists(db.get(), "SessList") || !(made = exec(kSessListCreateSql))))
+            initDb();
+    }
+    // A list made anew beside the files of one that was lost: a new session given the id of an old
+    // one would write into its point and analysis files.
+    if (made)
+        continueIdsAfterKeptFiles(false);
 }
 
 bool CSessListDb::acquire()
@@ -281,7 +288,7 @@ bool CSessListDb::startNewListBeside(const CString& keepAs, int* err)
     return true;
 }
 
-void CSessListDb::continueIdsAfterKeptFiles()
+void CSessListDb::continueIdsAfterKeptFiles(bool always)
 {
     // The kept list's sessions keep their point and analysis files (sess_<id>.db ...): the new
     // list's ids start above every one of them, so no new session writes into an old one's file.
@@ -299,6 +306,8 @@ void CSessListDb::continueIdsAfterKeptFiles()
             std::sscanf(name.c_str(), "upload_sana_%d%c", &id, &rest) == 2)
             highest = std::max(highest, id);
     }
+    if (!always && highest <= 0)
+        return;
     COpenScope scope(*this);
     if (!scope)
         return;
@@ -306,12 +315,18 @@ void CSessListDb::continueIdsAfterKeptFiles()
     // the start-up sweep of leftovers must know they are not this list's to remove.
     CSqliteWriteTxn txn(db);
     CSqliteStmt kept;
+    CSqliteStmt bump;
     CSqliteStmt seq;
     bool ok = began("continueIds", txn) && exec(kKeptIdsCreateSql) &&
               prepare(kept, "continueIds", "INSERT INTO KeptListIds(upTo) VALUES(?)") &&
               kept.bindInt(1, highest).stepDone();
+    // The list's one sequence row raised, never lowered (a list made anew has recorded it once).
     if (ok && highest > 0)
-        ok = prepare(seq, "continueIds", "INSERT INTO sqlite_sequence(name,seq) VALUES('SessList',?)") &&
+        ok = prepare(bump, "continueIds", "UPDATE sqlite_sequence SET seq=max(seq,?) WHERE name='SessList'") &&
+             bump.bindInt(1, highest).stepDone() &&
+             prepare(seq, "continueIds",
+                     "INSERT INTO sqlite_sequence(name,seq) SELECT 'SessList',? "
+                     "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name='SessList')") &&
              seq.bindInt(1, highest).stepDone();
     if (!ok)
     {
@@ -320,6 +335,7 @@ void CSessListDb::continueIdsAfterKeptFiles()
         return;
     }
     kept.reset();
+    bump.reset();
     seq.reset();
     commit("continueIds", txn);
 }

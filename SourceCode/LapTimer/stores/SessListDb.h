@@ -276,8 +276,9 @@ private:
     // Reads the file at `file` whole (quick_check) without writing it; false with SQLite's
     // reason when it cannot. A missing file is readable: it is made on first use.
     static bool listFileReadable(const CString& file, CString* reason);
-    // A new list beside a kept one: its ids continue above every session file in the folder.
-    void continueIdsAfterKeptFiles();
+    // A new list beside a kept one, or in place of a lost one: its ids continue above every
+    // session file in the folder. `always`: recorded even when the folder holds none.
+    void continueIdsAfterKeptFiles(bool always = true);
     // Shared by every operation: prepare with the failure logged under the operation's name.
     bool prepare(CSqliteStmt& stmt, const char* where, const char* sql);
     // Runs one statement of the open connection; false on failure.

@@ -163,6 +163,34 @@ TEST_F(LeftoverSessionFilesTest, MarkedImportsAndAKeptListsFilesStay)
     EXPECT_FALSE(fs::exists(m_sessions + "/sana_" + std::to_string(later) + ".db"));
 }
 
+// The list lost (deleted, or gone with a bad copy) while its sessions' files stay: the list made
+// anew gives ids above every one of them, so no new session writes into an old one's files, and
+// the sweep leaves them to the user while a later removal's files still go.
+TEST_F(LeftoverSessionFilesTest, AListMadeAnewBesideALostOnesFilesGivesIdsAboveThem)
+{
+    const int first = addSession();
+    const int second = addSession();
+    ASSERT_TRUE(fs::remove(m_sessions + "/sessionList.db"));
+
+    nextStart();
+    SessList_S row;
+    row.raceType = 1;
+    row.startTime = 1700000200;
+    const int next = store().insertSession(row);
+    EXPECT_GT(next, second) << "a new session took the id of a lost one's files";
+    writeSessionFiles(next);
+    deleteRowOnly(next);
+
+    nextStart();
+    for (int id : {first, second})
+    {
+        EXPECT_EQ(testenv::readAll(m_sessions + "/sess_" + std::to_string(id) + ".db"), "points of " + std::to_string(id));
+        EXPECT_EQ(testenv::readAll(m_sessions + "/sana_" + std::to_string(id) + ".db"), "laps of " + std::to_string(id));
+    }
+    EXPECT_FALSE(fs::exists(m_sessions + "/sess_" + std::to_string(next) + ".db"));
+    EXPECT_GT(store().insertSession(row), next);
+}
+
 TEST(LeftoverSessionFileNames, OnlyTheProgramsOwnPatternsNameSessions)
 {
     const struct

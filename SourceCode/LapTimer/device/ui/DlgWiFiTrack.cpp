@@ -201,6 +201,8 @@ void CDlgWiFiTrack::updateDone(int outcome)
         tell(lang(959) + L" " + lang(793));
         break;
     case kListsUnread:
+        // Nothing was sent; without a word the user would take the silence for an update done.
+        tell(lang(2740));
         break;
     default:
         tell(wifiFailureText(lang(1070), m_client));

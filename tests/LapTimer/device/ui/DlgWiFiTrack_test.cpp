@@ -118,6 +118,21 @@ TEST_F(WiFiTrackPageTest, NothingNewerAsksTheDeviceAgainAndSaysSo)
     EXPECT_EQ(std::vector<CString>{langString(1064) + L"\n\n" + langString(2673)}, m_gui.messages());
 }
 
+// Track lists that cannot be read (the package's list missing, or the logger's): nothing is sent,
+// and the user is told why instead of hearing nothing.
+TEST_F(WiFiTrackPageTest, TrackListsThatCannotBeReadAreSaidAndNothingIsSent)
+{
+    testenv::writeRawZip(m_strWork + "/TrackMap.zip", {{"TrackMap/B.bin", "Bbin"}});
+    m_sim.setFile("/C_BEACON/TRACKMAP/UpdateList.csv", "B,4\r\n");
+    CDlgWiFiTrack* page = openPage();
+    page->OnBnClickedUpdate();
+    ASSERT_TRUE(idle(*page));
+    EXPECT_EQ(std::vector<CString>{langString(2740)}, m_gui.messages());
+    EXPECT_FALSE(m_sim.file("/C_BEACON/TRACKMAP/B.bin").has_value());
+    EXPECT_TRUE(page->IsEnabled());
+    EXPECT_TRUE(page->FindWindow(CDlgWiFiTrack::IDC_UPDATE)->IsEnabled());
+}
+
 TEST_F(WiFiTrackPageTest, TickedUserTracksGoAsDistinctBeaconFilesAndLeaveNothingBehind)
 {
     addUserTrack(L"*Home", "0, 50.0, 8.0, 50.0, 8.002, 90\r\n");
