@@ -146,7 +146,8 @@ std::vector<Track_S> userTracks(const testenv::CUserHome& home)
     {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, fName FROM LocalTracks WHERE trackType=3 ORDER BY id;", -1, &st, nullptr);
+        sqlite3_prepare_v2(db, "SELECT id, fName FROM LocalTracks WHERE trackType=3 ORDER BY id;", -1, &st,
+                           nullptr);
         while (st && sqlite3_step(st) == SQLITE_ROW)
         {
             const unsigned char* name = sqlite3_column_text(st, 1);
@@ -204,15 +205,17 @@ protected:
     void SetUp() override
     {
         if (!testenv::canMountNamespaces())
-            GTEST_SKIP() << "the drive is mounted in a mount namespace of the program's own, which needs root";
+            GTEST_SKIP()
+                << "the drive is mounted in a mount namespace of the program's own, which needs root";
         std::string bcn;
-        for (const auto& [type, at] : {std::pair{0, m_drive.straight(0) + 100}, std::pair{3, m_drive.straight(2) + 160}})
+        for (const auto& [type, at] :
+             {std::pair{0, m_drive.straight(0) + 100}, std::pair{3, m_drive.straight(2) + 160}})
         {
             const Beacon_S centre = m_drive.track().gate(0, at);
             double ends[4];
             gateEndPointsSphere(centre.lat, centre.lon, centre.heading, centre.width, ends);
-            bcn += std::to_string(type) + ", 1\r\n" + fixed(ends[0]) + ", " + fixed(ends[1]) + ", " + fixed(ends[2]) +
-                   ", " + fixed(ends[3]) + "\r\n";
+            bcn += std::to_string(type) + ", 1\r\n" + fixed(ends[0]) + ", " + fixed(ends[1]) + ", " +
+                   fixed(ends[2]) + ", " + fixed(ends[3]) + "\r\n";
         }
         fs::create_directories(myBeacon());
         testenv::writeFile(descriptor(), utf16(std::string("name\r\n") + kOldName + "\r\ntrackMapName\r\n"));
@@ -221,10 +224,12 @@ protected:
         for (int k = 0; k < kRuns; ++k)
         {
             const std::string base = "230512" + std::to_string(10 + k);
-            devlog::writeRun(
-                m_drive.root() + "/SESSION/CIRCUIT", base,
-                devlog::binLog(devlog::loopSamples(m_drive.track(), {20, 20, 20, 20}, kFirstStart + k * 3600)), "");
-            m_drive.writeDeviceFile("SESSION/CIRCUIT/" + base + ".DAT", sessionstest::k5200CircuitHeader("", 0, 30));
+            devlog::writeRun(m_drive.root() + "/SESSION/CIRCUIT", base,
+                             devlog::binLog(devlog::loopSamples(m_drive.track(), {20, 20, 20, 20},
+                                                                kFirstStart + k * 3600)),
+                             "");
+            m_drive.writeDeviceFile("SESSION/CIRCUIT/" + base + ".DAT",
+                                    sessionstest::k5200CircuitHeader("", 0, 30));
         }
     }
 
@@ -254,11 +259,13 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
         ASSERT_TRUE(program.answerMessagesUntil(
             [&] {
                 const auto s = m_home.sessions();
-                return s.size() == static_cast<size_t>(kRuns) && !m_home.readLogCopyLeft() && m_home.unfinished() == 0;
+                return s.size() == static_cast<size_t>(kRuns) && !m_home.readLogCopyLeft() &&
+                       m_home.unfinished() == 0;
             },
             "the three runs stored"));
         for (const testenv::Stored_S& s : m_home.sessions())
-            ASSERT_EQ(s.sName, kOldName) << "a run is not on the MyBeacon track: " << testing::PrintToString(s);
+            ASSERT_EQ(s.sName, kOldName)
+                << "a run is not on the MyBeacon track: " << testing::PrintToString(s);
         const std::vector<Track_S> tracks = userTracks(m_home);
         ASSERT_EQ(tracks.size(), 1u);
         trackId = tracks[0].id;
@@ -269,7 +276,8 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
         // off for a user track). It opens with Copy focused: back into the list, the first row
         // chosen by moving along it, then Tab out of the list past Copy and Create to Rename.
         std::string manager;
-        ASSERT_TRUE(program.openByKeys({"alt+b", "Up", "Up", "Up", "Return"}, "^Manage user tracks$", &manager));
+        ASSERT_TRUE(
+            program.openByKeys({"alt+b", "Up", "Up", "Up", "Return"}, "^Manage user tracks$", &manager));
         ASSERT_TRUE(program.focus(manager));
         program.press({"shift+Tab", "Right", "Tab", "Tab", "Tab", "space"});
         std::string naming;
@@ -282,8 +290,7 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
         const std::string sessionsDb = m_home.sessionsDir() + "/sessionList.db";
         switch (moment.cut)
         {
-        case Cut_E::beforeDescriptor:
-        {
+        case Cut_E::beforeDescriptor: {
             testenv::CWriteCut cut(myBeacon(), 0);
             std::string why;
             ASSERT_TRUE(cut.ready(&why)) << why;
@@ -293,8 +300,7 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
             program.kill9();
             break;
         }
-        case Cut_E::afterDescriptor:
-        {
+        case Cut_E::afterDescriptor: {
             CFolderWatch replaced(myBeacon(), IN_MOVED_TO);
             CWriteLock sessionsHeld(sessionsDb);
             ASSERT_TRUE(sessionsHeld.held());
@@ -303,8 +309,7 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
             program.kill9();
             break;
         }
-        case Cut_E::afterSessions:
-        {
+        case Cut_E::afterSessions: {
             CFolderWatch replaced(myBeacon(), IN_MOVED_TO);
             CFolderWatch committed(m_home.sessionsDir(), IN_DELETE);
             auto sessionsHeld = std::make_unique<CWriteLock>(sessionsDb);
@@ -329,7 +334,8 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
         const std::vector<Track_S> tracks = userTracks(m_home);
         ASSERT_EQ(tracks.size(), 1u);
         ASSERT_EQ(tracks[0].name, kNewName);
-        ASSERT_EQ(testenv::CUserHome::countRows(m_home.dataFolder() + "/maps/local_tracks.db", "TrackChanges"), 1);
+        ASSERT_EQ(
+            testenv::CUserHome::countRows(m_home.dataFolder() + "/maps/local_tracks.db", "TrackChanges"), 1);
         ASSERT_EQ(descriptorName(), moment.cut == Cut_E::beforeDescriptor ? kOldName : kNewName);
         for (const testenv::Stored_S& s : m_home.sessions())
             ASSERT_EQ(s.sName, moment.cut == Cut_E::afterSessions ? kNewName : kOldName);
@@ -345,7 +351,8 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
     EXPECT_EQ(tracks[0].name, kNewName);
     EXPECT_EQ(descriptorName(), tracks[0].name);
     EXPECT_EQ(lines(m_home.gateFolder() + "/" + std::to_string(trackId) + ".bcns"), gates);
-    EXPECT_EQ(testenv::CUserHome::countRows(m_home.dataFolder() + "/maps/local_tracks.db", "TrackChanges"), 0);
+    EXPECT_EQ(testenv::CUserHome::countRows(m_home.dataFolder() + "/maps/local_tracks.db", "TrackChanges"),
+              0);
     const std::vector<testenv::Stored_S> sessions = m_home.sessions();
     EXPECT_EQ(sessions.size(), static_cast<size_t>(kRuns));
     for (const testenv::Stored_S& s : sessions)
@@ -356,4 +363,6 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, InterruptedTrackRename, testing::ValuesIn(kMoments),
-                         [](const testing::TestParamInfo<Moment_S>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Moment_S>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -322,12 +322,13 @@ void CSessListDb::continueIdsAfterKeptFiles(bool always)
               kept.bindInt(1, highest).stepDone();
     // The list's one sequence row raised, never lowered (a list made anew has recorded it once).
     if (ok && highest > 0)
-        ok = prepare(bump, "continueIds", "UPDATE sqlite_sequence SET seq=max(seq,?) WHERE name='SessList'") &&
-             bump.bindInt(1, highest).stepDone() &&
-             prepare(seq, "continueIds",
-                     "INSERT INTO sqlite_sequence(name,seq) SELECT 'SessList',? "
-                     "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name='SessList')") &&
-             seq.bindInt(1, highest).stepDone();
+        ok =
+            prepare(bump, "continueIds", "UPDATE sqlite_sequence SET seq=max(seq,?) WHERE name='SessList'") &&
+            bump.bindInt(1, highest).stepDone() &&
+            prepare(seq, "continueIds",
+                    "INSERT INTO sqlite_sequence(name,seq) SELECT 'SessList',? "
+                    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name='SessList')") &&
+            seq.bindInt(1, highest).stepDone();
     if (!ok)
     {
         if (txn.isActive())

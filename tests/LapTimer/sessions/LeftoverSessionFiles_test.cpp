@@ -184,8 +184,10 @@ TEST_F(LeftoverSessionFilesTest, AListMadeAnewBesideALostOnesFilesGivesIdsAboveT
     nextStart();
     for (int id : {first, second})
     {
-        EXPECT_EQ(testenv::readAll(m_sessions + "/sess_" + std::to_string(id) + ".db"), "points of " + std::to_string(id));
-        EXPECT_EQ(testenv::readAll(m_sessions + "/sana_" + std::to_string(id) + ".db"), "laps of " + std::to_string(id));
+        EXPECT_EQ(testenv::readAll(m_sessions + "/sess_" + std::to_string(id) + ".db"),
+                  "points of " + std::to_string(id));
+        EXPECT_EQ(testenv::readAll(m_sessions + "/sana_" + std::to_string(id) + ".db"),
+                  "laps of " + std::to_string(id));
     }
     EXPECT_FALSE(fs::exists(m_sessions + "/sess_" + std::to_string(next) + ".db"));
     EXPECT_GT(store().insertSession(row), next);

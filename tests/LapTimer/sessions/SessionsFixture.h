@@ -97,8 +97,8 @@ inline std::string utf16File(const std::wstring& text)
 // Runs `work` in a child process that the kernel ends at its first write after it opened a file
 // in `folder` (an existing folder), as a kill there ends the program. The signal that ended it in
 // *signal (0 when it ran to its end); a failure when the kernel refused the watch.
-inline testing::AssertionResult runKilledAtFirstWriteIn(const std::string& folder, const std::function<void()>& work,
-                                                        int* signal)
+inline testing::AssertionResult runKilledAtFirstWriteIn(const std::string& folder,
+                                                        const std::function<void()>& work, int* signal)
 {
     testenv::CWriteCut cut(folder, 0);
     std::string why;
