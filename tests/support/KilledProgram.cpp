@@ -427,10 +427,20 @@ std::string CProgram::windowTitles() const
 {
     if (m_pid <= 0)
         return "the program has ended";
-    const auto r =
-        runProcess({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_pid), "getwindowname", "%@"},
-                   {}, std::chrono::seconds(10));
-    return "the program's windows: " + r.output;
+    // One name per window: a chained search that finds nothing prints xdotool's complaint, not "none".
+    const std::vector<std::string> ids = windows();
+    if (ids.empty())
+        return "the program shows no window";
+    std::string titles = "the program's windows:";
+    for (const std::string& id : ids)
+    {
+        const auto r = runProcess({"xdotool", "getwindowname", id}, {}, std::chrono::seconds(10));
+        std::string name = r.exitCode == 0 ? r.output : std::string("?");
+        while (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        titles += " \"" + name + "\"";
+    }
+    return titles;
 }
 
 bool CProgram::focus(const std::string& window) const
