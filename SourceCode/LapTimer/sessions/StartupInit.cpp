@@ -1,6 +1,7 @@
 #include "StartupInit.h"
 
 #include "DebugLog.h"
+#include "GuiServices.h"
 #include "ImportRecovery.h"
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
@@ -62,8 +63,16 @@ bool CStartupInit::run()
 
 void CStartupInit::finishInterruptedImport()
 {
-    if (m_pSessions)
-        CImportRecovery(*m_pSessions).run();
+    if (!m_pSessions)
+        return;
+    CImportRecovery recovery(*m_pSessions);
+    recovery.run();
+    // Without a word the user would only find fewer sessions than the import showed.
+    const CString text = CImportRecovery::removedText(recovery.removed());
+    if (text.IsEmpty())
+        return;
+    writeDebugLog(L"[CStartupInit] " + text + L"\n");
+    guiServices().messageBox(text, kGuiMessageInformation);
 }
 
 void CStartupInit::initGForceTime()

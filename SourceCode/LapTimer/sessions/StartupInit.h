@@ -20,7 +20,7 @@ public:
     bool run();
 
     // What an import killed half way left: its unfinished sessions and its copy of the device's
-    // logs go (CImportRecovery).
+    // logs go (CImportRecovery), and the user is told which sessions went.
     void finishInterruptedImport();
 
     // ShowGForceTime 0 becomes 2; the value is cached in the project manager.

@@ -15,8 +15,12 @@
 
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
+#include "Platform/sqlite/SqliteDb.h"
+#include "Platform/sqlite/SqliteStmt.h"
 
 #include <sys/time.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <cstdlib>
@@ -227,7 +231,8 @@ void readBeacons(const CString& path, BeaconBox_S& box, bool& refused)
     }
 }
 
-void attachCircuitTrack(const CString& folder, PackageSession_S& s)
+// False when the session's row could not take its track.
+bool attachCircuitTrack(const CString& folder, PackageSession_S& s)
 {
     SessList_S& row = s.row;
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
@@ -243,11 +248,10 @@ void attachCircuitTrack(const CString& folder, PackageSession_S& s)
         LocalTrack_S track;
         tracks.queryTrackById(matched, &track);
         row.sName = track.fName;
-        CSessListDb::getInstance()->updateSession(&row);
-        return;
+        return CSessListDb::getInstance()->updateSession(&row);
     }
     if (row.sName.IsEmpty())
-        return;
+        return true;
 
     LocalTrack_S track;
     track.mapId = row.mapId;
@@ -267,7 +271,8 @@ void attachCircuitTrack(const CString& folder, PackageSession_S& s)
         if (trackId >= 1)
         {
             row.sName = track.fName;
-            CSessListDb::getInstance()->updateSession(&row);
+            if (!CSessListDb::getInstance()->updateSession(&row))
+                return false;
         }
     }
     else
@@ -275,10 +280,10 @@ void attachCircuitTrack(const CString& folder, PackageSession_S& s)
         trackId = tracks.addTrack(&track);
     }
     if (trackId < 1)
-        return; // the beacon file stays in the package folder
+        return true; // the beacon file stays in the package folder
     tracks.updateTrackBoundary(trackId, box.maxLat, box.minLat, box.maxLon, box.minLon);
     if (beaconPath.IsEmpty())
-        return;
+        return true;
     const CString bcnsFolder = getBcnsFolder();
     std::error_code ec;
     std::filesystem::create_directories(fsPath(bcnsFolder), ec);
@@ -287,7 +292,7 @@ void attachCircuitTrack(const CString& folder, PackageSession_S& s)
     if (!refused)
     {
         moveFileNoReplace(beaconPath, target);
-        return;
+        return true;
     }
     // Only the lines that were taken reach the track's gate file.
     CString text;
@@ -295,9 +300,11 @@ void attachCircuitTrack(const CString& folder, PackageSession_S& s)
         text += line + L"\r\n";
     if (!box.lines.empty() && !fileExists(target))
         writeUnicodeTextFile(target, text);
+    return true;
 }
 
-void attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
+// False when the session's row could not take its gate file's name.
+bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
 {
     SessList_S& row = s.row;
     const CString rally = getRallyFolder();
@@ -313,7 +320,8 @@ void attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
     if (!s.beaconName.IsEmpty())
         moveFileNoReplace(folder + L"/" + s.beaconName, rally + L"/" + name + L".bcn");
     row.sName = name;
-    CSessListDb::getInstance()->updateSession(&row);
+    if (!CSessListDb::getInstance()->updateSession(&row))
+        return false;
     if (!s.roadbookText.IsEmpty())
     {
         CStdioFileEx file;
@@ -330,9 +338,10 @@ void attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
     }
     moveFileNoReplace(folder + L"/" + packageEntryName(L"roadbook", n, L"txt"),
                       getSessionsFolder() + L"/" + packageEntryName(L"roadbook", row.id, L"txt"));
+    return true;
 }
 
-void repairCentre(SessList_S& row)
+bool repairCentre(SessList_S& row)
 {
     CSessDb points(row.id, CString());
     double nw[2] = {0, 0};
@@ -340,20 +349,20 @@ void repairCentre(SessList_S& row)
     points.getBoundaryCorners(nw, se);
     row.centerLat = finiteOrZero((nw[0] + se[0]) / 2);
     row.centerLon = finiteOrZero((nw[1] + se[1]) / 2);
-    CSessListDb::getInstance()->updateSession(&row);
+    return CSessListDb::getInstance()->updateSession(&row);
 }
 
-void repairStartTime(SessList_S& row)
+bool repairStartTime(SessList_S& row)
 {
     CSessDb points(row.id, CString());
     WayPoint_S first{};
     points.queryFirstWayPoint(&first);
     row.startTime = first.time;
     row.startDateTime = formatSessStartDateTime(row.startTime, row.timezone);
-    CSessListDb::getInstance()->updateSession(&row);
+    return CSessListDb::getInstance()->updateSession(&row);
 }
 
-void repairRate(SessList_S& row)
+bool repairRate(SessList_S& row)
 {
     row.nHz = 10;
     CSessDb points(row.id, CString());
@@ -372,7 +381,7 @@ void repairRate(SessList_S& row)
         row.nHz = 25;
         row.devModel = 4;
     }
-    CSessListDb::getInstance()->updateSession(&row);
+    return CSessListDb::getInstance()->updateSession(&row);
 }
 
 // The session's points (sess) or analysis (sana) file in the workspace.
@@ -393,12 +402,30 @@ bool packageDatabaseAcceptable(const CString& path)
     return false;
 }
 
-void importOne(const CString& folder, int n, const CString& racer, const CString& note, int raceType,
-               std::vector<CString>& newIds)
+enum StoreResult_E
+{
+    storeSkipped,
+    storeDuplicate,
+    storeFinished,
+    storeFailed,
+};
+
+// A point file without a point would make a row that shows nothing ("00:00.000 (0/0)").
+bool pointFileHoldsPoints(const CString& path)
+{
+    CSqliteDb db;
+    if (!db.open(plat::wideToUtf8(path.str()), CSqliteDb::modeReadOnly, CSqliteDb::flagUntrusted))
+        return false;
+    CSqliteStmt count(db, "SELECT COUNT(*) FROM WayPoints;");
+    return count.stepRow() && count.columnInt(0) > 0;
+}
+
+StoreResult_E importOne(const CString& folder, int n, const CString& racer, const CString& note, int raceType,
+                        CImportedSessionWriter& writer, PackageImportRun_S& run, std::vector<CString>& newIds)
 {
     std::vector<CString> lines;
     if (!readTextLines(folder + L"/" + packageEntryName(L"summary", n, L"txt"), lines))
-        return;
+        return storeSkipped;
     PackageSession_S s;
     takeTimeStamp(s);
     SessList_S& row = s.row;
@@ -412,35 +439,64 @@ void importOne(const CString& folder, int n, const CString& racer, const CString
 
     const CString points = folder + L"/" + packageEntryName(L"sess", n, L"db");
     const CString analysis = folder + L"/" + packageEntryName(L"sana", n, L"db");
+    // A session without its points would be a row that shows nothing.
+    if (!fileExists(points))
+    {
+        writeDebugLog(CString(L"importSessionPackage: no point file ") + points + L"\r\n");
+        return storeSkipped;
+    }
     if (!packageDatabaseAcceptable(points))
-        return;
-    const bool moveAnalysis = row.raceType == RACE_DRAG && packageDatabaseAcceptable(analysis);
+        return storeSkipped;
+    if (!pointFileHoldsPoints(points))
+    {
+        writeDebugLog(CString(L"importSessionPackage: no points in ") + points + L"\r\n");
+        return storeSkipped;
+    }
+    const bool moveAnalysis =
+        row.raceType == RACE_DRAG && fileExists(analysis) && packageDatabaseAcceptable(analysis);
+    // A start the package does not give is only known from the points, once they are in.
+    if (row.startTime > 0 && !s.repairStartTime && writer.isDuplicate(row.startTime, row.centerLat, row.centerLon))
+        return storeDuplicate;
 
-    const int id = CSessListDb::getInstance()->insertSession(row);
+    const int id = writer.insertMarked(row);
     if (id < 1)
-        return;
+        return storeFailed;
     row.id = id;
+    auto fail = [&](int err) {
+        writer.failSession(id, row, 0, err);
+        return storeFailed;
+    };
 
+    int err = 0;
+    if (!moveFileNoReplace(points, sessionFile(L"sess", id), &err))
+        return fail(err);
     if (row.mapId == 0)
     {
+        bool attached = true;
         if (row.raceType >= RACE_ENDURANCE && row.raceType <= RACE_CIRCUIT_OTHER)
-            attachCircuitTrack(folder, s);
+            attached = attachCircuitTrack(folder, s);
         else if (row.raceType == RACE_RALLY)
-            attachRallyFiles(folder, n, s);
+            attached = attachRallyFiles(folder, n, s);
+        if (!attached)
+            return fail(0);
     }
-    moveFileNoReplace(points, sessionFile(L"sess", id));
-    if (row.centerLat == 0 || row.centerLon == 0)
-        repairCentre(row);
-    if (s.repairStartTime)
-        repairStartTime(row);
-    if (s.repairRate)
-        repairRate(row);
-    if (moveAnalysis)
-        moveFileNoReplace(analysis, sessionFile(L"sana", id));
+    if ((row.centerLat == 0 || row.centerLon == 0) && !repairCentre(row))
+        return fail(0);
+    if (s.repairStartTime && !repairStartTime(row))
+        return fail(0);
+    if (s.repairRate && !repairRate(row))
+        return fail(0);
+    if (moveAnalysis && !moveFileNoReplace(analysis, sessionFile(L"sana", id), &err))
+        return fail(err);
+
+    const bool analysed = !run.analyse || run.analyse(id);
+    if (!writer.finish(id, analysed))
+        return storeFailed;
 
     CString text;
     text.Format(L"%d", id);
     newIds.push_back(text);
+    return storeFinished;
 }
 
 bool isOwnTempFolder(const CString& folder)
@@ -505,11 +561,13 @@ bool unpackPackage(const CString& packagePath, const CString& folder)
 } // namespace
 
 void importSessionPackage(const CString& packagePath, const CString& folder, std::vector<CString>* newIds,
-                          sessionChooser_V* chooser)
+                          sessionChooser_V* chooser, PackageImportRun_S* run)
 {
     if (!chooser || !newIds)
         return;
     newIds->clear();
+    PackageImportRun_S ownRun;
+    PackageImportRun_S& r = run ? *run : ownRun;
     std::error_code ec;
     if (folder.IsEmpty() || !std::filesystem::is_directory(fsPath(folder), ec))
         return;
@@ -519,19 +577,33 @@ void importSessionPackage(const CString& packagePath, const CString& folder, std
     std::vector<CString> notes;
     if (!chooser->choosePackageSessions(folder + L"/", packagePath, indexes, racers, notes))
         return;
+    r.chosen = true;
+    CSessListDb* sessions = CSessListDb::getInstance();
+    if (!sessions)
+        return;
+    CImportedSessionWriter writer(*sessions, CString());
     const int raceType = chooser->getRaceType();
     for (size_t i = 0; i < indexes.size(); ++i)
     {
         const int n = parsePackageInt(indexes[i]);
         if (n < 0)
             continue;
-        importOne(folder, n, i < racers.size() ? racers[i] : CString(),
-                  i < notes.size() ? notes[i] : CString(), raceType, *newIds);
+        const StoreResult_E result = importOne(folder, n, i < racers.size() ? racers[i] : CString(),
+                                               i < notes.size() ? notes[i] : CString(), raceType, writer, r,
+                                               *newIds);
+        if (result == storeDuplicate)
+            ++r.duplicates;
+        // The disk or the folder refused it: the sessions after it would fare no better.
+        if (result == storeFailed)
+        {
+            r.failure = writer.failure();
+            return;
+        }
     }
 }
 
 bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* newIds,
-                              sessionChooser_V* chooser)
+                              sessionChooser_V* chooser, PackageImportRun_S* run)
 {
     if (newIds)
         newIds->clear();
@@ -543,7 +615,7 @@ bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* 
     {
         unpacked = unpackPackage(packagePath, folder);
         if (unpacked)
-            importSessionPackage(packagePath, folder, newIds, chooser);
+            importSessionPackage(packagePath, folder, newIds, chooser, run);
     }
     catch (...)
     {
