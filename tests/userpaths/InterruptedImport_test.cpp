@@ -463,9 +463,21 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
         ASSERT_TRUE(watch.waitFor(c.file)) << c.file << " never appeared\n" << plat::wideToUtf8(home.log());
         program.kill9();
     }
+    const int marked = home.unfinished();
 
     CProgram again(home, drive);
     ASSERT_TRUE(again.waitReady()) << plat::wideToUtf8(home.log());
+    if (marked > 0)
+    {
+        // The start says which sessions of the interrupted import it removed.
+        ASSERT_TRUE(testenv::pollUntil(
+            [&] { return !testenv::findProgramWindow(again.pid(), "^Lapmira$").empty(); }, kBound))
+            << plat::wideToUtf8(home.log());
+        EXPECT_NE(home.log().find(L"These sessions of that import were not finished and have been removed: "),
+                  std::wstring::npos)
+            << plat::wideToUtf8(home.log());
+        ASSERT_TRUE(again.finishReading([] { return true; }));
+    }
     expectNoHalfSession(home);
     EXPECT_LT(home.sessions().size(), static_cast<size_t>(kRuns) + 1);
     if (c.readAgain)
