@@ -311,6 +311,12 @@ DWORD CSerialPort::write(const void* buffer, DWORD count)
     return done;
 }
 
+void CSerialPort::transmitChar(char ch)
+{
+    if (write(&ch, 1) != 1)
+        throwSerialException(EAGAIN);
+}
+
 DWORD CSerialPort::bytesWaiting()
 {
     throwIfClosed();

@@ -132,6 +132,10 @@ public:
     // Bytes read: fewer than count (0 too) when the read timeout ran out.
     DWORD read(void* buffer, DWORD count);
     DWORD write(const void* buffer, DWORD count);
+    // One byte out at once; throws when it cannot go (closed port, line gone, no room within
+    // the write timeout). termios has no slot ahead of the output queue, so the byte follows
+    // what is already queued.
+    void transmitChar(char ch);
     // Bytes in the input queue.
     DWORD bytesWaiting();
 

@@ -307,6 +307,7 @@ void CDeviceImportController::onDeviceEvent(const DeviceEvent_S& event, deviceCo
         state.devModel = event.devModel;
         state.modelName = event.modelName;
         state.drivePath = event.drivePath;
+        state.deviceName = event.deviceName;
         state.usedPercent = event.usedPercent;
         state.attached = true;
         // The frame is a subscriber too, but its own broadcasts do not reach it.
@@ -553,6 +554,8 @@ void CDeviceImportController::notifyDeviceConfigured(int deviceType, int usedPer
     state.devModel = deviceType;
     state.modelName = model;
     state.drivePath = driveRoot;
+    // The tree names the device again from this record: it must keep the device's name.
+    state.deviceName = isRaceLoggerType(deviceType) ? m_strDeviceName.get() : CString();
     state.usedPercent = usedPercent;
     state.attached = true;
     getAppNotifyRegistry().broadcast(m_frame.notifyId(), NOTIFY_DEVICE_STATE, &state);

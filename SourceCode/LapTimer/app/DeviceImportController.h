@@ -55,6 +55,8 @@ public:
     void applyDeviceState(const DeviceStateInfo_S& info);
     // The user's name for the attached drive device, the chooser's default racer.
     CString deviceName() const { return m_strDeviceName.get(); }
+    // The device was renamed on its page.
+    void setDeviceName(const CString& name) { m_strDeviceName.set(name); }
     // The pages exist: the watcher's question may be asked.
     void setPagesReady() { m_bPagesReady = true; }
 

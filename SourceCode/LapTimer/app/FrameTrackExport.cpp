@@ -199,6 +199,8 @@ bool runTrackExport(int format, const CString& path, userProjectExport_V* export
             options.engine = CRegistrySetting::g_GetUseChinaGoogleMap() ? 2 : 0;
             options.programFolder = getHxlLib().getProgramFolder();
             options.libraryUrl = g_GetMapLibraryUrl();
+            options.libraryUrlKorean = g_GetMapLibraryUrlKorean();
+            options.libraryUrlRussian = g_GetMapLibraryUrlRussian();
             written = hxlExportMapPage(project->getDoc(), path, &lines, &pois, options, L"");
             break;
         }

@@ -8,6 +8,11 @@
 // A script library for the map pages; empty: no library reference.
 CString g_GetMapLibraryUrl();
 void g_SetMapLibraryUrl(const CString& value);
+// The library's Korean and Russian addresses (map page engines 3 and 4); empty: none.
+CString g_GetMapLibraryUrlKorean();
+void g_SetMapLibraryUrlKorean(const CString& value);
+CString g_GetMapLibraryUrlRussian();
+void g_SetMapLibraryUrlRussian(const CString& value);
 // A place-search service's base address; empty: no search scripts or styles.
 CString g_GetMapSearchUrl();
 void g_SetMapSearchUrl(const CString& value);

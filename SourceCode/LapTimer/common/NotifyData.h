@@ -52,6 +52,7 @@ struct DeviceStateInfo_S
     CString drivePath; // drive root, empty for a serial device
     int usedPercent = 0;
     bool attached = false;
+    CString deviceName; // drive devices: the user's name for the device (its name file), may be empty
 };
 
 // 332 as the frame reads it: re-analyse one session, perhaps as part of a batch.

@@ -94,7 +94,8 @@ hxlLine_C* addLogTrackToProject(hxlDoc_C* doc, hxlType_C* lineType, const wchar_
         int r, g, b, a;
         logTrackColor(*colorCounter, r, g, b, a);
         style->setFillColor(r, g, b, a);
-        style->setSize(5, style->m_nHeight, true);
+        // A track line has a width only: its second size attribute is cleared, not inherited.
+        style->setSize(5, 0, true);
     }
     line->setTimeRange(time.high, time.low);
     ++*colorCounter;

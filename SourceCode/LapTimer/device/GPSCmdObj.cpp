@@ -2,6 +2,7 @@
 
 #include "DeviceErrorMessage.h"
 #include "DeviceInfo.h"
+#include "DeviceResult.h"
 #include "GpsCmdUi.h"
 #include "GpsConfigRequest.h"
 #include "GpsDevice.h"
@@ -116,7 +117,14 @@ CmdResult* CGPSCmdObj::gpsConfigGPS(const GpsConfigRequest_S& request)
         ret =
             runOnLogger(*window, [&record](CGpsDevice& device) { return device.writeDeviceConfig(record); });
         if (ret != 0)
-            showDeviceErrorMessage(ui, ret);
+        {
+            // A failure the table has no text for still says that the settings did not reach it.
+            CString cause;
+            if (deviceResultText(ret, cause))
+                showDeviceErrorMessage(ui, ret);
+            else
+                ui.message(langString(2662), kGuiMessageError);
+        }
         window->close();
     }
     return endCmd(result, ret == 0);

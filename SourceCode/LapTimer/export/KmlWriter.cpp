@@ -127,6 +127,8 @@ ExportResult_S CKmlWriter::writeBodyAndClose(const CString& path)
                 continue;
             text = "<Placemark>\n<name>Lap ";
             appendInt(text, static_cast<int64_t>(k) + 1);
+            // A bare id would be a relative address of a file of that name: "#" keeps the
+            // reference inside the document for every reader.
             text += "</name>\n<styleUrl>#";
             text += lapStyleName(static_cast<int>(k));
             text += "</styleUrl>\n<LineString>\n\t<tessellate>1</tessellate>\n\t<coordinates>";

@@ -57,3 +57,19 @@ int getSlowestLapSeconds(const SessList_S* session)
         return 180;
     return (*t / 10 + 1) * 10;
 }
+
+MinLapTimeChoices_S minLapTimeChoices(const SessList_S* session)
+{
+    const int first = getFastestLapSeconds(session);
+    const int last = getSlowestLapSeconds(session);
+    const int minimum = std::max(session ? session->minValidLapTime : 0, 10);
+    MinLapTimeChoices_S out;
+    if (minimum < first)
+        out.seconds.push_back(minimum);
+    for (int s = first; s <= last; ++s)
+        out.seconds.push_back(s);
+    if (minimum > last)
+        out.seconds.push_back(minimum);
+    out.selected = static_cast<int>(std::find(out.seconds.begin(), out.seconds.end(), minimum) - out.seconds.begin());
+    return out;
+}

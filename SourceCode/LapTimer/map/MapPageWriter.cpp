@@ -111,11 +111,16 @@ hxlMapPageWriter_C::hxlMapPageWriter_C(hxlMapPageOptions_S* options) : m_pOption
     m_text += L"<link rel=\"stylesheet\" href=\"" + f +
               L"web/js/imgctrl/lytebox.css\" type=\"text/css\" media=\"screen\" />\r\n";
     m_text += L"<link rel=\"stylesheet\" href=\"" + f + L"web/css/obgmapview.css\" type=\"text/css\"/>\r\n";
-    if (!options->libraryUrl.IsEmpty())
+    // The regional hosts take no version in the query.
+    const bool regional = options->engine == 3 || options->engine == 4;
+    const CString& library = options->engine == 3   ? options->libraryUrlKorean
+                             : options->engine == 4 ? options->libraryUrlRussian
+                                                    : options->libraryUrl;
+    if (!library.IsEmpty())
     {
         m_text += L"<script src=\"";
-        appendHtmlEscaped(m_text, options->libraryUrl.GetString());
-        m_text += L"?file=api&amp;oe=ISO-8859-1&amp;v=2.140";
+        appendHtmlEscaped(m_text, library.GetString());
+        m_text += regional ? L"?file=api&amp;oe=ISO-8859-1" : L"?file=api&amp;oe=ISO-8859-1&amp;v=2.140";
         if (options->apiKey.length() > 0)
         {
             m_text += L"&amp;key=";

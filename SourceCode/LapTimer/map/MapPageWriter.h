@@ -31,7 +31,7 @@ struct hxlMapIconOpt_S
 struct hxlMapPageOptions_S
 {
     int languageIndex = 0;     // 0..11: the page script's language table
-    uint8_t engine = 0;        // 2 China positions and "gvbChinaMap"
+    uint8_t engine = 0;        // 2 China positions and "gvbChinaMap"; 3 Korean, 4 Russian library
     uint8_t mapType = 0;
     uint8_t controlFlags = 0;  // bit 0 overview map, bit 1 large map control
     uint8_t zoomLevel = 0;
@@ -53,6 +53,8 @@ struct hxlMapPageOptions_S
     hxlMapIconOpt_S minimapPoiIcon;
     CString programFolder;     // where the page's "web" tree is
     CString libraryUrl;        // the map library's address; empty: no library reference
+    CString libraryUrlKorean;  // the same for engine 3
+    CString libraryUrlRussian; // the same for engine 4
 };
 
 struct hxlMapPageLine_S

@@ -17,7 +17,7 @@ bool CMapProjectExport::exportProjectHtml(const CString& pageUrl, const CString&
     utList_C lineList;
     for (hxlLine_C* line : lines)
         lineList.pushBack(line);
-    HtmlExportRequest_S request;
+    HtmlExportRequest_S request = htmlExportOptions();
     request.folder = pageUrl;
     request.fileName = fileName;
     request.prefix = prefix;
@@ -25,11 +25,6 @@ bool CMapProjectExport::exportProjectHtml(const CString& pageUrl, const CString&
     for (void* photo : photos)
         request.photos.push_back(static_cast<CPhoto*>(photo));
     request.photoSize = photoSize;
-    request.programFolder = getHxlLib().getProgramFolder();
-    request.libraryUrl = g_GetMapLibraryUrl();
-    request.siteUrl = CRegistrySetting::g_GetWebSiteAddress();
-    request.chinaMap = CRegistrySetting::g_GetUseChinaGoogleMap();
-    request.languageIndex = getMapLanguageIndex();
     return ::exportProjectHtml(getHxlLib().getDoc(), request);
 }
 

@@ -1,12 +1,17 @@
 #include "ProjExportHtml.h"
 
 #include "MapLanguage.h"
+#include "MapPageOptions.h"
 #include "MapPageText.h"
 #include "MapZoomProj.h"
 #include "Photo.h"
+#include "RegistrySetting.h"
+#include "ShellHelpers.h"
 #include "SportTrack.h"
+#include "hxlDb.h"
 #include "hxlDoc.h"
 #include "hxlFile.h"
+#include "hxlLib.h"
 #include "hxlLine.h"
 #include "hxlMapScript.h"
 #include "hxlPOI.h"
@@ -51,6 +56,17 @@ std::unique_ptr<zqJsonValue_C> icon(const wchar_t* fileName, int size, int ancho
     auto value = jsonNew();
     makeIconDescriptor(*value, kRelPath, fileName, size, size, anchorX, anchorY);
     return value;
+}
+
+// A name for an attribute value in single quotes.
+std::wstring quotedAttribute(const CString& text)
+{
+    std::wstring escaped;
+    appendHtmlEscaped(escaped, text.GetString());
+    std::wstring out;
+    for (wchar_t c : escaped)
+        out += c == L'\'' ? std::wstring(L"&#39;") : std::wstring(1, c);
+    return out;
 }
 
 bool copyTree(const fs::path& from, const fs::path& to)
@@ -98,15 +114,22 @@ bool appendFileText(std::wstring& out, const CString& path)
     return true;
 }
 
-void addMapPageAssets(hxlHtmlSection_S& head, const CString& embedRoot, const CString& refRoot, int languageIndex)
+void addMapPageAssets(hxlHtmlSection_S& head, const CString& embedRoot, const CString& refRoot, int languageIndex,
+                      bool embedViewer)
 {
     head.addScriptRef(embedRoot + L"web/js/gmap/stbl/" + mapLanguageFile(languageIndex), true);
-    head.addScriptRef(refRoot + L"web/js/imgctrl/lytebox.js", false);
+    if (embedViewer)
+        head.addScriptRef(embedRoot + L"web/js/imgctrl/lytebox.js", true);
+    else
+        head.addScriptRef(refRoot + L"web/js/imgctrl/lytebox.js", false);
     head.addScriptRef(refRoot + L"web/slider/js/range.js", false);
     head.addScriptRef(refRoot + L"web/slider/js/timer.js", false);
     head.addScriptRef(refRoot + L"web/slider/js/slider.js", false);
     head.addScriptRef(embedRoot + kMapPageScript, true);
-    head.addCssRef(refRoot + L"web/js/imgctrl/lytebox.css", false);
+    if (embedViewer)
+        head.addCssRef(embedRoot + L"web/js/imgctrl/lytebox_preview.css", true);
+    else
+        head.addCssRef(refRoot + L"web/js/imgctrl/lytebox.css", false);
     head.addCssRef(refRoot + L"web/slider/css/luna/luna.css", false);
     head.addCssRef(embedRoot + L"web/css/obgmapview.css", true);
 }
@@ -328,7 +351,7 @@ bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request)
     option.addMember(L"tBar", flags({{L"funcReload", false}, {L"funcSlideShow", true}, {L"funcAddPOI", false}}));
     option.addMember(L"poiCmd", flags({{L"funcEdit", false}, {L"funcSaveAsTarget", false}}));
     option.addMember(L"sBar", jsonBool(0));
-    option.addMember(L"ie6Mht", jsonBool(0));
+    option.addMember(L"ie6Mht", jsonBool(request.preview ? 1 : 0));
     option.addMember(L"iconPosOpt", icon(L"locate.png", 32, 24, 25));
     option.addMember(L"trackTypeMappingAry", jsonNew(jsonArray));
     option.member(L"trackTypeMappingAry")->assign(trackTypes);
@@ -351,11 +374,64 @@ bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request)
         page.head.addScriptRef(request.libraryUrl + L"?file=api&oe=ISO-8859-1&v=2.140" +
                                    (request.keyText.IsEmpty() ? CString(L"&key=none") : request.keyText),
                                false);
-    addMapPageAssets(page.head, program, filesName + L"/", request.languageIndex);
+    addMapPageAssets(page.head, program, filesName + L"/", request.languageIndex, request.preview);
     addMapPageVariables(page.head, option, filesName + L"/", request.chinaMap);
     page.head.addStatement(L"gApJsCtrl = false;", nullptr);
     page.head.addStatement(L"window.onload = mapMain;", nullptr);
     page.body.addStatement(L"initLayout();", nullptr);
     page.body.html = kNoScriptHtml;
+    if (request.preview)
+    {
+        appendPreviewPreloads(page.body.html, filesName);
+        for (utListNode_S* it = photoFiles.headPosition(); it;)
+        {
+            const auto* record = static_cast<hxlFile_C*>(photoFiles.getNext(it));
+            const std::wstring id = std::to_wstring(record->getId());
+            const std::wstring folder = quotedAttribute(filesName);
+            page.body.html += L"<img  src='" + folder + L"/t" + id + L".jpg'>\n";
+            page.body.html += L"<img style='display:none;' src='" + folder + L"/p" + id + L".jpg'>\n";
+        }
+    }
     return page.exportFile();
+}
+
+HtmlExportRequest_S htmlExportOptions()
+{
+    HtmlExportRequest_S request;
+    request.programFolder = getHxlLib().getProgramFolder();
+    request.libraryUrl = g_GetMapLibraryUrl();
+    request.siteUrl = CRegistrySetting::g_GetWebSiteAddress();
+    request.chinaMap = CRegistrySetting::g_GetUseChinaGoogleMap();
+    request.languageIndex = getMapLanguageIndex();
+    return request;
+}
+
+void appendPreviewPreloads(std::wstring& html, const CString& filesName)
+{
+    const std::wstring name = quotedAttribute(filesName);
+    static const wchar_t* const icons[] = {
+        L"add_poi.png", L"arrow_location.png", L"camera.png",       L"destination.png", L"inout.png",
+        L"line_end.png", L"line_flag.png",     L"line_start.png",   L"locate.png",      L"media.png",
+        L"push_to_log.png", L"refresh.png",    L"select.png",       L"show.png",        L"user_create.png",
+        L"scenic_area1.png", L"zoo2.png"};
+    for (const wchar_t* icon : icons)
+        html += L"<img style='display:none;' src='" + name + L"/" + kRelPath + icon + L"'>\n";
+    for (const wchar_t* slider : {L"/web/slider/play.png", L"/web/slider/pause.png"})
+        html += L"<img style='display:none;' src='" + name + slider + L"'>\n";
+    html += L"<img src='" + name + L"/" + kRelPath + L"blocked.png'>\n";
+    html += L"<img style='display:none;' src='" + name + L"/" + kLogo + L"'>\n";
+}
+
+CString makeTempHtmlFolder()
+{
+    // A fresh private folder rather than a guessable name in a shared one: the browser trusts
+    // pages in this run's own work folders only.
+    return makeTempWorkFolder("HTM");
+}
+
+hxlLine_C* hxlCreateLineGroup(hxlDoc_C* doc, const wchar_t* name, hxlType_C* type, hxlMap_C* map)
+{
+    if (!doc || !doc->getDb())
+        return nullptr;
+    return doc->getDb()->createLine(HXL_LINE, name, type, nullptr, nullptr, map, 1);
 }

@@ -15,6 +15,9 @@
 
 class CPhoto;
 class hxlDoc_C;
+class hxlLine_C;
+class hxlMap_C;
+class hxlType_C;
 
 
 struct hxlHtmlFileRef_S
@@ -69,7 +72,9 @@ inline constexpr wchar_t kMapPageScript[] = L"web/js/gmap/obgmapview.js";
 
 // The page's own scripts and styles: the language table, the page script and its style embedded
 // from embedRoot, the image viewer and slider files referenced under refRoot (both ending in '/').
-void addMapPageAssets(hxlHtmlSection_S& head, const CString& embedRoot, const CString& refRoot, int languageIndex);
+// embedViewer embeds the image viewer's script and its preview style from embedRoot instead.
+void addMapPageAssets(hxlHtmlSection_S& head, const CString& embedRoot, const CString& refRoot, int languageIndex,
+                      bool embedViewer = false);
 // gvoInitOption, gvsProductPath (escaped into its quotes), gvnPoiType, gvnLineType and, for the
 // China map, gvbChinaMap.
 void addMapPageVariables(hxlHtmlSection_S& head, const zqJsonValue_C& option, const CString& productPath,
@@ -106,7 +111,26 @@ struct HtmlExportRequest_S
     CString siteUrl;       // the logo's link
     bool chinaMap = false;
     int languageIndex = 0;
+    // The preview form: the viewer's script and style embedded, the page's images and the
+    // photos preloaded in the body.
+    bool preview = false;
 };
 // The export form. False when the prefix is not a plain name, the files folder or an asset copy
 // fails, or the page cannot be written.
 bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request);
+
+// The request's settings as the program's options and folders give them (no target, no lines, no
+// photos).
+HtmlExportRequest_S htmlExportOptions();
+
+// Hidden images of every icon the page script may show, so they are loaded before the page
+// needs them, and the visible blocked-content image; filesName is the page's files folder.
+void appendPreviewPreloads(std::wstring& html, const CString& filesName);
+
+// A new empty folder of this run for a preview page (private to the user, removed at the
+// program's end); empty when none can be made.
+CString makeTempHtmlFolder();
+
+// A line record marked as a group of lines (no parent, no via point) on the map given; null
+// without a document or its database.
+hxlLine_C* hxlCreateLineGroup(hxlDoc_C* doc, const wchar_t* name, hxlType_C* type, hxlMap_C* map);

@@ -231,22 +231,15 @@ CString CLapInfoPage::buildHeader()
         row.minValidLapTime = 10;
     out += L"<span color='white'>" + lang(1012) +
            L": </span>&nbsp;&nbsp;<select id='min_lap_time' onChange='javascript:SetMinLapTime();'><br>";
-    const int first = getFastestLapSeconds(&row);
-    const int last = getSlowestLapSeconds(&row);
-    // The stored minimum may lie outside the laps' range; it is offered in its place so the box
-    // shows what the laps were judged by, not the list's first value.
-    const auto addOption = [&out, &row](int s) {
+    const MinLapTimeChoices_S choices = minLapTimeChoices(&row);
+    for (size_t i = 0; i < choices.seconds.size(); ++i)
+    {
+        const int s = choices.seconds[i];
         CString option;
         option.Format(L"<option value=\"%d\"%s>%d</option><br>", s,
-                      s == row.minValidLapTime ? L" selected" : L"", s);
+                      static_cast<int>(i) == choices.selected ? L" selected" : L"", s);
         out += option;
-    };
-    if (row.minValidLapTime < first)
-        addOption(row.minValidLapTime);
-    for (int s = first; s <= last; ++s)
-        addOption(s);
-    if (row.minValidLapTime > last && row.minValidLapTime >= first)
-        addOption(row.minValidLapTime);
+    }
     out += L"</select><span color='white'>" + lang(369) + L"</span>";
     return out;
 }

@@ -15,6 +15,7 @@
 #include "zqFileSys.h"
 
 #include "Platform/CodePage.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -171,6 +174,18 @@ bool CCircuitSessionSetup::assignNamedTrack(SessList_S* row, const CString& name
     return false;
 }
 
+namespace
+{
+bool readWholeFile(const std::string& path, std::string* bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+} // namespace
+
 bool CCircuitSessionSetup::assignDeviceTrack(SessList_S* row, const CString& name, int gateCount,
                                              int gateWidth, const DeviceTrackNaming_S& naming)
 {
@@ -247,9 +262,11 @@ bool CCircuitSessionSetup::assignDeviceTrack(SessList_S* row, const CString& nam
         const int id = tracks.addTrack(&track);
         std::error_code ec;
         fs::create_directories(plat::wideToUtf8(m_files.bcnsFolder().str()), ec);
-        if (id < 1 ||
-            !fs::copy_file(plat::wideToUtf8(tempFile.str()), plat::wideToUtf8(m_files.bcnsPathOf(id).str()),
-                           fs::copy_options::overwrite_existing, ec))
+        // Replaced whole, never copied in place: a kill or a full disk mid-write would leave a
+        // gate file cut short under the track, and its sessions timed on what is left.
+        std::string bytes;
+        if (id < 1 || !readWholeFile(plat::wideToUtf8(tempFile.str()), &bytes) ||
+            !plat::replaceFile(plat::wideToUtf8(m_files.bcnsPathOf(id).str()), bytes))
         {
             // A track without its gate file would time nothing: leave the search to the import.
             if (id > 0)

@@ -127,8 +127,12 @@ int dragTypeOfConditionKind(int kind)
         return 1;
     case 1:
         return 0;
-    default:
+    case 2:
+    case 3:
         return kind;
+    default:
+        // An unknown kind must not pass for a known drag type in the session row.
+        return 255;
     }
 }
 

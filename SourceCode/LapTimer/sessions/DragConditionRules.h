@@ -33,7 +33,7 @@ int defineUserCondition(bool distance, const CString& distanceText, const CStrin
                         const CString& toText, int unit);
 
 // The session's drag type for the kind of its first condition: speed range 0 -> 1,
-// distance 1 -> 0, up and back 2 -> 2, Christmas tree 3 -> 3.
+// distance 1 -> 0, up and back 2 -> 2, Christmas tree 3 -> 3, any other kind -> 255.
 int dragTypeOfConditionKind(int kind);
 
 // A condition as a session's analysis file keeps it (the name in the 8-bit code page, cut to

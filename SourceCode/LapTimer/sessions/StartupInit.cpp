@@ -7,6 +7,7 @@
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "UnitSetting.h"
+#include "WifiSessionDownload.h"
 
 #include "Platform/Utf.h"
 
@@ -63,6 +64,8 @@ bool CStartupInit::run()
 
 void CStartupInit::finishInterruptedImport()
 {
+    // A WiFi download is never resumed: what a stopped one left is of no use to anyone.
+    CWifiSessionDownload::clearLeftovers();
     if (!m_pSessions)
         return;
     CImportRecovery recovery(*m_pSessions);

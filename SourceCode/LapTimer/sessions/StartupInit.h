@@ -20,7 +20,8 @@ public:
     bool run();
 
     // What an import killed half way left: its unfinished sessions and its copy of the device's
-    // logs go (CImportRecovery), and the user is told which sessions went.
+    // logs go (CImportRecovery), and the user is told which sessions went; the files of a
+    // stopped WiFi download go too.
     void finishInterruptedImport();
 
     // ShowGForceTime 0 becomes 2; the value is cached in the project manager.

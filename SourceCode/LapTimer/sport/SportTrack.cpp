@@ -2,6 +2,7 @@
 
 #include "SportFieldCache.h"
 #include "SportLapModel.h"
+#include "SportUser.h"
 
 #include "hxlDoc.h"
 #include "hxlFileTime.h"
@@ -285,6 +286,12 @@ void CSportTrack::setNote(const CString& note)
 {
     m_strNote = note;
     setFieldText(L"FieldNote", note);
+}
+
+const CString& CSportTrack::getDescription()
+{
+    m_strDescription = m_pOwner ? m_pOwner->getName() + m_strNote : m_strNote;
+    return m_strDescription;
 }
 
 void CSportTrack::getBounds(double* minLat, double* minLon, double* maxLat, double* maxLon) const

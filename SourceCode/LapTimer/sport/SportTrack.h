@@ -100,6 +100,9 @@ public:
     const CString& getMarkedTrackName() const { return m_strMarkedTrackName; }
     const CString& getNote() const { return m_strNote; }
     void setNote(const CString& note);
+    // The owner's name run straight into the note (no separator: the lists show it as stored);
+    // the note alone without an owner.
+    const CString& getDescription();
     const CString& getCircuitType() const { return m_strCircuitType; }
     const CString& getDragStartList() const { return m_strDragStartWp; }
     bool isImported() const { return m_bImported; }
@@ -222,6 +225,7 @@ private:
     CString m_strTimeZoneName;
     std::unique_ptr<sportLapModel_V> m_pLapAnalysis;
     CString m_strNote;
+    CString m_strDescription;
     bool m_bMarked = false;
     CString m_strMarkedTrackName;
     float m_fCarWeight = 0;

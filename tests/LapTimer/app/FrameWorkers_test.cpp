@@ -123,10 +123,10 @@ TEST_F(FrameWorkersTest, DeviceStateTakesAttachedValuesAndEmptiesOnRemoval)
         const wchar_t* model;
         const wchar_t* drive;
     } cases[] = {
-        {{3, L"HB-7500RR", L"/media/u/LAP", 40, true}, 3, L"HB-7500RR", L"/media/u/LAP"},
-        {{-1, L"ghost", L"/media/u/X", 0, true}, -1, L"", L"/media/u/X"},
-        {{0, L"WN-K2700MZ", L"", 10, true}, 0, L"WN-K2700MZ", L""},
-        {{3, L"HB-7500RR", L"/media/u/LAP", 40, false}, -1, L"", L""},
+        {{3, L"HB-7500RR", L"/media/u/LAP", 40, true, L""}, 3, L"HB-7500RR", L"/media/u/LAP"},
+        {{-1, L"ghost", L"/media/u/X", 0, true, L""}, -1, L"", L"/media/u/X"},
+        {{0, L"WN-K2700MZ", L"", 10, true, L""}, 0, L"WN-K2700MZ", L""},
+        {{3, L"HB-7500RR", L"/media/u/LAP", 40, false, L""}, -1, L"", L""},
     };
     CMainFrameCore core(&m_ui, m_program);
     for (const auto& c : cases)

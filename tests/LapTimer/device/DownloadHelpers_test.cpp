@@ -88,6 +88,7 @@ TEST_F(DownloadHelpersTest, TracksTakeThePaletteInTurnAndTheirStartTime)
         EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{expected[i][0], expected[i][1], expected[i][2]}))
             << i;
         EXPECT_EQ(style->m_nWidth, 5);
+        EXPECT_EQ(style->m_nHeight, 0);
         uint32_t t1 = 0, t2 = 0;
         ASSERT_TRUE(line->getTimeRange(&t1, &t2));
         EXPECT_EQ(t1, time.high);

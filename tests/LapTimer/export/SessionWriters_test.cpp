@@ -252,8 +252,21 @@ TEST_F(SessionWritersTest, KmlWithWayPointsMatchesGolden)
     const std::vector<CString> laps = ids({1});
     std::atomic<int> progress{0};
     ASSERT_TRUE(exportSessionKml(wide(outFile("w.kml")), true, &sess, &laps, &progress).written());
-    EXPECT_EQ(testenv::readAll(outFile("w.kml")), golden("waypoints.kml"));
+    const std::string text = testenv::readAll(outFile("w.kml"));
+    EXPECT_EQ(text, golden("waypoints.kml"));
     EXPECT_EQ(progress.load(), 100);
+    // Every style reference is local ("#id") and names a style of the document, so a reader
+    // that resolves it as a URL finds it.
+    int references = 0;
+    for (size_t at = text.find("<styleUrl>"); at != std::string::npos; at = text.find("<styleUrl>", at + 1))
+    {
+        const size_t begin = at + std::string("<styleUrl>").size();
+        const std::string url = text.substr(begin, text.find("</styleUrl>", begin) - begin);
+        ASSERT_EQ(url.substr(0, 1), "#") << url;
+        EXPECT_NE(text.find("<Style id='" + url.substr(1) + "'>"), std::string::npos) << url;
+        ++references;
+    }
+    EXPECT_GT(references, 1);
 }
 
 TEST_F(SessionWritersTest, KmlThatWritesNothingEndsProgressAtMinusOne)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,3 +135,28 @@ TEST_F(LapTimeRangeTest, NoSessionOrNoLapsGiveTheDefaultRange)
     EXPECT_GT(getSlowestLapSeconds(&huge), 180);
 }
 } // namespace
+
+TEST_F(LapTimeRangeTest, TheSessionsMinimumIsOfferedInItsPlaceAndChosen)
+{
+    writeLaps(7, 0, {{73.4, 0}, {95.0, 0}}); // 70 .. 180
+    const struct
+    {
+        int stored;
+        int first;   // the list's first entry
+        int last;    // its last
+        int chosen;  // the entry chosen
+    } cases[] = {{0, 10, 180, 10}, {20, 20, 180, 20}, {70, 70, 180, 70}, {75, 70, 180, 75}, {240, 70, 240, 240}};
+    for (const auto& c : cases)
+    {
+        SessList_S s = session(7);
+        s.minValidLapTime = c.stored;
+        const MinLapTimeChoices_S choices = minLapTimeChoices(&s);
+        ASSERT_FALSE(choices.seconds.empty()) << c.stored;
+        EXPECT_EQ(choices.seconds.front(), c.first) << c.stored;
+        EXPECT_EQ(choices.seconds.back(), c.last) << c.stored;
+        EXPECT_EQ(choices.minimum(), c.chosen) << c.stored;
+        EXPECT_TRUE(std::is_sorted(choices.seconds.begin(), choices.seconds.end())) << c.stored;
+        EXPECT_EQ(std::count(choices.seconds.begin(), choices.seconds.end(), c.chosen), 1) << c.stored;
+    }
+    EXPECT_EQ(minLapTimeChoices(nullptr).minimum(), 10);
+}

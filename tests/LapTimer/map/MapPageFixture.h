@@ -28,6 +28,7 @@ protected:
         put("web/js/gmap/stbl/EN.js", std::string("\xFF\xFE", 2) + plat::wideToUtf16le(L"// Pr\u00e9f\r\nvar T = 1;\r\n"));
         put("web/js/gmap/stbl/Korean.js", "var T = 11;\n");
         put("web/js/imgctrl/lytebox.js", "// box\n");
+        put("web/js/imgctrl/lytebox_preview.css", ".lytebox { top: 0; }\n");
         put("web/js/imgctrl/images/locate.png", "png");
         put("kelvra_logo.png", "logo");
     }

@@ -86,6 +86,50 @@ TEST_F(MapPageTest, StandAlonePageOfTheProject)
     golden("standalone_page.htm", portable(page));
 }
 
+// Each engine loads the library from its own address; the regional ones take no version.
+TEST_F(MapPageTest, TheLibraryAddressAndQueryFollowTheEngine)
+{
+    struct Case
+    {
+        uint8_t engine;
+        const wchar_t* key;
+        const wchar_t* src; // null: no library reference
+    } const cases[] = {
+        {0, L"", L"https://maps.example/lib?file=api&amp;oe=ISO-8859-1&amp;v=2.140"},
+        {2, L"k", L"https://maps.example/lib?file=api&amp;oe=ISO-8859-1&amp;v=2.140&amp;key=k"},
+        {3, L"", L"https://kr.example/lib?file=api&amp;oe=ISO-8859-1"},
+        {3, L"k", L"https://kr.example/lib?file=api&amp;oe=ISO-8859-1&amp;key=k"},
+        {4, L"k", L"https://ru.example/lib?file=api&amp;oe=ISO-8859-1&amp;key=k"},
+        {9, L"", L"https://maps.example/lib?file=api&amp;oe=ISO-8859-1&amp;v=2.140"},
+    };
+    utList_C none;
+    for (const Case& c : cases)
+    {
+        hxlMapPageOptions_S options;
+        options.programFolder = programFolder();
+        options.engine = c.engine;
+        options.apiKey = c.key;
+        options.libraryUrl = L"https://maps.example/lib";
+        options.libraryUrlKorean = L"https://kr.example/lib";
+        options.libraryUrlRussian = L"https://ru.example/lib";
+        ASSERT_TRUE(hxlExportMapPage(doc.get(), wfile("engine.htm").c_str(), &none, &none, options, L""));
+        bool mark = false;
+        const std::wstring page = readUtf16Page(file("engine.htm"), mark);
+        EXPECT_EQ(countOf(page, L"<script src=\""), 1u) << int(c.engine);
+        EXPECT_NE(page.find(std::wstring(L"<script src=\"") + c.src + L"\" type=\"text/javascript\"></script>\r\n"),
+                  std::wstring::npos)
+            << int(c.engine) << portable(page);
+    }
+    // A regional engine without its address loads no library, not the global one.
+    hxlMapPageOptions_S options;
+    options.programFolder = programFolder();
+    options.engine = 4;
+    options.libraryUrl = L"https://maps.example/lib";
+    ASSERT_TRUE(hxlExportMapPage(doc.get(), wfile("engine.htm").c_str(), &none, &none, options, L""));
+    bool mark = false;
+    EXPECT_EQ(readUtf16Page(file("engine.htm"), mark).find(L"?file=api"), std::wstring::npos);
+}
+
 // Lines given by their values and as plain point lists share the lines' array: the value object
 // has no distance or start, a point list starts a new row at its hundred-and-first point, and
 // both grow the page's bounds.

@@ -1,6 +1,11 @@
 #include "MapPageFixture.h"
 
 #include "ProjExportHtml.h"
+#include "ProjHtmlPage.h"
+
+#include "ShellHelpers.h"
+#include "hxlLine.h"
+#include "hxlMap.h"
 
 #include "utList.h"
 
@@ -109,4 +114,90 @@ TEST_F(MapPageTest, HtmlExportRefusesPrefixesThatAreNotPlainNames)
     request.programFolder = CString(plat::utf8ToWide(out + "/nowhere"));
     EXPECT_FALSE(exportProjectHtml(doc.get(), request));
     EXPECT_FALSE(fs::exists(file("x.htm")));
+}
+
+// The preview form is written whole into a new private folder of its own each time: the viewer's
+// script and preview style inside the page, the page's images preloaded in the body.
+TEST_F(MapPageTest, PreviewGoesIntoAFreshFolderWithItsViewerEmbedded)
+{
+    HtmlExportRequest_S options;
+    options.programFolder = programFolder();
+    options.keyText = L"&key=left-out";
+    options.libraryUrl = L"https://maps.example/lib";
+    hxlProjHtmlPage_C preview(nullptr, options);
+    utList_C none;
+    CString folder, page;
+    EXPECT_EQ(preview.preview(folder, page, &none, {}, 0), folder);
+    ASSERT_FALSE(folder.IsEmpty());
+    EXPECT_TRUE(isInsideTempWorkFolder(page));
+    EXPECT_EQ(page, folder + L"preview.htm");
+    EXPECT_EQ(fs::status(plat::wideToUtf8(folder.str())).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(plat::wideToUtf8(folder.str()) + "preview.files/web/js/gmap/obgmapview.js"));
+
+    const std::wstring text = readUtf8Page(plat::wideToUtf8(page.str()));
+    EXPECT_NE(text.find(L".lytebox { top: 0; }"), std::wstring::npos) << "preview style embedded";
+    EXPECT_NE(text.find(L"lytebox_preview.css\" -->\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(L"lytebox.js\" -->\r\n<!-- START HERE -->\r\n<script  type=\"text/javascript\">\r\n// box\n"),
+              std::wstring::npos)
+        << "viewer script embedded";
+    EXPECT_EQ(text.find(L"src=\"preview.files/web/js/imgctrl/lytebox.js\""), std::wstring::npos);
+    EXPECT_EQ(text.find(L"lytebox.css"), std::wstring::npos);
+    EXPECT_NE(text.find(L"\"ie6Mht\" : true"), std::wstring::npos);
+    EXPECT_NE(text.find(L"v=2.140&amp;key=none\""), std::wstring::npos) << "the preview carries no key";
+    // The preloads, in order, after the message for pages without scripts.
+    const wchar_t* const order[] = {
+        L"</noscript><img style='display:none;' src='preview.files/web/js/imgctrl/images/add_poi.png'>\n",
+        L"<img style='display:none;' src='preview.files/web/js/imgctrl/images/zoo2.png'>\n"
+        L"<img style='display:none;' src='preview.files/web/slider/play.png'>\n"
+        L"<img style='display:none;' src='preview.files/web/slider/pause.png'>\n"
+        L"<img src='preview.files/web/js/imgctrl/images/blocked.png'>\n"
+        L"<img style='display:none;' src='preview.files/kelvra_logo.png'>\n</body>"};
+    size_t at = 0;
+    for (const wchar_t* part : order)
+    {
+        const size_t found = text.find(part, at);
+        ASSERT_NE(found, std::wstring::npos) << plat::wideToUtf8(part);
+        at = found;
+    }
+
+    CString again, againPage;
+    preview.preview(again, againPage, &none, {}, 0);
+    EXPECT_NE(again, folder);
+    EXPECT_TRUE(fs::exists(plat::wideToUtf8(againPage.str())));
+}
+
+// Five failure pages in turn, then the first name again; the message in the user's language,
+// escaped.
+TEST_F(MapPageTest, LoadFailurePagesTakeFiveNamesInTurn)
+{
+    HtmlExportRequest_S options;
+    options.programFolder = programFolder();
+    hxlProjHtmlPage_C page(nullptr, options);
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 6; ++i)
+    {
+        ASSERT_TRUE(page.showLoadFailPage());
+        const std::wstring path = page.loadFailPagePath().str();
+        names.push_back(path.substr(path.rfind(L'/') + 1));
+        EXPECT_TRUE(isInsideTempWorkFolder(page.loadFailPagePath())) << "no project open: this run's work folder";
+    }
+    const int first = names[0][24] - L'0';
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(names[i], L"FailConnectGoogleMapTemp" + std::to_wstring((first + i) % 5) + L".htm");
+    const std::wstring text = readUtf8Page(plat::wideToUtf8(page.loadFailPagePath().str()));
+    EXPECT_NE(text.find(L"<h2>Failed to load the map!</h2>"), std::wstring::npos) << plat::wideToUtf8(text);
+    EXPECT_NE(text.find(L"web/js/imgctrl/images/pagerror.png\""), std::wstring::npos);
+}
+
+TEST_F(MapPageTest, LineGroupsAreLinesMarkedAsGroups)
+{
+    hxlMap_C* map = doc->getGlobalMap();
+    hxlLine_C* group = hxlCreateLineGroup(doc.get(), L"Laps", type, map);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->m_nIsGroup, 1);
+    EXPECT_STREQ(group->getName(), L"Laps");
+    EXPECT_EQ(group->m_nParentId, 0u);
+    EXPECT_EQ(group->m_nMapId, map ? map->getId() : 0u);
+    EXPECT_EQ(static_cast<hxlLine_C*>(db->getRecord(HXL_LINE, group->getId())), group);
+    EXPECT_EQ(hxlCreateLineGroup(nullptr, L"Laps", type, map), nullptr);
 }

@@ -115,8 +115,8 @@ TEST_F(DragConditionRulesTest, ChosenConditionsMakeADragSession)
     EXPECT_STREQ("0-60 km/h", stored[1].name);
     EXPECT_EQ(60.0, stored[1].v2);
 
-    EXPECT_EQ(0, dragTypeOfConditionKind(1));
-    EXPECT_EQ(2, dragTypeOfConditionKind(2));
-    EXPECT_EQ(3, dragTypeOfConditionKind(3));
+    const std::pair<int, int> kinds[] = {{0, 1}, {1, 0}, {2, 2}, {3, 3}, {4, 255}, {-1, 255}, {255, 255}};
+    for (const auto& [kind, dragType] : kinds)
+        EXPECT_EQ(dragType, dragTypeOfConditionKind(kind)) << "kind " << kind;
     EXPECT_FALSE(applyChosenConditions(0, chosen, 0, nullptr));
 }

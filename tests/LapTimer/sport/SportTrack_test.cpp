@@ -1,6 +1,7 @@
 #include "SportTrack.h"
 
 #include "LapTimer/sport/SportFixture.h"
+#include "SportUser.h"
 #include "hxlPOI.h"
 #include "hxlViaPoint.h"
 #include "utList.h"
@@ -231,4 +232,19 @@ TEST_F(SportTrackTest, AtMost256PointsOfInterestComeFromTheViaPoints)
     utList_C list;
     EXPECT_EQ(track->getPOIs(list), 256);
     EXPECT_EQ(list.count(), 256);
+}
+
+TEST_F(SportTrackTest, TheDescriptionIsTheOwnersNameRunIntoTheNote)
+{
+    hxlPOI_C* poi = hxlCreatePOI(m_index, L"Ann", getUserType(), zqIntPoint_C(-1, -1),
+                                 zqGeoPoint_C(-5000, -5000, -5000), nullptr, false);
+    ASSERT_TRUE(poi);
+    CSportUser ann(poi);
+    CSportTrack owned(storedLine(L"Owned"), &ann);
+    CSportTrack orphan(storedLine(L"Orphan"), nullptr);
+    EXPECT_EQ(owned.getDescription(), L"Ann");
+    owned.setNote(L" wet track");
+    orphan.setNote(L"dry");
+    EXPECT_EQ(owned.getDescription(), L"Ann wet track");
+    EXPECT_EQ(orphan.getDescription(), L"dry");
 }

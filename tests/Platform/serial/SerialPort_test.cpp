@@ -198,6 +198,27 @@ TEST(SerialPort, WritesReadsAndCountsWaitingBytes)
     EXPECT_EQ(port.bytesWaiting(), 0u);
 }
 
+TEST(SerialPort, CharactersTransmittedOneByOneMakeAQueryTheLoggerAnswers)
+{
+    CSimLogger sim(SimChatter::Off);
+    SimReply_S row;
+    row.request = "PING";
+    row.replies = {"PONG,1"};
+    sim.addReply(row);
+    CSerialPort port;
+    port.openPath(sim.path(), 115200);
+    ASSERT_TRUE(port.isOpen());
+    setLoggerTimeouts(port);
+    for (char ch : CSimLogger::frame("PING"))
+        port.transmitChar(ch);
+    const std::string expected = CSimLogger::frame("PONG,1");
+    ASSERT_TRUE(testenv::pollUntil([&] { return port.bytesWaiting() >= expected.size(); }, std::chrono::seconds(5)))
+        << "waited for the logger's answer to the transmitted query";
+    ASSERT_EQ(sim.queries().size(), 1u);
+    EXPECT_EQ(sim.queries()[0].body, "PING");
+    EXPECT_TRUE(sim.queries()[0].checksumOk);
+}
+
 TEST(SerialPort, ClosedPortThrowsItsError)
 {
     CSerialPort port;
@@ -225,6 +246,7 @@ TEST(SerialPort, ClosedPortThrowsItsError)
     }
     EXPECT_THROW(port.bytesWaiting(), CSerialException);
     EXPECT_THROW(port.write("x", 1), CSerialException);
+    EXPECT_THROW(port.transmitChar('x'), CSerialException);
     SerialState_S s;
     EXPECT_THROW(port.getState(s), CSerialException);
     EXPECT_EQ(CSerialException(99999).getErrorMessage(), L"");

@@ -611,6 +611,8 @@ void CDlgLapTimerControl::onNotice(const CNotice& notice)
         break;
     case NOTIFY_LANGUAGE_CHANGED:
         rebuildAll();
+        // The current session's node names its group, whose name may be a text of the language.
+        updateCurrentSessionNode();
         fillTrackCombo();
         updateTrackNameLabel();
         m_pChangeTrack->SetLabel(wx(langText(918)));
