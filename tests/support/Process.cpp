@@ -81,15 +81,32 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
 
 int startProcess(const std::vector<std::string>& argv)
 {
+    return startProcess(argv, std::string());
+}
+
+int startProcess(const std::vector<std::string>& argv, const std::string& outputFile)
+{
+    // Made before the fork: the child only duplicates descriptors and starts the program.
+    const int output =
+        outputFile.empty() ? -1 : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (!outputFile.empty() && output < 0)
+        return -1;
+    auto args = toArgv(argv);
     pid_t pid = fork();
     if (pid == 0)
     {
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
-        auto args = toArgv(argv);
+        if (output >= 0)
+        {
+            dup2(output, 1);
+            dup2(output, 2);
+        }
         execvp(args[0], args.data());
         _exit(127);
     }
+    if (output >= 0)
+        close(output);
     return pid;
 }
 

@@ -20,6 +20,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
 
 // Starts the program in the background; returns its pid (or -1).
 int startProcess(const std::vector<std::string>& argv);
+// The same with its standard output and error written to `outputFile` (made anew).
+int startProcess(const std::vector<std::string>& argv, const std::string& outputFile);
 // Waits for a started program; its exit code, or -1 when it was killed or timed out.
 int waitProcess(int pid, int timeoutMs);
 }

@@ -24,8 +24,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -174,18 +172,6 @@ bool CCircuitSessionSetup::assignNamedTrack(SessList_S* row, const CString& name
     return false;
 }
 
-namespace
-{
-bool readWholeFile(const std::string& path, std::string* bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
-} // namespace
-
 bool CCircuitSessionSetup::assignDeviceTrack(SessList_S* row, const CString& name, int gateCount,
                                              int gateWidth, const DeviceTrackNaming_S& naming)
 {
@@ -264,9 +250,8 @@ bool CCircuitSessionSetup::assignDeviceTrack(SessList_S* row, const CString& nam
         fs::create_directories(plat::wideToUtf8(m_files.bcnsFolder().str()), ec);
         // Replaced whole, never copied in place: a kill or a full disk mid-write would leave a
         // gate file cut short under the track, and its sessions timed on what is left.
-        std::string bytes;
-        if (id < 1 || !readWholeFile(plat::wideToUtf8(tempFile.str()), &bytes) ||
-            !plat::replaceFile(plat::wideToUtf8(m_files.bcnsPathOf(id).str()), bytes))
+        if (id < 1 || !plat::replaceFileWithCopy(plat::wideToUtf8(m_files.bcnsPathOf(id).str()),
+                                                 plat::wideToUtf8(tempFile.str())))
         {
             // A track without its gate file would time nothing: leave the search to the import.
             if (id > 0)

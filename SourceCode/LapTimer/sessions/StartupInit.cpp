@@ -3,6 +3,7 @@
 #include "DebugLog.h"
 #include "GuiServices.h"
 #include "ImportRecovery.h"
+#include "LeftoverSessionFiles.h"
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
@@ -70,6 +71,8 @@ void CStartupInit::finishInterruptedImport()
         return;
     CImportRecovery recovery(*m_pSessions);
     recovery.run();
+    // After the recovery: what it could not remove is still marked, and stays for its next try.
+    CLeftoverSessionFiles(*m_pSessions).run();
     // Without a word the user would only find fewer sessions than the import showed.
     const CString text = CImportRecovery::removedText(recovery.removed());
     if (text.IsEmpty())
