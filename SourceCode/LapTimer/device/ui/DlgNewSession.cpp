@@ -132,8 +132,12 @@ void CDlgNewSession::onInitDialog()
     Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
 
     fillTypeCombo();
-    // Every mode opens with nothing ticked, so the first click on "All" ticks every row.
     listSessions(m_nType);
+    if (m_nMode == 1)
+    {
+        m_pAll->SetValue(true);
+        onCheckAll();
+    }
     m_pType->SetFocus();
 }
 

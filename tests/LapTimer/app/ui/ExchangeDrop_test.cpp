@@ -124,11 +124,7 @@ TEST_F(ExchangeDropTest, APackageDroppedFirstIsImportedReanalysedAndAnnounced)
     ASSERT_TRUE(frame);
     Notices notices;
     testenv::ModalScript script;
-    script.interact("runs.lqzx", [](wxDialog& shown) {
-        auto& chooser = static_cast<CDlgNewSession&>(shown);
-        chooser.clickAll(true);
-        chooser.clickSave();
-    });
+    script.interact("runs.lqzx", [](wxDialog& shown) { static_cast<CDlgNewSession&>(shown).clickSave(); });
     // Only the first of the dropped files counts.
     dropFiles(frame, {package, other});
     EXPECT_EQ(script.pending(), 0u);

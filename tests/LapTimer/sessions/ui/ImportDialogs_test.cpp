@@ -196,7 +196,7 @@ TEST(DlgNewSession, TheDataLoggerListsGpsLogForEveryTypeAndALostLogIsLeftOut)
     EXPECT_EQ(dlg.getRaceType(), 4);
 }
 
-TEST(DlgNewSession, APackageIsListedFromItsSummariesAndStartsWithNothingTicked)
+TEST(DlgNewSession, APackageIsListedFromItsSummariesAndStartsChosen)
 {
     const std::string folder = testenv::makeTempDir("package") + "/";
     SessList_S drag;
@@ -218,12 +218,10 @@ TEST(DlgNewSession, APackageIsListedFromItsSummariesAndStartsWithNothingTicked)
         ASSERT_EQ(dlg.rowCount(), 2u);
         EXPECT_EQ(dlg.rowCheck(0)->GetLabel(), "2023/05/12 02:00:00 - 0-1/4 mile");
         EXPECT_EQ(dlg.rowCheck(1)->GetLabel(), "2023/05/12 02:00:00 - 0-100 km/h");
-        EXPECT_FALSE(dlg.rowCheck(0)->GetValue() || dlg.rowCheck(1)->GetValue() || dlg.allBox()->GetValue());
+        EXPECT_TRUE(dlg.rowCheck(0)->GetValue() && dlg.rowCheck(1)->GetValue() && dlg.allBox()->GetValue());
         EXPECT_FALSE(dlg.typeCombo()->IsEnabled());
         EXPECT_EQ(dlg.typeCombo()->GetString(0), "Drag Racing");
         EXPECT_EQ(dlg.FindWindow(CDlgNewSession::IDC_SAVE)->GetLabel(), "Save");
-        dlg.clickAll(true);
-        EXPECT_TRUE(dlg.rowCheck(0)->GetValue() && dlg.rowCheck(1)->GetValue());
         dlg.clickSave();
     });
     CDlgNewSession dlg(CString(), 1, 0, nullptr);
@@ -262,6 +260,9 @@ TEST(DlgNewSession, AllTicksEveryRowWhileOneIsUntickedAndSavingNothingIsSaid)
     script.interact("Lapmira - p.lqzx", [&](wxDialog& shown) {
         auto& dlg = static_cast<CDlgNewSession&>(shown);
         ASSERT_EQ(dlg.rowCount(), 3u);
+        EXPECT_EQ(ticks(dlg), "xxx all");
+        clickAll(dlg);
+        EXPECT_EQ(ticks(dlg), "---");
         dlg.clickSave();
         EXPECT_TRUE(dlg.IsModal()) << "nothing was ticked: the chooser stays";
         dlg.clickRow(1, true);
@@ -299,7 +300,6 @@ TEST(DlgNewSession, AnUntouchedCircuitPackageKeepsItsCategory)
         script.interact("Lapmira", [](wxDialog& shown) {
             auto& dlg = static_cast<CDlgNewSession&>(shown);
             EXPECT_EQ(dlg.rowCheck(0)->GetLabel(), "2023/05/12 00:00:00 - *Home");
-            dlg.clickRow(0, true);
             dlg.clickSave();
         });
         CDlgNewSession dlg(CString(), 1, 0, nullptr);
