@@ -14,6 +14,7 @@
 #include "zqUnzip.h"
 
 #include "Platform/KnownFolders.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 #include "Platform/sqlite/SqliteDb.h"
 #include "Platform/sqlite/SqliteStmt.h"
@@ -231,8 +232,9 @@ void readBeacons(const CString& path, BeaconBox_S& box, bool& refused)
     }
 }
 
-// False when the session's row could not take its track.
-bool attachCircuitTrack(const CString& folder, PackageSession_S& s)
+// False when the session's row could not take its track, or its new track could not be stored
+// with its gate file (*err: the errno of the gate file's write, 0 for the track store).
+bool attachCircuitTrack(const CString& folder, PackageSession_S& s, int* err)
 {
     SessList_S& row = s.row;
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
@@ -262,49 +264,46 @@ bool attachCircuitTrack(const CString& folder, PackageSession_S& s)
     track.fName = row.sName;
     track.lat1 = finiteOrZero(box.centerLat);
     track.lon1 = finiteOrZero(box.centerLon);
+    track.maxBoundaryLat = box.maxLat;
+    track.minBoundaryLat = box.minLat;
+    track.maxBoundaryLon = box.maxLon;
+    track.minBoundaryLon = box.minLon;
+    track.updateDate = static_cast<int32_t>(::time(nullptr));
     LocalTrack_S existing;
-    int trackId = 0;
-    if (tracks.queryTrackByName(row.sName, &existing))
-    {
-        // Named and added under one hold of the store, so no other thread takes the same name.
-        trackId = tracks.addTrackWithNextName(&track, false);
-        if (trackId >= 1)
-        {
-            row.sName = track.fName;
-            if (!CSessListDb::getInstance()->updateSession(&row))
-                return false;
-        }
-    }
-    else
-    {
-        trackId = tracks.addTrack(&track);
-    }
-    if (trackId < 1)
-        return true; // the beacon file stays in the package folder
-    tracks.updateTrackBoundary(trackId, box.maxLat, box.minLat, box.maxLon, box.minLon);
-    if (beaconPath.IsEmpty())
-        return true;
-    const CString bcnsFolder = getBcnsFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(fsPath(bcnsFolder), ec);
-    CString target;
-    target.Format(L"%s/%d.bcns", bcnsFolder.GetString(), trackId);
-    if (!refused)
-    {
-        moveFileNoReplace(beaconPath, target);
-        return true;
-    }
+    const bool nameTaken = tracks.queryTrackByName(row.sName, &existing);
     // Only the lines that were taken reach the track's gate file.
     CString text;
     for (const CString& line : box.lines)
         text += line + L"\r\n";
-    if (!box.lines.empty() && !fileExists(target))
-        writeUnicodeTextFile(target, text);
-    return true;
+    // The track with its gate file or neither, whatever stops the program: a track without
+    // gates would time nothing, and its name, taken, would make the next import add another.
+    const int trackId = tracks.addTrackWithGates(
+        &track, nameTaken ? CLocalTrackDb::NewName_E::nextUserTrack : CLocalTrackDb::NewName_E::given,
+        [&](const CString& gatePath) {
+            if (beaconPath.IsEmpty())
+                return true;
+            if (!refused)
+                return plat::replaceFileWithCopy(plat::wideToUtf8(gatePath.str()), plat::wideToUtf8(beaconPath.str()),
+                                                 err);
+            if (box.lines.empty())
+                return true;
+            if (writeUnicodeTextFile(gatePath, text))
+                return true;
+            if (err)
+                *err = errno;
+            return false;
+        });
+    if (trackId < 1)
+        return false;
+    if (!nameTaken)
+        return true;
+    row.sName = track.fName;
+    return CSessListDb::getInstance()->updateSession(&row);
 }
 
-// False when the session's row could not take its gate file's name.
-bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
+// False when the session's row could not take its gate file's name, or the gate file could not
+// be moved in (*err: the move's errno).
+bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s, int* err)
 {
     SessList_S& row = s.row;
     const CString rally = getRallyFolder();
@@ -317,8 +316,13 @@ bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
          ++k)
         name.Format(L"%s_%d", base.GetString(), k);
 
-    if (!s.beaconName.IsEmpty())
-        moveFileNoReplace(folder + L"/" + s.beaconName, rally + L"/" + name + L".bcn");
+    // A gate file the package carries but that does not arrive would leave the session naming
+    // gates it does not have.
+    const CString beacon = s.beaconName.IsEmpty() ? CString() : folder + L"/" + s.beaconName;
+    std::error_code ec;
+    std::filesystem::create_directories(fsPath(rally), ec);
+    if (!beacon.IsEmpty() && fileExists(beacon) && !moveFileNoReplace(beacon, rally + L"/" + name + L".bcn", err))
+        return false;
     row.sName = name;
     if (!CSessListDb::getInstance()->updateSession(&row))
         return false;
@@ -336,9 +340,9 @@ bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
             file.Close();
         }
     }
-    moveFileNoReplace(folder + L"/" + packageEntryName(L"roadbook", n, L"txt"),
-                      getSessionsFolder() + L"/" + packageEntryName(L"roadbook", row.id, L"txt"));
-    return true;
+    const CString roadbook = folder + L"/" + packageEntryName(L"roadbook", n, L"txt");
+    return !fileExists(roadbook) ||
+           moveFileNoReplace(roadbook, getSessionsFolder() + L"/" + packageEntryName(L"roadbook", row.id, L"txt"), err);
 }
 
 bool repairCentre(SessList_S& row)
@@ -473,12 +477,13 @@ StoreResult_E importOne(const CString& folder, int n, const CString& racer, cons
     if (row.mapId == 0)
     {
         bool attached = true;
+        err = 0;
         if (row.raceType >= RACE_ENDURANCE && row.raceType <= RACE_CIRCUIT_OTHER)
-            attached = attachCircuitTrack(folder, s);
+            attached = attachCircuitTrack(folder, s, &err);
         else if (row.raceType == RACE_RALLY)
-            attached = attachRallyFiles(folder, n, s);
+            attached = attachRallyFiles(folder, n, s, &err);
         if (!attached)
-            return fail(0);
+            return fail(err);
     }
     if ((row.centerLat == 0 || row.centerLon == 0) && !repairCentre(row))
         return fail(0);

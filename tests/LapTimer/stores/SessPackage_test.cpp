@@ -518,6 +518,45 @@ TEST_F(SessPackageTest, APackagesGateLinesOffTheGlobeNeverReachTheTrackFiles)
     EXPECT_EQ(CLocalTrackDb::getInstance().countUserTracks(), 1);
 }
 
+// The new track's gate file cannot be written (a plain file stands where its folder goes, which
+// stops root too): the track comes with its gate file or not at all, and the session that needed
+// it is not kept; the import stops and says which session and why. With the folder back the
+// package comes in whole.
+TEST_F(SessPackageTest, ATrackWhoseGateFileCannotBeWrittenIsNotKeptAndItsSessionStopsTheImport)
+{
+    addTrack(L"Home Ring", kGates);
+    const int id = addSession(circuit(L"Home Ring"));
+    const SessList_S original = row(id);
+    const std::string path = exportIds({id});
+
+    useFreshInstallation();
+    testenv::writeFile(m_data + "/maps/bcns", "not a folder");
+    FakeChooser chooser;
+    chooser.raceType = RACE_QUALIFY;
+    std::vector<CString> ids;
+    PackageImportRun_S run;
+    ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(store()->countAllSessions(), 0);
+    EXPECT_TRUE(store()->queryUnfinishedImports().empty());
+    EXPECT_EQ(CLocalTrackDb::getInstance().countUserTracks(), 0);
+    EXPECT_TRUE(CLocalTrackDb::getInstance().pendingChanges().empty());
+    ASSERT_TRUE(run.failure.failed);
+    const CString text = importFailureText(run.failure);
+    EXPECT_EQ(text.Find(L"The session of " + formatSessStartDateTime(original.startTime, original.timezone)), 0)
+        << u8(text);
+    for (const std::string& name : listFolder(sessions()))
+        EXPECT_FALSE(name.starts_with("sess_") || name.starts_with("sana_")) << name << " stays";
+
+    fs::remove(m_data + "/maps/bcns");
+    const std::vector<int> got = importFile(path, chooser);
+    ASSERT_EQ(got.size(), 1u);
+    LocalTrack_S track;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"Home Ring", &track));
+    EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns"), kGates);
+    EXPECT_EQ(listFolder(m_data + "/maps/bcns"), (std::set<std::string>{std::to_string(track.id) + ".bcns"}));
+}
+
 TEST_F(SessPackageTest, RallyRoundTripRestoresGatesRoadbookNameAndRoadbook)
 {
     auto rallySession = [&](const wchar_t* name, int later) {
