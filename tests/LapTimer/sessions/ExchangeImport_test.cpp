@@ -717,3 +717,104 @@ TEST_F(ExchangeLqzTest, ADragTrackKeepsItsDeviceModelAndOnlyTheFirstFourCodesNam
     }
     EXPECT_EQ(modelOf, (std::map<int, std::string>{{2, "VX-K3100P2"}, {5, ""}}));
 }
+
+// Three rides at the catalogue's track Alpha in an old track package: each becomes a session
+// that is analysed before it counts, so the import stores each whole or not at all.
+class WholeLqzTest : public ExchangeLqzTest
+{
+protected:
+    std::string threeRides()
+    {
+        CSportUser* rider = CSportProjMgr::getInstance()->createUser(L"Rider", true);
+        std::vector<const hxlLine_C*> lines;
+        for (int k = 0; k < 3; ++k)
+        {
+            CSportTrack* track = ownedTrack(rider, pathFrom(25.0, 121.0, 30, kStart + 3600 * k));
+            if (!track)
+                return std::string();
+            lines.push_back(track->getLineObject());
+        }
+        const std::string zip = m_out + "/rides.lqz";
+        return exportTrackPackage(wide(zip), lines) ? zip : std::string();
+    }
+
+    // The sessions listed, each checked to hold its points.
+    size_t listedWhole()
+    {
+        const int n = CSessListDb::getInstance()->countAllSessions();
+        std::vector<SessList_S> rows(static_cast<size_t>(std::max(n, 0)));
+        if (n > 0)
+            CSessListDb::getInstance()->queryAllSessions(rows.data(), n);
+        std::set<int32_t> starts;
+        for (const SessList_S& r : rows)
+        {
+            EXPECT_EQ(points(r.id).size(), 30u) << "session " << r.id;
+            EXPECT_EQ(r.mapId, 1) << "session " << r.id;
+            starts.insert(r.startTime);
+        }
+        EXPECT_EQ(starts.size(), rows.size()) << "a ride stored twice";
+        EXPECT_TRUE(CSessListDb::getInstance()->queryUnfinishedImports().empty());
+        return rows.size();
+    }
+
+    static constexpr int64_t kStart = 1700000000;
+};
+
+TEST_F(WholeLqzTest, AnAnalysisThatCannotBeStoredStopsTheImportNamingTheSessionAndKeepsNoHalfSession)
+{
+    const std::string zip = threeRides();
+    ASSERT_FALSE(zip.empty());
+    StoppingAnalyser analyser;
+    analyser.failAt = 2;
+    CExchangeImport import(CSessListDb::getInstance(), &CLocalTrackDb::getInstance(), analyser, m_geo);
+    const size_t said = testenv::testGuiServices().messages().size();
+    ASSERT_TRUE(importLqz(import, zip)) << "the first ride is kept";
+    EXPECT_EQ(listedWhole(), 1u) << "the second went, the third never came";
+    ASSERT_EQ(analyser.ids.size(), 2u);
+    EXPECT_FALSE(fs::exists(narrow(sessDbPath(wide(m_workspace), analyser.ids[1]))));
+    const std::vector<CString> messages = testenv::testGuiServices().messages();
+    ASSERT_EQ(messages.size(), said + 1);
+    EXPECT_EQ(messages.back().Find(L"The session of "), 0) << narrow(messages.back());
+    EXPECT_NE(messages.back().Find(L"could not be stored"), -1) << narrow(messages.back());
+
+    // Put right, the package brings the other two in; the first is left out as stored.
+    analyser.failAt = 0;
+    ASSERT_TRUE(importLqz(import, zip));
+    EXPECT_EQ(listedWhole(), 3u);
+    EXPECT_EQ(testenv::testGuiServices().messages().back(), L"Ignore 1 duplicate session(s).");
+}
+
+// Killed inside the second ride's analysis: its row and points stay marked, the next start's
+// recovery removes them, and the package then brings the rest in whole.
+TEST_F(WholeLqzTest, AKilledImportIsRemovedAtTheNextStartAndThePackageThenBringsTheRest)
+{
+    const std::string zip = threeRides();
+    ASSERT_FALSE(zip.empty());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        StoppingAnalyser analyser;
+        analyser.killAt = 2;
+        CExchangeImport import(CSessListDb::getInstance(), &CLocalTrackDb::getInstance(), analyser, m_geo);
+        importLqz(import, zip);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import reached the second analysis";
+    const std::vector<int> marked = CSessListDb::getInstance()->queryUnfinishedImports();
+    ASSERT_EQ(marked.size(), 1u);
+    ASSERT_TRUE(fs::exists(narrow(sessDbPath(wide(m_workspace), marked[0])))) << "its points were in";
+
+    CImportRecovery recovery(*CSessListDb::getInstance());
+    EXPECT_EQ(recovery.run(), 1);
+    EXPECT_FALSE(fs::exists(narrow(sessDbPath(wide(m_workspace), marked[0]))));
+    EXPECT_EQ(listedWhole(), 1u);
+
+    StoppingAnalyser analyser;
+    CExchangeImport import(CSessListDb::getInstance(), &CLocalTrackDb::getInstance(), analyser, m_geo);
+    ASSERT_TRUE(importLqz(import, zip));
+    EXPECT_EQ(analyser.ids.size(), 2u);
+    EXPECT_EQ(listedWhole(), 3u);
+}
