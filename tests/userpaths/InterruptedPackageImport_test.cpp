@@ -19,6 +19,7 @@
 #include "support/ui/LapTimerDrive.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -213,11 +214,23 @@ const KillCase_S kKills[] = {
     {"after the first row", "sess_1.db"},
     // The third session's point file is being copied in from the unpacked package.
     {"while a point file moves", "sess_3.db"},
-    // The last session's row is in and its point file is being made: its track and its
-    // analysis are still to come. (Its analysis file is written and its mark dropped too soon
-    // after for a kill to land between them.)
-    {"before the last analysis", "sess_8.db"},
+    // The seventh session's analysis is being written; the last session is still to come.
+    {"before the last analysis", "sana_7.db"},
 };
+
+// A kill inside a write of the session list leaves its journal hot, which a read-only
+// connection cannot roll back: the list is read once read-write first, as the next start reads it.
+void rollBackHotJournal(const CUserHome& home)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((home.sessionsDir() + "/sessionList.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK)
+    {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
 
 bool isRoot()
 {
@@ -251,6 +264,7 @@ TEST_P(InterruptedPackageImportTest, KilledDuringAPackageImportLeavesWholeSessio
         ASSERT_TRUE(watch.waitFor(c.file, deadline)) << home.logUtf8();
         program.kill9();
     }
+    rollBackHotJournal(home);
     const size_t listed = home.sessions().size();
     const int marked = home.unfinished();
     ASSERT_GT(marked, 0) << "the kill came after the import had ended";
