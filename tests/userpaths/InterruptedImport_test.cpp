@@ -245,9 +245,19 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
             EXPECT_EQ(cut.cutSize(), kCutBytes) << cut.cutPath() << " did not get its first bytes";
         }
     }
+    const int marked = home.unfinished();
 
     CProgram again(home, deadline, drive.mounted());
     ASSERT_TRUE(again.waitReady()) << home.logUtf8();
+    if (marked > 0)
+    {
+        // The start says which sessions of the interrupted import it removed.
+        ASSERT_TRUE(again.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
+        EXPECT_NE(home.log().find(L"These sessions of that import were not finished and have been removed: "),
+                  std::wstring::npos)
+            << home.logUtf8();
+        ASSERT_TRUE(again.answerMessagesUntil([] { return true; }, "the start's word on removed sessions"));
+    }
     expectNoHalfSession(home);
     expectReplacedFilesWhole(home, names);
     EXPECT_LT(home.sessions().size(), static_cast<size_t>(kRuns) + 1);

@@ -17,6 +17,12 @@ class CFrameReanalysisCall : public sessionReanalysis_V
 public:
     explicit CFrameReanalysisCall(CMainFrameCore& frame) : m_frame(frame) {}
     void reCalculateSession(int sessId, bool batch) override { m_frame.reCalculateSession(sessId, batch); }
+    // An import keeps a session only when its analysis was stored: the frame's own analysis
+    // says so.
+    bool analyseImportedSession(int sessId) override
+    {
+        return m_frame.sessionReanalysis().analyseImportedSession(sessId);
+    }
 
 private:
     CMainFrameCore& m_frame;

@@ -3,7 +3,11 @@
 #include "BeaconLines.h"
 #include "NearestTrack.h"
 
+#include "DebugLog.h"
 #include "GeoCalc.h"
+#include "GuiServices.h"
+#include "ImportedSessionWriter.h"
+#include "LangString.h"
 #include "LocalTrackDb.h"
 #include "ProfileCmdObj.h"
 #include "SessDb.h"
@@ -19,6 +23,7 @@
 #include "utList.h"
 #include "zqGeoMath.h"
 
+#include "Platform/FormatW.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -98,6 +103,25 @@ void makePackageUsers(const CString& folder)
         known.push_back(name);
     }
 }
+
+// How an import ended, said the way the device import says it: the write that stopped it, or
+// the sessions left out as stored already.
+void sayImportEnd(const ImportFailure_S& failure, int duplicates)
+{
+    if (failure.failed)
+    {
+        const CString text = importFailureText(failure);
+        writeDebugLog(L"[CExchangeImport] " + text + L"\n");
+        guiServices().messageBox(text, kGuiMessageError);
+        return;
+    }
+    if (duplicates <= 0)
+        return;
+    CString text;
+    text.Format(plat::runtimeFormat(langString(941).GetString()), duplicates);
+    writeDebugLog(L"[CExchangeImport] " + text + L"\n");
+    guiServices().messageBox(text, kGuiMessageInformation);
+}
 } // namespace
 
 CExchangeImport::CExchangeImport(CSessListDb* sessions, CLocalTrackDb* tracks, sessionReanalysis_V& analyser,
@@ -132,18 +156,15 @@ bool CExchangeImport::importSessionPackage(const CString& path, exchangeImportUi
     if (!m_pSessions)
         return false;
     std::vector<CString> ids;
+    PackageImportRun_S run;
+    // Each session is analysed before it counts, so a stop leaves no session without its laps.
+    run.analyse = [this](int sessId) { return m_analyser.analyseImportedSession(sessId); };
     // The package reader unpacks into a folder of its own and removes it again.
-    ui.withPackageChooser([&](sessionChooser_V& chooser) { importSessionPackageFile(path, &ids, &chooser); });
+    ui.withPackageChooser([&](sessionChooser_V& chooser) { importSessionPackageFile(path, &ids, &chooser, &run); });
+    sayImportEnd(run.failure, run.duplicates);
     if (ids.empty())
         return false;
-    CBusy busy(ui);
-    int last = 0;
-    for (const CString& text : ids)
-    {
-        last = parsePackageInt(text);
-        m_analyser.reCalculateSession(last, false);
-    }
-    m_pSessions->setCurSession(last);
+    m_pSessions->setCurSession(parsePackageInt(ids.back()));
     return true;
 }
 
@@ -174,23 +195,30 @@ bool CExchangeImport::importLqzFiles(const CString& path, exchangeImportUi_V& ui
     CBusy busy(ui);
     int imported = 0;
     int lastId = 0;
+    int duplicates = 0;
+    CImportedSessionWriter writer(*m_pSessions, CString());
     for (CSportTrack* track : tracks)
     {
         if (!track)
             continue;
-        const int id = importTrack(*track);
+        bool failed = false;
+        const int id = importTrack(*track, writer, duplicates, failed);
+        // The disk or the folder refused it: the tracks after it would fare no better.
+        if (failed)
+            break;
         if (id <= 0)
             continue;
         ++imported;
         lastId = id;
     }
+    sayImportEnd(writer.failure(), duplicates);
     if (imported == 0)
         return false;
     m_pSessions->setCurSession(lastId);
     return true;
 }
 
-int CExchangeImport::importTrack(CSportTrack& track)
+int CExchangeImport::importTrack(CSportTrack& track, CImportedSessionWriter& writer, int& duplicates, bool& failed)
 {
     int bias = 0;
     bool daylight = false;
@@ -210,30 +238,38 @@ int CExchangeImport::importTrack(CSportTrack& track)
     const CString owner = track.getOwner() ? track.getOwner()->getName() : CString();
     row.driver = owner.IsEmpty() || owner == L"Guest" ? CString(L"--") : owner;
     row.nHz = 10;
-    const int id = m_pSessions->insertSession(row);
-    if (id <= 0)
-        return 0;
-    row.id = id;
 
     const SportTrackPoints_S converted = convertTrackPoints(track, m_geo, false);
-    const int count = static_cast<int>(converted.points.size());
-    CSessDb points(id, modelNameOfCode(row.devModel));
-    // A session whose points could not be stored would show nothing: it goes again.
-    if (count < 1 || !points.insertWayPoints(converted.points.data(), count))
-    {
-        m_pSessions->deleteSession(id);
+    if (converted.points.empty())
         return 0;
-    }
-    points.setBoundary(converted.maxLat, converted.minLat, converted.maxLon, converted.minLon);
     if (converted.minLat != 0 && converted.maxLat != 0 && converted.minLon != 0 && converted.maxLon != 0)
     {
         row.centerLat = (converted.minLat + converted.maxLat) * 0.5;
         row.centerLon = (converted.minLon + converted.maxLon) * 0.5;
-        m_pSessions->updateSession(&row);
+    }
+    if (writer.isDuplicate(row.startTime, row.centerLat, row.centerLon))
+    {
+        ++duplicates;
+        return 0;
+    }
+    // The row with the import's mark, the points and their box, or nothing of the session.
+    writer.setModel(modelNameOfCode(row.devModel));
+    const int id = writer.store(row, converted.points, converted.maxLat, converted.minLat, converted.maxLon,
+                                converted.minLon, 0);
+    if (id <= 0)
+    {
+        failed = true;
+        return 0;
     }
     // Without an official or a user track near it the session stays unanalysed.
+    bool analysed = true;
     if (CNearestTrack::assignNearestTrack(id) != CNearestTrack::NEAREST_NONE)
-        m_analyser.reCalculateSession(id, false);
+        analysed = m_analyser.analyseImportedSession(id);
+    if (!writer.finish(id, analysed))
+    {
+        failed = true;
+        return 0;
+    }
     return id;
 }
 

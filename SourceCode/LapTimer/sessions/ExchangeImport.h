@@ -14,6 +14,7 @@
 #include <vector>
 
 class CGeoCalc;
+class CImportedSessionWriter;
 class CLocalTrackDb;
 class CSessListDb;
 class CSportTrack;
@@ -68,7 +69,9 @@ public:
     // caller then tells the views (the last one is the current session).
     bool importFile(const CString& path, exchangeImportUi_V& ui);
     // The session package: unpacked by the package reader (entries that are not a package's
-    // plain names are refused), the chosen sessions added under new ids, each re-analysed.
+    // plain names are refused), the chosen sessions added under new ids, each analysed before it
+    // counts. A write that fails stops the import with a message naming the session and why;
+    // sessions stored already are left out and counted in a message.
     bool importSessionPackage(const CString& path, exchangeImportUi_V& ui);
     // The old track package: its users made, a race type asked, its tracks read by the sport
     // layer and each turned into a new session.
@@ -86,8 +89,10 @@ public:
     static SportTrackPoints_S convertTrackPoints(CSportTrack& track, CGeoCalc& geo, bool keepBareSamples);
 
 private:
-    // One track into one session; its id, or 0 when the track has no points.
-    int importTrack(CSportTrack& track);
+    // One track into one session, whole (its row, points and analysis) or not at all; its id,
+    // or 0 when the track has no points, is stored already (counted in `duplicates`) or a write
+    // failed (`failed` set, the writer keeps why).
+    int importTrack(CSportTrack& track, CImportedSessionWriter& writer, int& duplicates, bool& failed);
 
     CSessListDb* m_pSessions;
     CLocalTrackDb* m_pTracks;

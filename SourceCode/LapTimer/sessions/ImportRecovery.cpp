@@ -1,22 +1,45 @@
 #include "ImportRecovery.h"
 
 #include "DebugLog.h"
+#include "LangString.h"
 #include "LapTimerLogImport.h"
+#include "SessList.h"
 #include "SessListDb.h"
+
+#include "Platform/FormatW.h"
 
 int CImportRecovery::run()
 {
-    int removed = 0;
+    m_removed.clear();
     for (int id : m_sessions.queryUnfinishedImports())
     {
+        // Read before it goes: the message names the session by its start.
+        SessList_S row;
+        m_sessions.querySessionById(id, &row);
         const bool ok = m_sessions.removeUnfinishedImport(id);
         CString line;
         line.Format(L"[CImportRecovery] unfinished session %d %s\n", id,
                     ok ? L"removed" : L"could not be removed");
         writeDebugLog(line);
         if (ok)
-            ++removed;
+            m_removed.push_back({row.id == id ? row.startTime : 0, row.id == id ? row.timezone : 0});
     }
     CLapTimerLogImport::removeReadLogFolder();
-    return removed;
+    return static_cast<int>(m_removed.size());
+}
+
+CString CImportRecovery::removedText(const std::vector<Removed_S>& removed)
+{
+    if (removed.empty())
+        return CString();
+    CString list;
+    for (const Removed_S& r : removed)
+    {
+        if (!list.IsEmpty())
+            list += L", ";
+        list += formatSessStartDateTime(r.startTime, r.timezone);
+    }
+    CString text;
+    text.Format(plat::runtimeFormat(langString(2790).GetString()), list.GetString());
+    return text;
 }

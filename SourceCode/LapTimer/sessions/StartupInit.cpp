@@ -1,6 +1,7 @@
 #include "StartupInit.h"
 
 #include "DebugLog.h"
+#include "GuiServices.h"
 #include "ImportRecovery.h"
 #include "LeftoverSessionFiles.h"
 #include "LocaleScopeC.h"
@@ -64,13 +65,20 @@ bool CStartupInit::run()
 
 void CStartupInit::finishInterruptedImport()
 {
-    if (!m_pSessions)
-        return;
-    CImportRecovery(*m_pSessions).run();
-    // After the recovery: what it could not remove is still marked, and stays for its next try.
-    CLeftoverSessionFiles(*m_pSessions).run();
     // A WiFi download is never resumed: what a stopped one left is of no use to anyone.
     CWifiSessionDownload::clearLeftovers();
+    if (!m_pSessions)
+        return;
+    CImportRecovery recovery(*m_pSessions);
+    recovery.run();
+    // After the recovery: what it could not remove is still marked, and stays for its next try.
+    CLeftoverSessionFiles(*m_pSessions).run();
+    // Without a word the user would only find fewer sessions than the import showed.
+    const CString text = CImportRecovery::removedText(recovery.removed());
+    if (text.IsEmpty())
+        return;
+    writeDebugLog(L"[CStartupInit] " + text + L"\n");
+    guiServices().messageBox(text, kGuiMessageInformation);
 }
 
 void CStartupInit::initGForceTime()

@@ -20,8 +20,9 @@ public:
     bool run();
 
     // What an import killed half way left: its unfinished sessions and its copy of the device's
-    // logs go (CImportRecovery); then the files of sessions a stopped removal left
-    // (CLeftoverSessionFiles), and the files of a stopped WiFi download.
+    // logs go (CImportRecovery), and the user is told which sessions went; then the files of
+    // sessions a stopped removal left (CLeftoverSessionFiles), and the files of a stopped WiFi
+    // download.
     void finishInterruptedImport();
 
     // ShowGForceTime 0 becomes 2; the value is cached in the project manager.

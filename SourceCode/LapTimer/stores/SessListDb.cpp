@@ -1674,7 +1674,7 @@ std::vector<int> CSessListDb::queryUnfinishedImports()
     return ids;
 }
 
-bool CSessListDb::removeUnfinishedImport(int id)
+bool CSessListDb::removeUnfinishedImport(int id, bool withFiles)
 {
     COpenScope scope(*this);
     if (!scope || !hasImportMarks())
@@ -1693,7 +1693,7 @@ bool CSessListDb::removeUnfinishedImport(int id)
     const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
     for (const CString& file : {sessDbPath(workspace, id), sanaDbPath(workspace, id)})
     {
-        if (file.IsEmpty())
+        if (!withFiles || file.IsEmpty())
             continue;
         const std::string path = plat::wideToUtf8(file.str());
         for (const std::string& name : {path + "-journal", path})

@@ -248,7 +248,9 @@ public:
     // A marked session goes: its point and analysis files first, then its row with its mark in
     // one transaction, so whatever cuts this short leaves it marked for the next try. A row
     // without a mark is refused (false): a finished session goes through deleteSession only.
-    bool removeUnfinishedImport(int id);
+    // Without `withFiles` only the row and its mark go (files under its id that the import did
+    // not make stay).
+    bool removeUnfinishedImport(int id, bool withFiles = true);
 
     // Who may own the point and analysis files of the list's folder, read in one scope for the
     // start-up sweep of what a stopped removal left (CLeftoverSessionFiles).

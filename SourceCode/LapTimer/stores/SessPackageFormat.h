@@ -50,8 +50,10 @@ bool copyDatabaseFile(const CString& source, const CString& target);
 bool isSafePackageDatabase(const CString& path);
 
 // Moves a file without ever replacing one: false when the source is missing, the target exists
-// or the target's folder does not. Works across file systems.
-bool moveFileNoReplace(const CString& source, const CString& target);
+// or the target's folder does not. Works across file systems: the copy is synced before the source
+// goes, and a copy that fails leaves no target. `error`, when given, gets the errno of a failure
+// (0 on success).
+bool moveFileNoReplace(const CString& source, const CString& target, int* error = nullptr);
 
 // <workspace>/sessions, where the session files lie.
 CString getSessionsFolder();

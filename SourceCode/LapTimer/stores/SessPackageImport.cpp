@@ -14,9 +14,14 @@
 #include "zqUnzip.h"
 
 #include "Platform/KnownFolders.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
+#include "Platform/sqlite/SqliteDb.h"
+#include "Platform/sqlite/SqliteStmt.h"
 
 #include <sys/time.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <cstdlib>
@@ -227,7 +232,9 @@ void readBeacons(const CString& path, BeaconBox_S& box, bool& refused)
     }
 }
 
-void attachCircuitTrack(const CString& folder, PackageSession_S& s)
+// False when the session's row could not take its track, or its new track could not be stored
+// with its gate file (*err: the errno of the gate file's write, 0 for the track store).
+bool attachCircuitTrack(const CString& folder, PackageSession_S& s, int* err)
 {
     SessList_S& row = s.row;
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
@@ -243,11 +250,10 @@ void attachCircuitTrack(const CString& folder, PackageSession_S& s)
         LocalTrack_S track;
         tracks.queryTrackById(matched, &track);
         row.sName = track.fName;
-        CSessListDb::getInstance()->updateSession(&row);
-        return;
+        return CSessListDb::getInstance()->updateSession(&row);
     }
     if (row.sName.IsEmpty())
-        return;
+        return true;
 
     LocalTrack_S track;
     track.mapId = row.mapId;
@@ -258,46 +264,46 @@ void attachCircuitTrack(const CString& folder, PackageSession_S& s)
     track.fName = row.sName;
     track.lat1 = finiteOrZero(box.centerLat);
     track.lon1 = finiteOrZero(box.centerLon);
+    track.maxBoundaryLat = box.maxLat;
+    track.minBoundaryLat = box.minLat;
+    track.maxBoundaryLon = box.maxLon;
+    track.minBoundaryLon = box.minLon;
+    track.updateDate = static_cast<int32_t>(::time(nullptr));
     LocalTrack_S existing;
-    int trackId = 0;
-    if (tracks.queryTrackByName(row.sName, &existing))
-    {
-        // Named and added under one hold of the store, so no other thread takes the same name.
-        trackId = tracks.addTrackWithNextName(&track, false);
-        if (trackId >= 1)
-        {
-            row.sName = track.fName;
-            CSessListDb::getInstance()->updateSession(&row);
-        }
-    }
-    else
-    {
-        trackId = tracks.addTrack(&track);
-    }
-    if (trackId < 1)
-        return; // the beacon file stays in the package folder
-    tracks.updateTrackBoundary(trackId, box.maxLat, box.minLat, box.maxLon, box.minLon);
-    if (beaconPath.IsEmpty())
-        return;
-    const CString bcnsFolder = getBcnsFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(fsPath(bcnsFolder), ec);
-    CString target;
-    target.Format(L"%s/%d.bcns", bcnsFolder.GetString(), trackId);
-    if (!refused)
-    {
-        moveFileNoReplace(beaconPath, target);
-        return;
-    }
+    const bool nameTaken = tracks.queryTrackByName(row.sName, &existing);
     // Only the lines that were taken reach the track's gate file.
     CString text;
     for (const CString& line : box.lines)
         text += line + L"\r\n";
-    if (!box.lines.empty() && !fileExists(target))
-        writeUnicodeTextFile(target, text);
+    // The track with its gate file or neither, whatever stops the program: a track without
+    // gates would time nothing, and its name, taken, would make the next import add another.
+    const int trackId = tracks.addTrackWithGates(
+        &track, nameTaken ? CLocalTrackDb::NewName_E::nextUserTrack : CLocalTrackDb::NewName_E::given,
+        [&](const CString& gatePath) {
+            if (beaconPath.IsEmpty())
+                return true;
+            if (!refused)
+                return plat::replaceFileWithCopy(plat::wideToUtf8(gatePath.str()), plat::wideToUtf8(beaconPath.str()),
+                                                 err);
+            if (box.lines.empty())
+                return true;
+            if (writeUnicodeTextFile(gatePath, text))
+                return true;
+            if (err)
+                *err = errno;
+            return false;
+        });
+    if (trackId < 1)
+        return false;
+    if (!nameTaken)
+        return true;
+    row.sName = track.fName;
+    return CSessListDb::getInstance()->updateSession(&row);
 }
 
-void attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
+// False when the session's row could not take its gate file's name, or the gate file could not
+// be moved in (*err: the move's errno).
+bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s, int* err)
 {
     SessList_S& row = s.row;
     const CString rally = getRallyFolder();
@@ -310,10 +316,16 @@ void attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
          ++k)
         name.Format(L"%s_%d", base.GetString(), k);
 
-    if (!s.beaconName.IsEmpty())
-        moveFileNoReplace(folder + L"/" + s.beaconName, rally + L"/" + name + L".bcn");
+    // A gate file the package carries but that does not arrive would leave the session naming
+    // gates it does not have.
+    const CString beacon = s.beaconName.IsEmpty() ? CString() : folder + L"/" + s.beaconName;
+    std::error_code ec;
+    std::filesystem::create_directories(fsPath(rally), ec);
+    if (!beacon.IsEmpty() && fileExists(beacon) && !moveFileNoReplace(beacon, rally + L"/" + name + L".bcn", err))
+        return false;
     row.sName = name;
-    CSessListDb::getInstance()->updateSession(&row);
+    if (!CSessListDb::getInstance()->updateSession(&row))
+        return false;
     if (!s.roadbookText.IsEmpty())
     {
         CStdioFileEx file;
@@ -328,11 +340,12 @@ void attachRallyFiles(const CString& folder, int n, PackageSession_S& s)
             file.Close();
         }
     }
-    moveFileNoReplace(folder + L"/" + packageEntryName(L"roadbook", n, L"txt"),
-                      getSessionsFolder() + L"/" + packageEntryName(L"roadbook", row.id, L"txt"));
+    const CString roadbook = folder + L"/" + packageEntryName(L"roadbook", n, L"txt");
+    return !fileExists(roadbook) ||
+           moveFileNoReplace(roadbook, getSessionsFolder() + L"/" + packageEntryName(L"roadbook", row.id, L"txt"), err);
 }
 
-void repairCentre(SessList_S& row)
+bool repairCentre(SessList_S& row)
 {
     CSessDb points(row.id, CString());
     double nw[2] = {0, 0};
@@ -340,20 +353,20 @@ void repairCentre(SessList_S& row)
     points.getBoundaryCorners(nw, se);
     row.centerLat = finiteOrZero((nw[0] + se[0]) / 2);
     row.centerLon = finiteOrZero((nw[1] + se[1]) / 2);
-    CSessListDb::getInstance()->updateSession(&row);
+    return CSessListDb::getInstance()->updateSession(&row);
 }
 
-void repairStartTime(SessList_S& row)
+bool repairStartTime(SessList_S& row)
 {
     CSessDb points(row.id, CString());
     WayPoint_S first{};
     points.queryFirstWayPoint(&first);
     row.startTime = first.time;
     row.startDateTime = formatSessStartDateTime(row.startTime, row.timezone);
-    CSessListDb::getInstance()->updateSession(&row);
+    return CSessListDb::getInstance()->updateSession(&row);
 }
 
-void repairRate(SessList_S& row)
+bool repairRate(SessList_S& row)
 {
     row.nHz = 10;
     CSessDb points(row.id, CString());
@@ -372,7 +385,7 @@ void repairRate(SessList_S& row)
         row.nHz = 25;
         row.devModel = 4;
     }
-    CSessListDb::getInstance()->updateSession(&row);
+    return CSessListDb::getInstance()->updateSession(&row);
 }
 
 // The session's points (sess) or analysis (sana) file in the workspace.
@@ -393,12 +406,30 @@ bool packageDatabaseAcceptable(const CString& path)
     return false;
 }
 
-void importOne(const CString& folder, int n, const CString& racer, const CString& note, int raceType,
-               std::vector<CString>& newIds)
+enum StoreResult_E
+{
+    storeSkipped,
+    storeDuplicate,
+    storeFinished,
+    storeFailed,
+};
+
+// A point file without a point would make a row that shows nothing ("00:00.000 (0/0)").
+bool pointFileHoldsPoints(const CString& path)
+{
+    CSqliteDb db;
+    if (!db.open(plat::wideToUtf8(path.str()), CSqliteDb::modeReadOnly, CSqliteDb::flagUntrusted))
+        return false;
+    CSqliteStmt count(db, "SELECT COUNT(*) FROM WayPoints;");
+    return count.stepRow() && count.columnInt(0) > 0;
+}
+
+StoreResult_E importOne(const CString& folder, int n, const CString& racer, const CString& note, int raceType,
+                        CImportedSessionWriter& writer, PackageImportRun_S& run, std::vector<CString>& newIds)
 {
     std::vector<CString> lines;
     if (!readTextLines(folder + L"/" + packageEntryName(L"summary", n, L"txt"), lines))
-        return;
+        return storeSkipped;
     PackageSession_S s;
     takeTimeStamp(s);
     SessList_S& row = s.row;
@@ -412,35 +443,65 @@ void importOne(const CString& folder, int n, const CString& racer, const CString
 
     const CString points = folder + L"/" + packageEntryName(L"sess", n, L"db");
     const CString analysis = folder + L"/" + packageEntryName(L"sana", n, L"db");
+    // A session without its points would be a row that shows nothing.
+    if (!fileExists(points))
+    {
+        writeDebugLog(CString(L"importSessionPackage: no point file ") + points + L"\r\n");
+        return storeSkipped;
+    }
     if (!packageDatabaseAcceptable(points))
-        return;
-    const bool moveAnalysis = row.raceType == RACE_DRAG && packageDatabaseAcceptable(analysis);
+        return storeSkipped;
+    if (!pointFileHoldsPoints(points))
+    {
+        writeDebugLog(CString(L"importSessionPackage: no points in ") + points + L"\r\n");
+        return storeSkipped;
+    }
+    const bool moveAnalysis =
+        row.raceType == RACE_DRAG && fileExists(analysis) && packageDatabaseAcceptable(analysis);
+    // A start the package does not give is only known from the points, once they are in.
+    if (row.startTime > 0 && !s.repairStartTime && writer.isDuplicate(row.startTime, row.centerLat, row.centerLon))
+        return storeDuplicate;
 
-    const int id = CSessListDb::getInstance()->insertSession(row);
+    const int id = writer.insertMarked(row);
     if (id < 1)
-        return;
+        return storeFailed;
     row.id = id;
+    auto fail = [&](int err) {
+        writer.failSession(id, row, 0, err);
+        return storeFailed;
+    };
 
+    int err = 0;
+    if (!moveFileNoReplace(points, sessionFile(L"sess", id), &err))
+        return fail(err);
     if (row.mapId == 0)
     {
+        bool attached = true;
+        err = 0;
         if (row.raceType >= RACE_ENDURANCE && row.raceType <= RACE_CIRCUIT_OTHER)
-            attachCircuitTrack(folder, s);
+            attached = attachCircuitTrack(folder, s, &err);
         else if (row.raceType == RACE_RALLY)
-            attachRallyFiles(folder, n, s);
+            attached = attachRallyFiles(folder, n, s, &err);
+        if (!attached)
+            return fail(err);
     }
-    moveFileNoReplace(points, sessionFile(L"sess", id));
-    if (row.centerLat == 0 || row.centerLon == 0)
-        repairCentre(row);
-    if (s.repairStartTime)
-        repairStartTime(row);
-    if (s.repairRate)
-        repairRate(row);
-    if (moveAnalysis)
-        moveFileNoReplace(analysis, sessionFile(L"sana", id));
+    if ((row.centerLat == 0 || row.centerLon == 0) && !repairCentre(row))
+        return fail(0);
+    if (s.repairStartTime && !repairStartTime(row))
+        return fail(0);
+    if (s.repairRate && !repairRate(row))
+        return fail(0);
+    if (moveAnalysis && !moveFileNoReplace(analysis, sessionFile(L"sana", id), &err))
+        return fail(err);
+
+    const bool analysed = !run.analyse || run.analyse(id);
+    if (!writer.finish(id, analysed))
+        return storeFailed;
 
     CString text;
     text.Format(L"%d", id);
     newIds.push_back(text);
+    return storeFinished;
 }
 
 bool isOwnTempFolder(const CString& folder)
@@ -505,11 +566,13 @@ bool unpackPackage(const CString& packagePath, const CString& folder)
 } // namespace
 
 void importSessionPackage(const CString& packagePath, const CString& folder, std::vector<CString>* newIds,
-                          sessionChooser_V* chooser)
+                          sessionChooser_V* chooser, PackageImportRun_S* run)
 {
     if (!chooser || !newIds)
         return;
     newIds->clear();
+    PackageImportRun_S ownRun;
+    PackageImportRun_S& r = run ? *run : ownRun;
     std::error_code ec;
     if (folder.IsEmpty() || !std::filesystem::is_directory(fsPath(folder), ec))
         return;
@@ -519,19 +582,33 @@ void importSessionPackage(const CString& packagePath, const CString& folder, std
     std::vector<CString> notes;
     if (!chooser->choosePackageSessions(folder + L"/", packagePath, indexes, racers, notes))
         return;
+    r.chosen = true;
+    CSessListDb* sessions = CSessListDb::getInstance();
+    if (!sessions)
+        return;
+    CImportedSessionWriter writer(*sessions, CString());
     const int raceType = chooser->getRaceType();
     for (size_t i = 0; i < indexes.size(); ++i)
     {
         const int n = parsePackageInt(indexes[i]);
         if (n < 0)
             continue;
-        importOne(folder, n, i < racers.size() ? racers[i] : CString(),
-                  i < notes.size() ? notes[i] : CString(), raceType, *newIds);
+        const StoreResult_E result = importOne(folder, n, i < racers.size() ? racers[i] : CString(),
+                                               i < notes.size() ? notes[i] : CString(), raceType, writer, r,
+                                               *newIds);
+        if (result == storeDuplicate)
+            ++r.duplicates;
+        // The disk or the folder refused it: the sessions after it would fare no better.
+        if (result == storeFailed)
+        {
+            r.failure = writer.failure();
+            return;
+        }
     }
 }
 
 bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* newIds,
-                              sessionChooser_V* chooser)
+                              sessionChooser_V* chooser, PackageImportRun_S* run)
 {
     if (newIds)
         newIds->clear();
@@ -543,7 +620,7 @@ bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* 
     {
         unpacked = unpackPackage(packagePath, folder);
         if (unpacked)
-            importSessionPackage(packagePath, folder, newIds, chooser);
+            importSessionPackage(packagePath, folder, newIds, chooser, run);
     }
     catch (...)
     {

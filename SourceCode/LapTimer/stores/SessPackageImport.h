@@ -3,23 +3,46 @@
 // SessPackageFormat.h): for each session the user picks through the chooser, one new row, its
 // point database moved in under the new id, a track attached and the values a package cannot be
 // trusted with repaired.
+//
+// Each session is stored whole or not at all, as a device's are (CImportedSessionWriter): its
+// row goes in with the import's mark, its files are moved in and checked, its analysis is
+// stored, and only then does the mark go. The first write that fails stops the import and
+// removes what that session had; a run killed half way leaves only marked rows, which the next
+// start removes. A session stored already (same start and centre) is left out as a duplicate.
 
+#include "ImportedSessionWriter.h"
 #include "SessionChooser.h"
 
 #include "Platform/mfc/CString.h"
 
+#include <functional>
 #include <vector>
 
+// What an import needs beyond the chooser, and what it found.
+struct PackageImportRun_S
+{
+    // Analyses a stored session before its mark goes; false when a write of the analysis
+    // failed. Without it a session is finished once its files are in.
+    std::function<bool(int sessId)> analyse;
+
+    // Out: whether the chooser was saved (Cancel leaves it false).
+    bool chosen = false;
+    // Out: the sessions left out because they are stored already.
+    int duplicates = 0;
+    // Out: the write that stopped the import.
+    ImportFailure_S failure;
+};
+
 // `folder` is the unpacked package (no trailing separator); `packagePath` only titles the
-// chooser. `newIds` is emptied and receives each new session's id as "%d", in import order.
-// Nothing happens without a chooser or newIds, or when the folder is missing. The folder and
-// what is left in it stay for the caller to remove.
+// chooser. `newIds` is emptied and receives each new, finished session's id as "%d", in import
+// order. Nothing happens without a chooser or newIds, or when the folder is missing. The folder
+// and what is left in it stay for the caller to remove.
 void importSessionPackage(const CString& packagePath, const CString& folder, std::vector<CString>* newIds,
-                          sessionChooser_V* chooser);
+                          sessionChooser_V* chooser, PackageImportRun_S* run = nullptr);
 
 // The whole road of a package file: unpacks it into a fresh temporary folder, refusing every
 // entry that is not one of a package's plain root names, imports it and removes the folder
 // again, also when the import fails. False when the file cannot be read as a zip archive or no
 // temporary folder can be made.
 bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* newIds,
-                              sessionChooser_V* chooser);
+                              sessionChooser_V* chooser, PackageImportRun_S* run = nullptr);

@@ -2,6 +2,7 @@
 // written by the sport layer, imported into real stores in temporary folders.
 
 #include "ExchangeImport.h"
+#include "ImportRecovery.h"
 #include "ShellHelpers.h"
 
 #include "SessionsFixture.h"
@@ -22,9 +23,14 @@
 #include "zqZipWriter.h"
 
 #include "Platform/KnownFolders.h"
+#include "support/FakeGuiServices.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -147,6 +153,13 @@ protected:
         m_out = testenv::makeTempDir("exchange");
     }
 
+    void useFreshWorkspace()
+    {
+        m_workspace = testenv::makeTempDir("ws");
+        CRegistrySetting::g_SetWorkspaceLocation(wide(m_workspace));
+        sessions()->initPath();
+    }
+
     std::string exportPackage(const std::vector<int>& ids)
     {
         std::vector<CString> texts;
@@ -163,7 +176,7 @@ protected:
     FakeUi m_ui;
 };
 
-TEST_F(ExchangePackageTest, APackageOfTheExportComesBackReanalysedWithTheLastCurrentAndTwiceGivesTwice)
+TEST_F(ExchangePackageTest, APackageOfTheExportComesBackReanalysedWithTheLastCurrentAndNoRunTwice)
 {
     SessList_S a;
     a.raceType = 1;
@@ -174,12 +187,16 @@ TEST_F(ExchangePackageTest, APackageOfTheExportComesBackReanalysedWithTheLastCur
     const int second = addSession(a, sessionstest::northPath(47.0, 47.01, 8.0, 40));
     const std::string package = exportPackage({first, second});
     const auto before = tempEntries();
+    // Another workspace with a row of its own, so the new sessions get new ids.
+    useFreshWorkspace();
+    a.startTime = 1600000000;
+    addSession(a, sessionstest::northPath(10.0, 10.01, 10.0, 5));
 
     CExchangeImport import(sessions(), &tracks(), m_analyser, m_geo);
     ASSERT_TRUE(import.importFile(wide(package), m_ui));
     ASSERT_EQ(m_analyser.ids.size(), 2u);
     const int lastId = m_analyser.ids.back();
-    EXPECT_GT(m_analyser.ids[0], second);
+    EXPECT_GT(m_analyser.ids[0], 1);
     EXPECT_GT(lastId, m_analyser.ids[0]);
     ASSERT_TRUE(sessions()->getCurSession());
     EXPECT_EQ(sessions()->getCurSession()->id, lastId);
@@ -190,10 +207,140 @@ TEST_F(ExchangePackageTest, APackageOfTheExportComesBackReanalysedWithTheLastCur
     // The package reader's folder is gone again.
     EXPECT_EQ(tempEntries(), before);
 
-    // No look for sessions already stored: a second import adds them again.
+    // Every run is stored already: the second import adds none and says so.
+    const size_t said = testenv::testGuiServices().messages().size();
+    EXPECT_FALSE(import.importFile(wide(package), m_ui));
+    EXPECT_EQ(countSessions(), 3);
+    EXPECT_EQ(m_analyser.ids.size(), 2u);
+    const std::vector<CString> messages = testenv::testGuiServices().messages();
+    ASSERT_EQ(messages.size(), said + 1);
+    EXPECT_EQ(messages.back(), L"Ignore 2 duplicate session(s).");
+}
+
+// Each of three runs in its own session, exported into a package and then removed from the
+// list, so the package brings them in as new.
+class WholePackageTest : public ExchangePackageTest
+{
+protected:
+    std::string packageOfThree()
+    {
+        SessList_S a;
+        a.raceType = 1;
+        a.timezone = 60;
+        std::vector<int> ids;
+        for (int k = 0; k < 3; ++k)
+        {
+            a.startTime = kStart + k * 3600;
+            ids.push_back(addSession(a, sessionstest::northPath(47.0 + k, 47.01 + k, 8.0, 30)));
+        }
+        const std::string package = exportPackage(ids);
+        useFreshWorkspace();
+        return package;
+    }
+
+    std::vector<int> listedStarts()
+    {
+        std::vector<int> starts;
+        const int n = countSessions();
+        std::vector<SessList_S> rows(static_cast<size_t>(n));
+        if (n > 0)
+            sessions()->queryAllSessions(rows.data(), n);
+        for (const SessList_S& r : rows)
+        {
+            EXPECT_EQ(CSessDb(r.id, L"").countWayPoints(), 30) << "session " << r.id << " has its points";
+            starts.push_back(r.startTime);
+        }
+        std::sort(starts.begin(), starts.end());
+        return starts;
+    }
+
+    static constexpr int kStart = 1700000000;
+};
+
+// The analyser of the sessions: `stop` decides, per session in import order, whether it fails
+// to store the analysis (false) or ends the process on the spot (a kill).
+class StoppingAnalyser : public sessionReanalysis_V
+{
+public:
+    void reCalculateSession(int sessId, bool) override { ids.push_back(sessId); }
+    bool analyseImportedSession(int sessId) override
+    {
+        ids.push_back(sessId);
+        if (static_cast<int>(ids.size()) == killAt)
+            _exit(0);
+        return static_cast<int>(ids.size()) != failAt;
+    }
+    std::vector<int> ids;
+    int failAt = 0;
+    int killAt = 0;
+};
+
+TEST_F(WholePackageTest, AnAnalysisThatCannotBeStoredStopsTheImportNamingTheSessionAndKeepsNoHalfSession)
+{
+    const std::string package = packageOfThree();
+    StoppingAnalyser analyser;
+    analyser.failAt = 2;
+    CExchangeImport import(sessions(), &tracks(), analyser, m_geo);
+    const size_t said = testenv::testGuiServices().messages().size();
+    ASSERT_TRUE(import.importFile(wide(package), m_ui)) << "the first session is kept";
+
+    EXPECT_EQ(listedStarts(), std::vector<int>{kStart}) << "the second went, the third never came";
+    EXPECT_TRUE(sessions()->queryUnfinishedImports().empty());
+    ASSERT_EQ(analyser.ids.size(), 2u);
+    EXPECT_FALSE(fs::exists(narrow(sessDbPath(wide(m_workspace), analyser.ids[1]))));
+    ASSERT_EQ(sessions()->getCurSession()->id, analyser.ids[0]);
+    const std::vector<CString> messages = testenv::testGuiServices().messages();
+    ASSERT_EQ(messages.size(), said + 1);
+    const CString& text = messages.back();
+    EXPECT_EQ(text.Find(L"The session of " + formatSessStartDateTime(kStart + 3600, 60) + L" could not be stored"),
+              0)
+        << narrow(text);
+    EXPECT_EQ(m_ui.busyDepth, 0);
+
+    // Put right, the package brings the other two in; the first is left out as stored.
+    analyser.failAt = 0;
     ASSERT_TRUE(import.importFile(wide(package), m_ui));
-    EXPECT_EQ(countSessions(), 6);
-    EXPECT_EQ(m_analyser.ids.size(), 4u);
+    EXPECT_EQ(listedStarts(), (std::vector<int>{kStart, kStart + 3600, kStart + 7200}));
+    EXPECT_EQ(testenv::testGuiServices().messages().back(), L"Ignore 1 duplicate session(s).");
+}
+
+// The import killed inside the second session's analysis: its row and points stay marked; the
+// next start removes them and names the session, and the package then brings the rest in whole.
+TEST_F(WholePackageTest, AKilledImportIsRemovedAtTheNextStartWithAWordAndThePackageThenBringsTheRest)
+{
+    const std::string package = packageOfThree();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        StoppingAnalyser analyser;
+        analyser.killAt = 2;
+        CExchangeImport import(sessions(), &tracks(), analyser, m_geo);
+        import.importFile(wide(package), m_ui);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import reached the second analysis";
+    const std::vector<int> marked = sessions()->queryUnfinishedImports();
+    ASSERT_EQ(marked.size(), 1u);
+    ASSERT_TRUE(fs::exists(narrow(sessDbPath(wide(m_workspace), marked[0])))) << "its points were in";
+
+    CImportRecovery recovery(*sessions());
+    EXPECT_EQ(recovery.run(), 1);
+    EXPECT_FALSE(fs::exists(narrow(sessDbPath(wide(m_workspace), marked[0]))));
+    EXPECT_EQ(listedStarts(), std::vector<int>{kStart});
+    const CString text = CImportRecovery::removedText(recovery.removed());
+    EXPECT_NE(text.Find(formatSessStartDateTime(kStart + 3600, 60)), -1) << narrow(text);
+    EXPECT_NE(text.Find(L"Read the device or the session package again"), -1) << narrow(text);
+    EXPECT_TRUE(CImportRecovery::removedText({}).IsEmpty());
+
+    StoppingAnalyser analyser;
+    CExchangeImport import(sessions(), &tracks(), analyser, m_geo);
+    ASSERT_TRUE(import.importFile(wide(package), m_ui));
+    EXPECT_EQ(analyser.ids.size(), 2u);
+    EXPECT_EQ(listedStarts(), (std::vector<int>{kStart, kStart + 3600, kStart + 7200}));
+    EXPECT_TRUE(sessions()->queryUnfinishedImports().empty());
 }
 
 TEST_F(ExchangePackageTest, ACancelledChooserOrAnUnreadableFileAddsNothing)
@@ -457,9 +604,10 @@ TEST_F(ExchangeLqzTest, TracksBecomeSessionsWithTheirOwnersPointsAndNearestTrack
     EXPECT_EQ(pts.front().distance, 0);
     EXPECT_EQ(pts.back().heading, 0);
 
-    // The same file again: every session twice, Rider still once, another Guest.
-    ASSERT_TRUE(importLqz(import, zip));
-    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 8);
+    // The same file again: no session twice (and a word on it), Rider still once, another Guest.
+    EXPECT_FALSE(importLqz(import, zip));
+    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 4);
+    EXPECT_EQ(testenv::testGuiServices().messages().back(), L"Ignore 4 duplicate session(s).");
     EXPECT_EQ(usersNamed(L"Rider"), 1);
     EXPECT_EQ(usersNamed(L"Guest", L"==**"), 2);
 }
@@ -568,4 +716,105 @@ TEST_F(ExchangeLqzTest, ADragTrackKeepsItsDeviceModelAndOnlyTheFirstFourCodesNam
         sqlite3_close(db);
     }
     EXPECT_EQ(modelOf, (std::map<int, std::string>{{2, "VX-K3100P2"}, {5, ""}}));
+}
+
+// Three rides at the catalogue's track Alpha in an old track package: each becomes a session
+// that is analysed before it counts, so the import stores each whole or not at all.
+class WholeLqzTest : public ExchangeLqzTest
+{
+protected:
+    std::string threeRides()
+    {
+        CSportUser* rider = CSportProjMgr::getInstance()->createUser(L"Rider", true);
+        std::vector<const hxlLine_C*> lines;
+        for (int k = 0; k < 3; ++k)
+        {
+            CSportTrack* track = ownedTrack(rider, pathFrom(25.0, 121.0, 30, kStart + 3600 * k));
+            if (!track)
+                return std::string();
+            lines.push_back(track->getLineObject());
+        }
+        const std::string zip = m_out + "/rides.lqz";
+        return exportTrackPackage(wide(zip), lines) ? zip : std::string();
+    }
+
+    // The sessions listed, each checked to hold its points.
+    size_t listedWhole()
+    {
+        const int n = CSessListDb::getInstance()->countAllSessions();
+        std::vector<SessList_S> rows(static_cast<size_t>(std::max(n, 0)));
+        if (n > 0)
+            CSessListDb::getInstance()->queryAllSessions(rows.data(), n);
+        std::set<int32_t> starts;
+        for (const SessList_S& r : rows)
+        {
+            EXPECT_EQ(points(r.id).size(), 30u) << "session " << r.id;
+            EXPECT_EQ(r.mapId, 1) << "session " << r.id;
+            starts.insert(r.startTime);
+        }
+        EXPECT_EQ(starts.size(), rows.size()) << "a ride stored twice";
+        EXPECT_TRUE(CSessListDb::getInstance()->queryUnfinishedImports().empty());
+        return rows.size();
+    }
+
+    static constexpr int64_t kStart = 1700000000;
+};
+
+TEST_F(WholeLqzTest, AnAnalysisThatCannotBeStoredStopsTheImportNamingTheSessionAndKeepsNoHalfSession)
+{
+    const std::string zip = threeRides();
+    ASSERT_FALSE(zip.empty());
+    StoppingAnalyser analyser;
+    analyser.failAt = 2;
+    CExchangeImport import(CSessListDb::getInstance(), &CLocalTrackDb::getInstance(), analyser, m_geo);
+    const size_t said = testenv::testGuiServices().messages().size();
+    ASSERT_TRUE(importLqz(import, zip)) << "the first ride is kept";
+    EXPECT_EQ(listedWhole(), 1u) << "the second went, the third never came";
+    ASSERT_EQ(analyser.ids.size(), 2u);
+    EXPECT_FALSE(fs::exists(narrow(sessDbPath(wide(m_workspace), analyser.ids[1]))));
+    const std::vector<CString> messages = testenv::testGuiServices().messages();
+    ASSERT_EQ(messages.size(), said + 1);
+    EXPECT_EQ(messages.back().Find(L"The session of "), 0) << narrow(messages.back());
+    EXPECT_NE(messages.back().Find(L"could not be stored"), -1) << narrow(messages.back());
+
+    // Put right, the package brings the other two in; the first is left out as stored.
+    analyser.failAt = 0;
+    ASSERT_TRUE(importLqz(import, zip));
+    EXPECT_EQ(listedWhole(), 3u);
+    EXPECT_EQ(testenv::testGuiServices().messages().back(), L"Ignore 1 duplicate session(s).");
+}
+
+// Killed inside the second ride's analysis: its row and points stay marked, the next start's
+// recovery removes them, and the package then brings the rest in whole.
+TEST_F(WholeLqzTest, AKilledImportIsRemovedAtTheNextStartAndThePackageThenBringsTheRest)
+{
+    const std::string zip = threeRides();
+    ASSERT_FALSE(zip.empty());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        StoppingAnalyser analyser;
+        analyser.killAt = 2;
+        CExchangeImport import(CSessListDb::getInstance(), &CLocalTrackDb::getInstance(), analyser, m_geo);
+        importLqz(import, zip);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import reached the second analysis";
+    const std::vector<int> marked = CSessListDb::getInstance()->queryUnfinishedImports();
+    ASSERT_EQ(marked.size(), 1u);
+    ASSERT_TRUE(fs::exists(narrow(sessDbPath(wide(m_workspace), marked[0])))) << "its points were in";
+
+    CImportRecovery recovery(*CSessListDb::getInstance());
+    EXPECT_EQ(recovery.run(), 1);
+    EXPECT_FALSE(fs::exists(narrow(sessDbPath(wide(m_workspace), marked[0]))));
+    EXPECT_EQ(listedWhole(), 1u);
+
+    StoppingAnalyser analyser;
+    CExchangeImport import(CSessListDb::getInstance(), &CLocalTrackDb::getInstance(), analyser, m_geo);
+    ASSERT_TRUE(importLqz(import, zip));
+    EXPECT_EQ(analyser.ids.size(), 2u);
+    EXPECT_EQ(listedWhole(), 3u);
 }

@@ -435,6 +435,7 @@ TEST_F(SessPackageTest, CircuitRoundTripCreatesTheTrackThenMatchesItAndRenamesOn
     useFreshInstallation();
     // A row already in B shows the new session gets a new id.
     SessList_S old = circuit(L"Old");
+    old.startTime -= 3600;
     store()->insertSession(old);
     FakeChooser chooser;
     chooser.raceType = RACE_QUALIFY;
@@ -468,7 +469,9 @@ TEST_F(SessPackageTest, CircuitRoundTripCreatesTheTrackThenMatchesItAndRenamesOn
     EXPECT_DOUBLE_EQ(track.minBoundaryLon, 121.1);
     EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns"), kGates);
 
-    // Again: the gates now match that track, so no second track is made.
+    // Again (the session removed first, or it would be a duplicate): the gates now match that
+    // track, so no second track is made.
+    ASSERT_TRUE(store()->deleteSession(first[0]));
     const std::vector<int> second = importFile(path, chooser);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(row(second[0]).sName, L"Home Ring");
@@ -477,6 +480,7 @@ TEST_F(SessPackageTest, CircuitRoundTripCreatesTheTrackThenMatchesItAndRenamesOn
     // A track of the same name with other gates: the session and its new track take the next name.
     fs::remove(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns");
     testenv::writeFile(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns", "1, 1, 1, 1, 1, 1\r\n");
+    ASSERT_TRUE(store()->deleteSession(second[0]));
     const std::vector<int> third = importFile(path, chooser);
     ASSERT_EQ(third.size(), 1u);
     EXPECT_EQ(row(third[0]).sName, L"*User Track [1]");
@@ -505,22 +509,64 @@ TEST_F(SessPackageTest, APackagesGateLinesOffTheGlobeNeverReachTheTrackFiles)
     EXPECT_DOUBLE_EQ(track.maxBoundaryLat, 24.2001);
     EXPECT_DOUBLE_EQ(track.maxBoundaryLon, 121.2002);
 
-    // The same package again finds that track by the lines it kept.
+    // The same package again (its session removed first, or it would be a duplicate) finds that
+    // track by the lines it kept.
+    ASSERT_TRUE(store()->deleteSession(got[0]));
     const std::vector<int> again = importFile(path, chooser);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(row(again[0]).sName, L"Odd Ring");
     EXPECT_EQ(CLocalTrackDb::getInstance().countUserTracks(), 1);
 }
 
+// The new track's gate file cannot be written (a plain file stands where its folder goes, which
+// stops root too): the track comes with its gate file or not at all, and the session that needed
+// it is not kept; the import stops and says which session and why. With the folder back the
+// package comes in whole.
+TEST_F(SessPackageTest, ATrackWhoseGateFileCannotBeWrittenIsNotKeptAndItsSessionStopsTheImport)
+{
+    addTrack(L"Home Ring", kGates);
+    const int id = addSession(circuit(L"Home Ring"));
+    const SessList_S original = row(id);
+    const std::string path = exportIds({id});
+
+    useFreshInstallation();
+    testenv::writeFile(m_data + "/maps/bcns", "not a folder");
+    FakeChooser chooser;
+    chooser.raceType = RACE_QUALIFY;
+    std::vector<CString> ids;
+    PackageImportRun_S run;
+    ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(store()->countAllSessions(), 0);
+    EXPECT_TRUE(store()->queryUnfinishedImports().empty());
+    EXPECT_EQ(CLocalTrackDb::getInstance().countUserTracks(), 0);
+    EXPECT_TRUE(CLocalTrackDb::getInstance().pendingChanges().empty());
+    ASSERT_TRUE(run.failure.failed);
+    const CString text = importFailureText(run.failure);
+    EXPECT_EQ(text.Find(L"The session of " + formatSessStartDateTime(original.startTime, original.timezone)), 0)
+        << u8(text);
+    for (const std::string& name : listFolder(sessions()))
+        EXPECT_FALSE(name.starts_with("sess_") || name.starts_with("sana_")) << name << " stays";
+
+    fs::remove(m_data + "/maps/bcns");
+    const std::vector<int> got = importFile(path, chooser);
+    ASSERT_EQ(got.size(), 1u);
+    LocalTrack_S track;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"Home Ring", &track));
+    EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns"), kGates);
+    EXPECT_EQ(listFolder(m_data + "/maps/bcns"), (std::set<std::string>{std::to_string(track.id) + ".bcns"}));
+}
+
 TEST_F(SessPackageTest, RallyRoundTripRestoresGatesRoadbookNameAndRoadbook)
 {
-    auto rallySession = [&](const wchar_t* name) {
+    auto rallySession = [&](const wchar_t* name, int later) {
         SessList_S s = circuit(name);
         s.raceType = RACE_RALLY;
+        s.startTime += later;
         return addSession(s);
     };
-    const int a = rallySession(L"Stage A");
-    const int b = rallySession(L"Stage B");
+    const int a = rallySession(L"Stage A", 0);
+    const int b = rallySession(L"Stage B", 3600);
     testenv::writeFile(m_data + "/RallyBeacon/Stage A.bcn", "gates A");
     testenv::writeFile(m_data + "/RallyBeacon/Stage B.bcn", "gates B");
     testenv::writeFile(m_data + "/RallyBeacon/Stage A.txt", "roadbook_name\nMountain Loop\n");
@@ -564,7 +610,13 @@ TEST_F(SessPackageTest, DragSessionBringsItsAnalysisAndTheUntickedSessionIsLeftO
     SessList_S s = circuit(L"");
     s.raceType = RACE_DRAG;
     s.dragType = 2;
-    const std::string path = exportIds({addSession(s), addSession(s), addSession(s)});
+    std::vector<int> runs;
+    for (int k = 0; k < 3; ++k)
+    {
+        s.startTime += 3600;
+        runs.push_back(addSession(s));
+    }
+    const std::string path = exportIds(runs);
     useFreshInstallation();
     FakeChooser chooser;
     chooser.tickAll = false;
@@ -693,17 +745,22 @@ TEST_F(SessPackageValuesTest, CatalogueNameWinsAndSNameCountsOnlyAfterMapId)
     CTrackMapDb::getInstance().rootAt(wide(m_data));
     writeSummary(0, L"mapId\r\n12\r\nsName\r\nPackage Name\r\ndesc\r\n");
     writeSummary(1, L"sName\r\nNot After MapId\r\nmapId\r\n0\r\nunit\r\n1\r\ndesc\r\n");
+    writeSummary(2, L"startTime\r\n1700000000\r\ndesc\r\n");
+    const std::vector<WayPoint_S> pts = {point(1, 1700000000, 0, 24.3, 121.7)};
+    writePoints(0, pts, false);
+    writePoints(1, pts, false);
+    // Index 3's point store holds no point: a row for it would show nothing.
+    CSessDb(wide(folder() + "/sess_3.db"));
+    writeSummary(3, L"startTime\r\n1700000000\r\ndesc\r\n");
     FakeChooser chooser;
     chooser.raceType = RACE_DATALOG;
-    // Index 5 has no summary: it is skipped without a row.
+    // Index 5 has no summary and index 2 no point store: both are skipped without a row.
     chooser.tickAll = false;
-    chooser.ticked = {0, 5, 1};
+    chooser.ticked = {0, 5, 2, 3, 1};
     const std::vector<int> ids = importFolder(chooser);
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(store()->countAllSessions(), 2);
-    // Neither carries points: the centre repair leaves each an empty point store.
-    EXPECT_EQ(CSessDb(ids[1], L"").countWayPoints(), 0);
-    EXPECT_EQ(row(ids[1]).centerLat, 0);
+    EXPECT_EQ(CSessDb(ids[1], L"").countWayPoints(), 1);
     EXPECT_EQ(row(ids[0]).mapId, 12);
     EXPECT_EQ(row(ids[0]).sName, L"Catalogue Ring");
     // The line after mapId's value is not "sName": it is dropped, even a key.
@@ -728,8 +785,14 @@ TEST_F(SessPackageTest, HostilePackagesAreRefusedAndWriteNothingOutside)
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
+    const std::string points = testenv::makeTempDir("points") + "/p.db";
+    {
+        const WayPoint_S one = point(1, 1700000000, 0, 24.15, 121.15);
+        ASSERT_TRUE(CSessDb(wide(points)).insertWayPoints(&one, 1));
+    }
     const std::string path = m_out + "/hostile.lqzx";
     writeRawZip(path, {{"../escaped.txt", "x"},
+                       {"sess_0.db", testenv::readAll(points)},
                        {"/tmp/abs.txt", "x"},
                        {"sub/summary_0.txt", withBom(summary)},
                        {"summary_0.db-wal", "x"},
@@ -812,7 +875,15 @@ TEST_F(SessPackageTest, AnExistingTargetIsNotReplaced)
     testenv::writeFile(sessions() + "sess_1.db", "older file");
     FakeChooser chooser;
     chooser.raceType = RACE_SPRINT;
-    EXPECT_EQ(importFile(path, chooser), std::vector<int>{1});
+    // The session cannot have its own points: it is not stored, and says why.
+    PackageImportRun_S run;
+    std::vector<CString> ids;
+    EXPECT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_TRUE(run.failure.failed);
+    EXPECT_EQ(run.failure.fault, faultOther);
+    EXPECT_EQ(store()->countAllSessions(), 0);
+    EXPECT_TRUE(store()->queryUnfinishedImports().empty());
     EXPECT_EQ(testenv::readAll(sessions() + "sess_1.db"), "older file");
 }
 

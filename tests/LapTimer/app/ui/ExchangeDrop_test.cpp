@@ -115,6 +115,8 @@ TEST_F(ExchangeDropTest, APackageDroppedFirstIsImportedReanalysedAndAnnounced)
     const std::string package = out + "/runs.lqzx";
     std::vector<CString> ids = {wide(std::to_string(a)), wide(std::to_string(b))};
     ASSERT_TRUE(exportSessionPackage(&ids, wide(package), true, true));
+    // Runs stored already would be left out as duplicates.
+    ASSERT_TRUE(CSessListDb::getInstance()->deleteSession(a) && CSessListDb::getInstance()->deleteSession(b));
     const std::string other = out + "/other.lqzx";
     std::filesystem::copy_file(package, other);
 
@@ -128,7 +130,7 @@ TEST_F(ExchangeDropTest, APackageDroppedFirstIsImportedReanalysedAndAnnounced)
     EXPECT_EQ(script.pending(), 0u);
 
     CSessListDb* sessions = CSessListDb::getInstance();
-    ASSERT_EQ(sessions->countAllSessions(), 4);
+    ASSERT_EQ(sessions->countAllSessions(), 2);
     SessList_S last;
     sessions->queryLastSession(last);
     ASSERT_TRUE(sessions->getCurSession());

@@ -218,7 +218,7 @@ TEST(DlgNewSession, APackageIsListedFromItsSummariesAndStartsChosen)
         ASSERT_EQ(dlg.rowCount(), 2u);
         EXPECT_EQ(dlg.rowCheck(0)->GetLabel(), "2023/05/12 02:00:00 - 0-1/4 mile");
         EXPECT_EQ(dlg.rowCheck(1)->GetLabel(), "2023/05/12 02:00:00 - 0-100 km/h");
-        EXPECT_TRUE(dlg.rowCheck(0)->GetValue() && dlg.rowCheck(1)->GetValue());
+        EXPECT_TRUE(dlg.rowCheck(0)->GetValue() && dlg.rowCheck(1)->GetValue() && dlg.allBox()->GetValue());
         EXPECT_FALSE(dlg.typeCombo()->IsEnabled());
         EXPECT_EQ(dlg.typeCombo()->GetString(0), "Drag Racing");
         EXPECT_EQ(dlg.FindWindow(CDlgNewSession::IDC_SAVE)->GetLabel(), "Save");
@@ -232,6 +232,58 @@ TEST(DlgNewSession, APackageIsListedFromItsSummariesAndStartsChosen)
     EXPECT_EQ(racers, (std::vector<CString>{L"--", L"Kim"}));
     EXPECT_EQ(notes, (std::vector<CString>{L"line one\r\nline two\r\n", L""}));
     EXPECT_EQ(chooser.getRaceType(), 4);
+}
+
+// "All" shows ticked only while every row is: a click on it ticks every row whenever one is not
+// ticked, and unticks them only when all are; Save with nothing ticked says so and keeps the
+// chooser open.
+TEST(DlgNewSession, AllTicksEveryRowWhileOneIsUntickedAndSavingNothingIsSaid)
+{
+    const std::string folder = testenv::makeTempDir("package") + "/";
+    SessList_S s;
+    s.raceType = 1;
+    s.sName = L"*Home";
+    for (int n = 0; n < 3; ++n)
+    {
+        s.startTime = 1683849600 + n * 3600;
+        writeSummary(folder, n, s);
+    }
+    auto ticks = [](CDlgNewSession& dlg) {
+        std::string out;
+        for (size_t i = 0; i < dlg.rowCount(); ++i)
+            out += dlg.rowCheck(i)->GetValue() ? 'x' : '-';
+        return out + (dlg.allBox()->GetValue() ? " all" : "");
+    };
+    // A click on "All" as the toolkit delivers it: the box turns, then its handler runs.
+    auto clickAll = [](CDlgNewSession& dlg) { dlg.clickAll(!dlg.allBox()->GetValue()); };
+    testenv::ModalScript script;
+    script.interact("Lapmira - p.lqzx", [&](wxDialog& shown) {
+        auto& dlg = static_cast<CDlgNewSession&>(shown);
+        ASSERT_EQ(dlg.rowCount(), 3u);
+        EXPECT_EQ(ticks(dlg), "xxx all");
+        clickAll(dlg);
+        EXPECT_EQ(ticks(dlg), "---");
+        dlg.clickSave();
+        EXPECT_TRUE(dlg.IsModal()) << "nothing was ticked: the chooser stays";
+        dlg.clickRow(1, true);
+        EXPECT_EQ(ticks(dlg), "-x-");
+        clickAll(dlg);
+        EXPECT_EQ(ticks(dlg), "xxx all");
+        dlg.clickRow(0, false);
+        EXPECT_EQ(ticks(dlg), "-xx");
+        clickAll(dlg);
+        EXPECT_EQ(ticks(dlg), "xxx all");
+        clickAll(dlg);
+        EXPECT_EQ(ticks(dlg), "---");
+        dlg.clickRow(2, true);
+        dlg.clickSave();
+    });
+    script.answer("No session is ticked. Tick the sessions to import, or choose Cancel.", wxID_OK);
+    CDlgNewSession dlg(CString(), 1, 0, nullptr);
+    std::vector<CString> indexes, racers, notes;
+    ASSERT_TRUE(dlg.choosePackageSessions(wide(folder), L"p.lqzx", indexes, racers, notes));
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(indexes, std::vector<CString>{L"2"});
 }
 
 TEST(DlgNewSession, AnUntouchedCircuitPackageKeepsItsCategory)

@@ -8,6 +8,8 @@
 
 #include "Platform/FormatW.h"
 
+#include <cerrno>
+
 CString importFailureText(const ImportFailure_S& failure)
 {
     CString why;
@@ -73,6 +75,26 @@ int CImportedSessionWriter::store(SessList_S& row, const std::vector<WayPoint_S>
     return id;
 }
 
+int CImportedSessionWriter::insertMarked(SessList_S& row)
+{
+    int code = 0;
+    const int id = m_sessions.insertImportedSession(row, &code);
+    if (id <= 0)
+    {
+        noteFailure(row, code);
+        return 0;
+    }
+    m_stored.push_back({row.startTime, row.centerLat, row.centerLon});
+    return id;
+}
+
+void CImportedSessionWriter::failSession(int id, const SessList_S& row, int sqliteCode, int err)
+{
+    noteFailure(row, sqliteCode, err);
+    // A file already there under the new id was not made by this import: it stays.
+    m_sessions.removeUnfinishedImport(id, err != EEXIST);
+}
+
 bool CImportedSessionWriter::finish(int sessId, bool analysisStored)
 {
     int code = 0;
@@ -91,16 +113,23 @@ void CImportedSessionWriter::removeUnfinished(const std::vector<int>& ids)
         m_sessions.removeUnfinishedImport(id);
 }
 
-void CImportedSessionWriter::noteFailure(const SessList_S& row, int sqliteCode)
+void CImportedSessionWriter::noteFailure(const SessList_S& row, int sqliteCode, int err)
 {
     CString line;
-    line.Format(L"[import] the session at %d could not be stored: %d\n", row.startTime, sqliteCode);
+    line.Format(L"[import] the session at %d could not be stored: %d\n", row.startTime, err != 0 ? err : sqliteCode);
     writeDebugLog(line);
     if (m_failure.failed)
         return;
     m_failure.failed = true;
     m_failure.startTime = row.startTime;
     m_failure.timezone = row.timezone;
+    if (err != 0)
+    {
+        // A file's own errno says more than SQLite's code of a store that never saw the fault.
+        m_failure.fault = folderWriteFault(workspaceSessionsFolder(), writeFaultOfError(err));
+        m_failure.detail = writeFailureReason(err);
+        return;
+    }
     m_failure.fault = storeWriteFault(sqliteCode, workspaceSessionsFolder());
     m_failure.detail = storeErrorText(sqliteCode);
 }

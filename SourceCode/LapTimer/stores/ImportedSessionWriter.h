@@ -1,8 +1,8 @@
 #pragma once
-// The new sessions of one device import, each stored whole or not at all. A session's row goes
-// in with the import's mark (CSessListDb::insertImportedSession), then its points, box and
-// sampling rate; the mark goes only once the driver has set the session up and analysed it
-// (finish). A write that fails removes what the session had so far and keeps why, and the
+// The new sessions of one import (a device's logs, a session package), each stored whole or not
+// at all. A session's row goes in with the import's mark (CSessListDb::insertImportedSession),
+// then its points, box and sampling rate (or the files the package brings); the mark goes only
+// once the importer has set the session up and analysed it (finish). A write that fails removes what the session had so far and keeps why, and the
 // import stops there, so neither a failed write nor a killed run leaves anything that passes for
 // a session; what a killed run left marked goes at the next start (CImportRecovery).
 
@@ -39,6 +39,10 @@ public:
         : m_sessions(sessions), m_strModel(model)
     {}
 
+    // The device model of the point files stored from here on (an import whose sessions come
+    // from several devices).
+    void setModel(const CString& model) { m_strModel = model; }
+
     // A finished session starts at this time and centre (see existsSessionAtStartTime), or this
     // import stored one already (its rows are still marked).
     bool isDuplicate(int startTime, double centerLat, double centerLon);
@@ -47,6 +51,14 @@ public:
     // sampling rate. The new id, or 0 with failure() filled and nothing of the session left.
     int store(SessList_S& row, const std::vector<WayPoint_S>& points, double maxLat, double minLat,
               double maxLon, double minLon, int nHz);
+    // The row alone with the import's mark, for an import that brings the session's files ready
+    // made (a session package). The new id, or 0 with failure() filled.
+    int insertMarked(SessList_S& row);
+    // A write for session `id` failed after its row went in: `sqliteCode` from a store or `err`
+    // (errno) from a file, 0 when neither is known. Why is kept and what the session had goes
+    // (a file that was there already under the new id, EEXIST, stays).
+    void failSession(int id, const SessList_S& row, int sqliteCode, int err);
+
     // The session's mark goes once it is set up and analysed (`analysisStored`: every write of
     // its analysis went through); false, with failure() filled and the session removed, when the
     // analysis or the mark could not be stored.
@@ -64,7 +76,7 @@ private:
         double centerLon;
     };
 
-    void noteFailure(const SessList_S& row, int sqliteCode);
+    void noteFailure(const SessList_S& row, int sqliteCode, int err = 0);
 
     CSessListDb& m_sessions;
     CString m_strModel;

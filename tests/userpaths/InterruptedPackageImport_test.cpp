@@ -1,0 +1,327 @@
+// A session package imported the hard way: the real program, started on a new home (its first
+// start's question answered by keys), imports a package through File > "Import sessions..." and
+// is killed (SIGKILL) at moments its import makes visible in the workspace, or its workspace fills
+// up half way. Started again, it says which sessions of the interrupted import it removed, every
+// session it shows is whole (points, track, laps, analysis), and importing the package again
+// brings the rest in whole, each run once.
+//
+// The package is made the user's way: eight runs read from a lap timer's drive by the program's
+// frame in this process and packed by the package export. The program that imports it keeps its
+// workspace's sessions folder on a file system of its own (a tmpfs), so the import's point files
+// are copied across file systems as they are from a temporary folder on another disk, and the
+// full disk is a small one; mounting needs root, and the tests skip without it.
+
+#include "SessPackageExport.h"
+
+#include "Platform/Utf.h"
+#include "support/Files.h"
+#include "support/KilledProgram.h"
+#include "support/ui/LapTimerDrive.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using testenv::CDeadline;
+using testenv::CProgram;
+using testenv::CUserHome;
+using testenv::Stored_S;
+
+constexpr int kRuns = 8;
+constexpr int32_t kFirstStart = 1683878400;
+
+// The package of eight runs on the drive's own track, made once for every test of this file:
+// read from a drive by the program's frame in this process, then exported.
+class PackageMaker : public testenv::DrivePathFixture
+{
+public:
+    void TestBody() override {}
+
+    std::string make()
+    {
+        SetUp();
+        const std::string package = testenv::makeTempDir("package") + "/eight runs.lqzx";
+        testenv::LapTimerDrive drive;
+        drive.writeConfig("VX-5200RR", "Kim");
+        const std::vector<double> gates{drive.straight(0) + 100, drive.straight(1) + 100, drive.straight(2) + 160};
+        for (int k = 0; k < kRuns; ++k)
+            drive.addDeviceTrackRun("230512" + std::to_string(10 + k), {20, 20, 20, 20}, kFirstStart + k * 3600,
+                                    "BCN01", gates, 30);
+        bool exported = false;
+        if (startProgram())
+        {
+            importFromDrive(drive, [](testenv::ModalScript& script) { chooseAll(script); });
+            std::vector<CString> ids;
+            const int last = m_pFrame->deviceImport().lastSessionId();
+            for (int id = last - kRuns + 1; id <= last; ++id)
+                ids.push_back(CString(std::to_wstring(id)));
+            exported = exportSessionPackage(&ids, CString(plat::utf8ToWide(package)), true, true);
+        }
+        TearDown();
+        return exported ? package : std::string();
+    }
+};
+
+const std::string& eightRuns()
+{
+    static const std::string package = PackageMaker().make();
+    return package;
+}
+
+// The workspace's sessions folder on a tmpfs of `size`, mounted before the first start.
+class CSessionsDisk
+{
+public:
+    CSessionsDisk(const CUserHome& home, const std::string& size) : m_at(home.sessionsDir())
+    {
+        fs::create_directories(m_at);
+        m_bMounted = mount("lapmira-pkg", m_at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~CSessionsDisk()
+    {
+        if (m_bMounted)
+            umount2(m_at.c_str(), MNT_DETACH);
+    }
+    CSessionsDisk(const CSessionsDisk&) = delete;
+    CSessionsDisk& operator=(const CSessionsDisk&) = delete;
+
+    bool mounted() const { return m_bMounted; }
+    // Room again on the full disk.
+    bool grow() const { return mount("lapmira-pkg", m_at.c_str(), "tmpfs", MS_REMOUNT, "size=256m") == 0; }
+
+private:
+    std::string m_at;
+    bool m_bMounted = false;
+};
+
+// `text` as an xdotool (POSIX extended) regex that matches it alone.
+std::string literally(const std::string& text)
+{
+    std::string out = "^";
+    for (char c : text)
+    {
+        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos)
+            out += '\\';
+        out += c;
+    }
+    return out + "$";
+}
+
+// File > "Import sessions..." ("Read data from device..." is off without a drive: the menu opens
+// on the item after it, and the import is the next), the package's path typed into the open
+// dialog, and the package chooser saved with every session ticked, as it opens.
+testing::AssertionResult importByKeys(const CProgram& program, const std::string& package)
+{
+    if (auto chosen = program.chooseFileByKeys({"alt+f", "Down", "Return"}, package); !chosen)
+        return chosen;
+    const std::string title = literally("Lapmira - " + package);
+    std::string chooser;
+    if (auto shown = program.waitWindow(title, &chooser); !shown)
+        return shown << " (the package chooser)";
+    if (!program.focus(chooser))
+        return testing::AssertionFailure() << "the package chooser never took the keyboard focus";
+    // The chooser opens with its type list focused: Tab to "All", then back past the type list
+    // round to Save.
+    program.press({"Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    return testing::AssertionSuccess();
+}
+
+std::set<int> startsOf(const std::vector<Stored_S>& sessions)
+{
+    std::set<int> starts;
+    for (const Stored_S& s : sessions)
+        starts.insert(s.startTime);
+    return starts;
+}
+
+// What the workspace must hold after any end of an import: whole sessions, no two of one run,
+// nothing marked unfinished.
+void expectNoHalfSession(const CUserHome& home)
+{
+    const std::vector<Stored_S> sessions = home.sessions();
+    for (const Stored_S& s : sessions)
+        EXPECT_TRUE(isWhole(s)) << testing::PrintToString(s);
+    EXPECT_EQ(startsOf(sessions).size(), sessions.size()) << "a run stored twice";
+    EXPECT_EQ(home.unfinished(), 0);
+}
+
+bool allEightWhole(const CUserHome& home)
+{
+    const std::vector<Stored_S> s = home.sessions();
+    return s.size() == static_cast<size_t>(kRuns) && startsOf(s).size() == s.size() && home.unfinished() == 0 &&
+           std::all_of(s.begin(), s.end(), [](const Stored_S& one) { return isWhole(one); });
+}
+
+// The package's track, made by the first session that reached it and matched by the others:
+// one gate file with its gates, and no replacement's temporary file beside it.
+void expectOneWholeGateFile(const CUserHome& home)
+{
+    std::vector<std::string> gateFiles;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(home.gateFolder(), ec))
+        gateFiles.push_back(entry.path().string());
+    ASSERT_EQ(gateFiles.size(), 1u) << testing::PrintToString(gateFiles);
+    EXPECT_EQ(gateFiles[0].substr(gateFiles[0].size() - 5), ".bcns");
+    EXPECT_GT(fs::file_size(gateFiles[0]), 100u) << gateFiles[0];
+}
+
+// The package again in the running program: what it holds already is left out and said, the
+// rest comes in whole; every run is then there once.
+void importAllAgain(const CProgram& program, const CUserHome& home, const std::string& package)
+{
+    const size_t before = home.sessions().size();
+    ASSERT_TRUE(importByKeys(program, package)) << home.logUtf8();
+    ASSERT_TRUE(program.answerMessagesUntil([&] { return allEightWhole(home); }, "every run stored whole once"))
+        << testing::PrintToString(home.sessions());
+    if (before > 0)
+    {
+        EXPECT_NE(home.logUtf8().find("Ignore " + std::to_string(before) + " duplicate session(s)."),
+                  std::string::npos)
+            << home.logUtf8();
+    }
+    expectNoHalfSession(home);
+    expectOneWholeGateFile(home);
+}
+
+struct KillCase_S
+{
+    const char* name;
+    // The file whose appearance in the sessions folder is the moment of the kill.
+    const char* file;
+};
+
+void PrintTo(const KillCase_S& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const KillCase_S kKills[] = {
+    // The first session's row is in with its mark; its point file is just being made.
+    {"after the first row", "sess_1.db"},
+    // The third session's point file is being copied in from the unpacked package.
+    {"while a point file moves", "sess_3.db"},
+    // The seventh session's analysis is being written; the last session is still to come.
+    {"before the last analysis", "sana_7.db"},
+};
+
+// A kill inside a write of the session list leaves its journal hot, which a read-only
+// connection cannot roll back: the list is read once read-write first, as the next start reads it.
+void rollBackHotJournal(const CUserHome& home)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((home.sessionsDir() + "/sessionList.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK)
+    {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+bool isRoot()
+{
+    return geteuid() == 0;
+}
+} // namespace
+
+class InterruptedPackageImportTest : public testing::TestWithParam<KillCase_S>
+{
+protected:
+    void SetUp() override
+    {
+        if (!isRoot())
+            GTEST_SKIP() << "the workspace's own file system needs root to be mounted";
+        ASSERT_FALSE(eightRuns().empty()) << "the package could not be made";
+    }
+};
+
+TEST_P(InterruptedPackageImportTest, KilledDuringAPackageImportLeavesWholeSessionsSaysWhatWentAndImportsAgainWhole)
+{
+    const KillCase_S& c = GetParam();
+    CDeadline deadline;
+    CUserHome home;
+    CSessionsDisk disk(home, "256m");
+    ASSERT_TRUE(disk.mounted());
+    {
+        CProgram program(home, deadline);
+        ASSERT_TRUE(program.waitReady()) << home.logUtf8();
+        testenv::CCreationWatch watch(home.sessionsDir());
+        ASSERT_TRUE(importByKeys(program, eightRuns())) << home.logUtf8();
+        ASSERT_TRUE(watch.waitFor(c.file, deadline)) << home.logUtf8();
+        program.kill9();
+    }
+    rollBackHotJournal(home);
+    const size_t listed = home.sessions().size();
+    const int marked = home.unfinished();
+    ASSERT_GT(marked, 0) << "the kill came after the import had ended";
+
+    CProgram again(home, deadline);
+    ASSERT_TRUE(again.waitReady()) << home.logUtf8();
+    // The start says which sessions it removed and how to bring them back.
+    ASSERT_TRUE(again.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
+    const std::string log = home.logUtf8();
+    EXPECT_NE(log.find("These sessions of that import were not finished and have been removed: 2023/05/1"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Read the device or the session package again to bring them in."), std::string::npos);
+    ASSERT_TRUE(again.answerMessagesUntil([] { return true; }, "the start's word on removed sessions"));
+    expectNoHalfSession(home);
+    EXPECT_EQ(home.sessions().size(), listed - static_cast<size_t>(marked));
+
+    importAllAgain(again, home, eightRuns());
+    EXPECT_EQ(again.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, InterruptedPackageImportTest, testing::ValuesIn(kKills),
+                         [](const testing::TestParamInfo<KillCase_S>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+// The workspace's disk fills half way through the package: the import stops with a message that
+// names the session and the full disk and keeps no half session; with room again the package
+// brings the rest in whole.
+TEST(InterruptedPackageImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAndKeepsNoHalfSession)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "the small file system needs root to be mounted";
+    ASSERT_FALSE(eightRuns().empty()) << "the package could not be made";
+    CDeadline deadline;
+    CUserHome home;
+    // Room for the session list and a few sessions, not for eight.
+    CSessionsDisk disk(home, "2m");
+    ASSERT_TRUE(disk.mounted());
+
+    CProgram program(home, deadline);
+    ASSERT_TRUE(program.waitReady()) << home.logUtf8();
+    ASSERT_TRUE(importByKeys(program, eightRuns())) << home.logUtf8();
+    // The message is shown (and, as every message of the import, noted in the debug log).
+    ASSERT_TRUE(program.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
+    const std::string log = home.logUtf8();
+    // It names the session that did not fit, a run after those kept, and the cause.
+    EXPECT_NE(log.find("The session of 2023/05/1"), std::string::npos) << log;
+    EXPECT_NE(log.find("could not be stored: the disk that holds the workspace is full"), std::string::npos) << log;
+    ASSERT_TRUE(program.answerMessagesUntil([] { return true; }, "the import's end"));
+    expectNoHalfSession(home);
+    EXPECT_LT(home.sessions().size(), static_cast<size_t>(kRuns));
+
+    ASSERT_TRUE(disk.grow());
+    importAllAgain(program, home, eightRuns());
+    EXPECT_EQ(program.stop(), 0);
+}
