@@ -31,8 +31,9 @@ run: configure
 	$(BUILD_DIR)/bin/lapmira
 
 # GUI tests need a display: every test runs under a private Xvfb server. The benchmark
-# programs are compiled with the tests (bench_all), so they keep up with the code; `make bench`
-# runs them.
+# programs are compiled with the tests (bench_all) and each runs once in its short mode (ctest
+# label bench); `make bench` runs them in full. The fuzz targets replay their seeds and saved
+# findings (label fuzz).
 test: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target all bench_all
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -43,7 +44,8 @@ bench: deps
 	@for b in $(BUILD_DIR)-bench/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 # libFuzzer targets with the sanitizers in their own build folder, and their seed corpora
-# (build-fuzz/seeds/<target>); run one with fuzz/run.sh <target> [seconds]. Not part of `test`.
+# (build-fuzz/seeds/<target>); run one with fuzz/run.sh <target> [seconds]. `test` only replays
+# the seeds and the saved findings, without libFuzzer.
 fuzz:
 	@bash scripts/install-deps.sh --fuzz
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD_DIR)-fuzz -G Ninja -DLAPMIRA_BUILD_FUZZ=ON -DLAPMIRA_BUILD_TESTS=OFF

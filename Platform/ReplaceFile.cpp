@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +52,39 @@ mode_t currentUmask()
     return mask;
 }
 
+// Where a write to `path` lands: a symbolic link (or a chain of them) is followed to the file it
+// names, so that file is replaced and the link stays a link. A dangling link names a file still
+// to be made, as an ordinary write through it would make it. False with errno for a loop.
+bool resolveLinks(const std::string& path, std::string& resolved)
+{
+    resolved = path;
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        struct stat st;
+        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(resolved.c_str(), next.data(), next.size());
+        if (n < 0)
+            return false;
+        if (static_cast<size_t>(n) >= next.size())
+        {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        next.resize(static_cast<size_t>(n));
+        if (next.empty())
+        {
+            errno = ENOENT;
+            return false;
+        }
+        // A relative link is read from the folder the link is in.
+        resolved = next.front() == '/' ? next : folderOf(resolved) + "/" + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -94,12 +129,15 @@ bool CReplaceFile::start(const std::string& target, bool named)
 {
     discard();
     m_nError = 0;
-    m_target = target;
     if (target.empty() || target.back() == '/')
         return fail(ENOENT);
-    m_folder = folderOf(target);
+    if (!resolveLinks(target, m_target))
+        return fail(errno);
+    if (m_target.back() == '/')
+        return fail(EISDIR);
+    m_folder = folderOf(m_target);
     struct stat old;
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
+    const mode_t mode = ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
                                                                                   : (0666 & ~currentUmask());
     // Unnamed until whole: a kill before the rename leaves nothing in the folder.
     m_fd = named ? -1 : ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -110,7 +148,7 @@ bool CReplaceFile::start(const std::string& target, bool named)
         // written or a full disk answers the same to a named file, which says so below.
         if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
             return fail(err);
-        m_fd = makeNamedTemp(m_folder, nameOf(target), m_tempPath);
+        m_fd = makeNamedTemp(m_folder, nameOf(m_target), m_tempPath);
         if (m_fd < 0)
         {
             m_tempPath.clear();
@@ -212,6 +250,25 @@ bool replaceFile(const std::string& target, std::string_view bytes, int* err)
     if (err)
         *err = ok ? 0 : file.error();
     return ok;
+}
+
+bool replaceFileWithCopy(const std::string& target, const std::string& source, int* err)
+{
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+    {
+        if (err)
+            *err = errno ? errno : ENOENT;
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+    {
+        if (err)
+            *err = EIO;
+        return false;
+    }
+    return replaceFile(target, bytes, err);
 }
 
 bool isReplaceLeftover(std::string_view fileName)

@@ -7,6 +7,11 @@
 // unnamed O_TMPFILE, given its name just before the rename), so a killed run leaves nothing
 // behind; elsewhere it is named "." + target name + ".lmtmp" + six characters, a name
 // removeReplaceLeftovers recognises and sweeps at the next start.
+//
+// A target that is a symbolic link stays one: the file it names (through every link of a chain,
+// a relative one read from the link's own folder) is what is replaced, with the temporary file
+// beside that file. A dangling link gets its file made where it points, as a plain write through
+// it would; a link loop is refused (ELOOP).
 
 #include <string>
 #include <string_view>
@@ -56,6 +61,8 @@ private:
 
 // Replaces `target` with `bytes` through CReplaceFile; false with *err (errno) on failure.
 bool replaceFile(const std::string& target, std::string_view bytes, int* err = nullptr);
+// Replaces `target` with a copy of the file `source`, whole: a stop half way leaves the old target.
+bool replaceFileWithCopy(const std::string& target, const std::string& source, int* err = nullptr);
 
 // True for a name made by CReplaceFile for a temporary file.
 bool isReplaceLeftover(std::string_view fileName);

@@ -21,6 +21,8 @@
 #include "support/BenchCheck.h"
 #include "support/BenchFolder.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -38,6 +40,10 @@ struct Circuit
     std::vector<Beacon_S> gates;
     std::vector<GpsLogPoint_S> samples;
 };
+
+// Two hours at 25 Hz; a twelve-minute session in the short run.
+const double kSeconds = benchSize(7200.0, 720.0);
+const size_t kSamples = benchSize(size_t(180000), size_t(18000));
 
 const Circuit& circuit()
 {
@@ -58,12 +64,12 @@ const Circuit& circuit()
         }
         synth::Motion motion(0.0, 40.0);
         const double paces[] = {40.0, 39.2, 40.3, 39.8, 40.6, 38.9, 40.1};
-        for (int lap = 0; motion.end() < 7200.0; ++lap)
+        for (int lap = 0; motion.end() < kSeconds; ++lap)
         {
             motion.setSpeed(paces[lap % 7]).holdOver(track.length());
         }
         out.samples = synth::sampleSession(track, motion, 25);
-        out.samples.resize(180000);
+        out.samples.resize(kSamples);
         return out;
     }();
     return c;
@@ -73,12 +79,12 @@ const std::vector<GpsLogPoint_S>& dragSession()
 {
     static const std::vector<GpsLogPoint_S> s = [] {
         synth::Motion m(0.0, 0.0);
-        while (m.end() < 7200.0)
+        while (m.end() < kSeconds)
         {
             m.hold(2.0).accel(4.0, 15.0).hold(1.0).accel(-6.0, 10.0);
         }
         std::vector<GpsLogPoint_S> out = synth::sampleSession(synth::dragStrip(), m, 25);
-        out.resize(180000);
+        out.resize(kSamples);
         return out;
     }();
     return s;
@@ -517,7 +523,7 @@ void BM_CircuitAnalysisRun(benchmark::State& state)
     checkRun(state, false, laps);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(circuit().samples.size()));
 }
-BENCHMARK(BM_CircuitAnalysisRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CircuitAnalysisRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(2.0));
 
 void BM_CircuitEngineAlone(benchmark::State& state)
 {
@@ -533,7 +539,7 @@ void BM_CircuitEngineAlone(benchmark::State& state)
     state.counters["writes"] = static_cast<double>(ops);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(circuit().samples.size()));
 }
-BENCHMARK(BM_CircuitEngineAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CircuitEngineAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(2.0));
 
 void BM_CircuitWritesPlain(benchmark::State& state)
 {
@@ -545,7 +551,7 @@ void BM_CircuitWritesPlain(benchmark::State& state)
     benchExpectSame(state, benchSumTables(path, engineTables(false)), plainResult(false));
     state.counters["writes"] = static_cast<double>(recording(false).ops.size());
 }
-BENCHMARK(BM_CircuitWritesPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CircuitWritesPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(2.0));
 
 void BM_DragAnalysisRun(benchmark::State& state)
 {
@@ -558,7 +564,7 @@ void BM_DragAnalysisRun(benchmark::State& state)
     checkRun(state, true, runs);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(dragSession().size()));
 }
-BENCHMARK(BM_DragAnalysisRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DragAnalysisRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(2.0));
 
 void BM_DragEnginesAlone(benchmark::State& state)
 {
@@ -574,7 +580,7 @@ void BM_DragEnginesAlone(benchmark::State& state)
     state.counters["writes"] = static_cast<double>(ops);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(dragSession().size()));
 }
-BENCHMARK(BM_DragEnginesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DragEnginesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(2.0));
 
 void BM_DragWritesPlain(benchmark::State& state)
 {
@@ -586,7 +592,7 @@ void BM_DragWritesPlain(benchmark::State& state)
     benchExpectSame(state, benchSumTables(path, engineTables(true)), plainResult(true));
     state.counters["writes"] = static_cast<double>(recording(true).ops.size());
 }
-BENCHMARK(BM_DragWritesPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DragWritesPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(2.0));
 
 void BM_CircuitAnalysisRowByRow(benchmark::State& state)
 {
@@ -597,5 +603,5 @@ void BM_CircuitAnalysisRowByRow(benchmark::State& state)
     }
     checkRun(state, false, laps);
 }
-BENCHMARK(BM_CircuitAnalysisRowByRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CircuitAnalysisRowByRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchIterations(1));
 } // namespace

@@ -18,6 +18,8 @@
 #include "support/BenchHome.h"
 #include "support/WxStart.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -37,9 +39,9 @@
 
 namespace
 {
-constexpr int kPoints = 144000;
+const int kPoints = benchSize(144000, 14400);
 constexpr int kSessions = 3;
-constexpr int kResizes = 20;
+const int kResizes = benchSize(20, 2);
 
 double secondsOf(const std::function<void()>& work)
 {
@@ -248,5 +250,5 @@ void BM_Resizes(benchmark::State& state)
     state.counters["under_16ms"] = slowest < 0.016 ? 1 : 0;
 }
 // Ten rounds of the twenty resizes: the slowest of the 200 is the figure that counts.
-BENCHMARK(BM_Resizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Resizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(10));
 } // namespace

@@ -14,6 +14,8 @@
 
 #include "support/WxStart.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -26,7 +28,7 @@
 
 namespace
 {
-constexpr int kPoints = 1000000;
+const int kPoints = benchSize(1000000, 50000);
 
 struct Trace
 {

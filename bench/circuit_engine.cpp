@@ -7,6 +7,8 @@
 #include "CircuitLapGear.h"
 #include "GeoCalc.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -201,7 +203,7 @@ void BM_CircuitEngine(benchmark::State& state)
     state.counters["laps"] = g_tally.laps;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.samples.size()));
 }
-BENCHMARK(BM_CircuitEngine)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CircuitEngine)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 void BM_PlainLapTimer(benchmark::State& state)
 {
@@ -221,7 +223,7 @@ void BM_PlainLapTimer(benchmark::State& state)
     state.counters["laps"] = plain.laps;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.samples.size()));
 }
-BENCHMARK(BM_PlainLapTimer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainLapTimer)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 void BM_PlainEcefSteps(benchmark::State& state)
 {
@@ -239,5 +241,5 @@ void BM_PlainEcefSteps(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.samples.size()));
 }
-BENCHMARK(BM_PlainEcefSteps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainEcefSteps)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 } // namespace

@@ -6,6 +6,8 @@
 #include "utList.h"
 #include "zqStrPool.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <list>
@@ -108,7 +110,7 @@ void BM_unorderedSetIntern(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_utListFillAndRelease)->Arg(100000)->MinTime(1.0);
-BENCHMARK(BM_stdListFillAndRelease)->Arg(100000)->MinTime(1.0);
-BENCHMARK(BM_strPoolIntern)->Arg(100000)->MinTime(1.0);
-BENCHMARK(BM_unorderedSetIntern)->Arg(100000)->MinTime(1.0);
+BENCHMARK(BM_utListFillAndRelease)->Arg(benchSize(100000, 10000))->MinTime(benchMinTime(1.0));
+BENCHMARK(BM_stdListFillAndRelease)->Arg(benchSize(100000, 10000))->MinTime(benchMinTime(1.0));
+BENCHMARK(BM_strPoolIntern)->Arg(benchSize(100000, 10000))->MinTime(benchMinTime(1.0));
+BENCHMARK(BM_unorderedSetIntern)->Arg(benchSize(100000, 10000))->MinTime(benchMinTime(1.0));

@@ -16,6 +16,8 @@
 #include "support/ExportBenchSession.h"
 #include "support/PlainWrite.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -28,8 +30,8 @@
 
 namespace
 {
-constexpr int kSessions = 20;
-constexpr int kPoints = 3600 * 40;
+const int kSessions = benchSize(20, 2);
+const int kPoints = benchSize(3600 * 40, 3600);
 
 struct Bench
 {
@@ -155,5 +157,5 @@ void BM_CsvExportPeakMemory(benchmark::State& state)
         state.counters["under_16MB"] = growth >= 0 && growth < 16 ? 1 : 0;
     }
 }
-BENCHMARK(BM_CsvExportPeakMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_CsvExportPeakMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(1));
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "Platform/Utf.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr int kTracks = 1000;
+const int kTracks = benchSize(1000, 50);
 constexpr size_t kFileBytes = 20 * 1024;
 
 std::string trackName(int i)
@@ -148,7 +150,8 @@ void BM_InstallByComparisonAgainstPlainCopy(benchmark::State& state)
         state.SetIterationTime(ownSeconds);
 
         if (result.outcome != kInstallDone || result.count != kTracks || result.fullCopy ||
-            readFile(fixture.maps / "T0999.map") != std::string(kFileBytes, static_cast<char>('a' + 999 % 26)) ||
+            readFile(fixture.maps / (trackName(kTracks - 1) + ".map")) !=
+                std::string(kFileBytes, static_cast<char>('a' + (kTracks - 1) % 26)) ||
             readFile(fixture.maps / "UpdateList.csv") != readFile(fixture.work / "TrackMap" / "UpdateList.csv"))
         {
             state.SkipWithError("the install did not leave the package on the device");
@@ -160,5 +163,5 @@ void BM_InstallByComparisonAgainstPlainCopy(benchmark::State& state)
         state.counters["meets_target"] = ownSeconds / plainSeconds <= 1.5 ? 1 : 0;
     }
 }
-BENCHMARK(BM_InstallByComparisonAgainstPlainCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_InstallByComparisonAgainstPlainCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(3));
 } // namespace

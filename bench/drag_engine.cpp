@@ -9,6 +9,8 @@
 #include "../tests/LapTimer/laptiming/DragSession.h"
 #include "DragLapGear.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -376,7 +378,7 @@ void BM_DragEngine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
     delete sink;
 }
-BENCHMARK(BM_DragEngine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DragEngine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 void BM_PlainTimers(benchmark::State& state)
 {
@@ -399,5 +401,5 @@ void BM_PlainTimers(benchmark::State& state)
     state.counters["runs"] = tallies[0].runs;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
 }
-BENCHMARK(BM_PlainTimers)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainTimers)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 } // namespace

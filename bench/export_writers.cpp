@@ -22,6 +22,8 @@
 #include "support/TextFileCheck.h"
 #include "support/ExportBenchSession.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -41,7 +43,7 @@ extern char** environ;
 
 namespace
 {
-constexpr int kPoints = 3600 * 40;
+const int kPoints = benchSize(3600 * 40, 7200);
 
 int64_t fixedNow()
 {
@@ -191,12 +193,12 @@ void BM_ExportKmlWithPoints(benchmark::State& state)
         return progress.load() == 100 ? r : ExportResult_S::failed(L"progress");
     });
 }
-BENCHMARK(BM_ExportVbo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ExportGpx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ExportNmea)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ExportKml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ExportKmlWithPoints)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ExportVbo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
+BENCHMARK(BM_ExportGpx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
+BENCHMARK(BM_ExportNmea)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
+BENCHMARK(BM_ExportKml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
+BENCHMARK(BM_ExportKmlWithPoints)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
 
 // The writers alone, from the points in memory to the file: what the 5x target is about (the
 // exports above add the store read, which no writer can avoid).
@@ -268,15 +270,15 @@ void BM_WriteKml(benchmark::State& state, bool wayPoints)
                   return progress.load() == 100 ? r : ExportResult_S::failed(L"progress");
               });
 }
-BENCHMARK(BM_WriteVbo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_WriteCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_WriteGpx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_WriteNmea)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK_CAPTURE(BM_WriteKml, lines, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_WriteVbo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
+BENCHMARK(BM_WriteCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
+BENCHMARK(BM_WriteGpx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
+BENCHMARK(BM_WriteNmea)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
+BENCHMARK_CAPTURE(BM_WriteKml, lines, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(5));
 BENCHMARK_CAPTURE(BM_WriteKml, with_points, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(benchIterations(5));
 
 int runProgram(const std::vector<std::string>& args)
 {
@@ -313,5 +315,5 @@ void BM_GpsbabelGpxToNmeaAndKml(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_GpsbabelGpxToNmeaAndKml)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GpsbabelGpxToNmeaAndKml)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(1))->UseRealTime();
 } // namespace

@@ -10,6 +10,8 @@
 #include "Platform/Utf.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <cryptopp/hex.h>
 #include <cryptopp/md5.h>
@@ -26,7 +28,7 @@
 
 namespace
 {
-constexpr size_t kFileBytes = size_t(200) << 20;
+const size_t kFileBytes = benchSize(size_t(200) << 20, size_t(8) << 20);
 
 struct BigFile
 {
@@ -127,5 +129,5 @@ void BM_FileMd5AgainstPlainLoop(benchmark::State& state)
                                                                                                         : 0;
     }
 }
-BENCHMARK(BM_FileMd5AgainstPlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_FileMd5AgainstPlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(3));
 } // namespace

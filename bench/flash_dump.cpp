@@ -11,6 +11,8 @@
 #include "../tests/support/LeBytes.h"
 #include "support/BenchCheck.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -24,7 +26,7 @@
 
 namespace
 {
-constexpr int kSectors = 128;
+const int kSectors = benchSize(128, 8);
 constexpr int kSectorSize = 65536;
 // utc, valid, lat, lon, height, speed, heading, nsat, sid+ele+azi+snr, rcr, ms
 constexpr uint32_t kMask = 0x0007F07F;
@@ -251,6 +253,6 @@ void BM_ParseDumpWarmList(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ParseDump)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ParseDumpWarmList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_ParseDump)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_ParseDumpWarmList)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));

@@ -4,6 +4,8 @@
 
 #include "zqJsonReader.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -146,5 +148,5 @@ void BM_ByteScan(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ByteScan)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_JsonReadAndFree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ByteScan)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
+BENCHMARK(BM_JsonReadAndFree)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));

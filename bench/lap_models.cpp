@@ -16,6 +16,8 @@
 
 #include "support/BenchHome.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -134,7 +136,7 @@ void BM_LapAnalysisModel(benchmark::State& state)
     }
     expectSame(state, got, plainLaps(false));
 }
-BENCHMARK(BM_LapAnalysisModel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LapAnalysisModel)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 // What the model reads, read and nothing else.
 void BM_LapAnalysisRowsOnly(benchmark::State& state)
@@ -158,7 +160,7 @@ void BM_LapAnalysisRowsOnly(benchmark::State& state)
     }
     expectSame(state, got, plainLaps(false));
 }
-BENCHMARK(BM_LapAnalysisRowsOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LapAnalysisRowsOnly)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 void BM_CompareThreeLaps(benchmark::State& state)
 {
@@ -181,7 +183,7 @@ void BM_CompareThreeLaps(benchmark::State& state)
     expectSame(state, got, plainLaps(true));
     state.counters["points_per_lap"] = points;
 }
-BENCHMARK(BM_CompareThreeLaps)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CompareThreeLaps)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 void BM_CompareRowsOnly(benchmark::State& state)
 {
@@ -207,5 +209,5 @@ void BM_CompareRowsOnly(benchmark::State& state)
     }
     expectSame(state, got, plainLaps(true));
 }
-BENCHMARK(BM_CompareRowsOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CompareRowsOnly)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 } // namespace

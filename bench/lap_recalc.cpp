@@ -24,6 +24,8 @@
 
 #include "support/BenchHome.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -33,8 +35,8 @@
 namespace
 {
 constexpr int kPointsPerLap = 1000;
-constexpr int kLaps = 100;
-constexpr int kPoints = kPointsPerLap * kLaps;
+const int kLaps = benchSize(100, 10);
+const int kPoints = kPointsPerLap * kLaps;
 constexpr int kGates = 20;
 constexpr double kPi = 3.141592653589793;
 
@@ -151,7 +153,7 @@ static void BM_PlainGatePass(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_PlainGatePass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainGatePass)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 static void BM_RecalcLaps(benchmark::State& state)
 {
@@ -168,4 +170,4 @@ static void BM_RecalcLaps(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_RecalcLaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RecalcLaps)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));

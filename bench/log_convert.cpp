@@ -8,6 +8,8 @@
 #include "../tests/support/LeBytes.h"
 #include "support/BenchCheck.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -204,6 +206,6 @@ void BM_DecodeLogFunction(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DecodeLog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DecodeLogFunction)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_DecodeLog)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_DecodeLogFunction)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));

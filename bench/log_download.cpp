@@ -16,6 +16,8 @@
 #include "../tests/support/SimLogger.h"
 #include "support/TransferBench.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -257,6 +259,6 @@ void BM_DownloadOverPlain(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_PlainReadOfTheSentences)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_DownloadLogMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_DownloadOverPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4.0);
+BENCHMARK(BM_PlainReadOfTheSentences)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_DownloadLogMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_DownloadOverPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(benchMinTime(4.0));

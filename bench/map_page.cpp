@@ -26,6 +26,8 @@
 #include "zqIntPoint.h"
 #include "zqString.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -41,7 +43,7 @@
 
 namespace
 {
-constexpr int kPoints = 100000;
+const int kPoints = benchSize(100000, 10000);
 
 // Pairs in the encoded text: every number ends with a character below '_'.
 int encodedPairs(const std::wstring& text)
@@ -228,6 +230,6 @@ void BM_GenerateDataInBrowser(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_HtmlPageText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_GenerateDataText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_GenerateDataInBrowser)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HtmlPageText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
+BENCHMARK(BM_GenerateDataText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
+BENCHMARK(BM_GenerateDataInBrowser)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));

@@ -18,6 +18,8 @@
 #include "zqIntPoint.h"
 #include "zqString.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,8 +32,8 @@
 namespace
 {
 constexpr int kLines = 5;
-constexpr int kPointsPerLine = 40000;
-constexpr int kPhotos = 2000;
+const int kPointsPerLine = benchSize(40000, 4000);
+const int kPhotos = benchSize(2000, 200);
 constexpr uint64_t kWindow = 120 * kFileTimeMinute;
 
 struct Bench
@@ -139,4 +141,4 @@ void BM_PhotoGeotagMatch(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_PhotoGeotagMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PhotoGeotagMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));

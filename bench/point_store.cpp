@@ -8,6 +8,8 @@
 
 #include "Platform/Utf.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -21,7 +23,7 @@
 
 namespace
 {
-constexpr int kPoints = 2 * 3600 * 25;
+const int kPoints = benchSize(2 * 3600 * 25, 18000);
 
 const std::vector<WayPoint_S>& session()
 {
@@ -112,7 +114,7 @@ void BM_InsertPoints(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_InsertPoints)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_InsertPoints)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_ReadPoints(benchmark::State& state)
 {
@@ -138,7 +140,7 @@ void BM_ReadPoints(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_ReadPoints)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ReadPoints)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 // The floor SQLite itself sets: the same query stepped with no store around it.
 void BM_BareSqliteRead(benchmark::State& state)
@@ -173,7 +175,7 @@ void BM_BareSqliteRead(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_BareSqliteRead)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BareSqliteRead)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_PlainSequentialRead(benchmark::State& state)
 {
@@ -198,5 +200,5 @@ void BM_PlainSequentialRead(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 } // namespace

@@ -14,6 +14,8 @@
 #include "support/BenchCheck.h"
 #include "support/BenchFolder.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -22,7 +24,7 @@
 
 namespace
 {
-constexpr int kPoints = 100000;
+const int kPoints = benchSize(100000, 10000);
 
 bool writeTrack(const std::string& path)
 {
@@ -117,7 +119,7 @@ void BM_OpenProjectDb(benchmark::State& state)
     sameSum(state, got);
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_OpenProjectDb)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenProjectDb)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // Baseline: the same rows read column by column with nothing kept.
 void BM_PlainSqliteRead(benchmark::State& state)
@@ -128,7 +130,7 @@ void BM_PlainSqliteRead(benchmark::State& state)
     sameSum(state, got);
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_PlainSqliteRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainSqliteRead)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // The plain baseline's table, the reference every write is checked against.
 const BenchSum_S& plainWritten();
@@ -147,7 +149,7 @@ void BM_CreateWayPoints(benchmark::State& state)
     benchExpectSame(state, benchSumTables(path, {"WP"}), plainWritten());
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_CreateWayPoints)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_CreateWayPoints)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(3.0));
 
 // Baseline: plain prepared INSERTs of the same rows in one transaction, statement reused.
 void plainInsert(const std::string& path)
@@ -200,5 +202,5 @@ void BM_PlainSqliteInsert(benchmark::State& state)
         state.SkipWithError("the baseline wrote the wrong number of rows");
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(3.0));
 } // namespace

@@ -18,6 +18,8 @@
 
 #include "support/BenchFolder.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,7 +29,7 @@
 
 namespace
 {
-constexpr int kPoints = 100000;
+const int kPoints = benchSize(100000, 50000);
 constexpr int kPointsPerLap = 1000;
 
 struct Project_S
@@ -116,7 +118,7 @@ void BM_PlainChainPass(benchmark::State& state)
         state.SkipWithError("the pass met the wrong number of points");
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_PlainChainPass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainChainPass)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 void BM_ComputeDetailLevels(benchmark::State& state)
 {
@@ -134,7 +136,7 @@ void BM_ComputeDetailLevels(benchmark::State& state)
     state.counters["shown_at_10"] = static_cast<double>(want.shownAt10);
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_ComputeDetailLevels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ComputeDetailLevels)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // Reading the line back at level 10 and with every point.
 void BM_ReadAtLevel(benchmark::State& state)
@@ -158,5 +160,5 @@ void BM_ReadAtLevel(benchmark::State& state)
         state.SkipWithError("the read returned other points than the levels show");
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_ReadAtLevel)->Arg(10)->Arg(-1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadAtLevel)->Arg(10)->Arg(-1)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 } // namespace

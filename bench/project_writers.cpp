@@ -25,6 +25,8 @@
 #include "zqIntPoint.h"
 #include "zqString.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -38,7 +40,7 @@
 
 namespace
 {
-constexpr int kPoints = 3600 * 40;
+const int kPoints = benchSize(3600 * 40, 7200);
 
 int64_t fixedNow()
 {
@@ -181,9 +183,9 @@ void BM_ProjCsv(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ProjGpx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ProjKml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ProjNmea)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ProjTrackPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ProjPcx5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ProjCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjGpx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+BENCHMARK(BM_ProjKml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+BENCHMARK(BM_ProjNmea)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+BENCHMARK(BM_ProjTrackPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+BENCHMARK(BM_ProjPcx5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+BENCHMARK(BM_ProjCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));

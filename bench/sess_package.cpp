@@ -17,6 +17,8 @@
 
 #include "support/BenchHome.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -126,7 +128,7 @@ void BM_ExportPackage(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
     state.counters["bytes"] = static_cast<double>(firstSize);
 }
-BENCHMARK(BM_ExportPackage)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ExportPackage)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_ImportPackage(benchmark::State& state)
 {
@@ -156,7 +158,7 @@ void BM_ImportPackage(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 // Baseline: the session's point file copied once with the file system's own copy, the disk work
 // both of the above contain at least once.
@@ -175,5 +177,5 @@ void BM_PlainCopy(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 } // namespace

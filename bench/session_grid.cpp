@@ -14,6 +14,8 @@
 #include "support/BenchHome.h"
 #include "support/WxStart.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>

@@ -17,6 +17,8 @@
 #include "support/BenchCheck.h"
 #include "support/BenchHome.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -212,7 +214,7 @@ void BM_ReadLogIntoSessionAndAnalyse(benchmark::State& state)
 BENCHMARK(BM_ReadLogIntoSessionAndAnalyse)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(5)
+    ->Iterations(benchIterations(5))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -235,5 +237,5 @@ void BM_PlainInsertWayPoints(benchmark::State& state)
     }
     state.counters["points"] = static_cast<double>(points.size());
 }
-BENCHMARK(BM_PlainInsertWayPoints)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainInsertWayPoints)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -15,6 +15,8 @@
 
 #include "support/BenchHome.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -123,7 +125,7 @@ void BM_ReanalyseSession(benchmark::State& state)
     state.counters["points"] = kPoints;
     state.counters["laps"] = laps;
 }
-BENCHMARK(BM_ReanalyseSession)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReanalyseSession)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The baseline: the session's points read from its point file, nothing else.
 void BM_ReadPointsAlone(benchmark::State& state)
@@ -142,5 +144,5 @@ void BM_ReadPointsAlone(benchmark::State& state)
     }
     state.counters["points"] = kPoints;
 }
-BENCHMARK(BM_ReadPointsAlone)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPointsAlone)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -1,6 +1,7 @@
 // The session upload: CWebApiClient::uploadSession of a 30 MB point store and a 5 MB analysis
-// copy to a loopback HTTP server in this program, next to a plain libcurl multipart POST of the
-// same two files and the same summary to the same server. The server counts the bytes of each
+// copy to a loopback HTTPS server in this program (its certificate from the tests' own authority,
+// which both sides trust), next to a plain libcurl multipart POST of the same two files and the
+// same summary to the same server over the same TLS. The server counts the bytes of each
 // file part (and keeps none of them), so both must deliver every byte. Counters: the mean seconds
 // of each, the ratio of their totals (targets: under 1 s, within 1.5 times of the plain POST) and
 // the largest peak memory growth of an upload (target: under 8 MB: the files are streamed, never
@@ -13,8 +14,12 @@
 #include "RegistrySetting.h"
 #include "support/BenchHome.h"
 #include "support/ProcStatus.h"
+#include "support/LoopbackWebServer.h"
+#include "support/TestCa.h"
 
 #include "Platform/Utf.h"
+
+#include "support/BenchShort.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -34,8 +39,8 @@
 
 namespace
 {
-constexpr size_t kSessBytes = size_t(30) << 20;
-constexpr size_t kSanaBytes = size_t(5) << 20;
+const size_t kSessBytes = benchSize(size_t(30) << 20, size_t(3) << 20);
+const size_t kSanaBytes = benchSize(size_t(5) << 20, size_t(1) << 19);
 
 void writeRandomFile(const std::string& path, size_t bytes)
 {
@@ -60,39 +65,31 @@ void writeRandomFile(const std::string& path, size_t bytes)
 class CountingServer
 {
 public:
-    CountingServer()
+    explicit CountingServer(const testenv::TestCertificate_S& cert) : m_web(&cert)
     {
-        m_server.Post("/API/UploadSession.php",
-                      [this](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& reader) {
-                          std::map<std::string, size_t> sizes;
-                          std::string current;
-                          reader(
-                              [&](const httplib::MultipartFormData& part) {
-                                  current = part.name;
-                                  sizes[current] = 0;
-                                  return true;
-                              },
-                              [&](const char*, size_t n) {
-                                  sizes[current] += n;
-                                  return true;
-                              });
-                          {
-                              std::lock_guard<std::mutex> lock(m_mutex);
-                              m_sizes = sizes;
-                          }
-                          res.set_content(R"({"code":0,"data":{"id":"5"}})", "text/html");
-                      });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
+        m_web.server().Post("/API/UploadSession.php", [this](const httplib::Request&, httplib::Response& res,
+                                                              const httplib::ContentReader& reader) {
+            std::map<std::string, size_t> sizes;
+            std::string current;
+            reader(
+                [&](const httplib::MultipartFormData& part) {
+                    current = part.name;
+                    sizes[current] = 0;
+                    return true;
+                },
+                [&](const char*, size_t n) {
+                    sizes[current] += n;
+                    return true;
+                });
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_sizes = sizes;
+            }
+            res.set_content(R"({"code":0,"data":{"id":"5"}})", "text/html");
+        });
+        m_web.start();
     }
-    ~CountingServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string base() const { return "https://127.0.0.1:" + std::to_string(m_web.port()); }
     std::map<std::string, size_t> lastSizes()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -100,9 +97,7 @@ public:
     }
 
 private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
+    testenv::LoopbackWebServer m_web;
     std::mutex m_mutex;
     std::map<std::string, size_t> m_sizes;
 };
@@ -112,7 +107,8 @@ size_t discard(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
-bool plainPost(const std::string& url, const std::string& vals, const std::string& sess, const std::string& sana)
+bool plainPost(const std::string& url, const std::string& caFile, const std::string& vals, const std::string& sess,
+               const std::string& sana)
 {
     CURL* curl = curl_easy_init();
     curl_mime* form = curl_mime_init(curl);
@@ -127,6 +123,7 @@ bool plainPost(const std::string& url, const std::string& vals, const std::strin
         curl_mime_type(part, "application/octet-stream");
     }
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     const bool ok = curl_easy_perform(curl) == CURLE_OK;
@@ -144,8 +141,11 @@ void BM_UploadSessionAgainstPlainPost(benchmark::State& state)
     const std::string sana = ws + "/sessions/upload_sana_1.db";
     writeRandomFile(sess, kSessBytes);
     writeRandomFile(sana, kSanaBytes);
-    CountingServer server;
+    testenv::TestCa ca(home.root());
+    const testenv::TestCertificate_S cert = ca.issue("service", "127.0.0.1");
+    CountingServer server(cert);
     CRegistrySetting::g_SetWebServiceUrl(CString(plat::utf8ToWide(server.base())));
+    CRegistrySetting::g_SetWebCaFile(CString(plat::utf8ToWide(ca.caFile())));
     CUserInfoDb users(CString(plat::utf8ToWide(home.root() + "/local_env.db")),
                       std::make_unique<CTokenFile>(home.root() + "/web_token"));
     UserInfo_S user;
@@ -167,7 +167,7 @@ void BM_UploadSessionAgainstPlainPost(benchmark::State& state)
     for (auto _ : state)
     {
         auto t0 = std::chrono::steady_clock::now();
-        const bool plainOk = plainPost(server.base() + "/API/UploadSession.php", vals, sess, sana);
+        const bool plainOk = plainPost(server.base() + "/API/UploadSession.php", ca.caFile(), vals, sess, sana);
         const double plainSeconds = secondsSince(t0);
         const auto plainSizes = server.lastSizes();
 
@@ -210,6 +210,7 @@ void BM_UploadSessionAgainstPlainPost(benchmark::State& state)
         state.counters["meets_targets"] = meets ? 1 : 0;
     }
     CRegistrySetting::g_SetWebServiceUrl(L"");
+    CRegistrySetting::g_SetWebCaFile(L"");
 }
-BENCHMARK(BM_UploadSessionAgainstPlainPost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_UploadSessionAgainstPlainPost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(6));
 } // namespace

@@ -15,6 +15,8 @@
 #include "support/BenchHome.h"
 #include "support/SessListCheck.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -102,7 +104,7 @@ void BM_StoreInsertOneByOne(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kOneByOne);
 }
-BENCHMARK(BM_StoreInsertOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StoreInsertOneByOne)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3))->UseRealTime();
 
 void BM_StoreInsertBatch(benchmark::State& state)
 {
@@ -119,7 +121,7 @@ void BM_StoreInsertBatch(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
-BENCHMARK(BM_StoreInsertBatch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_StoreInsertBatch)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0))->UseRealTime();
 
 // Baseline: the same 37 columns bound and inserted in one transaction on a plain connection.
 void BM_RawInsertBatch(benchmark::State& state)
@@ -169,7 +171,7 @@ void BM_RawInsertBatch(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
-BENCHMARK(BM_RawInsertBatch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RawInsertBatch)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0))->UseRealTime();
 
 // A workspace holding the 5,000 sessions, made once for the readers.
 const std::string& filledWorkspace()
@@ -205,7 +207,7 @@ void BM_StoreReadAll(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
-BENCHMARK(BM_StoreReadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_StoreReadAll)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0))->UseRealTime();
 
 // Baseline: every column of every row stepped over on a plain connection, texts left as SQLite has them.
 void BM_RawReadAll(benchmark::State& state)
@@ -219,5 +221,5 @@ void BM_RawReadAll(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
-BENCHMARK(BM_RawReadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RawReadAll)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0))->UseRealTime();
 } // namespace

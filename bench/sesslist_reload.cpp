@@ -14,6 +14,8 @@
 #include "support/BenchHome.h"
 #include "support/SessListCheck.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -104,13 +106,13 @@ void BM_ReloadAll(benchmark::State& state)
 {
     runReload(state, kAllSql, false, L"", L"");
 }
-BENCHMARK(BM_ReloadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReloadAll)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0))->UseRealTime();
 
 void BM_ReloadSearchAndMark(benchmark::State& state)
 {
     runReload(state, kSearchSql, true, L"Season 2024", L"driver 3");
 }
-BENCHMARK(BM_ReloadSearchAndMark)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReloadSearchAndMark)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0))->UseRealTime();
 
 // Baseline: the unfiltered statement on a plain connection, every column read by position.
 void BM_RawReadAll(benchmark::State& state)
@@ -123,5 +125,5 @@ void BM_RawReadAll(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSessions);
 }
-BENCHMARK(BM_RawReadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RawReadAll)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0))->UseRealTime();
 } // namespace

@@ -15,6 +15,8 @@
 
 #include "support/WxStart.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>

@@ -9,6 +9,8 @@
 
 #include "support/BenchHome.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,7 +21,7 @@
 
 namespace
 {
-constexpr int kTracks = 2000;
+const int kTracks = benchSize(2000, 200);
 
 CBenchHome& home()
 {

@@ -17,6 +17,8 @@
 #include "support/BenchHome.h"
 #include "support/WxStart.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/grid.h>
@@ -33,8 +35,8 @@
 
 namespace
 {
-constexpr int kPoints = 144000;
-constexpr int kPictures = 128;
+const int kPoints = benchSize(144000, 14400);
+const int kPictures = benchSize(128, 16);
 
 double secondsOf(const std::function<void()>& work)
 {

@@ -7,6 +7,8 @@
 
 #include "Platform/Utf.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <minizip/unzip.h>
@@ -226,7 +228,7 @@ void BM_ReadWrapper(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ListMinizipStdio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ListWrapper)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadMinizipStdio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadWrapper)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ListMinizipStdio)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_ListWrapper)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_ReadMinizipStdio)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_ReadWrapper)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));

@@ -17,6 +17,8 @@
 
 #include "../tests/support/SimWifiLogger.h"
 
+#include "support/BenchShort.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -241,5 +243,5 @@ void BM_UploadOverPlain(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_DownloadOverPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_UploadOverPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_DownloadOverPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(benchMinTime(2.0));
+BENCHMARK(BM_UploadOverPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(benchMinTime(2.0));

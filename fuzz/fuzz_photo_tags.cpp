@@ -2,13 +2,16 @@
 // kind, its tags, its orientation). With the first byte's low bit the photo then takes a new
 // orientation as the turn writes it, and must read it back. A photo read with no picture, a
 // position off the globe or a time that is no calendar time fails the run, and so does a write
-// reported done that reads back otherwise.
+// reported done that reads back otherwise or one reported failed that changed the photo.
 #include "FuzzSupport.h"
 
 #include "PhotoTags.h"
 #include "hxlFileTime.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -38,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::forbidPrograms();
     fuzz::Input in(data, size);
     const uint8_t pick = in.byte();
-    const CString path(fuzz::wide(fuzz::writeInput("photo.jpg", in.rest(), in.restSize())));
+    const std::string file = fuzz::writeInput("photo.jpg", in.rest(), in.restSize());
+    const CString path(fuzz::wide(file));
     volatile int kind = static_cast<int>(photoKind(path));
     (void)kind;
     PhotoTags_S tags;
@@ -49,8 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pick & 1)
     {
         const int turned = (pick >> 1) % 8 + 1;
-        if (writePhotoOrientationTag(path, turned) && readPhotoOrientation(path) != turned)
-            fuzz::fail("the orientation written reads back otherwise");
+        if (writePhotoOrientationTag(path, turned))
+        {
+            if (readPhotoOrientation(path) != turned)
+                fuzz::fail("the orientation written reads back otherwise");
+        }
+        else
+        {
+            std::ifstream written(file, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+            if (now != std::string(reinterpret_cast<const char*>(in.rest()), in.restSize()))
+                fuzz::fail("a write that failed left the photo changed");
+        }
     }
     return 0;
 }

@@ -57,8 +57,6 @@ int listener()
             fuzz::fail("cannot listen on a loopback port");
         CRegistrySetting::g_SetWifiHost(L"127.0.0.1");
         CRegistrySetting::g_SetWifiPort(ntohs(a.sin_port));
-        static CNoPauseClock clock;
-        setDevClock(&clock);
         return s;
     }();
     return fd;
@@ -152,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     const std::string& target = confinement.begin();
     // One client for the run, as the program has one: each input is a new connection.
-    static CTcpSocketConnect client;
+    static CNoPauseClock clock;
+    static CTcpSocketConnect client(clock);
     fuzz::resetFolder(target + "/work");
     fuzz::Input in(data, size);
     const uint8_t pick = in.byte();

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace plat::reg
 {
@@ -24,6 +25,17 @@ namespace
 {
 constexpr int kMinuteMs = 60000;
 constexpr int kDayMs = 24 * 60 * kMinuteMs;
+
+// The machine's zone as it is now. ICU's default zone is read once per process: a zone changed
+// while the program runs (a laptop taken to a track abroad, TZ set) would go unseen, and runs
+// read after it stored at the old offset. ICU's host detection shares unguarded caches, hence the
+// lock.
+std::unique_ptr<icu::TimeZone> hostZoneNow()
+{
+    static std::mutex detecting;
+    std::lock_guard<std::mutex> lock(detecting);
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::detectHostTimeZone());
+}
 
 std::wstring toWide(const icu::UnicodeString& s)
 {
@@ -196,7 +208,7 @@ std::string timeZoneDataVersion()
 
 std::wstring currentWindowsZoneName()
 {
-    std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createDefault());
+    std::unique_ptr<icu::TimeZone> tz = hostZoneNow();
     icu::UnicodeString id, canonical, windowsId;
     tz->getID(id);
     UErrorCode status = U_ZERO_ERROR;
@@ -210,7 +222,7 @@ std::wstring currentWindowsZoneName()
 
 int currentStandardBias()
 {
-    std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createDefault());
+    std::unique_ptr<icu::TimeZone> tz = hostZoneNow();
     return -tz->getRawOffset() / kMinuteMs;
 }
 

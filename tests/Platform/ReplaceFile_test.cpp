@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,6 +57,75 @@ TEST_F(ReplaceFileTest, TheNewBytesReplaceTheFileWholeWithItsRights)
     // A file that was not there is made.
     ASSERT_TRUE(plat::replaceFile(m_folder + "/names.txt", "x"));
     EXPECT_EQ(testenv::readAll(m_folder + "/names.txt"), "x");
+}
+
+// A target that is a symbolic link stays a link: the file it names is replaced whole, with the
+// rights it had, and nothing is left in either folder. A relative link is read from its own
+// folder, a chain is followed to its end, a dangling link gets its file made where it points, and
+// a loop is refused without a file made.
+// A gate file taken from another file: the copy replaces the target whole, and a source that
+// cannot be read leaves the target as it was.
+TEST_F(ReplaceFileTest, ACopyReplacesTheTargetWholeOrLeavesItAlone)
+{
+    const std::string source = testenv::makeTempDir("source") + "/chosen.bcns";
+    testenv::writeFile(source, std::string("chosen gates\0with a zero byte", 29));
+    int err = -1;
+    ASSERT_TRUE(plat::replaceFileWithCopy(m_target, source, &err));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(testenv::readAll(m_target), testenv::readAll(source));
+
+    testenv::writeFile(m_target, m_old);
+    EXPECT_FALSE(plat::replaceFileWithCopy(m_target, source + ".missing", &err));
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(testenv::readAll(m_target), m_old);
+    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
+}
+
+TEST_F(ReplaceFileTest, ALinkStaysALinkAndTheFileItNamesIsReplaced)
+{
+    const std::string other = testenv::makeTempDir("linked");
+    testenv::writeFile(other + "/real.bcns", m_old);
+    ::chmod((other + "/real.bcns").c_str(), 0600);
+    std::filesystem::create_directory(m_folder + "/sub");
+    testenv::writeFile(m_folder + "/sub/near.bcns", m_old);
+    struct Case
+    {
+        const char* name;
+        std::string link;    // in m_folder
+        std::string points;  // what the link holds
+        std::string written; // the file that must hold the new bytes
+    };
+    const Case cases[] = {
+        {"absolute, into another folder", "abs.bcns", other + "/real.bcns", other + "/real.bcns"},
+        {"relative", "rel.bcns", "sub/near.bcns", m_folder + "/sub/near.bcns"},
+        {"a chain", "chain.bcns", "abs.bcns", other + "/real.bcns"},
+        {"dangling", "dangling.bcns", "sub/new.bcns", m_folder + "/sub/new.bcns"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string link = m_folder + "/" + c.link;
+        std::filesystem::create_symlink(c.points, link);
+        int err = -1;
+        ASSERT_TRUE(plat::replaceFile(link, std::string("new gates: ") + c.name, &err)) << std::strerror(err);
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
+        EXPECT_EQ(std::filesystem::read_symlink(link).string(), c.points);
+        EXPECT_EQ(testenv::readAll(c.written), std::string("new gates: ") + c.name);
+    }
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((other + "/real.bcns").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the named file keeps its rights";
+    EXPECT_EQ(namesIn(other), std::vector<std::string>{"real.bcns"});
+    EXPECT_EQ(namesIn(m_folder + "/sub"), (std::vector<std::string>{"near.bcns", "new.bcns"}));
+
+    std::filesystem::create_symlink("loop-b", m_folder + "/loop-a");
+    std::filesystem::create_symlink("loop-a", m_folder + "/loop-b");
+    int err = 0;
+    EXPECT_FALSE(plat::replaceFile(m_folder + "/loop-a", "x", &err));
+    EXPECT_EQ(err, ELOOP);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder + "/loop-a"));
 }
 
 // The write fails after its first bytes (the file-size limit here, a full disk for a user): the

@@ -20,6 +20,8 @@ void rerootFrameStores(const std::string& workspace, const std::string& dataFold
     const CString data(plat::utf8ToWide(dataFolder));
     CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(workspace)));
     CSessListDb::getInstance()->initPath();
+    // A fresh process starts with no current session.
+    CSessListDb::getInstance()->setCurSession(0);
     // The roadbooks share the session list's file but keep their own path.
     CRoadbookDb::getInstance()->reRoot(CString(plat::utf8ToWide(workspace)));
     CTrackMapDb::getInstance().rootAt(data);

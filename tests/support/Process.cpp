@@ -1,9 +1,11 @@
 #include "support/Process.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,7 +24,8 @@ std::vector<char*> toArgv(const std::vector<std::string>& argv)
 }
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& unsetVars)
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& unsetVars,
+                         std::chrono::milliseconds limit)
 {
     ProcessResult result;
     int fds[2];
@@ -42,28 +45,68 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
         _exit(127);
     }
     close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool killed = false;
     char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+    for (;;)
+    {
+        if (limit > std::chrono::milliseconds::zero())
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0)
+            {
+                // Still running at its limit (its output may be held by a child of its own).
+                kill(pid, SIGKILL);
+                killed = true;
+                break;
+            }
+        }
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         result.output.append(buf, static_cast<size_t>(n));
+    }
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (killed)
+        return result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 
 int startProcess(const std::vector<std::string>& argv)
 {
+    return startProcess(argv, std::string());
+}
+
+int startProcess(const std::vector<std::string>& argv, const std::string& outputFile)
+{
+    // Made before the fork: the child only duplicates descriptors and starts the program.
+    const int output =
+        outputFile.empty() ? -1 : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (!outputFile.empty() && output < 0)
+        return -1;
+    auto args = toArgv(argv);
     pid_t pid = fork();
     if (pid == 0)
     {
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
-        auto args = toArgv(argv);
+        if (output >= 0)
+        {
+            dup2(output, 1);
+            dup2(output, 2);
+        }
         execvp(args[0], args.data());
         _exit(127);
     }
+    if (output >= 0)
+        close(output);
     return pid;
 }
 

@@ -3,10 +3,16 @@
 #include "support/Poll.h"
 #include "support/Process.h"
 
+#include <algorithm>
+
 namespace testenv
 {
 namespace
 {
+// xdotool waits for the X server, and "--sync" for a window manager's answer that may never
+// come: each call is bounded, so a test's own deadline is what ends its wait.
+constexpr std::chrono::seconds kCallLimit(10);
+
 // xdotool prints one window id a line.
 std::string firstLine(const std::string& text)
 {
@@ -17,18 +23,26 @@ std::string firstLine(const std::string& text)
 std::string findProgramWindow(int pid, const std::string& title)
 {
     const auto r = runProcess(
-        {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title});
+        {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title},
+        {}, kCallLimit);
     return r.exitCode == 0 ? firstLine(r.output) : std::string();
 }
 
 bool focusWindow(const std::string& window, std::chrono::milliseconds bound, bool activate)
 {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    // No call outlasts the bound by more than a moment.
+    const auto limit = [&] {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        return std::clamp(left, std::chrono::milliseconds(200), std::chrono::milliseconds(kCallLimit));
+    };
     return pollUntil(
         [&] {
             if (activate)
-                runProcess({"xdotool", "windowactivate", "--sync", window});
-            runProcess({"xdotool", "windowfocus", "--sync", window});
-            const auto r = runProcess({"xdotool", "getwindowfocus"});
+                runProcess({"xdotool", "windowactivate", "--sync", window}, {}, limit());
+            runProcess({"xdotool", "windowfocus", "--sync", window}, {}, limit());
+            const auto r = runProcess({"xdotool", "getwindowfocus"}, {}, limit());
             return r.exitCode == 0 && firstLine(r.output) == window;
         },
         bound);

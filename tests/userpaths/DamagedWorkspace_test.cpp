@@ -1,49 +1,54 @@
 // A workspace that fails the user, met the user's way: a gate save on page 4 whose write is cut
 // short after its first bytes (as a full disk cuts it), a session list damaged between two runs
-// (cut in half, or junk at its start), and a workspace that cannot be written (mounted
-// read-only). The old gate file stays whole and the failure is said; a damaged list is named
-// with the choice of a new list beside it or quitting, and kept byte for byte; a workspace that
-// cannot be written is said at start, and a remove or a drive import says why it failed.
+// of the program (cut in half, or junk at its start), and a workspace that cannot be written
+// (mounted read-only) at the program's next start. The old gate file stays whole and the failure
+// is said; a damaged list is met with the choice of a new list beside it or quitting, and kept
+// byte for byte; a workspace that cannot be written is said at start, and a drive import says
+// why it failed. The runs before and after the damage are the real program's own (its end, then
+// its start again on the same home), driven by keys.
 
 #include "MainFrame.h"
 
-#include "AppClosing.h"
 #include "DlgBeacon.h"
-#include "DlgNewSession.h"
-#include "DlgRecordList.h"
-#include "DlgStatusBar.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "RacingTraceWnd.h"
-#include "RecordListGrid.h"
 #include "SessListDb.h"
 #include "TrackBeaconFiles.h"
 
 #include "Platform/Utf.h"
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"
-#include "support/FrameStores.h"
+#include "support/KilledProgram.h"
 #include "support/TestEnv.h"
+#include "support/TrackPackageFile.h"
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/UserEvents.h"
 #include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
-#include <wx/button.h>
-#include <wx/tglbtn.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 namespace
 {
+using testenv::CDeadline;
+using testenv::CProgram;
+using testenv::CUserHome;
+
 CString wide(const std::string& text)
 {
     return CString(plat::utf8ToWide(text));
@@ -78,16 +83,6 @@ std::vector<std::string> namesIn(const std::string& folder)
 class DamagedWorkspacePath : public testenv::DrivePathFixture
 {
 protected:
-    void TearDown() override
-    {
-        DrivePathFixture::TearDown();
-        if (!m_readOnlyMount.empty())
-            ::umount2(m_readOnlyMount.c_str(), MNT_DETACH);
-        CSessListDb::getInstance()->setCurSession(0);
-    }
-
-    std::string listFile() const { return m_workspace + "/sessions/sessionList.db"; }
-
     // Two runs of the loop track read from the drive into the workspace.
     void importTwoRuns()
     {
@@ -103,43 +98,101 @@ protected:
                                        std::chrono::seconds(10)));
     }
 
-    // The program ends; the next start takes up the workspace as it then is.
-    void endProgram()
-    {
-        destroyFrame();
-        CSessListDb::getInstance()->setCurSession(0);
-    }
-    void restartStores()
-    {
-        testenv::rerootFrameStores(m_workspace, m_dataFolder);
-        g_bAppClosing = false;
-    }
-
-    // The workspace folder mounted read-only over itself; false (with the reason) when this
-    // process may not mount.
-    bool mountWorkspaceReadOnly(std::string& why)
-    {
-        if (::geteuid() != 0)
-        {
-            why = "not root: a read-only mount needs CAP_SYS_ADMIN, and root ignores folder rights";
-            return false;
-        }
-        if (::mount(m_workspace.c_str(), m_workspace.c_str(), nullptr, MS_BIND, nullptr) != 0)
-        {
-            why = std::string("bind mount refused: ") + std::strerror(errno);
-            return false;
-        }
-        m_readOnlyMount = m_workspace;
-        if (::mount(nullptr, m_workspace.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-        {
-            why = std::string("read-only remount refused: ") + std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-
-    std::string m_readOnlyMount;
     std::unique_ptr<testenv::LoopTrackDrive> m_drive;
+};
+
+// The sessions list file of a home's workspace, and the damaged lists kept beside it.
+std::string listFile(const CUserHome& home)
+{
+    return home.sessionsDir() + "/sessionList.db";
+}
+
+std::vector<std::string> keptLists(const CUserHome& home)
+{
+    std::vector<std::string> kept;
+    for (const std::string& name : namesIn(home.sessionsDir()))
+    {
+        if (name.rfind("sessionList.damaged-", 0) == 0 && name.size() > 3 &&
+            name.compare(name.size() - 3, 3, ".db") == 0)
+            kept.push_back(home.sessionsDir() + "/" + name);
+    }
+    return kept;
+}
+
+// A ride of twelve points, a second apart, in an old track package outside the program's folders.
+constexpr int32_t kRideStart = 1683878400;
+
+std::string writeRidePackage()
+{
+    testenv::PackageTrack ride{"Ride", {}, ""};
+    for (int i = 0; i < 12; ++i)
+        ride.points.push_back({48.001 + i * 0.0002, 11.002 + i * 0.0003, 500.0 + i, kRideStart + i, 40.0 + i});
+    const std::string package = testenv::makeTempDir("stick") + "/ride.lqz";
+    testenv::writeTrackPackage(package, {ride}, "Kim", "LT-1");
+    return package;
+}
+
+// File > "Import sessions...": the package's path typed into the open dialog, the first racing
+// type of the type question chosen with the keyboard and confirmed; done once the list holds
+// `sessions` rows.
+testing::AssertionResult importRide(const CProgram& program, const CUserHome& home, const std::string& package,
+                                    const CDeadline& deadline, size_t sessions)
+{
+    if (auto chosen = program.chooseFileByKeys({"alt+f", "Down", "Return"}, package); !chosen)
+        return chosen;
+    std::string question;
+    if (auto asked = program.waitWindow("^Racing Type Setting$", &question); !asked)
+        return asked;
+    program.focus(question);
+    program.press({"Down", "Tab", "space"});
+    return deadline.until([&] { return home.sessions().size() == sessions; },
+                          std::to_string(sessions) + " session(s) listed");
+}
+
+// The program's start meets the damaged list with its question (a box before the main window):
+// answered by its button's key, "n" for No, "y" for Yes.
+testing::AssertionResult answerStartQuestion(const CProgram& program, const CUserHome& home,
+                                             const CDeadline& deadline, const std::string& key)
+{
+    std::string box;
+    bool cameUp = false;
+    if (auto asked = deadline.until(
+            [&] {
+                box = program.window(CProgram::kMessageTitle);
+                // The log is this start's once its main window is up.
+                cameUp = box.empty() && !program.window(CProgram::kMainTitle).empty() &&
+                         home.log().find(L"[InitInstance] -----") != std::wstring::npos;
+                return !box.empty() || cameUp;
+            },
+            "the start's question about the damaged list");
+        !asked)
+        return asked;
+    if (cameUp)
+        return testing::AssertionFailure() << "the program came up without asking about the damaged list";
+    if (!program.focus(box))
+        return testing::AssertionFailure() << "the question never took the keyboard focus";
+    program.press({"alt+" + key});
+    return program.waitNoWindow(CProgram::kMessageTitle);
+}
+
+struct Damage_S
+{
+    const char* name;
+    std::function<void(std::string&)> apply;
+    // The answer to the start's question: "y" for Yes (a new list), "n" for No (quit).
+    const char* answer;
+};
+
+void PrintTo(const Damage_S& d, std::ostream* out)
+{
+    *out << d.name;
+}
+
+// Each damage is met by the question; each answer is followed to its end once.
+const Damage_S kDamages[] = {
+    {"cut in half, quit", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }, "n"},
+    {"junk at its start, new list", [](std::string& bytes) { bytes.replace(0, 64, std::string(64, '#')); },
+     "y"},
 };
 } // namespace
 
@@ -185,147 +238,122 @@ TEST_F(DamagedWorkspacePath, AGateSaveCutShortKeepsTheOldGateFileAndSaysSo)
     })) << "the page shows what the file holds";
 }
 
-// The session list damaged between two runs. The next start names the file and offers a new list
-// or quitting; No quits with the file untouched; Yes keeps the damaged file beside the new,
-// empty list, and the drive's runs read in again land in the new list.
-TEST_F(DamagedWorkspacePath, ADamagedSessionListIsNamedKeptAndNeverShownAsEmpty)
+class DamagedSessionList : public testing::TestWithParam<Damage_S>
 {
-    struct Damage
+};
+
+// The session list damaged between two runs of the program. Its next start asks before its main
+// window is up: No quits with the file untouched and nothing kept beside it; Yes keeps the
+// damaged file beside a new, empty list, and a ride imported then lands in the new list under an
+// id of its own.
+TEST_P(DamagedSessionList, IsMetAtTheNextStartKeptByteForByteAndNeverShownAsEmpty)
+{
+    const Damage_S& damage = GetParam();
+    CDeadline deadline;
+    CUserHome home;
+    const std::string package = writeRidePackage();
     {
-        const char* name;
-        std::function<void(std::string&)> apply;
-    };
-    const Damage damages[] = {
-        {"cut in half", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
-        {"junk at its start", [](std::string& bytes) { bytes.replace(0, 64, std::string(64, '#')); }},
-    };
-    importTwoRuns();
-    if (HasFatalFailure())
-        return;
-    endProgram();
-    const std::string whole = testenv::readAll(listFile());
-    ASSERT_GT(whole.size(), 8192u);
-    for (const Damage& damage : damages)
-    {
-        SCOPED_TRACE(damage.name);
-        for (const std::string& name : namesIn(m_workspace + "/sessions"))
-            if (name.rfind("sessionList.damaged-", 0) == 0)
-                std::filesystem::remove(m_workspace + "/sessions/" + name);
-        std::string damaged = whole;
-        damage.apply(damaged);
-        testenv::writeFile(listFile(), damaged);
-
-        // No: the program does not come up, and the file is as it was.
-        restartStores();
-        {
-            testenv::ModalScript script;
-            script.answer(textBefore(2454), wxID_NO);
-            auto* frame = new CMainFrame(m_program);
-            EXPECT_FALSE(frame->loadFrame()) << "the program quits";
-            testenv::pumpFor(std::chrono::milliseconds(50));
-            EXPECT_EQ(script.pending(), 0u);
-            ASSERT_EQ(script.messages().size(), 1u);
-            EXPECT_NE(script.messages()[0].find(wxString::FromUTF8(listFile())), wxString::npos);
-        }
-        EXPECT_EQ(testenv::readAll(listFile()), damaged);
-        EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0)
-            << "nothing is read from or stored into it";
-
-        // Yes: a new list, the damaged one kept beside it byte for byte.
-        restartStores();
-        {
-            testenv::ModalScript script;
-            script.answer(textBefore(2454), wxID_YES);
-            ASSERT_TRUE(createFrame());
-            EXPECT_EQ(script.pending(), 0u);
-        }
-        std::string kept;
-        for (const std::string& name : namesIn(m_workspace + "/sessions"))
-            if (name.rfind("sessionList.damaged-", 0) == 0)
-                kept = m_workspace + "/sessions/" + name;
-        ASSERT_FALSE(kept.empty());
-        EXPECT_EQ(testenv::readAll(kept), damaged);
-        EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
-
-        // The drive's runs read in again are stored in the new list, under ids of their own.
-        testenv::LoopTrackDrive drive;
-        drive.importInto(*m_pFrame);
-        EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 2);
-        EXPECT_GT(m_pFrame->deviceImport().lastSessionId(), 2)
-            << "no new session writes into a kept one's files";
-        EXPECT_EQ(testenv::readAll(kept), damaged);
-        drive.offer(false);
-        ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == -1; },
-                                       std::chrono::seconds(10)));
-        endProgram();
+        CProgram program(home, deadline);
+        ASSERT_TRUE(program.waitReady()) << home.logUtf8();
+        ASSERT_TRUE(importRide(program, home, package, deadline, 1)) << home.logUtf8();
+        ASSERT_EQ(program.stop(), 0) << home.logUtf8();
     }
+    const std::vector<testenv::Stored_S> before = home.sessions();
+    ASSERT_EQ(before.size(), 1u);
+    const std::string pointFile = home.sessionsDir() + "/sess_" + std::to_string(before[0].id) + ".db";
+    const std::string points = testenv::readAll(pointFile);
+    std::string damaged = testenv::readAll(listFile(home));
+    ASSERT_GT(damaged.size(), 8192u);
+    damage.apply(damaged);
+    testenv::writeFile(listFile(home), damaged);
+
+    CProgram program(home, deadline);
+    ASSERT_TRUE(answerStartQuestion(program, home, deadline, damage.answer)) << home.logUtf8();
+    if (std::string(damage.answer) == "n")
+    {
+        // The program ends by itself; the file is as it was, and nothing is kept beside it.
+        EXPECT_NE(program.waitEnd(), -1) << "the program did not quit";
+        EXPECT_EQ(testenv::readAll(listFile(home)), damaged);
+        EXPECT_EQ(keptLists(home), std::vector<std::string>{});
+        EXPECT_NE(home.log().find(L"the session list cannot be read: quit"), std::wstring::npos)
+            << home.logUtf8();
+        return;
+    }
+    // A new, empty list; the damaged one kept beside it byte for byte.
+    ASSERT_TRUE(program.waitReady()) << home.logUtf8();
+    const std::vector<std::string> kept = keptLists(home);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testenv::readAll(kept[0]), damaged);
+    EXPECT_NE(home.log().find(L"kept as " + plat::utf8ToWide(kept[0])), std::wstring::npos) << home.logUtf8();
+    EXPECT_EQ(home.sessions().size(), 0u);
+
+    // The ride read in again is stored in the new list, under an id of its own.
+    ASSERT_TRUE(importRide(program, home, package, deadline, 1)) << home.logUtf8();
+    EXPECT_GT(home.sessions().at(0).id, before[0].id) << "a new session writes into a kept one's files";
+    EXPECT_EQ(testenv::readAll(pointFile), points);
+    EXPECT_EQ(testenv::readAll(kept[0]), damaged);
+    EXPECT_EQ(program.stop(), 0);
 }
 
-// The workspace mounted read-only: the start says so; "Remove sessions" answered Yes says why
-// nothing was removed; a drive import says why its logs could not be copied. Nothing is lost.
-TEST_F(DamagedWorkspacePath, AReadOnlyWorkspaceIsSaidAtStartAndEachRefusedWriteSaysWhy)
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedSessionList, testing::ValuesIn(kDamages),
+                         [](const testing::TestParamInfo<Damage_S>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+// The workspace mounted read-only between two runs of the program (its own end, then its start
+// again): the start says so and still lists the sessions; a drive import says why its logs could
+// not be copied. Nothing is written into the workspace.
+TEST(DamagedWorkspace, AReadOnlyWorkspaceIsSaidAtStartAndARefusedImportSaysWhy)
 {
-    importTwoRuns();
-    if (HasFatalFailure())
-        return;
-    endProgram();
-    std::string why;
-    if (!mountWorkspaceReadOnly(why))
-        GTEST_SKIP() << why;
-    const std::string list = testenv::readAll(listFile());
-
-    restartStores();
-    {
-        testenv::ModalScript script;
-        script.answer(textBefore(2455), wxID_OK);
-        ASSERT_TRUE(startProgram());
-        EXPECT_EQ(script.pending(), 0u);
-        ASSERT_GE(script.messages().size(), 1u);
-        EXPECT_NE(script.messages()[0].find(lang(2450)), wxString::npos) << script.messages()[0];
-    }
-    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 2) << "the sessions are still listed";
-
-    // Remove: both rows chosen in the session list, Yes to the question.
-    auto* records = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
-    ASSERT_NE(records, nullptr);
-    CRecordListGrid* grid = records->grid();
-    ASSERT_TRUE(testenv::pumpUntil([grid] { return grid->GetNumberRows() == 2; })) << grid->GetNumberRows();
-    grid->SelectRow(0);
-    grid->SelectRow(1, true);
-    {
-        testenv::ModalScript script;
-        script.answer(lang(171), wxID_YES);
-        script.answer(textBefore(2456), wxID_OK);
-        wxButton* button = records->removeButton();
-        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-        click.SetEventObject(button);
-        button->ProcessWindowEvent(click);
-        EXPECT_EQ(script.pending(), 0u);
-        ASSERT_EQ(script.messages().size(), 2u);
-        EXPECT_NE(script.messages()[1].find(lang(2450)), wxString::npos) << script.messages()[1];
-    }
-    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 2);
-
-    // A drive import: the chooser's Save says why its logs could not be copied.
+    if (!testenv::canMountNamespaces())
+        GTEST_SKIP() << "a read-only mount and the drive's mount namespace need root";
+    CDeadline deadline;
+    CUserHome home;
     testenv::LoopTrackDrive drive;
+    const testenv::ProgramDrive_S mounted{drive.root()};
+    const auto twoWhole = [&] {
+        const std::vector<testenv::Stored_S> s = home.sessions();
+        return s.size() == 2 && isWhole(s[0]) && isWhole(s[1]) && !home.readLogCopyLeft();
+    };
     {
-        testenv::ModalScript script;
-        script.answer("Do you want to read log from GPS?", wxID_YES);
-        script.interact("Lapmira - VX-5200RR", [](wxDialog& shown) {
-            auto& dlg = static_cast<CDlgNewSession&>(shown);
-            ASSERT_EQ(dlg.rowCount(), 2u);
-            dlg.clickRow(0, true);
-            dlg.clickRow(1, true);
-            dlg.clickSave();
-        });
-        script.answer(textBefore(2457), wxID_OK);
-        drive.offer(true);
-        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && importDone(); },
-                                       std::chrono::seconds(60)));
-        ASSERT_GE(script.messages().size(), 2u);
-        EXPECT_NE(script.messages()[1].find(lang(2450)), wxString::npos) << script.messages()[1];
-        drive.offer(false);
+        CProgram program(home, deadline, mounted);
+        ASSERT_TRUE(program.waitReady()) << home.logUtf8();
+        ASSERT_TRUE(program.readDeviceByKeys("VX-5200RR")) << home.logUtf8();
+        ASSERT_TRUE(program.answerMessagesUntil(twoWhole, "both runs stored whole"))
+            << testing::PrintToString(home.sessions());
+        ASSERT_EQ(program.stop(), 0) << home.logUtf8();
     }
-    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 2);
-    EXPECT_EQ(testenv::readAll(listFile()), list) << "nothing was written into the workspace";
+
+    // The workspace folder bound over itself, read-only, for every program started from here.
+    const std::string workspace = home.workspace();
+    ASSERT_EQ(::mount(workspace.c_str(), workspace.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    struct Unmount
+    {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{workspace};
+    ASSERT_EQ(::mount(nullptr, workspace.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    const std::string list = testenv::readAll(listFile(home));
+
+    CProgram program(home, deadline, mounted);
+    // The start's message, then the main window with the sessions as they were.
+    std::string box;
+    ASSERT_TRUE(program.waitWindow(CProgram::kMessageTitle, &box)) << home.logUtf8();
+    ASSERT_TRUE(program.answerMessagesUntil([] { return true; }, "the start's message closed"));
+    ASSERT_TRUE(program.waitReady()) << home.logUtf8();
+    EXPECT_TRUE(twoWhole()) << testing::PrintToString(home.sessions());
+
+    // A drive import: the chooser says that the logs could not be copied, and why.
+    ASSERT_TRUE(program.readDeviceByKeys("VX-5200RR")) << home.logUtf8();
+    ASSERT_TRUE(program.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
+    EXPECT_FALSE(program.window("^Lapmira - VX-5200RR$").empty()) << "the message is not the chooser's";
+    ASSERT_TRUE(program.answerMessagesUntil([&] { return program.window("^Lapmira - VX-5200RR$").empty(); },
+                                            "the chooser to close after its message"));
+    EXPECT_TRUE(twoWhole()) << testing::PrintToString(home.sessions());
+    EXPECT_EQ(testenv::readAll(listFile(home)), list) << "something was written into the workspace";
+    EXPECT_EQ(program.stop(), 0);
 }

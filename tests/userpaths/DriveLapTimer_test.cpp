@@ -31,6 +31,7 @@
 #include "Platform/Utf.h"
 #include "support/NoticeRecorder.h"
 #include "support/TestEnv.h"
+#include "support/ZoneScope.h"
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -114,12 +115,6 @@ protected:
         devlog::writeRun(m_drive.root() + "/SESSION/DRAG", "23051203",
                          devlog::binLog(devlog::loopSamples(m_drive.track(), {10}, 1683885600)));
     }
-    void TearDown() override
-    {
-        DrivePathFixture::TearDown();
-        CSessListDb::getInstance()->setCurSession(0);
-    }
-
     // On an earlier day the user read a run round the loop from another lap timer and made the
     // track "*Loop" for it: created in the track manager, given to that session and its
     // start/finish drawn on the north straight, where neither of today's gates is. Found by
@@ -194,6 +189,7 @@ protected:
 
 TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedWithItsLaps)
 {
+    const testenv::ZoneScope zone(userpaths::kStoredStartZone);
     // A device there before the watcher's first pass ended counts as present at start-up.
     ASSERT_TRUE(startProgram());
     const int earlier = makeEarlierLoopTrack();

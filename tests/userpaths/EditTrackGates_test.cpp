@@ -66,7 +66,6 @@ protected:
     {
         UserPathFixture::TearDown();
         m_drive.reset();
-        CSessListDb::getInstance()->setCurSession(0);
     }
 
     CDlgBeacon* beaconPage() const

@@ -5,6 +5,8 @@
 // own close. The program must end by itself with status 0 and take its working folder and lock
 // with it, and its next start finds the ride stored.
 
+#include "LangString.h"
+
 #include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/Poll.h"
@@ -85,8 +87,9 @@ std::string storedStartTimes(const std::string& home)
 class CRunningProgram
 {
 public:
-    // A first start on a new HOME; with `home`, the next start on that one.
-    explicit CRunningProgram(std::string home = {}) : m_home(std::move(home))
+    // A first start on a new HOME; with `home`, the next start on that one. With `outputFile`,
+    // what the program prints goes there.
+    explicit CRunningProgram(std::string home = {}, const std::string& outputFile = {}) : m_home(std::move(home))
     {
         m_bFirstStart = m_home.empty();
         if (m_bFirstStart)
@@ -95,7 +98,8 @@ public:
         const char* path = std::getenv("PATH");
         m_pid = testenv::startProcess({"env", "HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
                                        "XDG_DATA_HOME=" + m_home + "/.local/share",
-                                       "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), kProgram});
+                                       "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), kProgram},
+                                      outputFile);
     }
     ~CRunningProgram()
     {
@@ -346,3 +350,49 @@ INSTANTIATE_TEST_SUITE_P(Windows, EndingTest, testing::ValuesIn(kCases),
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+// A second start on the workspace of a first instance that does not answer (stopped, as a
+// debugger or a hung desktop stops it): the second never opens a main window of its own on that
+// workspace; it says that another Lapmira holds it and offers to wait or quit. Quitting ends it
+// without touching the first's debug log, and the first, let go on, still works and ends.
+TEST(SecondStart, BesideAStoppedFirstSaysSoAndOpensNoWindow)
+{
+    CRunningProgram first;
+    ASSERT_TRUE(first.waitReady()) << first.log();
+    ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+    const std::string firstLog = testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log");
+
+    const std::string output = testenv::makeTempDir("second") + "/output.txt";
+    CRunningProgram second(first.home(), output);
+    const int pid = second.pid();
+    std::string question;
+    const bool asked = testenv::pollUntil(
+        [&] {
+            question = testenv::findProgramWindow(pid, "^Lapmira$");
+            return !question.empty() || kill(pid, 0) != 0;
+        },
+        kStartBound);
+    ASSERT_TRUE(asked && !question.empty()) << "no question from the second start; " << visibleWindows(pid)
+                                            << "\n" << testenv::readAll(output);
+    EXPECT_TRUE(testenv::findProgramWindow(pid, "^Kelvra - Lapmira Version .*$").empty()) << visibleWindows(pid);
+    CString format;
+    loadLangString(2480, format);
+    CString text;
+    text.Format(plat::runtimeFormat(format), CString(plat::utf8ToWide(first.home() + "/Documents/Lapmira_Workspace")).GetString());
+    EXPECT_NE(testenv::readAll(output).find(plat::wideToUtf8(text.str())), std::string::npos)
+        << testenv::readAll(output);
+
+    // No, the default: the second ends, with nothing written into the first's log.
+    ASSERT_TRUE(second.focus(question));
+    second.type({"Return"});
+    EXPECT_EQ(second.waitEnd(), 1) << visibleWindows(pid);
+    EXPECT_EQ(second.endedPid(), pid) << "the second start did not end by itself";
+    EXPECT_EQ(testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log"), firstLog);
+
+    // The first, let go on, still answers and ends the usual way.
+    ASSERT_EQ(kill(first.pid(), SIGCONT), 0);
+    ASSERT_TRUE(first.focusMain());
+    first.clickIntoMain();
+    first.type({"alt+f", "x"});
+    EXPECT_EQ(first.waitEnd(), 0) << first.log();
+}

@@ -1,7 +1,8 @@
 // Exporting: a track package brought in by "Import sessions...", then every format of the export
 // wizard and of Tools > "Export tracks..." through their save dialogs. The files are read back
 // by independent tools (xmllint with the GPX 1.1 schema, gpsbabel); a name typed without its
-// extension whose file exists is asked about, No keeping the file and Yes replacing it.
+// extension whose file exists is asked about, No keeping the file and Yes replacing it; a name
+// typed with another format's extension than the filter's is written in the typed format.
 
 #include "DlgRecordList.h"
 #include "ExportWizard.h"
@@ -220,6 +221,43 @@ TEST_F(ExportingPath, ToolsExportTracksWritesEveryFormatOfItsFilter)
     expectReadBack("nmea", outFile("t2.nmea"));
     // The map page is UTF-16 with its mark.
     EXPECT_EQ(testenv::readAll(outFile("t7.htm")).rfind("\xFF\xFE", 0), 0u);
+}
+
+TEST_F(ExportingPath, ToolsExportTracksWritesTheFormatOfATypedExtensionWhateverTheFilter)
+{
+    // The chooser's filter names one format, the name typed carries another's extension: the
+    // file is written in the typed one, under the name as typed.
+    struct Case
+    {
+        int filter;
+        const char* typed;
+    } cases[] = {
+        {0, "x.kml"},  // filter GPX
+        {1, "y.GPX"},  // filter KML, the extension in capitals
+        {0, "z.nmea"}, // filter GPX
+        {1, "w.csv"},  // filter KML
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        const std::string typed = outFile(c.typed);
+        testenv::ModalScript modal;
+        modal.interact("", [typed, filter = c.filter](wxDialog& d) {
+            acceptFileDialog(d, wxString::FromUTF8(typed), filter);
+        });
+        sendCommand(kCmdExportTracks);
+        EXPECT_EQ(modal.pending(), 0u);
+        EXPECT_TRUE(modal.messages().empty());
+        for (const char* other : {".gpx", ".kml"})
+            EXPECT_FALSE(fs::exists(typed + other)) << "the filter's extension added to the typed one";
+    }
+    expectWellFormed(outFile("x.kml"));
+    EXPECT_NE(testenv::readAll(outFile("x.kml")).find("<kml"), std::string::npos);
+    expectReadBack("kml", outFile("x.kml"));
+    expectGpx11(outFile("y.GPX"));
+    expectReadBack("gpx", outFile("y.GPX"));
+    expectReadBack("nmea", outFile("z.nmea"));
+    EXPECT_EQ(testenv::readAll(outFile("w.csv")).rfind("INDEX,TRACK ID,", 0), 0u);
 }
 
 TEST_F(ExportingPath, AnExistingFileIsAskedAboutBeforeItIsReplaced)

@@ -3,7 +3,9 @@
 // imperial units make the session list, the chart page's read-outs (the trace's point and the
 // charts' cursor, as they are painted) and the lap report show mph and feet. Beyond the menus, a
 // language chosen there reaches the Options dialog's labels, the session list's column headers,
-// the message boxes and the lap report's headings, and English comes back the same way.
+// the message boxes and the lap report's headings, and English comes back the same way; the
+// windows that stay open across the switch (the status panel, the session tree, a data log's chart
+// page) speak the new language too.
 
 #include "MainFrame.h"
 
@@ -39,6 +41,7 @@
 #include <wx/choice.h>
 #include <wx/translation.h>
 #include <wx/menu.h>
+#include <wx/treectrl.h>
 
 #include <cmath>
 #include <cwctype>
@@ -168,7 +171,6 @@ protected:
         CRegistrySetting::g_SetDisplayLanguage(1033);
         CRegistrySetting::g_SetDistanceUnit(0);
         setLangStringLanguage(1033);
-        CSessListDb::getInstance()->setCurSession(0);
     }
 
     // Tools > Options... from the menu bar: `act` works the dialog, then OK. Known by its type,
@@ -488,5 +490,69 @@ TEST_F(LanguageUnits, AChosenLanguageReachesTheOptionsTheSessionListAMessageAndT
             return readPage(analysis->lapInfoPage()->pageFile()).find(heading) != std::wstring::npos;
         }, 10s))
             << plat::wideToUtf8(heading);
+    }
+}
+
+TEST_F(LanguageUnits, ALanguageSwitchReachesTheWindowsThatStayOpen)
+{
+    // A data log, current once read: its chart page shows the log's summary on the trace.
+    m_drive.writeConfig();
+    ASSERT_TRUE(startProgram());
+    devlog::writeRun(m_drive.root() + "/SESSION/GPSLOG", "23051202",
+                     devlog::binLog(devlog::loopSamples(m_drive.track(), {20, 22}, 1683882000)), "");
+    importFromDrive(m_drive, [](testenv::ModalScript& script) { chooseAll(script, "VX-5200RR", 5); });
+    const int dataLog = m_pFrame->deviceImport().lastSessionId();
+    auto* top = dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));
+    auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    auto* charts = dynamic_cast<CDlgCurveGraph*>(m_pFrame->lapMainPage().page(kPageCharts));
+    ASSERT_TRUE(top && tree && charts);
+    ASSERT_TRUE(testenv::toggleOn(top->pageButton(CDlgStatusBar::kBtnBeacon)));
+    ASSERT_TRUE(pumpUntil([&] {
+        return m_pFrame->lapMainPage().shownPage() == kPageCharts && charts->session() &&
+               charts->session()->id == dataLog;
+    })) << "the data log's chart page";
+
+    size_t count = 0;
+    const OptionLanguage_S* offered = optionLanguages(count);
+    auto offeredAt = [&](WORD language) {
+        for (size_t i = 0; i < count; ++i)
+            if (offered[i].language == language)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "not offered: " << language;
+        return 0;
+    };
+    // Japanese differs from English in every text read here; English then comes back.
+    for (const WORD language : {WORD(1041), WORD(1033)})
+    {
+        SCOPED_TRACE(language);
+        auto text = [&](int id) {
+            const std::optional<std::wstring> own = ownText(language, id);
+            EXPECT_TRUE(own.has_value()) << id;
+            return own.value_or(L"");
+        };
+        options([&](COptionsDlg& dlg) { choose(dlg, COptionsDlg::kIdLanguage, offeredAt(language)); });
+        ASSERT_EQ(CRegistrySetting::g_GetDisplayLanguage(), language);
+
+        // The status panel: its page buttons and check boxes.
+        for (int button = 0; button < 3; ++button)
+            EXPECT_EQ(top->pageButton(button)->GetLabel().ToStdWstring(), text(653 + button)) << button;
+        EXPECT_EQ(top->FindWindow(CDlgStatusBar::kIdComparison)->GetLabel().ToStdWstring(), text(656));
+        EXPECT_EQ(top->FindWindow(CDlgStatusBar::kIdIgnore)->GetLabel().ToStdWstring(), text(657));
+
+        // The session tree: its groups, and the current session's node, which names its group.
+        wxTreeCtrl* nodes = tree->tree();
+        EXPECT_EQ(nodes->GetItemText(tree->groupNodeOfRaceType(4)).ToStdWstring(), text(651));
+        EXPECT_EQ(nodes->GetItemText(tree->groupNodeOfRaceType(5)).ToStdWstring(), text(850) + L" (1)");
+        const std::wstring current = nodes->GetItemText(tree->currentSessionNode()).ToStdWstring();
+        EXPECT_NE(current.find(L"(" + text(850) + L")"), std::wstring::npos) << plat::wideToUtf8(current);
+
+        // The chart page: its analysis modes and the log's summary painted on the trace.
+        EXPECT_EQ(charts->modeChooser()->GetString(0).ToStdWstring(), text(1044));
+        charts->trace()->Refresh();
+        CTraceRecordingCanvas canvas;
+        charts->trace()->paintTo(canvas);
+        const std::vector<std::wstring> painted = paintedTexts(canvas);
+        for (const int id : {233, 234, 232, 235})
+            EXPECT_TRUE(anyContains(painted, text(id) + L":")) << id << ": " << ::testing::PrintToString(painted);
     }
 }

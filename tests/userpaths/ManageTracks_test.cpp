@@ -530,7 +530,7 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     CRecordListGrid& sessions = *list->grid();
     ASSERT_TRUE(testenv::pumpUntil([&] { return sessions.rows().size() == 1; }));
     ASSERT_EQ(sessions.rows()[0].session.id, id);
-    sessions.onRowLeftClick(0, sessions.columnOfType(kColDate));
+    clickCell(sessions, 0, sessions.columnOfType(kColDate));
     ASSERT_TRUE(testenv::pumpUntil([&] {
         const SessList_S* current = CSessListDb::getInstance()->getCurSession();
         return current && current->id == id;

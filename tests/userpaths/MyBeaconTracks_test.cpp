@@ -82,12 +82,6 @@ protected:
                          devlog::binLog(devlog::loopSamples(m_drive.track(), {20, 20, 20, 20}, 1683878400)), "");
         m_drive.writeDeviceFile("SESSION/CIRCUIT/23051201.DAT", sessionstest::k5200CircuitHeader("", 0, 30));
     }
-    void TearDown() override
-    {
-        DrivePathFixture::TearDown();
-        CSessListDb::getInstance()->setCurSession(0);
-    }
-
     // What the user keeps in the data folder: the name file and its beacon file.
     void writeMyBeaconFiles() const
     {

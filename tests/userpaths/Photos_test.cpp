@@ -3,11 +3,14 @@
 // own position, one whose orientation tag has no value, one that is no picture at all, and a
 // link that loops back to the folder). The photos are placed, named when unreadable, packed
 // into a KMZ and shown in the globe viewer (an xdg-open stand-in), and still there, placed as
-// before, when the program starts again.
+// before, when the program starts again. A KMZ onto a write-protected card is said to fail and
+// leaves nothing.
 
 #include "MainFrame.h"
 
+#include "DlgStatusBar.h"
 #include "FrameCommands.h"
+#include "LangString.h"
 #include "KmzPackager.h"
 #include "Photo.h"
 #include "PhotoManager.h"
@@ -38,9 +41,13 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -143,6 +150,8 @@ protected:
         CKmzPackager::getInstance().waitForCopies();
         UserPathFixture::TearDown();
         ::setenv("PATH", m_path.c_str(), 1);
+        if (!m_readOnlyMount.empty())
+            ::umount2(m_readOnlyMount.c_str(), MNT_DETACH);
     }
 
     void fillPhotoFolder()
@@ -162,6 +171,44 @@ protected:
         std::ofstream(m_photos + "/notes.txt") << "where we went";
     }
 
+    // The ride arrives as a track package dropped on the window; its kind of race is asked.
+    void dropRidePackage()
+    {
+        const std::string package = writeRidePackage(m_outside);
+        testenv::ModalScript script;
+        script.answer("", wxID_OK);
+        auto* files = new wxString[1]{wxString::FromUTF8(package)};
+        wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+        m_pFrame->ProcessWindowEvent(drop);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 1);
+    }
+
+    // A memory card whose write protection is on: a folder mounted read-only, which stops root
+    // too. Without the right to mount, the folder's own rights stand in (they stop anyone else).
+    // Empty when neither works, with the reason in `why`.
+    std::string writeProtectedCard(std::string& why)
+    {
+        const std::string card = testenv::makeTempDir("card");
+        if (::geteuid() != 0)
+        {
+            ::chmod(card.c_str(), 0555);
+            return card;
+        }
+        if (::mount(card.c_str(), card.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        {
+            why = std::string("bind mount refused: ") + std::strerror(errno);
+            return {};
+        }
+        m_readOnlyMount = card;
+        if (::mount(nullptr, card.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        {
+            why = std::string("read-only remount refused: ") + std::strerror(errno);
+            return {};
+        }
+        return card;
+    }
+
     CPhoto* photoNamed(const std::string& relative)
     {
         return CPhotoManager::getInstance().findPhoto(wide(m_photos + "/" + relative));
@@ -178,23 +225,16 @@ protected:
     std::string m_outside;
     std::string m_photos;
     std::string m_path;
+    std::string m_readOnlyMount;
 };
 } // namespace
 
 TEST_F(PhotosPath, PhotosArePlacedByTimeOrTheirOwnPositionPackedShownAndStillThereAfterARestart)
 {
     ASSERT_TRUE(createFrame());
-    // The ride arrives as a track package dropped on the window; its kind of race is asked.
-    const std::string package = writeRidePackage(m_outside);
-    {
-        testenv::ModalScript script;
-        script.answer("", wxID_OK);
-        auto* files = new wxString[1]{wxString::FromUTF8(package)};
-        wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
-        m_pFrame->ProcessWindowEvent(drop);
-        EXPECT_EQ(script.pending(), 0u);
-    }
-    ASSERT_EQ(CSessListDb::getInstance()->countAllSessions(), 1);
+    dropRidePackage();
+    if (HasFailure())
+        return;
 
     // The folder: each photo once though a link leads back into it, the one that is no picture
     // named to the user.
@@ -274,4 +314,41 @@ TEST_F(PhotosPath, PhotosArePlacedByTimeOrTheirOwnPositionPackedShownAndStillThe
     expectPlacedAt(photoNamed("during the ride.jpg"), 47.0, 8.009);
     expectPlacedAt(photoNamed("summit.jpg"), 46.5, 7.25);
     ASSERT_TRUE(photoNamed("older/no orientation.jpg"));
+}
+
+TEST_F(PhotosPath, AKmzOntoAWriteProtectedCardIsSaidToFailAndLeavesNothing)
+{
+    std::string why;
+    const std::string card = writeProtectedCard(why);
+    if (card.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(createFrame());
+    dropRidePackage();
+    if (HasFailure())
+        return;
+
+    // Tools > the KMZ export of the ride onto the card: the user is told that this file was not written,
+    // nothing is left on the card, and the status line does not say it was written.
+    const std::string kmz = card + "/holiday.kmz";
+    auto* panel = dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));
+    ASSERT_NE(panel, nullptr);
+    CString said;
+    loadLangString(2550, said);
+    const wxString notWritten = wxString(said.GetString()).BeforeFirst('%');
+    ASSERT_TRUE(commandEnabled(kCmdExportKmz));
+    {
+        testenv::ModalScript script;
+        script.interact("", [&](wxDialog& shown) { testenv::acceptFileDialog(shown, wxString::FromUTF8(kmz)); });
+        script.answer(notWritten, wxID_OK);
+        sendCommand(kCmdExportKmz);
+        EXPECT_EQ(script.pending(), 0u);
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_TRUE(script.messages()[0].StartsWith(notWritten + wxString::FromUTF8(kmz)))
+            << script.messages()[0].utf8_string();
+    }
+    CKmzPackager::getInstance().waitForCopies();
+    EXPECT_TRUE(fs::is_empty(card));
+    const wxString status = panel->statusText()->GetLabel();
+    EXPECT_FALSE(panel->statusText()->IsShown() && status.Contains(wxString::FromUTF8(kmz)))
+        << status.utf8_string();
 }

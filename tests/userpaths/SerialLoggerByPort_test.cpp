@@ -25,6 +25,7 @@
 #include "support/NoticeRecorder.h"
 #include "support/SimLogger.h"
 #include "support/SimLoggerOnPort.h"
+#include "support/ZoneScope.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
@@ -148,6 +149,7 @@ protected:
 
 TEST_F(SerialLoggerByPort, SetAsTheManualPortItIsFoundReadAndConfigured)
 {
+    const testenv::ZoneScope zone(userpaths::kStoredStartZone);
     CSimLogger sim;
     sim.addIdentity("WN-K2700MZ");
     sim.enableCatalogue();

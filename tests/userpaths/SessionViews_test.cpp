@@ -77,12 +77,6 @@ protected:
         m_drive.addDeviceTrackRun("23051202", longRunPaces(), 1683882000, "BCN01", 260.0);
         m_drive.addDragRun("23051203", 1683885600);
     }
-    void TearDown() override
-    {
-        DrivePathFixture::TearDown();
-        CSessListDb::getInstance()->setCurSession(0);
-    }
-
     CDlgStatusBar* topRow() const
     {
         return dynamic_cast<CDlgStatusBar*>(wxWindow::FindWindowByName("LapMainControlWindow", m_pFrame));

@@ -2,7 +2,10 @@
 // A read session's start as the user meets it, checked against the first fix the logger holds:
 // the store's UTC start, its wall-clock text in the machine's standard time (as the imports
 // store it; worked out here with the C library, not the program's zone code), and the date the
-// session list shows on its row.
+// session list shows on its row. A path that checks them runs in kStoredStartZone from before
+// the program reads the logger: a zone west of UTC, off the whole hour and with daylight saving
+// (in force on the May runs of paths 1 and 3), so UTC, local time with daylight saving, a wrong
+// sign or a lost half hour each read differently.
 
 #include "DlgRecordList.h"
 #include "FrameCommands.h"
@@ -21,6 +24,8 @@
 
 namespace userpaths
 {
+inline constexpr const char* kStoredStartZone = "America/St_Johns";
+
 // Page 1's session list.
 inline CRecordListGrid* sessionListOf(CMainFrame& frame)
 {

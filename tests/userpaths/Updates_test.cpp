@@ -233,9 +233,15 @@ TEST_F(UpdatesPath, DownloadsAreProvenBeforeUseAndPlacedWhereTheyBelong)
     sendCommand(kCmdUpdateDeviceFirmware);
     // Back before the request could end: the message of its end is still to come.
     EXPECT_EQ(script.pending(), 1u) << "the command waited for the service";
+    // A call posted now is served before the request's end, whose message is queued after it.
     bool served = false;
-    wxTheApp->CallAfter([&served] { served = true; });
-    EXPECT_TRUE(pumpUntil([&] { return served; }, 1s)) << "the window did not answer meanwhile";
+    bool servedWhileAsking = false;
+    wxTheApp->CallAfter([&] {
+        served = true;
+        servedWhileAsking = script.pending() == 1;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return served; }, 30s)) << "waited for the window to serve a posted call";
+    EXPECT_TRUE(servedWhileAsking) << "the window did not answer while the service was asked";
     EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 20s));
     EXPECT_EQ(m_service.tricklesDone("queryProdUpdate"), 0) << "the request outlived its limit";
     m_bSlow = false;

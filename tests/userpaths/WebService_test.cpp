@@ -1,7 +1,8 @@
 // User path 11, the web service: first with the default settings (no service set), then against
 // a loopback HTTPS service whose certificate is checked: login, the download of every session,
 // logout; the upload of sessions read from a lap timer; a service that trickles its answers; a
-// login answer without its token. Driven through the frame's menu commands, the session list and
+// login answer without its token; a plain http address typed into the settings, refused with its
+// reason before anything is sent. Driven through the frame's menu commands, the session list and
 // the dialogs they open.
 
 #include "DlgLogin.h"
@@ -26,6 +27,7 @@
 #include "Platform/sqlite/SqliteStmt.h"
 #include "LapTimer/stores/CatalogueFixture.h"
 #include "support/Files.h"
+#include "support/ScopedOptionsStore.h"
 #include "support/ScriptedWebService.h"
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
@@ -199,6 +201,21 @@ protected:
         sendCommand(kCmdDownloadAllSessions);
     }
 };
+// The service address typed by hand into the settings file, as the program's messages tell the
+// user to; the file is this test's own, so the address stays out of later tests.
+class WebServiceAddressPath : public WebServicePath
+{
+protected:
+    testenv::ScopedOptionsStore m_options;
+    // A plain-HTTP service that counts what reaches it.
+    testenv::CountingPlainServer m_plain;
+
+    void typeServiceAddress(const std::wstring& address)
+    {
+        testenv::ScopedOptionsStore::putText(L"WebServiceUrl", address);
+    }
+    wxString refusal() { return wxString::Format(text(2500), wxString(m_plain.web().url(""))); }
+};
 } // namespace
 
 TEST_F(WebServicePath, WithNoServiceSetEveryWebCommandSaysSoAndNoneIsSilent)
@@ -339,10 +356,15 @@ TEST_F(WebServicePath, ATricklingServiceNeverFreezesAWindowAndStopEndsTheSyncAtO
     sendCommand(kCmdNews);
     // Back before the request could end: the message of its end is still to come.
     EXPECT_EQ(script.pending(), 1u) << "the command waited for the service";
+    // A call posted now is served before the request's end, whose message is queued after it.
     bool served = false;
-    wxTheApp->CallAfter([&served] { served = true; });
-    EXPECT_TRUE(pumpUntil([&] { return served; }, 1s)) << "the window did not answer meanwhile";
-    EXPECT_EQ(script.pending(), 1u) << "still waiting for the service";
+    bool servedWhileAsking = false;
+    wxTheApp->CallAfter([&] {
+        served = true;
+        servedWhileAsking = script.pending() == 1;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return served; }, 30s)) << "waited for the window to serve a posted call";
+    EXPECT_TRUE(servedWhileAsking) << "the window did not answer while the service was asked";
     EXPECT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 20s));
     const auto took = std::chrono::steady_clock::now() - asked;
     // Ended by its limit: the answer never went out whole (the message says no answer came).
@@ -356,11 +378,25 @@ TEST_F(WebServicePath, ATricklingServiceNeverFreezesAWindowAndStopEndsTheSyncAtO
     const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
     const std::string folder = testenv::makeTempDir("sync") + "/SYNC_WORKSPACE";
     int tricklesDoneAtStop = -1;
+    service.takeScripts();
     startSync(script, folder, [&tricklesDoneAtStop, &service](wxDialog& d) {
-        pumpFor(500ms);
+        bool asked = false;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                for (const std::string& name : service.takeScripts())
+                    asked = asked || name == "GetUserSessionCnt";
+                return asked;
+            },
+            30s))
+            << "waited for the sync to ask for the count";
         bool answered = false;
-        wxTheApp->CallAfter([&answered] { answered = true; });
-        EXPECT_TRUE(pumpUntil([&] { return answered; }, 1s)) << "the sync window did not answer";
+        bool answeredWhileAsking = false;
+        wxTheApp->CallAfter([&] {
+            answered = true;
+            answeredWhileAsking = service.tricklesDone("GetUserSessionCnt") == 0 && d.IsModal();
+        });
+        EXPECT_TRUE(pumpUntil([&] { return answered; }, 20s)) << "waited for the sync window to serve a posted call";
+        EXPECT_TRUE(answeredWhileAsking) << "the sync window did not answer while the count trickled";
         EXPECT_TRUE(testenv::pressButton(d, CDlgSessionSync::IDC_CANCEL));
         EXPECT_TRUE(pumpUntil([&d] { return !d.IsModal(); }, 30s));
         tricklesDoneAtStop = service.tricklesDone("GetUserSessionCnt");
@@ -489,4 +525,74 @@ TEST_F(WebServicePath, TheChosenSessionsOfALapTimerAreUploadedAndASlowServiceLea
     }
     EXPECT_EQ(webIds, (std::set<int>{701, 702}));
     EXPECT_FALSE(sessionList()->uploadButton()->IsEnabled()) << "uploaded by this user";
+}
+
+TEST_F(WebServiceAddressPath, AnHttpAddressTypedIntoTheSettingsIsRefusedAndNothingIsSent)
+{
+    // No service yet: the login names the option and the settings file its address goes into.
+    startFrame(false);
+    {
+        ModalScript script;
+        script.answer(text(2220), wxID_OK);
+        sendCommand(kCmdLogin);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    ASSERT_NE(text(2220).Find("WebServiceUrl"), wxNOT_FOUND);
+    ASSERT_NE(text(2220).Find("registry.db"), wxNOT_FOUND);
+
+    // The program ends, the user types a plain http address there and starts it again: the start
+    // asks nothing of it, the login is refused with the reason, and without a login no sync is
+    // offered.
+    destroyFrame();
+    typeServiceAddress(m_plain.web().url(""));
+    ASSERT_TRUE(createFrame());
+    ModalScript script;
+    ASSERT_TRUE(commandEnabled(kCmdLogin));
+    script.answer(refusal(), wxID_OK);
+    sendCommand(kCmdLogin);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(commandEnabled(kCmdDownloadAllSessions));
+    EXPECT_FALSE(commandEnabled(kCmdLogout));
+    EXPECT_EQ(m_plain.arrived(), 0);
+}
+
+TEST_F(WebServiceAddressPath, AnHttpAddressTypedInWhileLoggedInStopsTheSyncAndTheTokenCheck)
+{
+    testenv::ScriptedWebService& service = m_service.emplace();
+    service.answer("login", kAccepted);
+    service.answer("Info", kDetails);
+    startFrame(true);
+    ModalScript script;
+    logIn(script);
+    ASSERT_EQ(storedUser().uid, 42);
+
+    // The login loop waits in a token check of the https service while the user types the plain
+    // address, so the sync is asked of a program that is logged in.
+    service.hold("checkToken");
+    // Let go on any way out, or the frame's end would wait for the held check.
+    struct Release
+    {
+        testenv::ScriptedWebService& held;
+        ~Release() { held.release(); }
+    } releaseAtEnd{service};
+    ASSERT_TRUE(pumpUntil([&] { return service.held() == 1; }, 30s)) << "waited for the login loop's token check";
+    typeServiceAddress(m_plain.web().url(""));
+    ASSERT_TRUE(commandEnabled(kCmdDownloadAllSessions));
+    script.answer(refusal(), wxID_OK);
+    sendCommand(kCmdDownloadAllSessions);
+    EXPECT_EQ(script.pending(), 0u);
+    service.release();
+    if (HasFailure())
+        return;
+
+    // The loop's next check (5 s on) may not go out: the user is logged out and told; a new login
+    // is refused with the reason.
+    script.answer(text(1039), wxID_OK);
+    ASSERT_TRUE(pumpUntil([&] { return script.pending() == 0; }, 30s)) << "waited for the login loop's next check";
+    EXPECT_TRUE(storedUser().token.IsEmpty());
+    ASSERT_TRUE(pumpUntil([this] { return commandEnabled(kCmdLogin); }, 10s)) << "waited for the login to be offered";
+    script.answer(refusal(), wxID_OK);
+    sendCommand(kCmdLogin);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(m_plain.arrived(), 0);
 }

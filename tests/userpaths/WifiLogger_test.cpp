@@ -39,6 +39,7 @@
 #include "support/SimLogger.h"
 #include "support/SimWifiLogger.h"
 #include "support/TestEnv.h"
+#include "support/ZoneScope.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
@@ -235,6 +236,24 @@ protected:
         return closed;
     }
 
+    // Waits until the page's work has ended and its result was told; true once the window is
+    // back for the user. The window comes back with the end of the work itself: grey at any
+    // moment after it (until its next rescan, say) fails the test.
+    template <class Page> static bool backAfterWork(CDlgWiFiConnect& window, Page& page, testenv::ModalScript& script)
+    {
+        bool greyAfterEnd = false;
+        const bool back = testenv::pumpUntil(
+            [&] {
+                if (page.busy())
+                    return false;
+                greyAfterEnd = greyAfterEnd || !window.IsEnabled();
+                return script.pending() == 0 && window.IsEnabled();
+            },
+            30s);
+        EXPECT_FALSE(greyAfterEnd) << "the window stayed grey after its page's work had ended";
+        return back;
+    }
+
     // The user clicks the window's tab `index`; its page shows.
     static wxWindow* showTab(CDlgWiFiConnect& window, size_t index)
     {
@@ -293,6 +312,7 @@ protected:
 
 TEST_F(WifiLogger, SessionsAreDownloadedChosenAndStoredAndFailuresKeepTheWindow)
 {
+    const testenv::ZoneScope zone(userpaths::kStoredStartZone);
     fillLogger();
     ASSERT_TRUE(createFrame());
     openWifiWindow([&](CDlgWiFiConnect& window, testenv::ModalScript& script) {
@@ -423,7 +443,7 @@ TEST_F(WifiLogger, TheTracksPageSendsTheUsersTrackAndTheFirmwarePageShowsTheLogg
         list->CheckItem(row, true);
         script.answer(lang(959), wxID_OK);
         ASSERT_TRUE(testenv::pressButton(*tracks, CDlgWiFiTrack::IDC_UPLOAD));
-        ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && !tracks->busy(); }, 30s));
+        ASSERT_TRUE(backAfterWork(window, *tracks, script));
         ASSERT_FALSE(script.messages().empty());
         const wxString told = script.messages().back();
         const int at = told.Find("BCN");
@@ -560,7 +580,7 @@ TEST_F(WifiLoggerWithService, TheNewerMapsAndFirmwareTheProgramFetchedAreShownAn
         m_sim.setFault(0xFB, 0x09, testenv::SimWifiFault::WrongStatus);
         script.answer(lang(1064), wxID_OK);
         ASSERT_TRUE(testenv::pressButton(*tracks, CDlgWiFiTrack::IDC_UPDATE));
-        ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && !tracks->busy(); }, 30s));
+        ASSERT_TRUE(backAfterWork(window, *tracks, script));
         EXPECT_TRUE(window.IsShown() && window.IsModal());
         EXPECT_TRUE(tracks->FindWindow(CDlgWiFiTrack::IDC_UPDATE)->IsEnabled());
         // Read: only the outdated map goes, then the package's tables; the logger then holds the
@@ -568,7 +588,7 @@ TEST_F(WifiLoggerWithService, TheNewerMapsAndFirmwareTheProgramFetchedAreShownAn
         m_sim.setFault(0xFB, 0x09, testenv::SimWifiFault::None);
         script.answer(lang(959) + " " + lang(793), wxID_OK);
         ASSERT_TRUE(testenv::pressButton(*tracks, CDlgWiFiTrack::IDC_UPDATE));
-        ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && !tracks->busy(); }, 30s));
+        ASSERT_TRUE(backAfterWork(window, *tracks, script));
         EXPECT_EQ(m_sim.file("/C_BEACON/TRACKMAP/T1.bin").value_or("none"), "T1 bin");
         EXPECT_EQ(m_sim.file("/C_BEACON/TRACKMAP/T1.map").value_or("none"), "T1 map");
         EXPECT_FALSE(m_sim.file("/C_BEACON/TRACKMAP/T2.bin").has_value());
@@ -590,7 +610,7 @@ TEST_F(WifiLoggerWithService, TheNewerMapsAndFirmwareTheProgramFetchedAreShownAn
         m_sim.clearUploads();
         script.answer(lang(1075), wxID_OK);
         ASSERT_TRUE(testenv::pressButton(*firmware, CDlgWiFiFirmware::IDC_UPDATE));
-        ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && !firmware->busy(); }, 30s));
+        ASSERT_TRUE(backAfterWork(window, *firmware, script));
         std::map<int, std::string> sent;
         for (const testenv::SimWifiLogger::Upload_S& upload : m_sim.uploads())
             sent[upload.kind] = upload.content;
@@ -602,7 +622,7 @@ TEST_F(WifiLoggerWithService, TheNewerMapsAndFirmwareTheProgramFetchedAreShownAn
         m_sim.clearUploads();
         script.answer(lang(959), wxID_OK);
         ASSERT_TRUE(testenv::pressButton(*firmware, CDlgWiFiFirmware::IDC_AGPS_UPDATE));
-        ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0 && !firmware->busy(); }, 30s));
+        ASSERT_TRUE(backAfterWork(window, *firmware, script));
         ASSERT_EQ(m_sim.uploads().size(), 1u);
         EXPECT_EQ(m_sim.uploads()[0].kind, 3);
         EXPECT_EQ(m_sim.uploads()[0].content, kAgps);

@@ -77,15 +77,11 @@ void CCaptureExportController::screenCapture(bool inverse)
         if (inverse)
             invertBmpFile(path);
         // Where the picture went, without a box the next capture would have to wait behind.
-        if (statusLabel_V* status = CSportProjMgr::getInstance()->m_pStatusLabel)
-        {
-            CString format;
-            loadLangString(kStrCaptureSaved, format);
-            CString text;
-            text.Format(plat::runtimeFormat(format.GetString()), path.GetString());
-            status->setText(text);
-            status->show(true);
-        }
+        CString format;
+        loadLangString(kStrCaptureSaved, format);
+        CString text;
+        text.Format(plat::runtimeFormat(format.GetString()), path.GetString());
+        CSportProjMgr::getInstance()->showStatusText(text);
     }
     guiServices().openFile(path);
 }

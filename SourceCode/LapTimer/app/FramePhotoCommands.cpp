@@ -146,13 +146,9 @@ bool runKmzExport(const ProjectServices_S& project, CPhotoManager& manager, cons
     if (written)
     {
         // Where the file went, in the status panel as a saved screen capture says it.
-        if (statusLabel_V* status = CSportProjMgr::getInstance()->m_pStatusLabel)
-        {
-            CString text;
-            text.Format(plat::runtimeFormat(langString(kStrKmzWritten).GetString()), path.GetString());
-            status->setText(text);
-            status->show(true);
-        }
+        CString text;
+        text.Format(plat::runtimeFormat(langString(kStrKmzWritten).GetString()), path.GetString());
+        CSportProjMgr::getInstance()->showStatusText(text);
         return true;
     }
     tellNames(kStrPhotosNotCopied, packager.getFailedPhotos());

@@ -19,6 +19,7 @@
 #include "WorkFiles.h"
 #include "hxlNotifyRegistry.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -35,10 +36,11 @@ using workfile::removeFile;
 
 namespace
 {
+// Replaced whole, never copied in place: a stop half way would leave a gate file cut short
+// under its track, and its sessions timed on what is left.
 bool copyOver(const CString& from, const CString& to)
 {
-    std::error_code ec;
-    return fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing, ec) && !ec;
+    return plat::replaceFileWithCopy(pathOf(to).string(), pathOf(from).string());
 }
 
 enum ImportKind_E

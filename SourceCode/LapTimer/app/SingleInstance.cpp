@@ -92,26 +92,34 @@ CSingleInstance::~CSingleInstance()
     close();
 }
 
-CSingleInstance::Result CSingleInstance::check(int answerTimeoutMs, int closingWaitMs)
+CSingleInstance::Result CSingleInstance::check(int answerTimeoutMs, int closingWaitMs,
+                                               const std::function<bool()>& waitMore)
 {
     m_bTitleWasTaken = !m_pTitleLock->tryLock();
-    if (m_pWindowLock->tryLock())
-        return Result::kFirst;
-    switch (askToRaise(answerTimeoutMs))
+    for (;;)
     {
-    case Answer::kRaised:
-        return Result::kRaisedOther;
-    case Answer::kClosing:
-        // The holder lets the lock go when its process ends.
-        if (!m_pWindowLock->lock(closingWaitMs))
-            return Result::kStillClosing;
-        if (!m_bTitleWasTaken)
+        if (m_pWindowLock->tryLock())
             break;
-        m_bTitleWasTaken = !m_pTitleLock->tryLock();
+        switch (askToRaise(answerTimeoutMs))
+        {
+        case Answer::kRaised:
+            return Result::kRaisedOther;
+        case Answer::kClosing:
+            // The holder lets the lock go when its process ends.
+            if (!m_pWindowLock->lock(closingWaitMs))
+                return Result::kStillClosing;
+            break;
+        case Answer::kNone:
+            // The lock is held, so an instance runs on this workspace: silence never makes this
+            // one the first. It may end (the lock comes free) or answer at the next try.
+            if (waitMore && waitMore())
+                continue;
+            return Result::kNoAnswer;
+        }
         break;
-    case Answer::kNone:
-        return Result::kNoAnswer;
     }
+    if (m_bTitleWasTaken)
+        m_bTitleWasTaken = !m_pTitleLock->tryLock();
     return Result::kFirst;
 }
 

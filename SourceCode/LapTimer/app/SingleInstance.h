@@ -27,7 +27,8 @@ public:
         kFirst,
         // The running instance on this workspace answered and raises its window.
         kRaisedOther,
-        // Another instance holds the workspace but did not answer in time: start-up goes on.
+        // Another instance holds the workspace and did not answer in time, and the user chose
+        // not to wait longer: this start must end (one workspace never gets two windows).
         kNoAnswer,
         // The instance on this workspace is shutting down and did not end within the wait.
         kStillClosing,
@@ -40,8 +41,10 @@ public:
 
     // Waits at most answerTimeoutMs for a running instance on the workspace to answer. One that
     // answers that it is shutting down is waited for, at most closingWaitMs, and this instance
-    // then goes on as the first (kFirst), or gives up (kStillClosing).
-    Result check(int answerTimeoutMs, int closingWaitMs = 30000);
+    // then goes on as the first (kFirst), or gives up (kStillClosing). One that holds the
+    // workspace without answering (stopped, hung) is asked about through waitMore: true tries
+    // again (it may answer, or end and free the workspace), false gives kNoAnswer.
+    Result check(int answerTimeoutMs, int closingWaitMs = 30000, const std::function<bool()>& waitMore = {});
     // Whether another instance held the title lock when check ran.
     bool titleWasTaken() const { return m_bTitleWasTaken; }
 

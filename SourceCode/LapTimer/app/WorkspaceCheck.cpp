@@ -50,15 +50,16 @@ void sweepLeftovers(const CString& workspace, const CString& dataFolder)
 // The damaged list: a new one beside it, or quit.
 bool offerNewList(CSessListDb& list)
 {
-    const CString text = formatText(2454, {list.listPath(), list.damageReason(), list.damagedKeepPath()});
+    // One name, taken when the question is asked: the file is kept under the name the user read.
+    const CString kept = list.damagedKeepPath();
+    const CString text = formatText(2454, {list.listPath(), list.damageReason(), kept});
     if (!guiServices().askYesNo(text))
     {
         writeDebugLog(L"[Startup] the session list cannot be read: quit\n");
         return false;
     }
-    CString kept;
     int err = 0;
-    if (!list.startNewListBeside(&kept, &err))
+    if (!list.startNewListBeside(kept, &err))
     {
         guiServices().messageBox(formatText(2458, {list.listPath(), writeFailureReason(err ? err : EIO)}),
                                  kGuiMessageError);

@@ -28,17 +28,30 @@ CString CWifiSessionDownload::folderPath()
     return joinPath(workspace, L"wifidownload") + L"/";
 }
 
+void CWifiSessionDownload::clearLeftovers()
+{
+    clearFolder(folderPath());
+}
+
 void CWifiSessionDownload::clearFolder(const CString& folder)
 {
     if (folder.IsEmpty())
         return;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(localPath(folder), error))
+    // The folder's own entry, not what a trailing '/' resolves it to.
+    fs::path dir = localPath(folder);
+    if (!dir.has_filename())
+        dir = dir.parent_path();
+    // Only a folder of the program's own: a link would lead the removal out of the workspace,
+    // and a file in the way is the user's.
+    if (!fs::is_directory(fs::symlink_status(dir, error)))
+        return;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, error))
     {
         if (!entry.is_directory(error))
             fs::remove(entry.path(), error);
     }
-    fs::remove(localPath(folder), error);
+    fs::remove(dir, error);
 }
 
 bool CWifiSessionDownload::run(CTcpSocketConnect& client, int raceKind, const CString& folder,

@@ -15,8 +15,12 @@ class CWifiSessionDownload
 public:
     // <workspace>/wifidownload/; empty while the workspace option is (never the root).
     static CString folderPath();
-    // The files directly in folder, then the folder; nothing for an empty path.
+    // The files directly in folder, then the folder; nothing for an empty path or a path that
+    // is not a folder itself (a link, a file).
     static void clearFolder(const CString& folder);
+    // What a download stopped half way (the program killed, the page gone mid-transfer) left
+    // in the workspace's folder.
+    static void clearLeftovers();
 
     // The worker's body: each name's .BIN and .DAT into folder (created when missing); false at
     // the first failure, the files so far staying for clearFolder.

@@ -1,10 +1,13 @@
 #include "PhotoTags.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <exiv2/exiv2.hpp>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -103,37 +106,64 @@ void setTag(Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type, const st
     exif.add(exifKey, value.get());
 }
 
-template <class Fn>
-bool rewrite(const CString& path, Fn change)
+bool readWhole(const std::string& file, std::string& bytes)
 {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// A write is done only when the file reads back as written: every changed tag with its type and
+// text, and then `readsBack`, the program's own reader of what was written (the library may
+// write over a damaged tag block in place, or keep a damaged entry's type, so that its text
+// matches while the reader, which takes each tag by its type, sees something else). A write that
+// is not done leaves the photo's bytes as they were.
+template <class Change, class ReadsBack>
+bool rewrite(const CString& path, Change change, ReadsBack readsBack)
+{
+    const std::string file = plat::wideToUtf8(path.str());
+    std::string original;
+    if (!readWhole(file, original))
+        return false;
+    bool done = false;
     try
     {
         Exiv2::Image::AutoPtr image = openImage(path);
         const Exiv2::ExifData before = image->exifData();
         change(*image);
-        // The library may write over a damaged tag block in place without noticing that the
-        // result no longer reads: only a file whose changed tags read back as set is written.
-        std::vector<std::pair<std::string, std::string>> changed;
+        struct Changed_S
+        {
+            std::string key;
+            Exiv2::TypeId type;
+            std::string text;
+        };
+        std::vector<Changed_S> changed;
         for (const Exiv2::Exifdatum& tag : image->exifData())
         {
             const auto old = before.findKey(Exiv2::ExifKey(tag.key()));
             if (old == before.end() || old->typeId() != tag.typeId() || old->toString() != tag.toString())
-                changed.emplace_back(tag.key(), tag.toString());
+                changed.push_back({tag.key(), tag.typeId(), tag.toString()});
         }
         image->writeMetadata();
         const auto written = openImage(path);
-        for (const auto& [key, value] : changed)
+        done = true;
+        for (const Changed_S& c : changed)
         {
-            const auto it = written->exifData().findKey(Exiv2::ExifKey(key));
-            if (it == written->exifData().end() || it->toString() != value)
-                return false;
+            const auto it = written->exifData().findKey(Exiv2::ExifKey(c.key));
+            done = done && it != written->exifData().end() && it->typeId() == c.type && it->toString() == c.text;
         }
-        return true;
+        done = done && readsBack();
     }
     catch (const std::exception&)
     {
-        return false;
+        done = false;
     }
+    std::string now;
+    if (!done && (!readWhole(file, now) || now != original))
+        plat::replaceFile(file, original);
+    return done;
 }
 } // namespace
 
@@ -188,9 +218,16 @@ bool readPhotoTags(const CString& path, PhotoTags_S& tags)
 
 bool writePhotoDateTag(const CString& path, const CString& text)
 {
-    return rewrite(path, [&](Exiv2::Image& image) {
-        setTag(image.exifData(), "Exif.Photo.DateTimeOriginal", Exiv2::asciiString, plat::wideToUtf8(text.str()));
-    });
+    return rewrite(
+        path,
+        [&](Exiv2::Image& image) {
+            setTag(image.exifData(), "Exif.Photo.DateTimeOriginal", Exiv2::asciiString,
+                   plat::wideToUtf8(text.str()));
+        },
+        [&] {
+            const Exiv2::Image::AutoPtr image = openImage(path);
+            return tagText(findTag(image->exifData(), "Exif.Photo.DateTimeOriginal", Exiv2::asciiString)) == text;
+        });
 }
 
 bool writePhotoPositionTags(const CString& path, double latitude, double longitude, double altitude)
@@ -205,7 +242,9 @@ bool writePhotoPositionTags(const CString& path, double latitude, double longitu
         setTag(exif, "Exif.GPSInfo.GPSAltitudeRef", Exiv2::unsignedByte, altitude < 0 ? "1" : "0");
         setTag(exif, "Exif.GPSInfo.GPSAltitude", Exiv2::unsignedRational,
                std::to_string(static_cast<long>(std::fabs(altitude))) + "/1");
-    });
+    },
+    // The reader takes the position's tags by the types written, which the read-back compares.
+    [] { return true; });
 }
 
 PhotoKind_E photoKind(const CString& path)
@@ -242,9 +281,12 @@ int readPhotoOrientation(const CString& path)
 
 bool writePhotoOrientationTag(const CString& path, int orientation)
 {
-    return rewrite(path, [&](Exiv2::Image& image) {
-        setTag(image.exifData(), "Exif.Image.Orientation", Exiv2::unsignedShort, std::to_string(orientation));
-    });
+    return rewrite(
+        path,
+        [&](Exiv2::Image& image) {
+            setTag(image.exifData(), "Exif.Image.Orientation", Exiv2::unsignedShort, std::to_string(orientation));
+        },
+        [&] { return readPhotoOrientation(path) == orientation; });
 }
 
 bool copyPhotoTags(const CString& from, const CString& to, bool upright)

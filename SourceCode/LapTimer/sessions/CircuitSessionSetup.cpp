@@ -15,6 +15,7 @@
 #include "zqFileSys.h"
 
 #include "Platform/CodePage.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -247,9 +248,10 @@ bool CCircuitSessionSetup::assignDeviceTrack(SessList_S* row, const CString& nam
         const int id = tracks.addTrack(&track);
         std::error_code ec;
         fs::create_directories(plat::wideToUtf8(m_files.bcnsFolder().str()), ec);
-        if (id < 1 ||
-            !fs::copy_file(plat::wideToUtf8(tempFile.str()), plat::wideToUtf8(m_files.bcnsPathOf(id).str()),
-                           fs::copy_options::overwrite_existing, ec))
+        // Replaced whole, never copied in place: a kill or a full disk mid-write would leave a
+        // gate file cut short under the track, and its sessions timed on what is left.
+        if (id < 1 || !plat::replaceFileWithCopy(plat::wideToUtf8(m_files.bcnsPathOf(id).str()),
+                                                 plat::wideToUtf8(tempFile.str())))
         {
             // A track without its gate file would time nothing: leave the search to the import.
             if (id > 0)

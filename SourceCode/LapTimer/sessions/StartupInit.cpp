@@ -2,10 +2,12 @@
 
 #include "DebugLog.h"
 #include "ImportRecovery.h"
+#include "LeftoverSessionFiles.h"
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "UnitSetting.h"
+#include "WifiSessionDownload.h"
 
 #include "Platform/Utf.h"
 
@@ -62,8 +64,13 @@ bool CStartupInit::run()
 
 void CStartupInit::finishInterruptedImport()
 {
-    if (m_pSessions)
-        CImportRecovery(*m_pSessions).run();
+    if (!m_pSessions)
+        return;
+    CImportRecovery(*m_pSessions).run();
+    // After the recovery: what it could not remove is still marked, and stays for its next try.
+    CLeftoverSessionFiles(*m_pSessions).run();
+    // A WiFi download is never resumed: what a stopped one left is of no use to anyone.
+    CWifiSessionDownload::clearLeftovers();
 }
 
 void CStartupInit::initGForceTime()

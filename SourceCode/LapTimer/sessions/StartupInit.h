@@ -20,7 +20,8 @@ public:
     bool run();
 
     // What an import killed half way left: its unfinished sessions and its copy of the device's
-    // logs go (CImportRecovery).
+    // logs go (CImportRecovery); then the files of sessions a stopped removal left
+    // (CLeftoverSessionFiles), and the files of a stopped WiFi download.
     void finishInterruptedImport();
 
     // ShowGForceTime 0 becomes 2; the value is cached in the project manager.

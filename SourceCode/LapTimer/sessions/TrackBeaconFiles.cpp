@@ -2,12 +2,14 @@
 
 #include "BeaconFiles.h"
 #include "BeaconLines.h"
+#include "DebugLog.h"
 #include "GeoCalc.h"
 #include "LocalTrackDb.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
 #include "TrackMapDb.h"
+#include "UserTrackChange.h"
 #include "zqFileSys.h"
 
 #include "Platform/Utf.h"
@@ -238,13 +240,14 @@ int CTrackBeaconFiles::addSimpleLapTrack(float lat, float lon, float heading, in
     track.minBoundaryLat = std::min(ends[0], ends[2]);
     track.maxBoundaryLon = std::max(ends[1], ends[3]);
     track.minBoundaryLon = std::min(ends[1], ends[3]);
-    // The name and the row under one hold of the store, so two sessions never get one name.
-    const int id = CLocalTrackDb::getInstance().addTrackWithNextName(&track, true);
+    // The name and the row under one hold of the store, so two sessions never get one name; the
+    // row with its gate file or neither. The single-gate file has always ended its one line with
+    // LF alone.
+    const int id = CLocalTrackDb::getInstance().addTrackWithGates(
+        &track, CLocalTrackDb::NewName_E::nextSimpleLap,
+        [&line](const CString& gates) { return writeGateFile(gates, {line}, L"\n"); });
     if (id < 1)
         return 0;
-    ensureBcnsFolder();
-    // The single-gate file has always ended its one line with LF alone.
-    writeGateFile(bcnsPathOf(id), {line}, L"\n");
     if (name)
         *name = track.fName;
     return id;
@@ -284,6 +287,10 @@ CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
 {
     MyBeaconImport_S done;
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    // A rename or delete cut short would otherwise leave a descriptor whose name no track bears,
+    // and it would come back below as a second track.
+    if (!tracks.pendingChanges().empty())
+        done.finished = CUserTrackChange(tracks, CSessListDb::getInstance(), m_strDataFolder).finishPending();
     for (const CString& txt : listFolderFiles(myBeaconFolder(), L".txt"))
     {
         std::vector<CString> desc;
@@ -293,6 +300,13 @@ CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
             continue;
         }
         const CString name = desc[1];
+        // No track can be found by an empty name, so each start would add one more.
+        if (CString(name).Trim().IsEmpty())
+        {
+            writeDebugLog(L"[CTrackBeaconFiles::importMyBeaconTracks] no name in " + txt + L": skipped\n");
+            ++done.unusable;
+            continue;
+        }
         if (tracks.existsUserTrackName(name))
         {
             ++done.existing;
@@ -366,17 +380,12 @@ CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
         track.lat1 = centreLat;
         track.lon1 = centreLon;
         track.updateDate = static_cast<int32_t>(std::time(nullptr));
-        const int id = tracks.addTrack(&track);
+        // The track with its gate file or neither: one without gates would time nothing and, its
+        // name taken, never be imported again.
+        const int id = tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given,
+                                                [&gates](const CString& path) { return writeGateFile(path, gates); });
         if (id < 1)
         {
-            ++done.unusable;
-            continue;
-        }
-        // A track without its gate file would time nothing and, its name taken, never be
-        // imported again: it goes, and the next start tries anew.
-        if (!ensureBcnsFolder() || !writeGateFile(bcnsPathOf(id), gates))
-        {
-            tracks.deleteTrack(id);
             ++done.unusable;
             continue;
         }

@@ -560,32 +560,38 @@ bool CSportProjMgr::parseDragType(const CString& text, DragType& out)
 
 void CSportProjMgr::setProgress(int position, CString text)
 {
-    if (m_pProgressBar)
-        m_pProgressBar->setPos(position);
-    if (m_pStatusLabel)
-        m_pStatusLabel->setText(text);
+    m_pProgressBar.report([&](progressBar_V& bar) { bar.setPos(position); });
+    m_pStatusLabel.report([&](statusLabel_V& label) { label.setText(text); });
 }
 
 void CSportProjMgr::setStatusText(CString text)
 {
-    if (m_pStatusLabel)
-        m_pStatusLabel->setText(text);
+    m_pStatusLabel.report([&](statusLabel_V& label) { label.setText(text); });
+}
+
+void CSportProjMgr::showStatusText(CString text)
+{
+    m_pStatusLabel.report([&](statusLabel_V& label) {
+        label.setText(text);
+        label.show(true);
+    });
+}
+
+void CSportProjMgr::setProgressPos(int position)
+{
+    m_pProgressBar.report([&](progressBar_V& bar) { bar.setPos(position); });
 }
 
 void CSportProjMgr::showProgressBar()
 {
-    if (m_pProgressBar)
-        m_pProgressBar->show(true);
-    if (m_pStatusLabel)
-        m_pStatusLabel->show(true);
+    m_pProgressBar.report([](progressBar_V& bar) { bar.show(true); });
+    m_pStatusLabel.report([](statusLabel_V& label) { label.show(true); });
 }
 
 void CSportProjMgr::hideProgressBar()
 {
-    if (m_pProgressBar)
-        m_pProgressBar->show(false);
-    if (m_pStatusLabel)
-        m_pStatusLabel->show(false);
+    m_pProgressBar.report([](progressBar_V& bar) { bar.show(false); });
+    m_pStatusLabel.report([](statusLabel_V& label) { label.show(false); });
 }
 
 void setNewTrackTimeZone(int bias, const CString& presetName)
@@ -646,7 +652,6 @@ CSportTrack* createTrackFromLine(hxlLine_C* line, CSportUser* owner, const CStri
 bool setMainProgressPos(int pos)
 {
     // The bar's implementation hands the position to the GUI thread itself.
-    if (progressBar_V* bar = CSportProjMgr::getInstance()->m_pProgressBar)
-        bar->setPos(pos);
+    CSportProjMgr::getInstance()->setProgressPos(pos);
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CSportLapPoint;
@@ -18,6 +19,48 @@ class CSportUser;
 class hxlImageCodec_V;
 class hxlLine_C;
 class utList_C;
+
+// One of the status panel's windows as the manager holds it (not owned). The panel sets it and
+// lets it go on the GUI thread while workers report into it: every report runs under the slot's
+// lock, so once the panel's clearIf has returned no worker is inside the window and none reaches
+// it afterwards, and the panel may free it. The pointer itself is read on the GUI thread only.
+template <class Window> class CStatusWindowSlot
+{
+public:
+    CStatusWindowSlot() = default;
+    CStatusWindowSlot(const CStatusWindowSlot&) = delete;
+    CStatusWindowSlot& operator=(const CStatusWindowSlot&) = delete;
+    CStatusWindowSlot& operator=(Window* window)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_pWindow = window;
+        return *this;
+    }
+    operator Window*() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_pWindow;
+    }
+    // Lets the window go unless another panel has taken the slot since.
+    void clearIf(const Window* window)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_pWindow == window)
+            m_pWindow = nullptr;
+    }
+    // Runs report(window) under the lock; nothing while no window is set.
+    template <class Report> void report(Report report) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_pWindow)
+            report(*m_pWindow);
+    }
+
+private:
+    // Recursive: a window's report may come back to the manager on the same thread.
+    mutable std::recursive_mutex m_mutex;
+    Window* m_pWindow = nullptr;
+};
 
 class CSportProjMgr
 {
@@ -99,15 +142,18 @@ public:
     // initialisation does; values are normalised by unit.
     static bool parseDragType(const CString& text, DragType& out);
 
-    // Each does nothing while the status bar panel has not set its windows yet.
+    // Each does nothing while the status bar panel has not set its windows yet; any thread.
     void setProgress(int position, CString text);
     void setStatusText(CString text);
+    // The text shown in the status label alone (a finished task saying where its file went).
+    void showStatusText(CString text);
+    void setProgressPos(int position);
     void showProgressBar();
     void hideProgressBar();
 
-    // Set by the status bar panel while it initialises; not owned.
-    statusLabel_V* m_pStatusLabel = nullptr;
-    progressBar_V* m_pProgressBar = nullptr;
+    // Set by the status bar panel while it initialises and cleared when it goes.
+    CStatusWindowSlot<statusLabel_V> m_pStatusLabel;
+    CStatusWindowSlot<progressBar_V> m_pProgressBar;
     // The option ShowGForceTime as the curve chart reads it.
     int m_nGForceTrailTime = 0;
 

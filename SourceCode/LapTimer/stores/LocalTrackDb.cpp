@@ -29,6 +29,10 @@ const char* const kCreateSql =
     "0,maxBoundaryLat DOUBLE DEFAULT 0,minBoundaryLat DOUBLE DEFAULT 0,maxBoundaryLon DOUBLE DEFAULT "
     "0,minBoundaryLon DOUBLE DEFAULT 0,officialEdit INTEGER DEFAULT 0);";
 
+const char* const kCreateChangesSql =
+    "CREATE TABLE IF NOT EXISTS TrackChanges(id INTEGER PRIMARY KEY AUTOINCREMENT,kind INTEGER,trackId "
+    "INTEGER,oldName TEXT,newName TEXT);";
+
 const wchar_t* const kUserTrackFormat = L"*User Track [%d]";
 const wchar_t* const kSimpleLapFormat = L"Simple Lap [%d]";
 
@@ -125,6 +129,8 @@ void CLocalTrackDb::rootAt(const CString& dataFolder)
     bool columnAdded = false;
     if (!m_db.exec(kCreateSql))
         columnAdded = initDb();
+    if (!m_db.exec(kCreateChangesSql))
+        writeDebugLog(L"[CLocalTrackDb::rootAt] create table 'TrackChanges' ... [fail]\n");
     scope.close();
     if (columnAdded)
         markEditedOfficialTracks();
@@ -217,7 +223,28 @@ template <typename Bind> bool CLocalTrackDb::write(const char* sql, const wchar_
     return ok;
 }
 
-int CLocalTrackDb::insertTrack(const LocalTrack_S* t)
+int CLocalTrackDb::insertChange(int kind, int trackId, const CString& oldName, const CString& newName)
+{
+    CStoreStmt stmt(m_db, "INSERT INTO TrackChanges(kind,trackId,oldName,newName) VALUES(?,?,?,?);");
+    stmt.bindInt(1, kind).bindInt(2, trackId).bindText(3, oldName).bindText(4, newName);
+    return stmt.stepDone() ? static_cast<int>(m_db.lastInsertRowid()) : 0;
+}
+
+template <typename Body> bool CLocalTrackDb::writeTxn(const wchar_t* operation, Body body)
+{
+    COpenScope scope(*this);
+    if (!scope)
+        return false;
+    CSqliteWriteTxn txn(m_db);
+    bool ok = txn.isActive() && body();
+    if (ok)
+        ok = txn.commit();
+    if (!ok)
+        failWrite(txn, operation);
+    return ok;
+}
+
+int CLocalTrackDb::insertTrack(const LocalTrack_S* t, int* change)
 {
     CSqliteWriteTxn txn(m_db);
     bool ok = txn.isActive();
@@ -248,6 +275,11 @@ int CLocalTrackDb::insertTrack(const LocalTrack_S* t)
         ok = stmt.stepDone();
     }
     const int id = ok ? static_cast<int>(m_db.lastInsertRowid()) : 0;
+    if (ok && change)
+    {
+        *change = insertChange(kTrackChangeCreate, id, CString(), t->fName);
+        ok = *change > 0;
+    }
     if (ok)
         ok = txn.commit();
     if (!ok)
@@ -289,6 +321,43 @@ int CLocalTrackDb::addTrackWithNextName(LocalTrack_S* track, bool simpleLap)
     return id;
 }
 
+int CLocalTrackDb::addTrackWithGates(LocalTrack_S* track, NewName_E naming, const TrackGateWriter_F& writeGates)
+{
+    if (!track || !writeGates)
+        return 0;
+    LocalTrack_S named = *track;
+    int id = 0;
+    int change = 0;
+    CString gates;
+    {
+        COpenScope scope(*this);
+        if (!scope)
+            return 0;
+        if (naming != NewName_E::given)
+            named.fName = nextName(naming == NewName_E::nextSimpleLap);
+        id = insertTrack(&named, &change);
+        gates = bcnsPath(id);
+    }
+    if (id <= 0)
+        return 0;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(plat::wideToUtf8(gates.str())).parent_path(), ec);
+    // A record that cannot be dropped would make the next start take the track for half made:
+    // the track goes now (or at that start) and the caller hears of the failure.
+    if (!writeGates(gates) || !endChange(change))
+    {
+        TrackChange_S made;
+        made.id = change;
+        made.kind = kTrackChangeCreate;
+        made.trackId = id;
+        undoCreate(made);
+        return 0;
+    }
+    track->id = id;
+    track->fName = named.fName;
+    return id;
+}
+
 bool CLocalTrackDb::deleteTrack(int id)
 {
     if (id < 1)
@@ -304,6 +373,144 @@ bool CLocalTrackDb::deleteTrack(int id)
     if (!removed)
         return false;
     return deleteFileW(gates);
+}
+
+int CLocalTrackDb::beginRename(int id, const CString& newName, CString* oldName)
+{
+    if (id <= 0 || newName.IsEmpty())
+        return 0;
+    int change = 0;
+    CString before;
+    const bool ok = writeTxn(L"beginRename", [&] {
+        {
+            CStoreStmt stmt(m_db, "SELECT fName FROM LocalTracks WHERE id=?;");
+            if (!stmt.bindInt(1, id).stepRow())
+                return false;
+            before = stmt.columnText(0);
+        }
+        CStoreStmt stmt(m_db, "UPDATE LocalTracks SET fName=?, updateDate=? WHERE id=?;");
+        stmt.bindText(1, newName).bindInt64(2, now()).bindInt(3, id);
+        if (!stmt.stepDone())
+            return false;
+        change = insertChange(kTrackChangeRename, id, before, newName);
+        return change > 0;
+    });
+    if (!ok)
+        return 0;
+    if (oldName)
+        *oldName = before;
+    return change;
+}
+
+bool CLocalTrackDb::undoRename(int changeId, int id, const CString& oldName)
+{
+    return writeTxn(L"undoRename", [&] {
+        CStoreStmt stmt(m_db, "UPDATE LocalTracks SET fName=?, updateDate=? WHERE id=?;");
+        stmt.bindText(1, oldName).bindInt64(2, now()).bindInt(3, id);
+        CStoreStmt drop(m_db, "DELETE FROM TrackChanges WHERE id=?;");
+        return stmt.stepDone() && drop.bindInt(1, changeId).stepDone();
+    });
+}
+
+int CLocalTrackDb::beginDelete(int id, LocalTrack_S* removed)
+{
+    if (id <= 0 || !removed)
+        return 0;
+    int change = 0;
+    const bool ok = writeTxn(L"beginDelete", [&] {
+        if (!queryOne(
+                "SELECT * FROM LocalTracks WHERE id=?;", [&](CStoreStmt& s) { s.bindInt(1, id); }, removed))
+            return false;
+        CStoreStmt stmt(m_db, "DELETE FROM LocalTracks WHERE id=?;");
+        if (!stmt.bindInt(1, id).stepDone())
+            return false;
+        change = insertChange(kTrackChangeDelete, id, removed->fName, CString());
+        return change > 0;
+    });
+    return ok ? change : 0;
+}
+
+bool CLocalTrackDb::undoDelete(int changeId, const LocalTrack_S& t)
+{
+    return writeTxn(L"undoDelete", [&] {
+        CStoreStmt stmt(
+            m_db, "INSERT INTO LocalTracks(id,mapId,trackType,status,type,countryCode,timezone,sName,fName,"
+                  "lat1,lon1,trackHeading,desc,updateDate,maxBoundaryLat,minBoundaryLat,maxBoundaryLon,"
+                  "minBoundaryLon,officialEdit) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+        stmt.bindInt(1, t.id)
+            .bindInt(2, t.mapId)
+            .bindInt(3, t.trackType)
+            .bindInt(4, t.status)
+            .bindText(5, t.type)
+            .bindText(6, t.countryCode)
+            .bindInt(7, t.timezone)
+            .bindText(8, t.sName)
+            .bindText(9, t.fName)
+            .bindDouble(10, t.lat1)
+            .bindDouble(11, t.lon1)
+            .bindDouble(12, t.trackHeading)
+            .bindText(13, t.desc)
+            .bindInt64(14, t.updateDate)
+            .bindDouble(15, t.maxBoundaryLat)
+            .bindDouble(16, t.minBoundaryLat)
+            .bindDouble(17, t.maxBoundaryLon)
+            .bindDouble(18, t.minBoundaryLon)
+            .bindInt(19, t.officialEdit);
+        CStoreStmt drop(m_db, "DELETE FROM TrackChanges WHERE id=?;");
+        return stmt.stepDone() && drop.bindInt(1, changeId).stepDone();
+    });
+}
+
+bool CLocalTrackDb::endChange(int changeId)
+{
+    if (changeId <= 0)
+        return false;
+    return write("DELETE FROM TrackChanges WHERE id=?;", L"endChange",
+                 [&](CStoreStmt& s) { s.bindInt(1, changeId); });
+}
+
+std::vector<TrackChange_S> CLocalTrackDb::pendingChanges()
+{
+    std::vector<TrackChange_S> out;
+    COpenScope scope(*this);
+    if (!scope)
+        return out;
+    CStoreStmt stmt(m_db, "SELECT id,kind,trackId,oldName,newName FROM TrackChanges ORDER BY id;");
+    while (stmt.stepRow())
+    {
+        TrackChange_S change;
+        change.id = stmt.columnInt(0);
+        change.kind = stmt.columnInt(1);
+        change.trackId = stmt.columnInt(2);
+        change.oldName = stmt.columnText(3);
+        change.newName = stmt.columnText(4);
+        out.push_back(change);
+    }
+    return out;
+}
+
+bool CLocalTrackDb::undoCreate(const TrackChange_S& change)
+{
+    CString gates;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        gates = bcnsPath(change.trackId);
+    }
+    const bool removed = writeTxn(L"undoCreate", [&] {
+        CStoreStmt stmt(m_db, "DELETE FROM LocalTracks WHERE id=?;");
+        CStoreStmt drop(m_db, "DELETE FROM TrackChanges WHERE id=?;");
+        return stmt.bindInt(1, change.trackId).stepDone() && drop.bindInt(1, change.id).stepDone();
+    });
+    // The row named the file: with the row gone the file names nothing, so it may go too.
+    if (removed)
+        deleteFileW(gates);
+    return removed;
+}
+
+CString CLocalTrackDb::gateFilePath(int id)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return bcnsPath(id);
 }
 
 void CLocalTrackDb::recoverOfficialTrack(LocalTrack_S* track)

@@ -9,12 +9,37 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "Platform/sqlite/SqliteDb.h"
 
 class CSqliteWriteTxn;
 class CStoreStmt;
+
+// A change of a track that reaches past this store (its gate file, its MyBeacon descriptor, the
+// sessions that name it). Its record goes into table TrackChanges in the same transaction as the
+// row's own change and is dropped once the rest is done, so a record found at start is a change
+// a stop cut short: a rename or a delete is then finished, a creation undone.
+enum TrackChangeKind_E
+{
+    kTrackChangeCreate = 1,
+    kTrackChangeRename = 2,
+    kTrackChangeDelete = 3,
+};
+
+struct TrackChange_S
+{
+    int id = 0;
+    int kind = 0;
+    int trackId = 0;
+    CString oldName; // a rename's old name, a deleted track's name
+    CString newName; // a rename's new name
+};
+
+// Writes the gate file of a new track at the path given; false when it could not.
+using TrackGateWriter_F = std::function<bool(const CString& gatePath)>;
 
 class CLocalTrackDb
 {
@@ -35,6 +60,18 @@ public:
     // under one hold of the lock so that two threads never pick the same name. The record gets
     // the name and the new id; returns the id, 0 when nothing was added.
     int addTrackWithNextName(LocalTrack_S* track, bool simpleLap);
+    // A new track with its gate file, or nothing: the row and its record, then the gates through
+    // writeGates, then the record goes. A failed write removes the row and whatever of the file
+    // was written. The name is the record's own, or the next "*User Track [n]" / "Simple Lap [n]"
+    // picked under the same hold of the store. The record gets the id and the name; returns the
+    // id, 0 when nothing was added.
+    enum class NewName_E
+    {
+        given,
+        nextUserTrack,
+        nextSimpleLap,
+    };
+    int addTrackWithGates(LocalTrack_S* track, NewName_E naming, const TrackGateWriter_F& writeGates);
     // Removes the row and then its gate file; tells whether the gate file was deleted.
     bool deleteTrack(int id);
     // Replaces an official track by a fresh copy of its catalogue row.
@@ -51,6 +88,22 @@ public:
     bool updateTrackBoundary(int id, double maxLat, double minLat, double maxLon, double minLon);
     bool attachToCatalogue(int id, int mapId, double maxLat, double minLat, double maxLon, double minLon);
     bool markOfficialEdit(int id);
+
+    // The store's half of a rename or delete that the caller carries on into other stores: the
+    // row's change and its record in one transaction. begin* returns the record's id (0 when
+    // nothing was written) with the name the row had; undo* puts the row back as it was and drops
+    // the record, again in one transaction; endChange drops the record once the rest is done.
+    int beginRename(int id, const CString& newName, CString* oldName);
+    bool undoRename(int changeId, int id, const CString& oldName);
+    int beginDelete(int id, LocalTrack_S* removed);
+    bool undoDelete(int changeId, const LocalTrack_S& removed);
+    bool endChange(int changeId);
+    // The records left by changes a stop cut short, oldest first.
+    std::vector<TrackChange_S> pendingChanges();
+    // A cut-short creation: its row, gate file and record go. False when the row stays.
+    bool undoCreate(const TrackChange_S& change);
+    // Where the track's gates are kept, <data>/maps/bcns/<id>.bcns.
+    CString gateFilePath(int id);
 
     // Single rows: each fills the record from the first row found, else leaves it unchanged.
     bool queryTrackById(int id, LocalTrack_S* out);
@@ -115,8 +168,13 @@ private:
     void closeDb();
     bool initDb();
     bool hasColumn(const char* name);
-    // Connection open: the insert inside its own transaction; the new id, 0 on failure.
-    int insertTrack(const LocalTrack_S* track);
+    // Connection open: the insert inside its own transaction; the new id, 0 on failure. With
+    // `change`, a creation record goes in with the row and *change gets its id.
+    int insertTrack(const LocalTrack_S* track, int* change = nullptr);
+    // Connection open, inside a transaction: the record's id, 0 on failure.
+    int insertChange(int kind, int trackId, const CString& oldName, const CString& newName);
+    // Opens and runs body inside one write transaction (rolled back when it returns false).
+    template <typename Body> bool writeTxn(const wchar_t* operation, Body body);
     CString nextName(bool simpleLap);
     // Connection open: fills `out` from the first row of the bound statement.
     template <typename Bind> bool queryOne(const char* sql, Bind bind, LocalTrack_S* out);

@@ -15,6 +15,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -34,6 +37,25 @@ void logLine(const char* where, const char* message)
     writeDebugLog(line);
 }
 
+// False with errno; EEXIST when `to` is there already.
+bool moveWithoutReplacing(const CString& from, const CString& to)
+{
+    const std::string source = plat::wideToUtf8(from.str());
+    const std::string target = plat::wideToUtf8(to.str());
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without the no-replace move: checked first, then moved.
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
 const char* const kInsertSql =
     "INSERT INTO SessList(gid,uid,devModel,mark,markName,userName,raceType,mapId,dragType,sName,unit,"
     "timezone,centerLat,centerLon,diffLat,diffLon,startDateTime,startTime,strTotalTime,duration,distance,"
@@ -43,6 +65,9 @@ const char* const kInsertSql =
 
 const char* const kImportMarksCreateSql =
     "CREATE TABLE IF NOT EXISTS ImportPending(sessId INTEGER PRIMARY KEY);";
+
+// Ids up to upTo belong to the files of a damaged list kept beside this one.
+const char* const kKeptIdsCreateSql = "CREATE TABLE IF NOT EXISTS KeptListIds(upTo INTEGER);";
 
 const char* const kUpdateSql =
     "UPDATE SessList SET gid=?,uid=?,devModel=?,mark=?,markName=?,respCode=?,userName=?,raceType=?,mapId=?,"
@@ -206,7 +231,11 @@ CString CSessListDb::damagedKeepPath() const
         return CString();
     const int slash = file.ReverseFind(L'/');
     const CString folder = file.Left(slash + 1);
-    const std::time_t now = std::time(nullptr);
+    std::time_t now = 0;
+    {
+        std::lock_guard<std::mutex> lock(ownerMutex);
+        now = clock ? clock() : std::time(nullptr);
+    }
     std::tm local{};
     localtime_r(&now, &local);
     wchar_t stamp[32];
@@ -218,25 +247,32 @@ CString CSessListDb::damagedKeepPath() const
     return keep;
 }
 
-bool CSessListDb::startNewListBeside(CString* keptAs, int* err)
+void CSessListDb::setClock(std::function<std::time_t()> wallClock)
+{
+    std::lock_guard<std::mutex> lock(ownerMutex);
+    clock = std::move(wallClock);
+}
+
+bool CSessListDb::startNewListBeside(const CString& keepAs, int* err)
 {
     const CString file = listPath();
-    const CString keep = damagedKeepPath();
+    const CString keep = keepAs;
     if (file.IsEmpty() || keep.IsEmpty())
     {
         *err = ENOENT;
         return false;
     }
-    // No link may stand in the way of the kept copy, and the old name must be free for the new
-    // list: the damaged file moves, it is never copied or rewritten.
-    if (::rename(plat::wideToUtf8(file.str()).c_str(), plat::wideToUtf8(keep.str()).c_str()) != 0)
+    // The user was told this name: the file goes under it or stays where it is. No link may
+    // stand in the way of the kept copy, nothing is moved over a file that took the name since,
+    // and the old name must be free for the new list: the damaged file moves, it is never
+    // copied or rewritten.
+    if (!moveWithoutReplacing(file, keep))
     {
         *err = errno;
         return false;
     }
     for (const wchar_t* side : {L"-journal", L"-wal", L"-shm"})
-        ::rename(plat::wideToUtf8(file.str() + side).c_str(), plat::wideToUtf8(keep.str() + side).c_str());
-    *keptAs = keep;
+        moveWithoutReplacing(file + side, keep + side);
     *err = 0;
     initPath();
     if (isDamaged())
@@ -258,19 +294,77 @@ void CSessListDb::continueIdsAfterKeptFiles()
         const std::string name = it->path().filename().string();
         int id = 0;
         char rest = 0;
-        if (std::sscanf(name.c_str(), "sess_%d.%c", &id, &rest) == 2 ||
-            std::sscanf(name.c_str(), "sana_%d.%c", &id, &rest) == 2)
+        if (std::sscanf(name.c_str(), "sess_%d%c", &id, &rest) == 2 ||
+            std::sscanf(name.c_str(), "sana_%d%c", &id, &rest) == 2 ||
+            std::sscanf(name.c_str(), "upload_sana_%d%c", &id, &rest) == 2)
             highest = std::max(highest, id);
     }
-    if (highest <= 0)
-        return;
     COpenScope scope(*this);
-    CSqliteStmt stmt;
-    if (!scope || !prepare(stmt, "continueIds", "INSERT INTO sqlite_sequence(name,seq) VALUES('SessList',?)"))
+    if (!scope)
         return;
-    stmt.bindInt(1, highest);
-    if (!stmt.stepDone())
-        logLine("continueIds", db.errorTextA().c_str());
+    // The kept files' ids are recorded with the sequence: no row of this list names them, and
+    // the start-up sweep of leftovers must know they are not this list's to remove.
+    CSqliteWriteTxn txn(db);
+    CSqliteStmt kept;
+    CSqliteStmt seq;
+    bool ok = began("continueIds", txn) && exec(kKeptIdsCreateSql) &&
+              prepare(kept, "continueIds", "INSERT INTO KeptListIds(upTo) VALUES(?)") &&
+              kept.bindInt(1, highest).stepDone();
+    if (ok && highest > 0)
+        ok = prepare(seq, "continueIds", "INSERT INTO sqlite_sequence(name,seq) VALUES('SessList',?)") &&
+             seq.bindInt(1, highest).stepDone();
+    if (!ok)
+    {
+        if (txn.isActive())
+            failWrite("continueIds", txn);
+        return;
+    }
+    kept.reset();
+    seq.reset();
+    commit("continueIds", txn);
+}
+
+CSessListDb::FileOwners_S CSessListDb::queryFileOwners()
+{
+    FileOwners_S owners;
+    COpenScope scope(*this);
+    if (!scope)
+        return owners;
+    const auto readIds = [this](const char* sql, std::vector<int>& ids) {
+        CSqliteStmt stmt;
+        if (!prepare(stmt, "queryFileOwners", sql))
+            return false;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int(stmt.get(), 0));
+        if (rc != SQLITE_DONE)
+            logLine("queryFileOwners", db.errorTextA().c_str());
+        return rc == SQLITE_DONE;
+    };
+    std::vector<int> issued;
+    std::vector<int> kept;
+    if (!readIds("SELECT id FROM SessList ORDER BY id;", owners.rows) ||
+        (hasImportMarks() && !readIds("SELECT sessId FROM ImportPending ORDER BY sessId;", owners.pending)) ||
+        !readIds("SELECT seq FROM sqlite_sequence WHERE name='SessList';", issued))
+        return owners;
+    owners.issuedUpTo = issued.empty() ? 0 : issued.front();
+    if (CStoreStmt::tableExists(db.get(), "KeptListIds"))
+    {
+        if (!readIds("SELECT max(upTo) FROM KeptListIds;", kept))
+            return owners;
+        owners.keptUpTo = kept.empty() ? 0 : kept.front();
+    }
+    else
+    {
+        const int slash = path.ReverseFind(L'/');
+        const std::string folder = plat::wideToUtf8(path.Left(slash).str());
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().rfind("sessionList.damaged-", 0) == 0)
+                owners.keptUpTo = -1;
+    }
+    owners.read = true;
+    return owners;
 }
 
 bool CSessListDb::openDb()
@@ -1421,6 +1515,15 @@ void CSessListDb::querySessionsOfUnmappedTrack(SessList_S* sessions, int maxCoun
     queryRows(
         "querySessionsOfUnmappedTrack", "SELECT * FROM SessList WHERE mapId=0 AND sName=?;",
         [&sName](CSqliteStmt& stmt) { stmt.bindText(1, sName.str()); }, sessions, maxCount);
+}
+
+bool CSessListDb::renameUnmappedTrack(const CString& from, const CString& to)
+{
+    return writeOne("renameUnmappedTrack", "UPDATE SessList SET sName=? WHERE mapId=0 AND sName=?;",
+                    [&](CSqliteStmt& stmt) {
+                        stmt.bindText(1, to.str());
+                        stmt.bindText(2, from.str());
+                    });
 }
 
 int CSessListDb::countSessionsOfUser(int uid)

@@ -22,6 +22,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,12 +57,16 @@ public:
     CString damageReason() const;
     // The list file's path; empty without a workspace.
     CString listPath() const;
-    // Where startNewListBeside keeps the damaged file: sessionList.damaged-<date>-<time>.db
-    // beside it (a number added when that name is taken).
+    // A free name to keep the damaged file under: sessionList.damaged-<date>-<time>.db beside it
+    // (a number added when that name is taken), from the store's clock at the call.
     CString damagedKeepPath() const;
-    // Moves the damaged file to damagedKeepPath() and starts a new, empty list at the old
-    // path; false with *err (errno) when the file could not be moved.
-    bool startNewListBeside(CString* keptAs, int* err);
+    // Moves the damaged file to keepAs (a damagedKeepPath() the user was shown) and starts a
+    // new, empty list at the old path; false with *err (errno) when the file could not be moved
+    // (EEXIST when something took that name since: nothing is ever moved over a file).
+    bool startNewListBeside(const CString& keepAs, int* err);
+    // The wall clock the kept file's name is read from (tests move it by hand); null restores
+    // the system's.
+    void setClock(std::function<std::time_t()> clock);
 
     // The connection held open for the calling thread while the scope lives (nested scopes
     // share it); false when the database cannot be opened (logged).
@@ -212,6 +217,9 @@ public:
     // Sessions without a track id (mapId 0) under the track name sName.
     int countSessionsOfUnmappedTrack(CString sName);
     void querySessionsOfUnmappedTrack(SessList_S* sessions, int maxCount, CString sName);
+    // Every session without a track id under `from` takes the track name `to`, all in one
+    // transaction; the current record is not touched. False when nothing was written.
+    bool renameUnmappedTrack(const CString& from, const CString& to);
     int countSessionsOfUser(int uid);
     void querySessionsOfUser(int uid, SessList_S* sessions, int maxCount);
     // Circuit sessions that have a track id.
@@ -241,6 +249,22 @@ public:
     // one transaction, so whatever cuts this short leaves it marked for the next try. A row
     // without a mark is refused (false): a finished session goes through deleteSession only.
     bool removeUnfinishedImport(int id);
+
+    // Who may own the point and analysis files of the list's folder, read in one scope for the
+    // start-up sweep of what a stopped removal left (CLeftoverSessionFiles).
+    struct FileOwners_S
+    {
+        // False when the list could not be read (damaged, no workspace, a failed query): then
+        // no file may be taken for a leftover.
+        bool read = false;
+        std::vector<int> rows;    // the listed sessions' ids, ascending
+        std::vector<int> pending; // the ids an import still marks: the import recovery's
+        int issuedUpTo = 0;       // the highest id this list has given out
+        // Ids up to this one belong to a damaged list kept beside this one (see
+        // startNewListBeside); -1 when a list was kept before that was recorded.
+        int keptUpTo = 0;
+    };
+    FileOwners_S queryFileOwners();
 
 private:
     CSessListDb();
@@ -303,6 +327,7 @@ private:
     // Set by initPath when the file is damaged; guarded by ownerMutex.
     bool damaged = false;
     CString damage;
+    std::function<std::time_t()> clock;
     std::unique_ptr<SessList_S> curSession;
     std::unique_ptr<CompareSessInfo_S> comp1Info;
     std::unique_ptr<CompareSessInfo_S> comp2Info;

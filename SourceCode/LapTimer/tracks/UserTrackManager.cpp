@@ -5,11 +5,11 @@
 #include "GuiServices.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
-#include "MyBeaconSets.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
+#include "UserTrackChange.h"
 #include "hxlNotifyRegistry.h"
 
 #include <filesystem>
@@ -147,23 +147,29 @@ bool CUserTrackManager::copy()
     row.status = 1;
     row.fName = name;
     row.updateDate = static_cast<int32_t>(m_clock());
-    const int id = m_tracks.addTrack(&row);
+    const bool official = entry.official;
+    // The copy and its gates, or nothing: a track whose gate file was lost on the way would time
+    // nothing and, its name taken, could not be made again.
+    const int id = m_tracks.addTrackWithGates(
+        &row, CLocalTrackDb::NewName_E::given, [&](const CString& target) {
+            // A source without gates gives a copy without them, as the source is.
+            if (!fileExists(sourceFile))
+                return true;
+            if (official)
+            {
+                convertBcnToBcns(sourceFile, target);
+                return fileExists(target);
+            }
+            std::error_code ec;
+            fs::copy_file(toPath(sourceFile), toPath(target), fs::copy_options::overwrite_existing, ec);
+            return !ec;
+        });
     if (id <= 0)
     {
         guiServices().debugLog(
             L"[CDlgManageTrackMap::OnBnClickedBeaconClone] add new local track ... [fail]\n");
+        guiServices().messageBox(lang(1906), kGuiMessageError);
         return false;
-    }
-    const CTrackBeaconFiles files(m_strDataFolder);
-    std::error_code ec;
-    fs::create_directories(toPath(files.bcnsFolder()), ec);
-    const CString target = files.bcnsPathOf(id);
-    if (fileExists(sourceFile))
-    {
-        if (entry.official)
-            convertBcnToBcns(sourceFile, target);
-        else
-            fs::copy_file(toPath(sourceFile), toPath(target), fs::copy_options::overwrite_existing, ec);
     }
     m_nSelected = -1;
     reload();
@@ -191,27 +197,13 @@ bool CUserTrackManager::rename()
     CString newName = oldName.Left(1) == L"*" ? oldName.Mid(1) : CString();
     if (!m_hooks.askName || !m_hooks.askName(&newName, false))
         return false;
-    // The sessions and the beacon set follow the track's name only once the track bears it:
-    // otherwise they would name a track that does not exist.
-    if (!m_tracks.renameTrack(entry.localId, newName))
+    // The track, its descriptor and its sessions take the name together, or none of them does.
+    if (!CUserTrackChange(m_tracks, m_pSessions, m_strDataFolder).rename(entry.localId, newName))
     {
         CString text;
         text.Format(plat::runtimeFormat(lang(2300).GetString()), oldName.GetString());
         guiServices().messageBox(text, kGuiMessageError);
         return false;
-    }
-    CMyBeaconSets(m_strDataFolder).rename(oldName, newName);
-
-    const int used = m_pSessions->countSessionsOfUnmappedTrack(oldName);
-    if (used > 0)
-    {
-        std::vector<SessList_S> moved(static_cast<size_t>(used));
-        m_pSessions->querySessionsOfUnmappedTrack(moved.data(), used, oldName);
-        for (SessList_S& s : moved)
-        {
-            s.sName = newName;
-            m_pSessions->updateSession(&s);
-        }
     }
     // The current record still holds the old name; the views read it after the notification.
     m_pSessions->setCurSession(session->id);
@@ -234,9 +226,14 @@ bool CUserTrackManager::remove()
     }
     if (!guiServices().askYesNo(lang(550)))
         return false;
-    m_tracks.deleteTrack(entry.localId);
+    if (!CUserTrackChange(m_tracks, m_pSessions, m_strDataFolder).remove(entry.localId))
+    {
+        CString text;
+        text.Format(plat::runtimeFormat(lang(2301).GetString()), entry.name.GetString());
+        guiServices().messageBox(text, kGuiMessageError);
+        return false;
+    }
     m_nSelected = -1;
     reload();
-    CMyBeaconSets(m_strDataFolder).remove(entry.name);
     return true;
 }

@@ -1,7 +1,6 @@
 #include "UserTrackNaming.h"
 
 #include "LocalTrackDb.h"
-#include "TrackBeaconFiles.h"
 
 #include <filesystem>
 #include <fstream>
@@ -31,15 +30,17 @@ UserTrackName_E CUserTrackNaming::accept(const CString& typed, bool creating, CS
         track.status = 1;
         track.fName = candidate;
         track.updateDate = static_cast<int32_t>(m_clock());
-        const int id = m_tracks.addTrack(&track);
+        // The row and its (empty) gate file together: a track without the file could never be
+        // given gates, and its name would be taken.
+        const int id = m_tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given, [](const CString& gates) {
+            std::ofstream file(fs::path(std::wstring(gates.GetString())), std::ios::binary);
+            file.close();
+            return !file.fail();
+        });
         // Handing out the name of a track that was never written would leave sessions pointing
         // at nothing.
         if (id <= 0)
             return UserTrackName_E::notCreated;
-        const CTrackBeaconFiles files(m_strDataFolder);
-        std::error_code ec;
-        fs::create_directories(fs::path(std::wstring(files.bcnsFolder().GetString())), ec);
-        std::ofstream(fs::path(std::wstring(files.bcnsPathOf(id).GetString())), std::ios::binary);
         if (newId)
             *newId = id;
     }

@@ -280,7 +280,7 @@ bool CWebSessionDownload::resolveWebTrack(SessList_S& row, const RowStore_S& sto
         // A file without gates is no track.
         if (!lines.empty() && m_lookup.find(lines) <= 0)
         {
-            const int id = addWebTrackLocally(web, bcns, m_strDataFolder);
+            const int id = addWebTrackLocally(web, bcns);
             if (id > 0)
                 m_lookup.add(id, lines);
         }

@@ -70,7 +70,7 @@ CString CWebUserTracks::duplicateText(int mapId, const CString& existingName)
     return text + L"\"" + existingName + L"\"";
 }
 
-int addWebTrackLocally(const TrackMap_S& web, const CString& bcnsPath, const CString& dataFolder)
+int addWebTrackLocally(const TrackMap_S& web, const CString& bcnsPath)
 {
     LocalTrack_S track;
     track.mapId = web.mapId;
@@ -87,19 +87,19 @@ int addWebTrackLocally(const TrackMap_S& web, const CString& bcnsPath, const CSt
     track.updateDate = static_cast<int32_t>(std::time(nullptr));
     track.officialEdit = 0;
     readBoundary(web.boundary, track);
-    const int id = CLocalTrackDb::getInstance().addTrack(&track);
-    if (id <= 0)
-        return 0;
-    const CTrackBeaconFiles files(dataFolder);
-    std::error_code ec;
-    fs::create_directories(pathOf(files.bcnsFolder()), ec);
-    fs::copy_file(pathOf(bcnsPath), pathOf(files.bcnsPathOf(id)), fs::copy_options::overwrite_existing, ec);
-    return id;
+    // The track with its gates or nothing: a row without its gate file matches no downloaded
+    // gates, so every retry would add another.
+    return CLocalTrackDb::getInstance().addTrackWithGates(
+        &track, CLocalTrackDb::NewName_E::given, [&bcnsPath](const CString& target) {
+            std::error_code ec;
+            fs::copy_file(pathOf(bcnsPath), pathOf(target), fs::copy_options::overwrite_existing, ec);
+            return !ec;
+        });
 }
 
 int CWebUserTracks::addTrack(const TrackMap_S& web, const CString& bcnsPath) const
 {
-    return addWebTrackLocally(web, bcnsPath, m_strDataFolder);
+    return addWebTrackLocally(web, bcnsPath);
 }
 
 CWebUserTracks::Step_E CWebUserTracks::fetchAndAdd(const TrackMap_S& track, bool showDuplicates,
@@ -129,10 +129,7 @@ CWebUserTracks::Step_E CWebUserTracks::fetchAndAdd(const TrackMap_S& track, bool
             const int existing =
                 findTrackByBcnsLines(lines, CString(), CTrackBeaconFiles(m_strDataFolder).bcnsFolder());
             if (existing <= 0)
-            {
-                addTrack(track, bcns);
-                step = kStepAdded;
-            }
+                step = addTrack(track, bcns) > 0 ? kStepAdded : kStepFailed;
             else
             {
                 LocalTrack_S found;

@@ -23,9 +23,9 @@ TrackFileDownload_F webTrackFileDownload();
 using TrackDeviceExport_F = std::function<CString(const std::vector<Beacon_S>& gates)>;
 
 // Adds a track the service gave as a local track (status 1, its box from the boundary text, now
-// as its date) with the gate file `bcnsPath` copied to <dataFolder>/maps/bcns/<new id>.bcns; the
-// new id, 0 when the store took nothing.
-int addWebTrackLocally(const TrackMap_S& web, const CString& bcnsPath, const CString& dataFolder);
+// as its date) with the gate file `bcnsPath` copied to the store's <data>/maps/bcns/<new id>.bcns;
+// the new id, 0 when nothing was added (the row goes again when the copy fails).
+int addWebTrackLocally(const TrackMap_S& web, const CString& bcnsPath);
 
 enum WebTrackResult_E
 {

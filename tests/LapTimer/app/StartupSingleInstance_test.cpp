@@ -61,7 +61,8 @@ TEST(StartupSingleInstance, AStaleSocketIsReplacedAndASilentHolderIsNotWaitedFor
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         ::close(fd);
 
-        // Holding the workspace without answering: the next start goes on after the bound.
+        // Holding the workspace without answering, and nobody to ask about waiting: the next
+        // start does not go on.
         CSingleInstance next(title, L"/ws");
         EXPECT_EQ(next.check(300), Result::kNoAnswer);
     }
@@ -73,6 +74,74 @@ TEST(StartupSingleInstance, AStaleSocketIsReplacedAndASilentHolderIsNotWaitedFor
     EXPECT_EQ(second.check(5000), Result::kRaisedOther);
     EXPECT_EQ(raised, 1);
 }
+// The socket of an instance that holds the workspace but does not run (stopped): connections
+// queue on it, none is answered.
+int stoppedListener(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    ::unlink(path.c_str());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An instance holds the workspace and does not answer: silence never makes a start the first.
+// The user is asked each time; declining gives kNoAnswer; waiting goes on until the holder
+// answers (the start hands over) or ends (the start takes the workspace).
+TEST(StartupSingleInstance, ASilentHolderIsNeverTakenForNoneAndIsWaitedForOnlyWhenTheUserSays)
+{
+    const std::wstring title = uniqueTitle("silent");
+    auto holder = std::make_unique<CSingleInstance>(title, L"/ws");
+    ASSERT_EQ(holder->check(1000), Result::kFirst);
+    int silent = stoppedListener(holder->socketPath());
+    ASSERT_GE(silent, 0);
+
+    int asked = 0;
+    CSingleInstance declined(title, L"/ws");
+    EXPECT_EQ(declined.check(200, 1000, [&] { return ++asked, false; }), Result::kNoAnswer);
+    EXPECT_EQ(asked, 1);
+
+    // Waited for; asked again while it stays silent; then it answers.
+    std::atomic<int> raised{0};
+    asked = 0;
+    CSingleInstance waiting(title, L"/ws");
+    EXPECT_EQ(waiting.check(200, 1000,
+                            [&] {
+                                if (++asked == 2)
+                                {
+                                    ::close(silent);
+                                    silent = -1;
+                                    holder->close();
+                                    EXPECT_EQ(holder->check(1000), Result::kFirst);
+                                    EXPECT_TRUE(holder->listen([&] { ++raised; }));
+                                }
+                                return true;
+                            }),
+              Result::kRaisedOther);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(raised, 1);
+
+    // Silent again, waited for, and it ends: the waiting start takes the workspace.
+    holder->close();
+    ASSERT_EQ(holder->check(1000), Result::kFirst);
+    silent = stoppedListener(holder->socketPath());
+    ASSERT_GE(silent, 0);
+    CSingleInstance taker(title, L"/ws");
+    EXPECT_EQ(taker.check(200, 1000,
+                          [&] {
+                              holder.reset();
+                              return true;
+                          }),
+              Result::kFirst);
+    ::close(silent);
+}
+
 TEST(StartupSingleInstance, AStartWhileTheRunningOneClosesWaitsForItToEnd)
 {
     const std::wstring title = uniqueTitle("closing");

@@ -4,6 +4,7 @@
 #include "DeviceCmdFixture.h"
 #include "DeviceInfo.h"
 #include "LogRuleList.h"
+#include "support/ManualDevClock.h"
 #include "support/Poll.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <future>
 
 using devtest::DeviceCmdTest;
 using devtest::joined;
@@ -273,10 +275,12 @@ TEST_F(DeviceCmdTest, RepliesWithoutTheNeededFieldCountGiveTwo)
 }
 
 // The receiver's negative acknowledgement ends the command at once with 2: no resend, and no
-// waiting out the command's time (an erase waits up to 100 s for its answer).
+// waiting out the command's time (an erase waits up to 100 s for its answer). Protocol time
+// stands still meanwhile, so only the refusal can end the command.
 TEST_F(DeviceCmdTest, NegativeAcknowledgementsEndTheCommandAtOnce)
 {
     CDeviceCmd& c = attach(3, 1);
+    CManualDevClock still;
     DeviceProgress_S progress;
     struct Case
     {
@@ -298,9 +302,15 @@ TEST_F(DeviceCmdTest, NegativeAcknowledgementsEndTheCommandAtOnce)
         row.answerLimit = 1;
         sim().addReply(row);
         sim().clearQueries();
-        const int64_t start = c.clock().nowMs();
-        EXPECT_EQ(tc.run(c), 2) << tc.request;
-        EXPECT_LT(c.clock().nowMs() - start, 1000) << tc.request;
+        c.setClock(still);
+        std::future<int> result = std::async(std::launch::async, [&] { return tc.run(c); });
+        const bool ended = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << tc.request << ": the refusal did not end the command";
+        // A command that missed the refusal ends once its own waits have run out.
+        while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            still.advanceMs(200000);
+        EXPECT_EQ(result.get(), 2) << tc.request;
+        c.setClock(m_clock);
         EXPECT_EQ(sim().queryCount(tc.request), 1) << tc.request;
         // Asked again, the logger acknowledges.
         EXPECT_EQ(tc.run(c), 0) << tc.request;

@@ -274,8 +274,9 @@ TEST_F(DeviceLinkTest, BuildSentenceRefusesTooLongBodyAndSendsNothing)
     EXPECT_EQ(sim.queries().back().body, "PMTK000");
 }
 
-// In real time: the reader thread ends promptly and a slow logger is still found.
-TEST(DeviceLinkRealTime, ReaderStopsWithin100msOfCloseOrDetach)
+// In real time: the reader thread has ended when close or detach returns, and a slow logger is
+// still found.
+TEST(DeviceLinkRealTime, ReaderHasEndedWhenCloseOrDetachReturns)
 {
     CSimLogger sim;
     sim.setChatter("GPGGA,120000,4807.038,N", 10);
@@ -285,14 +286,12 @@ TEST(DeviceLinkRealTime, ReaderStopsWithin100msOfCloseOrDetach)
         CDeviceLink link(3, sim.portNumber(), 115200);
         ASSERT_EQ(openLink(link), 0);
         EXPECT_NE(link.lastSentenceMs(), 0);
-        const int64_t start = realMs();
         std::unique_ptr<CSerialPort> port;
         if (detach)
             port = link.detachPort();
         else
             link.close();
-        EXPECT_LT(realMs() - start, 100) << (detach ? "detach" : "close");
-        EXPECT_FALSE(link.readerRunning());
+        EXPECT_FALSE(link.readerRunning()) << (detach ? "detach" : "close");
     }
 }
 

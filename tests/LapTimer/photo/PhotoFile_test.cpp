@@ -286,6 +286,7 @@ TEST_F(RealPhotoTest, ALibraryTagWriteThatDoesNotReadBackFails)
     const std::string turned = dir + "/turned.jpg";
     fs::copy_file(fixture, turned);
     EXPECT_FALSE(writePhotoOrientationTag(wide(turned), 3));
+    EXPECT_EQ(bytes(turned), bytes(fixture)) << "a failed write left the photo changed";
 
     const std::string dated = dir + "/dated.jpg";
     fs::copy_file(fixture, dated);
@@ -295,4 +296,25 @@ TEST_F(RealPhotoTest, ALibraryTagWriteThatDoesNotReadBackFails)
     hxlFileTime_S t{};
     t.setUnixTime(1704164645, 0); // 2024-01-02 03:04:05
     EXPECT_EQ(tags.time, t.value());
+}
+
+// The photo_tags fuzz finding replayed as the target runs it: its first byte asks for orientation
+// 3 on a tagged photo whose Orientation entry is stored as a fraction. The library's write loses
+// the tag, so the write is not done; and a write that is not done leaves the photo as it was
+// (it used to keep the library's rewrite, without the tag).
+TEST_F(RealPhotoTest, AnOrientationWriteThatDoesNotReadBackLeavesThePhotoAsItWas)
+{
+    const std::string finding =
+        bytes(std::string(LAPMIRA_SOURCE_DIR) + "/fuzz/findings/photo_tags/orientation-stored-as-fraction");
+    ASSERT_GT(finding.size(), 1u);
+    const int turned = (static_cast<uint8_t>(finding[0]) >> 1) % 8 + 1;
+    ASSERT_EQ(turned, 3);
+    const std::string path = dir + "/fraction.jpg";
+    std::ofstream(path, std::ios::binary) << finding.substr(1);
+    const std::string original = bytes(path);
+    const int before = readPhotoOrientation(wide(path));
+
+    EXPECT_FALSE(writePhotoOrientationTag(wide(path), turned));
+    EXPECT_EQ(bytes(path), original);
+    EXPECT_EQ(readPhotoOrientation(wide(path)), before);
 }

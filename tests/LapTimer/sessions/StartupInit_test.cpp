@@ -303,3 +303,46 @@ TEST_F(StartupInitTest, TheFramesInitThreadRunsEveryStepBeforeThePanels)
     g_bAppClosing = false;
 }
 } // namespace
+
+namespace
+{
+// The program's start, as the frame's init thread runs it.
+void startProgram(const std::string& data)
+{
+    ProgramServices_S program;
+    program.frame.dataFolder = wide(data);
+    testenv::FakeFrameUi ui;
+    {
+        CMainFrameCore core(&ui, program);
+        core.beginCreate();
+        core.joinInitThread();
+    }
+    g_bAppClosing = false;
+}
+} // namespace
+
+// A WiFi download stopped half way (the program killed) left runs in the workspace's download
+// folder: the next start removes them, and nothing outside that folder.
+TEST_F(StartupInitTest, TheNextStartRemovesWhatAStoppedWifiDownloadLeft)
+{
+    const std::string workspace = m_root + "/ws";
+    const std::string folder = workspace + "/wifidownload";
+    fs::create_directories(folder);
+    testenv::writeFile(folder + "/24060101.BIN", "run one");
+    testenv::writeFile(folder + "/24060101.DAT", "header one");
+    testenv::writeFile(folder + "/24060102.BIN", "half of run two");
+    testenv::writeFile(workspace + "/wifidownload.txt", "the user's");
+    testenv::writeFile(workspace + "/sessions/1.sdb", "a session");
+    startProgram(m_data);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(testenv::readAll(workspace + "/wifidownload.txt"), "the user's");
+    EXPECT_EQ(testenv::readAll(workspace + "/sessions/1.sdb"), "a session");
+
+    // A link in the folder's place leads elsewhere: nothing there is the program's to remove.
+    const std::string elsewhere = testenv::makeTempDir("elsewhere");
+    testenv::writeFile(elsewhere + "/keep.BIN", "not a download");
+    fs::create_directory_symlink(elsewhere, folder);
+    startProgram(m_data);
+    EXPECT_TRUE(fs::is_symlink(folder));
+    EXPECT_EQ(testenv::readAll(elsewhere + "/keep.BIN"), "not a download");
+}

@@ -2,6 +2,7 @@
 
 #include "BeaconLines.h"
 #include "SessionsFixture.h"
+#include "support/DebugLogCapture.h"
 #include "support/FileSizeLimit.h"
 
 #include <atomic>
@@ -353,6 +354,21 @@ TEST_F(TrackBeaconFilesTest, MyBeaconTracksAreImportedOnce)
     done = files().importMyBeaconTracks();
     EXPECT_EQ((std::vector<int>{done.added, done.existing, done.unusable}), (std::vector<int>{0, 3, 2}));
     EXPECT_EQ(countUserTracks(), 3);
+}
+
+// A name file whose name line is empty (or blank) names no track any start could find again.
+TEST_F(TrackBeaconFilesTest, AMyBeaconEntryWithoutANameAddsNothingAtAnyStart)
+{
+    writeMyBeacon("empty", "name\r\n\r\ntrackMapName\r\n\r\n", "0, 1\r\n25.0, 121.0, 25.0, 121.001\r\n");
+    writeMyBeacon("blank", "name\r\n  \r\n", "0, 1\r\n25.2, 121.0, 25.2, 121.001\r\n");
+    testenv::DebugLogCapture log;
+    for (int start = 1; start <= 2; ++start)
+    {
+        const CTrackBeaconFiles::MyBeaconImport_S done = files().importMyBeaconTracks();
+        EXPECT_EQ((std::vector<int>{done.added, done.unusable}), (std::vector<int>{0, 2})) << "start " << start;
+        EXPECT_EQ(countUserTracks(), 0) << "start " << start;
+    }
+    EXPECT_NE(log.text().find(L"/TrackMap/MyBeacon/empty.txt: skipped"), std::wstring::npos) << narrow(log.text());
 }
 
 TEST_F(TrackBeaconFilesTest, TheCatalogueGateFileBecomesTheTracksBcns)

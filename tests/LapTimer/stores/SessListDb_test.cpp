@@ -566,6 +566,8 @@ TEST_F(SessListDbTest, CurrentSessionIsOneRecordRefilledInPlace)
     EXPECT_EQ(store()->getCurSession(), nullptr);
 }
 
+// Another workspace's list is a fresh start: nothing of the list before is current in it, while
+// opening the same list again keeps the selection.
 TEST_F(SessListDbTest, ComparisonSummariesGoToTheSlotOfTheirSession)
 {
     SessList_S current;

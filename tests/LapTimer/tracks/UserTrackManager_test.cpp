@@ -1,5 +1,6 @@
 #include "UserTrackManager.h"
 
+#include "BeaconLines.h"
 #include "LangString.h"
 #include "LapTimer/sessions/SessionsFixture.h"
 #include "hxlNotifyRegistry.h"
@@ -333,4 +334,72 @@ TEST_F(UserTrackManagerTest, CreateNewRebuildsAndKeepsTheChoice)
     ASSERT_TRUE(m.createNew());
     EXPECT_EQ(m.selected(), 0);
     indexOf(m, L"*Fresh");
+}
+
+// Each action whose store refuses its write says so and leaves the track, its gates, its
+// descriptor and its sessions as they were.
+TEST_F(UserTrackManagerTest, ActionsThatCannotBeWrittenSaySoAndChangeNothing)
+{
+    const int own = addUserTrack(L"*Own", 0, 25.0, 121.0);
+    addSession(testenv::circuitSessionRow(L"*Own"), {});
+    fs::create_directories(m_data + "/TrackMap/MyBeacon");
+    testenv::writeFile(m_data + "/TrackMap/MyBeacon/own.txt", "name\r\n*Own\r\n");
+    sqlite3* trackDb = nullptr;
+    ASSERT_EQ(sqlite3_open((m_data + "/maps/local_tracks.db").c_str(), &trackDb), SQLITE_OK);
+    auto sql = [](sqlite3* db, const char* text) { ASSERT_EQ(sqlite3_exec(db, text, nullptr, nullptr, nullptr), SQLITE_OK); };
+    CUserTrackManager m = manager();
+    auto format = [](int id, const wchar_t* name) {
+        CString text;
+        text.Format(plat::runtimeFormat(lang(id).GetString()), name);
+        return text;
+    };
+
+    // Rename: the session list refuses the sessions' new name.
+    sqlite3* listDb = nullptr;
+    ASSERT_EQ(sqlite3_open((sessionsDir() + "/sessionList.db").c_str(), &listDb), SQLITE_OK);
+    sql(listDb, "CREATE TRIGGER refuse BEFORE UPDATE OF sName ON SessList BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    sqlite3_close(listDb);
+    m.select(indexOf(m, L"*Own"));
+    m_answer = L"*Renamed";
+    EXPECT_FALSE(m.rename());
+    EXPECT_EQ(messages(), std::vector<CString>{format(2300, L"*Own")});
+    LocalTrack_S t;
+    ASSERT_TRUE(tracks().queryTrackById(own, &t));
+    EXPECT_EQ(t.fName, CString(L"*Own"));
+    std::vector<CString> descriptor;
+    readTextLines(wide(m_data + "/TrackMap/MyBeacon/own.txt"), &descriptor);
+    ASSERT_GE(descriptor.size(), 2u);
+    EXPECT_EQ(descriptor[1], CString(L"*Own"));
+
+    // Delete of an unused track: the track store refuses.
+    const int spare = addUserTrack(L"*Spare", 0, 25.0, 121.0);
+    m.reload();
+    sql(trackDb, "CREATE TRIGGER refuse BEFORE DELETE ON LocalTracks BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    testenv::testGuiServices().reset();
+    testenv::testGuiServices().answerNext(true);
+    m.select(indexOf(m, L"*Spare"));
+    EXPECT_FALSE(m.remove());
+    EXPECT_EQ(messages(), std::vector<CString>{format(2301, L"*Spare")});
+    EXPECT_TRUE(tracks().queryTrackById(spare, &t));
+    EXPECT_TRUE(fs::exists(bcnsFile(spare)));
+
+    // Copy: the new track's gate file cannot be made (a folder stands at its path).
+    sql(trackDb, "DROP TRIGGER refuse;");
+    int lastId = 0;
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(trackDb, "SELECT seq FROM sqlite_sequence WHERE name='LocalTracks';", -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            lastId = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(trackDb);
+    fs::create_directories(bcnsFile(lastId + 1) + "/in-the-way");
+    testenv::testGuiServices().reset();
+    m.select(indexOf(m, L"*Own"));
+    m_answer = L"*Copy";
+    EXPECT_FALSE(m.copy());
+    EXPECT_EQ(messages(), std::vector<CString>{lang(1906)});
+    EXPECT_FALSE(tracks().queryTrackByName(L"*Copy", &t));
+    EXPECT_TRUE(tracks().pendingChanges().empty());
 }

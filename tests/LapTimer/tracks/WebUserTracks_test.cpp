@@ -138,6 +138,31 @@ TEST_F(WebUserTracksTest, FailedDownloadKeepsEarlierTracksAndStopsTheLoop)
     EXPECT_FALSE(tracks().queryTrackByName(L"*Web 703", &kept));
 }
 
+// The track's gate file cannot be placed (a folder stands at the new track's path): the download
+// fails, no row is kept, and the retry adds the track once.
+TEST_F(WebUserTracksTest, AGateFileThatCannotBeCopiedFailsAndTheRetryAddsOneRow)
+{
+    LocalTrack_S probe;
+    probe.trackType = TRACK_USER;
+    const int last = tracks().addTrack(&probe);
+    tracks().deleteTrack(last);
+    const std::string inTheWay = bcnsFile(last + 1);
+    fs::create_directories(inTheWay + "/x");
+
+    CWebUserTracks web({webTrack(801, 37.0)}, data());
+    web.runDownload({true});
+    EXPECT_EQ(messages(), std::vector<CString>{L"Download ... [fail]"});
+    EXPECT_EQ(countUserTracks(), 0);
+
+    fs::remove_all(inTheWay);
+    testenv::testGuiServices().reset();
+    web.runDownload({true});
+    web.runDownload({true});
+    EXPECT_EQ(messages(), (std::vector<CString>{L"Download ... [success]", CWebUserTracks::duplicateText(801, L"*Web 801")}));
+    EXPECT_EQ(countUserTracks(), 1);
+    EXPECT_TRUE(fs::file_size(bcnsFile(localTrack(L"*Web 801").id)) > 0);
+}
+
 TEST_F(WebUserTracksTest, ServerOfAnotherAuthorityIsRefused)
 {
     testenv::TestCa other(testenv::makeTempDir("otherca"));

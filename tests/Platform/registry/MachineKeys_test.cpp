@@ -1,6 +1,7 @@
 #include "Platform/registry/MachineKeys.h"
 #include "Platform/registry/Registry.h"
 #include "support/TestEnv.h"
+#include "support/ZoneScope.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +120,28 @@ TEST(MachineKeys, OsReleaseFields)
     os = plat::reg::readOsRelease(dir + "/missing");
     EXPECT_EQ(os.productName, L"Linux");
     EXPECT_EQ(os.currentVersion, L"");
+}
+
+// The machine's zone is read as it is now, not as it was when the process first asked: a zone
+// changed while the program runs names the new zone and its standard offset.
+TEST(MachineKeys, TheCurrentZoneFollowsAZoneChangedWhileRunning)
+{
+    struct Case
+    {
+        const char* tz;
+        int bias;
+        const wchar_t* windowsName;
+    };
+    const Case cases[] = {
+        {"UTC", 0, L"UTC"},
+        {"America/St_Johns", 210, L"Newfoundland Standard Time"},
+        {"Asia/Tokyo", -540, L"Tokyo Standard Time"},
+        {"Europe/Berlin", -60, L"W. Europe Standard Time"},
+    };
+    for (const Case& c : cases)
+    {
+        const testenv::ZoneScope zone(c.tz);
+        EXPECT_EQ(plat::reg::currentStandardBias(), c.bias) << c.tz;
+        EXPECT_EQ(plat::reg::currentWindowsZoneName(), c.windowsName) << c.tz;
+    }
 }

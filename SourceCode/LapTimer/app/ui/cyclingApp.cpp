@@ -2,6 +2,7 @@
 
 #include "AboutBoxText.h"
 #include "AccountWindows.h"
+#include "AppStartup.h"
 #include "DebugLog.h"
 #include "DlgAbout.h"
 #include "AGPSDlg.h"
@@ -24,6 +25,7 @@
 #include "PrjCmdObj.h"
 #include "ProgramServices.h"
 #include "ProjectExports.h"
+#include "RegistrySetting.h"
 #include "Restart.h"
 #include "SelIgnoreGridListWnd.h"
 #include "SelectIgnoreDlg.h"
@@ -39,10 +41,13 @@
 #include "TrackCmdObj.h"
 #include "TrackCommandUi.h"
 #include "TrackDialogServices.h"
+#include "UserUiLanguage.h"
 #include "WxGpsCmdUi.h"
 #include "WxGuiServices.h"
 #include "hxlImageCodecWx.h"
 #include "hxlLib.h"
+
+#include "Platform/Utf.h"
 
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
@@ -72,6 +77,30 @@ void onStopSignal(int)
 
 // The bound on the running instance's answer; it answers at once once it listens.
 constexpr int kInstanceAnswerMs = 5000;
+
+// The display language the options name, for a box shown before the start has set it up: set
+// for this process's texts only, with nothing stored and no log line (the log is the holder's).
+void useDisplayLanguageQuietly()
+{
+    bool store = false;
+    setLangStringLanguage(
+        resolveDisplayLanguage(CRegistrySetting::g_GetDisplayLanguage(), getUserDefaultUiLanguage(), store));
+}
+
+// Another instance holds the workspace and does not answer (stopped, or hung): a second window
+// on one workspace would write its stores beside the first, so the user chooses between waiting
+// for it and quitting. The text goes to the standard error too, for a start from a terminal.
+bool askWaitForHolder(const CString& workspace)
+{
+    useDisplayLanguageQuietly();
+    CString format;
+    loadLangString(2480, format);
+    CString text;
+    text.Format(plat::runtimeFormat(format), workspace.GetString());
+    std::cerr << plat::wideToUtf8(text.str()) << std::endl;
+    wxMessageDialog box(nullptr, wxString(text.GetString()), "Lapmira", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    return box.ShowModal() == wxID_YES;
+}
 constexpr int kSplashBitmap = 722;
 
 // Closing the windows ends the main loop the normal way, and OnExit runs the shut-down steps.
@@ -157,10 +186,16 @@ bool CcyclingApp::initInstance()
     // Tested before the first log line: a start that hands over to the running instance must
     // not empty that instance's debug log.
     m_pSingleInstance = std::make_unique<CSingleInstance>(kAppTitle, workspace.str());
-    const CSingleInstance::Result instance = m_pSingleInstance->check(kInstanceAnswerMs);
+    const CSingleInstance::Result instance =
+        m_pSingleInstance->check(kInstanceAnswerMs, 30000, [&workspace] { return askWaitForHolder(workspace); });
     if (instance == CSingleInstance::Result::kRaisedOther)
     {
         g_nStartupExitCode = 0;
+        return false;
+    }
+    if (instance == CSingleInstance::Result::kNoAnswer)
+    {
+        g_nStartupExitCode = 1;
         return false;
     }
     if (instance == CSingleInstance::Result::kStillClosing)

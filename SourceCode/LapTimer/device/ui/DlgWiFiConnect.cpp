@@ -10,6 +10,7 @@
 #include "TcpSocketConnect.h"
 #include "WiFiListCtrl.h"
 #include "WifiDeviceSnapshot.h"
+#include "WifiPageWork.h"
 #include "WxText.h"
 
 #include <wx/bitmap.h>
@@ -25,6 +26,10 @@
 namespace
 {
 constexpr int kConnectCommand = 1057;
+// What to check before choosing "Connect" again after a failed one.
+constexpr int kStrConnectAdvice = 2671;
+// The status of a logger's row once it stopped answering.
+constexpr int kStrNoAnswer = 2674;
 
 // The rescan picture: a ring of dots.
 wxBitmap rescanIcon()
@@ -42,10 +47,16 @@ wxBitmap rescanIcon()
     return bitmap;
 }
 
-void tell(int id)
+void tell(int id, int nextId = 0)
 {
     CString text;
     loadLangString(id, text);
+    if (nextId)
+    {
+        CString next;
+        loadLangString(nextId, next);
+        text += L"\n\n" + next;
+    }
     guiServices().messageBox(text, kGuiMessageInformation);
 }
 } // namespace
@@ -87,6 +98,7 @@ CDlgWiFiConnect::CDlgWiFiConnect(wxWindow* parent, CWlanManager& wlan, CTcpSocke
     // The list passes the clicks on its rows to itself: bound once, one click asks once.
     m_pList->Bind(wxEVT_LEFT_UP, &CDlgWiFiConnect::onListClick, this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { onRescanTick(); }, WIFI_RESCAN_TIMER);
+    Bind(EVT_WIFI_PAGE_WORK, [this](wxCommandEvent&) { followPages(); });
 
     rescanDevices(false);
     if (!m_rescanTimer.Start(kRescanMs))
@@ -104,7 +116,7 @@ CDlgWiFiConnect::~CDlgWiFiConnect()
     if (m_link.busy())
         wxEndBusyCursor();
     DestroyChildren();
-    if (m_strConnectedSsid.Find(CWlanManager::kDevicePrefix) == 0)
+    if (m_strJoinedSsid.Find(CWlanManager::kDevicePrefix) == 0)
     {
         m_client.socketDisconnect();
         m_wlan.disconnect();
@@ -114,6 +126,20 @@ CDlgWiFiConnect::~CDlgWiFiConnect()
 bool CDlgWiFiConnect::pagesBusy() const
 {
     return m_pSession->busy() || m_pTrack->busy() || m_pFirmware->busy() || m_pInfo->busy();
+}
+
+void CDlgWiFiConnect::followPages()
+{
+    const bool busy = pagesBusy();
+    Enable(!busy);
+    // A transfer that met a silent logger dropped the link: its row says so, and the pages wait
+    // for the next Connect instead of offering what would only fail again.
+    if (busy || m_strConnectedSsid.IsEmpty() || m_link.busy() || m_client.isConnected())
+        return;
+    m_strSilentSsid = m_strConnectedSsid;
+    m_strConnectedSsid.Empty();
+    m_pTabs->Disable();
+    refreshDeviceList();
 }
 
 void CDlgWiFiConnect::onRescanTick()
@@ -158,7 +184,12 @@ void CDlgWiFiConnect::refreshDeviceList()
     for (const DeviceNetwork_S& network : m_networks)
     {
         const long row = m_pList->InsertItem(m_pList->GetItemCount(), wxText(network.ssid));
-        m_pList->SetItem(row, 1, network.ssid == m_strConnectedSsid ? langText(1058) : wxString());
+        wxString status;
+        if (network.ssid == m_strConnectedSsid)
+            status = langText(1058);
+        else if (network.ssid == m_strSilentSsid)
+            status = langText(kStrNoAnswer);
+        m_pList->SetItem(row, 1, status);
     }
     m_pList->SetColumnWidth(0, FromDIP(150));
     m_pList->SetColumnWidth(1, FromDIP(80));
@@ -244,10 +275,12 @@ void CDlgWiFiConnect::linkDone(int connected, const CString& ssid)
     wxEndBusyCursor();
     if (connected != 1)
     {
-        tell(1064);
+        tell(1064, kStrConnectAdvice);
         return;
     }
     m_strConnectedSsid = ssid;
+    m_strJoinedSsid = ssid;
+    m_strSilentSsid.Empty();
     refreshDeviceList();
     applySnapshot();
     m_pTabs->Enable();

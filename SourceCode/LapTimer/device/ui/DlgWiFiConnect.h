@@ -3,7 +3,9 @@
 // pages on the right (sessions, tracks, firmware, information). Connect joins the device's
 // network (saved connection, else a typed pass phrase), opens the TCP link and reads what the
 // pages show. Joining, connecting and reading run on the window's worker; the pages are filled
-// on the GUI thread. While a page transfers, the whole window is disabled.
+// on the GUI thread. While a page transfers, the whole window is disabled; it comes back when the
+// page's transfer ends (the page tells it), and a logger the transfer found silent is shown as
+// no longer answering.
 
 #include "GuiServices.h"
 #include "WifiDeviceSnapshot.h"
@@ -61,6 +63,9 @@ public:
     bool connectRow(int row);
     // The rescan timer's tick: disabled while a page is busy, else enabled and rescanned.
     void onRescanTick();
+    // A page's transfer began or ended: disabled while any page is busy, else enabled; a link
+    // the transfer lost ends the connection.
+    void followPages();
 
     bool linkBusy() const { return m_link.busy(); }
     bool scanBusy() const { return m_scan.busy(); }
@@ -92,6 +97,11 @@ private:
     wxTimer m_rescanTimer;
     std::vector<DeviceNetwork_S> m_networks;
     CString m_strConnectedSsid;
+    // The network the window joined for a connected device: left when the window closes, even
+    // after the device stopped answering.
+    CString m_strJoinedSsid;
+    // The device whose link a transfer lost, until a Connect succeeds.
+    CString m_strSilentSsid;
     bool m_bPasswordOpen = false;
     // Written by the worker before it delivers; read after the join.
     WifiDeviceSnapshot_S m_snapshot;

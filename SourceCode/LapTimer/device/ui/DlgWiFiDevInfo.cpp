@@ -3,6 +3,7 @@
 #include "GuiServices.h"
 #include "TcpSocketConnect.h"
 #include "WifiPageRules.h"
+#include "WifiPageWork.h"
 #include "WxText.h"
 
 #include <wx/button.h>
@@ -93,14 +94,16 @@ void CDlgWiFiDevInfo::OnBnClickedRename()
     const CString name(m_pNewName->GetValue().ToStdWstring());
     if (current == name)
         return;
-    m_worker.start(
-        "CDlgWiFiDevInfo::OnBnClickedRename", [this, name] { return m_client.modifyDevName(name); },
-        m_alive.post().deliver<int>([this, name](int result) { renameDone(result, name); }));
+    if (m_worker.start(
+            "CDlgWiFiDevInfo::OnBnClickedRename", [this, name] { return m_client.modifyDevName(name); },
+            m_alive.post().deliver<int>([this, name](int result) { renameDone(result, name); })))
+        tellWifiPageWork(*this);
 }
 
 void CDlgWiFiDevInfo::renameDone(int result, const CString& name)
 {
     m_worker.finish();
+    tellWifiPageWork(*this);
     if (result != 1)
     {
         // The logger keeps its old name; the typed one stays in the field to try again.
@@ -109,7 +112,7 @@ void CDlgWiFiDevInfo::renameDone(int result, const CString& name)
         loadLangString(kStrRenameRefused, format);
         text.Format(plat::runtimeFormat(format.GetString()), name,
                     CString(m_pCurrentName->GetLabel().ToStdWstring()).GetString());
-        guiServices().messageBox(text, kGuiMessageError);
+        guiServices().messageBox(wifiFailureText(text, m_client), kGuiMessageError);
         return;
     }
     m_pCurrentName->SetLabel(wxText(name));

@@ -6,6 +6,7 @@
 #include "RegistrySetting.h"
 #include "TcpSocketConnect.h"
 #include "WifiPageHeading.h"
+#include "WifiPageWork.h"
 #include "WxText.h"
 
 #include "Platform/Utf.h"
@@ -125,7 +126,7 @@ void CDlgWiFiFirmware::OnBnClickedUpdate()
 {
     const CString model = m_strModel;
     const WifiFirmwareFlags_S flags = m_flags;
-    m_worker.start(
+    const bool started = m_worker.start(
         "CDlgWiFiFirmware::OnBnClickedUpdate",
         [this, model, flags] {
             int application = flags.application ? 1 : 0;
@@ -136,13 +137,19 @@ void CDlgWiFiFirmware::OnBnClickedUpdate()
             return CWifiPageRules::firmwareDoneMessage(flags);
         },
         m_alive.post().deliver<int>([this](int messageId) { uploadDone(messageId); }));
+    if (started)
+        tellWifiPageWork(*this);
 }
 
 void CDlgWiFiFirmware::uploadDone(int messageId)
 {
     m_worker.finish();
+    tellWifiPageWork(*this);
+    const bool failed = messageId == 0 || messageId == 1070;
     CString text;
-    loadLangString(messageId == 0 ? 1070 : messageId, text);
+    loadLangString(failed ? 1070 : messageId, text);
+    if (failed)
+        text = wifiFailureText(text, m_client);
     guiServices().messageBox(text, kGuiMessageInformation);
 }
 
@@ -160,7 +167,7 @@ void CDlgWiFiFirmware::OnBnClickedAgpsUpdate()
         guiServices().messageBox(text, kGuiMessageInformation);
         return;
     }
-    m_worker.start(
+    const bool started = m_worker.start(
         "CDlgWiFiFirmware::OnBnClickedAgpsUpdate",
         [this] {
             m_agpsInfo.clear();
@@ -171,14 +178,19 @@ void CDlgWiFiFirmware::OnBnClickedAgpsUpdate()
             return 1;
         },
         m_alive.post().deliver<int>([this](int uploaded) { agpsDone(uploaded); }));
+    if (started)
+        tellWifiPageWork(*this);
 }
 
 void CDlgWiFiFirmware::agpsDone(int uploaded)
 {
     m_worker.finish();
+    tellWifiPageWork(*this);
     if (uploaded)
         setDeviceInfo(m_agpsInfo);
     CString text;
     loadLangString(uploaded ? 959 : kStrAgpsNotTaken, text);
+    if (!uploaded)
+        text = wifiFailureText(text, m_client);
     guiServices().messageBox(text, kGuiMessageInformation);
 }

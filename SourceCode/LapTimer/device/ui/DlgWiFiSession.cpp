@@ -6,6 +6,7 @@
 #include "SportProjMgr.h"
 #include "TcpSocketConnect.h"
 #include "WifiPageRules.h"
+#include "WifiPageWork.h"
 #include "WxText.h"
 
 #include <wx/button.h>
@@ -168,6 +169,8 @@ void CDlgWiFiSession::OnBnClickedDownload()
         return;
 
     m_strFolder = CWifiSessionDownload::folderPath();
+    // What a stopped download left goes first: none of it belongs to this one.
+    CWifiSessionDownload::clearFolder(m_strFolder);
     const CString folder = m_strFolder;
     const std::vector<CString> chosen = m_chosenNames;
     const int raceKind = m_nRaceKind;
@@ -177,6 +180,7 @@ void CDlgWiFiSession::OnBnClickedDownload()
             m_alive.post().deliver<int>([this](int ok) { downloadDone(ok); })))
         return;
     enableAllControls(false);
+    tellWifiPageWork(*this);
     CSportProjMgr* manager = CSportProjMgr::getInstance();
     manager->setProgress(0, progressText(0, static_cast<int>(chosen.size())));
     manager->showProgressBar();
@@ -199,6 +203,7 @@ void CDlgWiFiSession::downloadDone(int ok)
 {
     m_timer.Stop();
     m_worker.finish();
+    tellWifiPageWork(*this);
     if (ok)
         showProgress();
     CSportProjMgr::getInstance()->hideProgressBar();
@@ -218,7 +223,7 @@ void CDlgWiFiSession::downloadDone(int ok)
         text.Format(plat::runtimeFormat(format.GetString()),
                     folderMade ? (failed < m_chosenTexts.size() ? m_chosenTexts[failed] : CString())
                                : m_strFolder);
-        guiServices().messageBox(text, kGuiMessageError);
+        guiServices().messageBox(folderMade ? wifiFailureText(text, m_client) : text, kGuiMessageError);
         return;
     }
     importDownloadedSessions();

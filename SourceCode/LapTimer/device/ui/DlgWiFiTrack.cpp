@@ -8,6 +8,7 @@
 #include "WifiPageRules.h"
 #include "WifiTrackMaps.h"
 #include "WifiPageHeading.h"
+#include "WifiPageWork.h"
 #include "WxText.h"
 
 #include <wx/button.h>
@@ -174,17 +175,21 @@ void CDlgWiFiTrack::OnBnClickedUpdate()
         },
         post.deliver<int>([this](int outcome) { updateDone(outcome); }));
     if (started)
+    {
         Disable();
+        tellWifiPageWork(*this);
+    }
 }
 
 void CDlgWiFiTrack::updateDone(int outcome)
 {
     m_worker.finish();
     endProgress();
+    tellWifiPageWork(*this);
     switch (outcome)
     {
     case kListFailed:
-        tell(lang(1064));
+        tell(wifiFailureText(lang(1064), m_client));
         break;
     case kNothingToSend:
         setDeviceInfo(m_freshInfo);
@@ -198,7 +203,7 @@ void CDlgWiFiTrack::updateDone(int outcome)
     case kListsUnread:
         break;
     default:
-        tell(lang(1070));
+        tell(wifiFailureText(lang(1070), m_client));
         break;
     }
 }
@@ -232,19 +237,21 @@ void CDlgWiFiTrack::OnBnClickedUpload()
             post.deliver<int>([this](int outcome) { uploadDone(outcome); })))
         return;
     startProgress(static_cast<int>(files.size()));
+    tellWifiPageWork(*this);
 }
 
 void CDlgWiFiTrack::uploadDone(int outcome)
 {
     m_worker.finish();
     endProgress();
+    tellWifiPageWork(*this);
     // The made files go whatever happened: they were only for this upload.
     const std::vector<WifiUserTrackFile_S> files = std::move(m_files);
     m_files.clear();
     CWifiUserTracks::removeFiles(files);
     if (outcome != kSent)
     {
-        tell(lang(1070));
+        tell(wifiFailureText(lang(1070), m_client));
         return;
     }
     CString text = lang(959);

@@ -106,11 +106,11 @@ CDlgStatusBar::CDlgStatusBar(wxWindow* parent, browserFrame_V& frame, const wxSt
 CDlgStatusBar::~CDlgStatusBar()
 {
     m_notices.unsubscribe();
+    // Workers may be reporting into the windows right now: once the slots have let them go, none
+    // is inside them any more and none reaches them, so they may be freed with the panel.
     CSportProjMgr* mgr = CSportProjMgr::getInstance();
-    if (mgr->m_pStatusLabel == m_statusLabel.get())
-        mgr->m_pStatusLabel = nullptr;
-    if (mgr->m_pProgressBar == m_progressBar.get())
-        mgr->m_pProgressBar = nullptr;
+    mgr->m_pStatusLabel.clearIf(m_statusLabel.get());
+    mgr->m_pProgressBar.clearIf(m_progressBar.get());
 }
 
 void CDlgStatusBar::loadTexts()

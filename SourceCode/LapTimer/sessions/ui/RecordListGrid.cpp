@@ -8,6 +8,7 @@
 #include "ConditionDb.h"
 #include "DlgRecordList.h"
 #include "DragConditionRules.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
@@ -769,6 +770,13 @@ void CRecordListGrid::broadcastSessionSelected()
     getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_SELECTED, &sel);
 }
 
+bool CRecordListGrid::sayDamagedFiles(const std::vector<CSessionFileDamage::Damaged_S>& damaged)
+{
+    for (const CSessionFileDamage::Damaged_S& file : damaged)
+        guiServices().messageBox(sessionFileDamageText(file), kGuiMessageError);
+    return !damaged.empty();
+}
+
 void CRecordListGrid::makeCurrent(int sessId)
 {
     m_pCurSession = m_pSessListDb->setCurSession(sessId);
@@ -790,13 +798,24 @@ void CRecordListGrid::onRowLeftClick(int row, int col)
     {
         m_bRowAlreadyCurrent = false;
         makeCurrent(id);
+        std::vector<CSessionFileDamage::Damaged_S> damaged;
         if (m_pCurSession)
         {
-            reanalyseIfOld(id);
+            if (!m_pFileDamage)
+                m_pFileDamage = std::make_unique<CSessionFileDamage>(m_frame.dataFolder());
+            damaged = m_pFileDamage->check(*m_pCurSession);
+            // A re-analysis of a session with a damaged file would write its laps from what can
+            // be read over the laps it holds.
+            if (damaged.empty())
+                reanalyseIfOld(id);
             m_frame.rebuildCompareInfos(m_pCurSession);
         }
-        wxBusyCursor wait;
-        broadcastSessionSelected();
+        {
+            wxBusyCursor wait;
+            broadcastSessionSelected();
+        }
+        // Said once the views show what can be read.
+        sayDamagedFiles(damaged);
     }
     if (m_pCurSession)
     {

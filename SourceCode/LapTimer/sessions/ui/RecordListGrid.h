@@ -12,6 +12,7 @@
 #include "BrowserServices.h"
 #include "NoticeSubscription.h"
 #include "SessionGridLayout.h"
+#include "SessionFileDamage.h"
 #include "SessionGridRows.h"
 
 #include "SessList.h"
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CConditionDb;
@@ -103,6 +105,9 @@ private:
     void makeCurrent(int sessId);
     void reanalyseIfOld(int sessId);
     void broadcastSessionSelected();
+    // Says each damaged file of the session (its point store, analysis store, track's gate file)
+    // by name; true when there was one.
+    bool sayDamagedFiles(const std::vector<CSessionFileDamage::Damaged_S>& damaged);
     // The steps every condition opener shares after OK, then the opener's own re-analysis.
     void writeDragConditions(const std::vector<DragCondition_S>& conditions,
                              const std::function<void(int sessId)>& reanalyse);
@@ -132,5 +137,6 @@ private:
     int m_nRebuilds = 0;
     bool m_bLegacyRows = false;
     wxWeakRef<wxDialog> m_pChooser; // the column chooser while it is open
+    std::unique_ptr<CSessionFileDamage> m_pFileDamage; // made on the first selection
     CNoticeSubscription m_notices;
 };

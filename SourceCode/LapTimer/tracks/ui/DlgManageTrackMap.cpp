@@ -44,6 +44,8 @@ CDlgManageTrackMap::CDlgManageTrackMap(const CString& dataFolder, std::function<
     // is made.
     m_pGrid->SetCellHighlightPenWidth(0);
     m_pGrid->SetCellHighlightROPenWidth(0);
+    // Tab leaves the list, so the buttons beside it can be reached without a mouse.
+    m_pGrid->SetTabBehaviour(wxGrid::Tab_Leave);
     auto* fromLabel = new wxStaticText(this, IDC_FROM_LABEL, trackDialogText(820));
     auto* copy = new wxButton(this, IDC_COPY, trackDialogText(821) + "...");
     auto* create = new wxButton(this, IDC_CREATE, trackDialogText(822) + "...");

@@ -360,6 +360,10 @@ void CDlgCurveGraph::onLanguageChanged()
     updateAxisBaseButton();
     updateSmoothButton();
     fillAnalysisModeCombo();
+    // A data log's summary on the trace is labelled in the language; the options' own notice
+    // came before the language changed.
+    if (m_pSession && m_pSession->raceType == RACE_DATALOG)
+        showDataLogSummary();
     m_pTrace->Refresh();
 }
 

@@ -620,6 +620,8 @@ void CDlgLapTimerControl::onNotice(const CNotice& notice)
         rebuildAll();
         if (m_device.IsOk())
             m_pTree->SetItemText(m_device, wx(deviceNodeText()));
+        // The current session's node names its group, whose name may be a text of the language.
+        updateCurrentSessionNode();
         fillTrackCombo();
         updateTrackNameLabel();
         m_pChangeTrack->SetLabel(wx(langText(918)));

@@ -2,12 +2,14 @@
 // loopback behind the access point, and the password dialog answered by script.
 #include "DlgWiFiConnect.h"
 
+#include "DlgNewSession.h"
 #include "DlgWiFiDevInfo.h"
 #include "DlgWiFiSession.h"
 #include "LangString.h"
 #include "RegistrySetting.h"
 #include "TcpSocketConnect.h"
 #include "WiFiListCtrl.h"
+#include "Platform/Utf.h"
 #include "support/FakeGuiServices.h"
 #include "support/ManualDevClock.h"
 #include "support/SimLogger.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
@@ -115,9 +118,9 @@ protected:
         CRegistrySetting::g_SetWorkspaceLocation(L"");
     }
 
-    std::unique_ptr<CDlgWiFiConnect> open()
+    std::unique_ptr<CDlgWiFiConnect> open(wifiSessionImport_V* importer = nullptr)
     {
-        auto window = std::make_unique<CDlgWiFiConnect>(m_pFrame, *m_pWlan, *m_pClient, nullptr,
+        auto window = std::make_unique<CDlgWiFiConnect>(m_pFrame, *m_pWlan, *m_pClient, importer,
                                                         CString(L"/nonexistent/bcns"));
         window->Show();
         EXPECT_TRUE(scanned(*window));
@@ -150,6 +153,17 @@ protected:
     wxString status(CDlgWiFiConnect& window, long row) const
     {
         return window.deviceList()->GetItemText(row, 1);
+    }
+    // Connected through the kept connection, on the tab `index`.
+    wxWindow* connectedOnTab(CDlgWiFiConnect& window, size_t index)
+    {
+        m_pWlanService->m_saved = {L"KELVRA8000001"};
+        if (!window.connectRow(0) || !settled(window) || !window.tabs()->IsEnabled())
+            return nullptr;
+        window.tabs()->SetSelection(index);
+        wxWindow* page = window.tabs()->GetPage(index);
+        return testenv::pumpUntil([page] { return page->IsShownOnScreen(); }, std::chrono::seconds(10)) ? page
+                                                                                                        : nullptr;
     }
 
     CManualDevClock m_clock;
@@ -228,11 +242,111 @@ TEST_F(WiFiWindowTest, NothingFoundOrAFailedJoinIsToldAndLeavesNoNetwork)
     window->rescanDevices(false);
     ASSERT_TRUE(scanned(*window));
     connectWithPassword(*window, 0, "1111");
-    EXPECT_EQ(std::vector<CString>{lang(1064)}, m_gui.messages());
+    EXPECT_EQ(std::vector<CString>{lang(1064) + L"\n\n" + lang(2671)}, m_gui.messages());
     EXPECT_TRUE(window->connectedSsid().IsEmpty());
     EXPECT_FALSE(window->tabs()->IsEnabled());
     const int before = m_pWlanService->m_nDeactivations;
     window.reset();
     EXPECT_EQ(before, m_pWlanService->m_nDeactivations);
+}
+
+// A logger that stops answering in the middle of a transfer: the window is grey while the page
+// waits and back the moment the wait ends; the row no longer says "connected" but that the
+// logger does not answer, the pages wait for a new Connect, and the message says what to do.
+TEST_F(WiFiWindowTest, ALoggerThatStopsAnsweringIsShownGoneUntilConnectedAgain)
+{
+    auto window = open();
+    auto* info = dynamic_cast<CDlgWiFiDevInfo*>(connectedOnTab(*window, 3));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(wxString(lang(1058).GetString()), status(*window, 0));
+    static_cast<wxTextCtrl*>(info->FindWindow(CDlgWiFiDevInfo::IDC_NEW_NAME))->SetValue("Kart 8");
+    // The logger takes the name file but never answers its move.
+    m_sim.setFault(0xFD, 0x01, testenv::SimWifiFault::Silent);
+    ASSERT_TRUE(testenv::pressButton(*info, CDlgWiFiDevInfo::IDC_RENAME));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return info->busy() && !window->IsEnabled(); }, std::chrono::seconds(20)))
+        << "the window is not grey while its page works";
+    // The reply's wait runs out.
+    ASSERT_TRUE(testenv::pumpUntil(
+        [&] {
+            m_clock.advanceMs(1000);
+            m_gui.runPosted();
+            return !info->busy();
+        },
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(window->IsEnabled()) << "the window is not back when its page's work ended";
+
+    CString told;
+    told.Format(plat::runtimeFormat(lang(2524).GetString()), L"Kart 8", L"Kim");
+    EXPECT_EQ(std::vector<CString>{told + L"\n\n" + lang(2672)}, m_gui.messages());
+    EXPECT_EQ(wxString(lang(2674).GetString()), status(*window, 0));
+    EXPECT_EQ("", status(*window, 1));
+    EXPECT_TRUE(window->connectedSsid().IsEmpty());
+    EXPECT_FALSE(window->tabs()->IsEnabled());
+    EXPECT_TRUE(window->offersConnect(0));
+
+    // Connected again, the logger is marked connected and its pages are open.
+    m_sim.setFault(0xFD, 0x01, testenv::SimWifiFault::None);
+    ASSERT_TRUE(window->connectRow(0));
+    ASSERT_TRUE(settled(*window));
+    EXPECT_EQ(wxString(lang(1058).GetString()), status(*window, 0));
+    EXPECT_TRUE(window->tabs()->IsEnabled());
+}
+
+// Closing the window after its logger stopped answering still leaves the logger's network.
+TEST_F(WiFiWindowTest, ClosingAfterTheLoggerWentLeavesItsNetwork)
+{
+    auto window = open();
+    auto* info = dynamic_cast<CDlgWiFiDevInfo*>(connectedOnTab(*window, 3));
+    ASSERT_NE(info, nullptr);
+    static_cast<wxTextCtrl*>(info->FindWindow(CDlgWiFiDevInfo::IDC_NEW_NAME))->SetValue("Kart 8");
+    m_sim.setFault(0xFD, 0x01, testenv::SimWifiFault::Disconnect);
+    ASSERT_TRUE(testenv::pressButton(*info, CDlgWiFiDevInfo::IDC_RENAME));
+    ASSERT_TRUE(testenv::pumpUntil([&] { return m_gui.runPosted(), !info->busy(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(wxString(lang(2674).GetString()), status(*window, 0));
+    window.reset();
+    EXPECT_EQ(1, m_pWlanService->m_nDeactivations);
+}
+
+namespace
+{
+class CountingImport : public wifiSessionImport_V
+{
+public:
+    void startReadLog(int, int, const std::vector<CString>* files, const std::vector<CString>*,
+                      const std::vector<CString>*) override
+    {
+        ++m_nCalls;
+        m_files = *files;
+    }
+    int m_nCalls = 0;
+    std::vector<CString> m_files;
+};
+} // namespace
+
+// One Download, one chooser: what it takes goes to the import once.
+TEST_F(WiFiWindowTest, ADownloadAsksTheChooserOnce)
+{
+    CountingImport import;
+    auto window = open(&import);
+    auto* sessions = dynamic_cast<CDlgWiFiSession*>(connectedOnTab(*window, 0));
+    ASSERT_NE(sessions, nullptr);
+    int choosers = 0;
+    testenv::ModalScript script;
+    script.interact("", [&choosers](wxDialog& shown) {
+        ++choosers;
+        auto& chooser = static_cast<CDlgNewSession&>(shown);
+        ASSERT_EQ(1u, chooser.rowCount());
+        chooser.clickRow(0, true);
+        chooser.clickSave();
+    });
+    sessions->list()->CheckItem(0, true);
+    ASSERT_TRUE(testenv::pressButton(*sessions, CDlgWiFiSession::IDC_DOWNLOAD));
+    // Every answer the workers posted has run, and the window is back.
+    ASSERT_TRUE(testenv::pumpUntil(
+        [&] { return m_gui.runPosted() == 0 && !sessions->busy() && script.pending() == 0 && window->IsEnabled(); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(1, choosers);
+    EXPECT_EQ(1, import.m_nCalls);
+    EXPECT_EQ(1u, import.m_files.size());
 }
 } // namespace

@@ -170,7 +170,8 @@ TEST_F(WiFiPageTest, FirmwareUpdateStaysOffWithoutANewerPartAndReportsAFailedUpl
     page->OnBnClickedUpdate();
     ASSERT_TRUE(waitIdle(*page));
     EXPECT_TRUE(m_sim.uploads().empty());
-    EXPECT_EQ(std::vector<CString>{lang(1070)}, m_gui.messages());
+    // The link still stands: the user is told to try again.
+    EXPECT_EQ(std::vector<CString>{lang(1070) + L"\n\n" + lang(2673)}, m_gui.messages());
 }
 
 TEST_F(WiFiPageTest, AgpsUploadWaitsForTheDeviceThenShowsItsNewValidity)
@@ -204,7 +205,7 @@ TEST_F(WiFiPageTest, AgpsUploadWaitsForTheDeviceThenShowsItsNewValidity)
     m_gui.reset();
     page->OnBnClickedAgpsUpdate();
     ASSERT_TRUE(waitIdle(*page));
-    EXPECT_EQ(std::vector<CString>{lang(2522)}, m_gui.messages());
+    EXPECT_EQ(std::vector<CString>{lang(2522) + L"\n\n" + lang(2673)}, m_gui.messages());
     EXPECT_EQ("2026/12/01 ~ 2026/12/08", label(page, CDlgWiFiFirmware::IDC_AGPS_VALID));
     m_sim.setFault(0xFD, 0x02, testenv::SimWifiFault::None);
 
@@ -272,6 +273,7 @@ TEST_F(WiFiPageTest, ARenameTheLoggerRefusesIsSaidAndKeepsTheOldName)
     ASSERT_TRUE(waitIdle(*page));
     CString expected;
     expected.Format(plat::runtimeFormat(lang(2524).GetString()), L"Kart 8", L"Kart 7");
+    expected += L"\n\n" + lang(2673);
     EXPECT_EQ(std::vector<CString>{expected}, m_gui.messages());
     EXPECT_EQ("Kart 7", label(page, CDlgWiFiDevInfo::IDC_CURRENT_NAME));
     EXPECT_EQ("Kart 8", field->GetValue());

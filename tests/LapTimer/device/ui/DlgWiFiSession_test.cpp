@@ -130,8 +130,8 @@ TEST_F(WiFiSessionPageTest, ACancelledChooserOrAFailedDownloadLeavesNothing)
     EXPECT_FALSE(std::filesystem::exists(folder()));
     EXPECT_TRUE(m_gui.messages().empty());
 
-    // The device drops the link: the download fails, naming the session it was sending, and
-    // the page comes back.
+    // The device drops the link: the download fails, naming the session it was sending and
+    // telling the user to connect again, and the page comes back.
     m_sim.setFault(0xFB, 0x02, testenv::SimWifiFault::Disconnect);
     m_sim.setFault(0xFB, 0x08, testenv::SimWifiFault::Disconnect);
     const CString first(m_pPage->list()->GetItemText(0).ToStdWstring());
@@ -139,6 +139,7 @@ TEST_F(WiFiSessionPageTest, ACancelledChooserOrAFailedDownloadLeavesNothing)
     ASSERT_TRUE(downloaded());
     CString said;
     said.Format(plat::runtimeFormat(langString(2523).GetString()), first);
+    said += L"\n\n" + langString(2672);
     ASSERT_EQ(m_gui.messages().size(), 1u);
     EXPECT_EQ(plat::wideToUtf8(said.str()), plat::wideToUtf8(m_gui.messages()[0].str()));
     EXPECT_TRUE(m_pPage->FindWindow(CDlgWiFiSession::IDC_DOWNLOAD)->IsEnabled());

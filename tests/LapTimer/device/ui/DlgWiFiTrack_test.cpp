@@ -115,7 +115,7 @@ TEST_F(WiFiTrackPageTest, NothingNewerAsksTheDeviceAgainAndSaysSo)
     m_sim.setFault(0xFB, 0x09, testenv::SimWifiFault::WrongStatus);
     page->OnBnClickedUpdate();
     ASSERT_TRUE(idle(*page));
-    EXPECT_EQ(std::vector<CString>{langString(1064)}, m_gui.messages());
+    EXPECT_EQ(std::vector<CString>{langString(1064) + L"\n\n" + langString(2673)}, m_gui.messages());
 }
 
 TEST_F(WiFiTrackPageTest, TickedUserTracksGoAsDistinctBeaconFilesAndLeaveNothingBehind)

@@ -48,8 +48,11 @@ bool CMyBeaconSets::find(const CString& name, MyBeaconSet_S* out) const
 bool CMyBeaconSets::rename(const CString& oldName, const CString& newName) const
 {
     MyBeaconSet_S set;
-    if (!find(oldName, &set))
-        return false;
+    return find(oldName, &set) && rename(set, newName);
+}
+
+bool CMyBeaconSets::rename(const MyBeaconSet_S& set, const CString& newName) const
+{
     // Replaced whole: a failed write keeps the old descriptor.
     return writeGateFile(set.txtPath, {L"name", newName, L"trackMapName", set.trackMapName}, L"\r\n");
 }
@@ -61,6 +64,8 @@ bool CMyBeaconSets::remove(const CString& name) const
         return false;
     std::error_code ec;
     fs::remove(toPath(set.txtPath), ec);
+    if (ec)
+        return false;
     fs::remove(toPath(gateFileOf(set.txtPath)), ec);
     return true;
 }

@@ -1,0 +1,228 @@
+// Damaged files of a workspace met in the window: a session's point store and its track's gate
+// file damaged between two runs are named when the session is chosen and never written; a damaged
+// session list is kept under the name its question showed.
+
+#include "MainFrame.h"
+
+#include "AppClosing.h"
+#include "DlgBeacon.h"
+#include "DlgNewSession.h"
+#include "DlgRecordList.h"
+#include "DlgStatusBar.h"
+#include "LangString.h"
+#include "LocalTrackDb.h"
+#include "RacingTraceWnd.h"
+#include "RecordListGrid.h"
+#include "SessListDb.h"
+#include "TrackBeaconFiles.h"
+
+#include "Platform/Utf.h"
+#include "support/FileSizeLimit.h"
+#include "support/Files.h"
+#include "support/FrameStores.h"
+#include "support/TestEnv.h"
+#include "support/ui/LapTimerDrive.h"
+#include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+#include "support/ui/UserEvents.h"
+#include "support/ui/UserTrackSteps.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/tglbtn.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace
+{
+CString wide(const std::string& text)
+{
+    return CString(plat::utf8ToWide(text));
+}
+
+// The start of a string-table text, up to its first placeholder: what a shown message must hold.
+wxString textBefore(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    const int cut = text.Find(L'%');
+    return wxString((cut < 0 ? text : text.Left(cut)).GetString());
+}
+
+wxString lang(int id)
+{
+    CString text;
+    loadLangString(id, text);
+    return wxString(text.GetString());
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+
+class DamagedSessionFiles : public testenv::DrivePathFixture
+{
+protected:
+    void TearDown() override
+    {
+        DrivePathFixture::TearDown();
+        CSessListDb::getInstance()->setCurSession(0);
+        CSessListDb::getInstance()->setClock(nullptr);
+    }
+
+    std::string listFile() const { return m_workspace + "/sessions/sessionList.db"; }
+
+    // Two runs of the loop track read from the drive into the workspace.
+    void importTwoRuns()
+    {
+        m_drive = std::make_unique<testenv::LoopTrackDrive>();
+        ASSERT_TRUE(createFrame());
+        m_drive->importInto(*m_pFrame);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(CSessListDb::getInstance()->countAllSessions(), 2);
+        // The drive is taken out again, so a later one is one the user plugs in.
+        m_drive->offer(false);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == -1; },
+                                       std::chrono::seconds(10)));
+    }
+
+    // The program ends; the next start takes up the workspace as it then is.
+    void endProgram()
+    {
+        destroyFrame();
+        CSessListDb::getInstance()->setCurSession(0);
+    }
+    void restartStores()
+    {
+        testenv::rerootFrameStores(m_workspace, m_dataFolder);
+        g_bAppClosing = false;
+    }
+
+    std::unique_ptr<testenv::LoopTrackDrive> m_drive;
+};
+} // namespace
+
+// A session's point store cut in half and its track's gate file turned to junk between two runs.
+// Choosing the session names both files and what the user can do, in the display language; the
+// files stay byte for byte; the other session is still chosen and shown.
+TEST_F(DamagedSessionFiles, ADamagedPointStoreAndGateFileAreNamedWhenTheSessionIsChosen)
+{
+    importTwoRuns();
+    if (HasFatalFailure())
+        return;
+    SessList_S rows[2];
+    CSessListDb::getInstance()->queryAllSessions(rows, 2);
+    const std::vector<int> ids = {rows[0].id, rows[1].id};
+    ASSERT_GT(ids[0], 0);
+    ASSERT_GT(ids[1], ids[0]);
+    LocalTrack_S track;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*BCN01", &track));
+    const std::string gateFile =
+        plat::wideToUtf8(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(track.id).str());
+    const std::string pointFile = m_workspace + "/sessions/sess_" + std::to_string(ids[0]) + ".db";
+    endProgram();
+
+    std::string points = testenv::readAll(pointFile);
+    ASSERT_GT(points.size(), 8192u);
+    points.resize(points.size() / 2);
+    testenv::writeFile(pointFile, points);
+    const std::string junk = "\x01\x02 not a gate \xff\xfe\r\n#### 12, north, south\r\n";
+    testenv::writeFile(gateFile, junk);
+
+    restartStores();
+    ASSERT_TRUE(createFrame());
+    auto* records = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
+    ASSERT_NE(records, nullptr);
+    CRecordListGrid* grid = records->grid();
+    ASSERT_TRUE(testenv::pumpUntil([grid] { return grid->GetNumberRows() == 2; })) << grid->GetNumberRows();
+    const auto rowOf = [grid](int id) {
+        int row = 0;
+        while (row < grid->GetNumberRows() && grid->rows()[static_cast<size_t>(row)].session.id != id)
+            ++row;
+        return row;
+    };
+    {
+        testenv::ModalScript script;
+        script.answer(textBefore(2481), wxID_OK);
+        script.answer(textBefore(2483), wxID_OK);
+        ASSERT_TRUE(testenv::clickCell(grid, rowOf(ids[0]), grid->columnOfType(kColDate)));
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "both files are said";
+        ASSERT_EQ(script.messages().size(), 2u);
+        EXPECT_NE(script.messages()[0].find(wxString::FromUTF8(pointFile)), wxString::npos)
+            << script.messages()[0];
+        EXPECT_NE(script.messages()[1].find(wxString::FromUTF8(gateFile)), wxString::npos)
+            << script.messages()[1];
+    }
+    ASSERT_NE(CSessListDb::getInstance()->getCurSession(), nullptr);
+    EXPECT_EQ(CSessListDb::getInstance()->getCurSession()->id, ids[0]);
+
+    // The other session: its own files are whole, only the shared gate file is said.
+    {
+        testenv::ModalScript script;
+        script.answer(textBefore(2483), wxID_OK);
+        ASSERT_TRUE(testenv::clickCell(grid, rowOf(ids[1]), grid->columnOfType(kColDate)));
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; }));
+        EXPECT_EQ(script.messages().size(), 1u);
+    }
+    ASSERT_TRUE(testenv::pumpUntil([&] {
+        const SessList_S* cur = CSessListDb::getInstance()->getCurSession();
+        return cur && cur->id == ids[1];
+    }));
+    endProgram();
+    EXPECT_EQ(testenv::readAll(pointFile), points) << "the damaged point store is never written";
+    EXPECT_EQ(testenv::readAll(gateFile), junk) << "the damaged gate file is never written";
+}
+
+
+// The damaged list's question names the file it will be kept under, and Yes keeps it under that
+// very name however long the user took to answer (a clock that moves ten seconds on every reading).
+TEST_F(DamagedSessionFiles, ADamagedListIsKeptUnderTheNameItsQuestionGave)
+{
+    importTwoRuns();
+    if (HasFatalFailure())
+        return;
+    endProgram();
+    std::string damaged = testenv::readAll(listFile());
+    ASSERT_GT(damaged.size(), 8192u);
+    damaged.replace(0, 64, std::string(64, '#'));
+    testenv::writeFile(listFile(), damaged);
+
+    restartStores();
+    std::time_t now = 1781000000;
+    CSessListDb::getInstance()->setClock([&now] { return now += 10; });
+    wxString asked;
+    {
+        testenv::ModalScript script;
+        script.answer(textBefore(2454), wxID_YES);
+        ASSERT_TRUE(createFrame());
+        EXPECT_EQ(script.pending(), 0u);
+        ASSERT_EQ(script.messages().size(), 1u);
+        asked = script.messages()[0];
+    }
+    CSessListDb::getInstance()->setClock(nullptr);
+    std::string kept;
+    for (const std::string& name : namesIn(m_workspace + "/sessions"))
+        if (name.rfind("sessionList.damaged-", 0) == 0)
+            kept = m_workspace + "/sessions/" + name;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NE(asked.find(wxString::FromUTF8(kept)), wxString::npos)
+        << "asked: " << asked.utf8_string() << "\nkept as: " << kept;
+    EXPECT_EQ(testenv::readAll(kept), damaged);
+    endProgram();
+}

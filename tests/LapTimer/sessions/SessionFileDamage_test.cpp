@@ -1,0 +1,103 @@
+#include "SessionFileDamage.h"
+
+#include "SessDb.h"
+
+#include "Platform/Utf.h"
+#include "support/Files.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+CString wide(const std::string& text)
+{
+    return CString(plat::utf8ToWide(text));
+}
+
+// A point store of a few pages, as an import writes it.
+std::string wholeStore(const std::string& folder)
+{
+    const std::string path = folder + "/whole.db";
+    CSessDb db(wide(path));
+    std::vector<WayPoint_S> points(2000);
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        points[i].id = static_cast<int>(i + 1);
+        points[i].rcr[0] = 'T';
+        points[i].time = 1700000000 + static_cast<int>(i);
+        points[i].lat = 48.0 + i * 1e-5;
+        points[i].lon = 11.0 + i * 1e-5;
+    }
+    EXPECT_TRUE(db.insertWayPoints(points.data(), static_cast<int>(points.size())));
+    return testenv::readAll(path);
+}
+
+// Only what the file itself says makes it damaged; the file is only read.
+TEST(SessionFileDamage, AStoreIsDamagedOnlyWhenSqliteSaysSo)
+{
+    const std::string folder = testenv::makeTempDir("damage");
+    const std::string whole = wholeStore(folder);
+    ASSERT_GT(whole.size(), 16384u);
+    const struct
+    {
+        const char* name;
+        std::function<void(std::string&)> change;
+        bool readable;
+    } cases[] = {
+        {"whole", [](std::string&) {}, true},
+        {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }, false},
+        {"junk at its start", [](std::string& b) { b.replace(0, 100, std::string(100, '#')); }, false},
+        {"a page overwritten", [](std::string& b) { b.replace(b.size() / 2, 4096, std::string(4096, '\x7f')); },
+         false},
+        {"empty (a new file)", [](std::string& b) { b.clear(); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes = whole;
+        c.change(bytes);
+        const std::string path = folder + "/store.db";
+        testenv::writeFile(path, bytes);
+        CString reason;
+        EXPECT_EQ(CSessionFileDamage::storeReadable(wide(path), &reason), c.readable);
+        EXPECT_EQ(reason.IsEmpty(), c.readable) << plat::wideToUtf8(reason.str());
+        EXPECT_EQ(testenv::readAll(path), bytes) << "only read";
+    }
+    CString reason;
+    EXPECT_TRUE(CSessionFileDamage::storeReadable(wide(folder + "/missing.db"), &reason));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/missing.db")) << "a look makes no file";
+}
+
+TEST(SessionFileDamage, AGateFileIsDamagedWhenItHoldsTextButNoGate)
+{
+    const std::string folder = testenv::makeTempDir("gates");
+    const std::string gate = "0, 48.0000000000, 11.0000000000, 48.0002000000, 11.0000000000, 90.0\r\n";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool readable;
+    } cases[] = {
+        {"one gate", gate, true},
+        {"a gate among junk", "####\r\n" + gate + "north, south\r\n", true},
+        {"junk", "\x01\x02 not a gate\r\n12, north, south\r\n", false},
+        {"a gate off the globe", "0, 148.0, 11.0, 148.0002, 11.0, 90.0\r\n", false},
+        {"empty (a new track)", "", true},
+        {"blank lines", "\r\n \r\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/1.bcns";
+        testenv::writeFile(path, c.bytes);
+        EXPECT_EQ(CSessionFileDamage::gateFileReadable(wide(path)), c.readable);
+    }
+    EXPECT_TRUE(CSessionFileDamage::gateFileReadable(wide(folder + "/missing.bcns")));
+}
+} // namespace

@@ -1,0 +1,608 @@
+#include "support/KilledProgram.h"
+
+#include "Platform/Utf.h"
+#include "support/Files.h"
+#include "support/Poll.h"
+#include "support/Process.h"
+#include "support/ProgramWindows.h"
+#include "support/TestEnv.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/fanotify.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace testenv
+{
+namespace
+{
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
+// How long one try at a menu waits for its window before the keys are tried again.
+constexpr milliseconds kMenuTry(5000);
+
+milliseconds leftUntil(std::chrono::steady_clock::time_point end)
+{
+    return std::max(milliseconds::zero(),
+                    std::chrono::duration_cast<milliseconds>(end - std::chrono::steady_clock::now()));
+}
+
+void writeTool(const std::string& path, const std::string& script)
+{
+    writeFile(path, script);
+    chmod(path.c_str(), 0755);
+}
+} // namespace
+
+CDeadline::CDeadline(milliseconds budget) : m_end(std::chrono::steady_clock::now() + budget) {}
+
+milliseconds CDeadline::left() const
+{
+    return leftUntil(m_end);
+}
+
+testing::AssertionResult CDeadline::until(const std::function<bool()>& done, const std::string& what) const
+{
+    return until(done, what, left());
+}
+
+testing::AssertionResult CDeadline::until(const std::function<bool()>& done, const std::string& what,
+                                          milliseconds bound) const
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (pollUntil(done, std::min(bound, left())))
+        return testing::AssertionSuccess();
+    const auto waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    return testing::AssertionFailure() << "waited " << waited.count() / 1000.0 << " s for " << what
+                                       << (left() == milliseconds::zero() ? " (the case's time is spent)" : "");
+}
+
+void PrintTo(const Stored_S& s, std::ostream* out)
+{
+    *out << "session " << s.id << " at " << s.startTime << ": " << s.points << " points, track " << s.mapId
+         << " '" << s.sName << "', " << s.laps << " laps" << (s.analysed ? "" : ", no analysis");
+}
+
+bool isWhole(const Stored_S& s)
+{
+    return s.points > 0 && (s.mapId > 0 || !s.sName.empty()) && s.laps > 0 && s.analysed;
+}
+
+CUserHome::CUserHome()
+{
+    m_home = makeTempDir("program");
+    fs::create_directories(m_home + "/Documents");
+    const std::string bin = m_home + "/bin";
+    fs::create_directories(bin);
+    writeTool(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
+    writeTool(bin + "/nmcli", "#!/bin/sh\n"
+                              "case \"$*\" in\n"
+                              "  '-t -f DEVICE,TYPE,STATE device') echo 'wlp2s0:wifi:disconnected' ;;\n"
+                              "esac\nexit 0\n");
+}
+
+std::vector<std::string> CUserHome::environment() const
+{
+    const char* path = std::getenv("PATH");
+    return {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
+            "XDG_DATA_HOME=" + m_home + "/.local/share",
+            "PATH=" + m_home + "/bin:" + (path ? path : "/usr/bin:/bin")};
+}
+
+std::wstring CUserHome::log() const
+{
+    const std::string bytes = readAll(dataFolder() + "/racing_debug.log");
+    return bytes.size() < 2 ? std::wstring() : plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
+}
+
+std::string CUserHome::logUtf8() const
+{
+    return plat::wideToUtf8(log());
+}
+
+std::vector<Stored_S> CUserHome::sessions() const
+{
+    std::vector<Stored_S> out;
+    const std::string list = sessionsDir() + "/sessionList.db";
+    if (!fs::exists(list))
+        return out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(list.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, startTime, mapId, sName, laps FROM SessList ORDER BY id;", -1, &st,
+                           nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+        {
+            Stored_S s;
+            s.id = sqlite3_column_int(st, 0);
+            s.startTime = sqlite3_column_int(st, 1);
+            s.mapId = sqlite3_column_int(st, 2);
+            const unsigned char* name = sqlite3_column_text(st, 3);
+            s.sName = name ? reinterpret_cast<const char*>(name) : "";
+            s.laps = sqlite3_column_int(st, 4);
+            out.push_back(s);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    for (Stored_S& s : out)
+    {
+        s.points = countRows(sessionsDir() + "/sess_" + std::to_string(s.id) + ".db", "WayPoints");
+        s.analysed = fs::exists(sessionsDir() + "/sana_" + std::to_string(s.id) + ".db");
+    }
+    return out;
+}
+
+int CUserHome::unfinished() const
+{
+    return countRows(sessionsDir() + "/sessionList.db", "ImportPending");
+}
+
+bool CUserHome::readLogCopyLeft() const
+{
+    return fs::exists(workspace() + "/readlog");
+}
+
+int CUserHome::countRows(const std::string& file, const std::string& table)
+{
+    if (!fs::exists(file))
+        return 0;
+    sqlite3* db = nullptr;
+    int n = 0;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* st = nullptr;
+        // The table name is the test's own constant, never outside text.
+        if (sqlite3_prepare_v2(db, ("SELECT COUNT(*) FROM \"" + table + "\";").c_str(), -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+CCreationWatch::CCreationWatch(const std::string& folder) : m_folder(folder)
+{
+    m_fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (m_fd >= 0 && inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+    {
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+CCreationWatch::~CCreationWatch()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+testing::AssertionResult CCreationWatch::waitFor(const std::string& name, const CDeadline& deadline)
+{
+    if (m_fd < 0)
+        return testing::AssertionFailure() << "no watch on " << m_folder << ": " << std::strerror(errno);
+    bool seen = false;
+    return deadline.until(
+        [&] {
+            pollfd p{m_fd, POLLIN, 0};
+            while (!seen && ::poll(&p, 1, 0) > 0)
+            {
+                alignas(inotify_event) char buffer[8192];
+                const ssize_t n = read(m_fd, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n;)
+                {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    if (event->len > 0 && name == event->name)
+                        seen = true;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            return seen;
+        },
+        name + " made in " + m_folder);
+}
+
+CWriteCut::CWriteCut(const std::string& folder, int bytes) : m_bytes(bytes)
+{
+    m_fd = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE | O_CLOEXEC);
+    if (m_fd < 0)
+    {
+        m_why = std::string("fanotify refused: ") + std::strerror(errno);
+        return;
+    }
+    // Opens of the folder's files, not of the folder itself.
+    if (fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0)
+    {
+        m_why = "no watch on " + folder + ": " + std::strerror(errno);
+        close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_stopFd = eventfd(0, EFD_CLOEXEC);
+    m_thread = std::thread([this] { answer(); });
+}
+
+CWriteCut::~CWriteCut()
+{
+    if (m_thread.joinable())
+    {
+        const uint64_t one = 1;
+        (void)!::write(m_stopFd, &one, sizeof one);
+        m_thread.join();
+    }
+    if (m_stopFd >= 0)
+        close(m_stopFd);
+    if (m_fd >= 0)
+        close(m_fd);
+    if (m_cutFd >= 0)
+        close(m_cutFd);
+}
+
+bool CWriteCut::ready(std::string* why) const
+{
+    if (why)
+        *why = m_why;
+    return m_fd >= 0;
+}
+
+void CWriteCut::arm(int pid)
+{
+    m_armedPid = pid;
+}
+
+// Every open is answered at once (a held one holds its opener); the armed program's first one
+// only after its limit is set.
+void CWriteCut::answer()
+{
+    for (;;)
+    {
+        pollfd p[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (p[1].revents)
+            return;
+        alignas(fanotify_event_metadata) char buffer[4096];
+        const ssize_t n = read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+        for (ssize_t len = n; FAN_EVENT_OK(event, len); event = FAN_EVENT_NEXT(event, len))
+        {
+            if (event->fd < 0)
+                continue;
+            const int armed = m_armedPid;
+            bool kept = false;
+            if (armed > 0 && event->pid == armed && m_cutFd < 0)
+            {
+                const rlimit size{static_cast<rlim_t>(m_bytes), static_cast<rlim_t>(m_bytes)};
+                const rlimit noCore{0, 0};
+                // No core file: the end is the test's, not a fault to keep.
+                prlimit(armed, RLIMIT_CORE, &noCore, nullptr);
+                prlimit(armed, RLIMIT_FSIZE, &size, nullptr);
+                char path[4096] = {};
+                const ssize_t got =
+                    readlink(("/proc/self/fd/" + std::to_string(event->fd)).c_str(), path, sizeof path - 1);
+                m_cutPath.assign(path, got > 0 ? static_cast<size_t>(got) : 0);
+                m_cutFd = event->fd;
+                kept = true;
+            }
+            const fanotify_response allow{event->fd, FAN_ALLOW};
+            (void)!::write(m_fd, &allow, sizeof allow);
+            if (!kept)
+                close(event->fd);
+        }
+    }
+}
+
+testing::AssertionResult CWriteCut::waitOpened(const CDeadline& deadline) const
+{
+    return deadline.until([&] { return m_cutFd >= 0; }, "the program's first open of a file to be cut");
+}
+
+std::string CWriteCut::cutPath() const
+{
+    return m_cutPath;
+}
+
+long long CWriteCut::cutSize() const
+{
+    struct stat st;
+    return m_cutFd >= 0 && fstat(m_cutFd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+CProgram::CProgram(const CUserHome& home, const CDeadline& deadline, const ProgramDrive_S& drive)
+    : m_home(home), m_deadline(deadline)
+{
+    m_bFirstStart = !fs::exists(home.categoryNamesFile());
+    std::vector<std::string> argv;
+    if (!drive.root.empty())
+    {
+        // The program's own mount table: the drive's folder bound under an empty /mnt.
+        const std::string script = "mount -t tmpfs lapmira-mnt /mnt && mkdir \"/mnt/$1\" && "
+                                   "mount --bind \"$0\" \"/mnt/$1\" && shift && exec \"$@\"";
+        argv = {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, drive.root, drive.name};
+    }
+    argv.push_back("env");
+    for (const std::string& var : home.environment())
+        argv.push_back(var);
+    argv.push_back(kProgram);
+    m_pid = startProcess(argv);
+}
+
+CProgram::~CProgram()
+{
+    if (m_pid > 0)
+        kill9();
+}
+
+testing::AssertionResult CProgram::waitReady()
+{
+    if (m_pid <= 0)
+        return testing::AssertionFailure() << "the program did not start";
+    if (auto shown = m_deadline.until(
+            [&] { return !(m_window = window(kMainTitle)).empty(); }, "the main window");
+        !shown)
+        return shown << "\n" << m_home.logUtf8();
+    if (auto started = m_deadline.until(
+            [&] { return m_home.log().find(L"[InitInstance] -----") != std::wstring::npos; },
+            "the start-up's end in the debug log");
+        !started)
+        return started << "\n" << m_home.logUtf8();
+    if (m_bFirstStart)
+    {
+        // A new workspace's start asks for the category names once its start-up pass has ended;
+        // the user keeps the names offered: six tabs from the first name to Save, then space.
+        std::string question;
+        if (auto asked = waitWindow("^Edit Item Info$", &question); !asked)
+            return asked << " (the first start's question for the category names)";
+        focus(question);
+        press({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+        if (auto answered = waitNoWindow("^Edit Item Info$"); !answered)
+            return answered;
+        m_bFirstStart = false;
+    }
+    return testing::AssertionSuccess();
+}
+
+std::string CProgram::window(const std::string& title) const
+{
+    return m_pid > 0 ? findProgramWindow(m_pid, title) : std::string();
+}
+
+testing::AssertionResult CProgram::waitWindow(const std::string& title, std::string* id) const
+{
+    std::string found;
+    auto r = m_deadline.until([&] { return !(found = window(title)).empty(); }, "a window titled " + title);
+    if (id)
+        *id = found;
+    return r ? r : (r << "; " << windowTitles());
+}
+
+testing::AssertionResult CProgram::waitNoWindow(const std::string& title) const
+{
+    auto r = m_deadline.until([&] { return window(title).empty(); }, "the window " + title + " to close");
+    return r ? r : (r << "; " << windowTitles());
+}
+
+std::vector<std::string> CProgram::windows() const
+{
+    std::vector<std::string> ids;
+    if (m_pid <= 0)
+        return ids;
+    const auto r = runProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(m_pid)}, {},
+                              std::chrono::seconds(10));
+    for (size_t at = 0; r.exitCode == 0 && at < r.output.size();)
+    {
+        const size_t end = r.output.find('\n', at);
+        const std::string id = r.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!id.empty())
+            ids.push_back(id);
+        at = end == std::string::npos ? r.output.size() : end + 1;
+    }
+    return ids;
+}
+
+std::string CProgram::windowTitles() const
+{
+    if (m_pid <= 0)
+        return "the program has ended";
+    const auto r =
+        runProcess({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_pid), "getwindowname", "%@"},
+                   {}, std::chrono::seconds(10));
+    return "the program's windows: " + r.output;
+}
+
+bool CProgram::focus(const std::string& window) const
+{
+    return focusWindow(window, std::min(m_deadline.left(), milliseconds(20000)), true);
+}
+
+void CProgram::clickIntoMain() const
+{
+    runProcess({"xdotool", "mousemove", "--window", m_window, "400", "400", "click", "1"}, {},
+               std::chrono::seconds(10));
+}
+
+void CProgram::press(std::initializer_list<std::string> keys) const
+{
+    press(std::vector<std::string>(keys));
+}
+
+void CProgram::press(const std::vector<std::string>& keys) const
+{
+    for (const std::string& key : keys)
+        runProcess({"xdotool", "key", "--clearmodifiers", key}, {}, std::chrono::seconds(10));
+}
+
+void CProgram::type(const std::string& text) const
+{
+    runProcess({"xdotool", "type", "--delay", "20", text}, {}, std::chrono::seconds(30));
+}
+
+testing::AssertionResult CProgram::openByKeys(const std::vector<std::string>& keys, const std::string& title,
+                                              std::string* id) const
+{
+    std::string found;
+    auto r = m_deadline.until(
+        [&] {
+            if (!focus(m_window))
+                return false;
+            clickIntoMain();
+            press(keys);
+            if (pollUntil([&] { return !(found = window(title)).empty(); },
+                          std::min(kMenuTry, m_deadline.left())))
+                return true;
+            press({"Escape"});
+            return false;
+        },
+        "the window " + title + " opened by keys");
+    if (id)
+        *id = found;
+    return r ? r : (r << "; " << windowTitles());
+}
+
+testing::AssertionResult CProgram::readDeviceByKeys(const std::string& model,
+                                                    const std::function<void()>& beforeOk) const
+{
+    const std::string title = "^Lapmira - " + model + "$";
+    std::string chooser;
+    if (auto opened = openByKeys({"alt+f", "Return"}, title, &chooser); !opened)
+        return opened;
+    if (!focus(chooser))
+        return testing::AssertionFailure() << "the chooser never took the keyboard focus";
+    // The chooser opens with the type list focused: Tab to "All", tick it, then back past the
+    // type list round to OK.
+    press({"Tab", "space"});
+    if (beforeOk)
+        beforeOk();
+    press({"shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    // A log the chooser cannot copy is said in a box of its own before it closes.
+    auto r = m_deadline.until([&] { return window(title).empty() || !window(kMessageTitle).empty(); },
+                              "the chooser to close");
+    return r ? r : (r << "; " << windowTitles());
+}
+
+testing::AssertionResult CProgram::chooseFileByKeys(const std::vector<std::string>& keys,
+                                                    const std::string& path) const
+{
+    std::string dialog;
+    auto opened = m_deadline.until(
+        [&] {
+            if (!focus(m_window))
+                return false;
+            clickIntoMain();
+            press(keys);
+            const bool shown = pollUntil(
+                [&] {
+                    for (const std::string& id : windows())
+                    {
+                        if (id != m_window)
+                            dialog = id;
+                    }
+                    return !dialog.empty();
+                },
+                std::min(kMenuTry, m_deadline.left()));
+            if (!shown)
+                press({"Escape"});
+            return shown;
+        },
+        "the open dialog");
+    if (!opened)
+        return opened << "; " << windowTitles();
+    if (!focus(dialog))
+        return testing::AssertionFailure() << "the open dialog never took the keyboard focus";
+    // A typed slash opens the dialog's location field.
+    type(path);
+    press({"Return"});
+    auto closed = m_deadline.until(
+        [&] {
+            const std::vector<std::string> ids = windows();
+            return std::find(ids.begin(), ids.end(), dialog) == ids.end();
+        },
+        "the open dialog to close");
+    return closed ? closed : (closed << "; " << windowTitles());
+}
+
+testing::AssertionResult CProgram::answerMessagesUntil(const std::function<bool()>& done,
+                                                       const std::string& what) const
+{
+    auto r = m_deadline.until(
+        [&] {
+            const std::string box = window(kMessageTitle);
+            if (!box.empty() && focus(box))
+                press({"Return"});
+            return box.empty() && done();
+        },
+        what);
+    return r ? r : (r << "; " << windowTitles());
+}
+
+int CProgram::kill9()
+{
+    if (m_pid <= 0)
+        return -1;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return status;
+}
+
+testing::AssertionResult CProgram::waitKilled(int* signal)
+{
+    int status = 0;
+    auto r = m_deadline.until([&] { return m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid; },
+                              "the program's end");
+    if (!r)
+        return r;
+    m_pid = -1;
+    *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return r;
+}
+
+int CProgram::stop()
+{
+    if (m_pid <= 0)
+        return -1;
+    kill(m_pid, SIGTERM);
+    return waitEnd();
+}
+
+int CProgram::waitEnd()
+{
+    if (m_pid <= 0)
+        return -1;
+    int status = 0;
+    if (!m_deadline.until([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, "the program's end"))
+        return -1;
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool canMountNamespaces()
+{
+    return geteuid() == 0 &&
+           runProcess({"unshare", "--mount", "true"}, {}, std::chrono::seconds(10)).exitCode == 0;
+}
+} // namespace testenv

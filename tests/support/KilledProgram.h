@@ -1,0 +1,238 @@
+#pragma once
+// The real program (build/bin/lapmira) in a user's home of its own under the test's X server:
+// started, driven by keys through xdotool as a user types them, ended by its own close or a stop
+// request, or killed at a moment the kernel tells (a file made in a folder, or the first bytes of
+// a file the program writes), and its workspace then read with the test's own connections.
+//
+// Every wait of a case draws on one deadline (CDeadline), so a case that goes wrong ends as a
+// failure that names what it waited for, well inside the test's own limit, however many starts
+// and waits it holds.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testenv
+{
+// The time a whole test case may still take, shared by all its waits.
+class CDeadline
+{
+public:
+    // Ninety seconds: a path test's ctest limit is 120 s, and its start and end (the test
+    // program's own start, a stop, the temporary folders' removal) take the rest on a busy machine.
+    explicit CDeadline(std::chrono::milliseconds budget = std::chrono::seconds(90));
+
+    std::chrono::milliseconds left() const;
+    // Success as soon as `done()` holds; a failure naming `what` once the deadline (or the
+    // tighter `bound`) has passed.
+    testing::AssertionResult until(const std::function<bool()>& done, const std::string& what) const;
+    testing::AssertionResult until(const std::function<bool()>& done, const std::string& what,
+                                   std::chrono::milliseconds bound) const;
+
+private:
+    std::chrono::steady_clock::time_point m_end;
+};
+
+// A session as the workspace holds it, read with the test's own connections.
+struct Stored_S
+{
+    int id = 0;
+    int startTime = 0;
+    int mapId = 0;
+    std::string sName;
+    int laps = 0;
+    int points = 0;
+    bool analysed = false;
+};
+void PrintTo(const Stored_S& s, std::ostream* out);
+// Points, a track, laps and an analysis: what an import that ran to its end leaves.
+bool isWhole(const Stored_S& s);
+
+// A user's home: the desktop's documents folder and tools (a silent xdg-open, NetworkManager
+// with one wireless device and no logger in reach). No workspace: the first start makes it and
+// asks its question.
+class CUserHome
+{
+public:
+    CUserHome();
+
+    const std::string& path() const { return m_home; }
+    std::string dataFolder() const { return m_home + "/Documents/Lapmira"; }
+    std::string workspace() const { return m_home + "/Documents/Lapmira_Workspace"; }
+    std::string sessionsDir() const { return workspace() + "/sessions"; }
+    // The gate files' folder of the program's tracks.
+    std::string gateFolder() const { return dataFolder() + "/maps/bcns"; }
+    // The workspace's names file the first start's question writes.
+    std::string categoryNamesFile() const { return sessionsDir() + "/category_name.txt"; }
+    // The program's environment in this home: HOME, the XDG folders and PATH with its tools.
+    std::vector<std::string> environment() const;
+
+    // The debug log as text (UTF-16LE on disk).
+    std::wstring log() const;
+    std::string logUtf8() const;
+
+    // The sessions listed, in id order, each with what its files hold.
+    std::vector<Stored_S> sessions() const;
+    // Rows an import left marked unfinished.
+    int unfinished() const;
+    // The copy of a drive's logs an import reads from.
+    bool readLogCopyLeft() const;
+
+    // Rows of a table, 0 when the file or the table is missing.
+    static int countRows(const std::string& file, const std::string& table);
+
+private:
+    std::string m_home;
+};
+
+// A name made in a folder (created, or renamed into it), told by the kernel (inotify) the
+// moment it happens. The folder must be there when the watch starts.
+class CCreationWatch
+{
+public:
+    explicit CCreationWatch(const std::string& folder);
+    ~CCreationWatch();
+    CCreationWatch(const CCreationWatch&) = delete;
+    CCreationWatch& operator=(const CCreationWatch&) = delete;
+
+    testing::AssertionResult waitFor(const std::string& name, const CDeadline& deadline);
+
+private:
+    std::string m_folder;
+    int m_fd = -1;
+};
+
+// The program's first write into a file of `folder`, cut after `bytes` bytes: when the program
+// opens a file there (held by the kernel until the test answers, fanotify), its file-size limit
+// is set to `bytes` before the open goes on, so its next write past them ends it (SIGXFSZ, which
+// the program does not catch: it ends as a SIGKILL ends it, at that byte). Catches a write into
+// the target itself as surely as one into a temporary file beside it. Needs root; every other
+// open in the folder is let through at once.
+class CWriteCut
+{
+public:
+    CWriteCut(const std::string& folder, int bytes);
+    ~CWriteCut();
+    CWriteCut(const CWriteCut&) = delete;
+    CWriteCut& operator=(const CWriteCut&) = delete;
+
+    // False (with the reason) when the kernel refused the watch.
+    bool ready(std::string* why) const;
+    // Cuts the first file the process `pid` opens in the folder from now on.
+    void arm(int pid);
+    // Success once the armed program has opened its file (its limit is then set).
+    testing::AssertionResult waitOpened(const CDeadline& deadline) const;
+    // The path the cut file had when it was opened ("#<inode> (deleted)" for an unnamed one),
+    // and its size now: after the program's end, the bytes it got.
+    std::string cutPath() const;
+    long long cutSize() const;
+
+private:
+    void answer();
+
+    std::string m_why;
+    int m_fd = -1;
+    int m_stopFd = -1;
+    int m_bytes = 0;
+    std::atomic<int> m_armedPid{0};
+    std::atomic<int> m_cutFd{-1};
+    std::string m_cutPath;
+    std::thread m_thread;
+};
+
+// The drive a program is started with: `root` mounted at /mnt/<name> in a mount namespace of the
+// program's own, where it finds removable drives.
+struct ProgramDrive_S
+{
+    std::string root;
+    std::string name = "LAPTIMER";
+};
+
+// The program started in a home. Ended by SIGKILL when the test leaves it running.
+class CProgram
+{
+public:
+    // The main window's title.
+    static constexpr const char* kMainTitle = "^Kelvra - Lapmira Version .*$";
+    // The title of the program's message boxes.
+    static constexpr const char* kMessageTitle = "^Lapmira$";
+
+    CProgram(const CUserHome& home, const CDeadline& deadline, const ProgramDrive_S& drive = {});
+    ~CProgram();
+    CProgram(const CProgram&) = delete;
+    CProgram& operator=(const CProgram&) = delete;
+
+    int pid() const { return m_pid; }
+    const std::string& mainWindow() const { return m_window; }
+
+    // Success once the main window is up and start-up has ended. A workspace's first start asks
+    // for the category names: answered by keys, the names offered kept.
+    testing::AssertionResult waitReady();
+
+    // The program's visible window whose title matches `title` (an xdotool regex), or empty.
+    std::string window(const std::string& title) const;
+    testing::AssertionResult waitWindow(const std::string& title, std::string* id = nullptr) const;
+    testing::AssertionResult waitNoWindow(const std::string& title) const;
+    // The ids of the program's visible windows (a file dialog has no title to find it by).
+    std::vector<std::string> windows() const;
+    // The titles of the program's visible windows, for a failure's message.
+    std::string windowTitles() const;
+
+    // The keyboard focus on `window`, raised as a click on it raises it.
+    bool focus(const std::string& window) const;
+    // A click into the main window, as a user does before reaching for the menu keys: with a
+    // session shown the keyboard reaches the menu bar only once the window was clicked.
+    void clickIntoMain() const;
+    // Keys as a user presses them (xdotool key names), one at a time.
+    void press(std::initializer_list<std::string> keys) const;
+    void press(const std::vector<std::string>& keys) const;
+    // Text typed into the focused field.
+    void type(const std::string& text) const;
+
+    // A window opened from the main window by `keys` (a menu and its item): clicked into,
+    // the keys pressed, and again after Escape while the window titled `title` has not opened
+    // within a few seconds (a menu that did not take the keys). Its id in *id.
+    testing::AssertionResult openByKeys(const std::vector<std::string>& keys, const std::string& title,
+                                        std::string* id = nullptr) const;
+    // File > "Read data from device..." (enabled once the program has found a drive), every
+    // run of the logger `model` ticked in its chooser ("Lapmira - <model>") and OK; `beforeOk`
+    // runs just before the OK. Success once the chooser has closed, or shows a message (a log
+    // it could not copy).
+    testing::AssertionResult readDeviceByKeys(const std::string& model,
+                                              const std::function<void()>& beforeOk = {}) const;
+    // A file chosen the way a user types it: the open dialog that `keys` open from the main
+    // window (the program's one other window) takes `path` typed into its location field.
+    testing::AssertionResult chooseFileByKeys(const std::vector<std::string>& keys, const std::string& path) const;
+    // Closes every message box the program shows with Return (its default button) until
+    // `done()` holds with none open.
+    testing::AssertionResult answerMessagesUntil(const std::function<bool()>& done, const std::string& what) const;
+
+    // Killed, and reaped; its end status as waitpid gives it.
+    int kill9();
+    // Ended by the kernel some other way (a write past a file-size limit): waits for it; the
+    // signal that ended it, 0 when it exited.
+    testing::AssertionResult waitKilled(int* signal);
+    // A stop request (SIGTERM, as a logout sends it); its exit status once it ended by itself,
+    // -1 when it did not within the deadline.
+    int stop();
+    // Its exit status once it ended by itself, -1 when it did not within the deadline.
+    int waitEnd();
+
+private:
+    const CUserHome& m_home;
+    const CDeadline& m_deadline;
+    std::string m_window;
+    int m_pid = -1;
+    bool m_bFirstStart = false;
+};
+
+// Whether this process may mount (root, and a mount namespace of a program's own).
+bool canMountNamespaces();
+} // namespace testenv
