@@ -16,15 +16,6 @@
 
 namespace
 {
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ReplaceFileTest : public testing::Test
 {
 protected:
@@ -52,7 +43,7 @@ TEST_F(ReplaceFileTest, TheNewBytesReplaceTheFileWholeWithItsRights)
     };
     ASSERT_EQ(::stat(m_target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"}) << "nothing left beside it";
+    EXPECT_EQ(testenv::namesIn(m_folder), std::vector<std::string>{"gates.bcns"}) << "nothing left beside it";
 
     // A file that was not there is made.
     ASSERT_TRUE(plat::replaceFile(m_folder + "/names.txt", "x"));
@@ -78,7 +69,7 @@ TEST_F(ReplaceFileTest, ACopyReplacesTheTargetWholeOrLeavesItAlone)
     EXPECT_FALSE(plat::replaceFileWithCopy(m_target, source + ".missing", &err));
     EXPECT_NE(err, 0);
     EXPECT_EQ(testenv::readAll(m_target), m_old);
-    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
+    EXPECT_EQ(testenv::namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
 }
 
 TEST_F(ReplaceFileTest, ALinkStaysALinkAndTheFileItNamesIsReplaced)
@@ -117,8 +108,8 @@ TEST_F(ReplaceFileTest, ALinkStaysALinkAndTheFileItNamesIsReplaced)
     };
     ASSERT_EQ(::stat((other + "/real.bcns").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "the named file keeps its rights";
-    EXPECT_EQ(namesIn(other), std::vector<std::string>{"real.bcns"});
-    EXPECT_EQ(namesIn(m_folder + "/sub"), (std::vector<std::string>{"near.bcns", "new.bcns"}));
+    EXPECT_EQ(testenv::namesIn(other), std::vector<std::string>{"real.bcns"});
+    EXPECT_EQ(testenv::namesIn(m_folder + "/sub"), (std::vector<std::string>{"near.bcns", "new.bcns"}));
 
     std::filesystem::create_symlink("loop-b", m_folder + "/loop-a");
     std::filesystem::create_symlink("loop-a", m_folder + "/loop-b");
@@ -140,7 +131,7 @@ TEST_F(ReplaceFileTest, AWriteCutShortKeepsTheOldFile)
     }
     EXPECT_EQ(err, EFBIG);
     EXPECT_EQ(testenv::readAll(m_target), m_old);
-    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
+    EXPECT_EQ(testenv::namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
 
     // No folder to write into: the cause is said, nothing made.
     EXPECT_FALSE(plat::replaceFile(m_folder + "/missing/gates.bcns", "x", &err));
@@ -153,7 +144,7 @@ TEST_F(ReplaceFileTest, AWriteCutShortKeepsTheOldFile)
         ASSERT_TRUE(file.write("half"));
     }
     EXPECT_EQ(testenv::readAll(m_target), m_old);
-    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
+    EXPECT_EQ(testenv::namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
 }
 
 // The program killed in the middle of a replacement: the old file is whole and no temporary
@@ -182,7 +173,7 @@ TEST_F(ReplaceFileTest, AKillMidWriteLeavesTheOldFileAndNothingElse)
     ASSERT_EQ(answer, 'y');
     EXPECT_EQ(testenv::readAll(m_target), m_old);
     plat::removeReplaceLeftovers(m_folder);
-    EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
+    EXPECT_EQ(testenv::namesIn(m_folder), std::vector<std::string>{"gates.bcns"});
 }
 
 TEST(ReplaceFileLeftovers, OnlyTheHelpersOwnNamesAreSwept)
@@ -204,6 +195,6 @@ TEST(ReplaceFileLeftovers, OnlyTheHelpersOwnNamesAreSwept)
     EXPECT_EQ(plat::removeReplaceLeftovers(folder), 2);
     std::vector<std::string> kept = others;
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(namesIn(folder), kept);
+    EXPECT_EQ(testenv::namesIn(folder), kept);
 }
 } // namespace

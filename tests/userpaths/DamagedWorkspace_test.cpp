@@ -23,6 +23,7 @@
 #include "support/TestEnv.h"
 #include "support/TrackPackageFile.h"
 #include "support/ui/LapTimerDrive.h"
+#include "support/ui/LangText.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserEvents.h"
@@ -52,32 +53,6 @@ using testenv::CUserHome;
 CString wide(const std::string& text)
 {
     return CString(plat::utf8ToWide(text));
-}
-
-// The start of a string-table text, up to its first placeholder: what a shown message must hold.
-wxString textBefore(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    const int cut = text.Find(L'%');
-    return wxString((cut < 0 ? text : text.Left(cut)).GetString());
-}
-
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class DamagedWorkspacePath : public testenv::DrivePathFixture
@@ -110,7 +85,7 @@ std::string listFile(const CUserHome& home)
 std::vector<std::string> keptLists(const CUserHome& home)
 {
     std::vector<std::string> kept;
-    for (const std::string& name : namesIn(home.sessionsDir()))
+    for (const std::string& name : testenv::namesIn(home.sessionsDir()))
     {
         if (name.rfind("sessionList.damaged-", 0) == 0 && name.size() > 3 &&
             name.compare(name.size() - 3, 3, ".db") == 0)
@@ -210,12 +185,12 @@ TEST_F(DamagedWorkspacePath, AGateSaveCutShortKeepsTheOldGateFileAndSaysSo)
         plat::wideToUtf8(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(track.id).str());
     const std::string before = testenv::readAll(gateFile);
     ASSERT_GT(before.size(), 100u);
-    const std::vector<std::string> folderBefore = namesIn(std::filesystem::path(gateFile).parent_path());
+    const std::vector<std::string> folderBefore = testenv::namesIn(std::filesystem::path(gateFile).parent_path());
 
     std::optional<testenv::FileSizeLimit> diskFull;
     {
         testenv::ModalScript script;
-        script.answer(textBefore(2453), wxID_OK);
+        script.answer(testenv::textBefore(2453), wxID_OK);
         const Beacon_S drawn =
             m_drive->track().gate(3, m_drive->straight(3) + 110, testenv::LoopTrackDrive::kWidth);
         diskFull.emplace(16);
@@ -225,10 +200,10 @@ TEST_F(DamagedWorkspacePath, AGateSaveCutShortKeepsTheOldGateFileAndSaysSo)
         diskFull.reset();
         EXPECT_EQ(script.pending(), 0u);
         ASSERT_EQ(script.messages().size(), 1u);
-        EXPECT_NE(script.messages()[0].find(lang(2452)), wxString::npos) << script.messages()[0];
+        EXPECT_NE(script.messages()[0].find(testenv::langText(2452)), wxString::npos) << script.messages()[0];
     }
     EXPECT_EQ(testenv::readAll(gateFile), before);
-    EXPECT_EQ(namesIn(std::filesystem::path(gateFile).parent_path()), folderBefore);
+    EXPECT_EQ(testenv::namesIn(std::filesystem::path(gateFile).parent_path()), folderBefore);
     auto* page = dynamic_cast<CDlgBeacon*>(m_pFrame->lapMainPage().page(kPageBeacon));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(testenv::pumpUntil([&] {

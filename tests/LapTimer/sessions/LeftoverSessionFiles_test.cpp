@@ -29,15 +29,6 @@ CString wide(const std::string& text)
     return CString(plat::utf8ToWide(text));
 }
 
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class LeftoverSessionFilesTest : public testing::Test
 {
 protected:
@@ -131,7 +122,7 @@ TEST_F(LeftoverSessionFilesTest, TheNextStartRemovesWhatARemovalLeftAndNothingEl
                                     std::string("sessionList.db")})
         expected.push_back(name);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(namesIn(m_sessions), expected);
+    EXPECT_EQ(testenv::namesIn(m_sessions), expected);
     EXPECT_EQ(testenv::readAll(outside), "a file of the user's elsewhere");
     EXPECT_EQ(testenv::readAll(m_sessions + "/sess_" + k + ".db"), "points of " + k);
     EXPECT_EQ(store().countAllSessions(), 1);

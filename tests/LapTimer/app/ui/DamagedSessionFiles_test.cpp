@@ -22,6 +22,7 @@
 #include "support/FrameStores.h"
 #include "support/TestEnv.h"
 #include "support/ui/LapTimerDrive.h"
+#include "support/ui/LangText.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserEvents.h"
@@ -46,32 +47,6 @@ namespace
 CString wide(const std::string& text)
 {
     return CString(plat::utf8ToWide(text));
-}
-
-// The start of a string-table text, up to its first placeholder: what a shown message must hold.
-wxString textBefore(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    const int cut = text.Find(L'%');
-    return wxString((cut < 0 ? text : text.Left(cut)).GetString());
-}
-
-wxString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return wxString(text.GetString());
-}
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 
@@ -159,8 +134,8 @@ TEST_F(DamagedSessionFiles, ADamagedPointStoreAndGateFileAreNamedWhenTheSessionI
     };
     {
         testenv::ModalScript script;
-        script.answer(textBefore(2481), wxID_OK);
-        script.answer(textBefore(2483), wxID_OK);
+        script.answer(testenv::textBefore(2481), wxID_OK);
+        script.answer(testenv::textBefore(2483), wxID_OK);
         ASSERT_TRUE(testenv::clickCell(grid, rowOf(ids[0]), grid->columnOfType(kColDate)));
         EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "both files are said";
         ASSERT_EQ(script.messages().size(), 2u);
@@ -175,7 +150,7 @@ TEST_F(DamagedSessionFiles, ADamagedPointStoreAndGateFileAreNamedWhenTheSessionI
     // The other session: its own files are whole, only the shared gate file is said.
     {
         testenv::ModalScript script;
-        script.answer(textBefore(2483), wxID_OK);
+        script.answer(testenv::textBefore(2483), wxID_OK);
         ASSERT_TRUE(testenv::clickCell(grid, rowOf(ids[1]), grid->columnOfType(kColDate)));
         EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; }));
         EXPECT_EQ(script.messages().size(), 1u);
@@ -209,7 +184,7 @@ TEST_F(DamagedSessionFiles, ADamagedListIsKeptUnderTheNameItsQuestionGave)
     wxString asked;
     {
         testenv::ModalScript script;
-        script.answer(textBefore(2454), wxID_YES);
+        script.answer(testenv::textBefore(2454), wxID_YES);
         ASSERT_TRUE(createFrame());
         EXPECT_EQ(script.pending(), 0u);
         ASSERT_EQ(script.messages().size(), 1u);
@@ -217,7 +192,7 @@ TEST_F(DamagedSessionFiles, ADamagedListIsKeptUnderTheNameItsQuestionGave)
     }
     CSessListDb::getInstance()->setClock(nullptr);
     std::string kept;
-    for (const std::string& name : namesIn(m_workspace + "/sessions"))
+    for (const std::string& name : testenv::namesIn(m_workspace + "/sessions"))
         if (name.rfind("sessionList.damaged-", 0) == 0)
             kept = m_workspace + "/sessions/" + name;
     ASSERT_FALSE(kept.empty());
