@@ -1,6 +1,5 @@
 #include "GpsConfigView.h"
 
-#include "CmdResult.h"
 #include "GPSCmdObj.h"
 #include "GpsConfigRequest.h"
 #include "LangString.h"
@@ -389,7 +388,7 @@ void CGpsConfigView::showDeviceInfo(bool connected, const CDeviceInfo* info)
         show(kSpeedRuleControls, false);
         if (m_bPage)
             show({IDC_FIVE_HZ}, false);
-        fitWindow();
+        Layout();
         return;
     }
     const int percent = info->memoryUsedPercent;
@@ -468,24 +467,7 @@ void CGpsConfigView::showDeviceInfo(bool connected, const CDeviceInfo* info)
     }
     showLogCriteria();
     updateEnableState();
-    fitWindow();
-}
-
-void CGpsConfigView::fitWindow()
-{
-    InvalidateBestSize();
     Layout();
-    // What the logger brings (its name, its speed rules) is shown after the window was sized:
-    // without more room the sizers squeeze the memory group's label under its radio buttons.
-    wxWindow* top = wxGetTopLevelParent(this);
-    if (!top || !top->GetSizer())
-        return;
-    const wxSize need = top->GetSizer()->ComputeFittingWindowSize(top);
-    top->SetMinSize(need);
-    const wxSize now = top->GetSize();
-    if (need.x > now.x || need.y > now.y)
-        top->SetSize(wxSize(std::max(need.x, now.x), std::max(need.y, now.y)));
-    top->Layout();
 }
 
 void CGpsConfigView::updateEnableState()
@@ -535,7 +517,7 @@ void CGpsConfigView::showSpeedRuleView(bool on)
     // With the switch at 5 Hz the logger's own rate rules: the criteria stay hidden.
     show(kCriteriaControls, !on && !m_bSwitchAt5Hz);
     show(kSpeedRuleControls, on);
-    fitWindow();
+    Layout();
 }
 
 void CGpsConfigView::updateSpeedRuleTexts()
@@ -703,16 +685,14 @@ bool CGpsConfigView::buildRequest(GpsConfigRequest_S& request, CString& name)
     return true;
 }
 
-CGpsConfigView::WriteOutcome_E CGpsConfigView::writeSettings(const CDevScheduleList* schedules)
+bool CGpsConfigView::writeSettings(const CDevScheduleList* schedules)
 {
     GpsConfigRequest_S request;
     CString name;
     if (!buildRequest(request, name))
-        return kWriteRefused;
+        return false;
     request.schedules = m_bPage ? schedules : nullptr;
     CGPSCmdObj::getInstance();
-    const CmdResult* result = CGPSCmdObj::gpsConfigGPS(request);
-    if (!request.connected)
-        return kWriteStoredOnly;
-    return result && result->code == 1 ? kWriteTaken : kWriteFailed;
+    CGPSCmdObj::gpsConfigGPS(request);
+    return true;
 }

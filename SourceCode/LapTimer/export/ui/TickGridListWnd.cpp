@@ -1,7 +1,5 @@
 #include "TickGridListWnd.h"
 
-#include "HeadingWidth.h"
-
 #include "LangString.h"
 
 CTickGridListWnd::CTickGridListWnd(wxWindow* parent, wxWindowID id, int columns)
@@ -25,7 +23,7 @@ void CTickGridListWnd::setUpColumns(const int* titles, const int* widths)
             loadLangString(titles[c], title);
             SetColLabelValue(c, wxString(title.GetString()));
         }
-        setGridColumnWidth(*this, c, widths[c]);
+        SetColSize(c, widths[c]);
     }
     DisableColResize(0);
     SetColFormatBool(0);

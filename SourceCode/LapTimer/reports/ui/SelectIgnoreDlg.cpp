@@ -80,20 +80,26 @@ void CSelectIgnoreDlg::onInitDialog()
     FindWindow(wxID_CANCEL)->SetLabel(langText(91));
     m_pMinLapLabel->SetLabel(langText(1012) + L":");
 
-    // The same list, and the same minimum chosen, as the Lap Info page shows.
-    m_choices = minLapTimeChoices(m_pSession);
+    m_nFirstSeconds = getFastestLapSeconds(m_pSession);
+    const int last = getSlowestLapSeconds(m_pSession);
     m_pMinLapTime->Clear();
-    for (int s : m_choices.seconds)
+    for (int s = m_nFirstSeconds; s <= last; ++s)
         m_pMinLapTime->Append(wxString::Format(L"%d", s));
-    m_pMinLapTime->SetSelection(m_choices.selected);
+    if (m_pSession)
+    {
+        const int entry = m_pSession->minValidLapTime - m_nFirstSeconds;
+        m_pMinLapTime->SetSelection(entry < 0                                             ? 0
+                                    : entry < static_cast<int>(m_pMinLapTime->GetCount()) ? entry
+                                                                                          : wxNOT_FOUND);
+    }
     Layout();
 }
 
 int CSelectIgnoreDlg::shownMinLapTime() const
 {
     const int sel = m_pMinLapTime->GetSelection();
-    return sel >= 0 && sel < static_cast<int>(m_choices.seconds.size()) ? m_choices.seconds[static_cast<size_t>(sel)]
-                                                                         : m_choices.minimum();
+    // A stored minimum beyond the list leaves it without a selection: that minimum stays.
+    return sel == wxNOT_FOUND ? m_pGrid->m_nMinLapTime : m_nFirstSeconds + sel;
 }
 
 void CSelectIgnoreDlg::onMinLapTimeChanged()
@@ -115,9 +121,7 @@ bool CSelectIgnoreDlg::applyOk()
     }
     if (!m_bSelectTwoLaps && m_pSession)
     {
-        // Only a minimum the user chose is stored: one shown as it was changes nothing.
-        CSessListDb* store = CSessListDb::getInstance();
-        if (store && shownMinLapTime() != m_choices.minimum())
+        if (CSessListDb* store = CSessListDb::getInstance())
         {
             m_pSession->minValidLapTime = shownMinLapTime();
             store->updateSession(m_pSession);

@@ -1,7 +1,5 @@
 #include "SelectTrackDlg.h"
 
-#include "HeadingWidth.h"
-
 #include "CategoryNames.h"
 #include "LangString.h"
 #include "SessionPickColumns.h"
@@ -90,7 +88,7 @@ void CSelectTrackDlg::fill()
     {
         const int col = static_cast<int>(c) + 1;
         m_pGrid->SetColLabelValue(col, wxString(columns[c].title.GetString()));
-        setGridColumnWidth(*m_pGrid, col, columns[c].width);
+        m_pGrid->SetColSize(col, columns[c].width);
         if (columns[c].number == 0)
             m_pGrid->DisableColResize(col);
     }

@@ -1,7 +1,5 @@
 #include "WndRoadbookGrid.h"
 
-#include "HeadingWidth.h"
-
 #include "RoadbookFormat.h"
 #include "WxText.h"
 #include "hxlNotifyRegistry.h"
@@ -68,7 +66,6 @@ void CWndRoadbookGrid::fill()
     SetColLabelValue(kColStage, langText(854) + suffix);
     SetColLabelValue(kColTrip, langText(855) + suffix);
     SetColLabelValue(kColHeading, langText(857));
-    widenGridColumnsToHeadings(*this);
     AppendRows(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
     {
