@@ -11,6 +11,9 @@
 #include "support/SimLoggerOnPort.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
+
+#include "LangString.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -20,8 +23,13 @@
 #include <wx/gauge.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -213,6 +221,8 @@ TEST(GPSConfigDlg, NameIsCheckedThenWrittenToTheLogger)
         "more then 31 characters. Please input the device name again.";
     script.answer(refused, wxID_OK);
     script.answer(refused, wxID_OK);
+    script.answer("The data logger took the new settings.", wxID_OK);
+    script.answer("The data logger took the new settings.", wxID_OK);
     EXPECT_EQ(dlg.ShowModal(), wxID_OK);
     EXPECT_EQ(sim.setting("name"), "My_Bike");
     EXPECT_EQ(CRegistrySetting::g_GetGPSComPort(), sim.portNumber());
@@ -265,4 +275,80 @@ TEST(GPSConfigDlg, TheManualPortIsATypedSerialDevicePath)
         d.EndModal(wxID_CANCEL);
     });
     EXPECT_EQ(again.ShowModal(), wxID_CANCEL);
+}
+
+// After Connect the window grows to hold what the logger brings (its name, its settings): no
+// control is drawn over another or falls outside the window. Apply says, in the chosen language,
+// whether the logger took the settings, kept them only here, or did not take them.
+TEST(GPSConfigDlg, AfterConnectNothingOverlapsAndApplySaysWhatTheLoggerDid)
+{
+    struct Restore
+    {
+        ~Restore() { setLangStringLanguage(kLangEnglishUS); }
+    } restore;
+    setLangStringLanguage(1031);
+    CScaledDevClock clock(20);
+    CScopedWxGpsCmdUi gpsUi(clock);
+    testenv::CSerialClockScope clockScope(clock);
+    CSimLogger sim;
+    testenv::plugSimLogger(sim);
+    sim.setSetting("name", "Old");
+    CRegistrySetting::g_SetGPSLogMode(0);
+
+    // Pairs of shown controls of the settings that overlap, and controls outside the window.
+    const auto layoutFaults = [](wxDialog& d) {
+        std::vector<std::string> faults;
+        std::vector<wxWindow*> shownControls;
+        for (wxWindow* w : d.FindWindow(View::IDC_CONNECTION_GROUP)->GetParent()->GetChildren())
+            if (w->IsShown() && !dynamic_cast<wxStaticBox*>(w))
+                shownControls.push_back(w);
+        const wxRect client(wxPoint(0, 0), d.GetClientSize());
+        for (size_t i = 0; i < shownControls.size(); ++i)
+        {
+            const wxRect a = shownControls[i]->GetScreenRect();
+            if (!client.Contains(wxRect(d.ScreenToClient(a.GetTopLeft()), a.GetSize())))
+                faults.push_back(std::to_string(shownControls[i]->GetId()) + " outside the window");
+            for (size_t j = i + 1; j < shownControls.size(); ++j)
+                if (a.Intersects(shownControls[j]->GetScreenRect()))
+                    faults.push_back(std::to_string(shownControls[i]->GetId()) + " over " +
+                                     std::to_string(shownControls[j]->GetId()));
+        }
+        return faults;
+    };
+
+    CGPSConfigDlg dlg(nullptr);
+    testenv::ModalScript script;
+    script.interact(wxString::FromUTF8("GPS-Modul konfigurieren"), [&](wxDialog& d) {
+        EXPECT_EQ(layoutFaults(d), std::vector<std::string>()) << "before Connect";
+        // Nothing connected: kept here only, and said so.
+        EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
+        EXPECT_TRUE(testenv::pressButton(d, View::IDC_CONNECT));
+        EXPECT_TRUE(shown(d, View::IDC_NAME)) << "the logger's name came with Connect";
+        testenv::pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(layoutFaults(d), std::vector<std::string>()) << "after Connect";
+        if (const char* dir = std::getenv("LAPMIRA_SCREENSHOT_DIR"))
+        {
+            wxClientDC screen(&d);
+            wxBitmap shot(d.GetClientSize());
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, shot.GetWidth(), shot.GetHeight(), &screen, 0, 0);
+            memory.SelectObject(wxNullBitmap);
+            shot.SaveFile(wxString::FromUTF8(dir) + "/gps_config_connected.png", wxBITMAP_TYPE_PNG);
+        }
+        control<wxTextCtrl>(d, View::IDC_NAME)->ChangeValue("New");
+        EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
+        EXPECT_EQ(sim.setting("name"), "New");
+        // The logger gone: the failure is told, and no word of success.
+        sim.unplug();
+        control<wxTextCtrl>(d, View::IDC_NAME)->ChangeValue("Gone");
+        EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
+        d.EndModal(wxID_CANCEL);
+    });
+    script.answer(wxString::FromUTF8("Die Einstellungen sind nur in diesem Programm gespeichert"), wxID_OK);
+    script.answer(wxString::FromUTF8("Der Datenlogger hat die neuen Einstellungen übernommen."), wxID_OK);
+    script.answer(wxString(), wxID_OK);
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.messages().size(), 3u);
+    EXPECT_NE(script.messages()[2], wxString::FromUTF8("Der Datenlogger hat die neuen Einstellungen übernommen."));
 }
