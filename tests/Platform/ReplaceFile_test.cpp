@@ -2,6 +2,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

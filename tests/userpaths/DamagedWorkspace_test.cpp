@@ -19,6 +19,7 @@
 #include "Platform/Utf.h"
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/KilledProgram.h"
 #include "support/TestEnv.h"
 #include "support/TrackPackageFile.h"

@@ -228,6 +228,8 @@ TEST_F(MainFrameCoreTest, TheInitThreadGetsTheFrameAndIsWaitedFor)
 TEST_F(MainFrameCoreTest, CreationImportsTheMyBeaconTracksAndLogsWhatItDid)
 {
     const std::string data = testenv::makeTempDir("data");
+    // The program's track store lives in its data folder, beside the gate files it names.
+    CLocalTrackDb::getInstance().rootAt(CString(plat::utf8ToWide(data)));
     const std::string folder = data + "/TrackMap/MyBeacon";
     std::filesystem::create_directories(folder);
     testenv::writeFile(folder + "/a.txt", "name\r\n*Home\r\n");

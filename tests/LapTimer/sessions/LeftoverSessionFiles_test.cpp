@@ -9,6 +9,7 @@
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/FrameStores.h"
 #include "support/TestEnv.h"
 
