@@ -11,7 +11,6 @@
 #include "support/SimLoggerOnPort.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
-#include "support/ui/UiPump.h"
 
 #include "LangString.h"
 
@@ -24,12 +23,8 @@
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -295,17 +290,21 @@ TEST(GPSConfigDlg, AfterConnectNothingOverlapsAndApplySaysWhatTheLoggerDid)
     sim.setSetting("name", "Old");
     CRegistrySetting::g_SetGPSLogMode(0);
 
-    // Pairs of shown controls of the settings that overlap, and controls outside the window.
+    // Shown controls of the settings squeezed below the size they need (the toolkit draws them at
+    // that size anyway, over their neighbours), pairs that overlap, and controls outside the window.
     const auto layoutFaults = [](wxDialog& d) {
         std::vector<std::string> faults;
         std::vector<wxWindow*> shownControls;
-        for (wxWindow* w : d.FindWindow(View::IDC_CONNECTION_GROUP)->GetParent()->GetChildren())
+        for (wxWindow* w : d.FindWindow(View::IDC_CONNECT)->GetParent()->GetChildren())
             if (w->IsShown() && !dynamic_cast<wxStaticBox*>(w))
                 shownControls.push_back(w);
         const wxRect client(wxPoint(0, 0), d.GetClientSize());
         for (size_t i = 0; i < shownControls.size(); ++i)
         {
             const wxRect a = shownControls[i]->GetScreenRect();
+            const wxSize need = shownControls[i]->GetEffectiveMinSize();
+            if (a.width < need.x || a.height < need.y)
+                faults.push_back(std::to_string(shownControls[i]->GetId()) + " squeezed");
             if (!client.Contains(wxRect(d.ScreenToClient(a.GetTopLeft()), a.GetSize())))
                 faults.push_back(std::to_string(shownControls[i]->GetId()) + " outside the window");
             for (size_t j = i + 1; j < shownControls.size(); ++j)
@@ -324,17 +323,7 @@ TEST(GPSConfigDlg, AfterConnectNothingOverlapsAndApplySaysWhatTheLoggerDid)
         EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
         EXPECT_TRUE(testenv::pressButton(d, View::IDC_CONNECT));
         EXPECT_TRUE(shown(d, View::IDC_NAME)) << "the logger's name came with Connect";
-        testenv::pumpFor(std::chrono::milliseconds(50));
         EXPECT_EQ(layoutFaults(d), std::vector<std::string>()) << "after Connect";
-        if (const char* dir = std::getenv("LAPMIRA_SCREENSHOT_DIR"))
-        {
-            wxClientDC screen(&d);
-            wxBitmap shot(d.GetClientSize());
-            wxMemoryDC memory(shot);
-            memory.Blit(0, 0, shot.GetWidth(), shot.GetHeight(), &screen, 0, 0);
-            memory.SelectObject(wxNullBitmap);
-            shot.SaveFile(wxString::FromUTF8(dir) + "/gps_config_connected.png", wxBITMAP_TYPE_PNG);
-        }
         control<wxTextCtrl>(d, View::IDC_NAME)->ChangeValue("New");
         EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
         EXPECT_EQ(sim.setting("name"), "New");
@@ -346,9 +335,8 @@ TEST(GPSConfigDlg, AfterConnectNothingOverlapsAndApplySaysWhatTheLoggerDid)
     });
     script.answer(wxString::FromUTF8("Die Einstellungen sind nur in diesem Programm gespeichert"), wxID_OK);
     script.answer(wxString::FromUTF8("Der Datenlogger hat die neuen Einstellungen übernommen."), wxID_OK);
-    script.answer(wxString(), wxID_OK);
+    script.answer(wxString::FromUTF8("Verbindung zum GPS-Modul fehlgeschlagen!"), wxID_OK);
     EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(script.pending(), 0u);
-    ASSERT_EQ(script.messages().size(), 3u);
-    EXPECT_NE(script.messages()[2], wxString::FromUTF8("Der Datenlogger hat die neuen Einstellungen übernommen."));
+    EXPECT_EQ(script.messages().size(), 3u) << "no word of success after the failure";
 }
