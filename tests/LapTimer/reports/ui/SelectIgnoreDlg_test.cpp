@@ -102,7 +102,7 @@ TEST_F(SelectIgnoreDlgTest, TheMinimumLapTimeTicksTheShorterLapsAndIsStoredOnOk)
         // 50 .. 180, the stored minimum 0 counting as 10: offered before them and chosen.
         wxChoice* list = dlg.minLapTimeList();
         EXPECT_TRUE(list->IsShown());
-        EXPECT_EQ(132u, list->GetCount());
+        ASSERT_EQ(132u, list->GetCount());
         EXPECT_EQ(wxString(L"10"), list->GetString(0));
         EXPECT_EQ(wxString(L"50"), list->GetString(1));
         EXPECT_EQ(wxString(L"180"), list->GetString(131));

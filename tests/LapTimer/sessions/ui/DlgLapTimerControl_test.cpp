@@ -240,7 +240,7 @@ TEST_F(TreePanelTest, TheDeviceNodeFollowsAttachAndRemoval)
     watcher.join();
     ASSERT_TRUE(testenv::pumpUntil([p] { return p->deviceNode().IsOk(); }));
     // No name given to the device: the placeholder in the user's language.
-    EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()), "HB-7500RR (Device Name)");
+    EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()).utf8_string(), "HB-7500RR (Device Name)");
     {
         struct Restore
         {
@@ -248,11 +248,11 @@ TEST_F(TreePanelTest, TheDeviceNodeFollowsAttachAndRemoval)
         } restore;
         setLangStringLanguage(1031);
         broadcast(NOTIFY_LANGUAGE_CHANGED, nullptr);
-        EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()), wxString::FromUTF8("HB-7500RR (Ger\xC3\xA4tename)"));
+        EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()).utf8_string(), "HB-7500RR (Ger\xC3\xA4tename)");
     }
     broadcast(NOTIFY_LANGUAGE_CHANGED, nullptr);
     p->setDeviceName(L"Blue");
-    EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()), "HB-7500RR (Blue)");
+    EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()).utf8_string(), "HB-7500RR (Blue)");
     EXPECT_EQ(p->nodeData(p->deviceNode())->kind, 1);
 
     // The name read from the device comes with the announcement; a serial receiver has none.
@@ -274,7 +274,7 @@ TEST_F(TreePanelTest, TheDeviceNodeFollowsAttachAndRemoval)
         state.attached = true;
         broadcast(NOTIFY_DEVICE_STATE, &state);
         ASSERT_TRUE(p->deviceNode().IsOk()) << a.node;
-        EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()), a.node);
+        EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()).utf8_string(), a.node);
     }
 
     TreeSelection_S show;
