@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include <filesystem>
@@ -387,11 +388,12 @@ TEST_F(DriveLoggerOptions, TheOptionsShowTheDevicesVersionsAndAChangedOptionIsWr
                                    std::chrono::seconds(30)));
     ASSERT_NE(tree(), nullptr);
     ASSERT_TRUE(testenv::pumpUntil([&] { return tree()->deviceNode().IsOk(); }));
-    EXPECT_EQ(deviceLabel().rfind("HB-7500RR", 0), 0u) << deviceLabel();
+    // The model, and in brackets the name the device's name file gives it.
+    EXPECT_EQ(deviceLabel(), "HB-7500RR (Kim)");
 
     // The device's node chosen in the tree: its page, the node still named by the model.
     tree()->clickItem(tree()->deviceNode());
-    EXPECT_EQ(deviceLabel().rfind("HB-7500RR", 0), 0u) << deviceLabel();
+    EXPECT_EQ(deviceLabel(), "HB-7500RR (Kim)");
     openOptions([&](wxDialog& dlg) {
         EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_FW_VERSION), "FW Ver.: FWS2.07");
         EXPECT_EQ(label(dlg, Dlg7500RRConfig::IDC_BL_VERSION), "BL Ver.:    1.5");
@@ -428,5 +430,26 @@ TEST_F(DriveLoggerOptions, TheOptionsShowTheDevicesVersionsAndAChangedOptionIsWr
         EXPECT_TRUE(testenv::pressButton(dlg, wxID_CANCEL));
     });
     EXPECT_EQ(recordOnDrive(), expected);
-    EXPECT_EQ(deviceLabel().rfind("HB-7500RR", 0), 0u) << deviceLabel();
+    EXPECT_EQ(deviceLabel(), "HB-7500RR (Kim)");
+
+    // Renamed on its page: the name file and the node take the new name, and the device
+    // announced again by "Config device..." keeps it.
+    auto* panel = dynamic_cast<CDlgUserNameSetting*>(m_pFrame->lapMainPage().page(kPageDevice));
+    ASSERT_NE(panel, nullptr);
+    auto* nameBox = dynamic_cast<wxTextCtrl*>(panel->FindWindow(CDlgUserNameSetting::IDC_NAME));
+    ASSERT_NE(nameBox, nullptr);
+    EXPECT_EQ(nameBox->GetValue(), "Kim");
+    nameBox->SetValue("Blue");
+    {
+        testenv::ModalScript script;
+        script.answer("Update Completed!", wxID_OK);
+        ASSERT_TRUE(testenv::pressButton(*panel, CDlgUserNameSetting::IDC_RENAME));
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(deviceLabel(), "HB-7500RR (Blue)");
+    std::ifstream nameFile(m_drive.root() + "/CONFIG/DeviceName.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(nameFile), {}), std::string("\xFF\xFE" "B\0l\0u\0e\0", 10));
+    sendCommand(kCmdConfigDevice);
+    openOptions([&](wxDialog& dlg) { EXPECT_TRUE(testenv::pressButton(dlg, wxID_CANCEL)); });
+    EXPECT_EQ(deviceLabel(), "HB-7500RR (Blue)");
 }

@@ -127,6 +127,8 @@ public:
     void resetDevice() override { m_frame.OnReset2700mZ(); }
     void deviceRenamed(const CString& name) override
     {
+        // Kept by the frame too: a later announcement of the device names it again.
+        m_frame.deviceImport().setDeviceName(name);
         if (auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_frame.lapMainPage().treePanel()))
             tree->setDeviceName(name);
     }

@@ -5,6 +5,7 @@
 #include "WxText.h"
 
 #include <wx/button.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
@@ -44,14 +45,20 @@ void CGPSConfigDlg::onInitDialog(wxInitDialogEvent& event)
 
 void CGPSConfigDlg::onOk(wxCommandEvent&)
 {
-    if (m_pView->writeSettings(nullptr))
+    if (m_pView->writeSettings(nullptr) != CGpsConfigView::kWriteRefused)
         EndModal(wxID_OK);
 }
 
 void CGPSConfigDlg::onApply(wxCommandEvent&)
 {
-    if (!m_pView->writeSettings(nullptr))
+    const CGpsConfigView::WriteOutcome_E outcome = m_pView->writeSettings(nullptr);
+    if (outcome == CGpsConfigView::kWriteRefused)
         return;
+    // The window stays open after Apply: without a word the user cannot tell whether the
+    // logger has the settings now. A failure has been told already, with its cause.
+    if (outcome == CGpsConfigView::kWriteTaken || outcome == CGpsConfigView::kWriteStoredOnly)
+        wxMessageBox(langText(outcome == CGpsConfigView::kWriteTaken ? 2660 : 2661), "Lapmira",
+                     wxOK | wxICON_INFORMATION, this);
     // The same record as before: nothing is read again.
     m_pView->showDeviceInfo(m_pView->isConnected(), m_pView->shownRecord());
     m_pView->showLogCriteria();

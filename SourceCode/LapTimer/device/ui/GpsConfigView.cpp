@@ -1,5 +1,6 @@
 #include "GpsConfigView.h"
 
+#include "CmdResult.h"
 #include "GPSCmdObj.h"
 #include "GpsConfigRequest.h"
 #include "LangString.h"
@@ -388,7 +389,7 @@ void CGpsConfigView::showDeviceInfo(bool connected, const CDeviceInfo* info)
         show(kSpeedRuleControls, false);
         if (m_bPage)
             show({IDC_FIVE_HZ}, false);
-        Layout();
+        fitWindow();
         return;
     }
     const int percent = info->memoryUsedPercent;
@@ -467,7 +468,24 @@ void CGpsConfigView::showDeviceInfo(bool connected, const CDeviceInfo* info)
     }
     showLogCriteria();
     updateEnableState();
+    fitWindow();
+}
+
+void CGpsConfigView::fitWindow()
+{
+    InvalidateBestSize();
     Layout();
+    // What the logger brings (its name, its speed rules) is shown after the window was sized:
+    // without more room the sizers squeeze the memory group's label under its radio buttons.
+    wxWindow* top = wxGetTopLevelParent(this);
+    if (!top || !top->GetSizer())
+        return;
+    const wxSize need = top->GetSizer()->ComputeFittingWindowSize(top);
+    top->SetMinSize(need);
+    const wxSize now = top->GetSize();
+    if (need.x > now.x || need.y > now.y)
+        top->SetSize(wxSize(std::max(need.x, now.x), std::max(need.y, now.y)));
+    top->Layout();
 }
 
 void CGpsConfigView::updateEnableState()
@@ -517,7 +535,7 @@ void CGpsConfigView::showSpeedRuleView(bool on)
     // With the switch at 5 Hz the logger's own rate rules: the criteria stay hidden.
     show(kCriteriaControls, !on && !m_bSwitchAt5Hz);
     show(kSpeedRuleControls, on);
-    Layout();
+    fitWindow();
 }
 
 void CGpsConfigView::updateSpeedRuleTexts()
@@ -685,14 +703,16 @@ bool CGpsConfigView::buildRequest(GpsConfigRequest_S& request, CString& name)
     return true;
 }
 
-bool CGpsConfigView::writeSettings(const CDevScheduleList* schedules)
+CGpsConfigView::WriteOutcome_E CGpsConfigView::writeSettings(const CDevScheduleList* schedules)
 {
     GpsConfigRequest_S request;
     CString name;
     if (!buildRequest(request, name))
-        return false;
+        return kWriteRefused;
     request.schedules = m_bPage ? schedules : nullptr;
     CGPSCmdObj::getInstance();
-    CGPSCmdObj::gpsConfigGPS(request);
-    return true;
+    const CmdResult* result = CGPSCmdObj::gpsConfigGPS(request);
+    if (!request.connected)
+        return kWriteStoredOnly;
+    return result && result->code == 1 ? kWriteTaken : kWriteFailed;
 }

@@ -96,9 +96,16 @@ public:
 
     // Fills the texts and the lists and shows the logger (or the not-connected state).
     void initView(bool connected, const CDeviceInfo* info);
-    // Validates, then writes the settings with the schedules (page) through gpsConfigGPS; false
-    // (nothing written) when the name was refused.
-    bool writeSettings(const CDevScheduleList* schedules);
+    enum WriteOutcome_E
+    {
+        kWriteRefused,    // the name was refused (said): nothing stored or written
+        kWriteStoredOnly, // kept in the options; no logger connected to write to
+        kWriteTaken,      // the logger acknowledged the settings
+        kWriteFailed,     // the logger did not take them (the cause was said)
+    };
+    // Validates, then stores the settings and writes them with the schedules (page) through
+    // gpsConfigGPS.
+    WriteOutcome_E writeSettings(const CDevScheduleList* schedules);
     // What the view ends when Clear Log or Reset Device are done (the dialog, or the page's
     // owner window).
     void setEndWindow(std::function<void()> end) { m_endWindow = std::move(end); }
@@ -117,6 +124,8 @@ public:
     void saveLogCriteria();
     void showSpeedRuleView(bool show);
     void updateSpeedRuleTexts();
+    // Lays the view out again and lets its window grow to hold every control now shown.
+    void fitWindow();
 
 private:
     wxWindow* add(int id, wxWindow* window);

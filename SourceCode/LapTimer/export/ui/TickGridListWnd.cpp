@@ -1,5 +1,7 @@
 #include "TickGridListWnd.h"
 
+#include "HeadingWidth.h"
+
 #include "LangString.h"
 
 CTickGridListWnd::CTickGridListWnd(wxWindow* parent, wxWindowID id, int columns)
@@ -23,7 +25,7 @@ void CTickGridListWnd::setUpColumns(const int* titles, const int* widths)
             loadLangString(titles[c], title);
             SetColLabelValue(c, wxString(title.GetString()));
         }
-        SetColSize(c, widths[c]);
+        setGridColumnWidth(*this, c, widths[c]);
     }
     DisableColResize(0);
     SetColFormatBool(0);

@@ -1,5 +1,7 @@
 #include "SelIgnoreGridListWnd.h"
 
+#include "HeadingWidth.h"
+
 #include "SelectIgnoreDlg.h"
 
 #include "CompareSessInfo.h"
@@ -66,7 +68,7 @@ void CSelIgnoreGridListWnd::fillLaps(const std::vector<CString>& items, const st
     if (m_nCheckMode == 0)
     {
         SetColLabelValue(0, langText(657));
-        SetColSize(0, 50);
+        setGridColumnWidth(*this, 0, 50);
     }
     else
     {
@@ -79,7 +81,7 @@ void CSelIgnoreGridListWnd::fillLaps(const std::vector<CString>& items, const st
     SetColLabelValue(2, langText(190));
     SetColLabelValue(3, langText(191) + (getUnitSetting()->m_nDistanceUnit != 0 ? L" (ft)" : L" (m)"));
     for (int c = 1; c <= 3; ++c)
-        SetColSize(c, 80);
+        setGridColumnWidth(*this, c, 80);
     SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
 
     const size_t rows = std::min(items.size(), checks.size());

@@ -80,26 +80,20 @@ void CSelectIgnoreDlg::onInitDialog()
     FindWindow(wxID_CANCEL)->SetLabel(langText(91));
     m_pMinLapLabel->SetLabel(langText(1012) + L":");
 
-    m_nFirstSeconds = getFastestLapSeconds(m_pSession);
-    const int last = getSlowestLapSeconds(m_pSession);
+    // The same list, and the same minimum chosen, as the Lap Info page shows.
+    m_choices = minLapTimeChoices(m_pSession);
     m_pMinLapTime->Clear();
-    for (int s = m_nFirstSeconds; s <= last; ++s)
+    for (int s : m_choices.seconds)
         m_pMinLapTime->Append(wxString::Format(L"%d", s));
-    if (m_pSession)
-    {
-        const int entry = m_pSession->minValidLapTime - m_nFirstSeconds;
-        m_pMinLapTime->SetSelection(entry < 0                                             ? 0
-                                    : entry < static_cast<int>(m_pMinLapTime->GetCount()) ? entry
-                                                                                          : wxNOT_FOUND);
-    }
+    m_pMinLapTime->SetSelection(m_choices.selected);
     Layout();
 }
 
 int CSelectIgnoreDlg::shownMinLapTime() const
 {
     const int sel = m_pMinLapTime->GetSelection();
-    // A stored minimum beyond the list leaves it without a selection: that minimum stays.
-    return sel == wxNOT_FOUND ? m_pGrid->m_nMinLapTime : m_nFirstSeconds + sel;
+    return sel >= 0 && sel < static_cast<int>(m_choices.seconds.size()) ? m_choices.seconds[static_cast<size_t>(sel)]
+                                                                         : m_choices.minimum();
 }
 
 void CSelectIgnoreDlg::onMinLapTimeChanged()
@@ -121,7 +115,9 @@ bool CSelectIgnoreDlg::applyOk()
     }
     if (!m_bSelectTwoLaps && m_pSession)
     {
-        if (CSessListDb* store = CSessListDb::getInstance())
+        // Only a minimum the user chose is stored: one shown as it was changes nothing.
+        CSessListDb* store = CSessListDb::getInstance();
+        if (store && shownMinLapTime() != m_choices.minimum())
         {
             m_pSession->minValidLapTime = shownMinLapTime();
             store->updateSession(m_pSession);

@@ -4,6 +4,7 @@
 // stores), two laps of a session (OK wants exactly two), and the laps to export as KML (any
 // number). The opener builds the lines; the dialog never reads laps itself.
 
+#include "LapTimeRange.h"
 #include "SelIgnoreGridListWnd.h"
 
 #include "Platform/mfc/CString.h"
@@ -53,7 +54,7 @@ private:
     std::vector<CString> m_items;
     std::vector<bool> m_checks;
     SessList_S* m_pSession;
-    int m_nFirstSeconds = 10;
+    MinLapTimeChoices_S m_choices;
 
     wxStaticText* m_pPrompt = nullptr;
     CSelIgnoreGridListWnd* m_pGrid = nullptr;

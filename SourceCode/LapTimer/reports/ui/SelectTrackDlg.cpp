@@ -1,5 +1,7 @@
 #include "SelectTrackDlg.h"
 
+#include "HeadingWidth.h"
+
 #include "CategoryNames.h"
 #include "LangString.h"
 #include "SessionPickColumns.h"
@@ -88,7 +90,7 @@ void CSelectTrackDlg::fill()
     {
         const int col = static_cast<int>(c) + 1;
         m_pGrid->SetColLabelValue(col, wxString(columns[c].title.GetString()));
-        m_pGrid->SetColSize(col, columns[c].width);
+        setGridColumnWidth(*m_pGrid, col, columns[c].width);
         if (columns[c].number == 0)
             m_pGrid->DisableColResize(col);
     }

@@ -1,5 +1,7 @@
 #include "RecordListGrid.h"
 
+#include "HeadingWidth.h"
+
 #include "BrowserBitmaps.h"
 #include "CategoryNames.h"
 #include "ColumnConfig.h"
@@ -437,7 +439,10 @@ void CRecordListGrid::refreshRecords(const CString& search)
     for (size_t i = 0; i < m_columns.size(); ++i)
     {
         const int t = m_columns[i].type;
-        SetColSize(static_cast<int>(i), m_columns[i].width);
+        if (t == kColMark)
+            SetColSize(static_cast<int>(i), m_columns[i].width);
+        else
+            setGridColumnWidth(*this, static_cast<int>(i), m_columns[i].width);
         if (t == kColMark)
         {
             SetColMinimalWidth(static_cast<int>(i), m_nRowHeight);

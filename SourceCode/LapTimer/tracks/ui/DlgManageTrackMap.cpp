@@ -1,5 +1,7 @@
 #include "DlgManageTrackMap.h"
 
+#include "HeadingWidth.h"
+
 #include "DlgUserTrackName.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
@@ -36,8 +38,8 @@ CDlgManageTrackMap::CDlgManageTrackMap(const CString& dataFolder, std::function<
     m_pGrid->DisableDragRowSize();
     m_pGrid->SetColLabelValue(0, trackDialogText(955));
     m_pGrid->SetColLabelValue(1, trackDialogText(560));
-    m_pGrid->SetColSize(0, 310);
-    m_pGrid->SetColSize(1, 120);
+    setGridColumnWidth(*m_pGrid, 0, 310);
+    setGridColumnWidth(*m_pGrid, 1, 120);
     // The chosen row shows as selected; the cell cursor alone would suggest a choice before one
     // is made.
     m_pGrid->SetCellHighlightPenWidth(0);

@@ -1,5 +1,7 @@
 #include "DlgSelTrackmap.h"
 
+#include "HeadingWidth.h"
+
 #include "GuiServices.h"
 #include "RegistrySetting.h"
 #include "TrackDialogText.h"
@@ -187,8 +189,8 @@ void CDlgSelTrackmap::fillGrid(const CString& dataFolder)
     m_pGrid->SetColMinimalWidth(0, kRowHeight);
     m_pGrid->DisableColResize(0);
     m_pGrid->SetColMinimalWidth(1, 120);
-    m_pGrid->SetColSize(1, 150);
-    m_pGrid->SetColSize(2, 280);
+    setGridColumnWidth(*m_pGrid, 1, 150);
+    setGridColumnWidth(*m_pGrid, 2, 280);
 
     CTrackMapDb& catalogue = CTrackMapDb::getInstance();
     const uint16_t language = CRegistrySetting::g_GetDisplayLanguage();

@@ -1,5 +1,7 @@
 #include "WndRoadbookGrid.h"
 
+#include "HeadingWidth.h"
+
 #include "RoadbookFormat.h"
 #include "WxText.h"
 #include "hxlNotifyRegistry.h"
@@ -66,6 +68,7 @@ void CWndRoadbookGrid::fill()
     SetColLabelValue(kColStage, langText(854) + suffix);
     SetColLabelValue(kColTrip, langText(855) + suffix);
     SetColLabelValue(kColHeading, langText(857));
+    widenGridColumnsToHeadings(*this);
     AppendRows(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
     {

@@ -570,14 +570,18 @@ void CDlgLapTimerControl::onSessionSelected()
     Layout();
 }
 
+CString CDlgLapTimerControl::deviceNodeText() const
+{
+    if (m_nDeviceType == 0)
+        return m_strDeviceModel;
+    return m_strDeviceModel + L" (" + (m_strDeviceName.IsEmpty() ? langText(675) : m_strDeviceName) + L")";
+}
+
 void CDlgLapTimerControl::insertDeviceNode()
 {
     if (m_device.IsOk())
         m_pTree->Delete(m_device);
-    CString text = m_strDeviceModel;
-    if (!m_strDeviceName.IsEmpty())
-        text += L" " + m_strDeviceName;
-    m_device = appendRoot(wx(text), {1, 0, false, CString()}, kImgDevice);
+    m_device = appendRoot(wx(deviceNodeText()), {1, 0, false, CString()}, kImgDevice);
 }
 
 void CDlgLapTimerControl::applyDeviceState(const DeviceStateInfo_S& info)
@@ -588,18 +592,21 @@ void CDlgLapTimerControl::applyDeviceState(const DeviceStateInfo_S& info)
         if (m_device.IsOk())
             m_pTree->Delete(m_device);
         m_device = wxTreeItemId();
+        m_nDeviceType = -1;
         m_strDeviceName.Empty();
         return;
     }
+    m_nDeviceType = info.devModel;
     m_strDeviceModel = info.modelName;
+    m_strDeviceName = info.deviceName;
     insertDeviceNode();
 }
 
 void CDlgLapTimerControl::setDeviceName(const CString& name)
 {
     m_strDeviceName = name;
-    if (m_bDeviceAttached)
-        insertDeviceNode();
+    if (m_device.IsOk())
+        m_pTree->SetItemText(m_device, wx(deviceNodeText()));
 }
 
 void CDlgLapTimerControl::onNotice(const CNotice& notice)
@@ -611,6 +618,8 @@ void CDlgLapTimerControl::onNotice(const CNotice& notice)
         break;
     case NOTIFY_LANGUAGE_CHANGED:
         rebuildAll();
+        if (m_device.IsOk())
+            m_pTree->SetItemText(m_device, wx(deviceNodeText()));
         // The current session's node names its group, whose name may be a text of the language.
         updateCurrentSessionNode();
         fillTrackCombo();

@@ -70,7 +70,7 @@ public:
     void reloadCurrentSession() override { refreshCurSession(); }
     void reloadTrackGates() override;
     void setTraceRotation(int heading, bool repaint) override;
-    // A device was given a new name: the node is made again.
+    // A device was given a new name: the node shows it.
     void setDeviceName(const CString& name);
     // Notification 308: the device node appears, changes or goes.
     void applyDeviceState(const struct DeviceStateInfo_S& info);
@@ -166,7 +166,12 @@ private:
     double m_dLastRotation = 0;
     bool m_bReady = false;
     bool m_bDeviceAttached = false;
+    int m_nDeviceType = -1;
     CString m_strDeviceModel;
     CString m_strDeviceName;
     CNoticeSubscription m_notices;
+
+    // "model (name)" for a device on a drive, "Device Name" in the user's language standing for
+    // a name it has not been given; the model alone for a serial receiver.
+    CString deviceNodeText() const;
 };

@@ -37,6 +37,8 @@ void CMySliderCtrl::ensureButtons()
     {
         m_pButtons[i] = new wxButton(this, ids[i], captions[i], wxDefaultPosition, wxSize(18, 18), wxBU_EXACTFIT);
         m_pButtons[i]->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { stepButton(i); });
+        // The buttons are their own windows: the slider never sees the pointer over them.
+        m_pButtons[i]->SetCursor(wxCursor(wxCURSOR_HAND));
     }
 }
 

@@ -12,6 +12,8 @@
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 
+#include "LangString.h"
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -20,6 +22,7 @@
 #include <wx/gauge.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -213,6 +216,8 @@ TEST(GPSConfigDlg, NameIsCheckedThenWrittenToTheLogger)
         "more then 31 characters. Please input the device name again.";
     script.answer(refused, wxID_OK);
     script.answer(refused, wxID_OK);
+    script.answer("The data logger took the new settings.", wxID_OK);
+    script.answer("The data logger took the new settings.", wxID_OK);
     EXPECT_EQ(dlg.ShowModal(), wxID_OK);
     EXPECT_EQ(sim.setting("name"), "My_Bike");
     EXPECT_EQ(CRegistrySetting::g_GetGPSComPort(), sim.portNumber());
@@ -265,4 +270,73 @@ TEST(GPSConfigDlg, TheManualPortIsATypedSerialDevicePath)
         d.EndModal(wxID_CANCEL);
     });
     EXPECT_EQ(again.ShowModal(), wxID_CANCEL);
+}
+
+// After Connect the window grows to hold what the logger brings (its name, its settings): no
+// control is drawn over another or falls outside the window. Apply says, in the chosen language,
+// whether the logger took the settings, kept them only here, or did not take them.
+TEST(GPSConfigDlg, AfterConnectNothingOverlapsAndApplySaysWhatTheLoggerDid)
+{
+    struct Restore
+    {
+        ~Restore() { setLangStringLanguage(kLangEnglishUS); }
+    } restore;
+    setLangStringLanguage(1031);
+    CScaledDevClock clock(20);
+    CScopedWxGpsCmdUi gpsUi(clock);
+    testenv::CSerialClockScope clockScope(clock);
+    CSimLogger sim;
+    testenv::plugSimLogger(sim);
+    sim.setSetting("name", "Old");
+    CRegistrySetting::g_SetGPSLogMode(0);
+
+    // Shown controls of the settings squeezed below the size they need (the toolkit draws them at
+    // that size anyway, over their neighbours), pairs that overlap, and controls outside the window.
+    const auto layoutFaults = [](wxDialog& d) {
+        std::vector<std::string> faults;
+        std::vector<wxWindow*> shownControls;
+        for (wxWindow* w : d.FindWindow(View::IDC_CONNECT)->GetParent()->GetChildren())
+            if (w->IsShown() && !dynamic_cast<wxStaticBox*>(w))
+                shownControls.push_back(w);
+        const wxRect client(wxPoint(0, 0), d.GetClientSize());
+        for (size_t i = 0; i < shownControls.size(); ++i)
+        {
+            const wxRect a = shownControls[i]->GetScreenRect();
+            const wxSize need = shownControls[i]->GetEffectiveMinSize();
+            if (a.width < need.x || a.height < need.y)
+                faults.push_back(std::to_string(shownControls[i]->GetId()) + " squeezed");
+            if (!client.Contains(wxRect(d.ScreenToClient(a.GetTopLeft()), a.GetSize())))
+                faults.push_back(std::to_string(shownControls[i]->GetId()) + " outside the window");
+            for (size_t j = i + 1; j < shownControls.size(); ++j)
+                if (a.Intersects(shownControls[j]->GetScreenRect()))
+                    faults.push_back(std::to_string(shownControls[i]->GetId()) + " over " +
+                                     std::to_string(shownControls[j]->GetId()));
+        }
+        return faults;
+    };
+
+    CGPSConfigDlg dlg(nullptr);
+    testenv::ModalScript script;
+    script.interact(wxString::FromUTF8("GPS-Modul konfigurieren"), [&](wxDialog& d) {
+        EXPECT_EQ(layoutFaults(d), std::vector<std::string>()) << "before Connect";
+        // Nothing connected: kept here only, and said so.
+        EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
+        EXPECT_TRUE(testenv::pressButton(d, View::IDC_CONNECT));
+        EXPECT_TRUE(shown(d, View::IDC_NAME)) << "the logger's name came with Connect";
+        EXPECT_EQ(layoutFaults(d), std::vector<std::string>()) << "after Connect";
+        control<wxTextCtrl>(d, View::IDC_NAME)->ChangeValue("New");
+        EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
+        EXPECT_EQ(sim.setting("name"), "New");
+        // The logger gone: the failure is told, and no word of success.
+        sim.unplug();
+        control<wxTextCtrl>(d, View::IDC_NAME)->ChangeValue("Gone");
+        EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
+        d.EndModal(wxID_CANCEL);
+    });
+    script.answer(wxString::FromUTF8("Die Einstellungen sind nur in diesem Programm gespeichert"), wxID_OK);
+    script.answer(wxString::FromUTF8("Der Datenlogger hat die neuen Einstellungen übernommen."), wxID_OK);
+    script.answer(wxString::FromUTF8("Verbindung zum GPS-Modul fehlgeschlagen!"), wxID_OK);
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(script.messages().size(), 3u) << "no word of success after the failure";
 }

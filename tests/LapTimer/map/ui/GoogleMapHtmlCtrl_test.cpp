@@ -6,6 +6,7 @@
 #include "FileUrl.h"
 #include "GoogleMapHtmlCtrl.h"
 #include "MapZoomProj.h"
+#include "ProjHtmlPage.h"
 #include "SportLapAnalysis.h"
 #include "SportLapPoint.h"
 #include "SportProjMgr.h"
@@ -186,6 +187,45 @@ TEST_F(MapCtrlUiTest, PageInAFolderWithUrlSyntaxInItsNameLoadsAndIsHeard)
     ASSERT_TRUE(ready) << plat::wideToUtf8(browser->lastUrl().str());
     EXPECT_EQ(map.lastPagePath().str().rfind(plat::utf8ToWide(runtime) + L"/", 0), 0u);
     EXPECT_EQ(filePathOfUrl(browser->lastUrl()), map.lastPagePath());
+}
+
+// The project's preview and failure pages shown through the control as their browser: the
+// preview runs its embedded page script from its own folder, the failure page says why.
+TEST_F(MapCtrlUiTest, ProjectPreviewAndFailurePagesShowInTheBrowser)
+{
+    const std::string program = plat::wideToUtf8(ctrl->map().m_programFolder.str());
+    std::filesystem::create_directories(program + "/web/js/imgctrl/images");
+    std::ofstream(program + "/kelvra_logo.png") << "logo";
+    HtmlExportRequest_S options;
+    options.programFolder = ctrl->map().m_programFolder;
+    hxlProjHtmlPage_C pages(ctrl.get(), options);
+    utList_C none;
+    CString folder, path;
+    pages.preview(folder, path, &none, {}, 0);
+    ASSERT_FALSE(path.IsEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return filePathOfUrl(browser->lastUrl()) == path; }, 30s))
+        << plat::wideToUtf8(browser->lastUrl().str());
+    CWebPage page;
+    CString out;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            page.SetDocument(browser->GetDocument());
+            return page.CallJScript(L"eval", {L"typeof mapMain + ',' + gvoInitOption.ie6Mht"}, &out) &&
+                   out == L"function,true";
+        },
+        30s))
+        << plat::wideToUtf8(out.str());
+
+    ASSERT_TRUE(pages.showLoadFailPage());
+    ASSERT_TRUE(pumpUntil([&] { return filePathOfUrl(browser->lastUrl()) == pages.loadFailPagePath(); }, 30s));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            page.SetDocument(browser->GetDocument());
+            return page.CallJScript(L"eval", {L"document.querySelector('h2').textContent"}, &out) &&
+                   out == L"Failed to load the map!";
+        },
+        30s))
+        << plat::wideToUtf8(out.str());
 }
 
 TEST_F(MapCtrlUiTest, FailurePageButtonsReachTheControlAndForeignPagesDoNot)

@@ -95,3 +95,40 @@ TEST_F(HtmlExportPhotosTest, EveryPhotoThePageLinksIsWrittenBesideIt)
     }
     EXPECT_GE(links, 2) << text;
 }
+
+// The preview shows each written photo's thumbnail and preloads the photo; a photo that could not
+// be written shows nothing.
+TEST_F(HtmlExportPhotosTest, PreviewShowsTheThumbnailsOfThePhotosWritten)
+{
+    hxlPOI_C* mark = hxlCreatePOI(doc.get(), L"Pit", poiType, zqIntPoint_C(0, 0), zqGeoPoint_C(121.26, 25.51, 30),
+                                  nullptr, false);
+    ASSERT_TRUE(mark);
+    std::unique_ptr<CPhoto> kept = photoAt("kept.jpg", mark);
+    std::unique_ptr<CPhoto> gone = photoAt("gone.jpg", mark);
+    fs::remove(dir + "/gone.jpg");
+    const std::string program = dir + "/program";
+    fs::create_directories(program + "/web/js/imgctrl/images");
+    testenv::writeFile(program + "/kelvra_logo.png", "logo");
+
+    HtmlExportRequest_S request;
+    request.folder = wide(dir);
+    request.fileName = wide(dir + "/preview.htm");
+    request.prefix = L"preview";
+    request.programFolder = wide(program);
+    request.photos = {kept.get(), gone.get()};
+    request.preview = true;
+    utList_C none;
+    request.lines = &none;
+    ASSERT_TRUE(exportProjectHtml(doc.get(), request));
+
+    const std::string text = testenv::readAll(dir + "/preview.htm");
+    const std::string id = std::to_string(kept->getFileRecord()->getId());
+    EXPECT_NE(text.find("<img  src='preview.files/t" + id + ".jpg'>\n<img style='display:none;' src='preview.files/p" +
+                        id + ".jpg'>\n</body>"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("preview.files/t" + std::to_string(gone->getFileRecord()->getId()) + ".jpg"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(dir + "/preview.files/t" + id + ".jpg"));
+    EXPECT_TRUE(fs::exists(dir + "/preview.files/p" + id + ".jpg"));
+}

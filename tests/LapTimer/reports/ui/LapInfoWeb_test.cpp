@@ -2,6 +2,7 @@
 // through the registry, and only the page file it wrote last may send commands.
 
 #include "LapInfoWeb.h"
+#include "SelectIgnoreDlg.h"
 
 #include "LapTimer/reports/ReportFixture.h"
 #include "ShellHelpers.h"
@@ -9,10 +10,13 @@
 #include "WebPage.h"
 #include "hxlNotifyRegistry.h"
 
+#include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
@@ -239,6 +243,47 @@ TEST_F(LapInfoWebTest, OnlyThePageFileWrittenLastMaySendCommands)
     ASSERT_EQ(1u, external.size());
     EXPECT_EQ(server.url(), external[0]);
     EXPECT_EQ(before, web->lastUrl());
+}
+
+// The Ignore dialog offers the minimum lap time the page shows, wherever the stored one lies, and
+// OK with the list untouched stores nothing new.
+TEST_F(LapInfoWebTest, TheIgnoreDialogShowsAndKeepsTheMinimumThePageShows)
+{
+    const int a = reportfix::addRow(L"Ring", L"Me", 3, 2);
+    reportfix::writeLaps(a, 0, reportfix::threeLaps()); // 73.4 s to 95 s: the list runs 70 to 180
+    const struct
+    {
+        int stored;
+        const char* shown;
+    } cases[] = {{0, "10"}, {20, "20"}, {75, "75"}, {240, "240"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        SessList_S* cur = reportfix::select(a);
+        cur->minValidLapTime = c.stored;
+        CSessListDb::getInstance()->updateSession(cur);
+        model = std::make_unique<CLapAnalysisData>(cur, 0, 0);
+        ASSERT_TRUE(web->UpdateContent(cur, model.get()));
+        ASSERT_TRUE(waitFor(web->pageFile()));
+        EXPECT_EQ(CString(plat::utf8ToWide(c.shown)), eval(L"document.getElementById('min_lap_time').value"));
+
+        CSelectIgnoreDlg dlg({L"Lap 01,73.4,1200.0", L"Lap 02,78.5,1200.0", L"Lap 03,95.0,1200.0"},
+                             {false, false, false}, CSessListDb::getInstance()->getCurSession(), nullptr);
+        wxString offered;
+        testenv::ModalScript script;
+        script.interact(wxString(), [&](wxDialog&) {
+            offered = dlg.minLapTimeList()->GetStringSelection();
+            wxWindow* ok = dlg.FindWindow(wxID_OK);
+            wxCommandEvent e(wxEVT_BUTTON, wxID_OK);
+            e.SetEventObject(ok);
+            ok->ProcessWindowEvent(e);
+        });
+        ASSERT_EQ(wxID_OK, dlg.ShowModal());
+        EXPECT_EQ(wxString::FromUTF8(c.shown), offered);
+        SessList_S stored;
+        CSessListDb::getInstance()->querySessionById(a, &stored);
+        EXPECT_EQ(c.stored, stored.minValidLapTime) << "nothing chosen, nothing stored";
+    }
 }
 
 TEST_F(LapInfoWebTest, PageFileNamesCycleAndZoomRendersAgain)

@@ -6,7 +6,9 @@
 #include "LapTimeFormat.h"
 #include "UnitSetting.h"
 
+#include "LangString.h"
 #include "LapTimer/sessions/ui/BrowserUiFixture.h"
+#include "support/ui/GridHeadings.h"
 #include "support/ui/ModalScript.h"
 
 #include <wx/button.h>
@@ -92,17 +94,18 @@ TEST_F(SelectIgnoreDlgTest, TheMinimumLapTimeTicksTheShorterLapsAndIsStoredOnOk)
             return;
         }
         EXPECT_EQ(wxString(L"Ignore"), g->GetColLabelValue(0));
-        EXPECT_EQ(50, g->GetColSize(0));
+        EXPECT_GE(g->GetColSize(0), 50);
         EXPECT_EQ(wxString(L"Distance (m)"), g->GetColLabelValue(3));
         EXPECT_EQ(wxString(L"Lap 01"), g->GetCellValue(0, 1));
         EXPECT_EQ(wxString(formatLapTime(65.2).GetString()), g->GetCellValue(0, 2));
         EXPECT_EQ(wxString(L"1200.00"), g->GetCellValue(0, 3));
-        // 50 .. 180, the stored minimum 0 below the list: its first entry.
+        // 50 .. 180, the stored minimum 0 counting as 10: offered before them and chosen.
         wxChoice* list = dlg.minLapTimeList();
         EXPECT_TRUE(list->IsShown());
-        EXPECT_EQ(131u, list->GetCount());
-        EXPECT_EQ(wxString(L"50"), list->GetString(0));
-        EXPECT_EQ(wxString(L"180"), list->GetString(130));
+        ASSERT_EQ(132u, list->GetCount());
+        EXPECT_EQ(wxString(L"10"), list->GetString(0));
+        EXPECT_EQ(wxString(L"50"), list->GetString(1));
+        EXPECT_EQ(wxString(L"180"), list->GetString(131));
         EXPECT_EQ(0, list->GetSelection());
         EXPECT_EQ((std::vector<bool>{false, true, false}), ticks(dlg)) << "the stored flags";
 
@@ -133,8 +136,8 @@ TEST_F(SelectIgnoreDlgTest, OkWithoutTouchingTheListStoresTheMinimumItShows)
         int stored;
         int expected;
     };
-    // Below the list: its first value; beyond it (no entry selected): the stored value stays.
-    for (const Case c : {Case{0, 50}, Case{75, 75}, Case{300, 300}})
+    // Whatever the stored minimum, inside the list or outside it, it stays.
+    for (const Case c : {Case{0, 0}, Case{20, 20}, Case{75, 75}, Case{300, 300}})
     {
         const int id = sessionWithLaps({65.2, 58.9}, c.stored);
         CSelectIgnoreDlg dlg(lines({65.2, 58.9}), {false, false}, sessions()->getCurSession(), nullptr);
@@ -191,4 +194,30 @@ TEST_F(SelectIgnoreDlgTest, KmlModeTakesAnyNumberOfLapsAndShowsFeet)
         click(dlg.grid(), r);
     EXPECT_EQ(4, dlg.grid()->getCheckedCount());
     getUnitSetting()->m_nDistanceUnit = 0;
+}
+
+// The laps' headings show whole in each language, and no column is narrower than its own width.
+TEST_F(SelectIgnoreDlgTest, EveryHeadingFitsItsColumnInEachLanguage)
+{
+    struct Restore
+    {
+        ~Restore() { setLangStringLanguage(kLangEnglishUS); }
+    } restore;
+    const std::vector<double> seconds = {65.2, 58.9};
+    sessionWithLaps(seconds);
+    for (WORD language : {kLangEnglishUS, WORD(1031), WORD(1041), WORD(1034)})
+    {
+        setLangStringLanguage(language);
+        CSelectIgnoreDlg dlg(lines(seconds), {false, false}, sessions()->getCurSession(), nullptr);
+        ModalScript script;
+        script.interact(wxString(), [&](wxDialog&) {
+            CSelIgnoreGridListWnd* g = dlg.grid();
+            EXPECT_EQ(testenv::cutHeadings(*g), std::vector<std::string>()) << language;
+            EXPECT_GE(g->GetColSize(0), 50);
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_GE(g->GetColSize(c), 80) << c;
+            dlg.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(wxID_CANCEL, dlg.ShowModal());
+    }
 }

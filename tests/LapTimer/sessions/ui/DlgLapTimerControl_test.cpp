@@ -7,6 +7,7 @@
 #include "support/ui/UiPump.h"
 #include "support/ui/ModalScript.h"
 #include "CategoryNames.h"
+#include "LangString.h"
 
 #include "RacingTraceWnd.h"
 #include "TraceRecordingCanvas.h"
@@ -238,10 +239,43 @@ TEST_F(TreePanelTest, TheDeviceNodeFollowsAttachAndRemoval)
     std::thread watcher([&info] { getAppNotifyRegistry().broadcast(-1, NOTIFY_DEVICE_STATE, &info); });
     watcher.join();
     ASSERT_TRUE(testenv::pumpUntil([p] { return p->deviceNode().IsOk(); }));
-    EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()), "HB-7500RR");
+    // No name given to the device: the placeholder in the user's language.
+    EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()).utf8_string(), "HB-7500RR (Device Name)");
+    {
+        struct Restore
+        {
+            ~Restore() { setLangStringLanguage(kLangEnglishUS); }
+        } restore;
+        setLangStringLanguage(1031);
+        broadcast(NOTIFY_LANGUAGE_CHANGED, nullptr);
+        EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()).utf8_string(), "HB-7500RR (Ger\xC3\xA4tename)");
+    }
+    broadcast(NOTIFY_LANGUAGE_CHANGED, nullptr);
     p->setDeviceName(L"Blue");
-    EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()), "HB-7500RR Blue");
+    EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()).utf8_string(), "HB-7500RR (Blue)");
     EXPECT_EQ(p->nodeData(p->deviceNode())->kind, 1);
+
+    // The name read from the device comes with the announcement; a serial receiver has none.
+    const struct
+    {
+        int type;
+        const wchar_t* model;
+        const wchar_t* name;
+        const char* node;
+    } announced[] = {{1, L"VX-K3100", L"Kim", "VX-K3100 (Kim)"},
+                     {4, L"VX-5200RR", L"", "VX-5200RR (Device Name)"},
+                     {0, L"GR-2700", L"", "GR-2700"}};
+    for (const auto& a : announced)
+    {
+        DeviceStateInfo_S state;
+        state.devModel = a.type;
+        state.modelName = a.model;
+        state.deviceName = a.name;
+        state.attached = true;
+        broadcast(NOTIFY_DEVICE_STATE, &state);
+        ASSERT_TRUE(p->deviceNode().IsOk()) << a.node;
+        EXPECT_EQ(p->tree()->GetItemText(p->deviceNode()).utf8_string(), a.node);
+    }
 
     TreeSelection_S show;
     show.kind = 1;

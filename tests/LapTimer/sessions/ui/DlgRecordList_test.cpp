@@ -17,6 +17,9 @@
 
 #include <sqlite3.h>
 #include <wx/button.h>
+#include "LangString.h"
+#include "support/ui/GridHeadings.h"
+
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
@@ -92,6 +95,32 @@ TEST_F(RecordListTest, TheFirstStartCircuitListHasTheKnownColumns)
     EXPECT_EQ(p->grid()->GetColSize(0), p->grid()->rowHeight())
         << "the mark column is as wide as a row is high";
     EXPECT_EQ(CGridLayouts::storedOrder(kGroupDrag), defaultColumnOrder(kGroupDrag));
+}
+
+// Every heading shows whole in its column, in every language's own words; a heading shorter than
+// its column leaves the column as wide as it was.
+TEST_F(RecordListTest, EveryHeadingFitsItsColumnInEachLanguage)
+{
+    struct Restore
+    {
+        ~Restore() { setLangStringLanguage(kLangEnglishUS); }
+    } restore;
+    addRow(RACE_SPRINT);
+    addRow(RACE_DRAG);
+    CDlgRecordList* p = makePanel();
+    for (WORD language : {kLangEnglishUS, WORD(1031), WORD(1041), WORD(1036)})
+    {
+        setLangStringLanguage(language);
+        for (int kind : {0, 5})
+        {
+            showGroup(kind);
+            p->reloadRecords();
+            CRecordListGrid* g = p->grid();
+            ASSERT_GT(g->GetNumberCols(), 5);
+            EXPECT_EQ(testenv::cutHeadings(*g), std::vector<std::string>()) << language << " list " << kind;
+            EXPECT_EQ(g->GetColSize(0), g->rowHeight()) << "the mark column keeps its width";
+        }
+    }
 }
 
 TEST_F(RecordListTest, TheLastRowBecomesCurrentOnceAndAnEmptyListClearsIt)

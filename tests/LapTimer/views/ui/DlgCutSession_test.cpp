@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <dlfcn.h>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -43,6 +44,15 @@ void dragThumb(CMySliderCtrl* slider, bool finish, int index)
         ++x;
     slider->mouseMove(x, thumb.y + thumb.h / 2);
     slider->mouseUp(x, thumb.y + thumb.h / 2);
+}
+
+// The toolkit's cursor kind of a window's cursor (GdkCursorType; the hand is 60).
+int cursorKind(wxWindow* window)
+{
+    using Type_F = int (*)(void*);
+    const auto type = reinterpret_cast<Type_F>(dlsym(RTLD_DEFAULT, "gdk_cursor_get_cursor_type"));
+    const wxCursor cursor = window->GetCursor();
+    return type && cursor.IsOk() ? type(cursor.GetCursor()) : -1;
 }
 
 class RecordingAnalyser : public sessionReanalysis_V
@@ -106,7 +116,13 @@ TEST_F(DlgCutSessionTest, ALaterRangeIsSavedAsANewSessionThatTheListHearsOf)
                 slider->stepButton(2);
                 EXPECT_EQ(slider->finish(), 200);
                 EXPECT_EQ(dlg.lastIndex(), 200);
-                EXPECT_NE(slider->FindWindow(CMySliderCtrl::IDC_FINISH_BACK), nullptr);
+                for (int id : {CMySliderCtrl::IDC_START_BACK, CMySliderCtrl::IDC_START_FORWARD,
+                               CMySliderCtrl::IDC_FINISH_BACK, CMySliderCtrl::IDC_FINISH_FORWARD})
+                {
+                    wxWindow* step = slider->FindWindow(id);
+                    ASSERT_NE(step, nullptr) << id;
+                    EXPECT_EQ(cursorKind(step), 60) << "the hand over step button " << id;
+                }
                 EXPECT_EQ(
                     static_cast<wxStaticText*>(dlg.FindWindow(CDlgCutSession::IDC_RANGE_TEXT))->GetLabel(),
                     "2023/11/14 23:13:30 - 2023/11/14 23:16:40");
