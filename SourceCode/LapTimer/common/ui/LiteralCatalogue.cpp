@@ -1,6 +1,7 @@
 #include "LiteralCatalogue.h"
 
 #include "LangString.h"
+#include "MessageLocale.h"
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
@@ -19,8 +20,14 @@ void useLiteralCatalogue(WORD language)
     {
         translations->SetLanguage(wxString::FromAscii(name));
         translations->AddCatalog(kCatalogueDomain);
+        // The toolkit's own texts (its stock buttons, its generic dialogs), from the system's
+        // wxstd catalogue where it is installed.
+        translations->AddStdCatalog();
     }
     wxTranslations::Set(translations);
+    // The native dialogs (question boxes, choosers) translate through gettext with the process
+    // locale, not through the set above.
+    useMessageLocale(language);
 }
 } // namespace
 
