@@ -27,6 +27,8 @@ packages=(
     # The web token rests in the desktop keyring (Secret Service); the tests start a keyring
     # daemon in a private session bus.
     libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
+    # The toolkit's own texts (stock buttons, generic dialogs) in the display languages.
+    wx3.2-i18n
     # Photo tags are read and written with exiv2 (exiftool where it cannot), JPEG pixels with
     # libjpeg-turbo's lossless transforms.
     libexiv2-dev libturbojpeg0-dev libimage-exiftool-perl
@@ -42,15 +44,35 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# GTK's dialogs (question buttons, file choosers) translate with the process's message locale:
+# the program sets the locale of the display language chosen, which must exist on the system.
+ui_locales=(de_DE fr_FR it_IT es_ES ja_JP zh_TW)
+missing_locales=()
+for l in "${ui_locales[@]}"; do
+    if ! locale -a 2>/dev/null | grep -qix "$l.utf-\?8"; then
+        missing_locales+=("$l")
+    fi
+done
+if [ ${#missing_locales[@]} -ne 0 ]; then
+    echo "Generating locales: ${missing_locales[*]}"
+    for l in "${missing_locales[@]}"; do
+        if grep -q "^# *$l.UTF-8 UTF-8" /etc/locale.gen; then
+            $SUDO sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        elif ! grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen; then
+            echo "$l.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+        fi
+    done
+    $SUDO locale-gen
+fi

@@ -5,7 +5,8 @@
 // language chosen there reaches the Options dialog's labels, the session list's column headers,
 // the message boxes and the lap report's headings, and English comes back the same way; the
 // windows that stay open across the switch (the status panel, the session tree, a data log's chart
-// page) speak the new language too.
+// page) speak the new language too. The toolkit's own dialogs follow: the Yes button of a question
+// and the labels of a file chooser opened from the menu are GTK's words of that language.
 
 #include "MainFrame.h"
 
@@ -33,6 +34,7 @@
 #include "support/Files.h"
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/NativeDialog.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserEvents.h"
 #include "support/ui/UserTrackSteps.h"
@@ -143,6 +145,28 @@ std::vector<double> plainFigures(const std::vector<std::wstring>& texts)
         }
     }
     return out;
+}
+
+// GTK's own words in a language, as its catalogue (gtk30) has them: the Yes button of a question,
+// and a place the file chooser's side bar offers.
+struct ToolkitWords_S
+{
+    WORD language;
+    const char* yes;
+    const char* otherPlaces;
+};
+constexpr ToolkitWords_S kToolkitWords[] = {
+    {1033, "_Yes", "Other Locations"},
+    {1031, "_Ja", "Andere Orte"},
+    {1041, "はい(_Y)", "他の場所"},
+};
+
+const ToolkitWords_S& toolkitWords(WORD language)
+{
+    for (const ToolkitWords_S& words : kToolkitWords)
+        if (words.language == language)
+            return words;
+    return kToolkitWords[0];
 }
 
 bool holds(const std::vector<double>& figures, double expected, double tolerance)
@@ -478,10 +502,42 @@ TEST_F(LanguageUnits, AChosenLanguageReachesTheOptionsTheSessionListAMessageAndT
         EXPECT_EQ(grid->GetColLabelValue(racer), text(997));
 
         // A message box: the web login with no service set.
-        testenv::ModalScript said;
-        said.answer(text(2220), wxID_OK);
-        ASSERT_TRUE(testenv::chooseMenuItem(*m_pFrame, kCmdLogin));
-        EXPECT_EQ(said.pending(), 0u) << ::testing::PrintToString(said.seen());
+        {
+            testenv::ModalScript said;
+            said.answer(text(2220), wxID_OK);
+            ASSERT_TRUE(testenv::chooseMenuItem(*m_pFrame, kCmdLogin));
+            EXPECT_EQ(said.pending(), 0u) << ::testing::PrintToString(said.seen());
+        }
+
+        // The toolkit's own question: the drive plugged in is offered for reading, the Yes button
+        // in the language, and the user says No.
+        const ToolkitWords_S& words = toolkitWords(language);
+        {
+            std::string yes;
+            testenv::ModalScript asked;
+            asked.interact(text(698), [&](wxDialog& box) {
+                yes = testenv::nativeButtonLabel(box, testenv::kNativeYes);
+                testenv::nativeRespond(box, testenv::kNativeNo);
+            });
+            m_drive.offer(true);
+            EXPECT_TRUE(pumpUntil([&] { return asked.pending() == 0 && !yes.empty(); }, 30s));
+            EXPECT_EQ(yes, words.yes);
+            m_drive.offer(false);
+            EXPECT_TRUE(pumpUntil([&] { return m_pFrame->deviceImport().deviceFields().type == -1; }, 10s));
+        }
+        // File > Import sessions...: the chooser's side bar in the language; the user cancels.
+        {
+            std::vector<std::string> shown;
+            testenv::ModalScript chooser;
+            chooser.interact("", [&](wxDialog& dialog) {
+                shown = testenv::nativeTexts(dialog);
+                dialog.EndModal(wxID_CANCEL);
+            });
+            ASSERT_TRUE(testenv::chooseMenuItem(*m_pFrame, kCmdImportSessions));
+            EXPECT_EQ(chooser.pending(), 0u);
+            EXPECT_NE(std::find(shown.begin(), shown.end(), words.otherPlaces), shown.end())
+                << ::testing::PrintToString(shown);
+        }
 
         // The lap report is written again in the language.
         const std::wstring heading =

@@ -9,9 +9,58 @@
 
 #include "Platform/Utf.h"
 
+#include <unicode/udat.h>
+#include <unicode/uloc.h>
+#include <unicode/ustring.h>
+
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 const wchar_t* const kBundleKey = L"Software\\Kelvra Applications\\Lapmira\\Bundle";
+
+CString buildDateInLanguage(const char* compilerDate, WORD language)
+{
+    const CString asGiven(compilerDate ? compilerDate : "");
+    if (!compilerDate || language == kLangEnglishUS)
+        return asGiven;
+    char monthName[4] = "";
+    int day = 0;
+    int year = 0;
+    static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const char* month = nullptr;
+    if (std::sscanf(compilerDate, "%3s %d %d", monthName, &day, &year) != 3 || std::strlen(monthName) != 3 ||
+        !(month = std::strstr(kMonths, monthName)) || (month - kMonths) % 3 != 0 || day < 1 || day > 31)
+        return asGiven;
+    std::tm noon{};
+    noon.tm_year = year - 1900;
+    noon.tm_mon = static_cast<int>((month - kMonths) / 3);
+    noon.tm_mday = day;
+    noon.tm_hour = 12;
+    const time_t seconds = timegm(&noon);
+
+    char locale[ULOC_FULLNAME_CAPACITY] = "";
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getLocaleForLCID(language, locale, sizeof locale, &status);
+    if (U_FAILURE(status) || !*locale)
+        return asGiven;
+    // The date alone, in UTC, so no zone moves it to another day.
+    static const UChar kUtc[] = {u'U', u'T', u'C', 0};
+    UDateFormat* format = udat_open(UDAT_NONE, UDAT_LONG, locale, kUtc, -1, nullptr, 0, &status);
+    UChar text[128];
+    const int32_t length = U_SUCCESS(status)
+                               ? udat_format(format, static_cast<UDate>(seconds) * 1000.0, text, 128, nullptr, &status)
+                               : 0;
+    if (format)
+        udat_close(format);
+    wchar_t wide[128];
+    int32_t wideLength = 0;
+    if (U_SUCCESS(status) && length > 0)
+        u_strToWCS(wide, 128, &wideLength, text, length, &status);
+    if (U_FAILURE(status) || wideLength <= 0 || wideLength >= 128)
+        return asGiven;
+    return CString(std::wstring(wide, static_cast<size_t>(wideLength)));
+}
 
 AboutBoxText_S makeAboutBoxText(const char* buildDate, int64_t trackMapUpdate)
 {
@@ -20,7 +69,7 @@ AboutBoxText_S makeAboutBoxText(const char* buildDate, int64_t trackMapUpdate)
     loadLangString(90, text.okButton);
     text.version = kAppTitle;
     loadLangString(158, text.buildDate);
-    text.buildDate += CString(buildDate ? buildDate : "");
+    text.buildDate += buildDateInLanguage(buildDate, getLangStringLanguage());
 
     const time_t seconds = static_cast<time_t>(trackMapUpdate);
     std::tm utc{};

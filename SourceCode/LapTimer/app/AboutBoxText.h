@@ -2,6 +2,7 @@
 // What the About box shows and where the user manual lies: both come from the installation's
 // branding key, which a plain installation does not have.
 
+#include "Platform/WinTypes.h"
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
@@ -21,7 +22,12 @@ struct AboutBoxText_S
     CString companyUrl;
 };
 
-// `buildDate` as the compiler writes it ("Jan  2 2024"); `trackMapUpdate` in seconds since 1970.
+// The compiler's date ("Jan  2 2024") as the display language writes a date, with its month
+// name ("2. Januar 2024", "2024年1月2日"); English, and a text that is no such date, as given.
+CString buildDateInLanguage(const char* compilerDate, WORD language);
+
+// `buildDate` as the compiler writes it ("Jan  2 2024"), shown in the display language;
+// `trackMapUpdate` in seconds since 1970.
 AboutBoxText_S makeAboutBoxText(const char* buildDate, int64_t trackMapUpdate);
 
 // The manual of the display language from the current user's branding key; empty (and a log

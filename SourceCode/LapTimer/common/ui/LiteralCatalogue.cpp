@@ -1,6 +1,7 @@
 #include "LiteralCatalogue.h"
 
 #include "LangString.h"
+#include "MessageLocale.h"
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
@@ -18,9 +19,16 @@ void useLiteralCatalogue(WORD language)
     if (const char* name = literalCatalogueName(language))
     {
         translations->SetLanguage(wxString::FromAscii(name));
+        // The toolkit's own texts (its stock buttons, its generic dialogs), from the system's
+        // wxstd catalogue where it is installed. Added first: a catalogue added later is asked
+        // first, and the program's own texts win where both translate a caption.
+        translations->AddStdCatalog();
         translations->AddCatalog(kCatalogueDomain);
     }
     wxTranslations::Set(translations);
+    // The native dialogs (question boxes, choosers) translate through gettext with the process
+    // locale, not through the set above.
+    useMessageLocale(language);
 }
 } // namespace
 

@@ -24,6 +24,10 @@
 #include "support/WriteLock.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/NativeDialog.h"
+#include "support/ui/UiPump.h"
+#include "support/Process.h"
+#include "support/ProgramWindows.h"
 #include "support/ui/SportFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +172,53 @@ TEST_F(PhotoCommandsUiTest, AddPhotosFromFolderTakesThePhotosAndPlacesThoseWithA
     sendCommand(kCmdAddPhotosFromFolder);
     EXPECT_TRUE(none.seen().empty());
     EXPECT_EQ(mgr.getPhotoCount(), 2);
+}
+
+TEST_F(PhotoCommandsUiTest, ThePhotoFolderChooserStartsInAFolderAndTakesAPathTypedIntoIt)
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(createFrame());
+    fillFolder();
+    // Sub-folders whose names begin alike: the chooser goes on to complete a typed path with that
+    // beginning after Return.
+    fs::create_directories(m_dir + "/sub1");
+    fs::create_directories(m_dir + "/sub2");
+    std::string startedIn;
+    {
+        testenv::ModalScript script;
+        script.interact("", [&](wxDialog& chooser) {
+            startedIn = testenv::nativeChooserFolder(chooser);
+            // The user types the folder's path (a typed slash opens the location field) and Return.
+            ASSERT_TRUE(testenv::focusWindow(testenv::nativeWindowId(chooser), 10s));
+            testenv::runProcess({"xdotool", "type", "--delay", "20", m_dir});
+            testenv::runProcess({"xdotool", "key", "Return"});
+            if (!testenv::pumpUntil([&] { return !chooser.IsModal(); }, 10s))
+            {
+                ADD_FAILURE() << "the chooser did not take the typed folder";
+                chooser.EndModal(wxID_CANCEL);
+            }
+        });
+        script.answer("Photos added from the folder", wxID_OK);
+        sendCommand(kCmdAddPhotosFromFolder);
+        EXPECT_EQ(script.pending(), 0u) << testing::PrintToString(script.seen());
+        EXPECT_EQ(script.messages().size(), 1u);
+        for (const wxString& said : script.messages())
+            EXPECT_NE(said.Find(wxString::FromUTF8(": 2,")), wxNOT_FOUND) << said.utf8_string();
+    }
+    EXPECT_EQ(startedIn, wxGetHomeDir().utf8_string()) << "not the home folder: its recent files?";
+    EXPECT_FALSE(fs::exists(m_dir + "/sub")) << "a folder the user never named was made";
+    EXPECT_EQ(CPhotoManager::getInstance().getPhotoCount(), 2);
+    EXPECT_TRUE(CPhotoManager::getInstance().findPhoto(CString(plat::utf8ToWide(m_dir + "/a.jpg"))));
+
+    // The next choice starts in the folder chosen.
+    testenv::ModalScript again;
+    again.interact("", [&](wxDialog& chooser) {
+        startedIn = testenv::nativeChooserFolder(chooser);
+        chooser.EndModal(wxID_CANCEL);
+    });
+    sendCommand(kCmdAddPhotosFromFolder);
+    EXPECT_EQ(again.pending(), 0u);
+    EXPECT_EQ(startedIn, m_dir);
 }
 
 TEST_F(PhotoCommandsUiTest, ExportKmzWritesThePackageAndCancelWritesNothing)

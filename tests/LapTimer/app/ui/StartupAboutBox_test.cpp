@@ -1,5 +1,7 @@
 #include "DlgAbout.h"
 
+#include "LangString.h"
+
 #include <gtest/gtest.h>
 #include <wx/stattext.h>
 
@@ -35,5 +37,32 @@ TEST(StartupAboutBox, WithoutBrandingShowsOnlyVersionBuildDateAndTrackMap)
     EXPECT_EQ(labelOf(dlg, CDlgAbout::IDC_COMPANY_NAME), "Dealer Ltd");
     EXPECT_NE(dlg->FindWindow(CDlgAbout::IDC_COMPANY_URL), nullptr);
     dlg->Destroy();
+}
+TEST(StartupAboutBox, ShowsTheBuildDateAsTheChosenLanguageWritesADate)
+{
+    struct EnglishAfterwards
+    {
+        ~EnglishAfterwards() { setLangStringLanguage(kLangEnglishUS); }
+    } english;
+    // The month's name and the order of the language, not the compiler's English.
+    const struct
+    {
+        WORD language;
+        const wchar_t* shown;
+    } cases[] = {
+        {1031, L"Erstellungsdatum: 2. Januar 2024"},
+        {1041, L"ビルド日: 2024年1月2日"},
+        {kLangEnglishUS, L"Build Date: Jan  2 2024"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        setLangStringLanguage(c.language);
+        auto* dlg = new CDlgAbout(nullptr, makeAboutBoxText("Jan  2 2024", 1700000000));
+        EXPECT_EQ(labelOf(dlg, CDlgAbout::IDC_BUILD_DATE), wxString(c.shown));
+        dlg->Destroy();
+    }
+    // A date the compiler did not write is shown as it is rather than as a wrong day.
+    EXPECT_EQ(buildDateInLanguage("Foo 2 2024", 1031), L"Foo 2 2024");
 }
 } // namespace
