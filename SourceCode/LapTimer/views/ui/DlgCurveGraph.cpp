@@ -334,7 +334,7 @@ void CDlgCurveGraph::onSessionSelected()
     m_pModeCombo->Enable(circuit);
     m_pSectorTable->m_bMenuEnabled = circuit;
     m_nLastSessId = m_pSession->id;
-    onReplayStop();
+    stopReplay();
     loadSession(true);
 }
 
@@ -694,7 +694,7 @@ void CDlgCurveGraph::fillGateCombo()
 
 void CDlgCurveGraph::onGateChanged()
 {
-    onReplayStop();
+    stopReplay();
     m_nGateIndex = std::max(0, m_pGateCombo->GetSelection());
     if (m_pSession && m_pSession->id > 0)
     {
@@ -993,6 +993,11 @@ void CDlgCurveGraph::onReplayPlay()
 void CDlgCurveGraph::onReplayStop()
 {
     m_pChart->SetFocus();
+    stopReplay();
+}
+
+void CDlgCurveGraph::stopReplay()
+{
     m_replay.stop();
     updateReplayButtons();
 }
@@ -1049,7 +1054,7 @@ void CDlgCurveGraph::onPlayFromGate(int row)
 {
     if (!m_pSessStore || !m_pSession || m_pSession->id <= 0)
         return;
-    onReplayStop();
+    stopReplay();
     m_nGateIndex = std::max(0, row);
     if (m_nGateIndex < static_cast<int>(m_pGateCombo->GetCount()))
         m_pGateCombo->SetSelection(m_nGateIndex);
@@ -1071,7 +1076,7 @@ void CDlgCurveGraph::fillAnalysisModeCombo()
 
 void CDlgCurveGraph::onAnalysisModeChanged()
 {
-    onReplayStop();
+    stopReplay();
     const int mode = m_pModeCombo->GetSelection();
     if (mode >= 0)
     {

@@ -101,7 +101,9 @@ public:
     void replayStep(bool forward) override;
     void reloadCurrentSession() override { loadSession(true); }
     void reloadTrackGates() override;
-    void stopReplay() override { onReplayStop(); }
+    // Stops with the keyboard left where it is: the page may be hidden, and a hidden window that
+    // took the keyboard would keep every key, the menus' among them, from the frame.
+    void stopReplay() override;
 
     // The controls' handlers (tests call them as the controls would).
     void onReplayPlay();
