@@ -214,8 +214,9 @@ const KillCase_S kKills[] = {
     {"after the first row", "sess_1.db"},
     // The third session's point file is being copied in from the unpacked package.
     {"while a point file moves", "sess_3.db"},
-    // The seventh session's analysis is being written; the last session is still to come.
-    {"before the last analysis", "sana_7.db"},
+    // The sixth session's analysis is being written, two sessions still to come: at the seventh's
+    // the import could end before the kill on a loaded machine, and the case then had no moment.
+    {"before the last analysis", "sana_6.db"},
 };
 
 // A kill inside a write of the session list leaves its journal hot, which a read-only
