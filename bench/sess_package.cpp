@@ -114,7 +114,10 @@ void BM_ExportPackage(benchmark::State& state)
     for (auto _ : state)
     {
         if (!exportSessionPackage(&ids, CString(plat::utf8ToWide(path)), true, true))
+        {
             state.SkipWithError("export failed");
+            break;
+        }
         state.PauseTiming();
         // The same session packs to the same size every time; an empty or cut package does not.
         std::error_code ec;
@@ -122,7 +125,10 @@ void BM_ExportPackage(benchmark::State& state)
         if (firstSize == 0)
             firstSize = size;
         if (ec || size < 1000000 || size != firstSize)
+        {
             state.SkipWithError("the package is not what the session makes");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
@@ -136,7 +142,11 @@ void BM_ImportPackage(benchmark::State& state)
     home().useWorkspace("wsA");
     const std::vector<CString> ids = {L"1"};
     exportSessionPackage(&ids, CString(plat::utf8ToWide(path)), true, true);
-    home().useWorkspace("wsB");
+    // A workspace of its own for each round, over every run the library makes of this function:
+    // the session is already stored in the one before, and an import leaves a stored run out as a
+    // duplicate.
+    static int round = 0;
+    home().useWorkspace("wsB" + std::to_string(round));
     TickAll chooser;
     std::vector<CString> newIds;
     for (auto _ : state)
@@ -144,16 +154,20 @@ void BM_ImportPackage(benchmark::State& state)
         newIds.clear();
         if (!importSessionPackageFile(CString(plat::utf8ToWide(path)), &newIds, &chooser) ||
             newIds.size() != 1)
-            state.SkipWithError("import failed");
-        state.PauseTiming();
-        if (newIds.size() == 1)
         {
-            CSessDb points(std::stoi(newIds[0].str()), CString());
-            WayPoint_S last{};
-            if (points.countWayPoints() != kPoints || !points.queryLastWayPoint(&last) ||
-                last.id != kPoints || last.distance != (kPoints - 1) * 0.0009)
-                state.SkipWithError("the imported points differ from the exported ones");
+            state.SkipWithError("import failed");
+            break;
         }
+        state.PauseTiming();
+        CSessDb points(std::stoi(newIds[0].str()), CString());
+        WayPoint_S last{};
+        if (points.countWayPoints() != kPoints || !points.queryLastWayPoint(&last) || last.id != kPoints ||
+            last.distance != (kPoints - 1) * 0.0009)
+        {
+            state.SkipWithError("the imported points differ from the exported ones");
+            break;
+        }
+        home().useWorkspace("wsB" + std::to_string(++round));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
@@ -173,7 +187,10 @@ void BM_PlainCopy(benchmark::State& state)
     {
         if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec) ||
             std::filesystem::file_size(to, ec) != size)
+        {
             state.SkipWithError("plain copy failed");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
