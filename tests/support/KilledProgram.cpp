@@ -266,8 +266,9 @@ bool CWriteCut::ready(std::string* why) const
     return m_fd >= 0;
 }
 
-void CWriteCut::arm(int pid)
+void CWriteCut::arm(int pid, const std::string& name)
 {
+    m_name = name;
     m_armedPid = pid;
 }
 
@@ -295,17 +296,21 @@ void CWriteCut::answer()
             bool kept = false;
             if (armed > 0 && event->pid == armed && m_cutFd < 0)
             {
-                const rlimit size{static_cast<rlim_t>(m_bytes), static_cast<rlim_t>(m_bytes)};
-                const rlimit noCore{0, 0};
-                // No core file: the end is the test's, not a fault to keep.
-                prlimit(armed, RLIMIT_CORE, &noCore, nullptr);
-                prlimit(armed, RLIMIT_FSIZE, &size, nullptr);
                 char path[4096] = {};
                 const ssize_t got =
                     readlink(("/proc/self/fd/" + std::to_string(event->fd)).c_str(), path, sizeof path - 1);
-                m_cutPath.assign(path, got > 0 ? static_cast<size_t>(got) : 0);
-                m_cutFd = event->fd;
-                kept = true;
+                const std::string opened(path, got > 0 ? static_cast<size_t>(got) : 0);
+                if (m_name.empty() || std::filesystem::path(opened).filename() == m_name)
+                {
+                    const rlimit size{static_cast<rlim_t>(m_bytes), static_cast<rlim_t>(m_bytes)};
+                    const rlimit noCore{0, 0};
+                    // No core file: the end is the test's, not a fault to keep.
+                    prlimit(armed, RLIMIT_CORE, &noCore, nullptr);
+                    prlimit(armed, RLIMIT_FSIZE, &size, nullptr);
+                    m_cutPath = opened;
+                    m_cutFd = event->fd;
+                    kept = true;
+                }
             }
             const fanotify_response allow{event->fd, FAN_ALLOW};
             (void)!::write(m_fd, &allow, sizeof allow);

@@ -125,8 +125,9 @@ public:
 
     // False (with the reason) when the kernel refused the watch.
     bool ready(std::string* why) const;
-    // Cuts the first file the process `pid` opens in the folder from now on.
-    void arm(int pid);
+    // Cuts the first file the process `pid` opens in the folder from now on; with `name`, the
+    // first open of the file of that name.
+    void arm(int pid, const std::string& name = {});
     // Success once the armed program has opened its file (its limit is then set).
     testing::AssertionResult waitOpened(const CDeadline& deadline) const;
     // The path the cut file had when it was opened ("#<inode> (deleted)" for an unnamed one),
@@ -141,6 +142,7 @@ private:
     int m_fd = -1;
     int m_stopFd = -1;
     int m_bytes = 0;
+    std::string m_name; // set before the pid, read by the answering thread after it
     std::atomic<int> m_armedPid{0};
     std::atomic<int> m_cutFd{-1};
     std::string m_cutPath;

@@ -214,9 +214,8 @@ const KillCase_S kKills[] = {
     {"after the first row", "sess_1.db"},
     // The third session's point file is being copied in from the unpacked package.
     {"while a point file moves", "sess_3.db"},
-    // The sixth session's analysis is being written, two sessions still to come: at the seventh's
-    // the import could end before the kill on a loaded machine, and the case then had no moment.
-    {"before the last analysis", "sana_6.db"},
+    // The seventh session's analysis is being written; the last session is still to come.
+    {"before the last analysis", "sana_7.db"},
 };
 
 // A kill inside a write of the session list leaves its journal hot, which a read-only
@@ -260,9 +259,15 @@ TEST_P(InterruptedPackageImportTest, KilledDuringAPackageImportLeavesWholeSessio
     {
         CProgram program(home, deadline);
         ASSERT_TRUE(program.waitReady()) << home.logUtf8();
-        testenv::CCreationWatch watch(home.sessionsDir());
+        // The kernel holds the program's open of the moment's file until its file-size limit is
+        // 0: its next growing write, into that file or the list's journal, ends it there, however
+        // loaded the machine, before the import could go further.
+        testenv::CWriteCut cut(home.sessionsDir(), 0);
+        std::string why;
+        ASSERT_TRUE(cut.ready(&why)) << why;
+        cut.arm(program.pid(), c.file);
         ASSERT_TRUE(importByKeys(program, eightRuns())) << home.logUtf8();
-        ASSERT_TRUE(watch.waitFor(c.file, deadline)) << home.logUtf8();
+        ASSERT_TRUE(cut.waitOpened(deadline)) << home.logUtf8();
         program.kill9();
     }
     rollBackHotJournal(home);
