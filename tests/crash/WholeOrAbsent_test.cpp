@@ -1,0 +1,416 @@
+// Every operation that writes sessions or tracks, ended at each of its writes in turn (killed,
+// or with the disk full from that write on), then the next start: every listed session whole,
+// every track with its gate file, nothing that was there before changed or removed unless the
+// operation changes it whole, nothing left behind, no id given out twice, every database intact.
+
+#include "ConditionDb.h"
+#include "ExchangeImport.h"
+#include "GeoCalc.h"
+#include "MainFrameCore.h"
+#include "RecordListActions.h"
+#include "SessPackageExport.h"
+#include "SessionChooser.h"
+#include "SessionCut.h"
+#include "ShellHelpers.h"
+#include "TrackMapDb.h"
+#include "UserTrackChange.h"
+#include "UserTrackManager.h"
+
+#include "LapTimer/sessions/SessionsFixture.h"
+#include "support/FakeFrameUi.h"
+#include "support/crash/CutRun.h"
+#include "support/crash/NextStart.h"
+#include "support/crash/WorkspaceState.h"
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+
+namespace fs = std::filesystem;
+using namespace sessionstest;
+using crashtest::CutMode_E;
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+// Three laps and a bit round a small loop whose west side crosses the start/finish gate across
+// (25.0, 121.0) heading north, a point a second.
+std::vector<WayPoint_S> loopLaps(int startTime)
+{
+    std::vector<WayPoint_S> pts;
+    const double r = 0.0003;
+    for (int i = 0; i < 3 * 36 + 10; ++i)
+    {
+        // Clockwise from the west side.
+        const double angle = kPi - i * (2 * kPi / 36);
+        WayPoint_S w = point(i + 1, 25.0 + r * std::sin(angle), 121.0003 + r * std::cos(angle), i);
+        w.time = startTime + i;
+        w.speed = 60;
+        pts.push_back(w);
+    }
+    return pts;
+}
+
+class PackageChooser : public sessionChooser_V
+{
+public:
+    bool choosePackageSessions(const CString& folder, const CString&, std::vector<CString>& indexes,
+                               std::vector<CString>& racers, std::vector<CString>& notes) override
+    {
+        for (int n = 0; fs::exists(narrow(folder) + "summary_" + std::to_string(n) + ".txt"); ++n)
+        {
+            indexes.push_back(wide(std::to_string(n)));
+            racers.push_back(L"Kim");
+            notes.push_back(L"");
+        }
+        return true;
+    }
+    int getRaceType() override { return RACE_SPRINT; }
+};
+
+class PackageUi : public exchangeImportUi_V
+{
+public:
+    void withPackageChooser(const std::function<void(sessionChooser_V&)>& use) override { use(m_chooser); }
+    bool chooseRaceType(int& raceType) override
+    {
+        raceType = RACE_SPRINT;
+        return true;
+    }
+    void setBusy(bool) override {}
+    void setProgress(int) override {}
+
+private:
+    PackageChooser m_chooser;
+};
+
+// Whether a changed entry moves with the others of its session only (an import or removal of
+// several sessions may keep those it finished), or with everything the operation changes.
+enum class Whole_E
+{
+    PerSession,
+    Operation,
+};
+
+class CrashFixture;
+
+struct Operation_S
+{
+    const char* name;
+    Whole_E whole;
+    std::function<bool(CrashFixture&)> run;
+    // Empty: tried with every run. Else why its rows wait (disabled) for the store layer's one
+    // change record, and what a cut still breaks.
+    const char* awaiting = "";
+};
+
+class CrashFixture : public SessionsTest
+{
+public:
+    using SessionsTest::data;
+    using SessionsTest::row;
+
+    // A user track "*Home" with one start/finish gate and two analysed sessions on it, an unused
+    // track "*Spare", a session package of two other runs, and a file of the user's that an
+    // export replaces.
+    void SetUp() override
+    {
+        SessionsTest::SetUp();
+        // The program's own data folder: the package import writes its tracks' gate files there
+        // whatever store it is given.
+        m_data = narrow(documentsDataFolder());
+        testcat::writeCatalogue(m_data, testcat::tenTracks());
+        CTrackMapDb::getInstance().rootAt(data());
+        CLocalTrackDb::getInstance().rootAt(data());
+        CTrackBoundaryDb::getInstance()->reRoot(data());
+        CConditionDb::getInstance()->reRoot(data());
+        m_program.frame.dataFolder = data();
+        m_core = std::make_unique<CMainFrameCore>(&m_ui, m_program);
+        m_out = testenv::makeTempDir("out");
+
+        m_trackId = addUserTrack(L"*Home", 25.0, 121.0);
+        m_spareId = addUserTrack(L"*Spare", 30.0, 125.0);
+        // The package's runs, from a workspace of their own.
+        const std::string source = m_workspace;
+        m_workspace = testenv::makeTempDir("source");
+        useWorkspace();
+        std::vector<CString> packaged;
+        for (int k = 0; k < 2; ++k)
+            packaged.push_back(wide(std::to_string(addAnalysedSession(kStart + 86400 * (k + 1)))));
+        m_package = m_out + "/runs.lqzx";
+        ASSERT_TRUE(exportSessionPackage(&packaged, wide(m_package), true, true));
+        m_workspace = source;
+        useWorkspace();
+        m_first = addAnalysedSession(kStart);
+        m_second = addAnalysedSession(kStart + 3600);
+        sessions()->setCurSession(m_second);
+        testenv::writeFile(m_out + "/mine.lqzx", "an earlier export of the user's");
+
+        m_pristine = testenv::makeTempDir("pristine");
+        for (const crashtest::Folder_S& f : folders())
+        {
+            if (f.label != "work")
+                fs::copy(f.path, m_pristine + "/" + f.label, fs::copy_options::recursive);
+        }
+        for (const auto& e : fs::directory_iterator(narrow(tempWorkBaseFolder())))
+        {
+            std::string name = e.path().filename().string();
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0)
+                m_ownWork.push_back(name.substr(0, name.size() - 5));
+        }
+    }
+    void TearDown() override
+    {
+        m_core.reset();
+        SessionsTest::TearDown();
+    }
+
+    std::vector<crashtest::Folder_S> folders() const
+    {
+        return {{"ws", m_workspace}, {"data", m_data}, {"out", m_out}, {"work", narrow(tempWorkBaseFolder())}};
+    }
+
+    // The files of every folder as they were made above. The work folder holds this process's
+    // own work folders (their locks held): those stay, everything else there goes.
+    void reset()
+    {
+        sessions()->setCurSession(0);
+        for (const crashtest::Folder_S& f : folders())
+        {
+            if (f.label == "work")
+            {
+                for (const auto& e : fs::directory_iterator(f.path))
+                    if (!isOwnWork(e.path().filename().string()))
+                        fs::remove_all(e.path());
+                continue;
+            }
+            fs::remove_all(f.path);
+            fs::copy(m_pristine + "/" + f.label, f.path, fs::copy_options::recursive);
+        }
+        useWorkspace();
+        sessions()->setCurSession(m_second);
+    }
+
+    bool isOwnWork(const std::string& name) const
+    {
+        for (const std::string& own : m_ownWork)
+            if (name.rfind(own, 0) == 0)
+                return true;
+        return false;
+    }
+
+    // A journal SQLite does not take for hot (empty, or of a finished transaction) is its own
+    // business: the next transaction writes over it.
+    crashtest::State_T capture() const
+    {
+        std::vector<std::string> ignored = m_ownWork;
+        ignored.insert(ignored.end(), {"racing_debug.log", "-journal"});
+        return crashtest::captureState(folders(), ignored);
+    }
+
+    void nextStart() { crashtest::runNextStartRecovery(wide(m_workspace), data()); }
+
+    // What the next start leaves: `before` and `after` are the states without a cut and after
+    // an uncut run.
+    testing::AssertionResult check(const Operation_S& op, const crashtest::State_T& before,
+                                   const crashtest::State_T& after)
+    {
+        nextStart();
+        const crashtest::State_T now = capture();
+        auto groupOf = [&op](const std::string& entry) {
+            return op.whole == Whole_E::Operation ? std::string("the operation") : crashtest::sessionOf(entry);
+        };
+        testing::AssertionResult whole = crashtest::wholeOrAbsent(before, after, now, groupOf);
+        if (!whole)
+            return whole;
+        testing::AssertionResult intact = crashtest::databasesIntact(folders());
+        if (!intact)
+            return intact;
+        return idsNeverReused(before, now);
+    }
+
+    // The next session stored takes an id that names no file there is, nor a session there was.
+    testing::AssertionResult idsNeverReused(const crashtest::State_T& before, const crashtest::State_T& now)
+    {
+        SessList_S s;
+        s.raceType = RACE_SPRINT;
+        s.startTime = 1;
+        const int id = sessions()->insertSession(s);
+        const std::string mine = "session " + std::to_string(id);
+        for (const crashtest::State_T* state : {&before, &now})
+            for (const auto& [entry, digest] : *state)
+                if (crashtest::sessionOf(entry) == mine)
+                    return testing::AssertionFailure() << "the next session got id " << id << ", which " << entry
+                                                       << " bears";
+        return testing::AssertionSuccess();
+    }
+
+    int addUserTrack(const wchar_t* name, double lat, double lon)
+    {
+        LocalTrack_S t;
+        t.trackType = TRACK_USER;
+        t.status = 1;
+        t.type = L"CT";
+        t.fName = name;
+        t.lat1 = lat;
+        t.lon1 = lon;
+        t.maxBoundaryLat = lat + 0.01;
+        t.minBoundaryLat = lat - 0.01;
+        t.maxBoundaryLon = lon + 0.01;
+        t.minBoundaryLon = lon - 0.01;
+        return addTrack(t, {gateAcross(0, lat, lon)});
+    }
+
+    int addAnalysedSession(int startTime)
+    {
+        SessList_S s;
+        s.raceType = RACE_SPRINT;
+        s.sName = L"*Home";
+        s.startTime = startTime;
+        s.timezone = 60;
+        s.minValidLapTime = 10;
+        const int id = addSession(s, loopLaps(startTime));
+        m_core->reCalculateSession(id, false);
+        return id;
+    }
+
+    void useWorkspace()
+    {
+        CRegistrySetting::g_SetWorkspaceLocation(wide(m_workspace));
+        sessions()->initPath();
+    }
+
+    SessList_S current() { return row(m_second); }
+
+    static constexpr int kStart = 1700000000;
+    ProgramServices_S m_program;
+    testenv::FakeFrameUi m_ui;
+    std::unique_ptr<CMainFrameCore> m_core;
+    CGeoCalc m_geo;
+    std::string m_out;
+    std::string m_package;
+    std::string m_pristine;
+    std::vector<std::string> m_ownWork;
+    int m_trackId = 0;
+    int m_spareId = 0;
+    int m_first = 0;
+    int m_second = 0;
+};
+
+class WholeOrAbsent : public CrashFixture, public testing::WithParamInterface<std::tuple<int, CutMode_E>>
+{
+public:
+    static const std::vector<Operation_S>& operations();
+};
+
+const std::vector<Operation_S>& WholeOrAbsent::operations()
+{
+    static const std::vector<Operation_S> all = {
+        {"PackageImport", Whole_E::PerSession,
+         [](CrashFixture& t) {
+             PackageUi ui;
+             CExchangeImport import(sessions(), &tracks(), *t.m_core, t.m_geo);
+             return import.importFile(wide(t.m_package), ui);
+         }},
+        {"CreateNew", Whole_E::Operation,
+         [](CrashFixture& t) { return cutSession(t.row(t.m_first), 5, 60, L"Kim", L"cut", *t.m_core) > 0; },
+         "the new session's points and analysis are written in place with no record: a cut leaves a "
+         "half sess_N.db / sana_N.db that the next start keeps"},
+        {"DeleteAllBeacons", Whole_E::Operation,
+         [](CrashFixture& t) {
+             // What Beacon > Delete all beacons does once the user said Yes.
+             const SessList_S session = t.current();
+             std::vector<CString> none;
+             if (!t.m_core->saveTrackGates(&session, false, &none))
+                 return false;
+             t.m_core->reCalculateSessionsOfTrack(&session);
+             return true;
+         },
+         "the gate file is replaced before the track's row and the re-analyses follow with no record: "
+         "a kill leaves the new gates with the old row and analyses, a full disk half analyses"},
+        {"GateEdit", Whole_E::Operation,
+         [](CrashFixture& t) {
+             const SessList_S session = t.current();
+             std::vector<CString> gates = {gateAcross(0, 25.0, 121.0), gateAcross(2, 25.0003, 121.0006)};
+             if (!t.m_core->saveTrackGates(&session, false, &gates))
+                 return false;
+             t.m_core->reCalculateSessionsOfTrack(&session);
+             return true;
+         },
+         "the gate file is replaced before the track's row and the re-analyses follow with no record: "
+         "a kill leaves the new gates with the old row and analyses, a full disk half analyses"},
+        {"TrackRename", Whole_E::Operation,
+         [](CrashFixture& t) { return CUserTrackChange(tracks(), sessions(), t.data()).rename(t.m_trackId, L"*Away"); }},
+        {"TrackDelete", Whole_E::Operation,
+         [](CrashFixture& t) { return CUserTrackChange(tracks(), sessions(), t.data()).remove(t.m_spareId); }},
+        {"TrackCopy", Whole_E::Operation,
+         [](CrashFixture& t) {
+             UserTrackManagerHooks_S hooks;
+             hooks.askName = [](CString* name, bool) {
+                 *name = L"*Home copy";
+                 return true;
+             };
+             hooks.reAnalyse = [&t](int id) { t.m_core->reCalculateSession(id, false); };
+             CUserTrackManager manager(sessions(), CTrackMapDb::getInstance(), tracks(), t.data(), 0, hooks,
+                                       [] { return std::time_t(kStart); });
+             manager.reload();
+             for (size_t i = 0; i < manager.entries().size(); ++i)
+                 if (manager.entries()[i].localId == t.m_trackId)
+                     manager.select(static_cast<int>(i));
+             return manager.copy();
+         }},
+        {"SessionRemoval", Whole_E::PerSession,
+         [](CrashFixture& t) { return removeSessions(*sessions(), {t.m_first, t.m_second}) == 2; }},
+        {"ExportOverAnExistingFile", Whole_E::Operation,
+         [](CrashFixture& t) {
+             std::vector<CString> ids = {wide(std::to_string(t.m_first)), wide(std::to_string(t.m_second))};
+             return exportSessionPackage(&ids, wide(t.m_out + "/mine.lqzx"), true, true);
+         }},
+    };
+    return all;
+}
+
+TEST_P(WholeOrAbsent, EveryCutLeavesTheWorkspaceWholeAfterTheNextStart)
+{
+    const Operation_S& op = operations()[static_cast<size_t>(std::get<0>(GetParam()))];
+    crashtest::CutTrial_S trial;
+    trial.reset = [this] { reset(); };
+    trial.operation = [this, &op] { return op.run(*this); };
+    ASSERT_TRUE(crashtest::runUncut(trial));
+    nextStart();
+    const crashtest::State_T after = capture();
+    reset();
+    const crashtest::State_T before = capture();
+    ASSERT_NE(before, after) << "the operation changes something";
+    trial.check = [&](int64_t) { return check(op, before, after); };
+    int64_t writes = 0;
+    EXPECT_TRUE(crashtest::cutAtEveryWrite(std::get<1>(GetParam()), trial, &writes));
+    RecordProperty("writes", static_cast<int>(writes));
+}
+
+std::string nameOf(const testing::TestParamInfo<std::tuple<int, CutMode_E>>& info)
+{
+    return std::string(WholeOrAbsent::operations()[static_cast<size_t>(std::get<0>(info.param))].name) +
+           (std::get<1>(info.param) == CutMode_E::Kill ? "_Killed" : "_DiskFull");
+}
+
+std::vector<int> operationsWhose(bool awaiting)
+{
+    std::vector<int> chosen;
+    for (size_t i = 0; i < WholeOrAbsent::operations().size(); ++i)
+        if ((*WholeOrAbsent::operations()[i].awaiting != '\0') == awaiting)
+            chosen.push_back(static_cast<int>(i));
+    return chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, WholeOrAbsent,
+                         testing::Combine(testing::ValuesIn(operationsWhose(false)),
+                                          testing::Values(CutMode_E::Kill, CutMode_E::DiskFull)),
+                         nameOf);
+// The operations that still break (see `awaiting`), kept ready for the change record.
+INSTANTIATE_TEST_SUITE_P(DISABLED_AwaitingTheChangeRecord, WholeOrAbsent,
+                         testing::Combine(testing::ValuesIn(operationsWhose(true)),
+                                          testing::Values(CutMode_E::Kill, CutMode_E::DiskFull)),
+                         nameOf);
+} // namespace

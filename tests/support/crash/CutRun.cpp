@@ -1,0 +1,107 @@
+#include "support/crash/CutRun.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+
+namespace
+{
+constexpr int kOperationFailed = 87;
+// Far above any operation of the fixtures: a loop that never ends is a failure of its own.
+constexpr int64_t kMostWrites = 20000;
+
+// The child's end: the exit status, or -1 with the signal that ended it in *signal.
+int runChild(crashtest::CutMode_E mode, int64_t n, const crashtest::CutTrial_S& trial, int* signal)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -2;
+    if (child == 0)
+    {
+        if (n > 0)
+            crashtest::armWriteCut(mode, n);
+        const bool ok = trial.operation();
+        // The exit handlers belong to the test program (its temporary home): left out.
+        if (n > 0 && crashtest::writeCutReached())
+            ::_exit(crashtest::kCutExitStatus);
+        ::_exit(ok ? 0 : kOperationFailed);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+    {
+    }
+    if (WIFSIGNALED(status))
+    {
+        *signal = WTERMSIG(status);
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+} // namespace
+
+testing::AssertionResult crashtest::runCutAt(CutMode_E mode, int64_t n, const CutTrial_S& trial, bool* reached)
+{
+    installWriteCounting();
+    int signal = 0;
+    const int status = runChild(mode, n, trial, &signal);
+    *reached = status == kCutExitStatus;
+    if (status == 0 || status == kCutExitStatus)
+        return testing::AssertionSuccess();
+    if (status == -1)
+        return testing::AssertionFailure() << "the operation ended by signal " << signal;
+    return testing::AssertionFailure() << "the operation failed (exit status " << status << ")";
+}
+
+testing::AssertionResult crashtest::runUncut(const CutTrial_S& trial)
+{
+    installWriteCounting();
+    trial.reset();
+    int signal = 0;
+    const int status = runChild(CutMode_E::Kill, 0, trial, &signal);
+    if (status == 0)
+        return testing::AssertionSuccess();
+    if (status == -1)
+        return testing::AssertionFailure() << "the operation ended by signal " << signal;
+    return testing::AssertionFailure() << "the operation failed uncut (exit status " << status << ")";
+}
+
+testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTrial_S& trial, int64_t* writes)
+{
+    installWriteCounting();
+    std::ostringstream failures;
+    int64_t firstFailure = 0;
+    int failed = 0;
+    for (int64_t n = 1; n <= kMostWrites; ++n)
+    {
+        trial.reset();
+        int signal = 0;
+        const int status = runChild(mode, n, trial, &signal);
+        if (status == -1)
+            return testing::AssertionFailure() << "cut at write " << n << ": the child ended by signal " << signal;
+        if (status == 0)
+        {
+            // Ran to its end before its n-th write: every write was tried.
+            if (writes)
+                *writes = n - 1;
+            if (failed == 0)
+                return testing::AssertionSuccess();
+            return testing::AssertionFailure() << failed << " of " << n - 1 << " cuts left a broken workspace; "
+                                               << "first at write " << firstFailure << ":\n"
+                                               << failures.str();
+        }
+        if (status == kOperationFailed)
+            return testing::AssertionFailure() << "the operation failed with no write cut (cut armed at " << n << ")";
+        if (status != kCutExitStatus)
+            return testing::AssertionFailure() << "cut at write " << n << ": exit status " << status;
+        const testing::AssertionResult checked = trial.check(n);
+        if (!checked)
+        {
+            if (failed++ == 0)
+                firstFailure = n;
+            if (failed <= 3)
+                failures << "  write " << n << ": " << checked.message() << "\n";
+        }
+    }
+    return testing::AssertionFailure() << "the operation made more than " << kMostWrites << " writes";
+}

@@ -1,0 +1,296 @@
+#include "support/crash/WorkspaceState.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string digestOf(const std::string& bytes)
+{
+    // FNV-1a, 64 bits: the fixtures are small and an accidental match is what matters.
+    uint64_t h = 1469598103934665603ull;
+    for (const unsigned char c : bytes)
+        h = (h ^ c) * 1099511628211ull;
+    std::ostringstream out;
+    out << std::hex << h << ':' << bytes.size();
+    return out.str();
+}
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t le(const std::string& b, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+// A zip by what it holds: each entry's name, CRC and size from the central directory, which
+// leaves out the times the entries were made at. Empty when it is no whole zip.
+std::string zipContent(const std::string& b)
+{
+    if (b.size() < 22 || b.compare(0, 4, "PK\x03\x04") != 0)
+        return {};
+    const size_t end = b.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos || end + 22 > b.size())
+        return {};
+    const size_t count = le(b, end + 10, 2);
+    size_t at = le(b, end + 16, 4);
+    std::string content = "zip:";
+    for (size_t n = 0; n < count; ++n)
+    {
+        if (at + 46 > b.size() || le(b, at, 4) != 0x02014b50)
+            return {};
+        const size_t nameLength = le(b, at + 28, 2);
+        if (at + 46 + nameLength > b.size())
+            return {};
+        content += b.substr(at + 46, nameLength) + '/' + std::to_string(le(b, at + 16, 4)) + '/' +
+                   std::to_string(le(b, at + 24, 4)) + ';';
+        at += 46 + nameLength + le(b, at + 30, 2) + le(b, at + 32, 2);
+    }
+    return content;
+}
+
+bool isDatabase(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[16] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == 16 && std::string(head, 16) == std::string("SQLite format 3\0", 16);
+}
+
+bool isSessionFile(const std::string& name)
+{
+    static const std::regex session(R"(^(sess|sana)_\d+\.db$)");
+    return std::regex_match(name, session);
+}
+
+std::string columnText(sqlite3_stmt* stmt, int col)
+{
+    switch (sqlite3_column_type(stmt, col))
+    {
+    case SQLITE_NULL:
+        return "N";
+    case SQLITE_INTEGER:
+    {
+        // A time stamp of the run itself (a track's change time) differs between any two runs:
+        // the moment, not its value, is what the states share.
+        const int64_t value = sqlite3_column_int64(stmt, col);
+        const int64_t now = std::time(nullptr);
+        if (value > now - 2 * 86400 && value < now + 86400)
+            return "Inow";
+        return "I" + std::to_string(value);
+    }
+    case SQLITE_FLOAT:
+    {
+        std::ostringstream out;
+        out.precision(17);
+        out << 'F' << sqlite3_column_double(stmt, col);
+        return out.str();
+    }
+    default:
+    {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, col));
+        return "B" + std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+    }
+    }
+}
+
+// `sink(key, row)` for every schema object and every row; false when the file cannot be read.
+bool readDatabase(const fs::path& path, const std::function<void(const std::string&, const std::string&)>& sink)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    std::vector<std::pair<std::string, bool>> tables;
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name", -1, &stmt,
+                                 nullptr) == SQLITE_OK;
+    while (ok && sqlite3_step(stmt) == SQLITE_ROW)
+    {
+        const std::string type = columnText(stmt, 0);
+        const std::string name = columnText(stmt, 1).substr(1);
+        if (name == "sqlite_sequence")
+            continue; // ids given out may only grow; checked apart
+        sink("schema:" + name, columnText(stmt, 2));
+        if (type == "Btable")
+        {
+            const std::string sql = columnText(stmt, 2);
+            tables.emplace_back(name, sql.find("WITHOUT ROWID") == std::string::npos);
+        }
+    }
+    sqlite3_finalize(stmt);
+    for (const auto& [table, hasRowid] : tables)
+    {
+        const std::string sql = std::string("SELECT ") + (hasRowid ? "rowid, " : "") + "* FROM \"" + table + "\"";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        {
+            ok = false;
+            continue;
+        }
+        int step;
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW)
+        {
+            std::string row;
+            for (int c = hasRowid ? 1 : 0; c < sqlite3_column_count(stmt); ++c)
+                row += columnText(stmt, c) + '\x1f';
+            sink(table + ":" + (hasRowid ? columnText(stmt, 0).substr(1) : digestOf(row)), row);
+        }
+        ok = ok && step == SQLITE_DONE;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+template <typename F> void forEachFile(const std::vector<crashtest::Folder_S>& folders, F&& f)
+{
+    for (const crashtest::Folder_S& folder : folders)
+    {
+        std::error_code ec;
+        if (!fs::is_directory(folder.path, ec))
+            continue;
+        for (fs::recursive_directory_iterator it(folder.path, ec), end; !ec && it != end; it.increment(ec))
+        {
+            std::error_code typeEc;
+            if (it->is_regular_file(typeEc))
+                f(folder, it->path());
+        }
+    }
+}
+} // namespace
+
+crashtest::State_T crashtest::captureState(const std::vector<Folder_S>& folders,
+                                           const std::vector<std::string>& ignored)
+{
+    auto skipped = [&ignored](const fs::path& path) {
+        const std::string name = path.filename().string();
+        for (const std::string& part : ignored)
+            if (name.find(part) != std::string::npos)
+                return true;
+        return false;
+    };
+    State_T state;
+    std::vector<std::pair<std::string, fs::path>> databases;
+    forEachFile(folders, [&](const Folder_S& folder, const fs::path& path) {
+        if (!skipped(path) && isDatabase(path))
+            databases.emplace_back(folder.label + "/" + fs::relative(path, folder.path).string(), path);
+    });
+    for (const auto& [key, path] : databases)
+    {
+        if (isSessionFile(path.filename().string()))
+        {
+            std::string all;
+            const bool ok = readDatabase(path, [&all](const std::string& k, const std::string& row) {
+                all += k + '\x1e' + row + '\x1d';
+            });
+            state[key] = ok ? digestOf(all) : "unreadable";
+            continue;
+        }
+        if (!readDatabase(path, [&](const std::string& k, const std::string& row) { state[key + "#" + k] = digestOf(row); }))
+            state[key] = "unreadable";
+    }
+    // After the databases: a journal they rolled back is gone by now.
+    forEachFile(folders, [&](const Folder_S& folder, const fs::path& path) {
+        const std::string key = folder.label + "/" + fs::relative(path, folder.path).string();
+        if (skipped(path) || isDatabase(path))
+            return;
+        const std::string bytes = readAll(path);
+        const std::string zip = zipContent(bytes);
+        state[key] = digestOf(zip.empty() ? bytes : zip);
+    });
+    return state;
+}
+
+testing::AssertionResult crashtest::wholeOrAbsent(const State_T& before, const State_T& after, const State_T& now,
+                                                  const std::function<std::string(const std::string&)>& groupOf)
+{
+    static const std::string kAbsent = "(absent)";
+    auto valueIn = [](const State_T& s, const std::string& key) {
+        const auto it = s.find(key);
+        return it == s.end() ? kAbsent : it->second;
+    };
+    std::set<std::string> keys;
+    for (const State_T* s : {&before, &after, &now})
+        for (const auto& [key, value] : *s)
+            keys.insert(key);
+    std::ostringstream bad;
+    // Per group: an entry seen in the before state, and one in the after state.
+    std::map<std::string, std::pair<std::string, std::string>> groups;
+    for (const std::string& key : keys)
+    {
+        const std::string b = valueIn(before, key), a = valueIn(after, key), n = valueIn(now, key);
+        if (n != b && n != a)
+        {
+            bad << key << (b == kAbsent && a == kAbsent ? " left behind" : " neither as it was nor as it becomes")
+                << "; ";
+            continue;
+        }
+        if (a == b || !groupOf)
+            continue;
+        const std::string group = groupOf(key);
+        if (group.empty())
+            continue;
+        auto& seen = groups[group];
+        (n == b ? seen.first : seen.second) = key;
+    }
+    for (const auto& [group, seen] : groups)
+        if (!seen.first.empty() && !seen.second.empty())
+            bad << group << " half changed (" << seen.second << " changed, " << seen.first << " not); ";
+    if (bad.str().empty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << bad.str();
+}
+
+testing::AssertionResult crashtest::databasesIntact(const std::vector<Folder_S>& folders)
+{
+    std::ostringstream bad;
+    forEachFile(folders, [&bad](const Folder_S&, const fs::path& path) {
+        if (!isDatabase(path))
+            return;
+        sqlite3* db = nullptr;
+        std::string answer = "cannot open";
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW)
+                answer = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(db);
+        if (answer != "ok")
+            bad << path.string() << ": " << answer << "; ";
+    });
+    if (bad.str().empty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << bad.str();
+}
+
+std::string crashtest::sessionOf(const std::string& entry)
+{
+    static const std::regex file(R"((?:^|/)[a-z]+_(\d+)\.(?:db|txt|bcn)$)");
+    static const std::regex row(R"(sessionList\.db#(?:SessList|ImportPending):(\d+)$)");
+    std::smatch m;
+    if (std::regex_search(entry, m, row) || std::regex_search(entry, m, file))
+        return "session " + m[1].str();
+    return {};
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Every write a process makes to its files, counted, so a test can end it at any one of them:
+// SQLite's own crash-test way, without root or a mount. SQLite's writes are counted by a file
+// system layer made the default for every connection (each xWrite, xTruncate, xSync and
+// xDelete); the program's own by the C library's file calls being taken over in the test
+// program (write, pwrite, fwrite, copies, renames, removals, links, folders made, files created
+// or truncated), which reach them whichever code makes them.
+//
+// Nothing is counted until a limit is armed, and only in the process that armed it (a forked
+// child), so the test's own files are never touched.
+
+#include <cstdint>
+
+namespace crashtest
+{
+enum class CutMode_E
+{
+    // The process ends (_exit) at the n-th write, before it is made.
+    Kill,
+    // The n-th write that takes space, and every later one, fails with ENOSPC (SQLITE_FULL for
+    // SQLite) as a full disk fails them; removals, renames and syncs still go through.
+    DiskFull,
+};
+
+// The exit status of a process ended at its n-th write.
+constexpr int kCutExitStatus = 86;
+
+// Takes over SQLite's default file system layer; call once before the first connection whose
+// writes are to be counted (the harness does).
+void installWriteCounting();
+// From now on in this process: the n-th write (n >= 1) is cut as `mode` says.
+void armWriteCut(CutMode_E mode, int64_t n);
+// Whether the armed n-th write was reached.
+bool writeCutReached();
+// Writes counted since the arming.
+int64_t writesCounted();
+} // namespace crashtest
