@@ -9,9 +9,11 @@
 #include <thread>
 #include <unistd.h>
 
-CNamedLock::CNamedLock(const std::wstring& name)
+namespace
 {
-    // The name becomes one file name: nothing in it may reach another folder.
+// The name becomes one file name: nothing in it may reach another folder.
+std::string lockFileName(const std::wstring& name)
+{
     std::string file = plat::wideToUtf8(name);
     for (char& c : file)
     {
@@ -20,9 +22,17 @@ CNamedLock::CNamedLock(const std::wstring& name)
     }
     if (file.empty() || file == "." || file == "..")
         file = "_" + file;
-    const std::string dir = plat::runtimeFolder() + "/Lapmira-locks";
-    plat::ensureFolder(dir);
-    m_path = dir + "/" + file + ".lock";
+    return file + ".lock";
+}
+} // namespace
+
+CNamedLock::CNamedLock(const std::wstring& name) : CNamedLock(plat::runtimeFolder() + "/Lapmira-locks", name)
+{}
+
+CNamedLock::CNamedLock(const std::string& folder, const std::wstring& name)
+{
+    plat::ensureFolder(folder);
+    m_path = folder + "/" + lockFileName(name);
 }
 
 CNamedLock::~CNamedLock()

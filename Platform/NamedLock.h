@@ -1,7 +1,8 @@
 #pragma once
 // A named lock between processes (the single-instance and restart hand-over locks): an
-// flock on a file in the runtime folder. The kernel drops it when its holder ends, killed
-// or not, so a crashed instance never blocks the next start.
+// flock on a file in the runtime folder, or in a folder of the caller's (a workspace's lock lives
+// with the workspace, where every start finds it whatever its environment). The kernel drops it
+// when its holder ends, killed or not, so a crashed instance never blocks the next start.
 
 #include <string>
 
@@ -9,6 +10,8 @@ class CNamedLock
 {
 public:
     explicit CNamedLock(const std::wstring& name);
+    // The lock file of `name` in `folder` (made when missing).
+    CNamedLock(const std::string& folder, const std::wstring& name);
     ~CNamedLock();
     CNamedLock(const CNamedLock&) = delete;
     CNamedLock& operator=(const CNamedLock&) = delete;

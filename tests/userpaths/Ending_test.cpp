@@ -88,18 +88,23 @@ class CRunningProgram
 {
 public:
     // A first start on a new HOME; with `home`, the next start on that one. With `outputFile`,
-    // what the program prints goes there.
-    explicit CRunningProgram(std::string home = {}, const std::string& outputFile = {}) : m_home(std::move(home))
+    // what the program prints goes there. `environment` goes first to env (an "-u NAME" unsets
+    // one).
+    explicit CRunningProgram(std::string home = {}, const std::string& outputFile = {},
+                             const std::vector<std::string>& environment = {})
+        : m_home(std::move(home))
     {
         m_bFirstStart = m_home.empty();
         if (m_bFirstStart)
             makeHome();
         const std::string bin = m_home + "/bin";
         const char* path = std::getenv("PATH");
-        m_pid = testenv::startProcess({"env", "HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
+        std::vector<std::string> command = {"env"};
+        command.insert(command.end(), environment.begin(), environment.end());
+        command.insert(command.end(), {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
                                        "XDG_DATA_HOME=" + m_home + "/.local/share",
-                                       "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), kProgram},
-                                      outputFile);
+                                       "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), kProgram});
+        m_pid = testenv::startProcess(command, outputFile);
     }
     ~CRunningProgram()
     {
@@ -391,6 +396,29 @@ TEST(SecondStart, BesideAStoppedFirstSaysSoAndOpensNoWindow)
 
     // The first, let go on, still answers and ends the usual way.
     ASSERT_EQ(kill(first.pid(), SIGCONT), 0);
+    ASSERT_TRUE(first.focusMain());
+    first.clickIntoMain();
+    first.type({"alt+f", "x"});
+    EXPECT_EQ(first.waitEnd(), 0) << first.log();
+}
+
+// A second start on the same workspace from an environment without a runtime folder (a login
+// without one, a cron job, a shell under su): it finds the first all the same, asks it to bring
+// its window back and ends, with no main window of its own and nothing written into the first's
+// debug log.
+TEST(SecondStart, WithoutARuntimeFolderFindsTheFirstAndRaisesIt)
+{
+    CRunningProgram first;
+    ASSERT_TRUE(first.waitReady()) << first.log();
+    const std::string firstLog = testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log");
+
+    CRunningProgram second(first.home(), {}, {"-u", "XDG_RUNTIME_DIR"});
+    const int pid = second.pid();
+    EXPECT_EQ(second.waitEnd(), 0) << visibleWindows(pid);
+    EXPECT_EQ(second.endedPid(), pid) << "the second start went on beside the first; " << visibleWindows(pid);
+    EXPECT_EQ(testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log"), firstLog);
+
+    // The first still answers and ends the usual way.
     ASSERT_TRUE(first.focusMain());
     first.clickIntoMain();
     first.type({"alt+f", "x"});

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -21,6 +22,9 @@ namespace
 const char kRequest[] = "raise\n";
 const char kAnswer[] = "ok\n";
 const char kClosingAnswer[] = "closing\n";
+// The lock and socket in a workspace's folder.
+const wchar_t kWorkspaceLockName[] = L".lapmira-instance";
+const char kWorkspaceSocketName[] = ".lapmira-instance.sock";
 
 // Window titles hold whole paths: a hash keeps the lock and socket names short enough for a
 // file name and a socket address.
@@ -78,12 +82,24 @@ std::string readLine(int fd, size_t size, int timeoutMs)
 } // namespace
 
 CSingleInstance::CSingleInstance(const std::wstring& title, const std::wstring& workspace)
-    : m_windowTitle(title + L" (" + workspace + L")"), m_pTitleLock(std::make_unique<CNamedLock>(title)),
-      m_pWindowLock(
-          std::make_unique<CNamedLock>(L"Lapmira-window-" + plat::utf8ToWide(nameHash(m_windowTitle))))
+    : m_windowTitle(title + L" (" + workspace + L")"), m_pTitleLock(std::make_unique<CNamedLock>(title))
 {
+    // With the workspace: a second start finds the first whatever its runtime folder, and the
+    // start-up recovery of one never runs on a workspace another instance is writing.
+    std::string folder = plat::wideToUtf8(workspace);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (!folder.empty() && plat::ensureFolder(folder))
+    {
+        m_pWindowLock = std::make_unique<CNamedLock>(folder, kWorkspaceLockName);
+        m_socketFolder = folder;
+        m_socketPath = folder + "/" + kWorkspaceSocketName;
+        return;
+    }
     const std::string dir = plat::runtimeFolder() + "/Lapmira-locks";
     plat::ensureFolder(dir);
+    m_pWindowLock = std::make_unique<CNamedLock>(L"Lapmira-window-" + plat::utf8ToWide(nameHash(m_windowTitle)));
+    m_socketFolder = dir;
     m_socketPath = dir + "/" + nameHash(m_windowTitle) + ".sock";
 }
 
@@ -123,11 +139,23 @@ CSingleInstance::Result CSingleInstance::check(int answerTimeoutMs, int closingW
     return Result::kFirst;
 }
 
-CSingleInstance::Answer CSingleInstance::askToRaise(int timeoutMs) const
+bool CSingleInstance::withAddress(const std::function<bool(const sockaddr_un&)>& use) const
 {
     sockaddr_un addr;
-    if (!fillAddress(m_socketPath, addr))
-        return Answer::kNone;
+    if (fillAddress(m_socketPath, addr))
+        return use(addr);
+    // A deep workspace: its folder through this process's descriptor of it.
+    const int dir = ::open(m_socketFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const std::string name = m_socketPath.substr(m_socketFolder.size() + 1);
+    const bool ok = fillAddress("/proc/self/fd/" + std::to_string(dir) + "/" + name, addr) && use(addr);
+    ::close(dir);
+    return ok;
+}
+
+CSingleInstance::Answer CSingleInstance::askToRaise(int timeoutMs) const
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
@@ -135,7 +163,9 @@ CSingleInstance::Answer CSingleInstance::askToRaise(int timeoutMs) const
         if (fd < 0)
             return Answer::kNone;
         // The holder may still be on its way to listening: try again until the bound.
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+        if (withAddress([fd](const sockaddr_un& addr) {
+                return ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+            }))
         {
             Answer answer = Answer::kNone;
             if (peerIsSameUser(fd) && ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) > 0)
@@ -163,9 +193,6 @@ bool CSingleInstance::listen(std::function<void()> onRaise)
 {
     if (!m_pWindowLock->isHeld() || m_listenFd >= 0)
         return false;
-    sockaddr_un addr;
-    if (!fillAddress(m_socketPath, addr))
-        return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
@@ -173,7 +200,9 @@ bool CSingleInstance::listen(std::function<void()> onRaise)
     // means nobody else answers on it.
     ::unlink(m_socketPath.c_str());
     const mode_t oldMask = ::umask(077);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const bool bound = withAddress([fd](const sockaddr_un& addr) {
+        return ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    });
     ::umask(oldMask);
     if (!bound || ::listen(fd, 4) != 0)
     {

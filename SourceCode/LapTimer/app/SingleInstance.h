@@ -1,10 +1,12 @@
 #pragma once
 // One running instance per workspace. The first instance takes the named lock on the program
-// title (held until shut-down) and every instance that goes on takes the lock on its window
-// title, the program title with its workspace, and answers on a local socket named after it.
-// A second start with the same workspace finds that lock taken, asks the holder over the socket
-// to bring its window back, and ends; a start with another workspace finds its own window lock
-// free and goes on.
+// title (held until shut-down) and every instance that goes on takes the workspace's lock, a
+// file in the workspace's own folder, and answers on a local socket beside it. A second start
+// with the same workspace finds that lock taken whatever its environment (its runtime folder
+// may differ or be unset), asks the holder over the socket to bring its window back, and ends;
+// a start with another workspace finds its own lock free and goes on. Only a workspace whose
+// folder cannot be made has its lock and socket in the runtime folder, named after the window
+// title.
 //
 // Every instance listens, not only the holder of the title lock: the title lock has one holder,
 // and once that instance ends, a later instance running on another workspace must still be
@@ -68,6 +70,9 @@ private:
         kClosing,
     };
     Answer askToRaise(int timeoutMs) const;
+    // Runs `use` with the socket's address; a path too long for an address is reached through
+    // a descriptor of its folder. False when there is no address.
+    bool withAddress(const std::function<bool(const struct sockaddr_un&)>& use) const;
     void serve();
 
     std::wstring m_windowTitle;
@@ -75,6 +80,7 @@ private:
     std::unique_ptr<CNamedLock> m_pWindowLock;
     bool m_bTitleWasTaken = false;
     std::string m_socketPath;
+    std::string m_socketFolder;
     int m_listenFd = -1;
     int m_stopFd = -1;
     std::thread m_thread;

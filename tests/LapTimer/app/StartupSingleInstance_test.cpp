@@ -1,5 +1,9 @@
 #include "SingleInstance.h"
 
+#include "Platform/Utf.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,20 +26,26 @@ std::wstring uniqueTitle(const char* what)
            std::wstring(what, what + std::strlen(what));
 }
 
+// A workspace folder in the test's home, the same for every call with that name.
+std::wstring workspace(const std::string& name)
+{
+    return plat::utf8ToWide(testenv::tempHome() + "/workspaces/" + name);
+}
+
 TEST(StartupSingleInstance, SameWorkspaceRaisesTheRunningOneOtherWorkspaceGoesOn)
 {
     const std::wstring title = uniqueTitle("raise");
     std::atomic<int> raised{0};
-    CSingleInstance first(title, L"/home/u/Documents/Lapmira_Workspace");
+    CSingleInstance first(title, workspace("Lapmira_Workspace"));
     ASSERT_EQ(first.check(1000), Result::kFirst);
     EXPECT_FALSE(first.titleWasTaken());
     ASSERT_TRUE(first.listen([&] { ++raised; }));
 
-    CSingleInstance second(title, L"/home/u/Documents/Lapmira_Workspace");
+    CSingleInstance second(title, workspace("Lapmira_Workspace"));
     EXPECT_EQ(second.check(5000), Result::kRaisedOther);
     EXPECT_EQ(raised, 1);
 
-    CSingleInstance other(title, L"/home/u/Other Workspace");
+    CSingleInstance other(title, workspace("Other Workspace"));
     EXPECT_EQ(other.check(5000), Result::kFirst);
     EXPECT_TRUE(other.titleWasTaken());
     EXPECT_EQ(raised, 1);
@@ -43,7 +53,7 @@ TEST(StartupSingleInstance, SameWorkspaceRaisesTheRunningOneOtherWorkspaceGoesOn
 
     // Once the first has gone, the other workspace's instance is still found.
     first.close();
-    CSingleInstance later(title, L"/home/u/Other Workspace");
+    CSingleInstance later(title, workspace("Other Workspace"));
     EXPECT_EQ(later.check(5000), Result::kRaisedOther);
 }
 
@@ -51,7 +61,7 @@ TEST(StartupSingleInstance, AStaleSocketIsReplacedAndASilentHolderIsNotWaitedFor
 {
     const std::wstring title = uniqueTitle("stale");
     {
-        CSingleInstance crashed(title, L"/ws");
+        CSingleInstance crashed(title, workspace("ws"));
         ASSERT_EQ(crashed.check(1000), Result::kFirst);
         // What an instance that died leaves behind: the socket file, no listener.
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -63,14 +73,14 @@ TEST(StartupSingleInstance, AStaleSocketIsReplacedAndASilentHolderIsNotWaitedFor
 
         // Holding the workspace without answering, and nobody to ask about waiting: the next
         // start does not go on.
-        CSingleInstance next(title, L"/ws");
+        CSingleInstance next(title, workspace("ws"));
         EXPECT_EQ(next.check(300), Result::kNoAnswer);
     }
     std::atomic<int> raised{0};
-    CSingleInstance fresh(title, L"/ws");
+    CSingleInstance fresh(title, workspace("ws"));
     ASSERT_EQ(fresh.check(1000), Result::kFirst);
     ASSERT_TRUE(fresh.listen([&] { ++raised; }));
-    CSingleInstance second(title, L"/ws");
+    CSingleInstance second(title, workspace("ws"));
     EXPECT_EQ(second.check(5000), Result::kRaisedOther);
     EXPECT_EQ(raised, 1);
 }
@@ -97,20 +107,20 @@ int stoppedListener(const std::string& path)
 TEST(StartupSingleInstance, ASilentHolderIsNeverTakenForNoneAndIsWaitedForOnlyWhenTheUserSays)
 {
     const std::wstring title = uniqueTitle("silent");
-    auto holder = std::make_unique<CSingleInstance>(title, L"/ws");
+    auto holder = std::make_unique<CSingleInstance>(title, workspace("ws"));
     ASSERT_EQ(holder->check(1000), Result::kFirst);
     int silent = stoppedListener(holder->socketPath());
     ASSERT_GE(silent, 0);
 
     int asked = 0;
-    CSingleInstance declined(title, L"/ws");
+    CSingleInstance declined(title, workspace("ws"));
     EXPECT_EQ(declined.check(200, 1000, [&] { return ++asked, false; }), Result::kNoAnswer);
     EXPECT_EQ(asked, 1);
 
     // Waited for; asked again while it stays silent; then it answers.
     std::atomic<int> raised{0};
     asked = 0;
-    CSingleInstance waiting(title, L"/ws");
+    CSingleInstance waiting(title, workspace("ws"));
     EXPECT_EQ(waiting.check(200, 1000,
                             [&] {
                                 if (++asked == 2)
@@ -132,7 +142,7 @@ TEST(StartupSingleInstance, ASilentHolderIsNeverTakenForNoneAndIsWaitedForOnlyWh
     ASSERT_EQ(holder->check(1000), Result::kFirst);
     silent = stoppedListener(holder->socketPath());
     ASSERT_GE(silent, 0);
-    CSingleInstance taker(title, L"/ws");
+    CSingleInstance taker(title, workspace("ws"));
     EXPECT_EQ(taker.check(200, 1000,
                           [&] {
                               holder.reset();
@@ -146,13 +156,13 @@ TEST(StartupSingleInstance, AStartWhileTheRunningOneClosesWaitsForItToEnd)
 {
     const std::wstring title = uniqueTitle("closing");
     std::atomic<int> raised{0};
-    auto closing = std::make_unique<CSingleInstance>(title, L"/ws");
+    auto closing = std::make_unique<CSingleInstance>(title, workspace("ws"));
     ASSERT_EQ(closing->check(1000), Result::kFirst);
     ASSERT_TRUE(closing->listen([&] { ++raised; }));
     closing->markClosing();
 
     // It never ends within the wait: the new start gives up and says so.
-    CSingleInstance impatient(title, L"/ws");
+    CSingleInstance impatient(title, workspace("ws"));
     EXPECT_EQ(impatient.check(1000, 200), Result::kStillClosing);
 
     // It ends while the new start waits: that start goes on and takes over the workspace.
@@ -160,13 +170,44 @@ TEST(StartupSingleInstance, AStartWhileTheRunningOneClosesWaitsForItToEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         closing->close();
     });
-    CSingleInstance next(title, L"/ws");
+    CSingleInstance next(title, workspace("ws"));
     EXPECT_EQ(next.check(1000, 10000), Result::kFirst);
     ending.join();
     EXPECT_EQ(raised, 0) << "a closing window is never asked to come forward";
     ASSERT_TRUE(next.listen([&] { ++raised; }));
-    CSingleInstance third(title, L"/ws");
+    CSingleInstance third(title, workspace("ws"));
     EXPECT_EQ(third.check(5000), Result::kRaisedOther);
     EXPECT_EQ(raised, 1);
 }
 } // namespace
+
+// The workspace's lock and socket live in its folder: a start from another environment (another
+// runtime folder, or none) finds the instance on it, and so does one on a workspace whose path is
+// too long for a socket address.
+TEST(StartupSingleInstance, AStartFromAnotherEnvironmentFindsTheInstanceOnItsWorkspace)
+{
+    const struct
+    {
+        const char* what;
+        std::wstring workspace;
+    } cases[] = {
+        {"a workspace", workspace("shared")},
+        {"a deep workspace", workspace(std::string(60, 'd') + "/" + std::string(60, 'e') + "/Lapmira_Workspace")},
+    };
+    for (const auto& c : cases)
+    {
+        const std::wstring title = uniqueTitle(c.what);
+        std::atomic<int> raised{0};
+        std::unique_ptr<CSingleInstance> first;
+        {
+            testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", testenv::makeTempDir("run").c_str());
+            first = std::make_unique<CSingleInstance>(title, c.workspace);
+            ASSERT_EQ(first->check(1000), Result::kFirst) << c.what;
+            ASSERT_TRUE(first->listen([&] { ++raised; })) << c.what;
+        }
+        testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        CSingleInstance second(title, c.workspace);
+        EXPECT_EQ(second.check(5000), Result::kRaisedOther) << c.what;
+        EXPECT_EQ(raised, 1) << c.what;
+    }
+}
