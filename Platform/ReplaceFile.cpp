@@ -1,13 +1,17 @@
 #include "Platform/ReplaceFile.h"
 
+#include "Platform/KnownFolders.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +99,14 @@ void syncFolder(const std::string& folder)
     }
 }
 
+// Whether `path` still names the file open as `fd` (a record another process removed does not).
+bool stillNamed(int fd, const std::string& path)
+{
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
 // A fresh "." + name + ".lmtmp" + XXXXXX in the folder, created exclusively; -1 with errno.
 int makeNamedTemp(const std::string& folder, const std::string& name, std::string& path)
 {
@@ -148,6 +160,8 @@ bool CReplaceFile::start(const std::string& target, bool named)
         // written or a full disk answers the same to a named file, which says so below.
         if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
             return fail(err);
+        if (!record())
+            return false;
         m_fd = makeNamedTemp(m_folder, nameOf(m_target), m_tempPath);
         if (m_fd < 0)
         {
@@ -184,6 +198,8 @@ bool CReplaceFile::giveName()
 {
     if (!m_tempPath.empty())
         return true;
+    if (!record())
+        return false;
     const std::string procPath = "/proc/self/fd/" + std::to_string(m_fd);
     for (int attempt = 0; attempt < 100; ++attempt)
     {
@@ -226,6 +242,7 @@ bool CReplaceFile::commit()
     }
     m_tempPath.clear();
     syncFolder(m_folder);
+    dropRecord();
     return true;
 }
 
@@ -241,6 +258,53 @@ void CReplaceFile::discard()
         ::unlink(m_tempPath.c_str());
         m_tempPath.clear();
     }
+    dropRecord();
+}
+
+// The record appears whole and already locked: written and locked unnamed, then linked in.
+bool CReplaceFile::record()
+{
+    if (m_recordFd >= 0)
+        return true;
+    const std::string folder = replaceRecordFolder();
+    if (!ensureFolder(folder))
+        return fail(errno ? errno : EIO);
+    const std::string text = m_folder + "\n" + nameOf(m_target) + "\n";
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::string path = folder + "/replacing-XXXXXX";
+        const int probe = ::mkostemp(path.data(), O_CLOEXEC);
+        if (probe < 0)
+            return fail(errno);
+        const bool written = ::write(probe, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (!written)
+        {
+            const int err = errno ? errno : ENOSPC;
+            ::close(probe);
+            ::unlink(path.c_str());
+            return fail(err);
+        }
+        // A sweep that took the lock first sees the record's process as ended and removes it;
+        // a record that is no longer where it was is made again.
+        if (::flock(probe, LOCK_EX | LOCK_NB) == 0 && stillNamed(probe, path))
+        {
+            m_recordFd = probe;
+            m_recordPath = path;
+            return true;
+        }
+        ::close(probe);
+    }
+    return fail(EAGAIN);
+}
+
+void CReplaceFile::dropRecord()
+{
+    if (m_recordFd < 0)
+        return;
+    ::unlink(m_recordPath.c_str());
+    ::close(m_recordFd);
+    m_recordFd = -1;
+    m_recordPath.clear();
 }
 
 bool replaceFile(const std::string& target, std::string_view bytes, int* err)
@@ -277,6 +341,72 @@ bool isReplaceLeftover(std::string_view fileName)
         return false;
     const size_t mark = fileName.size() - 6 - kTempMark.size();
     return fileName.substr(mark, kTempMark.size()) == kTempMark;
+}
+
+std::string replaceRecordFolder()
+{
+    return localAppDataFolder() + "/Lapmira/replacing";
+}
+
+int removeRecordedReplaceLeftovers()
+{
+    const std::string folder = replaceRecordFolder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> records;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        if (std::string_view(entry->d_name).rfind("replacing-", 0) == 0)
+            records.push_back(folder + "/" + entry->d_name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& path : records)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Held: its replacement is still running.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, path))
+        {
+            ::close(fd);
+            continue;
+        }
+        std::string text(4096, '\0');
+        const ssize_t n = ::read(fd, text.data(), text.size());
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        const size_t first = text.find('\n');
+        const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+        if (second != std::string::npos)
+        {
+            const std::string target = text.substr(first + 1, second - first - 1);
+            const std::string targetFolder = text.substr(0, first);
+            // Only the temporary files of that target: the folder may be any of the user's.
+            if (DIR* d = ::opendir(targetFolder.c_str()))
+            {
+                const std::string prefix = "." + target + std::string(kTempMark);
+                std::vector<std::string> names;
+                while (const dirent* e = ::readdir(d))
+                {
+                    const std::string_view name(e->d_name);
+                    if (isReplaceLeftover(name) && name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0)
+                        names.emplace_back(name);
+                }
+                ::closedir(d);
+                for (const std::string& name : names)
+                {
+                    const std::string leftover = targetFolder + "/" + name;
+                    struct stat st;
+                    if (::lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(leftover.c_str()) == 0)
+                        ++removed;
+                }
+            }
+        }
+        ::unlink(path.c_str());
+        ::close(fd);
+    }
+    return removed;
 }
 
 int removeReplaceLeftovers(const std::string& folder)

@@ -4,9 +4,12 @@
 // or a failed write leaves either the old file or the new one, never a part of either.
 //
 // Where the file system allows it the temporary file has no name until it is complete (an
-// unnamed O_TMPFILE, given its name just before the rename), so a killed run leaves nothing
-// behind; elsewhere it is named "." + target name + ".lmtmp" + six characters, a name
-// removeReplaceLeftovers recognises and sweeps at the next start.
+// unnamed O_TMPFILE, given its name just before the rename); elsewhere it is named "." + target
+// name + ".lmtmp" + six characters. Before a temporary file gets a name, the replacement is
+// recorded (its folder and target name, in a record its process holds locked), so a run killed
+// while the name exists leaves a record the next start finds: removeRecordedReplaceLeftovers
+// removes the temporary files of every record whose process has ended, wherever the target was
+// (a user's export folder as much as the program's own).
 //
 // A target that is a symbolic link stays one: the file it names (through every link of a chain,
 // a relative one read from the link's own folder) is what is replaced, with the temporary file
@@ -51,12 +54,16 @@ private:
     bool start(const std::string& target, bool named);
     bool fail(int err);
     bool giveName();
+    bool record();
+    void dropRecord();
 
     std::string m_target;
     std::string m_folder;
     std::string m_tempPath; // named temporary file; empty while it is unnamed
     int m_fd = -1;
     int m_nError = 0;
+    int m_recordFd = -1; // the record of a named temporary file, locked while this one lives
+    std::string m_recordPath;
 };
 
 // Replaces `target` with `bytes` through CReplaceFile; false with *err (errno) on failure.
@@ -69,4 +76,9 @@ bool isReplaceLeftover(std::string_view fileName);
 // Removes the temporary files a killed replacement left in `folder` (not its subfolders);
 // returns how many were removed.
 int removeReplaceLeftovers(const std::string& folder);
+// The folder of the records of replacements in progress (the application-data folder's).
+std::string replaceRecordFolder();
+// Removes the temporary files of the recorded replacements whose process has ended, and their
+// records; returns how many files were removed. A replacement still running keeps its record.
+int removeRecordedReplaceLeftovers();
 } // namespace plat

@@ -198,4 +198,48 @@ TEST(ReplaceFileLeftovers, OnlyTheHelpersOwnNamesAreSwept)
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(testenv::namesIn(folder), kept);
 }
+
+// A run killed while its temporary file has a name, beside a file of the user's in a folder the
+// program knows nothing of: the next start removes that temporary file from its record, and
+// leaves the target, the user's other files and a replacement still running alone.
+TEST_F(ReplaceFileTest, ATemporaryFileOfAnEndedRunGoesWhereverItWasAndARunningOnesStays)
+{
+    testenv::writeFile(m_folder + "/.notes.txt.lmtmpAb12Cd", "the user's own");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        plat::CReplaceFile file;
+        const bool started = file.createNamed(m_target) && file.write(std::string(1000, 'n'));
+        const char answer = started ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(answer, 'y');
+    ASSERT_EQ(testenv::namesIn(m_folder).size(), 3u) << "the killed run's temporary file is there";
+
+    const std::string other = m_folder + "/laps.csv";
+    plat::CReplaceFile running;
+    ASSERT_TRUE(running.createNamed(other));
+    ASSERT_TRUE(running.write("laps"));
+
+    EXPECT_EQ(plat::removeRecordedReplaceLeftovers(), 1);
+    EXPECT_EQ(testenv::readAll(m_target), m_old);
+    EXPECT_TRUE(std::filesystem::exists(running.tempPath())) << "a running replacement keeps its file";
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "/.notes.txt.lmtmpAb12Cd")) << "not of that target";
+    ASSERT_TRUE(running.commit());
+    EXPECT_EQ(testenv::readAll(other), "laps");
+    EXPECT_EQ(testenv::namesIn(m_folder),
+              (std::vector<std::string>{".notes.txt.lmtmpAb12Cd", "gates.bcns", "laps.csv"}));
+    EXPECT_TRUE(testenv::namesIn(plat::replaceRecordFolder()).empty()) << "no record is left";
+}
 } // namespace

@@ -5,6 +5,7 @@
 #include "LangString.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
+#include "ShellHelpers.h"
 #include "StorePath.h"
 #include "WriteFailure.h"
 
@@ -38,6 +39,15 @@ void sweepLeftovers(const CString& workspace, const CString& dataFolder)
     {
         if (!folder.IsEmpty())
             removed += plat::removeReplaceLeftovers(plat::wideToUtf8(folder.str()));
+    }
+    // Wherever the user saved to: the replacements recorded by runs that never finished them.
+    removed += plat::removeRecordedReplaceLeftovers();
+    const int folders = removeEndedTempWorkFolders();
+    if (folders > 0)
+    {
+        CString line;
+        line.Format(L"[Startup] removed %d work folder(s) of ended runs\n", folders);
+        writeDebugLog(line);
     }
     if (removed > 0)
     {

@@ -3,6 +3,8 @@
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -32,20 +34,29 @@ bool isOneOf(const CString& name, std::initializer_list<const wchar_t*> names)
     return false;
 }
 
-// The folders makeTempWorkFolder made in this run, as canonical paths. The object's end (the
-// process's normal end) removes what is left of them.
+// The folders makeTempWorkFolder made in this run, as canonical paths, each with the lock that
+// marks it as this process's. The object's end (the process's normal end) removes what is left
+// of them.
 struct WorkFolders_S
 {
+    struct Made_S
+    {
+        std::filesystem::path folder;
+        int lockFd = -1;
+    };
     std::mutex mutex;
-    std::vector<std::filesystem::path> folders;
+    std::vector<Made_S> folders;
     ~WorkFolders_S() { removeAll(); }
     void removeAll()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        for (const std::filesystem::path& folder : folders)
+        for (const Made_S& made : folders)
         {
             std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
+            std::filesystem::remove_all(made.folder, ec);
+            // The folder first: a stop in between leaves a lock that names nothing.
+            ::unlink((made.folder.string() + ".lock").c_str());
+            ::close(made.lockFd);
         }
         folders.clear();
     }
@@ -57,16 +68,37 @@ WorkFolders_S& workFolders()
     return folders;
 }
 
-void noteWorkFolder(const std::string& folder)
+void noteWorkFolder(const std::string& folder, int lockFd)
 {
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
     if (ec)
+    {
+        std::filesystem::remove(folder, ec);
+        ::unlink((folder + ".lock").c_str());
+        ::close(lockFd);
         return;
+    }
     WorkFolders_S& all = workFolders();
     std::lock_guard<std::mutex> lock(all.mutex);
-    all.folders.push_back(std::move(canonical));
+    all.folders.push_back({std::move(canonical), lockFd});
 }
+
+// Whether `path` still names the file open as `fd` (a lock a sweep removed does not).
+bool stillNamed(int fd, const std::string& path)
+{
+    struct stat open
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+constexpr const char kWorkPrefix[] = "lapmira-";
+constexpr const char kLockSuffix[] = ".lock";
 
 // A folder of this user's alone: a directory we own that nobody else may write into.
 bool isPrivateFolder(const std::string& path)
@@ -109,14 +141,83 @@ CString makeTempWorkFolder(const char* prefix)
         return CString();
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    std::string pattern = base + "/" + prefix + "XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    // mkdtemp makes the folder with mode 0700 under a name nobody can have taken or prepared.
-    if (!::mkdtemp(buf.data()))
-        return CString();
-    noteWorkFolder(buf.data());
-    return CString(plat::utf8ToWide(buf.data()));
+    // The lock comes first, under a name nobody can have taken or prepared (mkostemps), and is
+    // held for the process's life; the folder takes its name without the ending. A folder whose
+    // lock is free belongs to nobody: its process has ended (removeEndedTempWorkFolders).
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::string lockPath = base + "/" + prefix + "XXXXXX" + kLockSuffix;
+        const int fd = ::mkostemps(lockPath.data(), static_cast<int>(sizeof kLockSuffix - 1), O_CLOEXEC);
+        if (fd < 0)
+            return CString();
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, lockPath))
+        {
+            ::close(fd);
+            continue;
+        }
+        const std::string folder = lockPath.substr(0, lockPath.size() - (sizeof kLockSuffix - 1));
+        // Mode 0700: nobody else may look in or write.
+        if (::mkdir(folder.c_str(), 0700) != 0)
+        {
+            const int err = errno;
+            ::unlink(lockPath.c_str());
+            ::close(fd);
+            if (err == EEXIST)
+                continue;
+            return CString();
+        }
+        noteWorkFolder(folder, fd);
+        return CString(plat::utf8ToWide(folder));
+    }
+    return CString();
+}
+
+int removeEndedTempWorkFolders()
+{
+    std::vector<std::string> bases;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/' && isPrivateFolder(runtime))
+        bases.emplace_back(runtime);
+    // A start with another environment made its folders in the other place.
+    if (isPrivateFolder(cacheFolder()))
+        bases.push_back(cacheFolder());
+    int removed = 0;
+    for (const std::string& base : bases)
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec))
+        {
+            const std::string name = it->path().filename().string();
+            if (name.rfind(kWorkPrefix, 0) == 0)
+                names.push_back(name);
+        }
+        for (const std::string& name : names)
+        {
+            const size_t suffix = sizeof kLockSuffix - 1;
+            if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kLockSuffix) != 0)
+                continue;
+            const std::string lockPath = base + "/" + name;
+            const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            // Held: its process still works there.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, lockPath))
+            {
+                const std::string folder = lockPath.substr(0, lockPath.size() - suffix);
+                std::error_code removeEc;
+                if (std::filesystem::is_directory(folder, removeEc))
+                {
+                    std::filesystem::remove_all(folder, removeEc);
+                    ++removed;
+                }
+                if (!std::filesystem::exists(folder, removeEc))
+                    ::unlink(lockPath.c_str());
+            }
+            ::close(fd);
+        }
+    }
+    return removed;
 }
 
 void removeTempWorkFolders()
@@ -134,8 +235,9 @@ bool isInsideTempWorkFolder(const CString& path)
         return false;
     WorkFolders_S& all = workFolders();
     std::lock_guard<std::mutex> lock(all.mutex);
-    for (const std::filesystem::path& folder : all.folders)
+    for (const WorkFolders_S::Made_S& made : all.folders)
     {
+        const std::filesystem::path& folder = made.folder;
         auto [folderEnd, pathAt] =
             std::mismatch(folder.begin(), folder.end(), canonical.begin(), canonical.end());
         if (folderEnd == folder.end() && pathAt != canonical.end())

@@ -16,16 +16,21 @@ class CLapGearMgr;
 // ($XDG_RUNTIME_DIR), else the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), never a
 // folder every user shares. Empty when neither is usable.
 CString tempWorkBaseFolder();
-// A new empty folder of this process's own, made by mkdtemp in tempWorkBaseFolder() with mode
-// 0700 (an unpredictable name nobody can have prepared); empty when none can be made. What is
-// left of it is removed at the program's end (removeTempWorkFolders). Its name starts with
-// `prefix`.
+// A new empty folder of this process's own in tempWorkBaseFolder() with mode 0700, under an
+// unpredictable name nobody can have prepared, beside a lock of the same name + ".lock" held
+// while the process lives; empty when none can be made. What is left of it is removed at the
+// program's end (removeTempWorkFolders), or at a later start when the process was killed
+// (removeEndedTempWorkFolders). Its name starts with `prefix` ("lapmira-...").
 CString makeTempWorkFolder(const char* prefix = "lapmira-work-");
 // True when `path` names something inside a folder that makeTempWorkFolder made in this run.
 bool isInsideTempWorkFolder(const CString& path);
 // Removes every folder makeTempWorkFolder made in this run (also run at the process's normal
 // end).
 void removeTempWorkFolders();
+// Removes the work folders of processes that have ended without removing theirs (killed, or
+// ended by a power loss), in the runtime and the cache folder; a running process's folders
+// stay. Returns how many were removed. Run at start.
+int removeEndedTempWorkFolders();
 
 // Model name of device type 0 to 6; empty for any other type.
 CString getDeviceModelName(int type);

@@ -12,6 +12,8 @@
 #include "zqZipWriter.h"
 
 #include "Platform/KnownFolders.h"
+#include "Platform/ReplaceFile.h"
+#include "Platform/Utf.h"
 
 #include <filesystem>
 #include <string_view>
@@ -132,8 +134,16 @@ bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString&
         writeDebugLog(L"exportSessionPackage: no temporary work folder\r\n");
         return false;
     }
+    // The zip goes to a replacement beside the target, which takes the target's place only
+    // whole: a stop or a failure half way leaves the file the user had there.
+    plat::CReplaceFile package;
+    if (!package.createNamed(plat::wideToUtf8(packagePath.str())))
+    {
+        writeDebugLog(CString(L"exportSessionPackage: cannot write beside ") + packagePath + L"\r\n");
+        return false;
+    }
     zqZipWriter_C* zip = nullptr;
-    if (createZip(&zip, packagePath) != ZIPW_OK || !zip)
+    if (createZip(&zip, CString(plat::utf8ToWide(package.tempPath()))) != ZIPW_OK || !zip)
         return false;
 
     bool ok = true;
@@ -185,10 +195,11 @@ bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString&
     }
     if (closeZip(zip) != ZIPW_OK)
         ok = false;
+    // Half an archive would import as fewer sessions than were asked for: it never takes the
+    // target's place.
+    ok = ok && package.commit();
     if (!ok)
     {
-        // Half an archive would import as fewer sessions than were asked for.
-        workfile::removeFile(packagePath);
         writeDebugLog(CString(L"exportSessionPackage: failed, no package written: ") + packagePath + L"\r\n");
     }
     return ok;

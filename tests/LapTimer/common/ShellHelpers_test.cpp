@@ -11,9 +11,13 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -96,6 +100,67 @@ TEST(ShellHelpers, TempWorkFoldersArePrivateUnderTheUsersOwnFolderAndGoAtTheEnd)
             EXPECT_FALSE(fs::exists(b)) << c.what;
         }
     });
+}
+
+// A work folder made by a child that then ends the way `end` says; its path.
+std::string folderOfChild(const std::function<void(int release)>& end, pid_t* pid)
+{
+    int made[2], release[2];
+    if (::pipe(made) != 0 || ::pipe(release) != 0)
+        return {};
+    *pid = ::fork();
+    if (*pid == 0)
+    {
+        const std::string folder = plat::wideToUtf8(makeTempWorkFolder().str());
+        std::ofstream(folder + "/package.db") << "unpacked";
+        (void)!::write(made[1], folder.c_str(), folder.size() + 1);
+        end(release[0]);
+        ::_exit(0);
+    }
+    ::close(made[1]);
+    ::close(release[0]);
+    std::string folder;
+    char c;
+    while (::read(made[0], &c, 1) == 1 && c != '\0')
+        folder += c;
+    ::close(made[0]);
+    // Kept open: the child that waits on it goes on until the test lets it.
+    static std::vector<int> held;
+    held.push_back(release[1]);
+    return folder;
+}
+
+// The next start removes the work folders of runs that ended without removing theirs (killed:
+// _exit skips the process's own tidying), never one of a run still going.
+TEST(ShellHelpers, WorkFoldersOfEndedRunsGoAtTheNextStartThoseOfRunningOnesStay)
+{
+    pid_t killedPid = 0, runningPid = 0;
+    const std::string killed = folderOfChild([](int) { ::_exit(9); }, &killedPid);
+    ::waitpid(killedPid, nullptr, 0);
+    const std::string running = folderOfChild(
+        [](int release) {
+            char c;
+            (void)!::read(release, &c, 1);
+        },
+        &runningPid);
+    const std::string own = plat::wideToUtf8(makeTempWorkFolder().str());
+    ASSERT_TRUE(fs::exists(killed + "/package.db"));
+    ASSERT_TRUE(fs::exists(running + "/package.db"));
+
+    EXPECT_EQ(removeEndedTempWorkFolders(), 1);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(killed + ".lock"));
+    EXPECT_TRUE(fs::exists(running + "/package.db"));
+    EXPECT_TRUE(fs::exists(own));
+
+    ::kill(runningPid, SIGKILL);
+    ::waitpid(runningPid, nullptr, 0);
+    EXPECT_EQ(removeEndedTempWorkFolders(), 1);
+    EXPECT_FALSE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(own)) << "this run's own folder stays";
+    removeTempWorkFolders();
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_FALSE(fs::exists(own + ".lock"));
 }
 
 TEST(ShellHelpers, DiskUsedPercent)
