@@ -1,7 +1,7 @@
 #pragma once
 // A named lock between processes (the single-instance and restart hand-over locks): an
 // flock on a file in the runtime folder, or in a folder of the caller's (a workspace's lock lives
-// with the workspace, where every start finds it whatever its environment). The kernel drops it
+// beside the workspace, where every start finds it whatever its environment). The kernel drops it
 // when its holder ends, killed or not, so a crashed instance never blocks the next start.
 
 #include <string>

@@ -4,6 +4,7 @@
 // operation changes it whole, nothing left behind, no id given out twice, every database intact.
 
 #include "ConditionDb.h"
+#include "DeviceImportDriver.h"
 #include "ExchangeImport.h"
 #include "GeoCalc.h"
 #include "MainFrameCore.h"
@@ -11,11 +12,15 @@
 #include "SessPackageExport.h"
 #include "SessionChooser.h"
 #include "SessionCut.h"
+#include "SessionReanalysis.h"
 #include "ShellHelpers.h"
+#include "TrackAssignment.h"
+#include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
 #include "UserTrackChange.h"
 #include "UserTrackManager.h"
 
+#include "LapTimer/sessions/DeviceLogFixture.h"
 #include "LapTimer/sessions/SessionsFixture.h"
 #include "support/FakeFrameUi.h"
 #include "support/crash/CutRun.h"
@@ -144,6 +149,26 @@ public:
         useWorkspace();
         m_first = addAnalysedSession(kStart);
         m_second = addAnalysedSession(kStart + 3600);
+        // A drive's two logs of three laps each round a loop with a track of its own, in the
+        // copy an import reads from.
+        LocalTrack_S loop;
+        loop.trackType = TRACK_USER;
+        loop.status = 1;
+        loop.type = L"CT";
+        loop.fName = L"*Loop";
+        loop.lat1 = 48.001;
+        loop.lon1 = 11.002;
+        loop.minBoundaryLat = 47.99;
+        loop.maxBoundaryLat = 48.01;
+        loop.minBoundaryLon = 10.99;
+        loop.maxBoundaryLon = 11.02;
+        addTrack(loop, {devlog::loopGateLine(m_loop)});
+        for (int k = 0; k < 2; ++k)
+        {
+            devlog::writeRun(m_workspace + "/readlog", std::to_string(k),
+                             devlog::binLog(devlog::loopSamples(m_loop, {20, 20, 20}, 1695000000 + 100000 * k)));
+            m_logs.push_back(wide(m_workspace + "/readlog/" + std::to_string(k) + ".BIN"));
+        }
         sessions()->setCurSession(m_second);
         testenv::writeFile(m_out + "/mine.lqzx", "an earlier export of the user's");
 
@@ -154,11 +179,7 @@ public:
                 fs::copy(f.path, m_pristine + "/" + f.label, fs::copy_options::recursive);
         }
         for (const auto& e : fs::directory_iterator(narrow(tempWorkBaseFolder())))
-        {
-            std::string name = e.path().filename().string();
-            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0)
-                m_ownWork.push_back(name.substr(0, name.size() - 5));
-        }
+            m_ownWork.push_back(e.path().filename().string());
     }
     void TearDown() override
     {
@@ -292,6 +313,8 @@ public:
     std::string m_package;
     std::string m_pristine;
     std::vector<std::string> m_ownWork;
+    synth::Track m_loop{400.0, 300.0, 40.0, 48.0, 11.0};
+    std::vector<CString> m_logs;
     int m_trackId = 0;
     int m_spareId = 0;
     int m_first = 0;
@@ -307,6 +330,25 @@ public:
 const std::vector<Operation_S>& WholeOrAbsent::operations()
 {
     static const std::vector<Operation_S> all = {
+        {"DriveImport", Whole_E::PerSession,
+         [](CrashFixture& t) {
+             // What File > "Read data from device..." runs once the user ticked both logs of a
+             // lap timer's drive.
+             CTrackBeaconFiles files(t.data());
+             CCurrentBeaconSet current;
+             CTrackAssignment assignment(files, current);
+             CSessionReanalysis analysis(assignment, files);
+             ImportContext context;
+             std::atomic<int> total{0}, last{0};
+             CDeviceImportDriver driver(context, total, last, analysis);
+             DeviceImportJob_S job;
+             job.deviceType = 4;
+             job.raceType = RACE_QUALIFY;
+             job.files = t.m_logs;
+             job.drivers = {L"Kim", L"Kim"};
+             job.descs = {L"", L""};
+             return driver.importDeviceLogs(job).size() == 2;
+         }},
         {"PackageImport", Whole_E::PerSession,
          [](CrashFixture& t) {
              PackageUi ui;

@@ -22,9 +22,10 @@ namespace
 const char kRequest[] = "raise\n";
 const char kAnswer[] = "ok\n";
 const char kClosingAnswer[] = "closing\n";
-// The lock and socket in a workspace's folder.
-const wchar_t kWorkspaceLockName[] = L".lapmira-instance";
-const char kWorkspaceSocketName[] = ".lapmira-instance.sock";
+// The lock and socket beside a workspace, in the folder that holds it: "." + the workspace's
+// name + these.
+const char kWorkspaceLockSuffix[] = ".lapmira-instance";
+const char kWorkspaceSocketSuffix[] = ".lapmira-instance.sock";
 
 // Window titles hold whole paths: a hash keeps the lock and socket names short enough for a
 // file name and a socket address.
@@ -84,17 +85,24 @@ std::string readLine(int fd, size_t size, int timeoutMs)
 CSingleInstance::CSingleInstance(const std::wstring& title, const std::wstring& workspace)
     : m_windowTitle(title + L" (" + workspace + L")"), m_pTitleLock(std::make_unique<CNamedLock>(title))
 {
-    // With the workspace: a second start finds the first whatever its runtime folder, and the
-    // start-up recovery of one never runs on a workspace another instance is writing.
-    std::string folder = plat::wideToUtf8(workspace);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    if (!folder.empty() && plat::ensureFolder(folder))
+    // Beside the workspace: a second start finds the first whatever its runtime folder, and the
+    // start-up recovery of one never runs on a workspace another instance is writing. The
+    // workspace itself may not exist yet (a first start makes it later).
+    std::string path = plat::wideToUtf8(workspace);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash + 1 < path.size())
     {
-        m_pWindowLock = std::make_unique<CNamedLock>(folder, kWorkspaceLockName);
-        m_socketFolder = folder;
-        m_socketPath = folder + "/" + kWorkspaceSocketName;
-        return;
+        const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        const std::string name = "." + path.substr(slash + 1);
+        if (plat::ensureFolder(folder))
+        {
+            m_pWindowLock = std::make_unique<CNamedLock>(folder, plat::utf8ToWide(name + kWorkspaceLockSuffix));
+            m_socketFolder = folder;
+            m_socketPath = (folder == "/" ? "" : folder) + "/" + name + kWorkspaceSocketSuffix;
+            return;
+        }
     }
     const std::string dir = plat::runtimeFolder() + "/Lapmira-locks";
     plat::ensureFolder(dir);
@@ -148,7 +156,7 @@ bool CSingleInstance::withAddress(const std::function<bool(const sockaddr_un&)>&
     const int dir = ::open(m_socketFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return false;
-    const std::string name = m_socketPath.substr(m_socketFolder.size() + 1);
+    const std::string name = m_socketPath.substr(m_socketPath.rfind('/') + 1);
     const bool ok = fillAddress("/proc/self/fd/" + std::to_string(dir) + "/" + name, addr) && use(addr);
     ::close(dir);
     return ok;

@@ -1,12 +1,12 @@
 #pragma once
 // One running instance per workspace. The first instance takes the named lock on the program
 // title (held until shut-down) and every instance that goes on takes the workspace's lock, a
-// file in the workspace's own folder, and answers on a local socket beside it. A second start
-// with the same workspace finds that lock taken whatever its environment (its runtime folder
-// may differ or be unset), asks the holder over the socket to bring its window back, and ends;
-// a start with another workspace finds its own lock free and goes on. Only a workspace whose
-// folder cannot be made has its lock and socket in the runtime folder, named after the window
-// title.
+// file beside the workspace (".<workspace name>.lapmira-instance.lock" in the folder that holds
+// it), and answers on a local socket next to it. A second start with the same workspace finds
+// that lock taken whatever its environment (its runtime folder may differ or be unset), asks the
+// holder over the socket to bring its window back, and ends; a start with another workspace
+// finds its own lock free and goes on. Only a workspace whose folder cannot be reached has its
+// lock and socket in the runtime folder, named after the window title.
 //
 // Every instance listens, not only the holder of the title lock: the title lock has one holder,
 // and once that instance ends, a later instance running on another workspace must still be

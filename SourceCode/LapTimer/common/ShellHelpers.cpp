@@ -34,9 +34,15 @@ bool isOneOf(const CString& name, std::initializer_list<const wchar_t*> names)
     return false;
 }
 
-// The folders makeTempWorkFolder made in this run, as canonical paths, each with the lock that
-// marks it as this process's. The object's end (the process's normal end) removes what is left
-// of them.
+// Each work folder is locked (flock on the folder itself) by its process while that lives: a
+// folder whose lock is free belongs to nobody. It is made under this name, locked, and only
+// then given its own name, so no folder of a running process is ever seen unlocked under it.
+constexpr const char kMakingPrefix[] = "lapmira-making-";
+constexpr const char kWorkPrefix[] = "lapmira-";
+
+// The folders makeTempWorkFolder made in this run, as canonical paths, each with the descriptor
+// of its lock (closed once the folder is gone). The object's end (the process's normal end)
+// removes what is left of them.
 struct WorkFolders_S
 {
     struct Made_S
@@ -54,11 +60,23 @@ struct WorkFolders_S
         {
             std::error_code ec;
             std::filesystem::remove_all(made.folder, ec);
-            // The folder first: a stop in between leaves a lock that names nothing.
-            ::unlink((made.folder.string() + ".lock").c_str());
-            ::close(made.lockFd);
+            if (made.lockFd >= 0)
+                ::close(made.lockFd);
         }
         folders.clear();
+    }
+    // The locks of folders their users removed themselves.
+    void closeGone()
+    {
+        for (Made_S& made : folders)
+        {
+            std::error_code ec;
+            if (made.lockFd >= 0 && !std::filesystem::exists(made.folder, ec))
+            {
+                ::close(made.lockFd);
+                made.lockFd = -1;
+            }
+        }
     }
 };
 
@@ -74,31 +92,15 @@ void noteWorkFolder(const std::string& folder, int lockFd)
     std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
     if (ec)
     {
-        std::filesystem::remove(folder, ec);
-        ::unlink((folder + ".lock").c_str());
+        std::filesystem::remove_all(folder, ec);
         ::close(lockFd);
         return;
     }
     WorkFolders_S& all = workFolders();
     std::lock_guard<std::mutex> lock(all.mutex);
+    all.closeGone();
     all.folders.push_back({std::move(canonical), lockFd});
 }
-
-// Whether `path` still names the file open as `fd` (a lock a sweep removed does not).
-bool stillNamed(int fd, const std::string& path)
-{
-    struct stat open
-    {
-    };
-    struct stat named
-    {
-    };
-    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
-constexpr const char kWorkPrefix[] = "lapmira-";
-constexpr const char kLockSuffix[] = ".lock";
 
 // A folder of this user's alone: a directory we own that nobody else may write into.
 bool isPrivateFolder(const std::string& path)
@@ -141,30 +143,30 @@ CString makeTempWorkFolder(const char* prefix)
         return CString();
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    // The lock comes first, under a name nobody can have taken or prepared (mkostemps), and is
-    // held for the process's life; the folder takes its name without the ending. A folder whose
-    // lock is free belongs to nobody: its process has ended (removeEndedTempWorkFolders).
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        std::string lockPath = base + "/" + prefix + "XXXXXX" + kLockSuffix;
-        const int fd = ::mkostemps(lockPath.data(), static_cast<int>(sizeof kLockSuffix - 1), O_CLOEXEC);
+        std::string making = base + "/" + kMakingPrefix + "XXXXXX";
+        // mkdtemp makes the folder with mode 0700 under a name nobody can have taken or prepared.
+        if (!::mkdtemp(making.data()))
+            return CString();
+        const int fd = ::open(making.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return CString();
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, lockPath))
+        // Taken first by a sweep, which then removes it: made again.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         {
             ::close(fd);
             continue;
         }
-        const std::string folder = lockPath.substr(0, lockPath.size() - (sizeof kLockSuffix - 1));
-        // Mode 0700: nobody else may look in or write.
-        if (::mkdir(folder.c_str(), 0700) != 0)
+        const std::string folder = base + "/" + prefix + making.substr(making.size() - 6);
+        // Never over a folder of that name (an empty one would be replaced); gone when a sweep
+        // took it before its lock.
+        if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0)
         {
-            const int err = errno;
-            ::unlink(lockPath.c_str());
             ::close(fd);
-            if (err == EEXIST)
-                continue;
-            return CString();
+            std::error_code ec;
+            std::filesystem::remove_all(making, ec);
+            continue;
         }
         noteWorkFolder(folder, fd);
         return CString(plat::utf8ToWide(folder));
@@ -188,33 +190,25 @@ int removeEndedTempWorkFolders()
         std::error_code ec;
         for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec))
         {
+            std::error_code typeEc;
             const std::string name = it->path().filename().string();
-            if (name.rfind(kWorkPrefix, 0) == 0)
+            if (name.rfind(kWorkPrefix, 0) == 0 && it->is_directory(typeEc) && !it->is_symlink(typeEc))
                 names.push_back(name);
         }
         for (const std::string& name : names)
         {
-            const size_t suffix = sizeof kLockSuffix - 1;
-            if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kLockSuffix) != 0)
-                continue;
-            const std::string lockPath = base + "/" + name;
-            const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+            const std::string folder = base + "/" + name;
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
                 continue;
-            // Held: its process still works there.
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, lockPath))
-            {
-                const std::string folder = lockPath.substr(0, lockPath.size() - suffix);
-                std::error_code removeEc;
-                if (std::filesystem::is_directory(folder, removeEc))
-                {
-                    std::filesystem::remove_all(folder, removeEc);
-                    ++removed;
-                }
-                if (!std::filesystem::exists(folder, removeEc))
-                    ::unlink(lockPath.c_str());
-            }
+            const bool ended = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             ::close(fd);
+            if (!ended)
+                continue;
+            std::error_code removeEc;
+            std::filesystem::remove_all(folder, removeEc);
+            if (!removeEc)
+                ++removed;
         }
     }
     return removed;

@@ -17,8 +17,8 @@ class CLapGearMgr;
 // folder every user shares. Empty when neither is usable.
 CString tempWorkBaseFolder();
 // A new empty folder of this process's own in tempWorkBaseFolder() with mode 0700, under an
-// unpredictable name nobody can have prepared, beside a lock of the same name + ".lock" held
-// while the process lives; empty when none can be made. What is left of it is removed at the
+// unpredictable name nobody can have prepared, locked (flock) while the process lives; empty
+// when none can be made. What is left of it is removed at the
 // program's end (removeTempWorkFolders), or at a later start when the process was killed
 // (removeEndedTempWorkFolders). Its name starts with `prefix` ("lapmira-...").
 CString makeTempWorkFolder(const char* prefix = "lapmira-work-");

@@ -149,7 +149,6 @@ TEST(ShellHelpers, WorkFoldersOfEndedRunsGoAtTheNextStartThoseOfRunningOnesStay)
 
     EXPECT_EQ(removeEndedTempWorkFolders(), 1);
     EXPECT_FALSE(fs::exists(killed));
-    EXPECT_FALSE(fs::exists(killed + ".lock"));
     EXPECT_TRUE(fs::exists(running + "/package.db"));
     EXPECT_TRUE(fs::exists(own));
 
@@ -160,7 +159,6 @@ TEST(ShellHelpers, WorkFoldersOfEndedRunsGoAtTheNextStartThoseOfRunningOnesStay)
     EXPECT_TRUE(fs::exists(own)) << "this run's own folder stays";
     removeTempWorkFolders();
     EXPECT_FALSE(fs::exists(own));
-    EXPECT_FALSE(fs::exists(own + ".lock"));
 }
 
 TEST(ShellHelpers, DiskUsedPercent)
