@@ -114,6 +114,7 @@ class CrashFixture : public SessionsTest
 {
 public:
     using SessionsTest::data;
+    using SessionsTest::m_workspace;
     using SessionsTest::row;
 
     // A user track "*Home" with one start/finish gate and two analysed sessions on it, an unused
@@ -149,8 +150,7 @@ public:
         useWorkspace();
         m_first = addAnalysedSession(kStart);
         m_second = addAnalysedSession(kStart + 3600);
-        // A drive's two logs of three laps each round a loop with a track of its own, in the
-        // copy an import reads from.
+        // A drive's two logs of three laps each round a loop with a track of its own.
         LocalTrack_S loop;
         loop.trackType = TRACK_USER;
         loop.status = 1;
@@ -165,7 +165,7 @@ public:
         addTrack(loop, {devlog::loopGateLine(m_loop)});
         for (int k = 0; k < 2; ++k)
         {
-            devlog::writeRun(m_workspace + "/readlog", std::to_string(k),
+            devlog::writeRun(m_out + "/drive", std::to_string(k),
                              devlog::binLog(devlog::loopSamples(m_loop, {20, 20, 20}, 1695000000 + 100000 * k)));
             m_logs.push_back(wide(m_workspace + "/readlog/" + std::to_string(k) + ".BIN"));
         }
@@ -333,7 +333,11 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
         {"DriveImport", Whole_E::PerSession,
          [](CrashFixture& t) {
              // What File > "Read data from device..." runs once the user ticked both logs of a
-             // lap timer's drive.
+             // lap timer's drive: the logs copied into the workspace, then read from there.
+             std::error_code ec;
+             fs::copy(t.m_out + "/drive", t.m_workspace + "/readlog", fs::copy_options::recursive, ec);
+             if (ec)
+                 return false;
              CTrackBeaconFiles files(t.data());
              CCurrentBeaconSet current;
              CTrackAssignment assignment(files, current);
@@ -455,4 +459,63 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_AwaitingTheChangeRecord, WholeOrAbsent,
                          testing::Combine(testing::ValuesIn(operationsWhose(true)),
                                           testing::Values(CutMode_E::Kill, CutMode_E::DiskFull)),
                          nameOf);
+} // namespace
+
+namespace
+{
+using Leftovers = CrashFixture;
+
+// What only the making process used to remove: a package import's unpacked copy in the runtime
+// folder and an export's temporary file beside the user's file. Each is killed at the first
+// write that leaves it there; the next start removes it.
+TEST_F(Leftovers, AKilledPackageImportsUnpackedCopyAndAKilledExportsTemporaryFileGoAtTheNextStart)
+{
+    const std::string work = narrow(tempWorkBaseFolder());
+    const struct
+    {
+        const char* what;
+        std::function<bool(CrashFixture&)> run;
+        std::function<bool()> left;
+    } cases[] = {
+        {"package import",
+         [](CrashFixture& t) {
+             PackageUi ui;
+             return CExchangeImport(sessions(), &tracks(), *t.m_core, t.m_geo).importFile(wide(t.m_package), ui);
+         },
+         [&work] {
+             for (const auto& e : fs::recursive_directory_iterator(work))
+                 if (e.path().filename().string().rfind("summary_", 0) == 0)
+                     return true;
+             return false;
+         }},
+        {"export",
+         [](CrashFixture& t) {
+             std::vector<CString> ids = {wide(std::to_string(t.m_first))};
+             return exportSessionPackage(&ids, wide(t.m_out + "/mine.lqzx"), true, true);
+         },
+         [this] {
+             for (const auto& e : fs::directory_iterator(m_out))
+                 if (e.path().filename().string().rfind(".mine.lqzx.lmtmp", 0) == 0)
+                     return true;
+             return false;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        crashtest::CutTrial_S trial;
+        trial.operation = [this, &c] { return c.run(*this); };
+        bool left = false;
+        bool reached = true;
+        for (int64_t n = 1; reached && !left; ++n)
+        {
+            reset();
+            ASSERT_TRUE(crashtest::runCutAt(CutMode_E::Kill, n, trial, &reached)) << c.what;
+            left = c.left();
+        }
+        ASSERT_TRUE(left) << c.what << ": no kill left it behind";
+        nextStart();
+        EXPECT_FALSE(c.left()) << c.what << ": still there after the next start";
+        EXPECT_EQ(testenv::readAll(m_out + "/mine.lqzx"), "an earlier export of the user's") << c.what;
+    }
+}
 } // namespace
