@@ -728,7 +728,8 @@ TEST_F(SessPackageValuesTest, OutOfRangeValuesAreClampedAndRepairedFromThePoints
                                    point(3, 1700000000, 80, 24.3, 121.7)};
     for (size_t i = 0; i < cases.size(); ++i)
     {
-        writeSummary(static_cast<int>(i), L"raceType\r\n1\r\n" + cases[i].lines + L"desc\r\n");
+        // A start first (a summary without one is left out); a case's own start comes later and wins.
+        writeSummary(static_cast<int>(i), L"raceType\r\n1\r\nstartTime\r\n1700000000\r\n" + cases[i].lines + L"desc\r\n");
         writePoints(static_cast<int>(i), pts, true);
     }
     FakeChooser chooser;
@@ -747,8 +748,8 @@ TEST_F(SessPackageValuesTest, CatalogueNameWinsAndSNameCountsOnlyAfterMapId)
     testcat::writeCatalogue(m_data,
                             {{12, 0, 1, 1, "Catalogue Ring", "{}", 24, 121, {24, 121, 25, 122}, "", 1}});
     CTrackMapDb::getInstance().rootAt(wide(m_data));
-    writeSummary(0, L"mapId\r\n12\r\nsName\r\nPackage Name\r\ndesc\r\n");
-    writeSummary(1, L"sName\r\nNot After MapId\r\nmapId\r\n0\r\nunit\r\n1\r\ndesc\r\n");
+    writeSummary(0, L"startTime\r\n1700000000\r\nmapId\r\n12\r\nsName\r\nPackage Name\r\ndesc\r\n");
+    writeSummary(1, L"startTime\r\n1700000000\r\nsName\r\nNot After MapId\r\nmapId\r\n0\r\nunit\r\n1\r\ndesc\r\n");
     writeSummary(2, L"startTime\r\n1700000000\r\ndesc\r\n");
     const std::vector<WayPoint_S> pts = {point(1, 1700000000, 0, 24.3, 121.7)};
     writePoints(0, pts, false);
@@ -775,7 +776,7 @@ TEST_F(SessPackageValuesTest, CatalogueNameWinsAndSNameCountsOnlyAfterMapId)
 TEST_F(SessPackageTest, HostilePackagesAreRefusedAndWriteNothingOutside)
 {
     const std::string outside = testenv::makeTempDir("outside");
-    const std::wstring summary = L"raceType\r\n1\r\nmapId\r\n0\r\nsName\r\n../../" +
+    const std::wstring summary = L"raceType\r\n1\r\nstartTime\r\n1700000000\r\nmapId\r\n0\r\nsName\r\n../../" +
                                  plat::utf8ToWide(fs::path(outside).filename().string()) + L"/x\r\ndesc\r\n";
     // A database that is not SQLite, and one whose schema would run SQL of the sender's.
     const std::string corrupt = "SQLite format 3" + std::string(4096, '\x5A');

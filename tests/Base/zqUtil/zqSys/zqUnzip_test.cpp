@@ -3,9 +3,9 @@
 
 #include "support/TestEnv.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/LeBytes.h"
-#include "support/FileSizeLimit.h"
 #include "support/Process.h"
 #include "support/RawZip.h"
 
