@@ -3,7 +3,8 @@
 // is killed (SIGKILL) at moments its import makes visible in the workspace, or its workspace fills
 // up half way. Started again, it says which sessions of the interrupted import it removed, every
 // session it shows is whole (points, track, laps, analysis), and importing the package again
-// brings the rest in whole, each run once.
+// brings every run of it in again, whole, under new ids: the removed ones come back, the kept
+// ones are then there twice (the package import makes no duplicate test).
 //
 // The package is made the user's way: eight runs read from a lap timer's drive by the program's
 // frame in this process and packed by the package export. The program that imports it keeps its
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -159,13 +161,6 @@ void expectNoHalfSession(const CUserHome& home)
     EXPECT_EQ(home.unfinished(), 0);
 }
 
-bool allEightWhole(const CUserHome& home)
-{
-    const std::vector<Stored_S> s = home.sessions();
-    return s.size() == static_cast<size_t>(kRuns) && startsOf(s).size() == s.size() && home.unfinished() == 0 &&
-           std::all_of(s.begin(), s.end(), [](const Stored_S& one) { return isWhole(one); });
-}
-
 // The package's track, made by the first session that reached it and matched by the others:
 // one gate file with its gates, and no replacement's temporary file beside it.
 void expectOneWholeGateFile(const CUserHome& home)
@@ -179,21 +174,39 @@ void expectOneWholeGateFile(const CUserHome& home)
     EXPECT_GT(fs::file_size(gateFiles[0]), 100u) << gateFiles[0];
 }
 
-// The package again in the running program: what it holds already is left out and said, the
-// rest comes in whole; every run is then there once.
-void importAllAgain(const CProgram& program, const CUserHome& home, const std::string& package)
+// The package again in the running program, which is then stopped: every run of the package
+// comes in again, whole, under a new id, beside the sessions kept, so a run kept is there twice
+// and a run removed once; the import's end says nothing. The program takes a stop request only
+// between events, so it ends only once the import has returned: what the workspace and the
+// debug log hold after its end is all the import did, whenever the import ends.
+void importAllAgainAndStop(CProgram& program, const CUserHome& home, const std::string& package)
 {
-    const size_t before = home.sessions().size();
+    const std::vector<Stored_S> kept = home.sessions();
+    const size_t logBefore = home.logUtf8().size();
     ASSERT_TRUE(importByKeys(program, package)) << home.logUtf8();
-    ASSERT_TRUE(program.answerMessagesUntil([&] { return allEightWhole(home); }, "every run stored whole once"))
+    ASSERT_TRUE(program.answerMessagesUntil([&] { return home.sessions().size() >= kept.size() + kRuns; },
+                                            "every run of the package stored again"))
         << testing::PrintToString(home.sessions());
-    if (before > 0)
+    ASSERT_EQ(program.stop(), 0) << home.logUtf8();
+
+    const std::vector<Stored_S> sessions = home.sessions();
+    ASSERT_EQ(sessions.size(), kept.size() + kRuns) << testing::PrintToString(sessions);
+    std::set<int> ids;
+    std::map<int, int> copies;
+    for (const Stored_S& s : sessions)
     {
-        EXPECT_NE(home.logUtf8().find("Ignore " + std::to_string(before) + " duplicate session(s)."),
-                  std::string::npos)
-            << home.logUtf8();
+        EXPECT_TRUE(isWhole(s)) << testing::PrintToString(s);
+        ids.insert(s.id);
+        ++copies[s.startTime];
     }
-    expectNoHalfSession(home);
+    EXPECT_EQ(ids.size(), sessions.size()) << "two sessions share an id";
+    const std::set<int> keptStarts = startsOf(kept);
+    ASSERT_EQ(copies.size(), static_cast<size_t>(kRuns)) << testing::PrintToString(sessions);
+    for (const auto& [start, count] : copies)
+        EXPECT_EQ(count, keptStarts.count(start) ? 2 : 1) << "the run of " << start;
+    EXPECT_EQ(home.unfinished(), 0);
+    const std::string said = home.logUtf8().substr(logBefore);
+    EXPECT_EQ(said.find("[CExchangeImport]"), std::string::npos) << said;
     expectOneWholeGateFile(home);
 }
 
@@ -273,7 +286,8 @@ TEST_P(InterruptedPackageImportTest, KilledDuringAPackageImportLeavesWholeSessio
     rollBackHotJournal(home);
     const size_t listed = home.sessions().size();
     const int marked = home.unfinished();
-    ASSERT_GT(marked, 0) << "the kill came after the import had ended";
+    ASSERT_GT(marked, 0) << "no row is marked unfinished: either the kill came after the import had ended, or the "
+                            "import stored rows without their mark";
 
     CProgram again(home, deadline);
     ASSERT_TRUE(again.waitReady()) << home.logUtf8();
@@ -288,8 +302,7 @@ TEST_P(InterruptedPackageImportTest, KilledDuringAPackageImportLeavesWholeSessio
     expectNoHalfSession(home);
     EXPECT_EQ(home.sessions().size(), listed - static_cast<size_t>(marked));
 
-    importAllAgain(again, home, eightRuns());
-    EXPECT_EQ(again.stop(), 0);
+    importAllAgainAndStop(again, home, eightRuns());
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, InterruptedPackageImportTest, testing::ValuesIn(kKills),
@@ -328,6 +341,5 @@ TEST(InterruptedPackageImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAn
     EXPECT_LT(home.sessions().size(), static_cast<size_t>(kRuns));
 
     ASSERT_TRUE(disk.grow());
-    importAllAgain(program, home, eightRuns());
-    EXPECT_EQ(program.stop(), 0);
+    importAllAgainAndStop(program, home, eightRuns());
 }

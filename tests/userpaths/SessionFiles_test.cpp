@@ -1,7 +1,7 @@
 // Session files, end to end: sessions read from a lap timer's drive are packed the program's
 // way, then come back into another workspace through "Import sessions..." and through a file
-// dropped on the window, each through the real chooser; a file of another type is named in a
-// message and nothing is stored.
+// dropped on the window, each through the real chooser, and twice when imported twice; a file of
+// another type, or one that is no package, is named in a message and nothing is stored.
 
 #include "MainFrame.h"
 
@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -177,17 +178,74 @@ TEST_F(SessionFiles, ASessionPackageComesBackThroughImportSessionsAndThroughADro
     EXPECT_EQ(storedSessions(), packed);
 }
 
-TEST_F(SessionFiles, AnotherFileTypeIsNamedInAMessageAndNothingIsStored)
+// A file of another type, or one named as a package that is none (not a zip, cut short), is
+// named in a message and nothing is stored.
+TEST_F(SessionFiles, AnotherFileTypeOrAFileThatIsNoPackageIsNamedInAMessageAndNothingIsStored)
 {
-    const std::string other = m_out + "/runs.gpx";
-    testenv::writeFile(other, "<gpx/>");
+    const struct
+    {
+        const char* name;
+        const char* bytes;
+        const char* said;
+    } cases[] = {
+        {"runs.gpx", "<gpx/>", "only session packages (.lqzx) and track packages (.lqz)"},
+        {"runs.lqzx", "PK\x03\x04 cut short", "is not a whole session or track package"},
+    };
     ASSERT_TRUE(createFrame());
-    testenv::ModalScript script;
-    pickFile(script, other);
-    script.answer("runs.gpx", wxID_OK);
-    sendCommand(kCmdImportSessions);
-    EXPECT_EQ(script.pending(), 0u);
-    ASSERT_EQ(script.messages().size(), 1u);
-    EXPECT_NE(script.messages()[0].Find("only session packages (.lqzx) and track packages (.lqz)"), wxNOT_FOUND);
+    for (const auto& c : cases)
+    {
+        const std::string other = m_out + "/" + c.name;
+        testenv::writeFile(other, c.bytes);
+        testenv::ModalScript script;
+        pickFile(script, other);
+        script.answer(c.name, wxID_OK);
+        sendCommand(kCmdImportSessions);
+        EXPECT_EQ(script.pending(), 0u) << c.name;
+        ASSERT_EQ(script.messages().size(), 1u) << c.name;
+        EXPECT_NE(script.messages()[0].Find(c.said), wxNOT_FOUND) << script.messages()[0];
+    }
     EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
+}
+
+// The package import makes no duplicate test: the same package imported twice gives every
+// session twice, each whole and analysed, under ids of its own.
+TEST_F(SessionFiles, ASessionPackageImportedTwiceGivesEverySessionTwice)
+{
+    const std::string package = m_out + "/runs.lqzx";
+    const std::map<int32_t, Summary> packed = packageFromDrive(package);
+    ASSERT_EQ(packed.size(), 2u);
+
+    ASSERT_TRUE(createFrame());
+    for (int round = 0; round < 2; ++round)
+    {
+        testenv::ModalScript script;
+        pickFile(script, package);
+        chooseAllPackaged(script, "runs.lqzx");
+        sendCommand(kCmdImportSessions);
+        EXPECT_EQ(script.pending(), 0u) << "round " << round;
+        EXPECT_TRUE(script.messages().empty()) << "round " << round;
+    }
+    CSessListDb* db = CSessListDb::getInstance();
+    const int n = db->countAllSessions();
+    ASSERT_EQ(n, 4);
+    std::vector<SessList_S> rows(4);
+    db->queryAllSessions(rows.data(), n);
+    std::map<int32_t, int> copies;
+    std::set<int> ids;
+    for (const SessList_S& r : rows)
+    {
+        ASSERT_TRUE(packed.count(r.startTime)) << r.startTime;
+        const Summary& p = packed.at(r.startTime);
+        EXPECT_EQ((Summary{r.sName.str(), r.laps, r.bestLapNo, r.strBestLapTime.str(), r.driver.str(),
+                           CSessDb(r.id, L"").countWayPoints()}),
+                  p)
+            << "session " << r.id;
+        EXPECT_TRUE(std::filesystem::exists(plat::wideToUtf8(sanaDbPath(wide(m_workspace), r.id).str())));
+        ++copies[r.startTime];
+        ids.insert(r.id);
+    }
+    EXPECT_EQ(ids.size(), 4u);
+    for (const auto& [start, count] : copies)
+        EXPECT_EQ(count, 2) << start;
+    EXPECT_TRUE(db->queryUnfinishedImports().empty());
 }

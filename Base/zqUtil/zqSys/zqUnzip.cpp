@@ -716,7 +716,11 @@ DWORD zqUnzip_C::copyItem(int fd)
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
+            {
+                if (w == 0)
+                    errno = EIO;
                 return ZR_WRITE;
+            }
             p += w;
             left -= static_cast<size_t>(w);
         }
@@ -779,8 +783,18 @@ DWORD zqUnzip_C::unzipToFile(int index, const wchar_t* target)
         times[1].tv_nsec = 0;
         futimens(fd, times);
     }
+    int writeError = rc == ZR_WRITE ? errno : 0;
     if (::close(fd) != 0 && rc == ZR_OK)
+    {
         rc = ZR_WRITE;
+        writeError = errno;
+    }
+    // A file cut by a checksum that fails, a stream that ends early or a full disk would pass
+    // for the item: only a whole item stays.
+    if (rc != ZR_OK)
+        ::unlink(full.c_str());
+    if (rc == ZR_WRITE)
+        errno = writeError;
     return rc;
 }
 

@@ -147,6 +147,9 @@ ZipHandle_S* openZipHandle(int fd, const char* password);
 ZipHandle_S* openZipMemory(const void* buffer, size_t length, const char* password);
 DWORD getZipItem(ZipHandle_S* handle, int index, ZipEntry_S* entry);
 DWORD findZipItem(ZipHandle_S* handle, const wchar_t* name, bool ignoreCase, int* index, ZipEntry_S* entry);
+// Only a whole item is left at `target`: one whose checksum fails, whose data ends early or
+// that the disk does not take is removed again. After ZR_WRITE or ZR_NOFILE, errno holds the
+// system's cause (ENOSPC for a full disk).
 DWORD unzipItem(ZipHandle_S* handle, int index, const wchar_t* target);
 DWORD unzipItemToHandle(ZipHandle_S* handle, int index, int fd);
 DWORD unzipItemToMemory(ZipHandle_S* handle, int index, void* buffer, size_t length);

@@ -14,14 +14,17 @@
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
 #include "SessPackageImport.h"
+#include "ShellHelpers.h"
 #include "SportProjMgr.h"
 #include "SportTrack.h"
 #include "SportTrackPackage.h"
 #include "SportUser.h"
+#include "WriteFailure.h"
 #include "hxlWayPoint.h"
 #include "hxlZipFolder.h"
 #include "utList.h"
 #include "zqGeoMath.h"
+#include "zqUnzip.h"
 
 #include "Platform/FormatW.h"
 #include "Platform/Utf.h"
@@ -104,24 +107,80 @@ void makePackageUsers(const CString& folder)
     }
 }
 
-// How an import ended, said the way the device import says it: the write that stopped it, or
-// the sessions left out as stored already.
-void sayImportEnd(const ImportFailure_S& failure, int duplicates)
+void say(const CString& text, GuiMessageKind_E kind)
 {
-    if (failure.failed)
-    {
-        const CString text = importFailureText(failure);
-        writeDebugLog(L"[CExchangeImport] " + text + L"\n");
-        guiServices().messageBox(text, kGuiMessageError);
-        return;
-    }
-    if (duplicates <= 0)
-        return;
-    CString text;
-    text.Format(plat::runtimeFormat(langString(941).GetString()), duplicates);
     writeDebugLog(L"[CExchangeImport] " + text + L"\n");
-    guiServices().messageBox(text, kGuiMessageInformation);
+    guiServices().messageBox(text, kind);
 }
+
+// How an import ended, said the way the device import says it: what stopped it (an entry of the
+// package that could not be unpacked whole, a write that failed), then every chosen session it
+// left out and why.
+void sayImportEnd(const CString& stop, const ImportFailure_S& failure, const std::vector<CString>& leftOut)
+{
+    CString text = !stop.IsEmpty() ? stop : failure.failed ? importFailureText(failure) : CString();
+    if (!leftOut.empty())
+    {
+        CString list;
+        for (const CString& one : leftOut)
+            list += (list.IsEmpty() ? L"" : L", ") + one;
+        CString said;
+        said.Format(plat::runtimeFormat(langString(2833).GetString()), list.GetString());
+        text += (text.IsEmpty() ? L"" : L"\n\n") + said;
+    }
+    if (!text.IsEmpty())
+        say(text, stop.IsEmpty() && !failure.failed ? kGuiMessageInformation : kGuiMessageError);
+}
+
+// A file the import cannot read as a package of its kind (not a zip, empty, cut short).
+void sayNotAPackage(const CString& path)
+{
+    CString text;
+    text.Format(plat::runtimeFormat(langString(2830).GetString()), path.GetString());
+    say(text, kGuiMessageError);
+}
+
+bool opensAsZip(const CString& path)
+{
+    ZipHandle_S* zip = openZip(path, nullptr);
+    if (!zip)
+        return false;
+    closeUnzip(zip);
+    return true;
+}
+
+// The wait cursor from the chooser's Save to the end of the import: the chooser itself is the
+// user's to work, and what follows its Save is the import's.
+class CBusyAfterChoice : public sessionChooser_V
+{
+public:
+    CBusyAfterChoice(sessionChooser_V& chooser, exchangeImportUi_V& ui) : m_chooser(chooser), m_ui(ui) {}
+    ~CBusyAfterChoice() override
+    {
+        if (m_bBusy)
+            m_ui.setBusy(false);
+    }
+    CBusyAfterChoice(const CBusyAfterChoice&) = delete;
+    CBusyAfterChoice& operator=(const CBusyAfterChoice&) = delete;
+
+    bool choosePackageSessions(const CString& folder, const CString& packagePath, std::vector<CString>& indexes,
+                               std::vector<CString>& racers, std::vector<CString>& notes) override
+    {
+        const bool saved = m_chooser.choosePackageSessions(folder, packagePath, indexes, racers, notes);
+        if (saved && !indexes.empty() && !m_bBusy)
+        {
+            m_bBusy = true;
+            m_ui.setBusy(true);
+        }
+        return saved;
+    }
+    int getRaceType() override { return m_chooser.getRaceType(); }
+
+private:
+    sessionChooser_V& m_chooser;
+    exchangeImportUi_V& m_ui;
+    bool m_bBusy = false;
+};
 } // namespace
 
 CExchangeImport::CExchangeImport(CSessListDb* sessions, CLocalTrackDb* tracks, sessionReanalysis_V& analyser,
@@ -159,9 +218,19 @@ bool CExchangeImport::importSessionPackage(const CString& path, exchangeImportUi
     PackageImportRun_S run;
     // Each session is analysed before it counts, so a stop leaves no session without its laps.
     run.analyse = [this](int sessId) { return m_analyser.analyseImportedSession(sessId); };
-    // The package reader unpacks into a folder of its own and removes it again.
-    ui.withPackageChooser([&](sessionChooser_V& chooser) { importSessionPackageFile(path, &ids, &chooser, &run); });
-    sayImportEnd(run.failure, run.duplicates);
+    bool isPackage = true;
+    // The package reader unpacks into a folder of its own and removes it again. The wait cursor
+    // ends before the end is said.
+    ui.withPackageChooser([&](sessionChooser_V& chooser) {
+        CBusyAfterChoice busy(chooser, ui);
+        isPackage = importSessionPackageFile(path, &ids, &busy, &run);
+    });
+    if (!isPackage)
+    {
+        sayNotAPackage(path);
+        return false;
+    }
+    sayImportEnd(run.unpackStop, run.failure, run.leftOut);
     if (ids.empty())
         return false;
     m_pSessions->setCurSession(parsePackageInt(ids.back()));
@@ -173,9 +242,33 @@ bool CExchangeImport::importLqzFiles(const CString& path, exchangeImportUi_V& ui
     if (!m_pSessions || !m_pTracks)
         return false;
     CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    if (!opensAsZip(path))
+    {
+        sayNotAPackage(path);
+        return false;
+    }
     // Entries that would leave the folder are refused by the unzip wrapper; the rest is read.
-    const CString folder = unzipToTempFolder(path);
+    DWORD unzipped = ZR_OK;
+    const CString folder = unzipToTempFolder(path, &unzipped);
     CExtractionFolder removeLater(folder);
+    // An entry that was not unpacked whole would turn into a track with part of its points.
+    if (unzipped != ZR_OK && unzipped != ZR_UNSAFE)
+    {
+        const int err = errno;
+        if (folder.IsEmpty() || unzipped == ZR_WRITE || unzipped == ZR_NOFILE)
+        {
+            const int probed = folder.IsEmpty() ? folderWriteError(tempWorkBaseFolder()) : 0;
+            CString text;
+            text.Format(plat::runtimeFormat(langString(2837).GetString()), tempWorkBaseFolder().GetString(),
+                        writeFailureReason(probed ? probed : err).GetString());
+            say(text, kGuiMessageError);
+        }
+        else
+        {
+            sayNotAPackage(path);
+        }
+        return false;
+    }
     {
         CBusy busy(ui);
         makePackageUsers(folder);
@@ -195,14 +288,13 @@ bool CExchangeImport::importLqzFiles(const CString& path, exchangeImportUi_V& ui
     CBusy busy(ui);
     int imported = 0;
     int lastId = 0;
-    int duplicates = 0;
     CImportedSessionWriter writer(*m_pSessions, CString());
     for (CSportTrack* track : tracks)
     {
         if (!track)
             continue;
         bool failed = false;
-        const int id = importTrack(*track, writer, duplicates, failed);
+        const int id = importTrack(*track, writer, failed);
         // The disk or the folder refused it: the tracks after it would fare no better.
         if (failed)
             break;
@@ -211,14 +303,14 @@ bool CExchangeImport::importLqzFiles(const CString& path, exchangeImportUi_V& ui
         ++imported;
         lastId = id;
     }
-    sayImportEnd(writer.failure(), duplicates);
+    sayImportEnd(CString(), writer.failure(), {});
     if (imported == 0)
         return false;
     m_pSessions->setCurSession(lastId);
     return true;
 }
 
-int CExchangeImport::importTrack(CSportTrack& track, CImportedSessionWriter& writer, int& duplicates, bool& failed)
+int CExchangeImport::importTrack(CSportTrack& track, CImportedSessionWriter& writer, bool& failed)
 {
     int bias = 0;
     bool daylight = false;
@@ -246,11 +338,6 @@ int CExchangeImport::importTrack(CSportTrack& track, CImportedSessionWriter& wri
     {
         row.centerLat = (converted.minLat + converted.maxLat) * 0.5;
         row.centerLon = (converted.minLon + converted.maxLon) * 0.5;
-    }
-    if (writer.isDuplicate(row.startTime, row.centerLat, row.centerLon))
-    {
-        ++duplicates;
-        return 0;
     }
     // The row with the import's mark, the points and their box, or nothing of the session.
     writer.setModel(modelNameOfCode(row.devModel));

@@ -70,8 +70,10 @@ public:
     bool importFile(const CString& path, exchangeImportUi_V& ui);
     // The session package: unpacked by the package reader (entries that are not a package's
     // plain names are refused), the chosen sessions added under new ids, each analysed before it
-    // counts. A write that fails stops the import with a message naming the session and why;
-    // sessions stored already are left out and counted in a message.
+    // counts. A write that fails, or an entry that cannot be unpacked whole, stops the import
+    // with a message naming the session and why; every chosen session left out is named with
+    // why; a file that is no package is said. No duplicate test: a package imported twice adds
+    // its sessions twice.
     bool importSessionPackage(const CString& path, exchangeImportUi_V& ui);
     // The old track package: its users made, a race type asked, its tracks read by the sport
     // layer and each turned into a new session.
@@ -90,9 +92,8 @@ public:
 
 private:
     // One track into one session, whole (its row, points and analysis) or not at all; its id,
-    // or 0 when the track has no points, is stored already (counted in `duplicates`) or a write
-    // failed (`failed` set, the writer keeps why).
-    int importTrack(CSportTrack& track, CImportedSessionWriter& writer, int& duplicates, bool& failed);
+    // or 0 when the track has no points or a write failed (`failed` set, the writer keeps why).
+    int importTrack(CSportTrack& track, CImportedSessionWriter& writer, bool& failed);
 
     CSessListDb* m_pSessions;
     CLocalTrackDb* m_pTracks;

@@ -2,6 +2,7 @@
 
 #include "DebugLog.h"
 #include "GateLine.h"
+#include "LangString.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
@@ -11,8 +12,10 @@
 #include "StdioFileEx.h"
 #include "StorePath.h"
 #include "TrackMapDb.h"
+#include "WriteFailure.h"
 #include "zqUnzip.h"
 
+#include "Platform/FormatW.h"
 #include "Platform/KnownFolders.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
@@ -47,6 +50,7 @@ bool fileExists(const CString& path)
 struct PackageSession_S
 {
     SessList_S row;
+    bool hasStart = false; // the summary gives a start, to take or to repair
     bool repairStartTime = false;
     bool repairRate = false;
     CString roadbookText;
@@ -151,6 +155,7 @@ void readSummary(const std::vector<CString>& lines, int n, int raceType, Package
         else if (key == L"startTime")
         {
             row.startTime = parsePackageInt(value);
+            s.hasStart = true;
             s.repairStartTime = row.startTime <= 0;
         }
         else if (key == L"carWeight" || key == L"racerWeight")
@@ -409,10 +414,27 @@ bool packageDatabaseAcceptable(const CString& path)
 enum StoreResult_E
 {
     storeSkipped,
-    storeDuplicate,
     storeFinished,
     storeFailed,
 };
+
+// A session as the user knows it from the chooser: its start, or, without one, its summary's
+// name in the package.
+CString sessionLabel(int n, const PackageSession_S* s)
+{
+    if (s && s->hasStart && s->row.startTime > 0)
+        return formatSessStartDateTime(s->row.startTime, s->row.timezone);
+    return packageEntryName(L"summary", n, L"txt");
+}
+
+// A chosen session that is not stored is named in the import's end message with why.
+StoreResult_E leaveOut(PackageImportRun_S& run, int n, const PackageSession_S* s, int reasonId)
+{
+    const CString text = sessionLabel(n, s) + L" (" + langString(reasonId) + L")";
+    writeDebugLog(L"importSessionPackage: left out " + text + L"\r\n");
+    run.leftOut.push_back(text);
+    return storeSkipped;
+}
 
 // A point file without a point would make a row that shows nothing ("00:00.000 (0/0)").
 bool pointFileHoldsPoints(const CString& path)
@@ -429,7 +451,7 @@ StoreResult_E importOne(const CString& folder, int n, const CString& racer, cons
 {
     std::vector<CString> lines;
     if (!readTextLines(folder + L"/" + packageEntryName(L"summary", n, L"txt"), lines))
-        return storeSkipped;
+        return leaveOut(run, n, nullptr, 2834);
     PackageSession_S s;
     takeTimeStamp(s);
     SessList_S& row = s.row;
@@ -440,27 +462,21 @@ StoreResult_E importOne(const CString& folder, int n, const CString& racer, cons
     row.dragType = -1;
     row.nHz = 10;
     readSummary(lines, n, raceType, s);
+    // A row without a start would be listed as 1970/01/01 (an empty or cut summary).
+    if (!s.hasStart)
+        return leaveOut(run, n, &s, 2834);
 
     const CString points = folder + L"/" + packageEntryName(L"sess", n, L"db");
     const CString analysis = folder + L"/" + packageEntryName(L"sana", n, L"db");
     // A session without its points would be a row that shows nothing.
     if (!fileExists(points))
-    {
-        writeDebugLog(CString(L"importSessionPackage: no point file ") + points + L"\r\n");
-        return storeSkipped;
-    }
+        return leaveOut(run, n, &s, 2836);
     if (!packageDatabaseAcceptable(points))
-        return storeSkipped;
+        return leaveOut(run, n, &s, 2835);
     if (!pointFileHoldsPoints(points))
-    {
-        writeDebugLog(CString(L"importSessionPackage: no points in ") + points + L"\r\n");
-        return storeSkipped;
-    }
+        return leaveOut(run, n, &s, 2836);
     const bool moveAnalysis =
         row.raceType == RACE_DRAG && fileExists(analysis) && packageDatabaseAcceptable(analysis);
-    // A start the package does not give is only known from the points, once they are in.
-    if (row.startTime > 0 && !s.repairStartTime && writer.isDuplicate(row.startTime, row.centerLat, row.centerLon))
-        return storeDuplicate;
 
     const int id = writer.insertMarked(row);
     if (id < 1)
@@ -515,12 +531,55 @@ bool isOwnTempFolder(const CString& folder)
            std::filesystem::is_empty(fsPath(folder), ec) && !ec;
 }
 
-// Extracts every acceptable entry of the archive into `folder`; false when it is no archive.
-bool unpackPackage(const CString& packagePath, const CString& folder)
+enum Unpacked_E
+{
+    unpackedWhole,
+    unpackNoArchive,
+    unpackStopped,
+};
+
+// The session an entry belongs to, as 2400 names it: the start its summary gives (the summary is
+// unpacked for it when it comes later in the archive), else the entry's own name.
+CString sessionOfEntry(ZipHandle_S* zip, const CString& folder, const CString& entry)
+{
+    const int underscore = entry.Find(L'_');
+    const int n = underscore >= 0 ? parsePackageInt(entry.Mid(underscore + 1)) : -1;
+    if (n < 0)
+        return entry;
+    const CString summary = packageEntryName(L"summary", n, L"txt");
+    int index = -1;
+    if (summary != entry && !fileExists(folder + L"/" + summary) &&
+        findZipItem(zip, summary, false, &index, nullptr) == ZR_OK)
+        unzipItem(zip, index, summary);
+    std::vector<CString> lines;
+    PackageSession_S s;
+    if (readTextLines(folder + L"/" + summary, lines))
+        readSummary(lines, n, 0, s);
+    return s.hasStart && s.row.startTime > 0 ? sessionLabel(n, &s) : entry;
+}
+
+// Why `entry` could not be unpacked whole, as 2400 says it.
+CString unpackStopText(DWORD rc, int err, const CString& session, const CString& entry)
+{
+    CString why;
+    if (rc == ZR_WRITE || rc == ZR_NOFILE)
+        why.Format(plat::runtimeFormat(langString(2832).GetString()), entry.GetString(),
+                   tempWorkBaseFolder().GetString(), writeFailureReason(err).GetString());
+    else
+        why.Format(plat::runtimeFormat(langString(2831).GetString()), entry.GetString());
+    CString text;
+    text.Format(plat::runtimeFormat(langString(2400).GetString()), session.GetString(), why.GetString());
+    return text;
+}
+
+// Extracts every acceptable entry of the archive into `folder`. The first entry that cannot be
+// unpacked whole stops it (*stop says which session and why): a session with part of its files
+// is no session.
+Unpacked_E unpackPackage(const CString& packagePath, const CString& folder, CString* stop)
 {
     ZipHandle_S* zip = openZip(packagePath, nullptr);
     if (!zip)
-        return false;
+        return unpackNoArchive;
     setUnzipBaseDir(zip, folder + L"/");
     ZipEntry_S entry;
     getZipItem(zip, -1, &entry);
@@ -528,6 +587,7 @@ bool unpackPackage(const CString& packagePath, const CString& folder)
     int refused = 0;
     CString firstRefused;
     int corruptAt = -1;
+    Unpacked_E result = unpackedWhole;
     for (int index = 0; index < count; ++index)
     {
         const DWORD rc = getZipItem(zip, index, &entry);
@@ -544,7 +604,15 @@ bool unpackPackage(const CString& packagePath, const CString& folder)
                 firstRefused = name;
             continue;
         }
-        unzipItem(zip, index, name);
+        const DWORD unpacked = unzipItem(zip, index, name);
+        if (unpacked != ZR_OK)
+        {
+            const int err = errno;
+            writeDebugLog(CString(L"importSessionPackage: entry \"") + name + L"\" not unpacked whole\r\n");
+            *stop = unpackStopText(unpacked, err, sessionOfEntry(zip, folder, name), name);
+            result = unpackStopped;
+            break;
+        }
     }
     closeUnzip(zip);
     // One line per package, however many entries a hostile one holds.
@@ -561,7 +629,7 @@ bool unpackPackage(const CString& packagePath, const CString& folder)
         }
         writeDebugLog(line + L"\r\n");
     }
-    return true;
+    return result;
 }
 } // namespace
 
@@ -596,8 +664,6 @@ void importSessionPackage(const CString& packagePath, const CString& folder, std
         const StoreResult_E result = importOne(folder, n, i < racers.size() ? racers[i] : CString(),
                                                i < notes.size() ? notes[i] : CString(), raceType, writer, r,
                                                *newIds);
-        if (result == storeDuplicate)
-            ++r.duplicates;
         // The disk or the folder refused it: the sessions after it would fare no better.
         if (result == storeFailed)
         {
@@ -612,15 +678,26 @@ bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* 
 {
     if (newIds)
         newIds->clear();
+    PackageImportRun_S ownRun;
+    PackageImportRun_S& r = run ? *run : ownRun;
     const CString folder = makeTempWorkFolder();
     if (!isOwnTempFolder(folder))
-        return false;
+    {
+        const int probed = folderWriteError(tempWorkBaseFolder());
+        const int err = probed ? probed : EIO;
+        r.unpackStop.Format(plat::runtimeFormat(langString(2837).GetString()), tempWorkBaseFolder().GetString(),
+                            writeFailureReason(err).GetString());
+        return true;
+    }
     bool unpacked = false;
     try
     {
-        unpacked = unpackPackage(packagePath, folder);
-        if (unpacked)
-            importSessionPackage(packagePath, folder, newIds, chooser, run);
+        const Unpacked_E how = unpackPackage(packagePath, folder, &r.unpackStop);
+        // A zip without a first summary holds no session of a package.
+        unpacked = how == unpackStopped ||
+                   (how == unpackedWhole && fileExists(folder + L"/" + packageEntryName(L"summary", 0, L"txt")));
+        if (how == unpackedWhole && unpacked)
+            importSessionPackage(packagePath, folder, newIds, chooser, &r);
     }
     catch (...)
     {

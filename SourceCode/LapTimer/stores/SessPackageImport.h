@@ -8,7 +8,8 @@
 // row goes in with the import's mark, its files are moved in and checked, its analysis is
 // stored, and only then does the mark go. The first write that fails stops the import and
 // removes what that session had; a run killed half way leaves only marked rows, which the next
-// start removes. A session stored already (same start and centre) is left out as a duplicate.
+// start removes. The import makes no duplicate test: a package imported twice adds its sessions
+// twice, under new ids.
 
 #include "ImportedSessionWriter.h"
 #include "SessionChooser.h"
@@ -27,8 +28,13 @@ struct PackageImportRun_S
 
     // Out: whether the chooser was saved (Cancel leaves it false).
     bool chosen = false;
-    // Out: the sessions left out because they are stored already.
-    int duplicates = 0;
+    // Out: why the package could not be unpacked whole (an entry whose checksum fails, one that
+    // ends early, a temporary folder that does not take it), as said to the user; nothing of
+    // the package was stored then.
+    CString unpackStop;
+    // Out: each chosen session that was left out, as said to the user: its start (or its summary's
+    // name) and why.
+    std::vector<CString> leftOut;
     // Out: the write that stopped the import.
     ImportFailure_S failure;
 };
@@ -42,7 +48,8 @@ void importSessionPackage(const CString& packagePath, const CString& folder, std
 
 // The whole road of a package file: unpacks it into a fresh temporary folder, refusing every
 // entry that is not one of a package's plain root names, imports it and removes the folder
-// again, also when the import fails. False when the file cannot be read as a zip archive or no
-// temporary folder can be made.
+// again, also when the import fails. An entry that cannot be unpacked whole stops it before the
+// chooser (run->unpackStop). False when the file is no session package: not a zip archive (an
+// empty or cut file among them), or one without a first summary.
 bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* newIds,
                               sessionChooser_V* chooser, PackageImportRun_S* run = nullptr);

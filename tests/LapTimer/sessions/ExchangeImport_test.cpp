@@ -19,6 +19,7 @@
 #include "SportTrackPackage.h"
 #include "SportUser.h"
 #include "StorePath.h"
+#include "hxlZipFolder.h"
 #include "zqGeoMath.h"
 #include "zqZipWriter.h"
 
@@ -41,12 +42,22 @@ using sessionstest::wide;
 
 namespace
 {
+// Whether the wait cursor showed while the chooser was shown and while each session was analysed.
+struct BusyWitness_S
+{
+    const int* busyDepth = nullptr;
+    std::vector<int> seen;
+    void look() { seen.push_back(busyDepth ? *busyDepth : -1); }
+};
+
 class FakeChooser : public sessionChooser_V
 {
 public:
     bool choosePackageSessions(const CString& folder, const CString&, std::vector<CString>& indexes,
                                std::vector<CString>& racers, std::vector<CString>& notes) override
     {
+        if (witness)
+            witness->look();
         for (int n = 0; fs::exists(narrow(folder) + "summary_" + std::to_string(n) + ".txt"); ++n)
         {
             indexes.push_back(wide(std::to_string(n)));
@@ -57,6 +68,7 @@ public:
     }
     int getRaceType() override { return 1; }
     bool ok = true;
+    BusyWitness_S* witness = nullptr;
 };
 
 class FakeUi : public exchangeImportUi_V
@@ -88,8 +100,14 @@ public:
 class RecordingAnalyser : public sessionReanalysis_V
 {
 public:
-    void reCalculateSession(int sessId, bool) override { ids.push_back(sessId); }
+    void reCalculateSession(int sessId, bool) override
+    {
+        ids.push_back(sessId);
+        if (witness)
+            witness->look();
+    }
     std::vector<int> ids;
+    BusyWitness_S* witness = nullptr;
 };
 
 std::set<std::string> tempEntries()
@@ -170,22 +188,30 @@ protected:
         return path;
     }
 
+    // Two circuit runs an hour apart (30 and 40 points), exported into one package.
+    std::string packageOfTwoRuns()
+    {
+        SessList_S a;
+        a.raceType = 1;
+        a.startTime = 1700000000;
+        a.timezone = 60;
+        const int first = addSession(a, sessionstest::northPath(25.0, 25.01, 121.0, 30));
+        a.startTime = 1700003600;
+        const int second = addSession(a, sessionstest::northPath(47.0, 47.01, 8.0, 40));
+        return exportPackage({first, second});
+    }
+
     std::string m_out;
     CGeoCalc m_geo;
     RecordingAnalyser m_analyser;
     FakeUi m_ui;
 };
 
-TEST_F(ExchangePackageTest, APackageOfTheExportComesBackReanalysedWithTheLastCurrentAndNoRunTwice)
+TEST_F(ExchangePackageTest, APackageOfTheExportComesBackReanalysedWithTheLastCurrentAndTwiceWhenImportedTwice)
 {
+    const std::string package = packageOfTwoRuns();
     SessList_S a;
     a.raceType = 1;
-    a.startTime = 1700000000;
-    a.timezone = 60;
-    const int first = addSession(a, sessionstest::northPath(25.0, 25.01, 121.0, 30));
-    a.startTime = 1700003600;
-    const int second = addSession(a, sessionstest::northPath(47.0, 47.01, 8.0, 40));
-    const std::string package = exportPackage({first, second});
     const auto before = tempEntries();
     // Another workspace with a row of its own, so the new sessions get new ids.
     useFreshWorkspace();
@@ -207,14 +233,18 @@ TEST_F(ExchangePackageTest, APackageOfTheExportComesBackReanalysedWithTheLastCur
     // The package reader's folder is gone again.
     EXPECT_EQ(tempEntries(), before);
 
-    // Every run is stored already: the second import adds none and says so.
+    // The same package again adds both runs again, whole, under new ids, without a word.
     const size_t said = testenv::testGuiServices().messages().size();
-    EXPECT_FALSE(import.importFile(wide(package), m_ui));
-    EXPECT_EQ(countSessions(), 3);
-    EXPECT_EQ(m_analyser.ids.size(), 2u);
-    const std::vector<CString> messages = testenv::testGuiServices().messages();
-    ASSERT_EQ(messages.size(), said + 1);
-    EXPECT_EQ(messages.back(), L"Ignore 2 duplicate session(s).");
+    ASSERT_TRUE(import.importFile(wide(package), m_ui));
+    EXPECT_EQ(countSessions(), 5);
+    ASSERT_EQ(m_analyser.ids.size(), 4u);
+    EXPECT_EQ(std::set<int>(m_analyser.ids.begin(), m_analyser.ids.end()).size(), 4u);
+    EXPECT_EQ(row(m_analyser.ids[2]).startTime, 1700000000);
+    EXPECT_EQ(row(m_analyser.ids[3]).startTime, 1700003600);
+    EXPECT_EQ(CSessDb(m_analyser.ids[2], L"").countWayPoints(), 30);
+    EXPECT_EQ(CSessDb(m_analyser.ids[3], L"").countWayPoints(), 40);
+    EXPECT_EQ(sessions()->getCurSession()->id, m_analyser.ids[3]);
+    EXPECT_EQ(testenv::testGuiServices().messages().size(), said);
 }
 
 // Each of three runs in its own session, exported into a package and then removed from the
@@ -297,11 +327,11 @@ TEST_F(WholePackageTest, AnAnalysisThatCannotBeStoredStopsTheImportNamingTheSess
         << narrow(text);
     EXPECT_EQ(m_ui.busyDepth, 0);
 
-    // Put right, the package brings the other two in; the first is left out as stored.
+    // Put right, the package brings all three in: the first is then there twice.
     analyser.failAt = 0;
     ASSERT_TRUE(import.importFile(wide(package), m_ui));
-    EXPECT_EQ(listedStarts(), (std::vector<int>{kStart, kStart + 3600, kStart + 7200}));
-    EXPECT_EQ(testenv::testGuiServices().messages().back(), L"Ignore 1 duplicate session(s).");
+    EXPECT_EQ(listedStarts(), (std::vector<int>{kStart, kStart, kStart + 3600, kStart + 7200}));
+    EXPECT_EQ(testenv::testGuiServices().messages().size(), said + 1);
 }
 
 // The import killed inside the second session's analysis: its row and points stay marked; the
@@ -338,8 +368,8 @@ TEST_F(WholePackageTest, AKilledImportIsRemovedAtTheNextStartWithAWordAndThePack
     StoppingAnalyser analyser;
     CExchangeImport import(sessions(), &tracks(), analyser, m_geo);
     ASSERT_TRUE(import.importFile(wide(package), m_ui));
-    EXPECT_EQ(analyser.ids.size(), 2u);
-    EXPECT_EQ(listedStarts(), (std::vector<int>{kStart, kStart + 3600, kStart + 7200}));
+    EXPECT_EQ(analyser.ids.size(), 3u);
+    EXPECT_EQ(listedStarts(), (std::vector<int>{kStart, kStart, kStart + 3600, kStart + 7200}));
     EXPECT_TRUE(sessions()->queryUnfinishedImports().empty());
 }
 
@@ -356,6 +386,12 @@ TEST_F(ExchangePackageTest, ACancelledChooserOrAnUnreadableFileAddsNothing)
     EXPECT_FALSE(import.importFile(wide(package), m_ui));
     m_ui.chooser.ok = true;
     EXPECT_FALSE(import.importFile(wide(m_out + "/junk.lqzx"), m_ui));
+    // A file that is no package is said.
+    const std::vector<CString> said = testenv::testGuiServices().messages();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), L"\"" + wide(m_out + "/junk.lqzx") +
+                               L"\" cannot be imported: it is not a whole session or track package. The file may be "
+                               L"damaged or cut short.");
     // Not a package by its name: nothing is even asked.
     const int runs = m_ui.chooserRuns;
     EXPECT_FALSE(import.importFile(wide(m_out + "/runs.LQZX"), m_ui));
@@ -367,6 +403,40 @@ TEST_F(ExchangePackageTest, ACancelledChooserOrAnUnreadableFileAddsNothing)
     EXPECT_EQ(countSessions(), 1);
     EXPECT_TRUE(m_analyser.ids.empty());
     EXPECT_EQ(sessions()->getCurSession(), nullptr);
+}
+
+// The wait cursor shows from the chooser's Save until every session is handled, not over the
+// chooser; a session the package cannot give whole is named in the end message.
+TEST_F(ExchangePackageTest, TheWaitCursorCoversTheImportAfterSaveAndTheEndNamesALeftOutSession)
+{
+    const std::string package = packageOfTwoRuns();
+    // The second session's summary emptied, as a package cut off on a full disk leaves it.
+    const std::string unpacked = narrow(unzipToTempFolder(wide(package)));
+    ASSERT_FALSE(unpacked.empty());
+    testenv::writeFile(unpacked + "/summary_1.txt", "");
+    const std::string damaged = m_out + "/damaged.lqzx";
+    zqZipWriter_C* w = nullptr;
+    ASSERT_EQ(createZip(&w, wide(damaged).GetString()), 0);
+    for (const auto& e : fs::directory_iterator(unpacked))
+        zipAddFile(w, wide(e.path().filename().string()).GetString(), wide(e.path().string()).GetString());
+    closeZip(w);
+    fs::remove_all(unpacked);
+    useFreshWorkspace();
+
+    BusyWitness_S witness;
+    witness.busyDepth = &m_ui.busyDepth;
+    m_ui.chooser.witness = &witness;
+    m_analyser.witness = &witness;
+    CExchangeImport import(sessions(), &tracks(), m_analyser, m_geo);
+    const size_t said = testenv::testGuiServices().messages().size();
+    ASSERT_TRUE(import.importFile(wide(damaged), m_ui));
+    EXPECT_EQ(witness.seen, (std::vector<int>{0, 1})) << "not over the chooser, over the analysis";
+    EXPECT_EQ(m_ui.busyDepth, 0);
+    EXPECT_EQ(countSessions(), 1);
+    const std::vector<CString> messages = testenv::testGuiServices().messages();
+    ASSERT_EQ(messages.size(), said + 1);
+    EXPECT_EQ(messages.back(), L"These sessions of the package were left out: summary_1.txt (its summary in the "
+                               L"package gives no start).");
 }
 
 TEST_F(ExchangePackageTest, AZipSlipPackageWritesNothingOutsideItsFolder)
@@ -604,10 +674,11 @@ TEST_F(ExchangeLqzTest, TracksBecomeSessionsWithTheirOwnersPointsAndNearestTrack
     EXPECT_EQ(pts.front().distance, 0);
     EXPECT_EQ(pts.back().heading, 0);
 
-    // The same file again: no session twice (and a word on it), Rider still once, another Guest.
-    EXPECT_FALSE(importLqz(import, zip));
-    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 4);
-    EXPECT_EQ(testenv::testGuiServices().messages().back(), L"Ignore 4 duplicate session(s).");
+    // The same file again: every session twice, Rider still once, another Guest.
+    const size_t said = testenv::testGuiServices().messages().size();
+    EXPECT_TRUE(importLqz(import, zip));
+    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 8);
+    EXPECT_EQ(testenv::testGuiServices().messages().size(), said);
     EXPECT_EQ(usersNamed(L"Rider"), 1);
     EXPECT_EQ(usersNamed(L"Guest", L"==**"), 2);
 }
@@ -650,6 +721,44 @@ TEST_F(ExchangeLqzTest, AZipSlipTrackPackageWritesNothingOutsideItsFolder)
     EXPECT_FALSE(importLqz(import, zip));
     expectNothingEscaped();
     EXPECT_EQ(tempEntries(), before);
+    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
+}
+
+// A track package that cannot be unpacked whole is said before anything is asked or made.
+TEST_F(ExchangeLqzTest, AFileThatIsNoWholeTrackPackageIsSaidBeforeTheRaceTypeIsAsked)
+{
+    // An entry of bytes deflate cannot shrink, one of them changed half way through the file.
+    std::string noise(20000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string source = m_out + "/user.txt";
+    testenv::writeFile(source, noise);
+    const std::string whole = m_out + "/whole.lqz";
+    zqZipWriter_C* w = nullptr;
+    ASSERT_EQ(createZip(&w, wide(whole).GetString()), 0);
+    zipAddFile(w, L"user.txt", wide(source).GetString());
+    closeZip(w);
+    std::string damaged = testenv::readAll(whole);
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"no zip", "not a zip"}, {"empty", ""}, {"damaged entry", damaged}};
+    CExchangeImport import(CSessListDb::getInstance(), &CLocalTrackDb::getInstance(), m_analyser, m_geo);
+    for (const auto& c : cases)
+    {
+        const std::string zip = m_out + "/rides.lqz";
+        testenv::writeFile(zip, c.bytes);
+        const int asked = m_ui.raceQuestions;
+        const size_t said = testenv::testGuiServices().messages().size();
+        EXPECT_FALSE(importLqz(import, zip)) << c.what;
+        EXPECT_EQ(m_ui.raceQuestions, asked) << c.what;
+        const std::vector<CString> messages = testenv::testGuiServices().messages();
+        ASSERT_EQ(messages.size(), said + 1) << c.what;
+        EXPECT_NE(messages.back().Find(L"is not a whole session or track package"), -1) << narrow(messages.back());
+    }
     EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
 }
 
@@ -738,23 +847,23 @@ protected:
         return exportTrackPackage(wide(zip), lines) ? zip : std::string();
     }
 
-    // The sessions listed, each checked to hold its points.
-    size_t listedWhole()
+    // The starts of the sessions listed, in order, each session checked to hold its points.
+    std::vector<int32_t> listedWhole()
     {
         const int n = CSessListDb::getInstance()->countAllSessions();
         std::vector<SessList_S> rows(static_cast<size_t>(std::max(n, 0)));
         if (n > 0)
             CSessListDb::getInstance()->queryAllSessions(rows.data(), n);
-        std::set<int32_t> starts;
+        std::vector<int32_t> starts;
         for (const SessList_S& r : rows)
         {
             EXPECT_EQ(points(r.id).size(), 30u) << "session " << r.id;
             EXPECT_EQ(r.mapId, 1) << "session " << r.id;
-            starts.insert(r.startTime);
+            starts.push_back(r.startTime);
         }
-        EXPECT_EQ(starts.size(), rows.size()) << "a ride stored twice";
+        std::sort(starts.begin(), starts.end());
         EXPECT_TRUE(CSessListDb::getInstance()->queryUnfinishedImports().empty());
-        return rows.size();
+        return starts;
     }
 
     static constexpr int64_t kStart = 1700000000;
@@ -769,7 +878,8 @@ TEST_F(WholeLqzTest, AnAnalysisThatCannotBeStoredStopsTheImportNamingTheSessionA
     CExchangeImport import(CSessListDb::getInstance(), &CLocalTrackDb::getInstance(), analyser, m_geo);
     const size_t said = testenv::testGuiServices().messages().size();
     ASSERT_TRUE(importLqz(import, zip)) << "the first ride is kept";
-    EXPECT_EQ(listedWhole(), 1u) << "the second went, the third never came";
+    const std::vector<int32_t> kept = listedWhole();
+    ASSERT_EQ(kept.size(), 1u) << "the second went, the third never came";
     ASSERT_EQ(analyser.ids.size(), 2u);
     EXPECT_FALSE(fs::exists(narrow(sessDbPath(wide(m_workspace), analyser.ids[1]))));
     const std::vector<CString> messages = testenv::testGuiServices().messages();
@@ -777,11 +887,14 @@ TEST_F(WholeLqzTest, AnAnalysisThatCannotBeStoredStopsTheImportNamingTheSessionA
     EXPECT_EQ(messages.back().Find(L"The session of "), 0) << narrow(messages.back());
     EXPECT_NE(messages.back().Find(L"could not be stored"), -1) << narrow(messages.back());
 
-    // Put right, the package brings the other two in; the first is left out as stored.
+    // Put right, the package brings all three in: the first is then there twice.
     analyser.failAt = 0;
     ASSERT_TRUE(importLqz(import, zip));
-    EXPECT_EQ(listedWhole(), 3u);
-    EXPECT_EQ(testenv::testGuiServices().messages().back(), L"Ignore 1 duplicate session(s).");
+    const std::vector<int32_t> all = listedWhole();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(std::count(all.begin(), all.end(), kept[0]), 2);
+    EXPECT_EQ(std::set<int32_t>(all.begin(), all.end()).size(), 3u);
+    EXPECT_EQ(testenv::testGuiServices().messages().size(), said + 1);
 }
 
 // Killed inside the second ride's analysis: its row and points stay marked, the next start's
@@ -810,11 +923,15 @@ TEST_F(WholeLqzTest, AKilledImportIsRemovedAtTheNextStartAndThePackageThenBrings
     CImportRecovery recovery(*CSessListDb::getInstance());
     EXPECT_EQ(recovery.run(), 1);
     EXPECT_FALSE(fs::exists(narrow(sessDbPath(wide(m_workspace), marked[0]))));
-    EXPECT_EQ(listedWhole(), 1u);
+    const std::vector<int32_t> kept = listedWhole();
+    ASSERT_EQ(kept.size(), 1u);
 
     StoppingAnalyser analyser;
     CExchangeImport import(CSessListDb::getInstance(), &CLocalTrackDb::getInstance(), analyser, m_geo);
     ASSERT_TRUE(importLqz(import, zip));
-    EXPECT_EQ(analyser.ids.size(), 2u);
-    EXPECT_EQ(listedWhole(), 3u);
+    EXPECT_EQ(analyser.ids.size(), 3u);
+    const std::vector<int32_t> all = listedWhole();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(std::count(all.begin(), all.end(), kept[0]), 2);
+    EXPECT_EQ(std::set<int32_t>(all.begin(), all.end()).size(), 3u);
 }

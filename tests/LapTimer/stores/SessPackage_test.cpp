@@ -15,9 +15,12 @@
 #include "support/CircuitSessionRow.h"
 #include "support/CommaDecimalLocale.h"
 #include "support/DebugLogCapture.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/LeBytes.h"
 #include "support/Process.h"
+#include "support/RawZip.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 #include "Platform/KnownFolders.h"
@@ -27,6 +30,8 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -469,8 +474,8 @@ TEST_F(SessPackageTest, CircuitRoundTripCreatesTheTrackThenMatchesItAndRenamesOn
     EXPECT_DOUBLE_EQ(track.minBoundaryLon, 121.1);
     EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns"), kGates);
 
-    // Again (the session removed first, or it would be a duplicate): the gates now match that
-    // track, so no second track is made.
+    // Again, the session removed first so that only the track is looked at: the gates now match
+    // that track, so no second track is made.
     ASSERT_TRUE(store()->deleteSession(first[0]));
     const std::vector<int> second = importFile(path, chooser);
     ASSERT_EQ(second.size(), 1u);
@@ -509,8 +514,7 @@ TEST_F(SessPackageTest, APackagesGateLinesOffTheGlobeNeverReachTheTrackFiles)
     EXPECT_DOUBLE_EQ(track.maxBoundaryLat, 24.2001);
     EXPECT_DOUBLE_EQ(track.maxBoundaryLon, 121.2002);
 
-    // The same package again (its session removed first, or it would be a duplicate) finds that
-    // track by the lines it kept.
+    // The same package again (its session removed first) finds that track by the lines it kept.
     ASSERT_TRUE(store()->deleteSession(got[0]));
     const std::vector<int> again = importFile(path, chooser);
     ASSERT_EQ(again.size(), 1u);
@@ -724,7 +728,8 @@ TEST_F(SessPackageValuesTest, OutOfRangeValuesAreClampedAndRepairedFromThePoints
                                    point(3, 1700000000, 80, 24.3, 121.7)};
     for (size_t i = 0; i < cases.size(); ++i)
     {
-        writeSummary(static_cast<int>(i), L"raceType\r\n1\r\n" + cases[i].lines + L"desc\r\n");
+        // A start first (a summary without one is left out); a case's own start comes later and wins.
+        writeSummary(static_cast<int>(i), L"raceType\r\n1\r\nstartTime\r\n1700000000\r\n" + cases[i].lines + L"desc\r\n");
         writePoints(static_cast<int>(i), pts, true);
     }
     FakeChooser chooser;
@@ -743,8 +748,8 @@ TEST_F(SessPackageValuesTest, CatalogueNameWinsAndSNameCountsOnlyAfterMapId)
     testcat::writeCatalogue(m_data,
                             {{12, 0, 1, 1, "Catalogue Ring", "{}", 24, 121, {24, 121, 25, 122}, "", 1}});
     CTrackMapDb::getInstance().rootAt(wide(m_data));
-    writeSummary(0, L"mapId\r\n12\r\nsName\r\nPackage Name\r\ndesc\r\n");
-    writeSummary(1, L"sName\r\nNot After MapId\r\nmapId\r\n0\r\nunit\r\n1\r\ndesc\r\n");
+    writeSummary(0, L"startTime\r\n1700000000\r\nmapId\r\n12\r\nsName\r\nPackage Name\r\ndesc\r\n");
+    writeSummary(1, L"startTime\r\n1700000000\r\nsName\r\nNot After MapId\r\nmapId\r\n0\r\nunit\r\n1\r\ndesc\r\n");
     writeSummary(2, L"startTime\r\n1700000000\r\ndesc\r\n");
     const std::vector<WayPoint_S> pts = {point(1, 1700000000, 0, 24.3, 121.7)};
     writePoints(0, pts, false);
@@ -771,7 +776,7 @@ TEST_F(SessPackageValuesTest, CatalogueNameWinsAndSNameCountsOnlyAfterMapId)
 TEST_F(SessPackageTest, HostilePackagesAreRefusedAndWriteNothingOutside)
 {
     const std::string outside = testenv::makeTempDir("outside");
-    const std::wstring summary = L"raceType\r\n1\r\nmapId\r\n0\r\nsName\r\n../../" +
+    const std::wstring summary = L"raceType\r\n1\r\nstartTime\r\n1700000000\r\nmapId\r\n0\r\nsName\r\n../../" +
                                  plat::utf8ToWide(fs::path(outside).filename().string()) + L"/x\r\ndesc\r\n";
     // A database that is not SQLite, and one whose schema would run SQL of the sender's.
     const std::string corrupt = "SQLite format 3" + std::string(4096, '\x5A');
@@ -885,6 +890,259 @@ TEST_F(SessPackageTest, AnExistingTargetIsNotReplaced)
     EXPECT_EQ(store()->countAllSessions(), 0);
     EXPECT_TRUE(store()->queryUnfinishedImports().empty());
     EXPECT_EQ(testenv::readAll(sessions() + "sess_1.db"), "older file");
+}
+
+// No duplicate test: the same package twice gives every session twice, each whole, under ids of
+// its own.
+TEST_F(SessPackageTest, APackageImportedTwiceAddsEverySessionTwiceUnderNewIds)
+{
+    std::vector<int> runs;
+    for (int k = 0; k < 3; ++k)
+    {
+        SessList_S s = circuit(L"");
+        s.startTime += k * 3600;
+        runs.push_back(addSession(s));
+    }
+    const std::string path = exportIds(runs);
+    useFreshInstallation();
+    FakeChooser chooser;
+    chooser.raceType = RACE_SPRINT;
+    const std::vector<int> first = importFile(path, chooser);
+    const std::vector<int> second = importFile(path, chooser);
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(second.size(), 3u);
+    std::set<int> ids(first.begin(), first.end());
+    ids.insert(second.begin(), second.end());
+    EXPECT_EQ(ids.size(), 6u);
+    EXPECT_EQ(store()->countAllSessions(), 6);
+    for (size_t k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(row(second[k]).startTime, row(first[k]).startTime);
+        EXPECT_DOUBLE_EQ(row(second[k]).centerLat, row(first[k]).centerLat);
+        EXPECT_EQ(CSessDb(first[k], L"").countWayPoints(), 50);
+        EXPECT_EQ(CSessDb(second[k], L"").countWayPoints(), 50);
+    }
+    EXPECT_TRUE(store()->queryUnfinishedImports().empty());
+}
+
+namespace
+{
+enum class Damage_E
+{
+    checksum, // the entry's bytes no longer match its checksum
+    cut,      // the entry ends half way, its size and checksum those of the whole
+    replaced, // the entry is whole, with other bytes
+};
+
+// `package` written again as `out`, entry `name` damaged as told (`bytes` for a replacement).
+void writeDamaged(const std::vector<std::pair<std::string, std::string>>& package, const std::string& out,
+                  const std::string& name, Damage_E damage, const std::string& bytes = {})
+{
+    zipFile zf = zipOpen64(out.c_str(), 0);
+    ASSERT_TRUE(zf);
+    for (const auto& [entry, data] : package)
+    {
+        if (entry != name)
+            testenv::addStoredEntry(zf, entry, data, data.size(), testenv::crcOf(data));
+        else if (damage == Damage_E::checksum)
+            testenv::addStoredEntry(zf, entry, data, data.size(), testenv::crcOf(data) ^ 1);
+        else if (damage == Damage_E::cut)
+            testenv::addStoredEntry(zf, entry, data.substr(0, data.size() / 2), data.size(), testenv::crcOf(data));
+        else
+            testenv::addStoredEntry(zf, entry, bytes, bytes.size(), testenv::crcOf(bytes));
+    }
+    ASSERT_EQ(ZIP_OK, zipClose(zf, nullptr));
+}
+
+// A point file of the package's own kind without a point.
+std::string pointFileWithoutPoints()
+{
+    const std::string file = testenv::makeTempDir("nopoints") + "/sess.db";
+    {
+        CSessDb db(CString(plat::utf8ToWide(file)));
+        const WayPoint_S one = point(1, 1700000000, 0, 24.15, 121.15);
+        EXPECT_TRUE(db.insertWayPoints(&one, 1));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "DELETE FROM WayPoints;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return testenv::readAll(file);
+}
+} // namespace
+
+// An entry that cannot be unpacked whole stops the import before the chooser: nothing of the
+// package is stored, nothing of the entry stays, and the stop names the session and the cause.
+// An entry that unpacks but cannot be a session's (a damaged or empty point file, a summary
+// without a start) leaves that session out and names it; the others come in whole.
+TEST_F(SessPackageTest, ADamagedPackageStoresNoHalfSessionAndSaysTheCauseAndEveryLeftOutSession)
+{
+    std::vector<int> runs;
+    std::vector<SessList_S> rows;
+    for (int k = 0; k < 3; ++k)
+    {
+        SessList_S s = circuit(L"");
+        s.startTime += k * 3600;
+        runs.push_back(addSession(s));
+        rows.push_back(row(runs.back()));
+    }
+    const auto entries = readZip(exportIds(runs));
+    useFreshInstallation();
+    const CString second = formatSessStartDateTime(rows[1].startTime, rows[1].timezone);
+    const std::string junk = "SQLite format 3" + std::string(4096, '\x5A');
+
+    struct Case
+    {
+        const char* what;
+        std::string entry;
+        Damage_E damage;
+        std::string bytes;
+        // The stop said, or empty for a package the import goes through.
+        std::wstring stop;
+        std::vector<std::wstring> leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"checksum", "sess_1.db", Damage_E::checksum, "",
+         L"The session of " + second.str() + L" could not be stored: its file sess_1.db in the session package is damaged",
+         {}},
+        {"cut entry", "sess_1.db", Damage_E::cut, "",
+         L"The session of " + second.str() + L" could not be stored: its file sess_1.db in the session package is damaged",
+         {}},
+        {"cut summary", "summary_1.txt", Damage_E::cut, "",
+         L"The session of summary_1.txt could not be stored: its file summary_1.txt", {}},
+        {"damaged point file", "sess_1.db", Damage_E::replaced, junk, L"",
+         {second.str() + L" (its point file in the package is damaged)"}},
+        {"point file without points", "sess_1.db", Damage_E::replaced, pointFileWithoutPoints(), L"",
+         {second.str() + L" (its point file in the package holds no points)"}},
+        {"empty summary", "summary_1.txt", Damage_E::replaced, "", L"",
+         {L"summary_1.txt (its summary in the package gives no start)"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = m_out + "/damaged.lqzx";
+        writeDamaged(entries, path, c.entry, c.damage, c.bytes);
+        const int before = store()->countAllSessions();
+        FakeChooser chooser;
+        chooser.raceType = RACE_SPRINT;
+        PackageImportRun_S run;
+        std::vector<CString> ids;
+        ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+        EXPECT_TRUE(store()->queryUnfinishedImports().empty());
+        EXPECT_EQ(run.leftOut.size(), c.leftOut.size());
+        for (size_t i = 0; i < std::min(run.leftOut.size(), c.leftOut.size()); ++i)
+            EXPECT_EQ(run.leftOut[i], c.leftOut[i]);
+        if (!c.stop.empty())
+        {
+            EXPECT_EQ(run.unpackStop.Find(c.stop.c_str()), 0) << u8(run.unpackStop);
+            EXPECT_TRUE(chooser.askedFolder.IsEmpty()) << "the chooser was shown";
+            EXPECT_TRUE(ids.empty());
+            EXPECT_EQ(store()->countAllSessions(), before);
+            continue;
+        }
+        EXPECT_TRUE(run.unpackStop.IsEmpty()) << u8(run.unpackStop);
+        ASSERT_EQ(ids.size(), 2u);
+        EXPECT_EQ(store()->countAllSessions(), before + 2);
+        EXPECT_EQ(row(parsePackageInt(ids[0])).startTime, rows[0].startTime);
+        EXPECT_EQ(row(parsePackageInt(ids[1])).startTime, rows[2].startTime);
+        for (const CString& id : ids)
+            EXPECT_EQ(CSessDb(parsePackageInt(id), L"").countWayPoints(), 50);
+    }
+}
+
+// Files that are no session package: the import says false and asks nothing.
+TEST_F(SessPackageTest, AFileThatIsNoPackageIsToldApartAndNothingIsAsked)
+{
+    const std::string package = testenv::readAll(exportIds({addSession(circuit(L""))}));
+    const std::string noSummary = m_out + "/nosummary.lqzx";
+    writeRawZip(noSummary, {{"sess_0.db", "x"}});
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"no zip", "not a zip at all"},
+        {"empty", ""},
+        {"cut", package.substr(0, package.size() / 2)},
+        {"no summary", testenv::readAll(noSummary)},
+    };
+    useFreshInstallation();
+    for (const Case& c : cases)
+    {
+        const std::string path = m_out + "/not.lqzx";
+        testenv::writeFile(path, c.bytes);
+        FakeChooser chooser;
+        PackageImportRun_S run;
+        std::vector<CString> ids;
+        EXPECT_FALSE(importSessionPackageFile(wide(path), &ids, &chooser, &run)) << c.what;
+        EXPECT_TRUE(chooser.askedFolder.IsEmpty()) << c.what;
+        EXPECT_TRUE(run.unpackStop.IsEmpty()) << c.what;
+    }
+    EXPECT_EQ(store()->countAllSessions(), 0);
+}
+
+// The temporary folder's disk fills while the package is unpacked: the import stops before the
+// chooser, names the session whose file did not fit and the cause, and leaves nothing behind.
+class SessPackageFullTempTest : public SessPackageTest
+{
+protected:
+    // The session whose point file does not fit: 5000 points are far above what either limit
+    // below lets through, its summary well below.
+    std::string bigPackage(CString* start)
+    {
+        const int id = addSession(circuit(L""), 5000);
+        const SessList_S s = row(id);
+        *start = formatSessStartDateTime(s.startTime, s.timezone);
+        const std::string path = exportIds({id});
+        useFreshInstallation();
+        return path;
+    }
+
+    void expectStopped(const std::string& path, const CString& start, const std::wstring& cause)
+    {
+        FakeChooser chooser;
+        PackageImportRun_S run;
+        std::vector<CString> ids;
+        ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+        EXPECT_TRUE(chooser.askedFolder.IsEmpty()) << "the chooser was shown";
+        EXPECT_TRUE(ids.empty());
+        EXPECT_EQ(store()->countAllSessions(), 0);
+        const std::wstring said = run.unpackStop.str();
+        EXPECT_EQ(said.find(L"The session of " + start.str() + L" could not be stored: its file sess_0.db could not "
+                                                               L"be unpacked into the temporary folder "),
+                  0u)
+            << u8(run.unpackStop);
+        EXPECT_NE(said.find(cause), std::wstring::npos) << u8(run.unpackStop);
+    }
+};
+
+// As any user: the unpacking process may not grow a file past a few pages.
+TEST_F(SessPackageFullTempTest, AWriteRefusedWhileUnpackingStopsTheImportWithItsCause)
+{
+    CString start;
+    const std::string path = bigPackage(&start);
+    testenv::FileSizeLimit limit(16384);
+    expectStopped(path, start, L"the file grew larger than the system allows");
+}
+
+// A small tmpfs as the temporary folder: mounting needs root with CAP_SYS_ADMIN.
+TEST_F(SessPackageFullTempTest, AFullTemporaryFolderStopsTheImportAndSaysTheDiskIsFull)
+{
+    const std::string runtime = testenv::makeTempDir("runtime");
+    if (mount("lapmira-tmp", runtime.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (root with CAP_SYS_ADMIN is needed); the any-user "
+                        "case above covers the refused write";
+    struct Unmount
+    {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{runtime};
+    CString start;
+    const std::string path = bigPackage(&start);
+    testenv::ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+    expectStopped(path, start, L"the disk is full");
+    EXPECT_TRUE(listFolder(runtime).empty()) << "the work folder stays";
 }
 
 TEST_F(SessPackageTest, ExportConfinesARallyNameToTheRallyFolder)

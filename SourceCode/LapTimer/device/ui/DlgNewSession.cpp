@@ -208,13 +208,12 @@ void CDlgNewSession::createRowControls()
         c.fields->AddGrowableCol(1);
         sizer->Add(c.check, 0, wxTOP, 10);
         sizer->Add(c.fields, 0, wxEXPAND | wxLEFT, 50);
+        // "All" keeps its state: it changes only when it is clicked itself.
         c.check->Bind(wxEVT_CHECKBOX, [this, i](wxCommandEvent&) {
             showRowFields(i, m_controls[i].check->GetValue());
-            updateAllBox();
             layoutRows();
         });
     }
-    updateAllBox();
     layoutRows();
 }
 
@@ -313,16 +312,7 @@ void CDlgNewSession::onTypeChanged()
     m_pBand->Scroll(0, 0);
 }
 
-void CDlgNewSession::updateAllBox()
-{
-    // "All" shows ticked only while every row is, so a click on it ticks every row whenever one
-    // is not ticked, and unticks them only when all are.
-    bool all = !m_controls.empty();
-    for (const RowControls_S& c : m_controls)
-        all = all && c.check->GetValue();
-    m_pAll->SetValue(all);
-}
-
+// Every row takes the state "All" has after the click.
 void CDlgNewSession::onCheckAll()
 {
     const bool all = m_pAll->GetValue();
@@ -342,13 +332,6 @@ void CDlgNewSession::onSave()
     size_t checked = 0;
     for (const RowControls_S& c : m_controls)
         checked += c.check->GetValue() ? 1 : 0;
-    if (m_nMode == 1 && checked == 0 && !m_rows.empty())
-    {
-        // Saving nothing would end the import without a word: the chooser stays for a choice.
-        wxMessageDialog box(this, langText(2791), "Lapmira", wxOK | wxICON_INFORMATION);
-        box.ShowModal();
-        return;
-    }
     if (m_pSelectedOut && m_pRacersOut && m_pNotesOut && !m_rows.empty() && checked > 0)
     {
         wxBusyCursor wait;
@@ -400,5 +383,6 @@ void CDlgNewSession::onSave()
             box.ShowModal();
         }
     }
+    // Also with nothing ticked: the caller then has nothing to import.
     EndModal(wxID_OK);
 }

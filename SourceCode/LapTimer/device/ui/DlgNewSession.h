@@ -107,7 +107,6 @@ private:
     void showRowFields(size_t i, bool shown);
     void layoutRows();
     void onTypeChanged();
-    void updateAllBox();
     void onCheckAll();
     void onSave();
 

@@ -3,9 +3,11 @@
 
 #include "support/TestEnv.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/LeBytes.h"
 #include "support/Process.h"
+#include "support/RawZip.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -558,4 +561,52 @@ TEST(Unzip, BufferedReadsMatchTheMemorySource)
         closeUnzip(h);
     }
     close(fd);
+}
+
+// An item that cannot be unpacked whole leaves no file: one whose checksum fails, one whose data
+// ends before its size, one the disk does not take (the write's own cause kept in errno).
+TEST(Unzip, AnItemThatCannotBeUnpackedWholeLeavesNoFile)
+{
+    const std::string dir = testenv::makeTempDir("unzip");
+    const std::string data(20000, 'x');
+    const struct
+    {
+        const char* what;
+        std::string stored;
+        uLong crc;
+        size_t limit; // the file size the process may write, 0 for none
+        DWORD rc;
+    } cases[] = {
+        {"checksum", data, testenv::crcOf(data) ^ 1, 0, ZR_CORRUPT},
+        {"cut", data.substr(0, data.size() / 2), testenv::crcOf(data), 0, ZR_FLATE},
+        {"full disk", data, testenv::crcOf(data), 4096, ZR_WRITE},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string zip = dir + "/" + c.what + ".zip";
+        zipFile zf = zipOpen64(zip.c_str(), 0);
+        ASSERT_NE(nullptr, zf);
+        testenv::addStoredEntry(zf, "a.bin", c.stored, data.size(), c.crc);
+        ASSERT_EQ(ZIP_OK, zipClose(zf, nullptr));
+        const std::string out = testenv::makeTempDir("out");
+        ZipHandle_S* handle = openZip(w(zip).c_str(), nullptr);
+        ASSERT_NE(nullptr, handle) << c.what;
+        setUnzipBaseDir(handle, w(out + "/").c_str());
+        DWORD rc = ZR_OK;
+        int err = 0;
+        {
+            std::optional<testenv::FileSizeLimit> limit;
+            if (c.limit)
+                limit.emplace(c.limit);
+            rc = unzipItem(handle, 0, L"a.bin");
+            err = errno;
+        }
+        closeUnzip(handle);
+        EXPECT_EQ(rc, c.rc) << c.what;
+        if (c.rc == ZR_WRITE)
+        {
+            EXPECT_EQ(err, EFBIG);
+        }
+        EXPECT_FALSE(fs::exists(out + "/a.bin")) << c.what << ": part of the item stays";
+    }
 }

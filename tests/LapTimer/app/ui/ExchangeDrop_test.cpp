@@ -115,7 +115,7 @@ TEST_F(ExchangeDropTest, APackageDroppedFirstIsImportedReanalysedAndAnnounced)
     const std::string package = out + "/runs.lqzx";
     std::vector<CString> ids = {wide(std::to_string(a)), wide(std::to_string(b))};
     ASSERT_TRUE(exportSessionPackage(&ids, wide(package), true, true));
-    // Runs stored already would be left out as duplicates.
+    // An empty list, so what the drop adds is all there is.
     ASSERT_TRUE(CSessListDb::getInstance()->deleteSession(a) && CSessListDb::getInstance()->deleteSession(b));
     const std::string other = out + "/other.lqzx";
     std::filesystem::copy_file(package, other);

@@ -12,6 +12,7 @@
 #include "Platform/Utf.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -19,8 +20,11 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -234,10 +238,26 @@ TEST(DlgNewSession, APackageIsListedFromItsSummariesAndStartsChosen)
     EXPECT_EQ(chooser.getRaceType(), 4);
 }
 
-// "All" shows ticked only while every row is: a click on it ticks every row whenever one is not
-// ticked, and unticks them only when all are; Save with nothing ticked says so and keeps the
-// chooser open.
-TEST(DlgNewSession, AllTicksEveryRowWhileOneIsUntickedAndSavingNothingIsSaid)
+namespace
+{
+// A left click where the user points at `target`, through the window system; true once `done`
+// holds.
+bool userClick(wxWindow* target, const std::function<bool()>& done)
+{
+    if (!target || !testenv::pumpUntil([target] { return target->IsShownOnScreen() && target->IsEnabled(); }))
+        return false;
+    const wxRect on = target->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(on.GetLeft() + std::min(8, on.width / 2), on.GetTop() + on.height / 2);
+    mouse.MouseClick();
+    return testenv::pumpUntil(done);
+}
+} // namespace
+
+// The package chooser worked with the mouse and the keyboard: a click on "All" gives every row
+// the state "All" then has, whatever the rows were (a row's own click leaves "All" alone); Return
+// in a field does not end the chooser; Save ends it also with nothing ticked.
+TEST(DlgNewSession, AllGivesEveryRowItsStateAndSaveEndsTheChooserAlsoWithNothingTicked)
 {
     const std::string folder = testenv::makeTempDir("package") + "/";
     SessList_S s;
@@ -254,36 +274,43 @@ TEST(DlgNewSession, AllTicksEveryRowWhileOneIsUntickedAndSavingNothingIsSaid)
             out += dlg.rowCheck(i)->GetValue() ? 'x' : '-';
         return out + (dlg.allBox()->GetValue() ? " all" : "");
     };
-    // A click on "All" as the toolkit delivers it: the box turns, then its handler runs.
-    auto clickAll = [](CDlgNewSession& dlg) { dlg.clickAll(!dlg.allBox()->GetValue()); };
     testenv::ModalScript script;
-    script.interact("Lapmira - p.lqzx", [&](wxDialog& shown) {
+    script.drive("Lapmira - p.lqzx", [&](wxDialog& shown) {
         auto& dlg = static_cast<CDlgNewSession&>(shown);
         ASSERT_EQ(dlg.rowCount(), 3u);
         EXPECT_EQ(ticks(dlg), "xxx all");
-        clickAll(dlg);
+        ASSERT_TRUE(userClick(dlg.rowCheck(1), [&] { return !dlg.rowCheck(1)->GetValue(); }));
+        EXPECT_EQ(ticks(dlg), "x-x all");
+        // "All" was ticked: the click unticks it, and with it every row.
+        ASSERT_TRUE(userClick(dlg.allBox(), [&] { return !dlg.allBox()->GetValue(); }));
         EXPECT_EQ(ticks(dlg), "---");
-        dlg.clickSave();
-        EXPECT_TRUE(dlg.IsModal()) << "nothing was ticked: the chooser stays";
-        dlg.clickRow(1, true);
-        EXPECT_EQ(ticks(dlg), "-x-");
-        clickAll(dlg);
+        ASSERT_TRUE(userClick(dlg.rowCheck(0), [&] { return dlg.rowCheck(0)->GetValue(); }));
+        EXPECT_EQ(ticks(dlg), "x--");
+        ASSERT_TRUE(userClick(dlg.allBox(), [&] { return dlg.allBox()->GetValue(); }));
         EXPECT_EQ(ticks(dlg), "xxx all");
-        dlg.clickRow(0, false);
-        EXPECT_EQ(ticks(dlg), "-xx");
-        clickAll(dlg);
-        EXPECT_EQ(ticks(dlg), "xxx all");
-        clickAll(dlg);
+
+        // Return in the racer field, then a click behind it: once the click is seen, so was the
+        // Return, and the chooser is still there.
+        wxTextCtrl* racer = dlg.racerEdit(2);
+        dlg.Raise();
+        racer->SetFocus();
+        ASSERT_TRUE(testenv::pumpUntil([racer] { return wxWindow::FindFocus() == racer; }));
+        wxUIActionSimulator keys;
+        keys.Char(WXK_RETURN);
+        ASSERT_TRUE(userClick(dlg.allBox(), [&] { return !dlg.allBox()->GetValue(); }));
+        EXPECT_TRUE(dlg.IsModal());
+        EXPECT_EQ(dlg.GetReturnCode(), 0);
         EXPECT_EQ(ticks(dlg), "---");
-        dlg.clickRow(2, true);
-        dlg.clickSave();
+
+        ASSERT_TRUE(userClick(dlg.FindWindow(CDlgNewSession::IDC_SAVE),
+                              [&] { return dlg.GetReturnCode() == wxID_OK; }));
     });
-    script.answer("No session is ticked. Tick the sessions to import, or choose Cancel.", wxID_OK);
     CDlgNewSession dlg(CString(), 1, 0, nullptr);
     std::vector<CString> indexes, racers, notes;
-    ASSERT_TRUE(dlg.choosePackageSessions(wide(folder), L"p.lqzx", indexes, racers, notes));
+    EXPECT_TRUE(dlg.choosePackageSessions(wide(folder), L"p.lqzx", indexes, racers, notes)) << "Save ended it";
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(indexes, std::vector<CString>{L"2"});
+    EXPECT_TRUE(indexes.empty());
+    EXPECT_TRUE(racers.empty());
 }
 
 TEST(DlgNewSession, AnUntouchedCircuitPackageKeepsItsCategory)
