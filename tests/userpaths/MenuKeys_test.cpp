@@ -43,8 +43,7 @@ std::vector<std::string> shownPopups()
 
 TEST(MenuKeys, AStartThatShowsAStoredSessionOpensFileByAltFWithNoClick)
 {
-    if (!testenv::canMountNamespaces())
-        GTEST_SKIP() << "needs root and mount namespaces for the drive";
+    LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
     CDeadline deadline;
     CUserHome home;
     testenv::LapTimerDrive drive;
