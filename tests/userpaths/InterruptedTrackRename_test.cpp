@@ -7,8 +7,9 @@
 // kill always comes before that write. Started again, every session names a track that exists
 // with its gates, the descriptor bears the track's name, and no second track came back from it.
 //
-// The drive is mounted in a mount namespace of the program's own, which needs root: the test
-// skips without it.
+// The drive is mounted in a mount namespace of the program's own and the first kill is held by
+// fanotify, which need root with CAP_SYS_ADMIN: without it the test is skipped with the reason
+// (failed under CI).
 
 #include "BeaconLines.h"
 #include "GeoCalc.h"

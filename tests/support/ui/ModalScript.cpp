@@ -154,6 +154,12 @@ ModalScript& ModalScript::drive(const wxString& expect, std::function<void(wxDia
     return *this;
 }
 
+ModalScript& ModalScript::limitOpen(std::chrono::milliseconds limit)
+{
+    m_openLimit = limit;
+    return *this;
+}
+
 int ModalScript::Enter(wxDialog* dialog)
 {
     // Native file and folder dialogs pass the hook twice (their own ShowModal and the dialog's
@@ -194,7 +200,7 @@ int ModalScript::enterStep(wxDialog* dialog)
         return step.answer;
     auto& limit = m_limits[dialog];
     limit = std::make_unique<COpenLimit>(*this, dialog);
-    limit->StartOnce(static_cast<int>(std::chrono::milliseconds(kOpenLimit).count()));
+    limit->StartOnce(static_cast<int>(m_openLimit.count()));
     // Runs from inside the dialog's own modal loop.
     wxTheApp->CallAfter([this, alive = std::weak_ptr<bool>(m_pAlive), dialog, act = std::move(step.act),
                          cancel = step.cancelLeftOpen] {
@@ -236,7 +242,7 @@ void ModalScript::endOverdue(wxDialog* dialog)
     if (m_entered.find(dialog) == m_entered.end() || !dialog->IsModal())
         return;
     ADD_FAILURE() << "the dialog \"" << describeDialog(dialog).utf8_string() << "\" was still open "
-                  << kOpenLimit.count() << " s after it came: the test waited for its step to end it";
+                  << m_openLimit.count() / 1000.0 << " s after it came: the test waited for its step to end it";
     dialog->EndModal(wxID_CANCEL);
     dropSteps();
 }

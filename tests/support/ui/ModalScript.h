@@ -54,6 +54,8 @@ public:
     // Like interact, but what `act` leaves open is cancelled once it returns, so a step that
     // fails halfway never leaves the test waiting in the dialog's loop.
     ModalScript& drive(const wxString& expect, std::function<void(wxDialog&)> act);
+    // How long a dialog a step works may stay open once it came (kOpenLimit unless set).
+    ModalScript& limitOpen(std::chrono::milliseconds limit);
 
     size_t pending() const { return m_steps.size(); }
     // "title | message" of every modal dialog met, in order.
@@ -71,7 +73,7 @@ private:
     void dropSteps();
     void endOverdue(wxDialog* dialog);
 
-    // Ends its dialog once kOpenLimit has passed.
+    // Ends its dialog once the open limit has passed.
     class COpenLimit : public wxTimer
     {
     public:
@@ -98,6 +100,7 @@ private:
     std::vector<wxString> m_messages;
     std::map<wxDialog*, int> m_entered; // dialogs showing now, by how often the hook met them
     std::map<wxDialog*, std::unique_ptr<COpenLimit>> m_limits; // of the shown dialogs steps work
+    std::chrono::milliseconds m_openLimit = kOpenLimit;
     // Tells an act posted to a dialog's loop whether its script still lives.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };
