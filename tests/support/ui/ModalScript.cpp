@@ -242,7 +242,7 @@ void ModalScript::endOverdue(wxDialog* dialog)
     if (m_entered.find(dialog) == m_entered.end() || !dialog->IsModal())
         return;
     ADD_FAILURE() << "the dialog \"" << describeDialog(dialog).utf8_string() << "\" was still open "
-                  << m_openLimit.count() / 1000.0 << " s after it came: the test waited for its step to end it";
+                  << m_openLimit.count() << " ms after it came: the test waited for its step to end it";
     dialog->EndModal(wxID_CANCEL);
     dropSteps();
 }

@@ -106,7 +106,7 @@ TEST(ModalScript, ADialogItsStepLeavesOpenEndsAfterTheLimitAndFailsTheTest)
             wxDialog silent(nullptr, wxID_ANY, "Silent");
             EXPECT_EQ(silent.ShowModal(), wxID_CANCEL);
         },
-        "the dialog \"Silent\" was still open 0.3 s after it came");
+        "the dialog \"Silent\" was still open 300 ms after it came");
 }
 
 TEST(ModalScript, ADialogWithNoScriptLeftFailsAScriptedTestAndIsCancelled)
