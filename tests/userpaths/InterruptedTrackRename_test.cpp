@@ -293,7 +293,7 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
             ASSERT_TRUE(cut.ready(&why)) << why;
             cut.arm(program.pid());
             ASSERT_TRUE(program.pressInto(naming, {"Return"}));
-            ASSERT_TRUE(cut.waitOpened(m_deadline)) << m_home.logUtf8();
+            ASSERT_TRUE(cut.waitOpened(m_deadline)) << program.windowTitles() << "\n" << m_home.logUtf8();
             program.kill9();
             break;
         }
