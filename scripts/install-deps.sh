@@ -19,6 +19,9 @@ packages=(
     libcpp-httplib-dev libssl-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
     gpsbabel libxml2-utils locales
+    # The path tests read stored starts in a zone west of UTC; without its file the C library
+    # silently reads UTC.
+    tzdata
     # The windows' captions catalogues are extracted, merged and compiled with the gettext tools.
     gettext
     # The program opens files and pages with xdg-open; the string tables' full-width signs and

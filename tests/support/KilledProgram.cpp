@@ -14,6 +14,7 @@
 #include <sys/eventfd.h>
 #include <sys/fanotify.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -123,7 +124,9 @@ std::vector<Stored_S> CUserHome::sessions() const
     if (!fs::exists(list))
         return out;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(list.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    // Read-write, as the next start reads it: a kill inside a write leaves a hot journal that
+    // only a connection that may write rolls back (on a read-only disk it reads as read-only).
+    if (sqlite3_open_v2(list.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
     {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* st = nullptr;
@@ -167,7 +170,7 @@ int CUserHome::countRows(const std::string& file, const std::string& table)
         return 0;
     sqlite3* db = nullptr;
     int n = 0;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
     {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* st = nullptr;
@@ -269,6 +272,14 @@ bool CWriteCut::ready(std::string* why) const
 void CWriteCut::arm(int pid, const std::string& name)
 {
     m_name = name;
+    m_bReplacement = false;
+    m_armedPid = pid;
+}
+
+void CWriteCut::armReplacementOf(int pid, const std::string& name)
+{
+    m_name = name;
+    m_bReplacement = true;
     m_armedPid = pid;
 }
 
@@ -300,7 +311,13 @@ void CWriteCut::answer()
                 const ssize_t got =
                     readlink(("/proc/self/fd/" + std::to_string(event->fd)).c_str(), path, sizeof path - 1);
                 const std::string opened(path, got > 0 ? static_cast<size_t>(got) : 0);
-                if (m_name.empty() || std::filesystem::path(opened).filename() == m_name)
+                const std::string name = std::filesystem::path(opened).filename().string();
+                // An unnamed file reads as "#<inode> (deleted)"; a named temporary one as
+                // "." + the name + ".lmtmp" and a random end.
+                const bool replacing =
+                    m_bReplacement && ((!name.empty() && name.front() == '#' && opened.ends_with(" (deleted)")) ||
+                                       name.starts_with("." + m_name + ".lmtmp"));
+                if (m_name.empty() || name == m_name || replacing)
                 {
                     const rlimit size{static_cast<rlim_t>(m_bytes), static_cast<rlim_t>(m_bytes)};
                     const rlimit noCore{0, 0};
@@ -363,6 +380,11 @@ CProgram::~CProgram()
 
 testing::AssertionResult CProgram::waitReady()
 {
+    return waitReady({}, {});
+}
+
+testing::AssertionResult CProgram::waitReady(const std::string& firstName, const std::function<void()>& beforeSave)
+{
     if (m_pid <= 0)
         return testing::AssertionFailure() << "the program did not start";
     if (auto shown = m_deadline.until(
@@ -377,12 +399,23 @@ testing::AssertionResult CProgram::waitReady()
     if (m_bFirstStart)
     {
         // A new workspace's start asks for the category names once its start-up pass has ended;
-        // the user keeps the names offered: six tabs from the first name to Save, then space.
+        // the user keeps the names offered (or types a first name of their own): six tabs from
+        // the first name to Save, then space.
         std::string question;
         if (auto asked = waitWindow("^Edit Item Info$", &question); !asked)
             return asked << " (the first start's question for the category names)";
-        focus(question);
-        press({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+        if (!firstName.empty())
+        {
+            // The question opens with the first name focused.
+            if (auto selected = pressInto(question, {"ctrl+a"}); !selected)
+                return selected;
+            if (auto typed = typeInto(question, firstName); !typed)
+                return typed;
+        }
+        if (beforeSave)
+            beforeSave();
+        if (auto pressed = pressInto(question, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}); !pressed)
+            return pressed;
         if (auto answered = waitNoWindow("^Edit Item Info$"); !answered)
             return answered;
         m_bFirstStart = false;
@@ -470,9 +503,20 @@ void CProgram::press(const std::vector<std::string>& keys) const
         runProcess({"xdotool", "key", "--clearmodifiers", key}, {}, std::chrono::seconds(10));
 }
 
-void CProgram::type(const std::string& text) const
+testing::AssertionResult CProgram::pressInto(const std::string& window, const std::vector<std::string>& keys) const
 {
-    runProcess({"xdotool", "type", "--delay", "20", text}, {}, std::chrono::seconds(30));
+    if (pressKeysInto(window, keys, std::min(m_deadline.left(), milliseconds(20000))))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window " << window << " did not take the keyboard focus for its keys; "
+                                       << windowTitles();
+}
+
+testing::AssertionResult CProgram::typeInto(const std::string& window, const std::string& text) const
+{
+    if (typeTextInto(window, text, std::min(m_deadline.left(), milliseconds(20000))))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window " << window << " did not take the keyboard focus to type '"
+                                       << text << "'; " << windowTitles();
 }
 
 testing::AssertionResult CProgram::openByKeys(const std::vector<std::string>& keys, const std::string& title,
@@ -504,14 +548,14 @@ testing::AssertionResult CProgram::readDeviceByKeys(const std::string& model,
     std::string chooser;
     if (auto opened = openByKeys({"alt+f", "Return"}, title, &chooser); !opened)
         return opened;
-    if (!focus(chooser))
-        return testing::AssertionFailure() << "the chooser never took the keyboard focus";
     // The chooser opens with the type list focused: Tab to "All", tick it, then back past the
     // type list round to OK.
-    press({"Tab", "space"});
+    if (auto ticked = pressInto(chooser, {"Tab", "space"}); !ticked)
+        return ticked;
     if (beforeOk)
         beforeOk();
-    press({"shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    if (auto saved = pressInto(chooser, {"shift+Tab", "shift+Tab", "shift+Tab", "space"}); !saved)
+        return saved;
     // A log the chooser cannot copy is said in a box of its own before it closes.
     auto r = m_deadline.until([&] { return window(title).empty() || !window(kMessageTitle).empty(); },
                               "the chooser to close");
@@ -545,11 +589,11 @@ testing::AssertionResult CProgram::chooseFileByKeys(const std::vector<std::strin
         "the open dialog");
     if (!opened)
         return opened << "; " << windowTitles();
-    if (!focus(dialog))
-        return testing::AssertionFailure() << "the open dialog never took the keyboard focus";
     // A typed slash opens the dialog's location field.
-    type(path);
-    press({"Return"});
+    if (auto typed = typeInto(dialog, path); !typed)
+        return typed;
+    if (auto chosen = pressInto(dialog, {"Return"}); !chosen)
+        return chosen;
     auto closed = m_deadline.until(
         [&] {
             const std::vector<std::string> ids = windows();
@@ -565,8 +609,8 @@ testing::AssertionResult CProgram::answerMessagesUntil(const std::function<bool(
     auto r = m_deadline.until(
         [&] {
             const std::string box = window(kMessageTitle);
-            if (!box.empty() && focus(box))
-                press({"Return"});
+            if (!box.empty())
+                (void)pressInto(box, {"Return"});
             return box.empty() && done();
         },
         what);
@@ -615,9 +659,65 @@ int CProgram::waitEnd()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool canMountNamespaces()
+namespace
 {
-    return geteuid() == 0 &&
-           runProcess({"unshare", "--mount", "true"}, {}, std::chrono::seconds(10)).exitCode == 0;
+std::string lastLine(std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const size_t at = text.rfind('\n');
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+std::string kernelRefusal(const std::string& what)
+{
+    return what + " refused: " + std::strerror(errno);
+}
+
+// What the path tests ask of the kernel, each tried on a folder of its own; the first refusal.
+std::string tryKernelHeldKills()
+{
+    const auto limit = std::chrono::seconds(10);
+    const auto inNamespace = runProcess(
+        {"unshare", "--mount", "--propagation", "private", "sh", "-c", "mount -t tmpfs lapmira-probe /mnt"}, {},
+        limit);
+    if (inNamespace.exitCode != 0)
+        return "a mount namespace of the program's own with a tmpfs on /mnt refused: " + lastLine(inNamespace.output);
+    const std::string folder = makeTempDir("kernel-probe");
+    if (mount("lapmira-probe", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
+        return kernelRefusal("a tmpfs mount");
+    umount2(folder.c_str(), MNT_DETACH);
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return kernelRefusal("a bind mount");
+    const bool readOnly = mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    const std::string readOnlyWhy = readOnly ? std::string() : kernelRefusal("a read-only remount");
+    umount2(folder.c_str(), MNT_DETACH);
+    if (!readOnly)
+        return readOnlyWhy;
+    const int watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+    if (watch < 0)
+        return kernelRefusal("fanotify");
+    const bool marked =
+        fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) == 0;
+    const std::string markWhy = marked ? std::string() : kernelRefusal("a fanotify permission watch");
+    close(watch);
+    if (!marked)
+        return markWhy;
+    const int other = startProcess({"sleep", "60"});
+    if (other <= 0)
+        return "no process to set a limit on";
+    const rlimit noCore{0, 0};
+    const bool limited = prlimit(other, RLIMIT_CORE, &noCore, nullptr) == 0;
+    const std::string limitWhy = limited ? std::string() : kernelRefusal("prlimit on another process");
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    return limitWhy;
+}
+} // namespace
+
+const std::string& kernelHeldKillsMissing()
+{
+    static const std::string missing = tryKernelHeldKills();
+    return missing;
 }
 } // namespace testenv

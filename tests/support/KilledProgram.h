@@ -8,6 +8,8 @@
 // failure that names what it waited for, well inside the test's own limit, however many starts
 // and waits it holds.
 
+#include "support/CannotRun.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -128,6 +130,10 @@ public:
     // Cuts the first file the process `pid` opens in the folder from now on; with `name`, the
     // first open of the file of that name.
     void arm(int pid, const std::string& name = {});
+    // Cuts the first write the process `pid` makes of the file `name` or of a file that is to
+    // replace it whole (an unnamed file in the folder, or a temporary one named after it): a
+    // file replaced as it should be keeps its old bytes, one written in place is cut.
+    void armReplacementOf(int pid, const std::string& name);
     // Success once the armed program has opened its file (its limit is then set).
     testing::AssertionResult waitOpened(const CDeadline& deadline) const;
     // The path the cut file had when it was opened ("#<inode> (deleted)" for an unnamed one),
@@ -143,6 +149,7 @@ private:
     int m_stopFd = -1;
     int m_bytes = 0;
     std::string m_name; // set before the pid, read by the answering thread after it
+    bool m_bReplacement = false; // likewise
     std::atomic<int> m_armedPid{0};
     std::atomic<int> m_cutFd{-1};
     std::string m_cutPath;
@@ -177,6 +184,9 @@ public:
     // Success once the main window is up and start-up has ended. A workspace's first start asks
     // for the category names: answered by keys, the names offered kept.
     testing::AssertionResult waitReady();
+    // The same, the first start's question answered with `firstName` typed over the first name
+    // offered; `beforeSave` runs just before Save is pressed.
+    testing::AssertionResult waitReady(const std::string& firstName, const std::function<void()>& beforeSave);
 
     // The program's visible window whose title matches `title` (an xdotool regex), or empty.
     std::string window(const std::string& title) const;
@@ -192,11 +202,16 @@ public:
     // A click into the main window, as a user does before reaching for the menu keys: with a
     // session shown the keyboard reaches the menu bar only once the window was clicked.
     void clickIntoMain() const;
-    // Keys as a user presses them (xdotool key names), one at a time.
+    // Keys as a user presses them (xdotool key names), one at a time, into whatever holds the
+    // keyboard (the main window, its open menu).
     void press(std::initializer_list<std::string> keys) const;
     void press(const std::vector<std::string>& keys) const;
-    // Text typed into the focused field.
-    void type(const std::string& text) const;
+    // Keys pressed into `window`, one the program has just opened: each goes only while the
+    // window is mapped and holds the keyboard focus (given back to it where it lost it), so
+    // none is lost to a window that has not taken the keyboard yet, or to another one.
+    testing::AssertionResult pressInto(const std::string& window, const std::vector<std::string>& keys) const;
+    // Text typed into the focused field of `window`, a character at a time on the same terms.
+    testing::AssertionResult typeInto(const std::string& window, const std::string& text) const;
 
     // A window opened from the main window by `keys` (a menu and its item): clicked into,
     // the keys pressed, and again after Escape while the window titled `title` has not opened
@@ -235,6 +250,20 @@ private:
     bool m_bFirstStart = false;
 };
 
-// Whether this process may mount (root, and a mount namespace of a program's own).
-bool canMountNamespaces();
+// Why the kernel-held kills and mounts of the path tests cannot run in this process, or empty
+// when they can. Each is tried once, never guessed from the user id: a mount namespace of a
+// program's own with a tmpfs in it (the drive), a tmpfs and a read-only bind mount here (the
+// full and the write-protected disks), a fanotify permission watch (the kill at a file's open)
+// and a file-size limit set on another process (the cut write). All need root with
+// CAP_SYS_ADMIN.
+const std::string& kernelHeldKillsMissing();
 } // namespace testenv
+
+// Skips the running test (or fails it under CI, see CannotRun.h) when the kernel-held kills
+// cannot run here, with the reason.
+#define LAPMIRA_NEEDS_KERNEL_HELD_KILLS()                                                              \
+    do                                                                                                \
+    {                                                                                                 \
+        if (const std::string& lapmiraMissing_ = testenv::kernelHeldKillsMissing(); !lapmiraMissing_.empty()) \
+            LAPMIRA_CANNOT_RUN("needs root with CAP_SYS_ADMIN: " + lapmiraMissing_);                    \
+    } while (false)

@@ -4,6 +4,7 @@
 #include "support/Process.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace testenv
 {
@@ -46,5 +47,51 @@ bool focusWindow(const std::string& window, std::chrono::milliseconds bound, boo
             return r.exitCode == 0 && firstLine(r.output) == window;
         },
         bound);
+}
+
+namespace
+{
+bool holdsFocus(const std::string& window)
+{
+    const auto r = runProcess({"xdotool", "getwindowfocus"}, {}, kCallLimit);
+    return r.exitCode == 0 && firstLine(r.output) == window;
+}
+
+// Runs `send` for each of `items` while `window` holds the focus.
+bool sendInto(const std::string& window, const std::vector<std::string>& items, std::chrono::milliseconds bound,
+              const std::function<void(const std::string&)>& send)
+{
+    for (const std::string& item : items)
+    {
+        if (!holdsFocus(window) && !focusWindow(window, bound, true))
+            return false;
+        send(item);
+    }
+    return true;
+}
+} // namespace
+
+bool pressKeysInto(const std::string& window, const std::vector<std::string>& keys, std::chrono::milliseconds bound)
+{
+    return sendInto(window, keys, bound, [](const std::string& key) {
+        runProcess({"xdotool", "key", "--clearmodifiers", key}, {}, kCallLimit);
+    });
+}
+
+bool typeTextInto(const std::string& window, const std::string& text, std::chrono::milliseconds bound)
+{
+    // One character at a time, however many bytes its UTF-8 takes.
+    std::vector<std::string> characters;
+    for (size_t at = 0; at < text.size();)
+    {
+        size_t end = at + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+        characters.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return sendInto(window, characters, bound, [](const std::string& character) {
+        runProcess({"xdotool", "type", "--", character}, {}, kCallLimit);
+    });
 }
 } // namespace testenv

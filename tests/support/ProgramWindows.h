@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace testenv
 {
@@ -15,4 +16,12 @@ std::string findProgramWindow(int pid, const std::string& title);
 // Gives `window` the keyboard focus, as a click on it would (`activate`: raised first as well);
 // false when it has not taken the focus within `bound`.
 bool focusWindow(const std::string& window, std::chrono::milliseconds bound, bool activate = false);
+
+// Keys (xdotool key names) pressed into `window`, one at a time, each only while the window
+// holds the keyboard focus (given back to it within `bound` where it lost it): a key sent to a
+// window that has just opened and not yet taken the keyboard would go elsewhere or nowhere. False
+// when the window would not take the focus.
+bool pressKeysInto(const std::string& window, const std::vector<std::string>& keys, std::chrono::milliseconds bound);
+// Text typed into the focused field of `window`, a character at a time on the same terms.
+bool typeTextInto(const std::string& window, const std::string& text, std::chrono::milliseconds bound);
 } // namespace testenv

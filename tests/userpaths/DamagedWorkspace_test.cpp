@@ -119,8 +119,8 @@ testing::AssertionResult importRide(const CProgram& program, const CUserHome& ho
     std::string question;
     if (auto asked = program.waitWindow("^Racing Type Setting$", &question); !asked)
         return asked;
-    program.focus(question);
-    program.press({"Down", "Tab", "space"});
+    if (auto answered = program.pressInto(question, {"Down", "Tab", "space"}); !answered)
+        return answered;
     return deadline.until([&] { return home.sessions().size() == sessions; },
                           std::to_string(sessions) + " session(s) listed");
 }
@@ -145,9 +145,8 @@ testing::AssertionResult answerStartQuestion(const CProgram& program, const CUse
         return asked;
     if (cameUp)
         return testing::AssertionFailure() << "the program came up without asking about the damaged list";
-    if (!program.focus(box))
-        return testing::AssertionFailure() << "the question never took the keyboard focus";
-    program.press({"alt+" + key});
+    if (auto answered = program.pressInto(box, {"alt+" + key}); !answered)
+        return answered;
     return program.waitNoWindow(CProgram::kMessageTitle);
 }
 
@@ -284,8 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedSessionList, testing::ValuesIn(kDamages
 // not be copied. Nothing is written into the workspace.
 TEST(DamagedWorkspace, AReadOnlyWorkspaceIsSaidAtStartAndARefusedImportSaysWhy)
 {
-    if (!testenv::canMountNamespaces())
-        GTEST_SKIP() << "a read-only mount and the drive's mount namespace need root";
+    LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
     CDeadline deadline;
     CUserHome home;
     testenv::LoopTrackDrive drive;

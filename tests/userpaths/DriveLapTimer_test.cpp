@@ -150,7 +150,7 @@ protected:
             EXPECT_EQ(dlg.racerEdit(0)->GetValue(), "Kim") << "the device's name is the racer";
             dlg.clickRow(0, true);
             dlg.clickRow(1, true);
-            dlg.clickSave();
+            ASSERT_TRUE(testenv::pressButton(dlg, CDlgNewSession::IDC_SAVE));
             if (checkCopies)
             {
                 for (const char* name : {"0.BIN", "0.DAT", "1.BIN", "1.DAT"})
@@ -190,6 +190,7 @@ protected:
 TEST_F(DriveLapTimer, ALapTimerPluggedInIsReadIntoAnalysedSessionsOnceAndListedWithItsLaps)
 {
     const testenv::ZoneScope zone(userpaths::kStoredStartZone);
+    ASSERT_TRUE(userpaths::storedStartZoneInForce());
     // A device there before the watcher's first pass ended counts as present at start-up.
     ASSERT_TRUE(startProgram());
     const int earlier = makeEarlierLoopTrack();

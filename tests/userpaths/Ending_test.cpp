@@ -145,8 +145,8 @@ public:
                     },
                     kStartBound))
                 return false;
-            focus(question);
-            type({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+            if (!testenv::pressKeysInto(question, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}, kStartBound))
+                return false;
             if (!testenv::pollUntil(
                     [&] { return testenv::findProgramWindow(m_pid, "^Edit Item Info$").empty(); },
                     kStartBound))
@@ -193,8 +193,8 @@ public:
                 },
                 kStartBound))
             return false;
-        focus(question);
-        type({"Down", "Tab", "space"});
+        if (!testenv::pressKeysInto(question, {"Down", "Tab", "space"}, kStartBound))
+            return false;
         return testenv::pollUntil([&] { return storedStartTimes(m_home) == expected; }, kStartBound);
     }
 
@@ -388,8 +388,7 @@ TEST(SecondStart, BesideAStoppedFirstSaysSoAndOpensNoWindow)
         << testenv::readAll(output);
 
     // No, the default: the second ends, with nothing written into the first's log.
-    ASSERT_TRUE(second.focus(question));
-    second.type({"Return"});
+    ASSERT_TRUE(testenv::pressKeysInto(question, {"Return"}, kStartBound)) << visibleWindows(pid);
     EXPECT_EQ(second.waitEnd(), 1) << visibleWindows(pid);
     EXPECT_EQ(second.endedPid(), pid) << "the second start did not end by itself";
     EXPECT_EQ(testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log"), firstLog);

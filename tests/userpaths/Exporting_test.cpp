@@ -23,6 +23,7 @@
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/UserEvents.h"
 #include "support/ui/UserPathFixture.h"
 
 #include <wx/button.h>
@@ -149,8 +150,11 @@ protected:
         ASSERT_NE(records, nullptr);
         CRecordListGrid* grid = records->grid();
         ASSERT_TRUE(testenv::pumpUntil([grid] { return grid->GetNumberRows() == 2; })) << grid->GetNumberRows();
-        grid->SelectRow(0);
-        grid->SelectRow(1, true);
+        const int column = grid->columnOfType(kColDate);
+        ASSERT_TRUE(testenv::clickGridCell(*grid, 0, column));
+        ASSERT_TRUE(testenv::clickGridCell(*grid, 1, column, true));
+        ASSERT_TRUE(testenv::pumpUntil([grid] { return grid->GetSelectedRows().size() == 2; }))
+            << grid->GetSelectedRows().size();
         wxButton* button = records->exportButton();
         wxCommandEvent click(wxEVT_BUTTON, button->GetId());
         click.SetEventObject(button);

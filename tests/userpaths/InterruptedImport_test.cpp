@@ -1,14 +1,16 @@
 // An import cut short the hard way: the real program, started on a new home (its first start's
-// question answered by keys), reads a lap timer's drive and is killed (SIGKILL) at the moments
-// its import makes visible in the workspace, or ended inside the write of a file it replaces, or
-// its workspace fills up half way. Started again, every session it shows is whole (points,
-// track, laps) or absent, every file it replaces is the old one or the new one whole, and
-// reading the drive again brings the absent sessions in whole.
+// question answered by keys), reads a lap timer's drive and is ended at the moments its import
+// makes visible in the workspace, or inside the write of a file it replaces (a new track's gate
+// file, a gate file the user has, the names file), or its workspace fills up half way. Started
+// again, every session it shows is whole (points, track, laps) or absent, every track has its
+// gate file, every file it replaces is the old one or the new one whole, and reading the drive
+// again brings the absent sessions in whole.
 //
 // The drive is a folder bind-mounted under /mnt in a mount namespace of the program's own (the
 // program finds removable drives in its mount table), the full disk a small tmpfs on the
-// workspace's sessions folder, and the cut write is held by fanotify: all need root, and the
-// tests skip without it.
+// workspace's sessions folder, and each end is held by the kernel (fanotify holds the program's
+// open of the moment's file until its file-size limit is set, so its next write ends it however
+// loaded the machine): all need root with CAP_SYS_ADMIN (LAPMIRA_NEEDS_KERNEL_HELD_KILLS).
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
@@ -16,6 +18,7 @@
 #include "support/ui/LapTimerDrive.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/mount.h>
 
@@ -24,6 +27,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -93,20 +98,21 @@ void expectNoHalfSession(const CUserHome& home)
     EXPECT_FALSE(home.readLogCopyLeft());
 }
 
+// A gate file's text: UTF-16LE after its mark, or the narrow text the device's gates are
+// converted to.
+std::wstring gateText(const std::string& bytes)
+{
+    return bytes.compare(0, 2, "\xFF\xFE") == 0 ? plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2)
+                                                 : plat::utf8ToWide(bytes);
+}
+
 // Why `bytes` are not a whole gate file of the drive track, or empty: one line of six
-// comma-separated values per gate, each ended, as text (UTF-16LE after its mark, or the narrow
-// text the device's gates are converted to).
+// comma-separated values per gate, each ended.
 std::string gateFileFault(const std::string& bytes)
 {
-    std::wstring text;
-    if (bytes.compare(0, 2, "\xFF\xFE") == 0)
-    {
-        if (bytes.size() % 2 != 0)
-            return "UTF-16LE cut inside a character (" + std::to_string(bytes.size()) + " bytes)";
-        text = plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
-    }
-    else
-        text = plat::utf8ToWide(bytes);
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0 && bytes.size() % 2 != 0)
+        return "UTF-16LE cut inside a character (" + std::to_string(bytes.size()) + " bytes)";
+    const std::wstring text = gateText(bytes);
     int lines = 0;
     for (size_t at = 0; at < text.size();)
     {
@@ -122,12 +128,47 @@ std::string gateFileFault(const std::string& bytes)
     return lines == kGates ? std::string() : std::to_string(lines) + " gate lines";
 }
 
-// Every file the path replaces whole is the old one or the new one whole, with no replacement's
-// temporary file left beside it: the names file as the first start wrote it, each gate file
-// absent (as before the import) or holding the drive track's gates.
-void expectReplacedFilesWhole(const CUserHome& home, const std::string& names)
+// The gate files the user's tracks (the device tracks the imports make among them) are named by,
+// read with the test's own connection.
+std::vector<std::string> trackGateFiles(const CUserHome& home)
 {
-    EXPECT_EQ(testenv::readAll(home.categoryNamesFile()), names) << "the names file";
+    std::vector<std::string> files;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((home.dataFolder() + "/maps/local_tracks.db").c_str(), &db, SQLITE_OPEN_READWRITE,
+                        nullptr) == SQLITE_OK)
+    {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id FROM LocalTracks WHERE trackType=3 ORDER BY id;", -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            files.push_back(home.gateFolder() + "/" + std::to_string(sqlite3_column_int(st, 0)) + ".bcns");
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return files;
+}
+
+// A file the path replaces, by its bytes before and after the replacement.
+struct Versions_S
+{
+    std::string before;
+    std::string after;
+};
+using Replaced_M = std::map<std::string, Versions_S>;
+
+// Every file the path replaces whole is the old one or the new one whole (a write in place cut
+// short is neither), with no replacement's temporary file left beside it: each file of
+// `replaced` one of its two versions; each other gate file holding the drive track's gates;
+// every track with its gate file.
+void expectReplacedFilesWhole(const CUserHome& home, const Replaced_M& replaced)
+{
+    for (const auto& [path, versions] : replaced)
+    {
+        const std::string bytes = testenv::readAll(path);
+        EXPECT_TRUE(bytes == versions.before || bytes == versions.after)
+            << path << " is neither the old file nor the new one: " << bytes.size() << " bytes where the old had "
+            << versions.before.size() << " and the new " << versions.after.size();
+    }
     for (const std::string& folder : {home.sessionsDir(), home.gateFolder()})
     {
         std::error_code ec;
@@ -135,49 +176,76 @@ void expectReplacedFilesWhole(const CUserHome& home, const std::string& names)
         {
             const std::string name = entry.path().filename().string();
             EXPECT_EQ(name.find(".lmtmp"), std::string::npos) << "a replacement's temporary file left: " << entry.path();
-            if (folder == home.gateFolder())
+            if (folder == home.gateFolder() && replaced.count(entry.path().string()) == 0)
             {
                 EXPECT_EQ(gateFileFault(testenv::readAll(entry.path())), "") << entry.path();
             }
         }
     }
+    for (const std::string& gates : trackGateFiles(home))
+        EXPECT_TRUE(fs::exists(gates)) << "a track without its gate file: " << gates;
 }
 
 // The first start on the home: its question answered; the names file it wrote, for the checks.
-std::string firstStart(CProgram& program, const CUserHome& home)
+Replaced_M firstStart(CProgram& program, const CUserHome& home)
 {
     EXPECT_TRUE(program.waitReady()) << home.logUtf8();
     const std::string names = testenv::readAll(home.categoryNamesFile());
     EXPECT_FALSE(names.empty()) << "the first start's answer is not stored";
-    return names;
+    return {{home.categoryNamesFile(), {names, names}}};
+}
+
+// The names file with its first name (up to the first comma of the UTF-16LE text after its mark)
+// replaced by `name`, as the first start's question writes it.
+std::string withFirstName(const std::string& names, const std::string& name)
+{
+    size_t comma = 2;
+    while (comma + 1 < names.size() && !(names[comma] == ',' && names[comma + 1] == '\0'))
+        comma += 2;
+    std::string wide;
+    for (char c : name)
+        wide += std::string{c, '\0'};
+    return names.substr(0, 2) + wide + names.substr(comma);
+}
+
+// A run of the drive that every import stores whole: where the end is held until every run is in.
+bool allRunsWhole(const CUserHome& home)
+{
+    const std::vector<Stored_S> s = home.sessions();
+    return startsOf(s).size() == static_cast<size_t>(kRuns) && allWhole(s) && home.unfinished() == 0 &&
+           !home.readLogCopyLeft();
 }
 
 // Reads the drive again in the running program: every run is then there, whole, once.
 void readAllAgain(const CProgram& program, const CUserHome& home)
 {
     ASSERT_TRUE(startReading(program)) << home.logUtf8();
-    ASSERT_TRUE(program.answerMessagesUntil(
-        [&] {
-            const std::vector<Stored_S> s = home.sessions();
-            return startsOf(s).size() == static_cast<size_t>(kRuns) && allWhole(s) && home.unfinished() == 0 &&
-                   !home.readLogCopyLeft();
-        },
-        "every run stored whole"))
+    ASSERT_TRUE(program.answerMessagesUntil([&] { return allRunsWhole(home); }, "every run stored whole"))
         << testing::PrintToString(home.sessions());
     expectNoHalfSession(home);
     EXPECT_EQ(home.sessions().size(), static_cast<size_t>(kRuns));
 }
 
+enum class End_E
+{
+    // At the next write after the program opens the case's file in the sessions folder.
+    atFile,
+    // Inside the first write of the gate file of the track the import makes.
+    inNewGateFile,
+    // Inside the replacement of the gate file the user's track has, by Beacon > "Import
+    // track...", once the drive is read in.
+    inUserGateFile,
+    // Inside the replacement of the names file by the first start's answer (the names offered
+    // were written before the question came).
+    inNamesFile,
+};
+
 struct KillCase_S
 {
     const char* name;
-    // The file whose appearance in the sessions folder is the moment of the kill; none: the
-    // program is ended inside its first write of a gate file.
-    const char* file;
-    // Whether the drive is read again after the restart. Where sessions were kept, the File
-    // menu of the frame that shows them does not open for the test's keys yet; the unit tests
-    // of the import read such a workspace again.
-    bool readAgain;
+    End_E end;
+    // The moment's file in the sessions folder (atFile).
+    const char* file = nullptr;
 };
 
 void PrintTo(const KillCase_S& c, std::ostream* out)
@@ -187,27 +255,34 @@ void PrintTo(const KillCase_S& c, std::ostream* out)
 
 const KillCase_S kKills[] = {
     // Phase 1: the first session's point file is made (its row is in, its points not yet).
-    {"first point file", "sess_1.db", true},
+    {"first point file", End_E::atFile, "sess_1.db"},
     // Phase 1 half way: four sessions stored, none set up.
-    {"fifth point file", "sess_5.db", true},
+    {"fifth point file", End_E::atFile, "sess_5.db"},
     // Phase 2: the first session's new track gets its gate file, cut after its first bytes.
-    {"inside the gate file's write", nullptr, false},
+    {"inside the gate file's write", End_E::inNewGateFile},
     // Phase 2: the first analysis is written, the others wait for their track and laps.
-    {"second analysis", "sana_2.db", false},
+    {"second analysis", End_E::atFile, "sana_2.db"},
     // Phase 2 near its end.
-    {"last analysis", "sana_8.db", false},
+    {"last analysis", End_E::atFile, "sana_8.db"},
+    // A file the user has, replaced whole or not at all.
+    {"inside the replacement of the user's gate file", End_E::inUserGateFile},
+    {"inside the replacement of the names file", End_E::inNamesFile},
 };
+
+// The program's end at a cut write: by the file-size signal, the cut file given its first bytes.
+void expectEndedAtTheCut(CProgram& program, const testenv::CWriteCut& cut, const CUserHome& home)
+{
+    int signal = 0;
+    ASSERT_TRUE(program.waitKilled(&signal));
+    EXPECT_EQ(signal, SIGXFSZ) << "the program did not end at the cut\n" << home.logUtf8();
+    EXPECT_EQ(cut.cutSize(), kCutBytes) << cut.cutPath() << " did not get its first bytes";
+}
 } // namespace
 
 class InterruptedImportTest : public testing::TestWithParam<KillCase_S>
 {
 protected:
-    void SetUp() override
-    {
-        if (!testenv::canMountNamespaces())
-            GTEST_SKIP()
-                << "the drive is mounted in a mount namespace of the program's own, which needs root";
-    }
+    void SetUp() override { LAPMIRA_NEEDS_KERNEL_HELD_KILLS(); }
 };
 
 TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneAndTheDriveReadsInWhole)
@@ -218,33 +293,82 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
     // The folder the program keeps its gate files in, made ahead so the kernel can watch it.
     fs::create_directories(home.gateFolder());
     CDrive drive;
-    std::string names;
+    Replaced_M replaced;
     {
         CProgram program(home, deadline, drive.mounted());
-        names = firstStart(program, home);
-        if (HasFatalFailure() || HasFailure())
-            return;
-        if (c.file)
+        if (c.end == End_E::inNamesFile)
         {
-            testenv::CCreationWatch watch(home.sessionsDir());
-            ASSERT_TRUE(startReading(program)) << home.logUtf8();
-            ASSERT_TRUE(watch.waitFor(c.file, deadline)) << home.logUtf8();
-            program.kill9();
+            // The sessions folder is there once the question comes.
+            std::optional<testenv::CWriteCut> cut;
+            const std::string names = home.categoryNamesFile();
+            ASSERT_TRUE(program.waitReady("Track days", [&] {
+                const std::string offered = testenv::readAll(names);
+                replaced[names] = {offered, withFirstName(offered, "Track days")};
+                cut.emplace(home.sessionsDir(), kCutBytes);
+                cut->armReplacementOf(program.pid(), fs::path(names).filename().string());
+            })) << home.logUtf8();
+            std::string why;
+            ASSERT_TRUE(cut && cut->ready(&why)) << why;
+            ASSERT_TRUE(cut->waitOpened(deadline)) << home.logUtf8();
+            expectEndedAtTheCut(program, *cut, home);
         }
         else
         {
-            testenv::CWriteCut cut(home.gateFolder(), kCutBytes);
+            replaced = firstStart(program, home);
+            if (HasFailure())
+                return;
+        }
+        if (c.end == End_E::atFile)
+        {
+            // Held at its open of the moment's file until its file-size limit is 0: its next
+            // write, into any file, ends it there, before the import could go further.
+            testenv::CWriteCut cut(home.sessionsDir(), 0);
             std::string why;
-            if (!cut.ready(&why))
-                GTEST_SKIP() << why;
-            ASSERT_TRUE(startReading(program, [&] { cut.arm(program.pid()); })) << home.logUtf8();
+            ASSERT_TRUE(cut.ready(&why)) << why;
+            cut.arm(program.pid(), c.file);
+            ASSERT_TRUE(startReading(program)) << home.logUtf8();
             ASSERT_TRUE(cut.waitOpened(deadline)) << home.logUtf8();
             int signal = 0;
             ASSERT_TRUE(program.waitKilled(&signal));
-            EXPECT_EQ(signal, SIGXFSZ) << "the program did not end at the cut";
-            EXPECT_EQ(cut.cutSize(), kCutBytes) << cut.cutPath() << " did not get its first bytes";
+            EXPECT_EQ(signal, SIGXFSZ) << "the program did not end at its next write";
+        }
+        else if (c.end == End_E::inNewGateFile)
+        {
+            testenv::CWriteCut cut(home.gateFolder(), kCutBytes);
+            std::string why;
+            ASSERT_TRUE(cut.ready(&why)) << why;
+            ASSERT_TRUE(startReading(program, [&] { cut.arm(program.pid()); })) << home.logUtf8();
+            ASSERT_TRUE(cut.waitOpened(deadline)) << home.logUtf8();
+            expectEndedAtTheCut(program, cut, home);
+        }
+        else if (c.end == End_E::inUserGateFile)
+        {
+            ASSERT_TRUE(startReading(program)) << home.logUtf8();
+            ASSERT_TRUE(program.answerMessagesUntil([&] { return allRunsWhole(home); }, "every run stored whole"));
+            const std::vector<std::string> gateFiles = trackGateFiles(home);
+            ASSERT_EQ(gateFiles.size(), 1u);
+            // The track file the user imports: the track's gates without its last one.
+            const std::string before = testenv::readAll(gateFiles[0]);
+            const std::wstring text = gateText(before);
+            const size_t lastLine = text.rfind(L"\r\n", text.size() - 3);
+            ASSERT_NE(lastLine, std::wstring::npos) << before;
+            const std::string after = plat::wideToUtf8(text.substr(0, lastLine + 2));
+            const std::string chosen = testenv::makeTempDir("stick") + "/two gates.bcns";
+            testenv::writeFile(chosen, after);
+            replaced[gateFiles[0]] = {before, after};
+            testenv::CWriteCut cut(home.gateFolder(), kCutBytes);
+            std::string why;
+            ASSERT_TRUE(cut.ready(&why)) << why;
+            cut.armReplacementOf(program.pid(), fs::path(gateFiles[0]).filename().string());
+            // Beacon's first item: "Import track..." for the session shown.
+            ASSERT_TRUE(program.chooseFileByKeys({"alt+b", "Return"}, chosen)) << home.logUtf8();
+            ASSERT_TRUE(cut.waitOpened(deadline)) << home.logUtf8();
+            expectEndedAtTheCut(program, cut, home);
         }
     }
+    if (HasFatalFailure())
+        return;
+    const size_t listed = home.sessions().size();
     const int marked = home.unfinished();
 
     CProgram again(home, deadline, drive.mounted());
@@ -259,14 +383,13 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
         ASSERT_TRUE(again.answerMessagesUntil([] { return true; }, "the start's word on removed sessions"));
     }
     expectNoHalfSession(home);
-    expectReplacedFilesWhole(home, names);
-    EXPECT_LT(home.sessions().size(), static_cast<size_t>(kRuns) + 1);
-    if (c.readAgain)
-    {
-        readAllAgain(again, home);
-        expectReplacedFilesWhole(home, names);
-        EXPECT_FALSE(fs::is_empty(home.gateFolder())) << "the track's gate file was never written";
-    }
+    expectReplacedFilesWhole(home, replaced);
+    EXPECT_EQ(home.sessions().size(), listed - static_cast<size_t>(marked))
+        << "the start removed other sessions than the unfinished ones";
+
+    readAllAgain(again, home);
+    expectReplacedFilesWhole(home, replaced);
+    EXPECT_FALSE(trackGateFiles(home).empty()) << "the drive's track was never made";
     EXPECT_EQ(again.stop(), 0);
 }
 
@@ -283,8 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, InterruptedImportTest, testing::ValuesIn(kKill
 // reads in whole.
 TEST(InterruptedImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAndKeepsNoHalfSession)
 {
-    if (!testenv::canMountNamespaces())
-        GTEST_SKIP() << "the small file system and the drive need root to be mounted";
+    LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
     CDeadline deadline;
     CUserHome home;
     // Room for the session list and a few sessions, not for eight.
@@ -298,7 +420,7 @@ TEST(InterruptedImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAndKeepsN
     CDrive drive;
 
     CProgram program(home, deadline, drive.mounted());
-    const std::string names = firstStart(program, home);
+    const Replaced_M names = firstStart(program, home);
     if (HasFailure())
         return;
     ASSERT_TRUE(startReading(program)) << home.logUtf8();

@@ -244,11 +244,6 @@ void rollBackHotJournal(const CUserHome& home)
     }
     sqlite3_close(db);
 }
-
-bool isRoot()
-{
-    return geteuid() == 0;
-}
 } // namespace
 
 class InterruptedPackageImportTest : public testing::TestWithParam<KillCase_S>
@@ -256,8 +251,7 @@ class InterruptedPackageImportTest : public testing::TestWithParam<KillCase_S>
 protected:
     void SetUp() override
     {
-        if (!isRoot())
-            GTEST_SKIP() << "the workspace's own file system needs root to be mounted";
+        LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
         ASSERT_FALSE(eightRuns().empty()) << "the package could not be made";
     }
 };
@@ -318,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, InterruptedPackageImportTest, testing::ValuesI
 // brings the rest in whole.
 TEST(InterruptedPackageImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAndKeepsNoHalfSession)
 {
-    if (!isRoot())
-        GTEST_SKIP() << "the small file system needs root to be mounted";
+    LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
     ASSERT_FALSE(eightRuns().empty()) << "the package could not be made";
     CDeadline deadline;
     CUserHome home;

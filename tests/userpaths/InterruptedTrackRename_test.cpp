@@ -7,8 +7,9 @@
 // kill always comes before that write. Started again, every session names a track that exists
 // with its gates, the descriptor bears the track's name, and no second track came back from it.
 //
-// The drive is mounted in a mount namespace of the program's own, which needs root: the test
-// skips without it.
+// The drive is mounted in a mount namespace of the program's own and the first kill is held by
+// fanotify, which need root with CAP_SYS_ADMIN: without it the test is skipped with the reason
+// (failed under CI).
 
 #include "BeaconLines.h"
 #include "GeoCalc.h"
@@ -204,9 +205,7 @@ class InterruptedTrackRename : public testing::TestWithParam<Moment_S>
 protected:
     void SetUp() override
     {
-        if (!testenv::canMountNamespaces())
-            GTEST_SKIP()
-                << "the drive is mounted in a mount namespace of the program's own, which needs root";
+        LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
         std::string bcn;
         for (const auto& [type, at] :
              {std::pair{0, m_drive.straight(0) + 100}, std::pair{3, m_drive.straight(2) + 160}})
@@ -278,13 +277,11 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
         std::string manager;
         ASSERT_TRUE(
             program.openByKeys({"alt+b", "Up", "Up", "Up", "Return"}, "^Manage user tracks$", &manager));
-        ASSERT_TRUE(program.focus(manager));
-        program.press({"shift+Tab", "Right", "Tab", "Tab", "Tab", "space"});
+        ASSERT_TRUE(program.pressInto(manager, {"shift+Tab", "Right", "Tab", "Tab", "Tab", "space"}));
         std::string naming;
         ASSERT_TRUE(program.waitWindow("^Field Name$", &naming));
-        ASSERT_TRUE(program.focus(naming));
-        program.press({"ctrl+a"});
-        program.type(std::string(kNewName).substr(1));
+        ASSERT_TRUE(program.pressInto(naming, {"ctrl+a"}));
+        ASSERT_TRUE(program.typeInto(naming, std::string(kNewName).substr(1)));
 
         const std::string tracksDb = m_home.dataFolder() + "/maps/local_tracks.db";
         const std::string sessionsDb = m_home.sessionsDir() + "/sessionList.db";
@@ -295,8 +292,8 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
             std::string why;
             ASSERT_TRUE(cut.ready(&why)) << why;
             cut.arm(program.pid());
-            program.press({"Return"});
-            ASSERT_TRUE(cut.waitOpened(m_deadline)) << m_home.logUtf8();
+            ASSERT_TRUE(program.pressInto(naming, {"Return"}));
+            ASSERT_TRUE(cut.waitOpened(m_deadline)) << program.windowTitles() << "\n" << m_home.logUtf8();
             program.kill9();
             break;
         }
@@ -304,8 +301,9 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
             CFolderWatch replaced(myBeacon(), IN_MOVED_TO);
             CWriteLock sessionsHeld(sessionsDb);
             ASSERT_TRUE(sessionsHeld.held());
-            program.press({"Return"});
-            ASSERT_TRUE(replaced.waitFor(std::string(kStem) + ".txt", m_deadline)) << m_home.logUtf8();
+            ASSERT_TRUE(program.pressInto(naming, {"Return"}));
+            ASSERT_TRUE(replaced.waitFor(std::string(kStem) + ".txt", m_deadline))
+                << program.windowTitles() << "\n" << m_home.logUtf8();
             program.kill9();
             break;
         }
@@ -314,8 +312,9 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
             CFolderWatch committed(m_home.sessionsDir(), IN_DELETE);
             auto sessionsHeld = std::make_unique<CWriteLock>(sessionsDb);
             ASSERT_TRUE(sessionsHeld->held());
-            program.press({"Return"});
-            ASSERT_TRUE(replaced.waitFor(std::string(kStem) + ".txt", m_deadline)) << m_home.logUtf8();
+            ASSERT_TRUE(program.pressInto(naming, {"Return"}));
+            ASSERT_TRUE(replaced.waitFor(std::string(kStem) + ".txt", m_deadline))
+                << program.windowTitles() << "\n" << m_home.logUtf8();
             // The track store is taken before the session list is let go: the record's removal
             // waits, the sessions' write goes in.
             CWriteLock tracksHeld(tracksDb);

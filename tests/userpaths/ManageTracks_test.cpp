@@ -41,6 +41,7 @@
 #include "support/ui/FileDialogs.h"
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
+#include "support/ui/UserEvents.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserPathFixture.h"
 #include "support/ui/LapTimerDrive.h"
@@ -130,21 +131,6 @@ std::string utf16File(const std::string& path)
     return plat::wideToUtf8(text);
 }
 
-// A click of the left button on a cell, as the mouse gives it to the grid's cell window.
-void clickCell(wxGrid& grid, int row, int col)
-{
-    const wxRect cell = grid.CellToRect(row, col);
-    const wxPoint at =
-        grid.CalcScrolledPosition(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
-    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
-    {
-        wxMouseEvent mouse(type);
-        mouse.SetPosition(at);
-        mouse.m_leftDown = type == wxEVT_LEFT_DOWN;
-        mouse.SetEventObject(grid.GetGridWindow());
-        grid.GetGridWindow()->ProcessWindowEvent(mouse);
-    }
-}
 
 class ManageTracksPath : public testenv::UserPathFixture
 {
@@ -404,10 +390,10 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
         script.interact("Lapmira - VX-K3100P2", [](wxDialog& shown) {
             auto& dlg = static_cast<CDlgNewSession&>(shown);
             ASSERT_EQ(dlg.typeCombo()->GetString(6), lang(1002)) << "this lap timer offers roadbooks";
-            dlg.chooseType(6);
+            ASSERT_TRUE(testenv::chooseItem(dlg.typeCombo(), 6));
             ASSERT_EQ(dlg.rowCount(), 1u);
             dlg.clickRow(0, true);
-            dlg.clickSave();
+            ASSERT_TRUE(testenv::pressButton(dlg, CDlgNewSession::IDC_SAVE));
         });
         drive.offer(true);
         ASSERT_TRUE(testenv::pumpUntil(
@@ -445,7 +431,7 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     } typed[] = {{1, "Bridge", "Keep left after the bridge"}, {2, "Quarry", ""}};
     for (const auto& t : typed)
     {
-        clickCell(grid, t.row, 0);
+        testenv::clickGridCell(grid, t.row, 0);
         EXPECT_EQ(cell.field(CDlgRoadbookCell::kIdLabel)->GetValue(), grid.GetRowLabelValue(t.row));
         cell.field(CDlgRoadbookCell::kIdName)->SetValue(t.name);
         if (*t.note)
@@ -530,7 +516,7 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     CRecordListGrid& sessions = *list->grid();
     ASSERT_TRUE(testenv::pumpUntil([&] { return sessions.rows().size() == 1; }));
     ASSERT_EQ(sessions.rows()[0].session.id, id);
-    clickCell(sessions, 0, sessions.columnOfType(kColDate));
+    testenv::clickGridCell(sessions, 0, sessions.columnOfType(kColDate));
     ASSERT_TRUE(testenv::pumpUntil([&] {
         const SessList_S* current = CSessListDb::getInstance()->getCurSession();
         return current && current->id == id;
@@ -542,7 +528,7 @@ TEST_F(ManageTracksPath, ARoadbookSessionsRowsAreFilledInItsGridStoredPrintedAnd
     ASSERT_TRUE(testenv::pumpUntil([&] { return shown.IsShownOnScreen() && shown.GetNumberRows() == 4; }));
     EXPECT_EQ(shown.GetCellValue(1, 0), "Bridge");
     EXPECT_EQ(shown.GetCellValue(2, 0), "Quarry");
-    clickCell(shown, 1, 0);
+    testenv::clickGridCell(shown, 1, 0);
     EXPECT_EQ(again->cellEditor()->field(CDlgRoadbookCell::kIdNote)->GetValue(),
               "Keep left after the bridge");
 }

@@ -1,8 +1,8 @@
 // The menus by keys alone: the real program, started again on a workspace whose earlier run
 // imported a lap timer's session (so the start shows it), opens File with Alt+F and goes on to
 // "Import sessions..." by keys, with no click into the window first. The drive is bind-mounted in
-// the program's own mount namespace (tests/support/KilledProgram.h): it needs root, and the test
-// skips without it.
+// the program's own mount namespace (tests/support/KilledProgram.h): it needs root with
+// CAP_SYS_ADMIN, and without it the test is skipped with the reason (failed under CI).
 
 #include "support/KilledProgram.h"
 #include "support/Process.h"
@@ -43,8 +43,7 @@ std::vector<std::string> shownPopups()
 
 TEST(MenuKeys, AStartThatShowsAStoredSessionOpensFileByAltFWithNoClick)
 {
-    if (!testenv::canMountNamespaces())
-        GTEST_SKIP() << "needs root and mount namespaces for the drive";
+    LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
     CDeadline deadline;
     CUserHome home;
     testenv::LapTimerDrive drive;

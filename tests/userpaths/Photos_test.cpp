@@ -31,6 +31,7 @@
 
 #include "LapTimer/photo/RealPhotos.h"
 #include "Platform/Utf.h"
+#include "support/CannotRun.h"
 #include "support/TestEnv.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
@@ -321,7 +322,7 @@ TEST_F(PhotosPath, AKmzOntoAWriteProtectedCardIsSaidToFailAndLeavesNothing)
     std::string why;
     const std::string card = writeProtectedCard(why);
     if (card.empty())
-        GTEST_SKIP() << why;
+        LAPMIRA_CANNOT_RUN(why);
     ASSERT_TRUE(createFrame());
     dropRidePackage();
     if (HasFailure())

@@ -150,6 +150,7 @@ protected:
 TEST_F(SerialLoggerByPort, SetAsTheManualPortItIsFoundReadAndConfigured)
 {
     const testenv::ZoneScope zone(userpaths::kStoredStartZone);
+    ASSERT_TRUE(userpaths::storedStartZoneInForce());
     CSimLogger sim;
     sim.addIdentity("WN-K2700MZ");
     sim.enableCatalogue();

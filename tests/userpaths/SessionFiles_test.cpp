@@ -126,7 +126,7 @@ protected:
             ASSERT_EQ(dlg.rowCount(), 2u);
             for (size_t i = 0; i < dlg.rowCount(); ++i)
                 dlg.clickRow(i, true);
-            dlg.clickSave();
+            ASSERT_TRUE(testenv::pressButton(dlg, CDlgNewSession::IDC_SAVE));
         });
     }
 

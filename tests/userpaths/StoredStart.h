@@ -19,12 +19,37 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 namespace userpaths
 {
 inline constexpr const char* kStoredStartZone = "America/St_Johns";
+
+// Whether the process reads its local time in kStoredStartZone (TZ set to it): without the
+// zone's file the C library falls back to UTC without a word, and every expectation worked out
+// here would then be UTC as well, so a program that stores UTC would pass. Checked on a winter
+// instant, 2023-01-15 12:00 UTC, when the zone is 3 h 30 west of UTC.
+inline testing::AssertionResult storedStartZoneInForce()
+{
+    const char* tzdir = std::getenv("TZDIR");
+    const std::string file = std::string(tzdir && *tzdir ? tzdir : "/usr/share/zoneinfo") + "/" + kStoredStartZone;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return testing::AssertionFailure() << "the zone file " << file
+                                           << " is missing: install tzdata (scripts/install-deps.sh)";
+    tzset();
+    const std::time_t winter = 1673784000;
+    std::tm parts{};
+    localtime_r(&winter, &parts);
+    if (parts.tm_gmtoff != -(3 * 3600 + 30 * 60))
+        return testing::AssertionFailure() << "TZ=" << (std::getenv("TZ") ? std::getenv("TZ") : "(unset)")
+                                           << " did not take effect: local time is " << parts.tm_gmtoff
+                                           << " s from UTC in January, not -12600";
+    return testing::AssertionSuccess();
+}
 
 // Page 1's session list.
 inline CRecordListGrid* sessionListOf(CMainFrame& frame)

@@ -32,6 +32,7 @@
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/UserEvents.h"
 #include "support/ui/UserPathFixture.h"
 
 #include <gtest/gtest.h>
@@ -165,14 +166,13 @@ protected:
         if (!list)
             return false;
         CRecordListGrid* grid = list->grid();
-        grid->ClearSelection();
-        const int last = grid->GetNumberRows() - 1;
-        for (int row = 0; row <= last; ++row)
-            grid->SelectRow(row, true);
-        wxKeyboardState control(true);
-        wxGridEvent rowClick(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, last,
-                             grid->columnOfType(kColFastestLap), -1, -1, true, control);
-        grid->ProcessWindowEvent(rowClick);
+        const int column = grid->columnOfType(kColFastestLap);
+        const int rows = grid->GetNumberRows();
+        for (int row = 0; row < rows; ++row)
+        {
+            if (!testenv::clickGridCell(*grid, row, column, row > 0))
+                return false;
+        }
         pumpFor(200ms);
         wxButton* button = list->uploadButton();
         if (!button->IsEnabled())

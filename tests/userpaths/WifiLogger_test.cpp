@@ -313,6 +313,7 @@ protected:
 TEST_F(WifiLogger, SessionsAreDownloadedChosenAndStoredAndFailuresKeepTheWindow)
 {
     const testenv::ZoneScope zone(userpaths::kStoredStartZone);
+    ASSERT_TRUE(userpaths::storedStartZoneInForce());
     fillLogger();
     ASSERT_TRUE(createFrame());
     openWifiWindow([&](CDlgWiFiConnect& window, testenv::ModalScript& script) {
@@ -365,7 +366,7 @@ TEST_F(WifiLogger, SessionsAreDownloadedChosenAndStoredAndFailuresKeepTheWindow)
             EXPECT_EQ(chooser.racerEdit(0)->GetValue(), "Kim");
             chooser.clickRow(0, true);
             chooser.clickRow(1, true);
-            chooser.clickSave();
+            ASSERT_TRUE(testenv::pressButton(chooser, CDlgNewSession::IDC_SAVE));
         });
         sessions.list()->CheckItem(0, true);
         sessions.list()->CheckItem(1, true);
@@ -410,7 +411,7 @@ TEST_F(WifiLogger, TheTracksPageSendsTheUsersTrackAndTheFirmwarePageShowsTheLogg
         script.drive("", [](wxDialog& chooserShown) {
             auto& chooser = static_cast<CDlgNewSession&>(chooserShown);
             chooser.clickRow(0, true);
-            chooser.clickSave();
+            ASSERT_TRUE(testenv::pressButton(chooser, CDlgNewSession::IDC_SAVE));
         });
         sessions.list()->CheckItem(0, true);
         ASSERT_TRUE(downloadTicked(sessions, script));

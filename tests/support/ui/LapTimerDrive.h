@@ -15,6 +15,7 @@
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/UserEvents.h"
 #include "support/ui/UserPathFixture.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ public:
             ASSERT_EQ(dlg.rowCount(), 2u);
             dlg.clickRow(0, true);
             dlg.clickRow(1, true);
-            dlg.clickSave();
+            ASSERT_TRUE(testenv::pressButton(dlg, CDlgNewSession::IDC_SAVE));
         });
         offer(true);
         ASSERT_TRUE(pumpUntil(
@@ -201,11 +202,13 @@ protected:
         script.interact("Lapmira - " + model, [type](wxDialog& shown) {
             auto& dlg = static_cast<CDlgNewSession&>(shown);
             if (type >= 0)
-                dlg.chooseType(type);
+            {
+                ASSERT_TRUE(testenv::chooseItem(dlg.typeCombo(), type));
+            }
             ASSERT_GT(dlg.rowCount(), 0u);
             for (size_t i = 0; i < dlg.rowCount(); ++i)
                 dlg.clickRow(i, true);
-            dlg.clickSave();
+            ASSERT_TRUE(testenv::pressButton(dlg, CDlgNewSession::IDC_SAVE));
         });
     }
 

@@ -154,6 +154,12 @@ ModalScript& ModalScript::drive(const wxString& expect, std::function<void(wxDia
     return *this;
 }
 
+ModalScript& ModalScript::limitOpen(std::chrono::milliseconds limit)
+{
+    m_openLimit = limit;
+    return *this;
+}
+
 int ModalScript::Enter(wxDialog* dialog)
 {
     // Native file and folder dialogs pass the hook twice (their own ShowModal and the dialog's
@@ -192,6 +198,9 @@ int ModalScript::enterStep(wxDialog* dialog)
     }
     if (!step.act)
         return step.answer;
+    auto& limit = m_limits[dialog];
+    limit = std::make_unique<COpenLimit>(*this, dialog);
+    limit->StartOnce(static_cast<int>(m_openLimit.count()));
     // Runs from inside the dialog's own modal loop.
     wxTheApp->CallAfter([this, alive = std::weak_ptr<bool>(m_pAlive), dialog, act = std::move(step.act),
                          cancel = step.cancelLeftOpen] {
@@ -212,9 +221,15 @@ void ModalScript::runAct(wxDialog* dialog, const std::function<void(wxDialog&)>&
     const bool failed = actFailed(act, *dialog);
     if ((cancelLeftOpen || failed) && dialog->IsModal())
         dialog->EndModal(wxID_CANCEL);
-    if (!failed || m_steps.empty())
+    if (failed)
+        dropSteps();
+}
+
+// What the test wrote down after a failed step no longer fits what happens.
+void ModalScript::dropSteps()
+{
+    if (m_steps.empty())
         return;
-    // What the test wrote down after the failed step no longer fits what happens.
     wxString dropped;
     for (const Step_S& s : m_steps)
         dropped += "\n  " + (s.expect.empty() ? wxString("(any)") : s.expect);
@@ -222,10 +237,23 @@ void ModalScript::runAct(wxDialog* dialog, const std::function<void(wxDialog&)>&
     ADD_FAILURE() << "steps dropped after the failed one:" << dropped.utf8_string();
 }
 
+void ModalScript::endOverdue(wxDialog* dialog)
+{
+    if (m_entered.find(dialog) == m_entered.end() || !dialog->IsModal())
+        return;
+    ADD_FAILURE() << "the dialog \"" << describeDialog(dialog).utf8_string() << "\" was still open "
+                  << m_openLimit.count() << " ms after it came: the test waited for its step to end it";
+    dialog->EndModal(wxID_CANCEL);
+    dropSteps();
+}
+
 void ModalScript::Exit(wxDialog* dialog)
 {
     auto it = m_entered.find(dialog);
     if (it != m_entered.end() && --it->second <= 0)
+    {
         m_entered.erase(it);
+        m_limits.erase(dialog);
+    }
 }
 } // namespace testenv

@@ -7,9 +7,13 @@
 //
 // A step whose act fails (a failed assertion or an exception) ends its dialog as Cancel and the
 // script's later steps are dropped, so the test fails at once instead of waiting in a dialog's
-// loop. Once a test has made a script, a modal dialog that comes while none lives (a worker's
-// message after a failure ended the script, say) fails the test and is cancelled too: nothing
-// else would answer it.
+// loop. A dialog a step works that is still open kOpenLimit after it came (a button that does
+// nothing, a worker that never ends it) fails the test the same way, naming the dialog the test
+// waited on, well inside the test's own time limit.
+//
+// Once a test has made a script, a modal dialog that comes while none lives (a worker's message
+// after a failure ended the script, say) fails the test and is cancelled too: nothing else would
+// answer it.
 //
 // One script lives at a time: a second one made while another lives is refused (it answers
 // nothing, and the test fails naming where both were made), since which of two would answer a
@@ -17,9 +21,11 @@
 
 #include <wx/modalhook.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include <deque>
 #include <functional>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <source_location>
@@ -33,6 +39,8 @@ namespace testenv
 class ModalScript : public wxModalDialogHook
 {
 public:
+    static constexpr std::chrono::seconds kOpenLimit{60};
+
     explicit ModalScript(std::source_location made = std::source_location::current());
     ~ModalScript() override;
     ModalScript(const ModalScript&) = delete;
@@ -46,6 +54,8 @@ public:
     // Like interact, but what `act` leaves open is cancelled once it returns, so a step that
     // fails halfway never leaves the test waiting in the dialog's loop.
     ModalScript& drive(const wxString& expect, std::function<void(wxDialog&)> act);
+    // How long a dialog a step works may stay open once it came (kOpenLimit unless set).
+    ModalScript& limitOpen(std::chrono::milliseconds limit);
 
     size_t pending() const { return m_steps.size(); }
     // "title | message" of every modal dialog met, in order.
@@ -60,6 +70,20 @@ protected:
 private:
     int enterStep(wxDialog* dialog);
     void runAct(wxDialog* dialog, const std::function<void(wxDialog&)>& act, bool cancelLeftOpen);
+    void dropSteps();
+    void endOverdue(wxDialog* dialog);
+
+    // Ends its dialog once the open limit has passed.
+    class COpenLimit : public wxTimer
+    {
+    public:
+        COpenLimit(ModalScript& script, wxDialog* dialog) : m_script(script), m_pDialog(dialog) {}
+        void Notify() override { m_script.endOverdue(m_pDialog); }
+
+    private:
+        ModalScript& m_script;
+        wxDialog* m_pDialog;
+    };
 
     struct Step_S
     {
@@ -75,6 +99,8 @@ private:
     std::vector<wxString> m_seen;
     std::vector<wxString> m_messages;
     std::map<wxDialog*, int> m_entered; // dialogs showing now, by how often the hook met them
+    std::map<wxDialog*, std::unique_ptr<COpenLimit>> m_limits; // of the shown dialogs steps work
+    std::chrono::milliseconds m_openLimit = kOpenLimit;
     // Tells an act posted to a dialog's loop whether its script still lives.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 
 #include "FrameCommandTable.h"
 
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
@@ -39,6 +40,44 @@ inline bool clickCell(wxGrid* grid, int row, int col)
     grid->CalcScrolledPosition(cell.x + 2, cell.y + 2, &x, &y);
     wxGridEvent event(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, col, x, y);
     grid->ProcessWindowEvent(event);
+    return true;
+}
+
+// A click of the left button on a cell (with `control`, a control-click that adds the row to
+// the selection or takes it out), as the mouse gives it to the grid's cell window: the grid's
+// own handling selects, and tells the program's handlers.
+inline bool clickGridCell(wxGrid& grid, int row, int col, bool control = false)
+{
+    if (!grid.IsShownOnScreen() || row < 0 || row >= grid.GetNumberRows() || col < 0 ||
+        col >= grid.GetNumberCols())
+        return false;
+    const wxRect cell = grid.CellToRect(row, col);
+    const wxPoint at =
+        grid.CalcScrolledPosition(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+    {
+        wxMouseEvent mouse(type);
+        mouse.SetPosition(at);
+        mouse.m_leftDown = type == wxEVT_LEFT_DOWN;
+        mouse.SetControlDown(control);
+        mouse.SetEventObject(grid.GetGridWindow());
+        grid.GetGridWindow()->ProcessWindowEvent(mouse);
+    }
+    return true;
+}
+
+// The item at `position` chosen in a drop-down list, as the list sends it.
+inline bool chooseItem(wxChoice* choice, int position)
+{
+    if (!choice || !choice->IsShown() || !choice->IsEnabled() || position < 0 ||
+        position >= static_cast<int>(choice->GetCount()))
+        return false;
+    choice->SetSelection(position);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(position);
+    event.SetString(choice->GetString(position));
+    choice->ProcessWindowEvent(event);
     return true;
 }
 

@@ -95,6 +95,20 @@ TEST(ModalScript, AFailedStepEndsItsDialogAsCancelAndDropsTheStepsAfterIt)
 
 // Once a test scripts its dialogs, a dialog that comes after its script has ended (a worker's
 // message after a failure, say) is answered too: it fails the test and is cancelled.
+// A dialog its step leaves open (a button that does nothing) is ended as Cancel once the limit
+// has passed, and the test fails naming it, instead of waiting in the dialog's loop for ever.
+TEST(ModalScript, ADialogItsStepLeavesOpenEndsAfterTheLimitAndFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testenv::ModalScript script;
+            script.limitOpen(std::chrono::milliseconds(300)).interact("Silent", [](wxDialog&) {});
+            wxDialog silent(nullptr, wxID_ANY, "Silent");
+            EXPECT_EQ(silent.ShowModal(), wxID_CANCEL);
+        },
+        "the dialog \"Silent\" was still open 300 ms after it came");
+}
+
 TEST(ModalScript, ADialogWithNoScriptLeftFailsAScriptedTestAndIsCancelled)
 {
     {
