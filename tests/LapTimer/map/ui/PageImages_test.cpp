@@ -73,6 +73,8 @@ TEST_F(MapPageTest, EveryImageOfThePreviewIsThereAndDecodes)
         wxLogNull quiet; // a file that does not decode fails here, not in a message box
         ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG)) << path;
         if (size != wxSize())
+        {
             EXPECT_EQ(image.GetSize(), size) << path;
+        }
     }
 }
