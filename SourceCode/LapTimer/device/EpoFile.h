@@ -52,7 +52,7 @@ int epoSetCount(FILE* stream);
 // The checks of epoIsValidFile and epoPacketCount for a size known without a stream.
 bool epoIsValidSize(long size);
 int epoPacketCountForSize(long size);
-// Days begun: a part of a day counts as one.
+// Days begun: a day with any of its data counts as one.
 int epoDayCountRoundedUp(FILE* stream);
 int epoDayCountRoundedUpForSize(long size);
 // Packet `n` of an image of `size` bytes, its records taken from the image (those past its last

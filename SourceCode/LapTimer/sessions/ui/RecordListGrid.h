@@ -102,7 +102,7 @@ private:
     friend class CRecordListTable;
     void onNotice(const CNotice& notice);
     void focusRow(int row);
-    // The row's session becomes the current one (a click's and Return's part); false when the
+    // The row's session becomes the current one (what a click and Return share); false when the
     // row is not one to choose (none, a document's, or more than one selected).
     bool chooseRow(int row);
     // The rows of the current filter from the session store or, in legacy mode, the documents.
