@@ -81,6 +81,15 @@ void logTrackColor(int n, int& red, int& green, int& blue, int& alpha)
     alpha = c.a;
 }
 
+void styleLogTrack(hxlStyle_C* style, int n)
+{
+    int r, g, b, a;
+    logTrackColor(n, r, g, b, a);
+    style->setFillColor(r, g, b, a);
+    // A track line has a width only: its second size attribute is cleared, not inherited.
+    style->setSize(5, 0, true);
+}
+
 hxlLine_C* addLogTrackToProject(hxlDoc_C* doc, hxlType_C* lineType, const wchar_t* name, const LogTimePair_S& time,
                                 int* colorCounter)
 {
@@ -90,13 +99,7 @@ hxlLine_C* addLogTrackToProject(hxlDoc_C* doc, hxlType_C* lineType, const wchar_
     if (!line)
         return nullptr;
     if (hxlStyle_C* style = hxlGetOwnStyle(doc, line))
-    {
-        int r, g, b, a;
-        logTrackColor(*colorCounter, r, g, b, a);
-        style->setFillColor(r, g, b, a);
-        // A track line has a width only: its second size attribute is cleared, not inherited.
-        style->setSize(5, 0, true);
-    }
+        styleLogTrack(style, *colorCounter);
     line->setTimeRange(time.high, time.low);
     ++*colorCounter;
     return line;

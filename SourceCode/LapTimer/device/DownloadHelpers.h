@@ -9,6 +9,7 @@ class CLogPointList;
 class hxlDoc_C;
 class hxlLine_C;
 class hxlPOI_C;
+class hxlStyle_C;
 class hxlType_C;
 class hxlWayPoint_C;
 class utList_C;
@@ -28,6 +29,9 @@ CString makeUniqueTempFolder();
 
 // Colour n (modulo 10) of the palette downloaded tracks take in turn.
 void logTrackColor(int n, int& red, int& green, int& blue, int& alpha);
+// A downloaded track's look on its style, saved: palette colour n, width 5 and no second size,
+// whatever the style held before.
+void styleLogTrack(hxlStyle_C* style, int n);
 
 // A new line for a downloaded track with a style of its own in the next palette colour
 // (*colorCounter, which is then incremented), width 5, and the track's start time. Null when

@@ -29,8 +29,7 @@ long epoFileSize(FILE* stream)
 
 bool epoIsValidFile(FILE* stream)
 {
-    const long size = epoFileSize(stream);
-    return size > 0 && size % kEpoRecordSize == 0 && size <= kEpoMaxBytes;
+    return epoIsValidSize(epoFileSize(stream));
 }
 
 int epoDayCount(FILE* stream)
@@ -40,8 +39,7 @@ int epoDayCount(FILE* stream)
 
 int epoPacketCount(FILE* stream)
 {
-    const long bytes = kEpoRecordSize * kEpoPacketRecords;
-    return static_cast<int>((epoFileSize(stream) + bytes - 1) / bytes);
+    return epoPacketCountForSize(epoFileSize(stream));
 }
 
 void epoRecordTime(const uint8_t* record, uint16_t& week, uint32_t& secondsOfWeek)
@@ -131,4 +129,93 @@ void epoBuildNmeaPacket(int baudRate, uint8_t packet[kEpoNmeaPacketSize])
     packet[11] = sum;
     packet[12] = 0x0D;
     packet[13] = 0x0A;
+}
+
+int epoSetCount(FILE* stream)
+{
+    return static_cast<int>(epoFileSize(stream) / kEpoSetBytes);
+}
+
+bool epoIsValidSize(long size)
+{
+    return size > 0 && size % kEpoRecordSize == 0 && size <= kEpoMaxBytes;
+}
+
+int epoPacketCountForSize(long size)
+{
+    const long bytes = kEpoRecordSize * kEpoPacketRecords;
+    return size <= 0 ? 0 : static_cast<int>((size + bytes - 1) / bytes);
+}
+
+int epoDayCountRoundedUp(FILE* stream)
+{
+    return epoDayCountRoundedUpForSize(epoFileSize(stream));
+}
+
+int epoDayCountRoundedUpForSize(long size)
+{
+    return size <= 0 ? 0 : static_cast<int>((size + kEpoDayBytes - 1) / kEpoDayBytes);
+}
+
+bool epoPacketFromImage(int n, const uint8_t* image, long size, uint8_t packet[kEpoPacketSize])
+{
+    const long records = image && size > 0 ? size / kEpoRecordSize : 0;
+    const long first = static_cast<long>(n) * kEpoPacketRecords;
+    if (n < 0 || n >= epoPacketCountForSize(size) || first >= records)
+        return false;
+    uint8_t chosen[kEpoPacketRecords][kEpoRecordSize] = {};
+    for (int i = 0; i < kEpoPacketRecords && first + i < records; ++i)
+        std::memcpy(chosen[i], image + (first + i) * kEpoRecordSize, kEpoRecordSize);
+    epoBuildPacket(static_cast<uint16_t>(n), chosen[0], chosen[1], chosen[2], packet);
+    return true;
+}
+
+void epoBuildEndPacket(uint8_t packet[kEpoPacketSize])
+{
+    const uint8_t zeros[kEpoRecordSize] = {};
+    epoBuildPacket(kEpoEndSequence, zeros, zeros, zeros, packet);
+}
+
+bool epoCopyDays(FILE* source, FILE* target, int days)
+{
+    if (!source || !target || days < 0 || epoFileSize(source) < static_cast<long>(days) * kEpoDayBytes)
+        return false;
+    uint8_t record[kEpoRecordSize];
+    for (long i = 0; i < static_cast<long>(days) * kEpoDayRecords; ++i)
+    {
+        if (!readRecord(source, record) ||
+            std::fwrite(record, 1, kEpoRecordSize, target) != static_cast<size_t>(kEpoRecordSize))
+            return false;
+    }
+    return std::fflush(target) == 0;
+}
+
+bool epoCopyDaysInMemory(const uint8_t* source, long sourceSize, uint8_t* target, long targetSize, int days)
+{
+    const long bytes = static_cast<long>(days) * kEpoDayBytes;
+    if (!source || !target || days < 0 || sourceSize < bytes || targetSize < bytes)
+        return false;
+    if (bytes > 0)
+        std::memcpy(target, source, static_cast<size_t>(bytes));
+    return true;
+}
+
+void epoLoadRecord(const uint16_t halves[2 * kEpoRecordWords], uint32_t words[kEpoRecordWords])
+{
+    for (int i = 0; i < kEpoRecordWords; ++i)
+        words[i] = halves[2 * i] | static_cast<uint32_t>(halves[2 * i + 1]) << 16;
+}
+
+void epoStoreRecord(const uint32_t words[kEpoRecordWords], uint16_t halves[2 * kEpoRecordWords])
+{
+    for (int i = 0; i < kEpoRecordWords; ++i)
+    {
+        halves[2 * i] = static_cast<uint16_t>(words[i] & 0xFFFF);
+        halves[2 * i + 1] = static_cast<uint16_t>(words[i] >> 16);
+    }
+}
+
+int epoConstant110()
+{
+    return 110;
 }

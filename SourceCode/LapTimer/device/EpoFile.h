@@ -39,3 +39,33 @@ void epoBuildPacket(uint16_t sequence, const uint8_t* r1, const uint8_t* r2, con
 void epoResetSequence(FILE* stream);
 // The packet that returns the receiver to NMEA sentences at the rate (an unknown rate as 0).
 void epoBuildNmeaPacket(int baudRate, uint8_t packet[kEpoNmeaPacketSize]);
+
+// EPO images in memory and copies of whole days. Nothing in the program calls these yet; they
+// complete the library for tools that cut or repack assisted-GPS data.
+constexpr int kEpoSetBytes = 1920;
+constexpr int kEpoDayRecords = 128;
+constexpr int kEpoRecordWords = 15;
+constexpr uint16_t kEpoEndSequence = 0xFFFF;
+
+// Six-hour sets in the stream (whole ones).
+int epoSetCount(FILE* stream);
+// The checks of epoIsValidFile and epoPacketCount for a size known without a stream.
+bool epoIsValidSize(long size);
+int epoPacketCountForSize(long size);
+// Days begun: a day with any of its data counts as one.
+int epoDayCountRoundedUp(FILE* stream);
+int epoDayCountRoundedUpForSize(long size);
+// Packet `n` of an image of `size` bytes, its records taken from the image (those past its last
+// record zero). False when n is negative or past the last packet, or no record is left for it.
+bool epoPacketFromImage(int n, const uint8_t* image, long size, uint8_t packet[kEpoPacketSize]);
+// The packet that ends a transfer: three zero records, sequence 0xFFFF.
+void epoBuildEndPacket(uint8_t packet[kEpoPacketSize]);
+// The first `days` days (128 records each) from the source's start to the target's position.
+// False when the source holds fewer bytes or a record cannot be read or written.
+bool epoCopyDays(FILE* source, FILE* target, int days);
+// The same between two images; false too when the target is smaller than the days.
+bool epoCopyDaysInMemory(const uint8_t* source, long sourceSize, uint8_t* target, long targetSize, int days);
+// A record as 15 words, each from two 16-bit halves (low half first), and back.
+void epoLoadRecord(const uint16_t halves[2 * kEpoRecordWords], uint32_t words[kEpoRecordWords]);
+void epoStoreRecord(const uint32_t words[kEpoRecordWords], uint16_t halves[2 * kEpoRecordWords]);
+int epoConstant110();

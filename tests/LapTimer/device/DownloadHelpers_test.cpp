@@ -97,6 +97,17 @@ TEST_F(DownloadHelpersTest, TracksTakeThePaletteInTurnAndTheirStartTime)
     EXPECT_EQ(addLogTrackToProject(m_doc, nullptr, L"Track", {}, &counter), nullptr);
     EXPECT_EQ(addLogTrackToProject(m_doc, m_type, nullptr, {}, &counter), nullptr);
     EXPECT_EQ(counter, 11);
+
+    // A fresh style has no second size to keep, so the look is checked on one that had both.
+    hxlStyle_C* sized = hxlGetOwnStyle(m_doc, nullptr);
+    ASSERT_TRUE(sized);
+    sized->setSize(3, 9, true);
+    styleLogTrack(sized, 13);
+    EXPECT_EQ(sized->m_nWidth, 5);
+    EXPECT_EQ(sized->m_nHeight, 0);
+    int r, g, b, a;
+    sized->getFillColor(&r, &g, &b, &a);
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{expected[3][0], expected[3][1], expected[3][2]}));
 }
 
 TEST_F(DownloadHelpersTest, PointsCarryTheirGpsRecordWithGScaled)

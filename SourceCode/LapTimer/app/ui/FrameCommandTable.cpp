@@ -27,29 +27,15 @@ const int kPopupTitleIds[] = {kMenuTitleFile, kMenuTitleBeacon, kMenuTitleTools,
 // A menu item's text is the string of its command's own number.
 #define ROW(id, popup, handler)                                                                              \
     {                                                                                                        \
-        id, popup < 0 ? 0 : id, popup, &CMainFrame::handler, nullptr, L## #handler, false                    \
+        id, popup < 0 ? 0 : id, popup, &CMainFrame::handler, nullptr, L## #handler                           \
     }
 #define ROW_IF(id, popup, handler, rule)                                                                     \
     {                                                                                                        \
-        id, popup < 0 ? 0 : id, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler, false          \
-    }
-// A command whose work has not landed: shown, but disabled (its enable rule, where it has one,
-// waits in the row). Landing it means turning the row into a ROW or ROW_IF.
-#define PENDING(id, popup, handler)                                                                          \
-    {                                                                                                        \
-        id, popup < 0 ? 0 : id, popup, &CMainFrame::handler, nullptr, L## #handler, true                     \
-    }
-#define PENDING_IF(id, popup, handler, rule)                                                                 \
-    {                                                                                                        \
-        id, id, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler, true                           \
+        id, popup < 0 ? 0 : id, popup, &CMainFrame::handler, &CMainFrame::rule, L## #handler                 \
     }
 #define APP_ROW(id, popup)                                                                                   \
     {                                                                                                        \
-        id, id, popup, nullptr, nullptr, L"", false                                                          \
-    }
-#define APP_PENDING(id, popup)                                                                               \
-    {                                                                                                        \
-        id, id, popup, nullptr, nullptr, L"", true                                                           \
+        id, id, popup, nullptr, nullptr, L""                                                                  \
     }
 
 // Menu order is table order within each popup. The commands in no menu are still bound: other
@@ -117,10 +103,7 @@ const FrameCommand_S kCommands[] = {
 
 #undef ROW
 #undef ROW_IF
-#undef PENDING
-#undef PENDING_IF
 #undef APP_ROW
-#undef APP_PENDING
 
 const FrameAccel_S kAccelerators[] = {
     {wxACCEL_CTRL, 'P', kCmdScreenCapture},

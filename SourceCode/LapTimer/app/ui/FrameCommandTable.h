@@ -1,10 +1,7 @@
 #pragma once
 // The main frame's commands in one table: program id, the string of its menu text, the popup it
-// sits in, its handler, its enable rule and whether its work has landed. The menu bar, the
-// accelerators and the event bindings are all made from it. A command whose work lands later is
-// marked pending (shown disabled) and may have a named stub as its handler (see
-// LAPMIRA_FRAME_STUB_COMMANDS in MainFrame.h); its owner replaces the stub by the real member
-// function, clears the mark and, where the command has one, fills in the enable rule.
+// sits in, its handler (and its name) and its enable rule. The menu bar, the accelerators and the event bindings
+// are all made from it.
 
 #include <cstddef>
 
@@ -21,7 +18,6 @@ struct FrameCommand_S
     FrameHandler handler;   // null: not the frame's (the application handles it)
     FrameEnableRule enable; // null: always enabled
     const wchar_t* handlerName;
-    bool pending; // its work has not landed: disabled wherever it is offered
 };
 
 const FrameCommand_S* frameCommandTable(size_t& count);

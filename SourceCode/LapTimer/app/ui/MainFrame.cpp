@@ -63,11 +63,6 @@ namespace
 const int kTopRowHeight = 40;
 const int kUserComboWidth = 200;
 
-// Used only while LAPMIRA_FRAME_STUB_COMMANDS names a command.
-[[maybe_unused]] void logStubCommand(const wchar_t* name)
-{
-    writeDebugLog(CString(L"[CMainFrame::") + name + L"] not available in this build\n");
-}
 
 long messageBoxStyle(unsigned style)
 {
@@ -137,14 +132,6 @@ private:
     CGuiPost m_post;
 };
 } // namespace
-
-#define LAPMIRA_DEFINE_STUB(name)                                                                            \
-    void CMainFrame::name()                                                                                  \
-    {                                                                                                        \
-        logStubCommand(L## #name);                                                                           \
-    }
-LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DEFINE_STUB)
-#undef LAPMIRA_DEFINE_STUB
 
 CMainFrame::CMainFrame(const ProgramServices_S& program)
     : CMainFrameCore(this, program), m_lapMainPage(*this)
@@ -352,7 +339,7 @@ void CMainFrame::bindCommands()
         const int itemId = frameMenuItemId(c.id);
         if (itemId != c.id)
             Bind(wxEVT_MENU, &CMainFrame::onMenuItem, this, itemId);
-        if (c.enable || c.pending)
+        if (c.enable)
             Bind(wxEVT_UPDATE_UI, &CMainFrame::onUpdateCommand, this, itemId);
         // A row without a handler is the application's: its event goes on to the wxApp.
         if (c.handler)
@@ -378,9 +365,7 @@ void CMainFrame::onCommandEvent(wxCommandEvent& event)
 void CMainFrame::onUpdateCommand(wxUpdateUIEvent& event)
 {
     const FrameCommand_S* c = findFrameCommand(frameProgramId(event.GetId()));
-    if (c && c->pending)
-        event.Enable(false);
-    else if (c && c->enable)
+    if (c && c->enable)
         event.Enable((this->*(c->enable))());
 }
 

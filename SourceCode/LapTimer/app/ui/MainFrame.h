@@ -39,10 +39,6 @@ struct FrameMessageParams_S
 };
 wxDECLARE_EVENT(EVT_FRAME_MESSAGE, wxThreadEvent);
 
-// Commands whose work lands later: each is a named member that only writes a debug-log line.
-// The work that lands removes its name here and defines the member itself.
-#define LAPMIRA_FRAME_STUB_COMMANDS(X)
-
 class CMainFrame : public wxFrame, private frameUi_V, public CMainFrameCore
 {
 public:
@@ -168,10 +164,6 @@ public:
     wxWindow* dialogParent() override { return this; }
     void refreshBeaconPage() override;
     void reloadChartSession() override;
-
-#define LAPMIRA_DECLARE_STUB(name) void name();
-    LAPMIRA_FRAME_STUB_COMMANDS(LAPMIRA_DECLARE_STUB)
-#undef LAPMIRA_DECLARE_STUB
 
 private:
     // frameUi_V

@@ -132,6 +132,11 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
         wxMessageBox(wxString(path.GetString()), L"Lapmira", wxOK | wxICON_ERROR, this);
     };
 
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        e.Skip();
+        if (e.IsShown())
+            selectTab();
+    });
     m_notices.subscribe([this](const CNotice& notice) { onNotice(notice); });
     updateTexts();
 }
@@ -151,7 +156,11 @@ int CLapAnalysisWorkAreaDlg::currentTab() const
 
 void CLapAnalysisWorkAreaDlg::selectTab()
 {
-    m_pTabs->SetSelection(isDrag() ? 1 : 0);
+    const int tab = isDrag() ? 1 : 0;
+    // The notebook hands the keyboard to the page it turns to. While this page is hidden behind
+    // another the turn waits until it is shown, so the keyboard stays on the page the user sees.
+    if (m_pTabs->GetSelection() != tab && IsShownOnScreen())
+        m_pTabs->SetSelection(tab);
 }
 
 CReportWebWnd* CLapAnalysisWorkAreaDlg::shownReport() const

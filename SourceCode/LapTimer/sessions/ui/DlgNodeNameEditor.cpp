@@ -55,6 +55,8 @@ CDlgNodeNameEditor::CDlgNodeNameEditor(wxWindow* parent)
     SetSizerAndFit(top);
     reset->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onReset(); });
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onOk(); });
+    // Save is the dialog's default: Return in a name saves, as a click on it does.
+    ok->SetDefault();
     m_pEdits[0]->SetFocus();
 }
 

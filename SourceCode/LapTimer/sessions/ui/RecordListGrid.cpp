@@ -299,6 +299,11 @@ CRecordListGrid::CRecordListGrid(wxWindow* parent, wxWindowID id, browserFrame_V
                 onConditionButton(row);
         });
     });
+    // The keyboard moves the row selection and chooses a row as a click does; Tab leaves the list.
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        if (!onKey(e))
+            e.Skip();
+    });
     Bind(wxEVT_GRID_CELL_LEFT_DCLICK, [this](wxGridEvent& e) {
         e.Skip();
         onRowDoubleClick(e.GetRow());
@@ -782,15 +787,14 @@ void CRecordListGrid::makeCurrent(int sessId)
     m_pCurSession = m_pSessListDb->setCurSession(sessId);
 }
 
-void CRecordListGrid::onRowLeftClick(int row, int col)
+bool CRecordListGrid::chooseRow(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()) || col < 0 ||
-        col >= static_cast<int>(m_columns.size()))
-        return;
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return false;
     if (m_pOwner)
         m_pOwner->updateUploadButton();
     if (GetSelectedRows().size() > 1 || m_rows[row].document)
-        return;
+        return false;
     const int id = m_rows[row].session.id;
     if (m_pCurSession && m_pCurSession->id == id)
         m_bRowAlreadyCurrent = true;
@@ -817,6 +821,13 @@ void CRecordListGrid::onRowLeftClick(int row, int col)
         // Said once the views show what can be read.
         sayDamagedFiles(damaged);
     }
+    return true;
+}
+
+void CRecordListGrid::onRowLeftClick(int row, int col)
+{
+    if (col < 0 || col >= static_cast<int>(m_columns.size()) || !chooseRow(row))
+        return;
     if (m_pCurSession)
     {
         const int type = m_columns[col].type;
@@ -848,6 +859,68 @@ void CRecordListGrid::onRowLeftClick(int row, int col)
             m_pOwner->OnBnClickedBtnUploadSession();
     }
     SetFocus();
+}
+
+bool CRecordListGrid::onKey(const wxKeyEvent& key)
+{
+    const int rows = static_cast<int>(m_rows.size());
+    const int modifiers = key.GetModifiers();
+    if (modifiers != wxMOD_NONE && modifiers != wxMOD_SHIFT)
+        return false;
+    if (key.GetKeyCode() == WXK_TAB)
+    {
+        // Tab leaves the list at once: the grid's own Tab walks every cell first.
+        Navigate(modifiers == wxMOD_SHIFT ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return true;
+    }
+    if (rows == 0)
+        return false;
+    const int cursor = std::clamp(GetGridCursorRow(), 0, rows - 1);
+    const int page = std::max(1, GetGridWindow()->GetClientSize().y / std::max(1, GetDefaultRowSize()) - 1);
+    int target = -1;
+    switch (key.GetKeyCode())
+    {
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        target = cursor - 1;
+        break;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        target = cursor + 1;
+        break;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP:
+        target = cursor - page;
+        break;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN:
+        target = cursor + page;
+        break;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+        target = 0;
+        break;
+    case WXK_END:
+    case WXK_NUMPAD_END:
+        target = rows - 1;
+        break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_SPACE:
+        if (modifiers != wxMOD_NONE)
+            return false;
+        // The key does what a click on the row does, without a cell's own action (the list has
+        // the keyboard already).
+        chooseRow(cursor);
+        return true;
+    default:
+        return false;
+    }
+    // Shift widens the selection as the grid does it; a plain move selects the one row.
+    if (modifiers == wxMOD_SHIFT)
+        return false;
+    focusRow(std::clamp(target, 0, rows - 1));
+    return true;
 }
 
 void CRecordListGrid::onRowDoubleClick(int row)

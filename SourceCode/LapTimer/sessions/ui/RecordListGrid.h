@@ -65,6 +65,9 @@ public:
     // Left press on a data row (the mark and Upload cells act too).
     void onRowLeftClick(int row, int col);
     void onRowDoubleClick(int row);
+    // A key pressed in the list: the arrows, page keys, Home and End move the row selection,
+    // Return and space make the selected row's session the current one. False: not the list's.
+    bool onKey(const wxKeyEvent& key);
     // Left press on a column's header.
     void onHeaderClick(int col);
     void onHeaderRightClick(const wxPoint& at);
@@ -99,6 +102,9 @@ private:
     friend class CRecordListTable;
     void onNotice(const CNotice& notice);
     void focusRow(int row);
+    // The row's session becomes the current one (what a click and Return share); false when the
+    // row is not one to choose (none, a document's, or more than one selected).
+    bool chooseRow(int row);
     // The rows of the current filter from the session store or, in legacy mode, the documents.
     void readRows();
     void sortRows();

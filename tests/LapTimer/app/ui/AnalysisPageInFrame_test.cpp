@@ -6,6 +6,7 @@
 
 #include "BeaconLines.h"
 #include "DlgStatusBar.h"
+#include "FrameCommands.h"
 #include "LapAnalysisWorkAreaDlg.h"
 #include "LapInfoWeb.h"
 #include "LocalTrackDb.h"
@@ -21,12 +22,14 @@
 #include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/ui/FrameFixture.h"
+#include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
 #include <wx/tglbtn.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace std::chrono_literals;
 using testenv::pumpFor;
@@ -265,4 +268,67 @@ TEST_F(AnalysisPageInFrameTest, ANewTrackAssignmentDropsTheReferenceLap)
     area()->analysis()->getSelectedLap(&refSess, &refLap, nullptr);
     EXPECT_EQ(refSess, id);
     EXPECT_NE(refLap, 3);
+}
+
+// Options OK, a user-track change and a lap-validity change rebuild the Analysis page while
+// another page is shown: the keyboard stays where the user has it, and the page turns to the tab
+// of the session's race type once it is shown.
+TEST_F(AnalysisPageInFrameTest, RebuildsOfTheHiddenPageLeaveTheKeyboardOnTheShownOne)
+{
+    ASSERT_TRUE(createFrame());
+    SessList_S row;
+    row.raceType = RACE_DRAG;
+    row.sName = L"400 m";
+    const int drag = CSessListDb::getInstance()->insertSession(row);
+    row.raceType = RACE_SPRINT;
+    row.sName = L"*Loop";
+    const int circuit = CSessListDb::getInstance()->insertSession(row);
+    ASSERT_EQ(m_pFrame->lapMainPage().shownPage(), kPageRecordList);
+    // The circuit session chosen, as the list chooses it: the page follows the current session.
+    SessionSelection_S selection;
+    selection.session = CSessListDb::getInstance()->setCurSession(circuit);
+    getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_SELECTED, &selection);
+    pumpFor(100ms);
+    ASSERT_EQ(area()->currentTab(), 0);
+
+    wxWindow* keyboard = statusPanel()->comparisonButton();
+    m_pFrame->Raise();
+    keyboard->SetFocus();
+    ASSERT_TRUE(pumpUntil([keyboard] { return wxWindow::FindFocus() == keyboard; }));
+
+    const struct
+    {
+        const char* what;
+        int session; // the current session when it happens: each turns the tab it needs
+        std::function<void()> happen;
+    } cases[] = {
+        {"Options OK", drag,
+         [this] {
+             testenv::ModalScript script;
+             script.interact("Options", [](wxDialog& d) {
+                 wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                 ok.SetEventObject(d.FindWindow(wxID_OK));
+                 d.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+             });
+             sendCommand(kCmdOptions);
+             EXPECT_EQ(script.pending(), 0u);
+         }},
+        {"a user-track change", circuit,
+         [] { getAppNotifyRegistry().broadcast(-1, NOTIFY_USER_TRACKS_CHANGED, nullptr); }},
+        {"a lap-validity change", drag,
+         [] { getAppNotifyRegistry().broadcast(-1, NOTIFY_LAP_VALIDITY_CHANGED, nullptr); }},
+    };
+    for (const auto& c : cases)
+    {
+        CSessListDb::getInstance()->setCurSession(c.session);
+        c.happen();
+        pumpFor(200ms);
+        EXPECT_EQ(wxWindow::FindFocus(), keyboard) << "after " << c.what;
+        EXPECT_EQ(m_pFrame->lapMainPage().shownPage(), kPageRecordList) << c.what;
+    }
+
+    // Shown, the page shows the drag tab of the current (drag) session.
+    statusPanel()->onPageButton(CDlgStatusBar::kBtnAnalysis);
+    EXPECT_EQ(m_pFrame->lapMainPage().shownPage(), kPageAnalysis);
+    EXPECT_EQ(area()->currentTab(), 1);
 }

@@ -281,11 +281,7 @@ TEST_F(MainFrameTest, EveryTableCommandReachesItsHandler)
             continue;
         }
         EXPECT_TRUE(handled) << c.id;
-        const std::wstring name = c.handlerName;
-        if (name == L"OnCmd1351" || name == L"OnCmd1352" || name == L"OnCmd32775" || name == L"OnHotKey")
-            EXPECT_EQ(log.text(), L"") << c.id;
-        else
-            EXPECT_EQ(log.text(), L"[CMainFrame::" + name + L"] not available in this build\n") << c.id;
+        EXPECT_EQ(log.text(), L"") << c.id;
     }
     EXPECT_EQ(ids.size(), 49u);
 

@@ -17,6 +17,8 @@
 #include <wx/choice.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <thread>
 
@@ -225,6 +227,34 @@ TEST_F(TreePanelTest, NamesNeverSetAreAskedForOnceAndTheDefaultsKept)
     testenv::pumpFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(none.seen().empty());
     EXPECT_EQ(text(p, p->analysisNode()), "Data Analysis");
+}
+
+// Save is the question's default button: Return typed in a name saves what was typed.
+TEST_F(TreePanelTest, ReturnInTheNamesQuestionSaves)
+{
+    CDlgLapTimerControl* p = makePanel();
+    {
+        testenv::ModalScript script;
+        script.drive("Edit Item Info", [](wxDialog& d) {
+            auto* first = dynamic_cast<wxTextCtrl*>(d.FindWindow(1415));
+            ASSERT_TRUE(first);
+            first->ChangeValue("Track days");
+            d.Raise();
+            first->SetFocus();
+            testenv::pumpFor(std::chrono::milliseconds(100));
+            wxUIActionSimulator().Char(WXK_RETURN);
+            EXPECT_TRUE(testenv::pumpUntil([&d] { return !d.IsModal(); }, std::chrono::seconds(3)))
+                << "Return left the question open";
+            EXPECT_EQ(d.GetReturnCode(), wxID_OK);
+        });
+        broadcast(NOTIFY_OFFICIAL_DATA_CHANGED, nullptr);
+        EXPECT_TRUE(testenv::pumpUntil([&script] { return script.pending() == 0; }));
+    }
+    std::vector<CString> names;
+    loadCategoryNames(&names);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], L"Track days");
+    EXPECT_EQ(text(p, p->analysisNode()), "Track days");
 }
 
 TEST_F(TreePanelTest, TheDeviceNodeFollowsAttachAndRemoval)

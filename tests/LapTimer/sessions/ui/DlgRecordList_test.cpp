@@ -22,6 +22,7 @@
 
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 
@@ -169,6 +170,56 @@ TEST_F(RecordListTest, AnAnalysisOfAnOlderEngineIsRedoneBeforeTheSessionIsSelect
     NotifyRecorder& r = record();
     p->grid()->onRowLeftClick(0, 1);
     EXPECT_EQ(r.count(NOTIFY_SESSION_SELECTED), 0u) << "the current session's row again";
+}
+
+// The list by keys as a user types them: the arrows move a visible row selection, Return and
+// space make the selected row's session the current one as a click does. (Tab out of the list:
+// the SessionListKeys path.)
+TEST_F(RecordListTest, ArrowsSelectAndReturnChooses)
+{
+    const int a = addRow(RACE_SPRINT, L"Ann", 100);
+    const int b = addRow(RACE_SPRINT, L"Bo", 200);
+    const int c = addRow(RACE_SPRINT, L"Cy", 300);
+    for (int id : {a, b, c})
+        setLapGearVersion(id, 1693288270);
+    CDlgRecordList* p = makePanel();
+    p->reloadRecords(); // newest first: c, b, a; a (the last row) current
+    CRecordListGrid* g = p->grid();
+    ASSERT_EQ(rowIds(g), (std::vector<int>{c, b, a}));
+    NotifyRecorder& r = record();
+    p->GetParent()->Raise();
+    g->SetFocus();
+    auto inList = [g] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == g || g->IsDescendant(focus));
+    };
+    ASSERT_TRUE(testenv::pumpUntil(inList));
+    wxUIActionSimulator keys;
+    auto press = [&keys](int key) {
+        keys.Char(key);
+        testenv::pumpFor(std::chrono::milliseconds(50));
+    };
+
+    press(WXK_UP);
+    EXPECT_EQ(g->GetSelectedRows(), wxArrayInt(1, 1)) << "the row above is selected, and only it";
+    EXPECT_EQ(sessions()->getCurSession()->id, a) << "an arrow alone chooses nothing";
+    press(WXK_UP);
+    press(WXK_UP); // stays on the first row
+    EXPECT_EQ(g->GetSelectedRows(), wxArrayInt(1, 0));
+    EXPECT_EQ(r.count(NOTIFY_SESSION_SELECTED), 0u);
+
+    press(WXK_RETURN);
+    EXPECT_EQ(sessions()->getCurSession()->id, c);
+    const auto sent = r.of(NOTIFY_SESSION_SELECTED);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].sessionId, c);
+    EXPECT_EQ(p->racerEdit()->GetValue(), "Cy");
+    EXPECT_EQ(g->GetSelectedRows(), wxArrayInt(1, 0)) << "the chosen row stays selected";
+
+    press(WXK_DOWN);
+    press(WXK_SPACE);
+    EXPECT_EQ(sessions()->getCurSession()->id, b);
+    EXPECT_EQ(r.count(NOTIFY_SESSION_SELECTED), 2u);
 }
 
 TEST_F(RecordListTest, QueuedSessionsShowRedCalculating)
