@@ -393,13 +393,20 @@ TEST(GPSConfigDlg, EachLanguageNamesTheCriterionBesideItsUnitAndClearLogAsAComma
     }
 }
 
+// A simulated logger on its pty, set as the manual port, the serial commands on a scaled clock.
+struct PluggedLogger_S
+{
+    PluggedLogger_S() { testenv::plugSimLogger(sim); }
+    CScaledDevClock clock{20};
+    CScopedWxGpsCmdUi gpsUi{clock};
+    testenv::CSerialClockScope clockScope{clock};
+    CSimLogger sim;
+};
+
 TEST(GPSConfigDlg, TheCriteriaAndTheDeviceStatusShowWhatTheLoggerHolds)
 {
-    CScaledDevClock clock(20);
-    CScopedWxGpsCmdUi gpsUi(clock);
-    testenv::CSerialClockScope clockScope(clock);
-    CSimLogger sim;
-    testenv::plugSimLogger(sim);
+    PluggedLogger_S logger;
+    CSimLogger& sim = logger.sim;
     // The logger records every 5 s (set by another program); the stored table says every second.
     for (const char* key : {"t", "sec"})
         sim.setSetting(key, "50");
@@ -434,6 +441,6 @@ TEST(GPSConfigDlg, TheCriteriaAndTheDeviceStatusShowWhatTheLoggerHolds)
     EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(script.pending(), 0u);
     CDeviceInfo held;
-    ASSERT_EQ(testenv::readSimLoggerConfig(sim, held, clock), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, held, logger.clock), 0);
     EXPECT_EQ(held.logSeconds, 7);
 }
