@@ -101,9 +101,11 @@ CUserHome::CUserHome()
 std::vector<std::string> CUserHome::environment() const
 {
     const char* path = std::getenv("PATH");
-    return {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
-            "XDG_DATA_HOME=" + m_home + "/.local/share",
-            "PATH=" + m_home + "/bin:" + (path ? path : "/usr/bin:/bin")};
+    std::vector<std::string> vars = {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
+                                     "XDG_DATA_HOME=" + m_home + "/.local/share",
+                                     "PATH=" + m_home + "/bin:" + (path ? path : "/usr/bin:/bin")};
+    vars.insert(vars.end(), m_extra.begin(), m_extra.end());
+    return vars;
 }
 
 std::wstring CUserHome::log() const

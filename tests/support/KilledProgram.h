@@ -73,8 +73,11 @@ public:
     std::string gateFolder() const { return dataFolder() + "/maps/bcns"; }
     // The workspace's names file the first start's question writes.
     std::string categoryNamesFile() const { return sessionsDir() + "/category_name.txt"; }
-    // The program's environment in this home: HOME, the XDG folders and PATH with its tools.
+    // The program's environment in this home: HOME, the XDG folders and PATH with its tools, and
+    // what set() added.
     std::vector<std::string> environment() const;
+    // One more variable ("NAME=value") for the programs started in this home.
+    void set(const std::string& assignment) { m_extra.push_back(assignment); }
 
     // The debug log as text (UTF-16LE on disk).
     std::wstring log() const;
@@ -92,6 +95,7 @@ public:
 
 private:
     std::string m_home;
+    std::vector<std::string> m_extra;
 };
 
 // A name made in a folder (created, or renamed into it), told by the kernel (inotify) the

@@ -8,32 +8,19 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
 #include <libintl.h>
+#include <locale.h>
+#include <map>
 #include <string>
 
 namespace
 {
-// What the process had before the first switch, to give back for English.
-struct StartMessages_S
+bool isUtf8CharacterType()
 {
-    std::string messages;
-    bool hasLanguageList = false;
-    std::string languageList;
-};
-
-const StartMessages_S& startMessages()
-{
-    static const StartMessages_S start = [] {
-        StartMessages_S s;
-        const char* messages = std::setlocale(LC_MESSAGES, nullptr);
-        s.messages = messages ? messages : "C";
-        const char* list = std::getenv("LANGUAGE");
-        s.hasLanguageList = list && *list;
-        if (s.hasLanguageList)
-            s.languageList = list;
-        return s;
-    }();
-    return start;
+    const char* codeSet = nl_langinfo(CODESET);
+    return codeSet && (std::strcmp(codeSet, "UTF-8") == 0 || std::strcmp(codeSet, "utf8") == 0);
 }
 
 // "de_DE" for German, "zh_TW" for Traditional Chinese: the system locale's name (language and
@@ -52,36 +39,53 @@ std::string localeOf(WORD language)
     return std::string(code) + "_" + country;
 }
 
-bool setMessages(const std::string& base)
+// The process's locale with the language's messages, made once per language and kept for the
+// run: a thread may still have an earlier one installed (a scope that switched to "C" gives back
+// the locale it found), so none is ever freed. Null when the system has no such locale.
+locale_t messagesLocale(const std::string& base)
 {
+    static std::map<std::string, locale_t> made;
+    if (auto it = made.find(base); it != made.end())
+        return it->second;
+    locale_t result = static_cast<locale_t>(nullptr);
     for (const char* codeSet : {".UTF-8", ".utf8"})
     {
-        if (std::setlocale(LC_MESSAGES, (base + codeSet).c_str()))
-            return true;
+        locale_t process = duplocale(LC_GLOBAL_LOCALE);
+        if (!process)
+            break;
+        result = newlocale(LC_MESSAGES_MASK, (base + codeSet).c_str(), process);
+        if (result)
+            break;
+        freelocale(process);
     }
-    return false;
+    made.emplace(base, result);
+    return result;
 }
 } // namespace
 
+void prepareProcessLocale()
+{
+    if (!std::setlocale(LC_CTYPE, "") || !isUtf8CharacterType())
+    {
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+            std::setlocale(LC_CTYPE, "C.utf8");
+    }
+    unsetenv("LANGUAGE");
+}
+
 bool useMessageLocale(WORD language)
 {
-    const StartMessages_S& start = startMessages();
     // The C library's own messages (strerror) reach the user inside the program's messages,
     // which read them as UTF-8: they keep that code set whatever LC_CTYPE is.
     bind_textdomain_codeset("libc", "UTF-8");
     // Only the languages with a catalogue of their own speak in the toolkit's dialogs too.
     const std::string locale = literalCatalogueName(language) ? localeOf(language) : std::string();
-    const bool set = !locale.empty() && setMessages(locale);
-    if (!set)
-        std::setlocale(LC_MESSAGES, start.messages.c_str());
-    // Only a list the user's environment already holds is replaced (in place, so no other
-    // thread's getenv meets a moved environment); with none, the locale alone decides.
-    if (start.hasLanguageList)
-        setenv("LANGUAGE", set ? locale.c_str() : start.languageList.c_str(), 1);
-    if (!locale.empty() && !set)
+    const locale_t messages = locale.empty() ? static_cast<locale_t>(nullptr) : messagesLocale(locale);
+    uselocale(messages ? messages : LC_GLOBAL_LOCALE);
+    if (!locale.empty() && !messages)
     {
         writeDebugLog(CString(L"[useMessageLocale] no ") + CString(locale.c_str()) +
                       CString(L".UTF-8 locale on this system: the toolkit's dialogs stay English\n"));
     }
-    return set || locale.empty();
+    return messages || locale.empty();
 }

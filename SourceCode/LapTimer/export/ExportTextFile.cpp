@@ -1,5 +1,7 @@
 #include "ExportTextFile.h"
 
+#include "LangString.h"
+
 #include "Platform/CodePage.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
@@ -132,6 +134,7 @@ bool CExportTextFile::create(const CString& path)
     m_strError.Empty();
     m_buf.clear();
     m_buf.reserve(kFlushAt + 4096);
+    m_nCodePage = codepage::ansiOfLanguage(getLangStringLanguage());
     m_targetPath = plat::wideToUtf8(path.str());
     if (m_targetPath.empty())
     {
@@ -165,7 +168,7 @@ void CExportTextFile::putFixed(double value, int decimals)
 void CExportTextFile::putAnsi(const CString& text)
 {
     std::string narrow;
-    codepage::fromWide(text.str(), codepage::ansi, '#', narrow);
+    codepage::fromWide(text.str(), m_nCodePage, '#', narrow);
     put(narrow);
 }
 

@@ -5,6 +5,7 @@
 // knows no locale, so a '.' is the decimal point whatever the user's locale.
 
 #include "Platform/ReplaceFile.h"
+#include "Platform/WinTypes.h"
 #include "Platform/mfc/CString.h"
 
 #include <cstdint>
@@ -40,7 +41,11 @@ public:
     void putInt(int64_t value, int width = 0);
     // Fixed notation with `decimals` digits after the point, rounded as printf's "%.*f".
     void putFixed(double value, int decimals);
-    // Wide text in the ANSI code page (Windows-1252); a character it cannot hold becomes '#'.
+    // Wide text in the ANSI code page of a system of the display language (932 for Japanese,
+    // 950 for Traditional Chinese, Windows-1252 for the others), as the spreadsheet or text
+    // program the file is made for reads it there; a character it cannot hold becomes '#'. The
+    // language is the one of the file's create(), so a switch during an export leaves one code
+    // page in the file.
     void putAnsi(const CString& text);
 
     // Writes what is buffered, closes and renames the temporary file onto the target; false
@@ -58,6 +63,7 @@ private:
     std::string m_buf;
     std::string m_targetPath;
     plat::CReplaceFile m_file;
+    UINT m_nCodePage = 1252;
     bool m_bOpen = false;
     bool m_bFailed = false;
     CString m_strError;

@@ -1,7 +1,8 @@
-// The process's message locale follows the display language, so the toolkit's native dialogs
-// (which translate through gettext) speak it; numbers keep their format, and English, or a system
-// without the language's locale, keeps the messages the process started with. Each case runs in a
-// process of its own: the start's messages are taken once per process.
+// The toolkit's native dialogs (which translate through gettext) speak the display language: the
+// GUI thread's messages follow it, while the process's locale, which other threads read, is set
+// once at the start and never changes. Numbers keep their format; English, or a system without
+// the language's locale, keeps the process's messages. Each case runs in a process of its own, as
+// the start's preparation is once per process.
 
 #include "LangString.h"
 #include "MessageLocale.h"
@@ -17,11 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <langinfo.h>
 #include <string>
+#include <thread>
 
 namespace
 {
-std::string messages()
+std::string processMessages()
 {
     const char* now = std::setlocale(LC_MESSAGES, nullptr);
     return now ? now : "";
@@ -34,63 +37,75 @@ std::string oneAndAHalf()
     return text;
 }
 
-std::string languageList()
+// The C library's text for a missing file, as another thread reads it now.
+std::string missingFileElsewhere()
 {
-    const char* list = std::getenv("LANGUAGE");
-    return list ? list : "(unset)";
+    std::string text;
+    std::thread([&] { text = std::strerror(ENOENT); }).join();
+    return text;
 }
+
+constexpr const char* kEnglish = "No such file or directory";
 } // namespace
 
-TEST(MessageLocale, FollowsEachCatalogueLanguageAndGivesTheStartBackForEnglish)
+TEST(MessageLocale, TheGuiThreadFollowsEachCatalogueLanguageWhileTheProcessKeepsItsLocale)
 {
     testenv::inOwnProcess([] {
-        // The user's own list, which gettext would otherwise prefer to the locale.
+        // The user's own list, which gettext would otherwise prefer to the chosen language.
         setenv("LANGUAGE", "fr:en", 1);
-        const std::string start = messages();
+        prepareProcessLocale();
+        EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+        EXPECT_EQ(std::getenv("LANGUAGE"), nullptr);
+        const std::string start = processMessages();
         struct Case_S
         {
             WORD language;
-            const char* locale;
+            const char* missingFile;
         };
-        for (const Case_S& c : {Case_S{1031, "de_DE"}, {1036, "fr_FR"}, {1040, "it_IT"}, {3082, "es_ES"},
-                                {1041, "ja_JP"}, {1028, "zh_TW"}})
+        for (const Case_S& c : {Case_S{1031, "Datei oder Verzeichnis nicht gefunden"},
+                                {1036, "Aucun fichier ou dossier de ce type"},
+                                {1040, "File o directory non esistente"},
+                                {3082, "No existe el fichero o el directorio"},
+                                {1041, "そのようなファイルやディレクトリはありません"},
+                                {1028, "沒有此一檔案或目錄"}})
         {
-            SCOPED_TRACE(c.locale);
+            SCOPED_TRACE(c.language);
             EXPECT_TRUE(useMessageLocale(c.language));
-            EXPECT_EQ(messages().rfind(c.locale, 0), 0u) << messages();
-            EXPECT_EQ(languageList(), c.locale);
+            EXPECT_STREQ(std::strerror(ENOENT), c.missingFile);
+            EXPECT_EQ(missingFileElsewhere(), kEnglish);
+            EXPECT_EQ(processMessages(), start);
             EXPECT_EQ(oneAndAHalf(), "1.5");
         }
-        // The C library's own messages, as the program shows them inside its own: translated,
-        // and in UTF-8 whatever LC_CTYPE is.
-        ASSERT_TRUE(useMessageLocale(1031));
-        EXPECT_STREQ(std::strerror(ENOENT), "Datei oder Verzeichnis nicht gefunden");
-        // English, and Dutch (a string table but no catalogue): the start's messages and list.
+        // English, and Dutch (a string table but no catalogue): the process's messages.
         for (const WORD language : {kLangEnglishUS, WORD(1043)})
         {
             SCOPED_TRACE(language);
             ASSERT_TRUE(useMessageLocale(1041));
             EXPECT_TRUE(useMessageLocale(language));
-            EXPECT_EQ(messages(), start);
-            EXPECT_EQ(languageList(), "fr:en");
-            EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
+            EXPECT_STREQ(std::strerror(ENOENT), kEnglish);
         }
     });
 }
 
-TEST(MessageLocale, WithoutTheLanguagesLocaleTheStartsMessagesStay)
+TEST(MessageLocale, AUserCharacterTypeThatIsNotUtf8GivesWayToUtf8)
+{
+    testenv::inOwnProcess([] {
+        setenv("LC_ALL", "C", 1);
+        prepareProcessLocale();
+        EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+        EXPECT_EQ(oneAndAHalf(), "1.5");
+    });
+}
+
+TEST(MessageLocale, WithoutTheLanguagesLocaleTheProcessMessagesStay)
 {
     testenv::inOwnProcess([] {
         // A system with none of the languages' locales.
         const std::filesystem::path none = testenv::tempHome() + "/no-locales";
         std::filesystem::create_directories(none);
         setenv("LOCPATH", none.c_str(), 1);
-        unsetenv("LANGUAGE");
-        const std::string start = messages();
         EXPECT_FALSE(useMessageLocale(1031));
-        EXPECT_EQ(messages(), start);
-        EXPECT_EQ(languageList(), "(unset)");
-        EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
+        EXPECT_STREQ(std::strerror(ENOENT), kEnglish);
         // English needs no locale of its own.
         EXPECT_TRUE(useMessageLocale(kLangEnglishUS));
     });

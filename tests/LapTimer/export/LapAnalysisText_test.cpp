@@ -6,7 +6,11 @@
 #include "LapAnalysisTextExport.h"
 #include "UnitSetting.h"
 
+#include "support/DisplayLanguage.h"
+
+#include <cerrno>
 #include <cstring>
+#include <iconv.h>
 
 using namespace exporttest;
 
@@ -46,6 +50,27 @@ DragCondition_S condition(int type, int unit, double v1, const char* name)
     std::strncpy(c.name, name, sizeof c.name - 1);
     c.v1 = v1;
     return c;
+}
+
+// The file's bytes as a spreadsheet on a system of that code page reads them (iconv); empty when
+// a byte sequence is not the code page's.
+std::wstring decoded(const std::string& bytes, const char* codePage)
+{
+    iconv_t cd = iconv_open("WCHAR_T", codePage);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string in(bytes);
+    std::wstring out(in.size() + 1, L'\0');
+    char* from = in.data();
+    size_t left = in.size();
+    char* to = reinterpret_cast<char*>(out.data());
+    size_t room = out.size() * sizeof(wchar_t);
+    const bool ok = iconv(cd, &from, &left, &to, &room) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok)
+        return {};
+    out.resize(out.size() - room / sizeof(wchar_t));
+    return out;
 }
 
 class LapAnalysisTextTest : public ExportTest
@@ -195,6 +220,36 @@ TEST_F(LapAnalysisTextTest, NoValidLapAveragesToDashesAndNamesGoOutInTheAnsiCode
     const std::string text = exportText(data);
     EXPECT_EQ(text.rfind("N\xfcrburgring #,,", 0), 0u) << text;
     EXPECT_NE(text.find("\navg.,----,----,----,----,----\n\n"), std::string::npos) << text;
+}
+
+TEST_F(LapAnalysisTextTest, JapaneseAndTraditionalChineseTextReadsBackInTheirCodePages)
+{
+    struct Case_S
+    {
+        WORD language;
+        const char* codePage;
+        const wchar_t* track;
+    };
+    for (const Case_S& c : {Case_S{1041, "CP932", L"\u9234\u9e7f\u30b5\u30fc\u30ad\u30c3\u30c8"},
+                            {1028, "CP950", L"\u9e97\u5bf6\u570b\u969b\u8cfd\u8eca\u5834"}})
+    {
+        SCOPED_TRACE(c.codePage);
+        testenv::DisplayLanguage language;
+        language.switchTo(c.language);
+        SessList_S row = circuitRow();
+        row.sName = c.track;
+        SessList_S s = stored(row);
+        addCircuitRows(s.id);
+        CLapAnalysisData data(&s, 0, 0);
+        const std::string bytes = exportText(data);
+        EXPECT_EQ(bytes.find('#'), std::string::npos) << "a character the code page lost";
+        const std::wstring text = decoded(bytes, c.codePage);
+        ASSERT_FALSE(text.empty()) << "not " << c.codePage << ": " << bytes;
+        EXPECT_EQ(text.rfind(c.track, 0), 0u);
+        // The headings in the display language, as its string table holds them.
+        for (const int heading : {610, 190, 298})
+            EXPECT_NE(text.find(langString(heading).str()), std::wstring::npos) << heading;
+    }
 }
 
 TEST_F(LapAnalysisTextTest, NoSessionWritesNothingAndAnUnwritableTargetFails)

@@ -2,6 +2,8 @@
 
 #include "cyclingApp.h"
 
+#include "MessageLocale.h"
+
 #include "Platform/Allocator.h"
 
 #include <cstdio>
@@ -12,6 +14,8 @@ wxIMPLEMENT_APP_NO_MAIN(CcyclingApp);
 
 int main(int argc, char** argv)
 {
+    // While the process has this one thread: the locale is set once, for every display language.
+    prepareProcessLocale();
     plat::tuneAllocator();
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");

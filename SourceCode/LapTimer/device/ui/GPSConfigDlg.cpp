@@ -59,8 +59,11 @@ void CGPSConfigDlg::onApply(wxCommandEvent&)
     if (outcome == CGpsConfigView::kWriteTaken || outcome == CGpsConfigView::kWriteStoredOnly)
         wxMessageBox(langText(outcome == CGpsConfigView::kWriteTaken ? 2660 : 2661), "Lapmira",
                      wxOK | wxICON_INFORMATION, this);
-    // The same record as before: nothing is read again.
-    m_pView->showDeviceInfo(m_pView->isConnected(), m_pView->shownRecord());
+    // The Device status shows what the logger holds after the write, not what it held before.
+    if (outcome == CGpsConfigView::kWriteTaken)
+        m_pView->showLoggerAgain();
+    else
+        m_pView->showDeviceInfo(m_pView->isConnected(), m_pView->shownRecord());
     m_pView->showLogCriteria();
     m_pView->updateEnableState();
 }

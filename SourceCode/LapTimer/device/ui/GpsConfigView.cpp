@@ -1,5 +1,7 @@
 #include "GpsConfigView.h"
 
+#include "WindowFit.h"
+
 #include "CmdResult.h"
 #include "GPSCmdObj.h"
 #include "GpsConfigRequest.h"
@@ -319,7 +321,7 @@ void CGpsConfigView::loadTexts()
         {IDC_LOW_LABEL, 437},
         {IDC_HIGH_LABEL, 438},
         {IDC_MEMORY_GROUP, 267},
-        {IDC_CLEAR_LOG, 113},
+        {IDC_CLEAR_LOG, 2815},
         {IDC_FULL_LABEL, 360},
         {IDC_OVERWRITE, 363},
         {IDC_STOP_LOG, 365},
@@ -392,6 +394,7 @@ void CGpsConfigView::showDeviceInfo(bool connected, const CDeviceInfo* info)
         fitWindow();
         return;
     }
+    adoptLoggerCriteria(*info);
     const int percent = info->memoryUsedPercent;
     static_cast<wxGauge*>(m_controls[IDC_MEMORY_BAR])->SetValue(std::clamp(percent, 0, 100));
     setLabel(IDC_MEMORY_USED, memoryText(percent));
@@ -471,21 +474,45 @@ void CGpsConfigView::showDeviceInfo(bool connected, const CDeviceInfo* info)
     fitWindow();
 }
 
+void CGpsConfigView::adoptLoggerCriteria(const CDeviceInfo& info)
+{
+    // At 5 Hz the switch or the rate sets the interval; the criteria the logger reports then are
+    // not the user's.
+    if (info.fiveHzLog == 1 || info.switchAtFiveHz == 1)
+        return;
+    if (m_nLogMode < 0 || m_nLogMode >= static_cast<int>(m_options.size()))
+        return;
+    DataLogOption_S& e = m_options[static_cast<size_t>(m_nLogMode)];
+    // 0 is a criterion the logger does not use; a value it did not report leaves the table's.
+    auto take = [](int held, bool& on, int32_t& value) {
+        if (held == CDeviceInfo::kNotSet)
+            return;
+        on = held > 0;
+        if (held > 0)
+            value = held;
+    };
+    take(info.logSeconds, e.periodChecked, e.period);
+    take(info.logMetres, e.distanceChecked, e.distance);
+    take(info.logSpeedKmh, e.speedChecked, e.speed);
+}
+
+bool CGpsConfigView::showLoggerAgain()
+{
+    CGPSCmdObj::getInstance();
+    m_readBack.reset();
+    const bool read = CGPSCmdObj::gpsConnectAndReadConfig(&m_readBack);
+    showDeviceInfo(read, &m_readBack);
+    return read;
+}
+
 void CGpsConfigView::fitWindow()
 {
     InvalidateBestSize();
     Layout();
     // What the logger brings (its name, its speed rules) is shown after the window was sized:
     // without more room the sizers squeeze the memory group's label under its radio buttons.
-    wxWindow* top = wxGetTopLevelParent(this);
-    if (!top || !top->GetSizer())
-        return;
-    const wxSize need = top->GetSizer()->ComputeFittingWindowSize(top);
-    top->SetMinSize(need);
-    const wxSize now = top->GetSize();
-    if (need.x > now.x || need.y > now.y)
-        top->SetSize(wxSize(std::max(need.x, now.x), std::max(need.y, now.y)));
-    top->Layout();
+    if (wxWindow* top = wxGetTopLevelParent(this))
+        growToFitSizer(*top);
 }
 
 void CGpsConfigView::updateEnableState()

@@ -117,6 +117,10 @@ public:
     const CDeviceInfo* shownRecord() const { return m_pDevice; }
     int logMode() const { return m_nLogMode; }
 
+    // Reads the logger again and shows what it holds now (after a write it may have adjusted
+    // what it was given); false, showing the not-connected state, when it did not answer.
+    bool showLoggerAgain();
+
     // The steps every window shares.
     void showDeviceInfo(bool connected, const CDeviceInfo* info);
     void updateEnableState();
@@ -138,6 +142,9 @@ private:
     void fillComList();
     // The port number of the typed manual path; 0 (after saying so) when it is no serial device.
     int manualPort();
+    // The current log mode's criteria become the ones the logger holds, so the edits show them
+    // and a later write gives them back unchanged rather than the stored table's.
+    void adoptLoggerCriteria(const CDeviceInfo& info);
     void onModeChange();
     void onConnect();
     void onReset();
@@ -159,6 +166,8 @@ private:
     std::vector<DataLogOption_S> m_options;
     // The shown record (the dialog's; the page keeps only the flags).
     const CDeviceInfo* m_pDevice = nullptr;
+    // The logger as read again after a write (the dialog's).
+    CDeviceInfo m_readBack;
     std::map<int, wxWindow*> m_controls;
     std::function<void()> m_endWindow;
     std::function<void(const wxString&)> m_captionSink;

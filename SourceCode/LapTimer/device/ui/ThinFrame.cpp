@@ -29,6 +29,14 @@ wxWindow* CThinFrame::page() const
     return children.empty() ? nullptr : children.front();
 }
 
+wxSize CThinFrame::DoGetBestSize() const
+{
+    const wxWindow* child = page();
+    if (!child)
+        return wxWindow::DoGetBestSize();
+    return child->GetBestSize() + wxSize(2 * kInset, 2 * kInset);
+}
+
 void CThinFrame::onSize(wxSizeEvent& event)
 {
     const wxSize size = event.GetSize();

@@ -16,6 +16,11 @@ public:
 
     wxWindow* page() const;
 
+protected:
+    // The page's own need and the edge around it: a tab control sizes its pages, and so the
+    // window, from this.
+    wxSize DoGetBestSize() const override;
+
 private:
     explicit CThinFrame(wxWindow* parent, int id);
     void onSize(wxSizeEvent& event);

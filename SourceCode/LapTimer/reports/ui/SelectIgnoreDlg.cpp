@@ -3,6 +3,7 @@
 #include "LangString.h"
 #include "LapTimeRange.h"
 #include "SessListDb.h"
+#include "WindowFit.h"
 #include "WxText.h"
 
 #include <wx/button.h>
@@ -53,8 +54,10 @@ CSelectIgnoreDlg::CSelectIgnoreDlg(const std::vector<CString>& items, const std:
 int CSelectIgnoreDlg::ShowModal()
 {
     onInitDialog();
-    // Size and place as the user left them last time.
+    // Size and place as the user left them last time, but never smaller than the texts of the
+    // display language and the list's columns need.
     wxPersistenceManager::Get().RegisterAndRestore(this);
+    growToFitSizer(*this);
     return wxDialog::ShowModal();
 }
 

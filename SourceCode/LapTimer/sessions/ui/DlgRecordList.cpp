@@ -171,6 +171,8 @@ void CDlgRecordList::loadTexts()
     m_pHint->SetLabel(langText(832));
     if (m_pCurSession && m_pCurSession->desc.IsEmpty())
         m_pNote->ChangeValue(langText(700));
+    // The labels and buttons take the room their texts need in the new language.
+    Layout();
 }
 
 void CDlgRecordList::reloadRecords()

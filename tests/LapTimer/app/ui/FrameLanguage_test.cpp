@@ -13,8 +13,11 @@
 #include "LangString.h"
 #include "RegistrySetting.h"
 
+#include "support/ui/CutTexts.h"
 #include "support/ui/FrameFixture.h"
+#include "support/ui/GridHeadings.h"
 #include "support/ui/LanguageSteps.h"
+#include "support/ui/UiPump.h"
 #include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
@@ -128,5 +131,42 @@ TEST_F(FrameLanguageTest, ThePanesSpeakTheLanguageChosenInOptions)
         EXPECT_EQ(charts->diffBox()->GetLabel(), wxGetTranslation("DIFF"));
         EXPECT_EQ(tabs->GetPageText(0), wxGetTranslation("SPLIT"));
         EXPECT_EQ(tabs->GetPageText(1), wxGetTranslation("SECTOR"));
+    }
+}
+
+TEST_F(FrameLanguageTest, EveryTextIsWholeAfterALiveSwitch)
+{
+    SessList_S s;
+    s.raceType = RACE_SPRINT;
+    s.driver = L"Newcomer";
+    s.startTime = 1781431200; // 2026-06-14 10:00:00 UTC
+    const int id = CSessListDb::getInstance()->insertSession(s);
+    ASSERT_GT(id, 0);
+    CSessListDb::getInstance()->setCurSession(id);
+    ASSERT_TRUE(createFrame());
+    auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (const auto& [item, language] : {std::pair{3, WORD(1031)}, std::pair{5, WORD(1041)}})
+    {
+        SCOPED_TRACE(language);
+        testenv::chooseDisplayLanguage(*m_pFrame, item);
+        ASSERT_EQ(getLangStringLanguage(), language);
+        testenv::pumpFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(testenv::cutTexts(*m_pFrame), std::vector<std::string>());
+        // The session tree's nodes, each text whole inside the tree.
+        wxTreeCtrl* nodes = tree->tree();
+        const int width = nodes->GetClientSize().x;
+        for (wxTreeItemId node = nodes->GetFirstVisibleItem(); node.IsOk(); node = nodes->GetNextVisible(node))
+        {
+            wxRect text;
+            if (!nodes->GetBoundingRect(node, text, true))
+                continue;
+            EXPECT_GE(text.width, nodes->GetTextExtent(nodes->GetItemText(node)).x) << nodes->GetItemText(node);
+            EXPECT_LE(text.GetRight(), width) << nodes->GetItemText(node);
+        }
+        // The session list's headings whole (the list scrolls sideways to its later columns).
+        EXPECT_EQ(testenv::cutHeadings(*list->grid()), std::vector<std::string>());
     }
 }

@@ -340,3 +340,107 @@ TEST(GPSConfigDlg, AfterConnectNothingOverlapsAndApplySaysWhatTheLoggerDid)
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_EQ(script.messages().size(), 3u) << "no word of success after the failure";
 }
+
+TEST(GPSConfigDlg, EachLanguageNamesTheCriterionBesideItsUnitAndClearLogAsACommand)
+{
+    struct Restore
+    {
+        ~Restore() { setLangStringLanguage(kLangEnglishUS); }
+    } restore;
+    struct Case_S
+    {
+        WORD language;
+        const char* period;   // beside "seconds"
+        const char* distance; // beside "metres"
+        const char* clearLog;
+    };
+    const Case_S cases[] = {
+        {kLangEnglishUS, "Log every", "Log every", "Clear log..."},
+        {1031, "Aufzeichnen alle", "Aufzeichnen alle", "Log löschen..."},
+        {1036, "Enregistrer toutes les", "Enregistrer tous les", "Effacer l'enregistrement..."},
+        {1040, "Registra ogni", "Registra ogni", "Cancella log..."},
+        {3082, "Registrar cada", "Registrar cada", "Borrar registro..."},
+        {1041, "記録間隔 (時間)", "記録間隔 (距離)", "ログを消去..."},
+        {1028, "記錄間隔", "記錄間隔", "清除記錄..."},
+    };
+    CRegistrySetting::g_SetGPSLogMode(0);
+    for (const Case_S& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        setLangStringLanguage(c.language);
+        CGPSConfigDlg dlg(nullptr);
+        testenv::ModalScript script;
+        script.interact(wxString(langString(174).GetString()), [&](wxDialog& d) {
+            // The check box on the row of each unit, as the user reads the row.
+            const auto labelBeside = [&](int unit) {
+                const wxRect row = d.FindWindow(unit)->GetScreenRect();
+                for (const int box : {View::IDC_PERIOD_CHECK, View::IDC_DISTANCE_CHECK, View::IDC_SPEED_CHECK})
+                {
+                    const wxRect r = d.FindWindow(box)->GetScreenRect();
+                    if (r.GetBottom() >= row.GetTop() && r.GetTop() <= row.GetBottom() && r.GetRight() < row.GetLeft())
+                        return d.FindWindow(box)->GetLabel();
+                }
+                return wxString("(none)");
+            };
+            EXPECT_EQ(label(d, View::IDC_PERIOD_UNIT), wxString(langString(369).GetString()));
+            EXPECT_EQ(labelBeside(View::IDC_PERIOD_UNIT), wxString::FromUTF8(c.period));
+            EXPECT_EQ(label(d, View::IDC_DISTANCE_UNIT), wxString(langString(370).GetString()));
+            EXPECT_EQ(labelBeside(View::IDC_DISTANCE_UNIT), wxString::FromUTF8(c.distance));
+            EXPECT_EQ(label(d, View::IDC_CLEAR_LOG), wxString::FromUTF8(c.clearLog));
+            d.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    }
+}
+
+// A simulated logger on its pty, set as the manual port, the serial commands on a scaled clock.
+struct PluggedLogger_S
+{
+    PluggedLogger_S() { testenv::plugSimLogger(sim); }
+    CScaledDevClock clock{20};
+    CScopedWxGpsCmdUi gpsUi{clock};
+    testenv::CSerialClockScope clockScope{clock};
+    CSimLogger sim;
+};
+
+TEST(GPSConfigDlg, TheCriteriaAndTheDeviceStatusShowWhatTheLoggerHolds)
+{
+    PluggedLogger_S logger;
+    CSimLogger& sim = logger.sim;
+    // The logger records every 5 s (set by another program); the stored table says every second.
+    for (const char* key : {"t", "sec"})
+        sim.setSetting(key, "50");
+    CRegistrySetting::g_SetGPSLogMode(0);
+    std::vector<DataLogOption_S> options = *CRegistrySetting::g_GetGPSLogOptions();
+    options[0] = DataLogOption_S{true, false, false, 1, 0, 0};
+    CRegistrySetting::g_SetGPSLogOptions(&options);
+
+    CGPSConfigDlg dlg(nullptr);
+    testenv::ModalScript script;
+    script.interact("Configure GPS module", [&](wxDialog& d) {
+        EXPECT_TRUE(testenv::pressButton(d, View::IDC_CONNECT));
+        EXPECT_EQ(label(d, View::IDC_STATUS_PERIOD), "5");
+        EXPECT_EQ(control<wxTextCtrl>(d, View::IDC_PERIOD)->GetValue(), "5") << "the stored 1 would be written back";
+        EXPECT_TRUE(control<wxCheckBox>(d, View::IDC_PERIOD_CHECK)->GetValue());
+
+        // Every 3 s, applied: the status column shows what the logger holds now.
+        control<wxTextCtrl>(d, View::IDC_PERIOD)->ChangeValue("3");
+        EXPECT_TRUE(testenv::pressButton(d, CGPSConfigDlg::IDC_APPLY));
+        EXPECT_EQ(label(d, View::IDC_STATUS_PERIOD), "3");
+        EXPECT_EQ(control<wxTextCtrl>(d, View::IDC_PERIOD)->GetValue(), "3");
+
+        // Changed on the logger again, then connected once more: the edit follows the logger.
+        for (const char* key : {"t", "sec"})
+            sim.setSetting(key, "70");
+        EXPECT_TRUE(testenv::pressButton(d, View::IDC_CONNECT));
+        EXPECT_EQ(label(d, View::IDC_STATUS_PERIOD), "7");
+        EXPECT_EQ(control<wxTextCtrl>(d, View::IDC_PERIOD)->GetValue(), "7");
+        d.EndModal(wxID_CANCEL);
+    });
+    script.answer("The data logger took the new settings.", wxID_OK);
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(script.pending(), 0u);
+    CDeviceInfo held;
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, held, logger.clock), 0);
+    EXPECT_EQ(held.logSeconds, 7);
+}

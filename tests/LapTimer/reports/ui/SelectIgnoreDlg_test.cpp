@@ -8,6 +8,7 @@
 
 #include "LangString.h"
 #include "LapTimer/sessions/ui/BrowserUiFixture.h"
+#include "support/ui/CutTexts.h"
 #include "support/ui/GridHeadings.h"
 #include "support/ui/ModalScript.h"
 
@@ -196,8 +197,9 @@ TEST_F(SelectIgnoreDlgTest, KmlModeTakesAnyNumberOfLapsAndShowsFeet)
     getUnitSetting()->m_nDistanceUnit = 0;
 }
 
-// The laps' headings show whole in each language, and no column is narrower than its own width.
-TEST_F(SelectIgnoreDlgTest, EveryHeadingFitsItsColumnInEachLanguage)
+// The laps' headings, the buttons and the labels show whole in each language, and no column is
+// narrower than its own width nor beyond the list's right edge.
+TEST_F(SelectIgnoreDlgTest, EveryHeadingAndButtonShowsWholeInEachLanguage)
 {
     struct Restore
     {
@@ -205,14 +207,30 @@ TEST_F(SelectIgnoreDlgTest, EveryHeadingFitsItsColumnInEachLanguage)
     } restore;
     const std::vector<double> seconds = {65.2, 58.9};
     sessionWithLaps(seconds);
+    {
+        // Left small by the user last time: kept, but not below what the texts need.
+        CSelectIgnoreDlg dlg(lines(seconds), {false, false}, sessions()->getCurSession(), nullptr);
+        ModalScript script;
+        script.interact(wxString(), [&](wxDialog& d) {
+            d.SetMinSize(wxDefaultSize);
+            d.SetSize(wxSize(200, 160));
+            d.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(wxID_CANCEL, dlg.ShowModal());
+    }
     for (WORD language : {kLangEnglishUS, WORD(1031), WORD(1041), WORD(1034)})
     {
         setLangStringLanguage(language);
         CSelectIgnoreDlg dlg(lines(seconds), {false, false}, sessions()->getCurSession(), nullptr);
         ModalScript script;
-        script.interact(wxString(), [&](wxDialog&) {
+        script.interact(wxString(), [&](wxDialog& d) {
             CSelIgnoreGridListWnd* g = dlg.grid();
             EXPECT_EQ(testenv::cutHeadings(*g), std::vector<std::string>()) << language;
+            EXPECT_EQ(testenv::cutTexts(d), std::vector<std::string>()) << language;
+            int right = g->GetRowLabelSize();
+            for (int c = 0; c < g->GetNumberCols(); ++c)
+                right += g->GetColSize(c);
+            EXPECT_LE(right, g->GetClientSize().x) << language;
             EXPECT_GE(g->GetColSize(0), 50);
             for (int c = 1; c <= 3; ++c)
                 EXPECT_GE(g->GetColSize(c), 80) << c;
