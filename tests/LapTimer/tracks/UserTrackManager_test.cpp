@@ -7,7 +7,9 @@
 #include "support/CircuitSessionRow.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeGuiServices.h"
+#include "WriteFailure.h"
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace sessionstest;
@@ -370,6 +372,27 @@ TEST_F(UserTrackManagerTest, ActionsThatCannotBeWrittenSaySoAndChangeNothing)
     readTextLines(wide(m_data + "/TrackMap/MyBeacon/own.txt"), &descriptor);
     ASSERT_GE(descriptor.size(), 2u);
     EXPECT_EQ(descriptor[1], CString(L"*Own"));
+
+    // Rename on a full disk (the track store's journal leads to /dev/full, where every write
+    // fails with ENOSPC): the cause is said.
+    {
+        sqlite3* opened = nullptr;
+        ASSERT_EQ(sqlite3_open((sessionsDir() + "/sessionList.db").c_str(), &opened), SQLITE_OK);
+        sql(opened, "DROP TRIGGER refuse;");
+        sqlite3_close(opened);
+    }
+    const std::string journal = m_data + "/maps/local_tracks.db-journal";
+    fs::create_symlink("/dev/full", journal);
+    testenv::testGuiServices().reset();
+    m.select(indexOf(m, L"*Own"));
+    m_answer = L"*Renamed";
+    EXPECT_FALSE(m.rename());
+    CString full;
+    full.Format(plat::runtimeFormat(lang(2491).GetString()), L"*Own", writeFailureReason(ENOSPC).GetString());
+    EXPECT_EQ(messages(), std::vector<CString>{full});
+    fs::remove(journal);
+    ASSERT_TRUE(tracks().queryTrackById(own, &t));
+    EXPECT_EQ(t.fName, CString(L"*Own"));
 
     // Delete of an unused track: the track store refuses.
     const int spare = addUserTrack(L"*Spare", 0, 25.0, 121.0);

@@ -14,6 +14,7 @@
 #include "support/ui/ModalScript.h"
 
 #include "SessAnaInfo.h"
+#include "WriteFailure.h"
 
 #include <sqlite3.h>
 #include <wx/button.h>
@@ -23,6 +24,7 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace sessionstest;
@@ -231,6 +233,30 @@ TEST_F(RecordListTest, RemovingARoadbookSessionSendsOne322AndOne313)
     EXPECT_EQ(r.count(NOTIFY_SESSION_LIST_CHANGED), 1u);
     EXPECT_EQ(r.count(NOTIFY_SESSIONS_REMOVED), 1u);
     EXPECT_TRUE(p->grid()->rows().empty()) << "the grid rebuilt on 322";
+}
+
+// The list's journal goes where every write fails with ENOSPC, as on a full disk: the removal
+// says the disk is full, not an input/output error, and the session stays listed.
+TEST_F(RecordListTest, RemovingOnAFullDiskSaysTheDiskIsFull)
+{
+    const int a = addRow(RACE_SPRINT);
+    CDlgRecordList* p = makePanel();
+    p->reloadRecords();
+    ASSERT_EQ(rowIds(p->grid()), std::vector<int>{a});
+    std::filesystem::create_symlink("/dev/full", sessionsDir() + "/sessionList.db-journal");
+    CString format;
+    loadLangString(2456, format);
+    CString said;
+    said.Format(plat::runtimeFormat(format), writeFailureReason(ENOSPC).GetString());
+    {
+        testenv::ModalScript script;
+        script.answer("Are you sure to delete this session?", wxID_YES);
+        script.answer(wxString(said.str()), wxID_OK);
+        p->OnBnClickedBtnRemoveSession();
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    std::filesystem::remove(sessionsDir() + "/sessionList.db-journal");
+    EXPECT_EQ(countSessions(), 1);
 }
 
 TEST_F(RecordListTest, RacerAndNoteEditsWriteTheStoreButProgramTextDoesNot)
