@@ -587,8 +587,8 @@ void photoProject()
     seed("photo_project", "four_records",
          readFile(folder + "/obuser.obx") + "@@@@" + readFile(folder + "/obuser.poi"));
 }
-// The block logger's dump, the EPO file, the drive logger's settings record, a track's gate file
-// and the WiFi page's track-map package.
+// The block logger's dump, the EPO file, the drive logger's settings record, a track's gate file,
+// the report pages' commands and the WiFi page's track-map package.
 void deviceFilesAndGates()
 {
     const std::vector<uint8_t> block = blockfixture::block({blockfixture::kMunich, blockfixture::kMunich});
@@ -617,6 +617,10 @@ void deviceFilesAndGates()
     seed("gate_lines", "utf16", utf16(gates));
     seed("gate_lines", "cut_in_a_number", utf16(gates).substr(0, 2 + 2 * 50));
     seed("gate_lines", "device_header", "2,3\r\n0, 48.0, 11.0, 48.0002, 11.0, 90.5\r\n");
+
+    seed("report_commands", "both_pages",
+         "cmd:SetMinLapTime:65\ncmd:ShowIgnoreLap\ncmd:goToMap:1:100:2\ncmd::SetRefLap\n"
+         "cmd:updateWeight\ncmd:SetMinLapTime:-5x\nhttp://example.org/cmd:x\n");
 
     const std::string dir = fuzz::scratch() + "/trackmap";
     fs::create_directories(dir);

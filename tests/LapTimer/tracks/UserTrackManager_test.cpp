@@ -7,6 +7,7 @@
 #include "support/CircuitSessionRow.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeGuiServices.h"
+#include "support/FullDiskVfs.h"
 #include "WriteFailure.h"
 
 #include <cerrno>
@@ -373,24 +374,25 @@ TEST_F(UserTrackManagerTest, ActionsThatCannotBeWrittenSaySoAndChangeNothing)
     ASSERT_GE(descriptor.size(), 2u);
     EXPECT_EQ(descriptor[1], CString(L"*Own"));
 
-    // Rename on a full disk (the track store's journal leads to /dev/full, where every write
-    // fails with ENOSPC): the cause is said.
+    // Rename on a full disk (every write of the track store refused as a disk without a free
+    // block refuses it): the cause is said.
     {
         sqlite3* opened = nullptr;
         ASSERT_EQ(sqlite3_open((sessionsDir() + "/sessionList.db").c_str(), &opened), SQLITE_OK);
         sql(opened, "DROP TRIGGER refuse;");
         sqlite3_close(opened);
     }
-    const std::string journal = m_data + "/maps/local_tracks.db-journal";
-    fs::create_symlink("/dev/full", journal);
     testenv::testGuiServices().reset();
     m.select(indexOf(m, L"*Own"));
     m_answer = L"*Renamed";
-    EXPECT_FALSE(m.rename());
-    CString full;
-    full.Format(plat::runtimeFormat(lang(2491).GetString()), L"*Own", writeFailureReason(ENOSPC).GetString());
-    EXPECT_EQ(messages(), std::vector<CString>{full});
-    fs::remove(journal);
+    {
+        testenv::FullDiskVfs full(m_data + "/maps");
+        EXPECT_FALSE(m.rename());
+    }
+    CString said;
+    said.Format(plat::runtimeFormat(lang(2491).GetString()), L"*Own", writeFailureReason(ENOSPC).GetString());
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(plat::wideToUtf8(messages()[0].str()), plat::wideToUtf8(said.str()));
     ASSERT_TRUE(tracks().queryTrackById(own, &t));
     EXPECT_EQ(t.fName, CString(L"*Own"));
 

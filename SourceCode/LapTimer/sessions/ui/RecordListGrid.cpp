@@ -770,9 +770,14 @@ void CRecordListGrid::broadcastSessionSelected()
 
 std::vector<CSessionFileDamage::Damaged_S> CRecordListGrid::damagedFilesOf(const SessList_S& session)
 {
-    if (!m_pFileDamage)
-        m_pFileDamage = std::make_unique<CSessionFileDamage>(m_frame.dataFolder(), &CLocalTrackDb::getInstance());
-    return m_pFileDamage->check(session, CRegistrySetting::g_GetWorkspaceLocation());
+    CSessionFileDamage* damage = m_frame.fileDamage();
+    if (!damage)
+    {
+        if (!m_pFileDamage)
+            m_pFileDamage = std::make_unique<CSessionFileDamage>(m_frame.dataFolder(), &CLocalTrackDb::getInstance());
+        damage = m_pFileDamage.get();
+    }
+    return damage->check(session, CRegistrySetting::g_GetWorkspaceLocation());
 }
 
 std::vector<CSessionFileDamage::Damaged_S> CRecordListGrid::prepareCurrent()

@@ -142,6 +142,6 @@ private:
     int m_nRebuilds = 0;
     bool m_bLegacyRows = false;
     wxWeakRef<wxDialog> m_pChooser; // the column chooser while it is open
-    std::unique_ptr<CSessionFileDamage> m_pFileDamage; // made on the first selection
+    std::unique_ptr<CSessionFileDamage> m_pFileDamage; // made on the first look when the frame has none
     CNoticeSubscription m_notices;
 };

@@ -125,7 +125,13 @@ TEST_F(DamagedSessionFiles, ADamagedPointStoreAndGateFileAreNamedWhenTheSessionI
     testenv::writeFile(gateFile, junk);
 
     restartStores();
-    ASSERT_TRUE(createFrame());
+    {
+        // The session current at start shares the track's gate file.
+        testenv::ModalScript script;
+        script.answer(testenv::textBefore(2483), wxID_OK);
+        ASSERT_TRUE(createFrame());
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "said at start";
+    }
     auto* records = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
     ASSERT_NE(records, nullptr);
     CRecordListGrid* grid = records->grid();

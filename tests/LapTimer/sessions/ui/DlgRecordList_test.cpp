@@ -11,6 +11,7 @@
 #include "SessAnaDb.h"
 
 #include "BrowserUiFixture.h"
+#include "support/FullDiskVfs.h"
 #include "support/ui/ModalScript.h"
 
 #include "SessAnaInfo.h"
@@ -235,15 +236,14 @@ TEST_F(RecordListTest, RemovingARoadbookSessionSendsOne322AndOne313)
     EXPECT_TRUE(p->grid()->rows().empty()) << "the grid rebuilt on 322";
 }
 
-// The list's journal goes where every write fails with ENOSPC, as on a full disk: the removal
-// says the disk is full, not an input/output error, and the session stays listed.
+// Every write of the list refused as a disk without a free block refuses it: the removal says
+// the disk is full, not an input/output error, and the session stays listed.
 TEST_F(RecordListTest, RemovingOnAFullDiskSaysTheDiskIsFull)
 {
     const int a = addRow(RACE_SPRINT);
     CDlgRecordList* p = makePanel();
     p->reloadRecords();
     ASSERT_EQ(rowIds(p->grid()), std::vector<int>{a});
-    std::filesystem::create_symlink("/dev/full", sessionsDir() + "/sessionList.db-journal");
     CString format;
     loadLangString(2456, format);
     CString said;
@@ -252,10 +252,10 @@ TEST_F(RecordListTest, RemovingOnAFullDiskSaysTheDiskIsFull)
         testenv::ModalScript script;
         script.answer("Are you sure to delete this session?", wxID_YES);
         script.answer(wxString(said.str()), wxID_OK);
+        testenv::FullDiskVfs full(sessionsDir());
         p->OnBnClickedBtnRemoveSession();
         EXPECT_EQ(script.pending(), 0u);
     }
-    std::filesystem::remove(sessionsDir() + "/sessionList.db-journal");
     EXPECT_EQ(countSessions(), 1);
 }
 
@@ -289,7 +289,7 @@ TEST_F(RecordListTest, UploadStaysDisabledWithoutTheWebUpload)
     s.mapId = 3;
     s.laps = 3;
     s.startTime = 100;
-    sessions()->insertSession(s);
+    CSessDb(sessions()->insertSession(s), L"");
     // A user as the upload needs one, but no upload installed: the button could only do nothing.
     BrowserWebUser_S user;
     user.uid = 44;
@@ -311,6 +311,7 @@ TEST_F(RecordListTest, UploadThroughThePanel)
     s.bestLapNo = 2;
     s.startTime = 100;
     const int id = sessions()->insertSession(s);
+    CSessDb(id, L"");
     BrowserWebUser_S user;
     user.uid = 44;
     user.name = L"ann_web";
