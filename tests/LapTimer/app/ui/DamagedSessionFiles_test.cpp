@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/tglbtn.h>
 
 #include <cerrno>
@@ -230,9 +231,18 @@ TEST_F(DamagedCurrentSession, APointStoreCutInHalfIsSaidAtStartAndChangeTrackWri
     ASSERT_NE(tree, nullptr);
     {
         testenv::ModalScript script;
+        // The session's own track chosen again and applied.
         script.drive(testenv::usertrack::lang(637), [](wxDialog& shown) {
             auto* dlg = dynamic_cast<CDlgTrackSelector*>(&shown);
             ASSERT_NE(dlg, nullptr);
+            wxChoice* users = dlg->list(kTrackListUser);
+            const int at = users->FindString("*BCN01");
+            ASSERT_NE(at, wxNOT_FOUND);
+            users->SetSelection(at);
+            wxCommandEvent choice(wxEVT_CHOICE, users->GetId());
+            choice.SetEventObject(users);
+            choice.SetInt(at);
+            users->ProcessWindowEvent(choice);
             testenv::pressButton(*dlg, wxID_OK);
         });
         script.answer(testenv::textBefore(2481), wxID_OK);
