@@ -5,6 +5,7 @@
 #include "PackageEnv.h"
 #include "PhotoSeeds.h"
 
+#include "../tests/LapTimer/device/BlockFixture.h"
 #include "../tests/LapTimer/logger/MtkFlashFixture.h"
 #include "support/CircuitSessionRow.h"
 #include "support/LeBytes.h"
@@ -586,6 +587,49 @@ void photoProject()
     seed("photo_project", "four_records",
          readFile(folder + "/obuser.obx") + "@@@@" + readFile(folder + "/obuser.poi"));
 }
+// The block logger's dump, the EPO file, the drive logger's settings record, a track's gate file,
+// the report pages' commands and the WiFi page's track-map package.
+void deviceFilesAndGates()
+{
+    const std::vector<uint8_t> block = blockfixture::block({blockfixture::kMunich, blockfixture::kMunich});
+    const std::string whole(block.begin(), block.end());
+    seed("block_dump", "one_block", std::string(2, '\0') + whole);
+    seed("block_dump", "sector_form", std::string(1, 1) + std::string(1, 1) + whole.substr(0, 200));
+
+    std::string epo;
+    for (int i = 0; i < 7; ++i)
+    {
+        LeBytes r(60);
+        r.put<uint8_t>(0, static_cast<uint8_t>(0x40 + i)).put<uint8_t>(1, 0x2A).put<uint8_t>(10, 0x10);
+        epo += str(r);
+    }
+    seed("epo_file", "seven_records", epo);
+    seed("epo_file", "cut_record", epo.substr(0, 150));
+
+    LeBytes cfg(96);
+    cfg.put<int16_t>(6, -5).put<uint32_t>(8, 3).put<uint8_t>(32, 1).put<uint8_t>(35, 1);
+    cfg.put<float>(40, 12.5f).put<uint32_t>(44, 600).put<uint32_t>(92, 384);
+    seed("system_cfg", "whole", str(cfg));
+    seed("system_cfg", "short", str(cfg).substr(0, 10));
+
+    const std::wstring gates = L"0, 48.0002000000, 10.9990000000, 48.0002000000, 11.0010000000, 0.0000000000\r\n"
+                               L"3, 48.0004000000, 10.9990000000, 48.0004000000, 11.0010000000\r\n";
+    seed("gate_lines", "utf16", utf16(gates));
+    seed("gate_lines", "cut_in_a_number", utf16(gates).substr(0, 2 + 2 * 50));
+    seed("gate_lines", "device_header", "2,3\r\n0, 48.0, 11.0, 48.0002, 11.0, 90.5\r\n");
+
+    seed("report_commands", "both_pages",
+         "cmd:SetMinLapTime:65\ncmd:ShowIgnoreLap\ncmd:goToMap:1:100:2\ncmd::SetRefLap\n"
+         "cmd:updateWeight\ncmd:SetMinLapTime:-5x\nhttp://example.org/cmd:x\n");
+
+    const std::string dir = fuzz::scratch() + "/trackmap";
+    fs::create_directories(dir);
+    seed("trackmap_package", "two_changed",
+         rawZip(dir + "/TrackMap.zip", {{"TrackMap/UpdateList.csv", "DE_Hockenheim,20240101\r\nIT_Monza,20240301\r\n"},
+                                       {"TrackMap/DE_Hockenheim/map.bin", "map"},
+                                       {"../outside.txt", "x"}}) +
+             "@@@@" + "DE_Hockenheim,20230101\r\n");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -616,5 +660,6 @@ int main(int argc, char** argv)
     tokenFile();
     deviceTracks();
     photoProject();
+    deviceFilesAndGates();
     return 0;
 }

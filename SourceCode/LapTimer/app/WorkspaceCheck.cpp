@@ -3,6 +3,7 @@
 #include "DebugLog.h"
 #include "GuiServices.h"
 #include "LangString.h"
+#include "LocalTrackDb.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
 #include "ShellHelpers.h"
@@ -16,6 +17,10 @@
 
 namespace
 {
+// The question about a damaged track store, as 2454 asks about the session list.
+constexpr int kDamagedTrackStoreText = 2488;
+constexpr int kNewTrackStoreFailedText = 2489;
+
 CString formatText(int id, std::initializer_list<CString> values)
 {
     CString format;
@@ -78,6 +83,29 @@ bool offerNewList(CSessListDb& list)
     writeDebugLog(L"[Startup] the damaged session list is kept as " + kept + L"; a new list is started\n");
     return true;
 }
+
+
+// The damaged track store: a new one beside it, or quit. Without it every session's track and
+// gates would be lost from view and every track edit refused without a word.
+bool offerNewTrackStore(CLocalTrackDb& tracks)
+{
+    const CString kept = tracks.damagedKeepPath();
+    const CString text = formatText(kDamagedTrackStoreText, {tracks.getPath(), tracks.damageReason(), kept});
+    if (!guiServices().askYesNo(text))
+    {
+        writeDebugLog(L"[Startup] the track store cannot be read: quit\n");
+        return false;
+    }
+    int err = 0;
+    if (!tracks.startNewBeside(kept, &err))
+    {
+        guiServices().messageBox(formatText(kNewTrackStoreFailedText, {tracks.getPath(), writeFailureReason(err ? err : EIO)}),
+                                 kGuiMessageError);
+        return false;
+    }
+    writeDebugLog(L"[Startup] the damaged track store is kept as " + kept + L"; a new one is started\n");
+    return true;
+}
 } // namespace
 
 bool checkWorkspaceAtStart(const CString& workspace, const CString& dataFolder)
@@ -85,6 +113,9 @@ bool checkWorkspaceAtStart(const CString& workspace, const CString& dataFolder)
     sweepLeftovers(workspace, dataFolder);
     CSessListDb& list = *CSessListDb::getInstance();
     if (list.isDamaged() && !offerNewList(list))
+        return false;
+    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    if (tracks.isDamaged() && !offerNewTrackStore(tracks))
         return false;
     const CString sessions = sessionsFolderOf(workspace);
     if (sessions.IsEmpty())

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <string>
 
 bool isGatePosition(double lat, double lon)
 {
@@ -41,13 +42,47 @@ int parseGateLine(const CString& line, GateLine_S* gate)
     return n;
 }
 
+bool isWholeGateLine(const CString& line)
+{
+    const std::wstring& text = line.str();
+    std::vector<std::wstring> fields;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t comma = text.find(L',', start);
+        fields.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+        if (comma == std::wstring::npos)
+            break;
+        start = comma + 1;
+    }
+    if (fields.size() < 5 || fields.size() > 6)
+        return false;
+    LocaleScopeC cLocale;
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        const wchar_t* begin = fields[i].c_str();
+        wchar_t* end = nullptr;
+        if (i == 0)
+            std::wcstol(begin, &end, 10);
+        else
+            std::wcstod(begin, &end);
+        if (end == begin)
+            return false;
+        while (*end == L' ' || *end == L'\t' || *end == L'\r')
+            ++end;
+        if (*end != 0)
+            return false;
+    }
+    GateLine_S gate;
+    return parseGateLine(line, &gate) == static_cast<int>(fields.size());
+}
+
 std::vector<CString> validGateLines(const std::vector<CString>& lines)
 {
     std::vector<CString> valid;
     for (const CString& line : lines)
     {
-        GateLine_S gate;
-        if (parseGateLine(line, &gate) >= 5)
+        if (isWholeGateLine(line))
             valid.push_back(line);
     }
     return valid;

@@ -35,8 +35,12 @@ bool isGateWidth(double metres);
 // as it was.
 int parseGateLine(const CString& line, GateLine_S* gate);
 
-// The lines that are whole gate lines (at least the type and both end points, every value a
-// number on the globe), in their order; the others are left out.
+// A gate line as a writer leaves it whole: five or six fields between commas, the type a whole
+// integer and every other field a number written out in full (nothing after it but blanks, no
+// field empty), on the globe. A line cut short loses its last field or leaves an empty one.
+bool isWholeGateLine(const CString& line);
+
+// The lines that are whole gate lines (isWholeGateLine), in their order; the others are left out.
 std::vector<CString> validGateLines(const std::vector<CString>& lines);
 // The beacon table of gate lines: per line the type, the centre of its two end points, its
 // heading and its width (the end points' distance in whole metres). A refused line gives a

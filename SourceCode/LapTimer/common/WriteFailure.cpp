@@ -111,3 +111,14 @@ int folderWriteError(const CString& folder)
     ::unlink(probe.c_str());
     return 0;
 }
+
+int folderWriteCause(const CString& folder, int seen)
+{
+    if (seen != 0 && seen != EIO)
+        return seen;
+    if (const int err = folderWriteError(folder))
+        return err;
+    if (folderWriteFault(folder, faultOther) == faultDiskFull)
+        return ENOSPC;
+    return seen;
+}

@@ -34,3 +34,7 @@ CString writeFailureReason(int err);
 // Why nothing can be written into `folder` (the errno of a probe file that could not be made);
 // 0 when it can be written.
 int folderWriteError(const CString& folder);
+
+// The errno to say for a failed write into `folder` where the writer saw `seen` (0 or EIO when
+// it knew no better): what stops the folder from being written, else a full disk, else `seen`.
+int folderWriteCause(const CString& folder, int seen);

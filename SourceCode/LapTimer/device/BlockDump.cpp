@@ -88,7 +88,8 @@ int parseBlock(const uint8_t* block, CLogPointList& list)
     // Offsets come from the device: every record read stays inside the block.
     constexpr unsigned kSize = kBlockDumpBlockSize;
     const unsigned endOffset = std::min<unsigned>(u16(block + 2), kSize);
-    int added = 0;
+    // What the list took: a list that keeps only a time window leaves the others out.
+    const int before = list.getCount();
     bool marked = false;
     for (unsigned at = first; at < endOffset && at + kRecordReach <= kSize; at += kRecordStep)
     {
@@ -131,9 +132,8 @@ int parseBlock(const uint8_t* block, CLogPointList& list)
         p.speed = f32(r + 19);
         list.add(p, false, false, marked);
         marked = false;
-        ++added;
     }
-    return added;
+    return list.getCount() - before;
 }
 
 int parseBlockDump(CFile& dump, CLogPointList& list)

@@ -93,6 +93,9 @@ public:
                           std::atomic<double>* progress);
     // The device's UpdateList.csv into the work folder.
     int downloadTrackUpdateList();
+    // The errno of the file write on this side that stopped the last download; 0 when it
+    // failed on the logger's side or not at all.
+    int localWriteError() const { return m_nLocalWriteError.load(); }
 
     // The folder of the official track maps inside the work folder.
     CString trackMapFolder() const;
@@ -116,6 +119,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::atomic<devClock_V*> m_pClock;
     std::atomic<int> m_nSocket{-1};
+    std::atomic<int> m_nLocalWriteError{0};
     // Read from the options at each connect.
     int m_nReplyWaitMs = 10000;
     int m_nUploadWaitMs = 30000;

@@ -8,8 +8,11 @@
 #include "WifiReplies.h"
 
 #include "Platform/CodePage.h"
+#include "Platform/Utf.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sys/socket.h>
 #include <thread>
@@ -484,6 +487,7 @@ int CTcpSocketConnect::downloadInto(const wchar_t* where, const CString& extensi
         tag.Format(L"%s", where);
     else
         tag.Format(L"%s][%s", where, extension);
+    m_nLocalWriteError = 0;
     if (!sendRequest(request))
     {
         log(plat::runtimeFormat(extension.IsEmpty() ? L"[%s] send cmd to download UpdateList.csv ... [fail]\n"
@@ -529,12 +533,16 @@ int CTcpSocketConnect::downloadInto(const wchar_t* where, const CString& extensi
     // a part of it; every failure removes the working file.
     const std::string finalPath = wifilink::utf8Path(localPath);
     const std::string partPath = finalPath + ".part";
+    // A failure on this side is the disk's, not the logger's: its errno is kept for the message.
+    const auto failLocal = [&](int err) {
+        m_nLocalWriteError = err ? err : EIO;
+        std::remove(partPath.c_str());
+        log(L"[%s] write file ... [fail] %s\n", tag, CString(plat::utf8ToWide(std::strerror(m_nLocalWriteError))));
+        return 0;
+    };
     std::FILE* f = std::fopen(partPath.c_str(), "wb");
     if (!f)
-    {
-        log(L"[%s] open file for writing ... [fail]\n", tag);
-        return 0;
-    }
+        return failLocal(errno);
     const auto fail = [&](const wchar_t* text) {
         std::fclose(f);
         std::remove(partPath.c_str());
@@ -559,7 +567,11 @@ int CTcpSocketConnect::downloadInto(const wchar_t* where, const CString& extensi
             if ((packets > 0 && received >= packets) || bytes > kWifiMaxDownloadBytes)
                 return fail(L"[%s] more data than announced ... [err]\n");
             if (count > 0 && std::fwrite(data, 1, count, f) != count)
-                return fail(L"[%s] write file ... [fail]\n");
+            {
+                const int err = errno;
+                std::fclose(f);
+                return failLocal(err);
+            }
             ++received;
             if (progress && packets > 0)
                 *progress = std::min(1.0, static_cast<double>(received) / packets);
@@ -568,19 +580,11 @@ int CTcpSocketConnect::downloadInto(const wchar_t* where, const CString& extensi
         if (reply[1] == kWifiGroupSession && status == 3)
         {
             if (std::fclose(f) != 0)
-            {
-                std::remove(partPath.c_str());
-                log(L"[%s] write file ... [fail]\n", tag);
-                return 0;
-            }
+                return failLocal(errno);
             std::error_code ec;
             std::filesystem::rename(partPath, finalPath, ec);
             if (ec)
-            {
-                std::remove(partPath.c_str());
-                log(L"[%s] write file ... [fail]\n", tag);
-                return 0;
-            }
+                return failLocal(ec.value());
             log(L"[%s] receive completed notify from device ... [ok]\n", tag);
             if (!sendRequest(CWifiFrame::request(kWifiGroupSession, 0x05)))
             {

@@ -60,13 +60,20 @@ bool CWifiSessionDownload::run(CTcpSocketConnect& client, int raceKind, const CS
     m_nCount = static_cast<int>(names.size());
     m_nDone = 0;
     m_fraction = 0.0;
+    m_nWriteError = 0;
     std::error_code error;
     if (folder.IsEmpty() || (!fs::create_directories(localPath(folder), error) && error))
+    {
+        m_nWriteError = error.value();
         return false;
+    }
     for (const CString& name : names)
     {
         if (client.downloadSessFiles(raceKind, folder, name, &m_fraction) != 1)
+        {
+            m_nWriteError = client.localWriteError();
             return false;
+        }
         // The share goes back first, so the bar never adds a whole session twice.
         m_fraction = 0.0;
         ++m_nDone;

@@ -29,9 +29,12 @@ public:
     int barPosition() const;
     int doneCount() const { return m_nDone.load(); }
     int count() const { return m_nCount.load(); }
+    // The errno of the write on this side that stopped run; 0 when the logger stopped it.
+    int writeError() const { return m_nWriteError.load(); }
 
 private:
     std::atomic<int> m_nCount{0};
     std::atomic<int> m_nDone{0};
     std::atomic<double> m_fraction{0.0};
+    std::atomic<int> m_nWriteError{0};
 };

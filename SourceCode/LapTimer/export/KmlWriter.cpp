@@ -215,7 +215,7 @@ ExportResult_S exportSessionKml(const CString& path, bool wayPoints, const std::
             if (to < from)
                 continue;
             // The lap holds whatever of its point range the store has.
-            CSessDb db(id, CString());
+            CSessDb db(id);
             const int inStore = db.countWayPoints();
             const int span = std::min(to - from + 1, std::max(inStore, 0));
             if (span > 0)

@@ -23,7 +23,7 @@ int exportSessionIdOf(const CString& text)
 std::vector<WayPoint_S> loadSessionPoints(int sessionId)
 {
     std::vector<WayPoint_S> points;
-    CSessDb db(sessionId, CString());
+    CSessDb db(sessionId);
     const int count = db.countWayPoints();
     if (count <= 0)
         return points;
@@ -37,7 +37,7 @@ std::vector<WayPoint_S> loadSessionPoints(int sessionId)
 int forEachSessionPointBlock(int sessionId, const std::function<void(const WayPoint_S*, int)>& take)
 {
     constexpr int kBlock = 4096;
-    CSessDb db(sessionId, CString());
+    CSessDb db(sessionId);
     const int count = db.countWayPoints();
     WayPoint_S first{};
     WayPoint_S last{};

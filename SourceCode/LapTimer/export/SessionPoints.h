@@ -12,8 +12,8 @@
 // The value of the text's leading decimal digits; 0 when there are none.
 int exportSessionIdOf(const CString& text);
 
-// Every stored point of the session, in store order; empty when it has none (a missing point
-// file is made empty by the store).
+// Every stored point of the session, in store order; empty when it has none or its point file
+// is missing or cannot be read (the file is never made or written here).
 std::vector<WayPoint_S> loadSessionPoints(int sessionId);
 
 // The session's stored points in store order, handed to `take` a block at a time, so a long

@@ -485,7 +485,7 @@ void CLapAnalysisData::treeFromWayPoints()
         {
             continue;
         }
-        CSessDb points(rows.id, CString());
+        CSessDb points(rows.id);
         std::vector<WayPoint_S> wp;
         for (const LapRecord_S& lap : rows.laps)
         {

@@ -157,7 +157,7 @@ void CLapCompareData::loadLaps(int count, const int* sessionIds, const int* lapI
         std::vector<WayPoint_S>& points = m_points[i];
         lap.sessId = s;
         m_pSessListDb->getSessionTraceShift(s, lap.offsetLat, lap.offsetLon);
-        CSessDb pointStore(s, CString());
+        CSessDb pointStore(s);
         // Without a current session the lap is read from its own session's file.
         CSessAnaDb anaStore(curId > 0 ? curId : s, s);
         const int l = lapIds != nullptr ? lapIds[i] : 0;
@@ -609,7 +609,7 @@ void CLapCompareData::loadPois()
         {
             continue;
         }
-        CSessDb store(s, CString());
+        CSessDb store(s);
         const int n = store.countPois();
         if (n <= 0)
         {

@@ -43,7 +43,7 @@ std::vector<SessList_S> findCompareCandidates(const SessList_S& session)
     double maxLat = 0, minLat = 0, maxLon = 0, minLon = 0;
     bool hasBoundary = false;
     {
-        CSessDb points(session.id, CString());
+        CSessDb points(session.id);
         const double unset = -1000.0;
         maxLat = minLat = maxLon = minLon = unset;
         points.getBoundary(&maxLat, &minLat, &maxLon, &minLon);

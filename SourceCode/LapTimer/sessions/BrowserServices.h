@@ -17,6 +17,8 @@ struct BrowserServices_S;
 constexpr unsigned kNotifyDriverEdited = 315;
 constexpr unsigned kNotifyNoteEdited = 316;
 
+class CSessionFileDamage;
+
 class browserFrame_V
 {
 public:
@@ -54,6 +56,9 @@ public:
     virtual std::vector<CString> currentGateLines() { return {}; }
     // The frame's data folder (the track stores' and gate files' home); empty: the program's.
     virtual CString dataFolder() { return {}; }
+    // The damage check the frame's analyses pass, so a file looked at once is not read whole
+    // again by the next road; null: the panel keeps one of its own.
+    virtual CSessionFileDamage* fileDamage() { return nullptr; }
     // The dialogs and web work the panel may open: the set the program filled at start-up and
     // handed to the frame.
     virtual const BrowserServices_S& services() = 0;

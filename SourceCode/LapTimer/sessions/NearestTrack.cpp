@@ -58,7 +58,7 @@ CNearestTrack::Result_E CNearestTrack::assignNearestTrack(int sessId)
     double minLat = 0;
     double maxLon = 0;
     double minLon = 0;
-    CSessDb(sessId, CString()).getBoundary(&maxLat, &minLat, &maxLon, &minLon);
+    CSessDb(sessId).getBoundary(&maxLat, &minLat, &maxLon, &minLon);
     const double box[4] = {minLat, minLon, maxLat, maxLon};
     std::vector<LocalTrack_S> near(CLocalTrackDb::kNearestRows);
     if (CLocalTrackDb::getInstance().queryNearestUserTracks(box, near.data()) < 1)

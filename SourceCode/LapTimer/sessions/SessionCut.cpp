@@ -56,7 +56,7 @@ int cutSession(const SessList_S& source, int first, int last, const CString& dri
         return 0;
     std::vector<WayPoint_S> all;
     {
-        CSessDb from(source.id, CString());
+        CSessDb from(source.id);
         const int count = from.countWayPoints();
         if (last >= count)
             return 0;

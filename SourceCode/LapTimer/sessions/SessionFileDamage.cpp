@@ -4,7 +4,6 @@
 #include "GateLine.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
-#include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "StorePath.h"
 
@@ -14,9 +13,15 @@
 #include <sys/stat.h>
 
 #include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
+// A listed session's point store that is missing or empty.
+constexpr int kMissingPointsText = 2487;
+
 // The file's own answer: not a database, or malformed.
 bool saysDamaged(int code)
 {
@@ -31,8 +36,14 @@ bool CSessionFileDamage::storeReadable(const CString& path, CString* reason)
     // Read-only, and never made: a look must not create or change anything.
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     {
+        // A file that is there but cannot be opened cannot be read either: anything analysed
+        // from it would be nothing.
+        std::error_code ec;
+        const bool present = std::filesystem::exists(file, ec);
+        if (present)
+            *reason = CString(plat::utf8ToWide(db ? sqlite3_errmsg(db) : "cannot open"));
         sqlite3_close(db);
-        return true;
+        return !present;
     }
     sqlite3_busy_timeout(db, 5000);
     bool readable = true;
@@ -69,30 +80,47 @@ bool CSessionFileDamage::storeReadable(const CString& path, CString* reason)
 
 bool CSessionFileDamage::gateFileReadable(const CString& path)
 {
-    struct stat st;
-    if (::stat(plat::wideToUtf8(path.str()).c_str(), &st) != 0 || st.st_size == 0)
-        return true;
+    const std::string file = plat::wideToUtf8(path.str());
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            return true;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::vector<CString> lines;
-    if (!readTextLines(path, &lines))
+    if (bytes.empty() || !readTextLines(path, &lines))
         return true;
-    if (!validGateLines(lines).empty())
-        return true;
-    // No gate: only a file with nothing written in it is a track without gates yet.
+    bool blank = true;
     for (const CString& line : lines)
+    {
+        bool lineBlank = true;
         for (wchar_t c : line.str())
             if (!std::iswspace(static_cast<wint_t>(c)) && c != L'\xfeff')
-                return false;
-    return true;
+                lineBlank = false;
+        if (lineBlank)
+            continue;
+        blank = false;
+        if (!isWholeGateLine(line))
+            return false;
+    }
+    if (blank)
+        return true;
+    // Every line the program writes ends with a line end (in UTF-16 the last byte is the
+    // newline's zero half): text that stops without one was cut, perhaps inside a number.
+    const size_t n = bytes.size();
+    const bool ended = bytes[n - 1] == '\n' || (n >= 2 && bytes[n - 1] == 0 && bytes[n - 2] == '\n') ||
+                       (n >= 2 && bytes[n - 2] == 0 && bytes[n - 1] == '\n');
+    return ended;
 }
 
 CString CSessionFileDamage::gateFileOf(const SessList_S& session) const
 {
-    if (m_strDataFolder.IsEmpty() || !isCircuitSession(&session))
+    if (m_strDataFolder.IsEmpty() || !m_pTracks || !isCircuitSession(&session))
         return CString();
-    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
     LocalTrack_S track;
-    if (session.mapId > 0 ? tracks.queryTrackByMapId(session.mapId, &track)
-                          : tracks.queryTrackByName(session.sName, &track))
+    if (session.mapId > 0 ? m_pTracks->queryTrackByMapId(session.mapId, &track)
+                          : m_pTracks->queryTrackByName(session.sName, &track))
     {
         CString path;
         path.Format(L"%s/maps/bcns/%d.bcns", m_strDataFolder.GetString(), track.id);
@@ -101,30 +129,50 @@ CString CSessionFileDamage::gateFileOf(const SessList_S& session) const
     return CString();
 }
 
-bool CSessionFileDamage::cachedReadable(const CString& path, bool store, CString* reason)
+bool CSessionFileDamage::cachedReadable(const CString& path, Look_E look, CString* reason, bool* missing)
 {
-    struct stat st;
-    if (path.IsEmpty() || ::stat(plat::wideToUtf8(path.str()).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    *missing = false;
+    if (path.IsEmpty())
         return true;
-    Seen_S& seen = m_seen[path.str()];
-    const long long changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-    if (seen.size != static_cast<long long>(st.st_size) || seen.changed != changed)
+    struct stat st;
+    const bool present = ::stat(plat::wideToUtf8(path.str()).c_str(), &st) == 0;
+    if (look == Look_E::kListedStore && (!present || (S_ISREG(st.st_mode) && st.st_size == 0)))
     {
-        seen.size = static_cast<long long>(st.st_size);
-        seen.changed = changed;
-        seen.reason.Empty();
-        seen.readable = store ? storeReadable(path, &seen.reason) : gateFileReadable(path);
+        *missing = true;
+        return false;
+    }
+    if (!present || !S_ISREG(st.st_mode))
+        return true;
+    const long long changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto it = m_seen.find(path.str());
+        if (it != m_seen.end() && it->second.size == static_cast<long long>(st.st_size) &&
+            it->second.changed == changed)
+        {
+            *reason = it->second.reason;
+            return it->second.readable;
+        }
+    }
+    // Read without the lock: a long store's check must not hold up another thread's look.
+    Seen_S seen;
+    seen.size = static_cast<long long>(st.st_size);
+    seen.changed = changed;
+    seen.readable = look == Look_E::kGates ? gateFileReadable(path) : storeReadable(path, &seen.reason);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_seen[path.str()] = seen;
     }
     *reason = seen.reason;
     return seen.readable;
 }
 
-std::vector<CSessionFileDamage::Damaged_S> CSessionFileDamage::check(const SessList_S& session)
+std::vector<CSessionFileDamage::Damaged_S> CSessionFileDamage::check(const SessList_S& session,
+                                                                     const CString& workspace)
 {
     std::vector<Damaged_S> damaged;
-    if (session.id <= 0)
+    if (session.id <= 0 || workspace.IsEmpty())
         return damaged;
-    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
     const std::pair<Kind_E, CString> files[] = {
         {Kind_E::kPoints, sessDbPath(workspace, session.id)},
         {Kind_E::kAnalysis, sanaDbPath(workspace, session.id)},
@@ -133,8 +181,12 @@ std::vector<CSessionFileDamage::Damaged_S> CSessionFileDamage::check(const SessL
     for (const auto& [kind, path] : files)
     {
         CString reason;
-        if (!cachedReadable(path, kind != Kind_E::kGates, &reason))
-            damaged.push_back({kind, path, reason});
+        bool missing = false;
+        const Look_E look = kind == Kind_E::kGates    ? Look_E::kGates
+                            : kind == Kind_E::kPoints ? Look_E::kListedStore
+                                                      : Look_E::kStore;
+        if (!cachedReadable(path, look, &reason, &missing))
+            damaged.push_back({kind, path, reason, missing});
     }
     return damaged;
 }
@@ -142,11 +194,14 @@ std::vector<CSessionFileDamage::Damaged_S> CSessionFileDamage::check(const SessL
 CString sessionFileDamageText(const CSessionFileDamage::Damaged_S& damaged)
 {
     using Kind = CSessionFileDamage::Kind_E;
-    const int id = damaged.kind == Kind::kPoints ? 2481 : damaged.kind == Kind::kAnalysis ? 2482 : 2483;
+    const int id = damaged.missing                 ? kMissingPointsText
+                   : damaged.kind == Kind::kPoints   ? 2481
+                   : damaged.kind == Kind::kAnalysis ? 2482
+                                                     : 2483;
     CString format;
     loadLangString(id, format);
     CString text;
-    if (damaged.kind == Kind::kGates)
+    if (damaged.kind == Kind::kGates || damaged.missing)
         text.Format(plat::runtimeFormat(format), damaged.path.GetString());
     else
         text.Format(plat::runtimeFormat(format), damaged.path.GetString(), damaged.reason.GetString());

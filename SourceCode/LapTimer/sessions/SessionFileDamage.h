@@ -1,21 +1,28 @@
 #pragma once
 // Whether the files a session is shown from can be read: its point store (sess_<id>.db), its
 // analysis store (sana_<id>.db) and, for a circuit session, its track's gate file. A store is
-// damaged when SQLite says it is not a database or is corrupt, or its quick check fails; a gate
-// file is damaged when it holds text but no readable gate. A missing file is not damaged (it is
-// made when first needed), nor is an empty gate file (a new track has one), nor a store SQLite
-// cannot look at for another reason (busy, rights): only what the file itself says counts.
+// damaged when SQLite says it is not a database or is corrupt, or its quick check fails; a listed
+// session's point store is also damaged when it is missing or empty (it holds the session: made
+// anew it would hold nothing). A missing or empty analysis store is not damaged: it holds only
+// what an analysis of the points writes, and the next analysis makes it. A gate file is damaged
+// when it holds text that is not whole gate lines, or whose last line has no line end (the file
+// was cut); a missing or empty one is a track without gates yet. A store SQLite cannot look at
+// for another reason (busy, rights) counts as readable: only what the file itself says counts.
 //
 // Only read: a damaged file is never opened for writing, so nothing is ever written over it.
+// A file is read whole once per change of its size and change time. Any thread.
 
 #include "SessList.h"
 
 #include "Platform/mfc/CString.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+class CLocalTrackDb;
 
 class CSessionFileDamage
 {
@@ -30,20 +37,22 @@ public:
     {
         Kind_E kind = Kind_E::kPoints;
         CString path;
-        CString reason; // SQLite's words; empty for a gate file
+        CString reason; // SQLite's words; empty for a gate file and a missing or empty store
+        bool missing = false; // the point store is missing or empty
     };
 
-    // `dataFolder` is the program's data folder (the gate files' home); empty: no gate file is
-    // looked at.
-    explicit CSessionFileDamage(const CString& dataFolder) : m_strDataFolder(dataFolder) {}
+    // `dataFolder` is the program's data folder (the gate files' home) and `tracks` the track
+    // store that finds a session's track; either empty: no gate file is looked at.
+    CSessionFileDamage(const CString& dataFolder, CLocalTrackDb* tracks)
+        : m_strDataFolder(dataFolder), m_pTracks(tracks)
+    {}
 
-    // The session's damaged files, points first. A file is read whole once while its size and
-    // change time stay the same.
-    std::vector<Damaged_S> check(const SessList_S& session);
+    // The session's damaged files in `workspace`, points first.
+    std::vector<Damaged_S> check(const SessList_S& session, const CString& workspace);
 
     // One SQLite file read without writing: false with SQLite's reason when it is damaged.
     static bool storeReadable(const CString& path, CString* reason);
-    // One gate file: false when it holds text but no readable gate.
+    // One gate file: false when it holds text but is not whole gate lines.
     static bool gateFileReadable(const CString& path);
 
     // The gate file of the session's track, as the track assignment finds it; empty for a
@@ -51,9 +60,16 @@ public:
     CString gateFileOf(const SessList_S& session) const;
 
 private:
-    bool cachedReadable(const CString& path, bool store, CString* reason);
+    enum class Look_E
+    {
+        kStore,
+        kListedStore, // missing or empty is damaged too
+        kGates,
+    };
+    bool cachedReadable(const CString& path, Look_E look, CString* reason, bool* missing);
 
     CString m_strDataFolder;
+    CLocalTrackDb* m_pTracks;
     struct Seen_S
     {
         long long size = -1;
@@ -61,6 +77,7 @@ private:
         bool readable = true;
         CString reason;
     };
+    std::mutex m_lock; // guards m_seen
     std::map<std::wstring, Seen_S> m_seen;
 };
 

@@ -2,6 +2,7 @@
 
 #include "BeaconFiles.h"
 #include "ConditionDb.h"
+#include "DebugLog.h"
 #include "GeoCalc.h"
 #include "GuiServices.h"
 #include "LapGearMgr.h"
@@ -47,7 +48,7 @@ void removeFile(const CString& path)
 // Every point of the session; false when the array could not be had.
 bool readPoints(int sessId, std::vector<WayPoint_S>* points)
 {
-    CSessDb db(sessId, L"");
+    CSessDb db(sessId);
     const int n = db.countWayPoints();
     try
     {
@@ -88,8 +89,26 @@ CString uploadCopyPath(int sessId)
 } // namespace
 
 CSessionReanalysis::CSessionReanalysis(CTrackAssignment& assignment, CTrackBeaconFiles& files)
-    : m_assignment(assignment), m_files(files)
+    : m_assignment(assignment), m_files(files), m_damage(files.getDataFolder(), &CLocalTrackDb::getInstance())
 {}
+
+bool CSessionReanalysis::refuseDamaged(const SessList_S& session, bool pointsOnly)
+{
+    bool refused = false;
+    for (const CSessionFileDamage::Damaged_S& file :
+         m_damage.check(session, CRegistrySetting::g_GetWorkspaceLocation()))
+    {
+        if (pointsOnly && file.kind != CSessionFileDamage::Kind_E::kPoints)
+            continue;
+        refused = true;
+        CString line;
+        line.Format(L"[CSessionReanalysis] session %d refused: %s is damaged (%s)\n", session.id,
+                    file.path.GetString(), file.missing ? L"missing or empty" : file.reason.GetString());
+        writeDebugLog(line);
+        guiServices().messageBox(sessionFileDamageText(file), kGuiMessageError);
+    }
+    return refused;
+}
 
 void CSessionReanalysis::feedPoints(CLapGearMgr& mgr, const WayPoint_S* points, int count, double diffLat,
                                     double diffLon)
@@ -154,7 +173,7 @@ void CSessionReanalysis::repairHeadings(int sessId)
 {
     if (sessId <= 0)
         return;
-    CSessDb db(sessId, L"");
+    CSessDb db(sessId);
     const int count = db.countWayPoints();
     const int zero = db.countZeroHeadings();
     if (zero <= 0 || count / zero >= 10)
@@ -192,6 +211,10 @@ bool CSessionReanalysis::analyse(int sessId, bool batch)
     if (row.raceType == RACE_DATALOG)
         return sessions->changeRaceType(RACE_DATALOG, sessId);
     const bool drag = row.raceType == RACE_DRAG;
+    // What a damaged file holds would be analysed as what can be read of it and written over
+    // the laps the session has: such a session is left as it is.
+    if (refuseDamaged(row, false))
+        return false;
 
     // A batch session whose track is gone keeps its analysis and summary: nothing could
     // replace them.
@@ -215,7 +238,7 @@ bool CSessionReanalysis::analyse(int sessId, bool batch)
     if (readPoints(sessId, &points))
     {
         if (repairMilliseconds(&points))
-            stored = CSessDb(sessId, L"").replaceAllWayPoints(points.data(), static_cast<int>(points.size()));
+            stored = CSessDb(sessId).replaceAllWayPoints(points.data(), static_cast<int>(points.size()));
 
         std::vector<DragCondition_S> conditions;
         const CString anaPath = sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), sessId);
@@ -304,7 +327,7 @@ void CSessionReanalysis::analyseCompareSession(bool circuit, const SessList_S* s
                                                const SessList_S* compSession)
 {
     CSessListDb* sessions = CSessListDb::getInstance();
-    if (!sessions || !session || !compSession)
+    if (!sessions || !session || !compSession || refuseDamaged(*compSession, true))
         return;
     std::vector<WayPoint_S> points;
     if (!readPoints(compSession->id, &points) || points.empty())

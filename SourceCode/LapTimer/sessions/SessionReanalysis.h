@@ -13,6 +13,7 @@
 #include "GuiServices.h"
 #include "LapRecords.h"
 #include "SessList.h"
+#include "SessionFileDamage.h"
 #include "WayPoint.h"
 
 #include <functional>
@@ -69,8 +70,12 @@ public:
     CSessionReanalysis(CTrackAssignment& assignment, CTrackBeaconFiles& files);
 
     CBatchBeaconSet& batchBeacons() { return m_batchBeacons; }
+    // The check every analysis passes first; the session list's own looks share its memory.
+    CSessionFileDamage& fileDamage() { return m_damage; }
 
-    // batch: from a batch worker, which analyses against the batch's gates and leaves a session
+    // A session whose point store, analysis store or gate file is damaged (or whose point store
+    // is missing or empty) is refused: each such file is said (sessionFileDamageText) and
+    // nothing is written to the session. batch: from a batch worker, which analyses against the batch's gates and leaves a session
     // whose track no longer exists as it was.
     void reCalculateSession(int sessId, bool batch) override;
     bool analyseImportedSession(int sessId) override;
@@ -96,12 +101,15 @@ public:
                            double diffLon);
 
 private:
-    // reCalculateSession; false when a write of the analysis failed.
+    // reCalculateSession; false when the session was refused or a write of the analysis failed.
     bool analyse(int sessId, bool batch);
+    // Says each of the session's damaged files; true when there was one.
+    bool refuseDamaged(const SessList_S& session, bool pointsOnly);
 
     CTrackAssignment& m_assignment;
     CTrackBeaconFiles& m_files;
     CBatchBeaconSet m_batchBeacons;
+    CSessionFileDamage m_damage;
     // Work handed to the GUI thread may run after this object is gone (it goes with the frame,
     // on the GUI thread): such work is dropped.
     CGuiAlive m_alive;

@@ -65,7 +65,7 @@ std::vector<WayPoint_S> CTrackBeaconFiles::readSessionPoints(int sessId)
     std::vector<WayPoint_S> points;
     if (sessId < 1)
         return points;
-    CSessDb db(sessId, CString());
+    CSessDb db(sessId);
     const int n = db.countWayPoints();
     if (n < 1)
         return points;

@@ -1,16 +1,21 @@
 #include "LocalTrackDb.h"
 
 #include "BeaconFiles.h"
+#include "DamagedStore.h"
 #include "DebugLog.h"
 #include "ShellHelpers.h"
 #include "StdioFileEx.h"
 #include "StorePath.h"
 #include "StoreStmt.h"
+#include "StoreWriteFault.h"
 #include "TrackMapDb.h"
 #include "zqFileSys.h"
 
 #include "Platform/Utf.h"
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <filesystem>
@@ -118,10 +123,20 @@ void CLocalTrackDb::rootAt(const CString& dataFolder)
     std::error_code ec;
     if (!std::filesystem::is_directory(plat::wideToUtf8(maps.str()), ec))
         createFolder(maps);
+    const CString path = localTracksDbPath(dataFolder);
+    CString damage;
+    const bool damaged = !storeFileReadable(path, "LocalTracks", &damage);
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_strDataFolder = dataFolder;
-        m_strPath = localTracksDbPath(dataFolder);
+        m_strPath = path;
+        m_strDamage = damaged ? (damage.IsEmpty() ? CString(L"?") : damage) : CString();
+    }
+    if (damaged)
+    {
+        // Nothing touches the file: no table made, no column added.
+        writeDebugLog(L"[CLocalTrackDb::rootAt] the track store cannot be read: " + damage + L"\n");
+        return;
     }
     COpenScope scope(*this);
     if (!scope)
@@ -149,9 +164,48 @@ CString CLocalTrackDb::bcnsPath(int id) const
     return path;
 }
 
+bool CLocalTrackDb::isDamaged()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return !m_strDamage.IsEmpty();
+}
+
+CString CLocalTrackDb::damageReason()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_strDamage;
+}
+
+CString CLocalTrackDb::damagedKeepPath()
+{
+    return damagedKeepName(getPath(), L"local_tracks", std::time(nullptr));
+}
+
+bool CLocalTrackDb::startNewBeside(const CString& keepAs, int* err)
+{
+    CString folder;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        folder = m_strDataFolder;
+    }
+    if (!keepDamagedStore(getPath(), keepAs))
+    {
+        *err = errno;
+        return false;
+    }
+    *err = 0;
+    rootAt(folder);
+    return !isDamaged();
+}
+
 bool CLocalTrackDb::openDb()
 {
     m_lock.lock();
+    if (!m_strDamage.IsEmpty())
+    {
+        m_lock.unlock();
+        return false;
+    }
     CString error;
     m_db = CStoreStmt::open(m_strPath, &error);
     if (m_db)
@@ -194,6 +248,8 @@ bool CLocalTrackDb::initDb()
 
 void CLocalTrackDb::failWrite(CSqliteWriteTxn& txn, const wchar_t* operation)
 {
+    const int code = txn.commitErrorCode() ? txn.commitErrorCode() : sqlite3_errcode(m_db.get());
+    m_nLastWriteErrno = storeWriteErrno(code, sqlite3_system_errno(m_db.get()));
     CString line;
     line.Format(L"[CLocalTrackDb::%s] err: %s\n", operation, CStoreStmt::errorText(m_db.get()).GetString());
     txn.rollback();
@@ -219,6 +275,8 @@ template <typename Bind> bool CLocalTrackDb::write(const char* sql, const wchar_
             ok = txn.commit();
         if (!ok)
             failWrite(txn, operation);
+        else
+            m_nLastWriteErrno = 0;
     }
     return ok;
 }
@@ -241,6 +299,8 @@ template <typename Body> bool CLocalTrackDb::writeTxn(const wchar_t* operation, 
         ok = txn.commit();
     if (!ok)
         failWrite(txn, operation);
+    else
+        m_nLastWriteErrno = 0;
     return ok;
 }
 

@@ -9,6 +9,7 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -53,6 +54,20 @@ public:
     // as the first getInstance does for the program's data folder.
     void rootAt(const CString& dataFolder);
     CString getPath();
+
+    // A file that cannot be read whole (cut short, junk at its start) is damaged: it is never
+    // written, and every operation refuses until startNewBeside has kept it aside.
+    bool isDamaged();
+    // SQLite's words for the damage; empty when the file is readable.
+    CString damageReason();
+    // A free name to keep the damaged file under: local_tracks.damaged-<date>-<time>.db beside it.
+    CString damagedKeepPath();
+    // Moves the damaged file to keepAs (a damagedKeepPath() the user was shown) and starts a new
+    // track store in its place; false with the errno in *err when the file could not be moved.
+    bool startNewBeside(const CString& keepAs, int* err);
+    // Why the store's last write failed, as the system named it (ENOSPC for a full disk); 0
+    // when it went through.
+    int lastWriteErrno() const { return m_nLastWriteErrno.load(); }
 
     // Creating and removing. New ids come from the insert itself; 0 when nothing was added.
     int addTrack(const LocalTrack_S* track);
@@ -190,5 +205,7 @@ private:
     std::mutex m_lock;
     CSqliteDb m_db;
     CString m_strPath;
+    std::atomic<int> m_nLastWriteErrno{0};
+    CString m_strDamage; // set by rootAt when the file is damaged; guarded by m_lock
     CString m_strDataFolder;
 };

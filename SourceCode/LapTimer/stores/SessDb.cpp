@@ -91,6 +91,9 @@ CSessDb::CSessDb(int sessId, const CString& model)
     }
 }
 
+CSessDb::CSessDb(int sessId) : m_strPath(sessDbPath(CRegistrySetting::g_GetWorkspaceLocation(), sessId)), m_bExisting(true)
+{}
+
 CSessDb::CSessDb(const CString& path) : m_strPath(path)
 {
     if (openDb())
@@ -108,7 +111,10 @@ bool CSessDb::openDb()
         m_nWriteError = SQLITE_CANTOPEN;
         return false;
     }
-    m_db = CStoreStmt::open(m_strPath);
+    if (m_bExisting)
+        m_db.open(m_strPath.str(), CSqliteDb::modeReadWrite);
+    else
+        m_db = CStoreStmt::open(m_strPath);
     if (!m_db.isOpen())
         m_nWriteError = SQLITE_CANTOPEN;
     return m_db.isOpen();

@@ -18,8 +18,13 @@ class CSessDb
 {
 public:
     // The file of session `sessId` in the workspace, made with its tables when missing; `model`
-    // names the device model and matters only while the file has no model row.
+    // names the device model and matters only while the file has no model row. The path of a
+    // writer that makes a new session.
     CSessDb(int sessId, const CString& model);
+    // The file of a listed session as it is: never made, never given tables or a model row. A
+    // missing file fails every operation (lastWriteError SQLITE_CANTOPEN); an empty or damaged
+    // one fails as SQLite finds it. Every reader of a stored session opens it this way.
+    explicit CSessDb(int sessId);
     // A file given by its full path, for example a downloaded session file.
     explicit CSessDb(const CString& path);
     ~CSessDb() = default;
@@ -81,5 +86,6 @@ private:
 
     CSqliteDb m_db;
     CString m_strPath;
+    bool m_bExisting = false; // opened by CSessDb(int): the file is never made
     int m_nWriteError = 0;
 };

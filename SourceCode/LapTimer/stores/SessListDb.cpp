@@ -1,11 +1,13 @@
 #include "SessListDb.h"
 
+#include "DamagedStore.h"
 #include "DebugLog.h"
 #include "GuiServices.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "StorePath.h"
 #include "StoreStmt.h"
+#include "StoreWriteFault.h"
 #include "WayPoint.h"
 #include "zqFileSys.h"
 
@@ -35,25 +37,6 @@ void logLine(const char* where, const char* message)
     CString line;
     line.Format(L"[CSessListDb::%s] err: %s\n", CString(where).GetString(), CString(message).GetString());
     writeDebugLog(line);
-}
-
-// False with errno; EEXIST when `to` is there already.
-bool moveWithoutReplacing(const CString& from, const CString& to)
-{
-    const std::string source = plat::wideToUtf8(from.str());
-    const std::string target = plat::wideToUtf8(to.str());
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL)
-        return false;
-    // A file system without the no-replace move: checked first, then moved.
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0)
-    {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(source.c_str(), target.c_str()) == 0;
 }
 
 const char* const kInsertSql =
@@ -179,38 +162,7 @@ void CSessListDb::release()
 
 bool CSessListDb::listFileReadable(const CString& file, CString* reason)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(plat::wideToUtf8(file.str()), ec))
-        return true;
-    CSqliteDb check;
-    // Opened for writing (read-only when the file is write-protected): a program killed inside a
-    // write leaves a journal that only a writer can roll back, and a read-only look would take
-    // the committed list for damaged.
-    if (!check.open(file.str(), CSqliteDb::modeReadWrite))
-    {
-        *reason = CString(check.errorText());
-        return false;
-    }
-    // Every page read once: a file cut short or with junk at its start fails here, not later
-    // as an empty list.
-    CSqliteStmt stmt(check.get(), "PRAGMA quick_check(1)");
-    std::wstring answer;
-    if (!stmt.stepRow())
-    {
-        *reason = CString(check.errorText());
-        return false;
-    }
-    stmt.columnText(0, answer);
-    if (answer != L"ok")
-    {
-        *reason = CString(answer);
-        return false;
-    }
-    CSqliteStmt table(check.get(), "SELECT count(*) FROM SessList");
-    if (table.ok() ? table.stepRow() : check.errorText().find(L"no such table") != std::wstring::npos)
-        return true; // a file without the table yet is a new list
-    *reason = CString(check.errorText());
-    return false;
+    return storeFileReadable(file, "SessList", reason);
 }
 
 bool CSessListDb::isDamaged() const
@@ -233,25 +185,12 @@ CString CSessListDb::listPath() const
 
 CString CSessListDb::damagedKeepPath() const
 {
-    const CString file = listPath();
-    if (file.IsEmpty())
-        return CString();
-    const int slash = file.ReverseFind(L'/');
-    const CString folder = file.Left(slash + 1);
     std::time_t now = 0;
     {
         std::lock_guard<std::mutex> lock(ownerMutex);
         now = clock ? clock() : std::time(nullptr);
     }
-    std::tm local{};
-    localtime_r(&now, &local);
-    wchar_t stamp[32];
-    std::wcsftime(stamp, 32, L"%Y%m%d-%H%M%S", &local);
-    CString keep = folder + L"sessionList.damaged-" + stamp + L".db";
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(plat::wideToUtf8(keep.str()), ec) && n < 1000; ++n)
-        keep.Format(L"%ssessionList.damaged-%s-%d.db", folder.GetString(), stamp, n);
-    return keep;
+    return damagedKeepName(listPath(), L"sessionList", now);
 }
 
 void CSessListDb::setClock(std::function<std::time_t()> wallClock)
@@ -269,17 +208,13 @@ bool CSessListDb::startNewListBeside(const CString& keepAs, int* err)
         *err = ENOENT;
         return false;
     }
-    // The user was told this name: the file goes under it or stays where it is. No link may
-    // stand in the way of the kept copy, nothing is moved over a file that took the name since,
-    // and the old name must be free for the new list: the damaged file moves, it is never
-    // copied or rewritten.
-    if (!moveWithoutReplacing(file, keep))
+    // The user was told this name: the file goes under it or stays where it is, and the old name
+    // must be free for the new list.
+    if (!keepDamagedStore(file, keep))
     {
         *err = errno;
         return false;
     }
-    for (const wchar_t* side : {L"-journal", L"-wal", L"-shm"})
-        moveWithoutReplacing(file + side, keep + side);
     *err = 0;
     initPath();
     if (isDamaged())
@@ -723,20 +658,31 @@ bool CSessListDb::began(const char* where, const CSqliteWriteTxn& txn)
     if (txn.isActive())
         return true;
     logLine(where, db.errorTextA().c_str());
+    noteWriteFailure(sqlite3_errcode(db.get()));
     return false;
+}
+
+void CSessListDb::noteWriteFailure(int sqliteCode)
+{
+    lastWriteError = storeWriteErrno(sqliteCode, sqlite3_system_errno(db.get()));
 }
 
 void CSessListDb::failWrite(const char* where, CSqliteWriteTxn& txn)
 {
     logLine(where, db.errorTextA().c_str());
+    noteWriteFailure(sqlite3_errcode(db.get()));
     txn.rollback();
 }
 
 bool CSessListDb::commit(const char* where, CSqliteWriteTxn& txn)
 {
     if (txn.commit())
+    {
+        lastWriteError = 0;
         return true;
+    }
     logLine(where, txn.commitError().c_str());
+    noteWriteFailure(txn.commitErrorCode());
     return false;
 }
 
@@ -1100,7 +1046,7 @@ bool CSessListDb::changeRaceType(int raceType, int id)
         WayPoint_S first{};
         WayPoint_S last{};
         {
-            CSessDb points(target, CString());
+            CSessDb points(target);
             points.queryFirstWayPoint(&first);
             points.queryLastWayPoint(&last);
         }

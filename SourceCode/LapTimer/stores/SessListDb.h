@@ -20,6 +20,7 @@
 
 #include "Platform/sqlite/SqliteDb.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -53,6 +54,9 @@ public:
     // junk at its start) is damaged: it is never written, and every operation refuses (as a
     // missing workspace does) until a new list is started beside it.
     bool isDamaged() const;
+    // Why the list's last write failed, as the system named it (ENOSPC for a full disk); 0 when
+    // it went through.
+    int lastWriteErrno() const { return lastWriteError.load(); }
     // SQLite's words for the damage; empty when the file is readable.
     CString damageReason() const;
     // The list file's path; empty without a workspace.
@@ -287,6 +291,8 @@ private:
     bool exec(const char* sql);
     // The failure of a write: its line in the debug log, the transaction rolled back.
     void failWrite(const char* where, CSqliteWriteTxn& txn);
+    // Keeps why the last write failed as an errno (see lastWriteErrno).
+    void noteWriteFailure(int sqliteCode);
     // Runs one bound write statement inside its own write transaction; false (rolled back) on
     // failure.
     bool runWrite(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind);
@@ -329,6 +335,7 @@ private:
     int openDepth = 0;
     // Set by initPath when the file is damaged; guarded by ownerMutex.
     bool damaged = false;
+    std::atomic<int> lastWriteError{0};
     CString damage;
     std::function<std::time_t()> clock;
     std::unique_ptr<SessList_S> curSession;

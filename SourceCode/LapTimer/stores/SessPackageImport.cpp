@@ -352,7 +352,7 @@ bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s, int* er
 
 bool repairCentre(SessList_S& row)
 {
-    CSessDb points(row.id, CString());
+    CSessDb points(row.id);
     double nw[2] = {0, 0};
     double se[2] = {0, 0};
     points.getBoundaryCorners(nw, se);
@@ -363,7 +363,7 @@ bool repairCentre(SessList_S& row)
 
 bool repairStartTime(SessList_S& row)
 {
-    CSessDb points(row.id, CString());
+    CSessDb points(row.id);
     WayPoint_S first{};
     points.queryFirstWayPoint(&first);
     row.startTime = first.time;
@@ -374,7 +374,7 @@ bool repairStartTime(SessList_S& row)
 bool repairRate(SessList_S& row)
 {
     row.nHz = 10;
-    CSessDb points(row.id, CString());
+    CSessDb points(row.id);
     WayPoint_S a{};
     WayPoint_S b{};
     points.queryWayPointById(1, &a);

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 WriteFault_E storeWriteFault(int sqliteCode, const CString& folder)
 {
     WriteFault_E seen = faultOther;
@@ -21,4 +23,20 @@ CString storeErrorText(int sqliteCode)
         return CString();
     const char* text = sqlite3_errstr(sqliteCode);
     return CString(plat::utf8ToWide(text ? text : ""));
+}
+
+int storeWriteErrno(int sqliteCode, int systemErrno)
+{
+    switch (sqliteCode & 0xff)
+    {
+    case SQLITE_FULL:
+        return ENOSPC;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return systemErrno ? systemErrno : EIO;
+    case SQLITE_READONLY:
+        return systemErrno ? systemErrno : EROFS;
+    default:
+        return 0;
+    }
 }

@@ -12,3 +12,9 @@ WriteFault_E storeWriteFault(int sqliteCode, const CString& folder);
 
 // SQLite's own words for a result code ("" for 0).
 CString storeErrorText(int sqliteCode);
+
+// The system's cause of a store's failed write as an errno, from SQLite's result code and the
+// errno SQLite kept (sqlite3_system_errno): ENOSPC for a full disk, the kept errno (EIO without
+// one) for a failed read, write or open, EROFS for a read-only file; 0 for a failure the system
+// did not cause (a constraint, a lock).
+int storeWriteErrno(int sqliteCode, int systemErrno);

@@ -11,7 +11,7 @@ std::vector<TrackMap_S> nearbyTrackMaps(int sessId)
     std::vector<TrackMap_S> maps;
     if (sessId <= 0)
         return maps;
-    CSessDb points(sessId, CString());
+    CSessDb points(sessId);
     double box[4];
     ensureSessionBoundary(points).toQueryBox(box);
     std::vector<TrackMap_S> found(CTrackMapDb::kBoxCandidates);

@@ -23,7 +23,7 @@ void CTrackSelection::load()
         selection = 0;
     if (!m_pSession)
         return;
-    CSessDb points(m_pSession->id, CString());
+    CSessDb points(m_pSession->id);
     double box[4];
     ensureSessionBoundary(points).toQueryBox(box);
 

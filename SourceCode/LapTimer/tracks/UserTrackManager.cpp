@@ -10,6 +10,7 @@
 #include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
 #include "UserTrackChange.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include <filesystem>
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// "The track "%s" could not be renamed (%s). Nothing was changed."
+constexpr int kRenameFailedWithCause = 2491;
+
 CString lang(int id)
 {
     CString text;
@@ -36,6 +40,24 @@ bool fileExists(const CString& path)
     std::error_code ec;
     return !path.IsEmpty() && fs::is_regular_file(toPath(path), ec);
 }
+
+// A rename that could not be made, with the cause the failed write met: the track store's, the
+// session list's, or what stops the data folder from being written (a full disk).
+CString renameFailureText(const CString& oldName, CLocalTrackDb& tracks, CSessListDb* sessions,
+                          const CString& dataFolder)
+{
+    int err = tracks.lastWriteErrno();
+    if (err == 0 && sessions)
+        err = sessions->lastWriteErrno();
+    err = folderWriteCause(dataFolder, err);
+    CString text;
+    if (err == 0)
+        text.Format(plat::runtimeFormat(lang(2300).GetString()), oldName.GetString());
+    else
+        text.Format(plat::runtimeFormat(lang(kRenameFailedWithCause).GetString()), oldName.GetString(),
+                    writeFailureReason(err).GetString());
+    return text;
+}
 } // namespace
 
 CUserTrackManager::CUserTrackManager(CSessListDb* sessions, CTrackMapDb& catalogue, CLocalTrackDb& tracks,
@@ -51,7 +73,7 @@ void CUserTrackManager::reload()
     const SessList_S* session = m_pSessions ? m_pSessions->getCurSession() : nullptr;
     if (!isCircuitSession(session))
         return;
-    CSessDb points(session->id, CString());
+    CSessDb points(session->id);
     m_entries = buildTrackList(m_catalogue, m_tracks, readSessionBoundary(points), m_nLanguage);
 }
 
@@ -200,9 +222,8 @@ bool CUserTrackManager::rename()
     // The track, its descriptor and its sessions take the name together, or none of them does.
     if (!CUserTrackChange(m_tracks, m_pSessions, m_strDataFolder).rename(entry.localId, newName))
     {
-        CString text;
-        text.Format(plat::runtimeFormat(lang(2300).GetString()), oldName.GetString());
-        guiServices().messageBox(text, kGuiMessageError);
+        guiServices().messageBox(renameFailureText(oldName, m_tracks, m_pSessions, m_strDataFolder),
+                                 kGuiMessageError);
         return false;
     }
     // The current record still holds the old name; the views read it after the notification.

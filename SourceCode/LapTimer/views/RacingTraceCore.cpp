@@ -90,7 +90,7 @@ void CRacingTraceCore::setSessions(const SessList_S* rows, int n)
             if (rows[i].id <= 0)
                 continue;
             auto readOne = [id = rows[i].id, &points = read[static_cast<size_t>(i)]] {
-                CSessDb db(id, CString());
+                CSessDb db(id);
                 const int count = db.countWayPoints();
                 if (count <= 0)
                     return;
@@ -177,7 +177,7 @@ void CRacingTraceCore::reloadSessionPoints()
     std::vector<LapRecord_S> laps(static_cast<size_t>(ana.countValidLaps()));
     laps.resize(static_cast<size_t>(
         std::max(0, ana.queryValidLapsByDuration(laps.data(), static_cast<int>(laps.size())))));
-    CSessDb db(m_pSession->id, CString());
+    CSessDb db(m_pSession->id);
     const int taken = std::min(valid, static_cast<int>(laps.size()));
     for (int i = 0; i < taken; ++i)
     {
@@ -324,7 +324,7 @@ void CRacingTraceCore::loadSessionPois()
         s.poiCount = 0;
         if (s.sessId <= 0)
             continue;
-        CSessDb db(s.sessId, CString());
+        CSessDb db(s.sessId);
         const int n = db.countPois();
         if (n <= 0)
             continue;

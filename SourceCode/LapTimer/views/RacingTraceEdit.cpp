@@ -755,7 +755,7 @@ void CRacingTraceCore::applyPointMenu(int item)
     if (colour < 0 && !remove)
         return;
     static const wchar_t* const kNames[3] = {L"red", L"green", L"white"};
-    CSessDb store(sessId, CString());
+    CSessDb store(sessId);
     if (remove)
         store.deletePoi(wpId);
     else if (m_bHasPoi)

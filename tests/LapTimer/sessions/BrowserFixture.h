@@ -27,7 +27,7 @@ protected:
         CRegistrySetting::g_SetDistanceUnit(0);
     }
 
-    // A session row of race type `raceType` without points.
+    // A session row of race type `raceType` with a point store that holds no points.
     int addRow(int raceType, const wchar_t* driver = L"Ann", int startTime = 1700000000, int gid = 0)
     {
         SessList_S s;
@@ -36,7 +36,9 @@ protected:
         s.startTime = startTime;
         s.gid = gid;
         s.sName = L"Track";
-        return sessions()->insertSession(s);
+        const int id = sessions()->insertSession(s);
+        CSessDb(id, L"");
+        return id;
     }
 
     static LapRecord_S lap(int id, double duration, double distanceKm, double maxSpd, bool failed = false)

@@ -74,7 +74,7 @@ TEST(SessionFileDamage, AStoreIsDamagedOnlyWhenSqliteSaysSo)
     EXPECT_FALSE(std::filesystem::exists(folder + "/missing.db")) << "a look makes no file";
 }
 
-TEST(SessionFileDamage, AGateFileIsDamagedWhenItHoldsTextButNoGate)
+TEST(SessionFileDamage, AGateFileIsReadOnlyWhenEveryLineIsAWholeGate)
 {
     const std::string folder = testenv::makeTempDir("gates");
     const std::string gate = "0, 48.0000000000, 11.0000000000, 48.0002000000, 11.0000000000, 90.0\r\n";
@@ -85,7 +85,12 @@ TEST(SessionFileDamage, AGateFileIsDamagedWhenItHoldsTextButNoGate)
         bool readable;
     } cases[] = {
         {"one gate", gate, true},
-        {"a gate among junk", "####\r\n" + gate + "north, south\r\n", true},
+        {"a gate without its heading", "3, 48.0, 11.0, 48.0002, 11.0\r\n", true},
+        {"a gate among junk", "####\r\n" + gate + "north, south\r\n", false},
+        {"cut inside a number", gate + gate.substr(0, 40), false},
+        {"cut before the heading", gate + gate.substr(0, 64), false},
+        {"a field not a whole number", "0, 48.0x, 11.0, 48.0002, 11.0, 90.0\r\n", false},
+        {"the last line without its line end", gate.substr(0, gate.size() - 2), false},
         {"junk", "\x01\x02 not a gate\r\n12, north, south\r\n", false},
         {"a gate off the globe", "0, 148.0, 11.0, 148.0002, 11.0, 90.0\r\n", false},
         {"empty (a new track)", "", true},

@@ -119,6 +119,49 @@ TEST_F(LocalTrackDbTest, StartUpCreatesTheTable)
     sqlite3_close(c);
 }
 
+// A track list that cannot be read whole is damaged at start: nothing is written to it, every
+// write is refused, and only a new list beside it (the old one moved to the name given) brings
+// the store back.
+TEST_F(LocalTrackDbTest, ADamagedListIsNeverWrittenAndIsKeptAsideForANewOne)
+{
+    LocalTrack_S t;
+    t.fName = L"*Mine";
+    t.trackType = TRACK_USER;
+    ASSERT_GT(db().addTrack(&t), 0);
+    const std::string whole = testenv::readAll(file());
+    ASSERT_GT(whole.size(), 4096u);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut in half", whole.substr(0, whole.size() / 2)},
+        {"junk at its start", std::string(100, '#') + whole.substr(100)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testenv::writeFile(file(), c.bytes);
+        db().rootAt(wide(m_data));
+        EXPECT_TRUE(db().isDamaged());
+        EXPECT_FALSE(db().damageReason().IsEmpty());
+        LocalTrack_S other;
+        other.fName = L"*Other";
+        EXPECT_EQ(db().addTrack(&other), 0);
+        EXPECT_FALSE(db().renameTrack(1, L"*Renamed"));
+        EXPECT_EQ(testenv::readAll(file()), c.bytes) << "never written";
+
+        const CString keep = db().damagedKeepPath();
+        int err = -1;
+        ASSERT_TRUE(db().startNewBeside(keep, &err));
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(testenv::readAll(plat::wideToUtf8(keep.str())), c.bytes);
+        EXPECT_FALSE(db().isDamaged());
+        EXPECT_GT(db().addTrack(&other), 0);
+        testenv::writeFile(file(), whole);
+    }
+}
+
 TEST_F(LocalTrackDbTest, TracksRoundTripAndAreCountedByKind)
 {
     LocalTrack_S t;

@@ -7,7 +7,10 @@
 #include "support/CircuitSessionRow.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeGuiServices.h"
+#include "support/FullDiskVfs.h"
+#include "WriteFailure.h"
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace sessionstest;
@@ -370,6 +373,28 @@ TEST_F(UserTrackManagerTest, ActionsThatCannotBeWrittenSaySoAndChangeNothing)
     readTextLines(wide(m_data + "/TrackMap/MyBeacon/own.txt"), &descriptor);
     ASSERT_GE(descriptor.size(), 2u);
     EXPECT_EQ(descriptor[1], CString(L"*Own"));
+
+    // Rename on a full disk (every write of the track store refused as a disk without a free
+    // block refuses it): the cause is said.
+    {
+        sqlite3* opened = nullptr;
+        ASSERT_EQ(sqlite3_open((sessionsDir() + "/sessionList.db").c_str(), &opened), SQLITE_OK);
+        sql(opened, "DROP TRIGGER refuse;");
+        sqlite3_close(opened);
+    }
+    testenv::testGuiServices().reset();
+    m.select(indexOf(m, L"*Own"));
+    m_answer = L"*Renamed";
+    {
+        testenv::FullDiskVfs full(m_data + "/maps");
+        EXPECT_FALSE(m.rename());
+    }
+    CString said;
+    said.Format(plat::runtimeFormat(lang(2491).GetString()), L"*Own", writeFailureReason(ENOSPC).GetString());
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(plat::wideToUtf8(messages()[0].str()), plat::wideToUtf8(said.str()));
+    ASSERT_TRUE(tracks().queryTrackById(own, &t));
+    EXPECT_EQ(t.fName, CString(L"*Own"));
 
     // Delete of an unused track: the track store refuses.
     const int spare = addUserTrack(L"*Spare", 0, 25.0, 121.0);

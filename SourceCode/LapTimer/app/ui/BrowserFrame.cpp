@@ -41,6 +41,11 @@ void CBrowserFrame::reCalculateAndRefresh(int sessId)
     m_frame.ui()->reloadAllPages();
 }
 
+CSessionFileDamage* CBrowserFrame::fileDamage()
+{
+    return &reanalysis().fileDamage();
+}
+
 void CBrowserFrame::rebuildCompareInfos(const SessList_S* session)
 {
     reanalysis().rebuildCompareInfos(session);

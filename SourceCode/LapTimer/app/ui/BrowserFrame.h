@@ -26,6 +26,7 @@ public:
     void reCalculateSession(int sessId, bool batch) override;
     void reCalculateAndRefresh(int sessId) override;
     void rebuildCompareInfos(const SessList_S* session) override;
+    CSessionFileDamage* fileDamage() override;
     void finishSessionBatchCalc() override;
     void prepareUploadAnalysis(SessList_S* session) override;
     int dbConvertState() override;

@@ -7,6 +7,7 @@
 #include "TcpSocketConnect.h"
 #include "WifiPageRules.h"
 #include "WifiPageWork.h"
+#include "WriteFailure.h"
 #include "WxText.h"
 
 #include <wx/button.h>
@@ -24,6 +25,8 @@ namespace
 constexpr int kStrSessionNotSent = 2523;
 // "... could not make the folder %s ..."
 constexpr int kStrNoDownloadFolder = 2525;
+// "The session "%s" could not be saved in %s on this computer (%s) ..."
+constexpr int kStrSessionNotKept = 2490;
 CString progressText(int done, int count)
 {
     CString label;
@@ -219,6 +222,17 @@ void CDlgWiFiSession::downloadDone(int ok)
         const size_t failed = static_cast<size_t>(m_download.doneCount());
         CString format;
         CString text;
+        // Or this computer could not keep what the logger sent: that is the disk, and the
+        // logger is fine.
+        if (const int err = m_download.writeError(); err != 0 && folderMade)
+        {
+            loadLangString(kStrSessionNotKept, format);
+            text.Format(plat::runtimeFormat(format.GetString()),
+                        failed < m_chosenTexts.size() ? m_chosenTexts[failed] : CString(), m_strFolder,
+                        writeFailureReason(err));
+            guiServices().messageBox(text, kGuiMessageError);
+            return;
+        }
         loadLangString(folderMade ? kStrSessionNotSent : kStrNoDownloadFolder, format);
         text.Format(plat::runtimeFormat(format.GetString()),
                     folderMade ? (failed < m_chosenTexts.size() ? m_chosenTexts[failed] : CString())

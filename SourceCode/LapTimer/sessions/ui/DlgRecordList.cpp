@@ -256,8 +256,9 @@ void CDlgRecordList::OnBnClickedBtnRemoveSession()
     }
     if (removed < static_cast<int>(ids.size()))
     {
-        // Said with the cause: a workspace that cannot be written is the one a user can mend.
-        const int err = folderWriteError(workspaceSessionsFolder());
+        // Said with the cause the list's write met (a full disk), else what stops the folder
+        // from being written.
+        const int err = folderWriteCause(workspaceSessionsFolder(), m_pSessListDb->lastWriteErrno());
         CString format;
         loadLangString(2456, format);
         CString message;

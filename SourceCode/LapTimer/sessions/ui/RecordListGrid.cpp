@@ -11,6 +11,7 @@
 #include "GuiServices.h"
 #include "LangString.h"
 #include "NotifyData.h"
+#include "LocalTrackDb.h"
 #include "RegistrySetting.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
@@ -504,12 +505,9 @@ void CRecordListGrid::refreshRecords(const CString& search)
     const int newCurrent = m_pCurSession ? m_pCurSession->id : 0;
     if (newCurrent != oldCurrent)
     {
-        if (m_pCurSession)
-        {
-            reanalyseIfOld(m_pCurSession->id);
-            m_frame.rebuildCompareInfos(m_pCurSession);
-        }
+        const std::vector<CSessionFileDamage::Damaged_S> damaged = prepareCurrent();
         broadcastSessionSelected();
+        sayDamagedFiles(damaged);
     }
     if (m_pOwner)
         m_pOwner->updateUploadButton();
@@ -775,6 +773,31 @@ void CRecordListGrid::broadcastSessionSelected()
     getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_SELECTED, &sel);
 }
 
+std::vector<CSessionFileDamage::Damaged_S> CRecordListGrid::damagedFilesOf(const SessList_S& session)
+{
+    CSessionFileDamage* damage = m_frame.fileDamage();
+    if (!damage)
+    {
+        if (!m_pFileDamage)
+            m_pFileDamage = std::make_unique<CSessionFileDamage>(m_frame.dataFolder(), &CLocalTrackDb::getInstance());
+        damage = m_pFileDamage.get();
+    }
+    return damage->check(session, CRegistrySetting::g_GetWorkspaceLocation());
+}
+
+std::vector<CSessionFileDamage::Damaged_S> CRecordListGrid::prepareCurrent()
+{
+    std::vector<CSessionFileDamage::Damaged_S> damaged;
+    if (!m_pCurSession)
+        return damaged;
+    damaged = damagedFilesOf(*m_pCurSession);
+    // A re-analysis of a session with a damaged file would be refused and say it a second time.
+    if (damaged.empty())
+        reanalyseIfOld(m_pCurSession->id);
+    m_frame.rebuildCompareInfos(m_pCurSession);
+    return damaged;
+}
+
 bool CRecordListGrid::sayDamagedFiles(const std::vector<CSessionFileDamage::Damaged_S>& damaged)
 {
     for (const CSessionFileDamage::Damaged_S& file : damaged)
@@ -797,23 +820,16 @@ bool CRecordListGrid::chooseRow(int row)
         return false;
     const int id = m_rows[row].session.id;
     if (m_pCurSession && m_pCurSession->id == id)
+    {
         m_bRowAlreadyCurrent = true;
+        // The user asks for the session again: what cannot be read of it is said again.
+        sayDamagedFiles(damagedFilesOf(*m_pCurSession));
+    }
     else
     {
         m_bRowAlreadyCurrent = false;
         makeCurrent(id);
-        std::vector<CSessionFileDamage::Damaged_S> damaged;
-        if (m_pCurSession)
-        {
-            if (!m_pFileDamage)
-                m_pFileDamage = std::make_unique<CSessionFileDamage>(m_frame.dataFolder());
-            damaged = m_pFileDamage->check(*m_pCurSession);
-            // A re-analysis of a session with a damaged file would write its laps from what can
-            // be read over the laps it holds.
-            if (damaged.empty())
-                reanalyseIfOld(id);
-            m_frame.rebuildCompareInfos(m_pCurSession);
-        }
+        std::vector<CSessionFileDamage::Damaged_S> damaged = prepareCurrent();
         {
             wxBusyCursor wait;
             broadcastSessionSelected();

@@ -114,6 +114,11 @@ private:
     // Says each damaged file of the session (its point store, analysis store, track's gate file)
     // by name; true when there was one.
     bool sayDamagedFiles(const std::vector<CSessionFileDamage::Damaged_S>& damaged);
+    // The damaged files of a session, each file read once per change of its size and time.
+    std::vector<CSessionFileDamage::Damaged_S> damagedFilesOf(const SessList_S& session);
+    // The session just made current: re-analysed when its analysis is old and its files whole,
+    // its comparisons rebuilt; returns its damaged files, to be said once the views show it.
+    std::vector<CSessionFileDamage::Damaged_S> prepareCurrent();
     // The steps every condition opener shares after OK, then the opener's own re-analysis.
     void writeDragConditions(const std::vector<DragCondition_S>& conditions,
                              const std::function<void(int sessId)>& reanalyse);
@@ -143,6 +148,6 @@ private:
     int m_nRebuilds = 0;
     bool m_bLegacyRows = false;
     wxWeakRef<wxDialog> m_pChooser; // the column chooser while it is open
-    std::unique_ptr<CSessionFileDamage> m_pFileDamage; // made on the first selection
+    std::unique_ptr<CSessionFileDamage> m_pFileDamage; // made on the first look when the frame has none
     CNoticeSubscription m_notices;
 };

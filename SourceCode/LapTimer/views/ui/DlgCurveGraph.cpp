@@ -774,7 +774,7 @@ void CDlgCurveGraph::computeGateSplits(int n, const int* sessIds, const int* lap
             continue;
         const int64_t first = lap->start_wp - 3, last = lap->finish_wp + 3;
         std::vector<WayPoint_S> points(static_cast<size_t>(last - first + 1), WayPoint_S{});
-        CSessDb store(sessIds[k], CString());
+        CSessDb store(sessIds[k]);
         store.queryWayPointsBetween(static_cast<int>(first), static_cast<int>(last), points.data());
         m_frame.collectSplits(m_gates, m_nGateCount, sessIds[k], points.data(),
                               static_cast<int>(points.size()), &m_listGateSplits[k]);

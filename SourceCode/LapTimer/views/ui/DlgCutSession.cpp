@@ -29,7 +29,7 @@ CDlgCutSession::CDlgCutSession(const SessList_S* session, sessionReanalysis_V* a
     {
         m_session = *session;
         m_bHasSession = true;
-        CSessDb db(m_session.id, CString());
+        CSessDb db(m_session.id);
         const int count = db.countWayPoints();
         if (count > 0)
         {

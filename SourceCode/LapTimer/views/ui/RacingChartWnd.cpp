@@ -448,7 +448,7 @@ void CRacingChartWnd::applyPointCommand(int cmd)
         return;
     }
     const int sessId = cp.sessId > 0 ? cp.sessId : m_core.lap(lap).sessId;
-    CSessDb store(sessId, CString());
+    CSessDb store(sessId);
     const wchar_t* colour = cmd == CMD_RED ? L"red" : (cmd == CMD_GREEN ? L"green" : L"white");
     bool ok = false;
     if (cmd == CMD_DELETE)

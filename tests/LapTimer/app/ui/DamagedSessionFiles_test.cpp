@@ -6,6 +6,8 @@
 
 #include "AppClosing.h"
 #include "DlgBeacon.h"
+#include "DlgLapTimerControl.h"
+#include "DlgTrackSelector.h"
 #include "DlgNewSession.h"
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/tglbtn.h>
 
 #include <cerrno>
@@ -40,6 +43,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -122,7 +126,13 @@ TEST_F(DamagedSessionFiles, ADamagedPointStoreAndGateFileAreNamedWhenTheSessionI
     testenv::writeFile(gateFile, junk);
 
     restartStores();
-    ASSERT_TRUE(createFrame());
+    {
+        // The session current at start shares the track's gate file.
+        testenv::ModalScript script;
+        script.answer(testenv::textBefore(2483), wxID_OK);
+        ASSERT_TRUE(createFrame());
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "said at start";
+    }
     auto* records = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
     ASSERT_NE(records, nullptr);
     CRecordListGrid* grid = records->grid();
@@ -166,6 +176,105 @@ TEST_F(DamagedSessionFiles, ADamagedPointStoreAndGateFileAreNamedWhenTheSessionI
 }
 
 
+// The roads of the window into a session whose file is damaged: the start, which makes the last
+// session current, the session tree's Change Track, and a gate drawn on page 4. Each says the
+// file in the display language and leaves it byte for byte; the other session stays as it was.
+class DamagedCurrentSession : public DamagedSessionFiles
+{
+protected:
+    // Both runs read, then the file `prefix`_<id>.db of each damaged by `damage` while the
+    // program is not running; the next start says the current one's.
+    void startWithDamaged(const std::string& prefix, int text, void (*damage)(std::string&))
+    {
+        importTwoRuns();
+        if (HasFatalFailure())
+            return;
+        SessList_S rows[2];
+        CSessListDb::getInstance()->queryAllSessions(rows, 2);
+        endProgram();
+        for (const SessList_S& row : rows)
+        {
+            const std::string path = m_workspace + "/sessions/" + prefix + "_" + std::to_string(row.id) + ".db";
+            std::string bytes = testenv::readAll(path);
+            ASSERT_GT(bytes.size(), 4096u);
+            damage(bytes);
+            testenv::writeFile(path, bytes);
+            m_files[path] = bytes;
+        }
+        restartStores();
+        testenv::ModalScript script;
+        script.answer(testenv::textBefore(text), wxID_OK);
+        ASSERT_TRUE(createFrame());
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "said at start";
+        ASSERT_NE(CSessListDb::getInstance()->getCurSession(), nullptr);
+        m_current = CSessListDb::getInstance()->getCurSession()->id;
+        const std::string current = m_workspace + "/sessions/" + prefix + "_" + std::to_string(m_current) + ".db";
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_NE(script.messages()[0].find(wxString::FromUTF8(current)), wxString::npos) << script.messages()[0];
+    }
+    void expectFilesAsDamaged()
+    {
+        for (const auto& [path, bytes] : m_files)
+            EXPECT_EQ(testenv::readAll(path), bytes) << path << " is never written";
+    }
+
+    std::map<std::string, std::string> m_files;
+    int m_current = 0;
+};
+
+TEST_F(DamagedCurrentSession, APointStoreCutInHalfIsSaidAtStartAndChangeTrackWritesNothing)
+{
+    startWithDamaged("sess", 2481, [](std::string& b) { b.resize(b.size() / 2); });
+    if (HasFatalFailure())
+        return;
+    auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
+    ASSERT_NE(tree, nullptr);
+    {
+        testenv::ModalScript script;
+        // The session's own track chosen again and applied.
+        script.drive(testenv::usertrack::lang(637), [](wxDialog& shown) {
+            auto* dlg = dynamic_cast<CDlgTrackSelector*>(&shown);
+            ASSERT_NE(dlg, nullptr);
+            wxChoice* users = dlg->list(kTrackListUser);
+            const int at = users->FindString("*BCN01");
+            ASSERT_NE(at, wxNOT_FOUND);
+            users->SetSelection(at);
+            wxCommandEvent choice(wxEVT_CHOICE, users->GetId());
+            choice.SetEventObject(users);
+            choice.SetInt(at);
+            users->ProcessWindowEvent(choice);
+            testenv::pressButton(*dlg, wxID_OK);
+        });
+        script.answer(testenv::textBefore(2481), wxID_OK);
+        EXPECT_TRUE(testenv::pressButton(*tree, tree->changeTrackButton()->GetId()));
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "Change Track says it";
+    }
+    endProgram();
+    expectFilesAsDamaged();
+}
+
+TEST_F(DamagedCurrentSession, AnAnalysisStoreWithJunkIsSaidAtStartAndAGateEditWritesNothingToIt)
+{
+    startWithDamaged("sana", 2482, [](std::string& b) { b.replace(0, 100, std::string(100, '#')); });
+    if (HasFatalFailure())
+        return;
+    SessList_S row;
+    CSessListDb::getInstance()->querySessionById(m_current, &row);
+    const SessList_S before = row;
+    {
+        testenv::ModalScript script;
+        script.answer(testenv::textBefore(2482), wxID_OK);
+        const Beacon_S gate = m_drive->track().gate(3, 200.0);
+        testenv::drawGateOnBeaconPage(*m_pFrame, CDlgBeacon::IDC_TOOL_SPLIT, gate.lat, gate.lon, gate.heading,
+                                      gate.width);
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "the gate edit says it";
+    }
+    CSessListDb::getInstance()->querySessionById(m_current, &row);
+    EXPECT_EQ(row.laps, before.laps);
+    endProgram();
+    expectFilesAsDamaged();
+}
+
 // The damaged list's question names the file it will be kept under, and Yes keeps it under that
 // very name however long the user took to answer (a clock that moves ten seconds on every reading).
 TEST_F(DamagedSessionFiles, ADamagedListIsKeptUnderTheNameItsQuestionGave)
@@ -200,5 +309,44 @@ TEST_F(DamagedSessionFiles, ADamagedListIsKeptUnderTheNameItsQuestionGave)
     EXPECT_NE(asked.find(wxString::FromUTF8(kept)), wxString::npos)
         << "asked: " << asked.utf8_string() << "\nkept as: " << kept;
     EXPECT_EQ(testenv::readAll(kept), damaged);
+    endProgram();
+}
+
+// The track list damaged between two runs (junk at its start): the next start asks, naming the
+// file and the name it will be kept under; Yes keeps it there byte for byte and starts a new
+// list, so the sessions stay listed and the program runs on.
+TEST_F(DamagedSessionFiles, ADamagedTrackListIsSaidAtStartAndKeptUnderTheNameShown)
+{
+    importTwoRuns();
+    if (HasFatalFailure())
+        return;
+    endProgram();
+    const std::string trackList = m_dataFolder + "/maps/local_tracks.db";
+    std::string damaged = testenv::readAll(trackList);
+    ASSERT_GT(damaged.size(), 4096u);
+    damaged.replace(0, 64, std::string(64, '#'));
+    testenv::writeFile(trackList, damaged);
+
+    restartStores();
+    wxString asked;
+    {
+        testenv::ModalScript script;
+        script.answer(testenv::textBefore(2488), wxID_YES);
+        ASSERT_TRUE(createFrame());
+        EXPECT_EQ(script.pending(), 0u);
+        ASSERT_EQ(script.messages().size(), 1u);
+        asked = script.messages()[0];
+    }
+    std::string kept;
+    for (const std::string& name : testenv::namesIn(m_dataFolder + "/maps"))
+        if (name.rfind("local_tracks.damaged-", 0) == 0)
+            kept = m_dataFolder + "/maps/" + name;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NE(asked.find(wxString::FromUTF8(kept)), wxString::npos)
+        << "asked: " << asked.utf8_string() << "\nkept as: " << kept;
+    EXPECT_NE(asked.find(wxString::FromUTF8(trackList)), wxString::npos) << asked.utf8_string();
+    EXPECT_EQ(testenv::readAll(kept), damaged);
+    EXPECT_FALSE(CLocalTrackDb::getInstance().isDamaged());
+    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 2);
     endProgram();
 }

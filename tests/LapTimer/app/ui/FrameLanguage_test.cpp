@@ -6,6 +6,7 @@
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
 #include "RecordListGrid.h"
+#include "SessDb.h"
 #include "SessListDb.h"
 #include "SessionGridLayout.h"
 
@@ -53,7 +54,7 @@ TEST_F(FrameLanguageTest, ThePanesSpeakTheLanguageChosenInOptions)
     s.raceType = RACE_DRAG;
     s.driver = L"Ann";
     s.startTime = 100;
-    CSessListDb::getInstance()->insertSession(s);
+    CSessDb(CSessListDb::getInstance()->insertSession(s), L"");
     ASSERT_TRUE(createFrame());
     auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
     auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));

@@ -5,6 +5,7 @@
 
 #include "DlgNewSession.h"
 #include "WxText.h"
+#include "WriteFailure.h"
 #include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
@@ -17,6 +18,7 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace
@@ -155,5 +157,29 @@ TEST_F(WiFiSessionPageTest, ACancelledChooserOrAFailedDownloadLeavesNothing)
     ASSERT_EQ(m_gui.messages().size(), 1u);
     EXPECT_EQ(plat::wideToUtf8(said.str()), plat::wideToUtf8(m_gui.messages()[0].str()));
     EXPECT_TRUE(m_pPage->FindWindow(CDlgWiFiSession::IDC_DOWNLOAD)->IsEnabled());
+}
+
+// This computer's disk is full (the session's working file leads to /dev/full, where every write
+// fails with ENOSPC): the disk is said, not the logger, and nothing of the session stays.
+TEST_F(WiFiSessionPageTest, ADownloadOntoAFullDiskSaysTheDisk)
+{
+    const std::string full = testenv::makeTempDir("fulldisk");
+    std::error_code ec;
+    std::filesystem::remove_all(folder(), ec);
+    std::filesystem::create_symlink(full, folder());
+    std::filesystem::create_symlink("/dev/full", full + "/24060103.BIN.part");
+    m_pPage->list()->CheckItem(0, true);
+    const CString first(m_pPage->list()->GetItemText(0).ToStdWstring());
+    m_pPage->OnBnClickedDownload();
+    ASSERT_TRUE(downloaded());
+    CString said;
+    said.Format(plat::runtimeFormat(langString(2490).GetString()), first, CWifiSessionDownload::folderPath(),
+                writeFailureReason(ENOSPC));
+    ASSERT_EQ(m_gui.messages().size(), 1u);
+    EXPECT_EQ(plat::wideToUtf8(said.str()), plat::wideToUtf8(m_gui.messages()[0].str()));
+    EXPECT_FALSE(std::filesystem::exists(full + "/24060103.BIN.part", ec)) << "the working file goes";
+    EXPECT_EQ(0, m_import.m_nCalls);
+    EXPECT_TRUE(m_pPage->FindWindow(CDlgWiFiSession::IDC_DOWNLOAD)->IsEnabled());
+    std::filesystem::remove(folder(), ec);
 }
 } // namespace

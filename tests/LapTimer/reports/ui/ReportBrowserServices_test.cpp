@@ -205,7 +205,9 @@ TEST_F(ReportBrowserServicesTest, TheComparisonButtonStoresTheTickedSessionAndRe
         row.dragType = 0;
         row.sName = name;
         row.startTime = 1700000000;
-        return sessions()->insertSession(row);
+        const int id = sessions()->insertSession(row);
+        CSessDb(id, L"");
+        return id;
     };
     const int cur = dragRow(L"400 m");
     const int other = dragRow(L"400 m");

@@ -6,6 +6,7 @@
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
 #include "RecordListGrid.h"
+#include "SessDb.h"
 #include "SessListDb.h"
 
 #include "FrameCommands.h"
@@ -44,6 +45,7 @@ TEST_F(BrowserInFrameTest, ThePanelsTakeTheirPlacesAndFollowTheFrame)
     s.driver = L"Ann";
     s.startTime = 100;
     const int id = CSessListDb::getInstance()->insertSession(s);
+    CSessDb(id, L"");
     ASSERT_TRUE(createFrame());
     auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
     auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));

@@ -11,9 +11,11 @@
 #include "SessAnaDb.h"
 
 #include "BrowserUiFixture.h"
+#include "support/FullDiskVfs.h"
 #include "support/ui/ModalScript.h"
 
 #include "SessAnaInfo.h"
+#include "WriteFailure.h"
 
 #include <sqlite3.h>
 #include <wx/button.h>
@@ -24,6 +26,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace sessionstest;
@@ -284,6 +287,29 @@ TEST_F(RecordListTest, RemovingARoadbookSessionSendsOne322AndOne313)
     EXPECT_TRUE(p->grid()->rows().empty()) << "the grid rebuilt on 322";
 }
 
+// Every write of the list refused as a disk without a free block refuses it: the removal says
+// the disk is full, not an input/output error, and the session stays listed.
+TEST_F(RecordListTest, RemovingOnAFullDiskSaysTheDiskIsFull)
+{
+    const int a = addRow(RACE_SPRINT);
+    CDlgRecordList* p = makePanel();
+    p->reloadRecords();
+    ASSERT_EQ(rowIds(p->grid()), std::vector<int>{a});
+    CString format;
+    loadLangString(2456, format);
+    CString said;
+    said.Format(plat::runtimeFormat(format), writeFailureReason(ENOSPC).GetString());
+    {
+        testenv::ModalScript script;
+        script.answer("Are you sure to delete this session?", wxID_YES);
+        script.answer(wxString(said.str()), wxID_OK);
+        testenv::FullDiskVfs full(sessionsDir());
+        p->OnBnClickedBtnRemoveSession();
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(countSessions(), 1);
+}
+
 TEST_F(RecordListTest, RacerAndNoteEditsWriteTheStoreButProgramTextDoesNot)
 {
     const int id = addRow(RACE_SPRINT, L"");
@@ -314,7 +340,7 @@ TEST_F(RecordListTest, UploadStaysDisabledWithoutTheWebUpload)
     s.mapId = 3;
     s.laps = 3;
     s.startTime = 100;
-    sessions()->insertSession(s);
+    CSessDb(sessions()->insertSession(s), L"");
     // A user as the upload needs one, but no upload installed: the button could only do nothing.
     BrowserWebUser_S user;
     user.uid = 44;
@@ -336,6 +362,7 @@ TEST_F(RecordListTest, UploadThroughThePanel)
     s.bestLapNo = 2;
     s.startTime = 100;
     const int id = sessions()->insertSession(s);
+    CSessDb(id, L"");
     BrowserWebUser_S user;
     user.uid = 44;
     user.name = L"ann_web";
