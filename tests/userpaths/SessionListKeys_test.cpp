@@ -117,7 +117,7 @@ TEST(SessionListKeys, ARideIsChosenByArrowsAndReturnAndLapInfoIsReachedByTab)
     const std::vector<std::string> toList(12, "Tab");
     again.press(toList);
     again.press({"Tab", "End"});
-    again.type(" Bo");
+    ASSERT_TRUE(again.typeInto(again.mainWindow(), " Bo"));
     size_t first = 0;
     ASSERT_TRUE(deadline.until(
         [&] {
@@ -136,7 +136,7 @@ TEST(SessionListKeys, ARideIsChosenByArrowsAndReturnAndLapInfoIsReachedByTab)
     // Tab leaves the list for the driver field, which now shows the other ride's driver: what is
     // typed there goes onto that ride, after its own text.
     again.press({"Tab", "End"});
-    again.type(" Ann");
+    ASSERT_TRUE(again.typeInto(again.mainWindow(), " Ann"));
     std::vector<std::string> expected = before;
     expected[first] += " Bo";
     expected[other] += " Ann";
