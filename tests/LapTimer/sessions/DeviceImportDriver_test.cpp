@@ -539,7 +539,8 @@ TEST_F(DeviceImportDriverTest, AListPutBackOrMadeAnewBesideKeptFilesLetsADriveIm
         const int id = importLog(2, start += 100000);
         EXPECT_GT(id, highest) << "a new session took the id of a kept file";
         for (const auto& [name, bytes] : before)
-            EXPECT_EQ(testenv::readAll(sessionsDir() + "/" + name), bytes) << name;
+            EXPECT_TRUE(testenv::readAll(sessionsDir() + "/" + name) == bytes)
+                << name << " is no longer as it was";
         EXPECT_TRUE(m_failures.empty());
         highest = std::max(highest, id);
     }
