@@ -277,7 +277,8 @@ void CMainFrameCore::recoverAtStart()
     if (text.IsEmpty())
         return;
     writeDebugLog(L"[CMainFrame][OnCreate] " + text + L"\n");
-    guiServices().messageBox(text, kGuiMessageInformation);
+    // Shown once the main window is up: a modal box here would hold the window's creation.
+    guiServices().callOnGui([text] { guiServices().messageBox(text, kGuiMessageInformation); });
 }
 
 void CMainFrameCore::importMyBeaconTracks()
