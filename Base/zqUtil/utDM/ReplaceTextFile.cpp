@@ -3,9 +3,14 @@
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
-bool replaceUnicodeTextFile(const CString& path, const CString& text, int* err)
+std::string unicodeTextBytes(const CString& text)
 {
     std::string bytes("\xFF\xFE", 2);
     bytes += plat::wideToUtf16le(text.str());
-    return plat::replaceFile(plat::wideToUtf8(path.str()), bytes, err);
+    return bytes;
+}
+
+bool replaceUnicodeTextFile(const CString& path, const CString& text, int* err)
+{
+    return plat::replaceFile(plat::wideToUtf8(path.str()), unicodeTextBytes(text), err);
 }

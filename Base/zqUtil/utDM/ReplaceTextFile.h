@@ -5,5 +5,9 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <string>
+
 // False with *err (errno) when the file could not be replaced; it is then as it was.
 bool replaceUnicodeTextFile(const CString& path, const CString& text, int* err = nullptr);
+// The bytes such a file holds: the byte-order mark, then the text as UTF-16LE.
+std::string unicodeTextBytes(const CString& text);

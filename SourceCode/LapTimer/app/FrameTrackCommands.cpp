@@ -259,11 +259,11 @@ void CFrameTrackCommands::beaconImport()
         target.Format(L"%s/RallyBeacon/%s.bcn", dataFolder(), session.sName);
         if (!isFile(target))
             return;
-        if (copyOver(chosen, target))
-        {
-            m_frame.reCalculateSessionsOfTrack(&session);
+        // The copy runs under the record of the re-analysis that follows it.
+        bool copied = false;
+        m_frame.reCalculateSessionsOfTrack(&session, [&] { copied = copyOver(chosen, target); });
+        if (copied)
             return;
-        }
         writeDebugLog(L"\n[CMainFrame::OnBeaconImport] save .bcn in local directory ... [fail]\n");
         CString line;
         line.Format(L"path1 = %s\n", chosen);
@@ -282,42 +282,45 @@ void CFrameTrackCommands::beaconImport()
         logRefused(L"OnBeaconImport", session);
         return;
     }
-    std::error_code ec;
-    fs::create_directories(pathOf(m_frame.beaconFiles().bcnsFolder()), ec);
-    switch (kind)
-    {
-    case kImportBcns:
-        copyOver(chosen, bcnsPath);
-        break;
-    case kImportBcn: {
-        const CString target = myBeaconTarget(session.sName);
-        if (!target.IsEmpty() && copyOver(chosen, target))
-            removeFile(bcnsPath);
-        break;
-    }
-    case kImportBin: {
-        CDevBcnFile beacons;
-        if (!beacons.load(chosen.GetString()))
+    // The gate file changes under the record of the re-analysis of the track's sessions.
+    const auto change = [&] {
+        std::error_code ec;
+        fs::create_directories(pathOf(m_frame.beaconFiles().bcnsFolder()), ec);
+        switch (kind)
+        {
+        case kImportBcns:
+            copyOver(chosen, bcnsPath);
             break;
-        const CString folder = makeTempWorkFolder();
-        // Only a folder of our own is removed afterwards, never the temporary folder itself.
-        if (folder.IsEmpty() || !isInsideTempWorkFolder(folder + L"/bcns.bcns"))
+        case kImportBcn: {
+            const CString target = myBeaconTarget(session.sName);
+            if (!target.IsEmpty() && copyOver(chosen, target))
+                removeFile(bcnsPath);
             break;
-        const CString converted = beacons.saveBcns(folder.GetString());
-        if (!converted.IsEmpty() && isFile(converted))
-            copyOver(converted, bcnsPath);
-        fs::remove_all(pathOf(folder), ec);
-        break;
-    }
-    case kImportOther:
-        break;
-    }
+        }
+        case kImportBin: {
+            CDevBcnFile beacons;
+            if (!beacons.load(chosen.GetString()))
+                break;
+            const CString folder = makeTempWorkFolder();
+            // Only a folder of our own is removed afterwards, never the temporary folder itself.
+            if (folder.IsEmpty() || !isInsideTempWorkFolder(folder + L"/bcns.bcns"))
+                break;
+            const CString converted = beacons.saveBcns(folder.GetString());
+            if (!converted.IsEmpty() && isFile(converted))
+                copyOver(converted, bcnsPath);
+            fs::remove_all(pathOf(folder), ec);
+            break;
+        }
+        case kImportOther:
+            break;
+        }
 
-    // After a .bcn import the gate file is gone until the next assignment rebuilds it: the
-    // track keeps its geometry then.
-    if (geometryFromGateFile(bcnsPath, &track))
-        m_frame.localTrackDb()->updateTrackGeometry(&track);
-    m_frame.reCalculateSessionsOfTrack(&session);
+        // After a .bcn import the gate file is gone until the next assignment rebuilds it: the
+        // track keeps its geometry then.
+        if (geometryFromGateFile(bcnsPath, &track))
+            m_frame.localTrackDb()->updateTrackGeometry(&track);
+    };
+    m_frame.reCalculateSessionsOfTrack(&session, change);
 }
 
 void CFrameTrackCommands::beaconExport()
@@ -384,9 +387,12 @@ void CFrameTrackCommands::deleteAllBeacons()
     if (!current)
         return;
     const SessList_S session = *current;
-    std::vector<CString> none;
-    m_frame.saveTrackGates(&session, false, &none);
-    m_frame.reCalculateSessionsOfTrack(&session);
+    // Every session of the track is recorded before the gate file empties, so a stop half way
+    // leaves them to be analysed again at the next start.
+    m_frame.reCalculateSessionsOfTrack(&session, [&] {
+        std::vector<CString> none;
+        m_frame.saveTrackGates(&session, false, &none);
+    });
 }
 
 void CFrameTrackCommands::setRefCoordinate()

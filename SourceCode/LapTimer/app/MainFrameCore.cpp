@@ -9,12 +9,14 @@
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "NotifyData.h"
+#include "ReanalysisRecord.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "SessionReanalysis.h"
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
 #include "StartupInit.h"
+#include "StartupRecovery.h"
 #include "TrackAssignment.h"
 #include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
@@ -204,6 +206,7 @@ void CMainFrameCore::beginCreate()
     writeDebugLog(L"\n\n[CMainFrame][OnCreate] +++++\n");
     m_pDbConversion->checkAppVersion();
     m_pWebAccount->startNetworkProbe();
+    recoverAtStart();
     importMyBeaconTracks();
     writeDebugLog(L"[CMainFrame][OnCreate] convert \"MyBeacon\" into local track db\n");
     startWorker(m_initThread, m_workers.init);
@@ -259,6 +262,23 @@ void CMainFrameCore::onFrameMessage(unsigned message, intptr_t, intptr_t)
     default:
         break;
     }
+}
+
+void CMainFrameCore::recoverAtStart()
+{
+    // Before the MyBeacon import and before the init thread and the panels read the stores.
+    if (!m_pSessListDb)
+        return;
+    const CStartupRecovery::Report_S report =
+        CStartupRecovery(*m_pSessListDb, CLocalTrackDb::getInstance(), m_strDataFolder, m_pReanalysis.get())
+            .run();
+    // Without a word the user would only find fewer sessions than the last run showed.
+    const CString text = CStartupRecovery::lostText(report);
+    if (text.IsEmpty())
+        return;
+    writeDebugLog(L"[CMainFrame][OnCreate] " + text + L"\n");
+    // Shown once the main window is up: a modal box here would hold the window's creation.
+    guiServices().callOnGui([text] { guiServices().messageBox(text, kGuiMessageInformation); });
 }
 
 void CMainFrameCore::importMyBeaconTracks()
@@ -347,7 +367,8 @@ void CMainFrameCore::reCalculateAndRefresh(int sessId)
     m_pUi->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
 }
 
-void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session)
+void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session,
+                                                const std::function<void()>& change)
 {
     if (!m_pSessListDb || !session)
         return;
@@ -369,12 +390,22 @@ void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session)
                 m_pSessListDb->querySessionsOfMap(mapId, sessions.data(), count);
         }
     }
+    std::vector<int> ids;
     for (const SessList_S& s : sessions)
     {
         if (s.id > 0 && s.id != sessId)
-            reCalculateSession(s.id, false);
+            ids.push_back(s.id);
     }
-    reCalculateAndRefresh(sessId);
+    // The session the change was made from last, with the views refreshed after it.
+    ids.push_back(sessId);
+    const bool recorded = CReanalysisRecord(*m_pSessListDb, *m_pReanalysis).run(ids, change, [&](int id) {
+        if (id == sessId)
+            reCalculateAndRefresh(id);
+        else
+            reCalculateSession(id, false);
+    });
+    if (!recorded)
+        m_pUi->messageBox(langString(2813), L"Lapmira", kMbOk | kMbIconError);
 }
 
 void CMainFrameCore::OnRefreshSessionGrid()

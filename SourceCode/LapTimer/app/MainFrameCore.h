@@ -163,6 +163,9 @@ public:
     // by the window before it goes, and by the core's destructor.
     void stopWorkers();
 
+    // The last run's unfinished changes finished or undone (CStartupRecovery), the user told
+    // where something was lost.
+    void recoverAtStart();
     // Frame operations of later work, named as the callers know them.
     void importMyBeaconTracks();
     void OnRefreshSessionGrid();
@@ -176,8 +179,10 @@ public:
     // The re-analysis, then 323, the views and the session list.
     void reCalculateAndRefresh(int sessId) override;
     // Every other session of the session's track (by mapId, or a user track's sessions by
-    // name), then the session itself with the refresh.
-    virtual void reCalculateSessionsOfTrack(const SessList_S* session);
+    // name), then the session itself with the refresh, under one record (CReanalysisRecord):
+    // `change` (the gate file's) runs after the record is written, and a record that cannot be
+    // written changes and analyses nothing (the user is told).
+    virtual void reCalculateSessionsOfTrack(const SessList_S* session, const std::function<void()>& change = {});
 
     // Session commands (FrameToolCommands.cpp), GUI thread. Their enable rule: a current
     // session.

@@ -6,6 +6,7 @@
 #include "StdioFileEx.h"
 #include "zqGeoMath.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ void orderBeaconLines(std::vector<CString>* lines, const WayPoint_S* points, int
     *lines = std::move(ordered);
 }
 
-bool writeGateFile(const CString& path, const std::vector<CString>& lines, const wchar_t* lineEnd, int* err)
+std::string gateFileBytes(const std::vector<CString>& lines, const wchar_t* lineEnd)
 {
     CString text;
     for (const CString& line : lines)
@@ -186,8 +187,13 @@ bool writeGateFile(const CString& path, const std::vector<CString>& lines, const
         text += line;
         text += lineEnd;
     }
+    return unicodeTextBytes(text);
+}
+
+bool writeGateFile(const CString& path, const std::vector<CString>& lines, const wchar_t* lineEnd, int* err)
+{
     // A track's gates are all in this one file: a kill or a failed write must keep the old one.
-    return replaceUnicodeTextFile(path, text, err);
+    return plat::replaceFile(plat::wideToUtf8(path.str()), gateFileBytes(lines, lineEnd), err);
 }
 
 bool readTextLines(const CString& path, std::vector<CString>* lines)

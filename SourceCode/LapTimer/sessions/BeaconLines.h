@@ -11,6 +11,7 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <string>
 #include <vector>
 
 // "%d, %.10f, %.10f, %.10f, %.10f, %.10f" in the C locale.
@@ -56,8 +57,10 @@ CrossedGates_S crossGates(const std::vector<CString>& lines, const WayPoint_S* p
 // happens without lines or points.
 void orderBeaconLines(std::vector<CString>* lines, const WayPoint_S* points, int pointCount);
 
-// Writes every line followed by `lineEnd` as UTF-16LE text with a byte-order mark, replacing
-// the file whole; false (with *err, an errno) when it cannot be written, the old file kept.
+// The bytes of a gate file: every line followed by `lineEnd`, as UTF-16LE text with a byte-order
+// mark (a new track's gates go to CLocalTrackDb::addTrackWithGates as these).
+std::string gateFileBytes(const std::vector<CString>& lines, const wchar_t* lineEnd = L"\r\n");
+// Writes gateFileBytes to an existing track's gate file, replacing it whole; false (with *err, an errno) when it cannot be written, the old file kept.
 bool writeGateFile(const CString& path, const std::vector<CString>& lines, const wchar_t* lineEnd = L"\r\n",
                    int* err = nullptr);
 // Every line of a text file in either encoding (UTF-16LE with its mark, or narrow); false when

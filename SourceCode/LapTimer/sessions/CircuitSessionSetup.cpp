@@ -15,7 +15,7 @@
 #include "zqFileSys.h"
 
 #include "Platform/CodePage.h"
-#include "Platform/ReplaceFile.h"
+#include "Platform/ExclusiveFile.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
@@ -248,11 +248,8 @@ bool CCircuitSessionSetup::assignDeviceTrack(SessList_S* row, const CString& nam
         // The row goes in with a record of its creation and the gate file is replaced whole
         // before the record goes: a kill or a full disk in between leaves a creation the next
         // start undoes, never a row naming a missing or cut gate file.
-        const int id =
-            tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given, [&](const CString& gates) {
-                return plat::replaceFileWithCopy(plat::wideToUtf8(gates.str()),
-                                                 plat::wideToUtf8(tempFile.str()));
-            });
+        const std::optional<std::string> gates = plat::readFileBytes(plat::wideToUtf8(tempFile.str()));
+        const int id = gates ? tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given, gates) : 0;
         if (id < 1)
         {
             // A track without its gate file would time nothing: leave the search to the import.

@@ -3,6 +3,7 @@
 #include "BeaconLines.h"
 #include "TrackBeaconFiles.h"
 
+#include "ImportedSessionWriter.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
@@ -12,6 +13,8 @@
 #include "StorePath.h"
 
 #include "Platform/Utf.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -44,7 +47,7 @@ std::vector<CString> loadCutTrackLines(const SessList_S& session, CTrackBeaconFi
 }
 
 int cutSession(const SessList_S& source, int first, int last, const CString& driver, const CString& desc,
-               sessionReanalysis_V& analyser)
+               sessionReanalysis_V& analyser, CString* why)
 {
     CSessListDb* sessions = CSessListDb::getInstance();
     if (!sessions || source.id <= 0 || first < 0 || first > last)
@@ -67,16 +70,6 @@ int cutSession(const SessList_S& source, int first, int last, const CString& dri
     if (last >= static_cast<int>(all.size()))
         return 0;
 
-    SessList_S row = source;
-    row.id = 0;
-    const int newId = sessions->insertSession(row);
-    if (newId <= 0)
-        return 0;
-    row.id = newId;
-
-    // Without an analysis file there is nothing to copy; the re-analysis writes a new one.
-    copyDatabaseFile(sanaDbPath(workspace, source.id), sanaDbPath(workspace, newId));
-
     std::vector<WayPoint_S> kept(all.begin() + first, all.begin() + last + 1);
     double maxLat = -9999.0, minLat = 9999.0, maxLon = -9999.0, minLon = 9999.0;
     for (size_t i = 0; i < kept.size(); ++i)
@@ -88,25 +81,32 @@ int cutSession(const SessList_S& source, int first, int last, const CString& dri
         maxLon = std::max(maxLon, p.lon);
         minLon = std::min(minLon, p.lon);
     }
-    CSessDb to(newId, getDeviceModelName(source.devModel));
-    if (!to.insertWayPoints(kept.data(), static_cast<int>(kept.size())))
-    {
-        sessions->deleteSession(newId);
-        return 0;
-    }
-    to.setBoundary(maxLat, minLat, maxLon, minLon);
-
+    SessList_S row = source;
+    row.id = 0;
     row.startTime = kept.front().time;
-    row.startDateTime = formatSessStartDateTime(row.startTime, row.timezone);
     row.centerLat = (maxLat + minLat) / 2;
     row.centerLon = (maxLon + minLon) / 2;
     row.driver = driver;
     row.desc = desc;
-    if (!sessions->updateSession(&row))
+
+    // The new session is made as an import makes one: its row marked unfinished until its points
+    // and analysis are in, so whatever stops it leaves no half session, and a failure removes only
+    // the files it made.
+    CImportedSessionWriter writer(*sessions, getDeviceModelName(source.devModel), kNewSessionCut);
+    const int newId = writer.store(row, kept, maxLat, minLat, maxLon, minLon, 0);
+    if (newId > 0)
     {
-        sessions->deleteSession(newId);
-        return 0;
+        // The source's analysis carries what the user set on its laps; the re-analysis rewrites the
+        // rest. Without an analysis file there is nothing to copy.
+        const CString sana = sanaDbPath(workspace, source.id);
+        const bool copied = !std::filesystem::exists(plat::wideToUtf8(sana.str()), ec) ||
+                            copyDatabaseFile(sana, sanaDbPath(workspace, newId));
+        if (!copied)
+            writer.failSession(newId, row, SQLITE_IOERR, 0);
+        else if (writer.finish(newId, analyser.analyseImportedSession(newId)))
+            return newId;
     }
-    analyser.reCalculateSession(newId, false);
-    return newId;
+    if (why)
+        *why = writeFailureWhy(writer.failure());
+    return 0;
 }

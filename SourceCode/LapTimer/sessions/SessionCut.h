@@ -1,8 +1,9 @@
 #pragma once
 // A continuous range of a stored session's points saved as a new session: a copy of the row
-// under a new id, the range renumbered from 1 in a point file of its own, a copy of the analysis
-// file, the start and centre of the range, and a full re-analysis. The source session is never
-// changed, neither in the store nor in the record handed in.
+// under a new id with the start and centre of the range, the range renumbered from 1 in a point
+// file of its own, then a copy of the analysis file and a full re-analysis. The new session is
+// whole or absent (CImportedSessionWriter): a failure or a kill leaves no part of it. The source
+// session is never changed, neither in the store nor in the record handed in.
 
 #include "SessList.h"
 #include "SessionReanalysis.h"
@@ -23,6 +24,7 @@ std::vector<CString> loadCutTrackLines(const SessList_S& session, CTrackBeaconFi
 // Saves points first to last (0-based indexes into the session's points in id order, both
 // kept) as a new session with the driver and note given. Refused (0, nothing written) unless
 // 0 <= first <= last < the session's point count. Returns the new session's id, 0 when refused
-// or when the new session could not be written (whatever was made of it is removed again).
+// or when the new session could not be written (whatever was made of it is removed again; `why`,
+// when given, then gets the cause in the user's words).
 int cutSession(const SessList_S& source, int first, int last, const CString& driver, const CString& desc,
-               sessionReanalysis_V& analyser);
+               sessionReanalysis_V& analyser, CString* why = nullptr);

@@ -1,14 +1,10 @@
 #include "StartupInit.h"
 
 #include "DebugLog.h"
-#include "GuiServices.h"
-#include "ImportRecovery.h"
-#include "LeftoverSessionFiles.h"
 #include "LocaleScopeC.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "UnitSetting.h"
-#include "WifiSessionDownload.h"
 
 #include "Platform/Utf.h"
 
@@ -53,7 +49,6 @@ CStartupInit::CStartupInit(const CString& dataFolder, CSportProjMgr& projMgr, CS
 
 bool CStartupInit::run()
 {
-    finishInterruptedImport();
     initGForceTime();
     loadDragTypes();
     makeDataFolders();
@@ -61,24 +56,6 @@ bool CStartupInit::run()
     const bool download = checkTrackImages();
     recomputeDataLogSessions();
     return download;
-}
-
-void CStartupInit::finishInterruptedImport()
-{
-    // A WiFi download is never resumed: what a stopped one left is of no use to anyone.
-    CWifiSessionDownload::clearLeftovers();
-    if (!m_pSessions)
-        return;
-    CImportRecovery recovery(*m_pSessions);
-    recovery.run();
-    // After the recovery: what it could not remove is still marked, and stays for its next try.
-    CLeftoverSessionFiles(*m_pSessions).run();
-    // Without a word the user would only find fewer sessions than the import showed.
-    const CString text = CImportRecovery::removedText(recovery.removed());
-    if (text.IsEmpty())
-        return;
-    writeDebugLog(L"[CStartupInit] " + text + L"\n");
-    guiServices().messageBox(text, kGuiMessageInformation);
 }
 
 void CStartupInit::initGForceTime()

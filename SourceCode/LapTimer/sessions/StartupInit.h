@@ -1,6 +1,6 @@
 #pragma once
 // What the frame's initialisation thread prepares while the main window is made, before any
-// panel reads a store: what an interrupted import left removed, option defaults, the user's
+// panel reads a store (after the start-up recovery, CStartupRecovery): option defaults, the user's
 // drag types, the data folder's own folders, the official track catalogue the installer
 // delivered, the track-images flag and the summary of every data-log session. The frame joins the thread before it builds the lap main page.
 
@@ -18,12 +18,6 @@ public:
 
     // Every step in order; true when the track images are to be downloaded.
     bool run();
-
-    // What an import killed half way left: its unfinished sessions and its copy of the device's
-    // logs go (CImportRecovery), and the user is told which sessions went; then the files of
-    // sessions a stopped removal left (CLeftoverSessionFiles), and the files of a stopped WiFi
-    // download.
-    void finishInterruptedImport();
 
     // ShowGForceTime 0 becomes 2; the value is cached in the project manager.
     void initGForceTime();

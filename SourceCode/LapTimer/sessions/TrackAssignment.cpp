@@ -297,7 +297,7 @@ void CTrackAssignment::makeUserTrackFromBeacons(SessList_S* session, const Track
         const std::vector<CString>& lines = set->lines;
         const int id = tracks.addTrackWithGates(
             &track, nextName ? CLocalTrackDb::NewName_E::nextUserTrack : CLocalTrackDb::NewName_E::given,
-            [&lines](const CString& gates) { return writeGateFile(gates, lines); });
+            gateFileBytes(lines));
         if (id < 1)
             return;
     }

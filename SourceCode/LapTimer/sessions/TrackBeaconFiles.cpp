@@ -9,7 +9,6 @@
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
 #include "TrackMapDb.h"
-#include "UserTrackChange.h"
 #include "zqFileSys.h"
 
 #include "Platform/Utf.h"
@@ -244,8 +243,7 @@ int CTrackBeaconFiles::addSimpleLapTrack(float lat, float lon, float heading, in
     // row with its gate file or neither. The single-gate file has always ended its one line with
     // LF alone.
     const int id = CLocalTrackDb::getInstance().addTrackWithGates(
-        &track, CLocalTrackDb::NewName_E::nextSimpleLap,
-        [&line](const CString& gates) { return writeGateFile(gates, {line}, L"\n"); });
+        &track, CLocalTrackDb::NewName_E::nextSimpleLap, gateFileBytes({line}, L"\n"));
     if (id < 1)
         return 0;
     if (name)
@@ -287,10 +285,6 @@ CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
 {
     MyBeaconImport_S done;
     CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
-    // A rename or delete cut short would otherwise leave a descriptor whose name no track bears,
-    // and it would come back below as a second track.
-    if (!tracks.pendingChanges().empty())
-        done.finished = CUserTrackChange(tracks, CSessListDb::getInstance(), m_strDataFolder).finishPending();
     for (const CString& txt : listFolderFiles(myBeaconFolder(), L".txt"))
     {
         std::vector<CString> desc;
@@ -382,8 +376,8 @@ CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
         track.updateDate = static_cast<int32_t>(std::time(nullptr));
         // The track with its gate file or neither: one without gates would time nothing and, its
         // name taken, never be imported again.
-        const int id = tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given,
-                                                [&gates](const CString& path) { return writeGateFile(path, gates); });
+        const int id =
+            tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given, gateFileBytes(gates));
         if (id < 1)
         {
             ++done.unusable;

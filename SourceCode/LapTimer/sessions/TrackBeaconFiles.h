@@ -63,10 +63,10 @@ public:
         int added = 0;    // user tracks made, each with its gate file
         int existing = 0; // entries whose name a user track has already
         int unusable = 0; // entries without a readable name, beacon file or gate, or not stored
-        int finished = 0; // track changes a stop had cut short, finished first
     };
-    // Finishes the track changes a stop cut short (CUserTrackChange), then adds the MyBeacon
-    // tracks that have no user track of their name yet; an entry without a name is skipped.
+    // Adds the MyBeacon tracks that have no user track of their name yet; an entry without a name
+    // is skipped. Runs after the start-up recovery (CStartupRecovery) has finished the track
+    // changes a stop cut short.
     MyBeaconImport_S importMyBeaconTracks();
     // The id of a local track whose .bcns holds exactly these lines (and, when name is not
     // empty, whose fName is name); 0 when none.

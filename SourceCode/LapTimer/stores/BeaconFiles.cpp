@@ -83,26 +83,34 @@ void nameBeacon(Beacon_S& beacon, int& splitNo)
     }
 }
 
-// Reads the gates of `srcPath` and writes the text `formatGate` makes of each as UTF-16LE with
-// a byte-order mark; false when there were no gates or the target could not be made.
-template <typename FormatGate>
-bool writeGateText(const CString& srcPath, const CString& dstPath, FormatGate formatGate)
+// The text `formatGate` makes of each gate of `srcPath`; empty when it holds none.
+template <typename FormatGate> CString gateText(const CString& srcPath, FormatGate formatGate)
 {
     Beacon_S table[kMaxBeacons] = {};
     const int n = readBcnFile(srcPath, table);
-    if (n < 1)
-        return false;
     CString text;
+    LocaleScopeC cLocale;
+    for (int i = 0; i < n; ++i)
     {
-        LocaleScopeC cLocale;
-        for (int i = 0; i < n; ++i)
-        {
-            double ends[4];
-            gateEndPointsSphere(table[i].lat, table[i].lon, table[i].heading, table[i].width, ends);
-            text += formatGate(table[i], ends);
-        }
+        double ends[4];
+        gateEndPointsSphere(table[i].lat, table[i].lon, table[i].heading, table[i].width, ends);
+        text += formatGate(table[i], ends);
     }
-    return replaceUnicodeTextFile(dstPath, text);
+    return text;
+}
+
+// That text written as UTF-16LE with a byte-order mark; false when there were no gates or the
+// target could not be made.
+template <typename FormatGate>
+bool writeGateText(const CString& srcPath, const CString& dstPath, FormatGate formatGate)
+{
+    const CString text = gateText(srcPath, formatGate);
+    return !text.IsEmpty() && replaceUnicodeTextFile(dstPath, text);
+}
+
+CString bcnsGate(const Beacon_S& b, const double*)
+{
+    return makeBcnsLine(b) + L"\r\n";
 }
 
 using namespace jsonfields;
@@ -209,8 +217,12 @@ void convertBcnToBcns(const CString& srcPath, const CString& dstPath)
     std::error_code ec;
     if (!std::filesystem::exists(plat::wideToUtf8(srcPath.str()), ec) || dstPath.Find(L".bcns") < 1)
         return;
-    writeGateText(srcPath, dstPath,
-                  [](const Beacon_S& b, const double*) { return makeBcnsLine(b) + L"\r\n"; });
+    writeGateText(srcPath, dstPath, bcnsGate);
+}
+
+CString bcnsTextOfBcn(const CString& srcPath)
+{
+    return gateText(srcPath, bcnsGate);
 }
 
 void writeTextBcnFile(const CString& srcPath, const CString& dstPath)

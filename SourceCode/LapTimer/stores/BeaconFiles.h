@@ -24,6 +24,8 @@ CString makeBcnsLine(const Beacon_S& beacon);
 // Writes the gate lines of `srcPath` to `dstPath` (which must name a .bcns file after its first
 // character). Nothing is written, and no file made, when the source yields no gates.
 void convertBcnToBcns(const CString& srcPath, const CString& dstPath);
+// The .bcns text convertBcnToBcns writes; empty when the file holds no gates.
+CString bcnsTextOfBcn(const CString& srcPath);
 
 // Writes the track folder's gate file from `srcPath`, then copies it beside itself with the
 // extension .bak.

@@ -1,5 +1,6 @@
 #include "DamagedStore.h"
 
+#include "Platform/ExclusiveFile.h"
 #include "Platform/Utf.h"
 #include "Platform/sqlite/SqliteDb.h"
 #include "Platform/sqlite/SqliteStmt.h"
@@ -66,22 +67,14 @@ CString damagedKeepName(const CString& file, const wchar_t* stem, std::time_t no
     return keep;
 }
 
+// False with errno; EEXIST when `to` is there already.
 bool moveWithoutReplacing(const CString& from, const CString& to)
 {
-    const std::string source = plat::wideToUtf8(from.str());
-    const std::string target = plat::wideToUtf8(to.str());
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    int error = 0;
+    if (plat::moveFileNoReplace(plat::wideToUtf8(from.str()), plat::wideToUtf8(to.str()), &error))
         return true;
-    if (errno != EINVAL)
-        return false;
-    // A file system without the no-replace move: checked first, then moved.
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0)
-    {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(source.c_str(), target.c_str()) == 0;
+    errno = error;
+    return false;
 }
 
 bool keepDamagedStore(const CString& file, const CString& keep)

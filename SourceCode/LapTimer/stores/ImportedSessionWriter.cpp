@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-CString importFailureText(const ImportFailure_S& failure)
+CString writeFailureWhy(const ImportFailure_S& failure)
 {
     CString why;
     switch (failure.fault)
@@ -28,9 +28,15 @@ CString importFailureText(const ImportFailure_S& failure)
             why.Format(plat::runtimeFormat(langString(2404).GetString()), failure.detail.GetString());
         break;
     }
+    return why;
+}
+
+CString importFailureText(const ImportFailure_S& failure)
+{
     CString text;
     text.Format(plat::runtimeFormat(langString(2400).GetString()),
-                formatSessStartDateTime(failure.startTime, failure.timezone).GetString(), why.GetString());
+                formatSessStartDateTime(failure.startTime, failure.timezone).GetString(),
+                writeFailureWhy(failure).GetString());
     return text;
 }
 
@@ -51,10 +57,18 @@ int CImportedSessionWriter::store(SessList_S& row, const std::vector<WayPoint_S>
                                   double minLat, double maxLon, double minLon, int nHz)
 {
     int code = 0;
-    const int id = m_sessions.insertImportedSession(row, &code);
+    const int id = m_sessions.insertImportedSession(row, &code, m_kind);
     if (id <= 0)
     {
         noteFailure(row, code);
+        return 0;
+    }
+    // The point file is this import's own from its first byte, or the session stops here and
+    // leaves the file that holds the name as it was.
+    if (const int err = m_sessions.claimSessionFiles(id); err != 0)
+    {
+        noteFailure(row, 0, err);
+        m_sessions.removeUnfinishedImport(id, err != EEXIST);
         return 0;
     }
     bool ok = false;
@@ -78,7 +92,7 @@ int CImportedSessionWriter::store(SessList_S& row, const std::vector<WayPoint_S>
 int CImportedSessionWriter::insertMarked(SessList_S& row)
 {
     int code = 0;
-    const int id = m_sessions.insertImportedSession(row, &code);
+    const int id = m_sessions.insertImportedSession(row, &code, m_kind);
     if (id <= 0)
     {
         noteFailure(row, code);

@@ -7,6 +7,7 @@
 // a session; what a killed run left marked goes at the next start (CImportRecovery).
 
 #include "SessList.h"
+#include "SessListDb.h"
 #include "StoreWriteFault.h"
 #include "WayPoint.h"
 
@@ -14,7 +15,6 @@
 
 #include <vector>
 
-class CSessListDb;
 
 // The first write of an import that failed.
 struct ImportFailure_S
@@ -28,15 +28,18 @@ struct ImportFailure_S
     CString detail;
 };
 
+// Why the failure's session could not be stored, in the user's words (strings 2401 to 2404).
+CString writeFailureWhy(const ImportFailure_S& failure);
 // The message that tells the user which session could not be stored and why (string 2400).
 CString importFailureText(const ImportFailure_S& failure);
 
 class CImportedSessionWriter
 {
 public:
-    // `model` names the device model of the point files.
-    CImportedSessionWriter(CSessListDb& sessions, const CString& model)
-        : m_sessions(sessions), m_strModel(model)
+    // `model` names the device model of the point files; `kind` is what the start-up says of a
+    // session this writer left unfinished (an import's, or a cut's new session).
+    CImportedSessionWriter(CSessListDb& sessions, const CString& model, int kind = kNewSessionImport)
+        : m_sessions(sessions), m_strModel(model), m_kind(kind)
     {}
 
     // The device model of the point files stored from here on (an import whose sessions come
@@ -80,6 +83,7 @@ private:
 
     CSessListDb& m_sessions;
     CString m_strModel;
+    int m_kind;
     std::vector<Stored_S> m_stored;
     ImportFailure_S m_failure;
 };

@@ -11,6 +11,7 @@
 #include "TrackMapDb.h"
 #include "zqFileSys.h"
 
+#include "Platform/ExclusiveFile.h"
 #include "Platform/Utf.h"
 
 #include <sqlite3.h>
@@ -381,14 +382,17 @@ int CLocalTrackDb::addTrackWithNextName(LocalTrack_S* track, bool simpleLap)
     return id;
 }
 
-int CLocalTrackDb::addTrackWithGates(LocalTrack_S* track, NewName_E naming, const TrackGateWriter_F& writeGates)
+int CLocalTrackDb::addTrackWithGates(LocalTrack_S* track, NewName_E naming,
+                                     const std::optional<std::string>& gates, int* err)
 {
-    if (!track || !writeGates)
+    if (err)
+        *err = 0;
+    if (!track)
         return 0;
     LocalTrack_S named = *track;
     int id = 0;
     int change = 0;
-    CString gates;
+    CString path;
     {
         COpenScope scope(*this);
         if (!scope)
@@ -396,21 +400,28 @@ int CLocalTrackDb::addTrackWithGates(LocalTrack_S* track, NewName_E naming, cons
         if (naming != NewName_E::given)
             named.fName = nextName(naming == NewName_E::nextSimpleLap);
         id = insertTrack(&named, &change);
-        gates = bcnsPath(id);
+        path = bcnsPath(id);
     }
     if (id <= 0)
         return 0;
+    const std::string file = plat::wideToUtf8(path.str());
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(plat::wideToUtf8(gates.str())).parent_path(), ec);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    // Made exclusively and synced before the record goes: a file already under the new id is
+    // someone else's and stays, and no committed track names gates a power loss took away.
+    int error = 0;
+    const bool written = !gates || plat::writeNewFile(file, *gates, &error);
     // A record that cannot be dropped would make the next start take the track for half made:
     // the track goes now (or at that start) and the caller hears of the failure.
-    if (!writeGates(gates) || !endChange(change))
+    if (!written || !endChange(change))
     {
         TrackChange_S made;
         made.id = change;
         made.kind = kTrackChangeCreate;
         made.trackId = id;
-        undoCreate(made);
+        undoCreate(made, error != EEXIST);
+        if (err)
+            *err = error;
         return 0;
     }
     track->id = id;
@@ -549,7 +560,7 @@ std::vector<TrackChange_S> CLocalTrackDb::pendingChanges()
     return out;
 }
 
-bool CLocalTrackDb::undoCreate(const TrackChange_S& change)
+bool CLocalTrackDb::undoCreate(const TrackChange_S& change, bool withGates)
 {
     CString gates;
     {
@@ -562,7 +573,7 @@ bool CLocalTrackDb::undoCreate(const TrackChange_S& change)
         return stmt.bindInt(1, change.trackId).stepDone() && drop.bindInt(1, change.id).stepDone();
     });
     // The row named the file: with the row gone the file names nothing, so it may go too.
-    if (removed)
+    if (removed && withGates)
         deleteFileW(gates);
     return removed;
 }

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/sqlite/SqliteDb.h"
@@ -39,8 +41,6 @@ struct TrackChange_S
     CString newName; // a rename's new name
 };
 
-// Writes the gate file of a new track at the path given; false when it could not.
-using TrackGateWriter_F = std::function<bool(const CString& gatePath)>;
 
 class CLocalTrackDb
 {
@@ -75,18 +75,22 @@ public:
     // under one hold of the lock so that two threads never pick the same name. The record gets
     // the name and the new id; returns the id, 0 when nothing was added.
     int addTrackWithNextName(LocalTrack_S* track, bool simpleLap);
-    // A new track with its gate file, or nothing: the row and its record, then the gates through
-    // writeGates, then the record goes. A failed write removes the row and whatever of the file
-    // was written. The name is the record's own, or the next "*User Track [n]" / "Simple Lap [n]"
-    // picked under the same hold of the store. The record gets the id and the name; returns the
-    // id, 0 when nothing was added.
+    // A new track with its gate file, or nothing: the row and its record, then the gate file
+    // <id>.bcns made exclusively with the bytes given (synced with its folder), then the record
+    // goes. Every new track's gates are written here and nowhere else. No bytes: the track has no
+    // gate file (a copy of a track without one). A failure removes the row and the file this call
+    // made (never a file that held the name already, EEXIST), with *err the file's errno (0 when
+    // the store failed). The name is the record's own, or the next "*User Track [n]" /
+    // "Simple Lap [n]" picked under the same hold of the store. The record gets the id and the
+    // name; returns the id, 0 when nothing was added.
     enum class NewName_E
     {
         given,
         nextUserTrack,
         nextSimpleLap,
     };
-    int addTrackWithGates(LocalTrack_S* track, NewName_E naming, const TrackGateWriter_F& writeGates);
+    int addTrackWithGates(LocalTrack_S* track, NewName_E naming, const std::optional<std::string>& gates,
+                          int* err = nullptr);
     // Removes the row and then its gate file; tells whether the gate file was deleted.
     bool deleteTrack(int id);
     // Replaces an official track by a fresh copy of its catalogue row.
@@ -115,8 +119,9 @@ public:
     bool endChange(int changeId);
     // The records left by changes a stop cut short, oldest first.
     std::vector<TrackChange_S> pendingChanges();
-    // A cut-short creation: its row, gate file and record go. False when the row stays.
-    bool undoCreate(const TrackChange_S& change);
+    // A cut-short creation: its row, gate file (unless `withGates` is false: the creation made
+    // none) and record go. False when the row stays.
+    bool undoCreate(const TrackChange_S& change, bool withGates = true);
     // Where the track's gates are kept, <data>/maps/bcns/<id>.bcns.
     CString gateFilePath(int id);
 

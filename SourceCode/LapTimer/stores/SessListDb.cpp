@@ -11,6 +11,7 @@
 #include "WayPoint.h"
 #include "zqFileSys.h"
 
+#include "Platform/ExclusiveFile.h"
 #include "Platform/Utf.h"
 #include "Platform/sqlite/SqliteStmt.h"
 #include "Platform/sqlite/SqliteWriteTxn.h"
@@ -32,25 +33,12 @@
 
 namespace
 {
-void logLine(const char* where, const char* message)
-{
-    CString line;
-    line.Format(L"[CSessListDb::%s] err: %s\n", CString(where).GetString(), CString(message).GetString());
-    writeDebugLog(line);
-}
-
 const char* const kInsertSql =
     "INSERT INTO SessList(gid,uid,devModel,mark,markName,userName,raceType,mapId,dragType,sName,unit,"
     "timezone,centerLat,centerLon,diffLat,diffLon,startDateTime,startTime,strTotalTime,duration,distance,"
     "maxSpd,maxSpdLapNo,laps,bestLapNo,strBestLapTime,bestLapTime,videoNum,folderName,desc,carWeight,"
     "racerWeight,comp1,comp2,driver,minValidLapTime,nHz) "
     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
-
-const char* const kImportMarksCreateSql =
-    "CREATE TABLE IF NOT EXISTS ImportPending(sessId INTEGER PRIMARY KEY);";
-
-// Ids up to upTo belong to the files of a damaged list kept beside this one.
-const char* const kKeptIdsCreateSql = "CREATE TABLE IF NOT EXISTS KeptListIds(upTo INTEGER);";
 
 const char* const kUpdateSql =
     "UPDATE SessList SET gid=?,uid=?,devModel=?,mark=?,markName=?,respCode=?,userName=?,raceType=?,mapId=?,"
@@ -69,6 +57,13 @@ CSessListDb* CSessListDb::getInstance()
 {
     static CSessListDb instance;
     return &instance;
+}
+
+void CSessListDb::logLine(const char* where, const char* message)
+{
+    CString line;
+    line.Format(L"[CSessListDb::%s] err: %s\n", CString(where).GetString(), CString(message).GetString());
+    writeDebugLog(line);
 }
 
 CSessListDb::CSessListDb()
@@ -100,17 +95,18 @@ void CSessListDb::initPath()
             return;
         }
     }
-    bool made = false;
+    bool opened = false;
     {
         COpenScope scope(*this);
+        opened = static_cast<bool>(scope);
         // A table that is there may be older than this program: it gains the late columns.
-        if (scope && (CStoreStmt::tableExists(db.get(), "SessList") || !(made = exec(kSessListCreateSql))))
+        if (scope && (CStoreStmt::tableExists(db.get(), "SessList") || !exec(kSessListCreateSql)))
             initDb();
     }
-    // A list made anew beside the files of one that was lost: a new session given the id of an old
-    // one would write into its point and analysis files.
-    if (made)
-        continueIdsAfterKeptFiles(false);
+    // A list made anew beside the files of one that was lost, or an older copy put back: a new
+    // session given the id of a file that is there would write into it.
+    if (opened)
+        continueIdsAboveFiles(false);
 }
 
 bool CSessListDb::acquire()
@@ -183,140 +179,10 @@ CString CSessListDb::listPath() const
     return path;
 }
 
-CString CSessListDb::damagedKeepPath() const
-{
-    std::time_t now = 0;
-    {
-        std::lock_guard<std::mutex> lock(ownerMutex);
-        now = clock ? clock() : std::time(nullptr);
-    }
-    return damagedKeepName(listPath(), L"sessionList", now);
-}
-
 void CSessListDb::setClock(std::function<std::time_t()> wallClock)
 {
     std::lock_guard<std::mutex> lock(ownerMutex);
     clock = std::move(wallClock);
-}
-
-bool CSessListDb::startNewListBeside(const CString& keepAs, int* err)
-{
-    const CString file = listPath();
-    const CString keep = keepAs;
-    if (file.IsEmpty() || keep.IsEmpty())
-    {
-        *err = ENOENT;
-        return false;
-    }
-    // The user was told this name: the file goes under it or stays where it is, and the old name
-    // must be free for the new list.
-    if (!keepDamagedStore(file, keep))
-    {
-        *err = errno;
-        return false;
-    }
-    *err = 0;
-    initPath();
-    if (isDamaged())
-        return false;
-    continueIdsAfterKeptFiles();
-    return true;
-}
-
-void CSessListDb::continueIdsAfterKeptFiles(bool always)
-{
-    // The kept list's sessions keep their point and analysis files (sess_<id>.db ...): the new
-    // list's ids start above every one of them, so no new session writes into an old one's file.
-    const int slash = listPath().ReverseFind(L'/');
-    const std::string folder = plat::wideToUtf8(listPath().Left(slash).str());
-    int highest = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    {
-        const std::string name = it->path().filename().string();
-        int id = 0;
-        char rest = 0;
-        if (std::sscanf(name.c_str(), "sess_%d%c", &id, &rest) == 2 ||
-            std::sscanf(name.c_str(), "sana_%d%c", &id, &rest) == 2 ||
-            std::sscanf(name.c_str(), "upload_sana_%d%c", &id, &rest) == 2)
-            highest = std::max(highest, id);
-    }
-    if (!always && highest <= 0)
-        return;
-    COpenScope scope(*this);
-    if (!scope)
-        return;
-    // The kept files' ids are recorded with the sequence: no row of this list names them, and
-    // the start-up sweep of leftovers must know they are not this list's to remove.
-    CSqliteWriteTxn txn(db);
-    CSqliteStmt kept;
-    CSqliteStmt bump;
-    CSqliteStmt seq;
-    bool ok = began("continueIds", txn) && exec(kKeptIdsCreateSql) &&
-              prepare(kept, "continueIds", "INSERT INTO KeptListIds(upTo) VALUES(?)") &&
-              kept.bindInt(1, highest).stepDone();
-    // The list's one sequence row raised, never lowered (a list made anew has recorded it once).
-    if (ok && highest > 0)
-        ok =
-            prepare(bump, "continueIds", "UPDATE sqlite_sequence SET seq=max(seq,?) WHERE name='SessList'") &&
-            bump.bindInt(1, highest).stepDone() &&
-            prepare(seq, "continueIds",
-                    "INSERT INTO sqlite_sequence(name,seq) SELECT 'SessList',? "
-                    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name='SessList')") &&
-            seq.bindInt(1, highest).stepDone();
-    if (!ok)
-    {
-        if (txn.isActive())
-            failWrite("continueIds", txn);
-        return;
-    }
-    kept.reset();
-    bump.reset();
-    seq.reset();
-    commit("continueIds", txn);
-}
-
-CSessListDb::FileOwners_S CSessListDb::queryFileOwners()
-{
-    FileOwners_S owners;
-    COpenScope scope(*this);
-    if (!scope)
-        return owners;
-    const auto readIds = [this](const char* sql, std::vector<int>& ids) {
-        CSqliteStmt stmt;
-        if (!prepare(stmt, "queryFileOwners", sql))
-            return false;
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int(stmt.get(), 0));
-        if (rc != SQLITE_DONE)
-            logLine("queryFileOwners", db.errorTextA().c_str());
-        return rc == SQLITE_DONE;
-    };
-    std::vector<int> issued;
-    std::vector<int> kept;
-    if (!readIds("SELECT id FROM SessList ORDER BY id;", owners.rows) ||
-        (hasImportMarks() && !readIds("SELECT sessId FROM ImportPending ORDER BY sessId;", owners.pending)) ||
-        !readIds("SELECT seq FROM sqlite_sequence WHERE name='SessList';", issued))
-        return owners;
-    owners.issuedUpTo = issued.empty() ? 0 : issued.front();
-    if (CStoreStmt::tableExists(db.get(), "KeptListIds"))
-    {
-        if (!readIds("SELECT max(upTo) FROM KeptListIds;", kept))
-            return owners;
-        owners.keptUpTo = kept.empty() ? 0 : kept.front();
-    }
-    else
-    {
-        const int slash = path.ReverseFind(L'/');
-        const std::string folder = plat::wideToUtf8(path.Left(slash).str());
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().filename().string().rfind("sessionList.damaged-", 0) == 0)
-                owners.keptUpTo = -1;
-    }
-    owners.read = true;
-    return owners;
 }
 
 bool CSessListDb::openDb()
@@ -706,10 +572,10 @@ bool CSessListDb::runWrite(const char* where, const char* sql, const std::functi
 
 int CSessListDb::insertSession(SessList_S& session)
 {
-    return insertRow("insertSession", session, false, nullptr);
+    return insertRow("insertSession", session, -1, nullptr);
 }
 
-int CSessListDb::insertRow(const char* where, SessList_S& session, bool marked, int* error)
+int CSessListDb::insertRow(const char* where, SessList_S& session, int markKind, int* error)
 {
     int code = SQLITE_CANTOPEN;
     int newId = 0;
@@ -719,7 +585,8 @@ int CSessListDb::insertRow(const char* where, SessList_S& session, bool marked, 
         session.startDateTime = formatSessStartDateTime(session.startTime, session.timezone);
         CSqliteWriteTxn txn(db);
         // The marks' table comes with the first import that needs it.
-        if (!began(where, txn) || (marked && !exec(kImportMarksCreateSql)))
+        const bool marked = markKind >= 0;
+        if (!began(where, txn) || (marked && !makeImportMarks()))
         {
             code = db.errorCode();
             if (txn.isActive())
@@ -736,8 +603,8 @@ int CSessListDb::insertRow(const char* where, SessList_S& session, bool marked, 
             if (ok && marked)
             {
                 CSqliteStmt mark;
-                ok = prepare(mark, where, "INSERT INTO ImportPending(sessId) VALUES(?);");
-                ok = ok && mark.bindInt(1, static_cast<int>(rowId)).stepDone();
+                ok = prepare(mark, where, "INSERT INTO ImportPending(sessId,kind) VALUES(?,?);");
+                ok = ok && mark.bindInt(1, static_cast<int>(rowId)).bindInt(2, markKind).stepDone();
             }
             if (!ok)
             {
@@ -1557,114 +1424,4 @@ void CSessListDb::querySessionByFolderName(CString folderName, SessList_S* sessi
         while (stmt.stepRow())
             readRow(stmt, *session);
     }
-}
-
-// ---- Sessions an import has not finished ----
-
-bool CSessListDb::hasImportMarks()
-{
-    CSqliteStmt stmt;
-    if (!prepare(stmt, "hasImportMarks",
-                 "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='ImportPending';"))
-        return false;
-    return stmt.stepRow() && stmt.columnInt(0) > 0;
-}
-
-int CSessListDb::insertImportedSession(SessList_S& session, int* error)
-{
-    return insertRow("insertImportedSession", session, true, error);
-}
-
-bool CSessListDb::finishImportedSession(int id, int* error)
-{
-    int code = SQLITE_CANTOPEN;
-    bool ok = false;
-    COpenScope scope(*this);
-    if (scope)
-    {
-        CSqliteStmt stmt;
-        CSqliteWriteTxn txn(db);
-        ok = began("finishImportedSession", txn) &&
-             prepare(stmt, "finishImportedSession", "DELETE FROM ImportPending WHERE sessId=?;") &&
-             stmt.bindInt(1, id).stepDone();
-        code = db.errorCode();
-        if (!ok)
-        {
-            if (txn.isActive())
-                failWrite("finishImportedSession", txn);
-        }
-        else
-        {
-            stmt.reset();
-            ok = commit("finishImportedSession", txn);
-            code = ok ? 0 : txn.commitErrorCode();
-        }
-    }
-    if (error)
-        *error = code;
-    return ok;
-}
-
-std::vector<int> CSessListDb::queryUnfinishedImports()
-{
-    std::vector<int> ids;
-    COpenScope scope(*this);
-    if (!scope || !hasImportMarks())
-        return ids;
-    if (CSqliteStmt stmt;
-        prepare(stmt, "queryUnfinishedImports", "SELECT sessId FROM ImportPending ORDER BY sessId ASC;"))
-    {
-        while (stmt.stepRow())
-            ids.push_back(stmt.columnInt(0));
-    }
-    return ids;
-}
-
-bool CSessListDb::removeUnfinishedImport(int id, bool withFiles)
-{
-    COpenScope scope(*this);
-    if (!scope || !hasImportMarks())
-        return false;
-    bool marked = false;
-    if (CSqliteStmt stmt;
-        prepare(stmt, "removeUnfinishedImport", "SELECT COUNT(*) FROM ImportPending WHERE sessId=?;"))
-    {
-        stmt.bindInt(1, id);
-        marked = stmt.stepRow() && stmt.columnInt(0) > 0;
-    }
-    if (!marked)
-        return false;
-    // The files first: with the row gone nothing would name them any more. A journal beside one
-    // goes too, or it would be played back into nothing.
-    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
-    for (const CString& file : {sessDbPath(workspace, id), sanaDbPath(workspace, id)})
-    {
-        if (!withFiles || file.IsEmpty())
-            continue;
-        const std::string path = plat::wideToUtf8(file.str());
-        for (const std::string& name : {path + "-journal", path})
-        {
-            std::error_code ec;
-            std::filesystem::remove(name, ec);
-            if (ec)
-                logLine("removeUnfinishedImport", ec.message().c_str());
-        }
-    }
-    CSqliteStmt row;
-    CSqliteStmt mark;
-    CSqliteWriteTxn txn(db);
-    const bool ok = began("removeUnfinishedImport", txn) &&
-                    prepare(row, "removeUnfinishedImport", "DELETE FROM SessList WHERE id=?;") &&
-                    row.bindInt(1, id).stepDone() &&
-                    prepare(mark, "removeUnfinishedImport", "DELETE FROM ImportPending WHERE sessId=?;") &&
-                    mark.bindInt(1, id).stepDone();
-    if (!ok)
-    {
-        if (txn.isActive())
-            failWrite("removeUnfinishedImport", txn);
-        return false;
-    }
-    row.reset();
-    mark.reset();
-    return commit("removeUnfinishedImport", txn);
 }

@@ -34,6 +34,13 @@
 class CSqliteStmt;
 class CSqliteWriteTxn;
 
+// What made a session a start finds unfinished (the kind of its mark).
+enum NewSessionKind_E
+{
+    kNewSessionImport = 0, // an import of a device's logs, a WiFi download or a session package
+    kNewSessionCut = 1,    // Edit Session > Create new...
+};
+
 // True for a circuit session (raceType 0 to 3); false for null.
 bool isCircuitSession(const SessList_S* session);
 
@@ -244,7 +251,15 @@ public:
     // failure (0 otherwise).
 
     // insertSession with the mark: the row and its mark, or neither. The new id, 0 on failure.
-    int insertImportedSession(SessList_S& session, int* error);
+    // Every change that makes a session (an import of any kind, a cut's new session, a download)
+    // goes this way: the mark is the change's record, written before its first file.
+    int insertImportedSession(SessList_S& session, int* error, int kind = kNewSessionImport);
+    // What made an unfinished session (NewSessionKind_E), for the start's word about it.
+    int unfinishedKind(int id);
+    // Makes the new session's point file (sess_<id>.db, empty) exclusively, its folder synced, so
+    // that every file its change removes again is one it made: EEXIST, and nothing made, when that
+    // name, its analysis file's or a journal of either is taken. 0 or the errno.
+    int claimSessionFiles(int id);
     // Drops the mark: the session is whole. False when that could not be written.
     bool finishImportedSession(int id, int* error);
     // The marked rows' ids, ascending.
@@ -252,9 +267,23 @@ public:
     // A marked session goes: its point and analysis files first, then its row with its mark in
     // one transaction, so whatever cuts this short leaves it marked for the next try. A row
     // without a mark is refused (false): a finished session goes through deleteSession only.
-    // Without `withFiles` only the row and its mark go (files under its id that the import did
-    // not make stay).
+    // The files are every one its change may have made: its point and analysis files, the
+    // comparison analyses and upload copy under its id, a package's roadbook_<id>.txt and, for a
+    // package's rally session, the gate and roadbook text under its picked name. Without
+    // `withFiles` only the row and its mark go (the change made none of the files: its claim
+    // was refused).
     bool removeUnfinishedImport(int id, bool withFiles = true);
+
+    // A re-analysis of several sessions (after their track's gates changed) under one record:
+    // the ids go in, in one transaction, before the first change; each goes once its session is
+    // analysed again, so an id found at start names a session a stop left analysed against gates
+    // that are no longer its track's. False when the record could not be written (the caller
+    // then changes nothing).
+    bool beginReanalysis(const std::vector<int>& ids);
+    // False when the id could not be dropped (the next start analyses the session once more).
+    bool endReanalysis(int id);
+    // The listed sessions a stop left, ascending; removed sessions are left out.
+    std::vector<int> pendingReanalyses();
 
     // Who may own the point and analysis files of the list's folder, read in one scope for the
     // start-up sweep of what a stopped removal left (CLeftoverSessionFiles).
@@ -264,7 +293,7 @@ public:
         // no file may be taken for a leftover.
         bool read = false;
         std::vector<int> rows;    // the listed sessions' ids, ascending
-        std::vector<int> pending; // the ids an import still marks: the import recovery's
+        std::vector<int> pending; // ids no sweep takes: an import's marks, files above an older copy's
         int issuedUpTo = 0;       // the highest id this list has given out
         // Ids up to this one belong to a damaged list kept beside this one (see
         // startNewListBeside); -1 when a list was kept before that was recorded.
@@ -282,9 +311,14 @@ private:
     // Reads the file at `file` whole (quick_check) without writing it; false with SQLite's
     // reason when it cannot. A missing file is readable: it is made on first use.
     static bool listFileReadable(const CString& file, CString* reason);
-    // A new list beside a kept one, or in place of a lost one: its ids continue above every
-    // session file in the folder. `always`: recorded even when the folder holds none.
-    void continueIdsAfterKeptFiles(bool always = true);
+    // At every start (one read of the folder): the ids continue above every session file there,
+    // those above what the list gave out recorded as not its own. `always`: recorded even when no
+    // file lies above (a new list beside a kept one).
+    void continueIdsAboveFiles(bool always);
+    // The files a new session's change may have made (see removeUnfinishedImport).
+    static std::vector<CString> filesOfNewSession(const SessList_S& row);
+    // The operation's failure in the debug log.
+    static void logLine(const char* where, const char* message);
     // Shared by every operation: prepare with the failure logged under the operation's name.
     bool prepare(CSqliteStmt& stmt, const char* where, const char* sql);
     // Runs one statement of the open connection; false on failure.
@@ -310,8 +344,10 @@ private:
     bool writeOne(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind);
     // Clears the comparison slots that name a deleted session, in at most 1024 rows.
     void removeCompareRefs(int id);
-    // insertSession's write, with the import's mark when `marked`.
-    int insertRow(const char* where, SessList_S& session, bool marked, int* error);
+    // insertSession's write, with the new session's mark of that kind when markKind >= 0.
+    int insertRow(const char* where, SessList_S& session, int markKind, int* error);
+    // In the open write transaction: the marks' table, made or given its kind column.
+    bool makeImportMarks();
     // Whether the open database has the import marks' table.
     bool hasImportMarks();
     // The row a single-field update means: id itself when above 0, else the current session's

@@ -9,6 +9,7 @@
 #include "StorePath.h"
 #include "zqPath.h"
 
+#include "Platform/ExclusiveFile.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
@@ -227,83 +228,7 @@ bool isSafePackageDatabase(const CString& path)
 
 bool moveFileNoReplace(const CString& source, const CString& target, int* error)
 {
-    int lastError = 0;
-    const bool moved = [&] {
-        const std::string from = narrow(source);
-        const std::string to = narrow(target);
-        struct stat st
-        {
-        };
-        if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        {
-            lastError = errno ? errno : ENOENT;
-            return false;
-        }
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-        lastError = errno;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
-            return false;
-
-        // Another file system: copy into a target that this call creates, then drop the source.
-        lastError = 0;
-        const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-        {
-            lastError = errno;
-            return false;
-        }
-        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (out < 0)
-        {
-            lastError = errno;
-            ::close(in);
-            return false;
-        }
-        char buffer[65536];
-        for (;;)
-        {
-            const ssize_t got = ::read(in, buffer, sizeof buffer);
-            if (got == 0)
-                break;
-            if (got < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                lastError = errno;
-                break;
-            }
-            for (ssize_t done = 0; done < got && lastError == 0;)
-            {
-                const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-                if (put < 0 && errno == EINTR)
-                    continue;
-                if (put <= 0)
-                    lastError = put < 0 ? errno : EIO;
-                else
-                    done += put;
-            }
-            if (lastError != 0)
-                break;
-        }
-        ::close(in);
-        // A full disk may show only at the sync or the close; the source goes only once the copy
-        // is on the disk.
-        if (lastError == 0 && ::fsync(out) != 0)
-            lastError = errno;
-        if (::close(out) != 0 && lastError == 0)
-            lastError = errno;
-        if (lastError != 0)
-        {
-            ::unlink(to.c_str());
-            return false;
-        }
-        ::unlink(from.c_str());
-        return true;
-    }();
-    if (error)
-        *error = moved ? 0 : (lastError != 0 ? lastError : EIO);
-    return moved;
+    return plat::moveFileNoReplace(narrow(source), narrow(target), error);
 }
 
 CString getSessionsFolder()

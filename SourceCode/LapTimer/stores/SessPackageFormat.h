@@ -49,10 +49,8 @@ bool copyDatabaseFile(const CString& source, const CString& target);
 // tables and indexes (no trigger or view that would run when the program uses it).
 bool isSafePackageDatabase(const CString& path);
 
-// Moves a file without ever replacing one: false when the source is missing, the target exists
-// or the target's folder does not. Works across file systems: the copy is synced before the source
-// goes, and a copy that fails leaves no target. `error`, when given, gets the errno of a failure
-// (0 on success).
+// plat::moveFileNoReplace on the program's wide paths: never over a file, and the moved file and
+// its folder on the disk before true comes back.
 bool moveFileNoReplace(const CString& source, const CString& target, int* error = nullptr);
 
 // <workspace>/sessions, where the session files lie.

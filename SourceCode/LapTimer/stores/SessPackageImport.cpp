@@ -5,19 +5,20 @@
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
+#include "ReplaceTextFile.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
 #include "ShellHelpers.h"
-#include "StdioFileEx.h"
 #include "StorePath.h"
 #include "TrackMapDb.h"
 #include "WriteFailure.h"
 #include "zqUnzip.h"
 
 #include "Platform/FormatW.h"
+#include "Platform/CodePage.h"
+#include "Platform/ExclusiveFile.h"
 #include "Platform/KnownFolders.h"
-#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 #include "Platform/sqlite/SqliteDb.h"
 #include "Platform/sqlite/SqliteStmt.h"
@@ -30,6 +31,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <time.h>
 
@@ -282,28 +285,32 @@ bool attachCircuitTrack(const CString& folder, PackageSession_S& s, int* err)
         text += line + L"\r\n";
     // The track with its gate file or neither, whatever stops the program: a track without
     // gates would time nothing, and its name, taken, would make the next import add another.
-    const int trackId = tracks.addTrackWithGates(
-        &track, nameTaken ? CLocalTrackDb::NewName_E::nextUserTrack : CLocalTrackDb::NewName_E::given,
-        [&](const CString& gatePath) {
-            if (beaconPath.IsEmpty())
-                return true;
-            if (!refused)
-                return plat::replaceFileWithCopy(plat::wideToUtf8(gatePath.str()), plat::wideToUtf8(beaconPath.str()),
-                                                 err);
-            if (box.lines.empty())
-                return true;
-            if (writeUnicodeTextFile(gatePath, text))
-                return true;
+    std::optional<std::string> gates;
+    if (!beaconPath.IsEmpty() && !refused)
+    {
+        gates = plat::readFileBytes(plat::wideToUtf8(beaconPath.str()));
+        if (!gates)
+        {
             if (err)
-                *err = errno;
+                *err = errno != 0 ? errno : EIO;
             return false;
-        });
+        }
+    }
+    else if (!beaconPath.IsEmpty() && !box.lines.empty())
+        gates = unicodeTextBytes(text);
+    const int trackId = tracks.addTrackWithGates(
+        &track, nameTaken ? CLocalTrackDb::NewName_E::nextUserTrack : CLocalTrackDb::NewName_E::given, gates,
+        err);
     if (trackId < 1)
         return false;
     if (!nameTaken)
         return true;
     row.sName = track.fName;
-    return CSessListDb::getInstance()->updateSession(&row);
+    if (CSessListDb::getInstance()->updateSession(&row))
+        return true;
+    // The track was made under a new name for this session alone: it does not outlive it.
+    tracks.deleteTrack(trackId);
+    return false;
 }
 
 // False when the session's row could not take its gate file's name, or the gate file could not
@@ -333,17 +340,12 @@ bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s, int* er
         return false;
     if (!s.roadbookText.IsEmpty())
     {
-        CStdioFileEx file;
-        if (file.Open(rally + L"/" + name + L".txt", CFile::modeCreate | CFile::modeWrite | CFile::typeText))
-        {
-            try
-            {
-                file.WriteString(s.roadbookText);
-            }
-            catch (const CFileException&)
-            {}
-            file.Close();
-        }
+        // In the user's code page, as the roadbook text has always been kept; made under the name
+        // picked free above, on the disk before the session's mark goes.
+        std::string bytes;
+        codepage::fromWide(s.roadbookText.str(), static_cast<UINT>(-1), '#', bytes);
+        if (!plat::writeNewFile(plat::wideToUtf8((rally + L"/" + name + L".txt").str()), bytes, err))
+            return false;
     }
     const CString roadbook = folder + L"/" + packageEntryName(L"roadbook", n, L"txt");
     return !fileExists(roadbook) ||

@@ -5,6 +5,7 @@
 #include "GuiServices.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
+#include "ReplaceTextFile.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "TrackBeaconFiles.h"
@@ -12,6 +13,9 @@
 #include "UserTrackChange.h"
 #include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
+
+#include "Platform/ExclusiveFile.h"
+#include "Platform/Utf.h"
 
 #include <filesystem>
 #include <system_error>
@@ -172,20 +176,24 @@ bool CUserTrackManager::copy()
     const bool official = entry.official;
     // The copy and its gates, or nothing: a track whose gate file was lost on the way would time
     // nothing and, its name taken, could not be made again.
-    const int id = m_tracks.addTrackWithGates(
-        &row, CLocalTrackDb::NewName_E::given, [&](const CString& target) {
-            // A source without gates gives a copy without them, as the source is.
-            if (!fileExists(sourceFile))
-                return true;
-            if (official)
-            {
-                convertBcnToBcns(sourceFile, target);
-                return fileExists(target);
-            }
-            std::error_code ec;
-            fs::copy_file(toPath(sourceFile), toPath(target), fs::copy_options::overwrite_existing, ec);
-            return !ec;
-        });
+    // A source without gates gives a copy without them, as the source is.
+    std::optional<std::string> gates;
+    bool readable = true;
+    if (fileExists(sourceFile))
+    {
+        if (official)
+        {
+            const CString text = bcnsTextOfBcn(sourceFile);
+            readable = !text.IsEmpty();
+            gates = unicodeTextBytes(text);
+        }
+        else
+        {
+            gates = plat::readFileBytes(plat::wideToUtf8(sourceFile.str()));
+            readable = gates.has_value();
+        }
+    }
+    const int id = readable ? m_tracks.addTrackWithGates(&row, CLocalTrackDb::NewName_E::given, gates) : 0;
     if (id <= 0)
     {
         guiServices().debugLog(

@@ -2,11 +2,7 @@
 
 #include "LocalTrackDb.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include <string>
 
 CUserTrackNaming::CUserTrackNaming(CLocalTrackDb& tracks, const CString& dataFolder,
                                    std::function<std::time_t()> clock)
@@ -32,11 +28,7 @@ UserTrackName_E CUserTrackNaming::accept(const CString& typed, bool creating, CS
         track.updateDate = static_cast<int32_t>(m_clock());
         // The row and its (empty) gate file together: a track without the file could never be
         // given gates, and its name would be taken.
-        const int id = m_tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given, [](const CString& gates) {
-            std::ofstream file(fs::path(std::wstring(gates.GetString())), std::ios::binary);
-            file.close();
-            return !file.fail();
-        });
+        const int id = m_tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given, std::string());
         // Handing out the name of a track that was never written would leave sessions pointing
         // at nothing.
         if (id <= 0)

@@ -137,6 +137,7 @@ int CWebSessionDownload::downloadUserSessions(const CString& root, int offset, i
     store.sessionsFolder = root + L"/sessions";
     store.insert = [&db](SessList_S& row) { return db.insertSession(&row) ? row.id : 0; };
     store.update = [&db](const SessList_S& row) { db.updateSession(&row); };
+    store.finish = [](int) { return true; };
     store.remove = [&db](int id) { db.deleteSession(id); };
     int handled = 0;
     for (DownloadedSession_S& session : sessions)
@@ -172,9 +173,20 @@ bool CWebSessionDownload::downloadSessionById(int sessId, int raceType, const CS
     row.userName = CString();
     RowStore_S store;
     store.sessionsFolder = getSessionsFolder();
-    store.insert = [db](SessList_S& r) { return db->insertSession(r); };
+    // Made as an import makes a session: marked until whole, its files its own, so a stop leaves
+    // nothing the next start does not remove.
+    store.insert = [db](SessList_S& r) {
+        const int id = db->insertImportedSession(r, nullptr);
+        if (id > 0 && db->claimSessionFiles(id) != 0)
+        {
+            db->removeUnfinishedImport(id, false);
+            return 0;
+        }
+        return id;
+    };
     store.update = [db](const SessList_S& r) { db->updateSession(&r); };
-    store.remove = [db](int id) { db->deleteSession(id); };
+    store.finish = [db](int id) { return db->finishImportedSession(id, nullptr); };
+    store.remove = [db](int id) { db->removeUnfinishedImport(id); };
     if (!handleSession(session, store))
         return false;
     if (newId)
@@ -202,7 +214,7 @@ bool CWebSessionDownload::handleSession(DownloadedSession_S& session, const RowS
         row.centerLat = (nw[0] + se[0]) / 2;
         row.centerLon = (nw[1] + se[1]) / 2;
         store.update(row);
-        ok = resolveTrack(row, anaPath, store);
+        ok = resolveTrack(row, anaPath, store) && store.finish(id);
     }
     if (!ok)
     {

@@ -65,6 +65,8 @@ public:
         CString sessionsFolder;
         std::function<int(SessList_S&)> insert; // the new id, 0 on failure
         std::function<void(const SessList_S&)> update;
+        // The session is whole: its change's record goes; false when that could not be written.
+        std::function<bool(int id)> finish;
         std::function<void(int id)> remove;
     };
 

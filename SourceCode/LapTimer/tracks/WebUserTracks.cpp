@@ -11,6 +11,7 @@
 #include "TrackBeaconFiles.h"
 #include "WorkFiles.h"
 
+#include "Platform/ExclusiveFile.h"
 #include "Platform/Utf.h"
 
 #include <ctime>
@@ -19,7 +20,6 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
-using workfile::pathOf;
 using workfile::removeFile;
 using workfile::isFile;
 
@@ -89,12 +89,10 @@ int addWebTrackLocally(const TrackMap_S& web, const CString& bcnsPath)
     readBoundary(web.boundary, track);
     // The track with its gates or nothing: a row without its gate file matches no downloaded
     // gates, so every retry would add another.
-    return CLocalTrackDb::getInstance().addTrackWithGates(
-        &track, CLocalTrackDb::NewName_E::given, [&bcnsPath](const CString& target) {
-            std::error_code ec;
-            fs::copy_file(pathOf(bcnsPath), pathOf(target), fs::copy_options::overwrite_existing, ec);
-            return !ec;
-        });
+    const std::optional<std::string> gates = plat::readFileBytes(plat::wideToUtf8(bcnsPath.str()));
+    return gates ? CLocalTrackDb::getInstance().addTrackWithGates(&track, CLocalTrackDb::NewName_E::given,
+                                                                  gates)
+                 : 0;
 }
 
 int CWebUserTracks::addTrack(const TrackMap_S& web, const CString& bcnsPath) const

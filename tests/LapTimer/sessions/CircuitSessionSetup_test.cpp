@@ -3,6 +3,7 @@
 #include "BeaconLines.h"
 #include "DeviceFixtures.h"
 #include "GeoCalc.h"
+#include "StartupRecovery.h"
 #include "TrackBeaconFiles.h"
 
 #include <cmath>
@@ -304,6 +305,8 @@ TEST_F(CircuitSessionSetupTest, AKillWhileADeviceTracksGatesAreWrittenLeavesNoTr
         m_data + "/maps/bcns", [&] { run(K5200RR, sessId, headerPath); }, &signal));
     ASSERT_NE(signal, 0) << "the child ended before it wrote a gate file";
 
+    // The next start: its recovery, then the MyBeacon import.
+    CStartupRecovery(*sessions(), tracks(), data()).run();
     CTrackBeaconFiles(data()).importMyBeaconTracks();
     LocalTrack_S left;
     if (tracks().queryTrackByName(L"*TRK07", &left))

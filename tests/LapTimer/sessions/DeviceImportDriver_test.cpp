@@ -1,16 +1,20 @@
 #include "DeviceImportDriver.h"
 
 #include "ConditionDb.h"
+#include "DeviceLogFixture.h"
 #include "ImportRecovery.h"
 #include "ImportedSessionWriter.h"
-#include "DeviceLogFixture.h"
 #include "LogPointList.h"
+#include "ReanalysisRecord.h"
 #include "SessionsFixture.h"
+#include "StartupRecovery.h"
 #include "StorePath.h"
 #include "TrackAssignment.h"
 #include "TrackBeaconFiles.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <map>
@@ -483,4 +487,109 @@ TEST_F(DeviceImportDriverTest, WhatAKilledImportLeftGoesAtStartAndTheDriveThenRe
     EXPECT_EQ(m_reported, std::vector<int>{1});
     EXPECT_EQ(listedStarts(), (std::vector<int>{stored.startTime, withPoints.startTime, rowOnly.startTime}));
     expectOnlyWholeSessions();
+}
+
+// The session list made anew beside kept session files (the user answered Yes to a damaged list,
+// or the list was lost), or put back from an older copy: the next drive import leaves every kept
+// file as it was, byte for byte, and its sessions take ids above them. A new session given the id
+// of a kept file used to fail on that file's points and then delete it.
+TEST_F(DeviceImportDriverTest, AListPutBackOrMadeAnewBesideKeptFilesLetsADriveImportTakeIdsAboveThem)
+{
+    addLoopTrack();
+    const std::string list = sessionsDir() + "/sessionList.db";
+    const auto importLog = [&](int k, int32_t start) {
+        const std::vector<CString> ids = m_driver->importDeviceLogs(job(4, 2, {writeLog(k, start)}));
+        return ids.size() == 1 ? idOf(ids[0]) : 0;
+    };
+    const auto keptFiles = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(sessionsDir()))
+            if (e.path().filename().string().rfind("sess_", 0) == 0 ||
+                e.path().filename().string().rfind("sana_", 0) == 0)
+                files[e.path().filename().string()] = testenv::readAll(e.path().string());
+        return files;
+    };
+    const auto nextStart = [&] {
+        sessions()->initPath();
+        CStartupRecovery(*sessions(), tracks(), data(), m_reanalysis.get()).run();
+    };
+
+    const int first = importLog(0, 1696000000);
+    ASSERT_GT(first, 0);
+    const std::string olderCopy = testenv::readAll(list);
+    const int second = importLog(1, 1696100000);
+    ASSERT_GT(second, first);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> loseList;
+    } cases[] = {
+        {"an older copy put back", [&] { testenv::writeFile(list, olderCopy); }},
+        {"a list made anew", [&] { std::filesystem::remove(list); }},
+    };
+    int32_t start = 1696200000;
+    int highest = second;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::map<std::string, std::string> before = keptFiles();
+        c.loseList();
+        nextStart();
+        const int id = importLog(2, start += 100000);
+        EXPECT_GT(id, highest) << "a new session took the id of a kept file";
+        for (const auto& [name, bytes] : before)
+            EXPECT_TRUE(testenv::readAll(sessionsDir() + "/" + name) == bytes)
+                << name << " is no longer as it was";
+        EXPECT_TRUE(m_failures.empty());
+        highest = std::max(highest, id);
+    }
+}
+
+// Beacon > Delete all beacons (as a gate edit or an import of gates) empties the track's gate file
+// and analyses the track's sessions again. Stopped half way, some sessions kept laps of gates the
+// track no longer has, for good; under the record the next start analyses the rest again.
+TEST_F(DeviceImportDriverTest, AReanalysisOfATracksSessionsCutShortIsFinishedAtTheNextStart)
+{
+    addLoopTrack();
+    const std::vector<CString> imported = m_driver->importDeviceLogs(
+        job(4, 2, {writeLog(0, 1697000000), writeLog(1, 1697100000), writeLog(2, 1697200000)}));
+    ASSERT_EQ(imported.size(), 3u);
+    std::vector<int> ids;
+    for (const CString& text : imported)
+    {
+        ids.push_back(idOf(text));
+        ASSERT_GE(row(ids.back()).laps, 2);
+    }
+    LocalTrack_S loop;
+    ASSERT_TRUE(tracks().queryTrackByName(L"*Loop", &loop));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        int analysed = 0;
+        CReanalysisRecord(*sessions(), *m_reanalysis)
+            .run(
+                ids, [&] { writeGateFile(wide(bcnsFile(loop.id)), {}); },
+                [&](int id) {
+                    // Killed as the second session's analysis begins.
+                    if (analysed++ == 1)
+                        _exit(0);
+                    m_reanalysis->reCalculateSession(id, false);
+                });
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(row(ids[0]).laps, 0);
+    EXPECT_GE(row(ids[2]).laps, 2) << "the stop came before the last session";
+
+    const CStartupRecovery::Report_S report =
+        CStartupRecovery(*sessions(), tracks(), data(), m_reanalysis.get()).run();
+    EXPECT_EQ(report.reanalysed, 2);
+    for (int id : ids)
+        EXPECT_EQ(row(id).laps, 0) << id;
+    EXPECT_TRUE(sessions()->pendingReanalyses().empty());
 }

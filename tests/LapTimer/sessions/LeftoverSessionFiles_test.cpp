@@ -1,10 +1,11 @@
 #include "LeftoverSessionFiles.h"
 
+#include "LocalTrackDb.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "SportProjMgr.h"
-#include "StartupInit.h"
+#include "StartupRecovery.h"
 
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
@@ -77,7 +78,7 @@ protected:
     void nextStart()
     {
         store().initPath();
-        CStartupInit(wide(m_root + "/data"), *CSportProjMgr::getInstance(), &store()).finishInterruptedImport();
+        CStartupRecovery(store(), CLocalTrackDb::getInstance(), wide(m_root + "/data")).run();
     }
 
     std::string m_root;

@@ -4,12 +4,17 @@
 
 #include "SessionsFixture.h"
 
+#include "StartupRecovery.h"
 #include "StorePath.h"
 #include "TrackBeaconFiles.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -170,6 +175,62 @@ TEST_F(SessionCutTest, RangesTheSessionDoesNotHoldAreRefusedWithNothingWritten)
     EXPECT_EQ(countSessions(), 2);
     EXPECT_TRUE(m_analyser.ids.empty());
     EXPECT_EQ(filesBefore(), before);
+}
+
+// Edit Session > Create new... whose analysis cannot be stored, or that is killed before its
+// analysis is in: no second session with the range's start and no laps stays, nor any file of it;
+// the source is unchanged, and the user hears why, at once or at the next start.
+TEST_F(SessionCutTest, ACutThatFailsOrIsKilledLeavesNoHalfSession)
+{
+    const auto filesNow = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(sessionsDir()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = filesNow();
+
+    class Refusing : public sessionReanalysis_V
+    {
+    public:
+        void reCalculateSession(int, bool) override {}
+        bool analyseImportedSession(int) override { return false; }
+    } refusing;
+    CString why;
+    EXPECT_EQ(cutSession(row(m_source), 2, 9, L"", L"", refusing, &why), 0);
+    EXPECT_FALSE(why.IsEmpty());
+    EXPECT_EQ(countSessions(), 1);
+    EXPECT_EQ(filesNow(), before);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Killed as its analysis begins: the points and the analysis copy are in.
+        class Killed : public sessionReanalysis_V
+        {
+        public:
+            void reCalculateSession(int, bool) override { _exit(0); }
+        } killed;
+        cutSession(row(m_source), 2, 9, L"", L"", killed);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(countSessions(), 2) << "the kill came before the new row";
+
+    const CStartupRecovery::Report_S report = CStartupRecovery(*sessions(), tracks(), data()).run();
+    ASSERT_EQ(report.removed.size(), 1u);
+    EXPECT_EQ(report.removed[0].kind, kNewSessionCut);
+    EXPECT_EQ(report.removed[0].startTime, m_points[2].time);
+    const CString text = CStartupRecovery::lostText(report);
+    EXPECT_NE(text.Find(L"Create new"), -1) << narrow(text);
+    EXPECT_EQ(text.Find(L"Read the device"), -1) << narrow(text);
+    EXPECT_EQ(countSessions(), 1);
+    EXPECT_EQ(filesNow(), before);
+    EXPECT_EQ(pointsOf(m_source).size(), 20u);
 }
 
 TEST_F(SessionCutTest, ThePreviewLoadsTheGatesOfTheSessionsTrack)

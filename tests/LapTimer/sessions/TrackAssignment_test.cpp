@@ -2,6 +2,7 @@
 
 #include "BeaconLines.h"
 #include "SessionsFixture.h"
+#include "StartupRecovery.h"
 
 #include <cmath>
 #include <thread>
@@ -317,6 +318,8 @@ TEST_F(TrackAssignmentTest, AKillWhileANewTracksGatesAreWrittenLeavesNoTrackWith
     ASSERT_TRUE(runKilledAtFirstWriteIn(m_data + "/maps/bcns", [&] { assign(sessId); }, &signal));
     ASSERT_NE(signal, 0) << "the child ended before it wrote a gate file";
 
+    // The next start: its recovery, then the MyBeacon import.
+    CStartupRecovery(*sessions(), tracks(), data()).run();
     CTrackBeaconFiles(data()).importMyBeaconTracks();
     LocalTrack_S left[8];
     const int count = tracks().queryUserTracks(left, 8);

@@ -2,14 +2,17 @@
 
 #include "BeaconLines.h"
 #include "MyBeaconSets.h"
+#include "StartupRecovery.h"
 #include "TrackBeaconFiles.h"
 
 #include "LapTimer/sessions/SessionsFixture.h"
 #include "support/CircuitSessionRow.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -68,8 +71,12 @@ protected:
         EXPECT_EQ(countUserTracks(), 1) << where;
         EXPECT_TRUE(tracks().pendingChanges().empty()) << where;
     }
-    // The next start: the MyBeacon import, which finishes what a stop cut short first.
-    void restart() { CTrackBeaconFiles(data()).importMyBeaconTracks(); }
+    // The next start: its recovery, then the MyBeacon import.
+    void restart()
+    {
+        CStartupRecovery(*sessions(), tracks(), data()).run();
+        CTrackBeaconFiles(data()).importMyBeaconTracks();
+    }
 
     // Makes every write of the session list's track names fail, as a list that cannot be written.
     void refuseSessionRenames() const
@@ -172,27 +179,32 @@ TEST_F(UserTrackChangeTest, TheNextStartFinishesADeleteCutShort)
     EXPECT_TRUE(tracks().pendingChanges().empty());
 }
 
-// A process that dies while the new track's gates are being written (as a kill would end the
-// program there) leaves a track the next start removes, so its name is free to be made again.
+// A process that dies while the new track's gates are being written (the kernel ends it at the
+// write that crosses its file size limit, as a kill would end the program there) leaves a track
+// the next start removes, so its name is free to be made again.
 TEST_F(UserTrackChangeTest, TheNextStartRemovesATrackWhoseGatesWereNeverWhole)
 {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
+        // Far larger than the track store, so only the gate file's write crosses the limit.
+        std::string gates;
+        while (gates.size() < (4u << 20))
+            gates += "0, 25.0\r\n";
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit limit{1u << 20, 1u << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
         LocalTrack_S t;
         t.trackType = TRACK_USER;
         t.fName = L"*Half";
-        tracks().addTrackWithGates(&t, CLocalTrackDb::NewName_E::given, [](const CString& gates) {
-            testenv::writeFile(narrow(gates), "0, 25.0");
-            _exit(0);
-            return true;
-        });
+        tracks().addTrackWithGates(&t, CLocalTrackDb::NewName_E::given, gates);
         _exit(1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     LocalTrack_S half;
     ASSERT_TRUE(tracks().queryTrackByName(L"*Half", &half)) << "the child did not get as far as the row";
 

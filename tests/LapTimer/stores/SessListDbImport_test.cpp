@@ -2,14 +2,19 @@
 // duplicate check, the start-up removes it with its files, and a workspace written before the
 // marks existed holds finished sessions only.
 
+#include "ImportedSessionWriter.h"
 #include "SessListFixture.h"
+#include "SessPackageFormat.h"
 #include "StorePath.h"
 #include "StoreWriteFault.h"
+
+#include "support/Files.h"
 
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,6 +123,80 @@ TEST_F(SessListImportTest, AFailedMarkedInsertLeavesNeitherRowNorMarkAndSaysWhy)
     EXPECT_EQ(store()->insertImportedSession(s, &error), 0);
     EXPECT_NE(error, 0);
     EXPECT_EQ(store()->countAllSessions(), 1);
+}
+
+// A session package's rally session brings its gates and roadbook text under a name picked for it,
+// and its roadbook under its id: all of it goes with the unfinished session, and nothing of
+// another session's.
+TEST_F(SessListImportTest, RemovingAnUnfinishedPackageSessionTakesEveryFileItsImportBrought)
+{
+    SessList_S rally = sessionAt(1000);
+    rally.raceType = RACE_RALLY;
+    const int id = store()->insertImportedSession(rally, nullptr);
+    ASSERT_GT(id, 0);
+    rally.id = id;
+    rally.sName = L"import_101500000";
+    ASSERT_TRUE(store()->updateSession(&rally));
+    const std::string rallyFolder = fileOf(getRallyFolder());
+    std::filesystem::create_directories(rallyFolder);
+    const std::string ownId = std::to_string(id);
+    const std::vector<std::string> brought = {sessFile(id),
+                                              sanaFile(id),
+                                              sessionsDir() + "/sana_" + ownId + "_3.db",
+                                              sessionsDir() + "/upload_sana_" + ownId + ".db",
+                                              sessionsDir() + "/roadbook_" + ownId + ".txt",
+                                              rallyFolder + "/import_101500000.bcn",
+                                              rallyFolder + "/import_101500000.txt"};
+    const std::vector<std::string> others = {
+        sessionsDir() + "/sana_3_" + ownId + ".db", sessionsDir() + "/roadbook_" + ownId + "0.txt",
+        rallyFolder + "/import_101500000_2.bcn", rallyFolder + "/mine.txt"};
+    for (const std::string& f : brought)
+        touch(f);
+    for (const std::string& f : others)
+        touch(f);
+
+    ASSERT_TRUE(store()->removeUnfinishedImport(id));
+    for (const std::string& f : brought)
+        EXPECT_FALSE(std::filesystem::exists(f)) << f;
+    for (const std::string& f : others)
+        EXPECT_TRUE(std::filesystem::exists(f)) << f;
+}
+
+// A new session's files are its own from their first byte: a name taken by a file the start did
+// not count (put there while the program ran) stops the session, and its failure leaves that file
+// as it was and no row behind.
+TEST_F(SessListImportTest, AFailedNewSessionRemovesOnlyTheFilesItsChangeMade)
+{
+    std::vector<WayPoint_S> points(3);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].id = static_cast<int32_t>(i + 1);
+    for (const char* taken : {"sess_%d.db", "sana_%d.db", "sess_%d.db-journal"})
+    {
+        SCOPED_TRACE(taken);
+        const int next = store()->queryFileOwners().issuedUpTo + 1;
+        char name[64];
+        std::snprintf(name, sizeof name, taken, next);
+        const std::string theirs = sessionsDir() + "/" + name;
+        testenv::writeFile(theirs, "theirs");
+        const int rows = store()->countAllSessions();
+
+        CImportedSessionWriter writer(*store(), L"model");
+        SessList_S s = sessionAt(5000 + next);
+        EXPECT_EQ(writer.store(s, points, 1, 0, 1, 0, 10), 0);
+        EXPECT_TRUE(writer.failure().failed);
+        EXPECT_EQ(testenv::readAll(theirs), "theirs");
+        EXPECT_EQ(store()->countAllSessions(), rows);
+        EXPECT_TRUE(store()->queryUnfinishedImports().empty());
+        std::filesystem::remove(theirs);
+        for (const std::string& own : {sessFile(next), sanaFile(next)})
+            EXPECT_FALSE(std::filesystem::exists(own)) << own;
+    }
+    // With the names free the same session is stored.
+    CImportedSessionWriter writer(*store(), L"model");
+    SessList_S s = sessionAt(9000);
+    const int id = writer.store(s, points, 1, 0, 1, 0, 10);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(writer.finish(id, true));
 }
 
 TEST(StoreWriteFault, NamesTheCauseAUserCanActOn)

@@ -402,11 +402,21 @@ void CDlgBeacon::onRecoverTrace()
     SessList_S* current = store ? store->getCurSession() : nullptr;
     if (!current || (current->diffLat == 0 && current->diffLon == 0))
         return;
-    wxBusyCursor wait;
+    const double diffLat = current->diffLat;
+    const double diffLon = current->diffLon;
     current->diffLat = 0;
     current->diffLon = 0;
     const int id = current->id;
-    store->updateSession(current);
+    if (!store->updateSession(current))
+    {
+        // The record shows what the list holds; a re-analysis would time the unshifted trace
+        // against a row that still names the shift.
+        current->diffLat = diffLat;
+        current->diffLon = diffLon;
+        wxMessageBox(trackDialogText(2812), "Lapmira", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    wxBusyCursor wait;
     if (m_host.reCalculateAndRefresh)
         m_host.reCalculateAndRefresh(id);
 }

@@ -12,6 +12,8 @@
 #include "hxlNotifyRegistry.h"
 #include "WxText.h"
 
+#include "Platform/FormatW.h"
+
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -147,9 +149,18 @@ void CDlgCutSession::onSave(wxCommandEvent&)
     CDlgAddSessNote noteDlg(&driver, &note, this);
     if (noteDlg.ShowModal() != wxID_OK)
         return;
-    const int id = cutSession(m_session, first, last, driver, note, *m_pAnalyser);
+    CString why;
+    const int id = cutSession(m_session, first, last, driver, note, *m_pAnalyser, &why);
     if (id <= 0)
+    {
+        if (!why.IsEmpty())
+        {
+            CString text;
+            text.Format(plat::runtimeFormat(langString(2810).GetString()), why.GetString());
+            wxMessageBox(wxString(text.GetString()), "Lapmira", wxOK | wxICON_ERROR, this);
+        }
         return;
+    }
     m_nSavedId = id;
     wxMessageBox(langText(865), "Lapmira", wxOK | wxICON_INFORMATION, this);
     getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_LIST_CHANGED, nullptr);

@@ -1,0 +1,37 @@
+#include "ReanalysisRecord.h"
+
+#include "DebugLog.h"
+#include "SessListDb.h"
+#include "SessionReanalysis.h"
+
+bool CReanalysisRecord::run(const std::vector<int>& ids, const std::function<void()>& change,
+                            const std::function<void(int sessId)>& analyse)
+{
+    if (!m_sessions.beginReanalysis(ids))
+        return false;
+    if (change)
+        change();
+    for (int id : ids)
+    {
+        if (analyse)
+            analyse(id);
+        else
+            m_analyser.reCalculateSession(id, false);
+        m_sessions.endReanalysis(id);
+    }
+    return true;
+}
+
+int CReanalysisRecord::finishPending()
+{
+    const std::vector<int> ids = m_sessions.pendingReanalyses();
+    for (int id : ids)
+    {
+        m_analyser.reCalculateSession(id, false);
+        m_sessions.endReanalysis(id);
+        CString line;
+        line.Format(L"[CReanalysisRecord] session %d analysed again after a stop\n", id);
+        writeDebugLog(line);
+    }
+    return static_cast<int>(ids.size());
+}

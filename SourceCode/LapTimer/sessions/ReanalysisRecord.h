@@ -1,0 +1,32 @@
+#pragma once
+// Several sessions analysed again after what they are timed against changed (their track's gates
+// edited, imported or all deleted): the sessions are recorded in the session list before the
+// change, and each is dropped from the record once it is analysed again. A stop anywhere in
+// between leaves the sessions still recorded, and the next start analyses them again
+// (CStartupRecovery), so no session keeps laps of gates its track no longer has.
+
+#include <functional>
+#include <vector>
+
+class CSessListDb;
+class sessionReanalysis_V;
+
+class CReanalysisRecord
+{
+public:
+    CReanalysisRecord(CSessListDb& sessions, sessionReanalysis_V& analyser)
+        : m_sessions(sessions), m_analyser(analyser)
+    {}
+
+    // Records `ids`, runs `change`, then analyses each session again in order through `analyse`
+    // (the analyser's single re-analysis when empty). False, with nothing changed, when the record
+    // could not be written.
+    bool run(const std::vector<int>& ids, const std::function<void()>& change,
+             const std::function<void(int sessId)>& analyse = {});
+    // At start: the sessions a stop left recorded are analysed again; their number.
+    int finishPending();
+
+private:
+    CSessListDb& m_sessions;
+    sessionReanalysis_V& m_analyser;
+};
