@@ -230,7 +230,7 @@ public:
         return crashtest::captureState(folders(), ignored);
     }
 
-    void nextStart() { crashtest::runNextStartRecovery(wide(m_workspace), data()); }
+    void nextStart() { crashtest::runNextStartRecovery(wide(m_workspace), data(), m_core.get()); }
 
     // What the next start leaves: `before` and `after` are the states without a cut and after
     // an uncut run.
@@ -360,21 +360,18 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              return import.importFile(wide(t.m_package), ui);
          }},
         {"CreateNew", Whole_E::Operation,
-         [](CrashFixture& t) { return cutSession(t.row(t.m_first), 5, 60, L"Kim", L"cut", *t.m_core) > 0; },
-         "the new session's points and analysis are written in place with no record: a cut leaves a "
-         "half sess_N.db / sana_N.db that the next start keeps"},
+         [](CrashFixture& t) { return cutSession(t.row(t.m_first), 5, 60, L"Kim", L"cut", *t.m_core) > 0; }},
         {"DeleteAllBeacons", Whole_E::Operation,
          [](CrashFixture& t) {
              // What Beacon > Delete all beacons does once the user said Yes.
              const SessList_S session = t.current();
-             std::vector<CString> none;
-             if (!t.m_core->saveTrackGates(&session, false, &none))
-                 return false;
-             t.m_core->reCalculateSessionsOfTrack(&session);
-             return true;
-         },
-         "the gate file is replaced before the track's row and the re-analyses follow with no record: "
-         "a kill leaves the new gates with the old row and analyses, a full disk half analyses"},
+             bool saved = false;
+             t.m_core->reCalculateSessionsOfTrack(&session, [&] {
+                 std::vector<CString> none;
+                 saved = t.m_core->saveTrackGates(&session, false, &none);
+             });
+             return saved;
+         }},
         {"GateEdit", Whole_E::Operation,
          [](CrashFixture& t) {
              const SessList_S session = t.current();

@@ -1,14 +1,15 @@
 #include "support/crash/NextStart.h"
 
+#include "LocalTrackDb.h"
 #include "SessListDb.h"
-#include "SportProjMgr.h"
-#include "StartupInit.h"
+#include "StartupRecovery.h"
 #include "TrackBeaconFiles.h"
 #include "WorkspaceCheck.h"
 
-void crashtest::runNextStartRecovery(const CString& workspace, const CString& dataFolder)
+void crashtest::runNextStartRecovery(const CString& workspace, const CString& dataFolder,
+                                     sessionReanalysis_V* analyser)
 {
     checkWorkspaceAtStart(workspace, dataFolder);
+    CStartupRecovery(*CSessListDb::getInstance(), CLocalTrackDb::getInstance(), dataFolder, analyser).run();
     CTrackBeaconFiles(dataFolder).importMyBeaconTracks();
-    CStartupInit(dataFolder, *CSportProjMgr::getInstance(), CSessListDb::getInstance()).finishInterruptedImport();
 }

@@ -4,7 +4,10 @@
 
 #include "Platform/mfc/CString.h"
 
+class sessionReanalysis_V;
+
 namespace crashtest
 {
-void runNextStartRecovery(const CString& workspace, const CString& dataFolder);
+// `analyser` analyses again what a stopped re-analysis left recorded, as the frame's does.
+void runNextStartRecovery(const CString& workspace, const CString& dataFolder, sessionReanalysis_V* analyser);
 } // namespace crashtest
