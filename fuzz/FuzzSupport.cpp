@@ -2,6 +2,7 @@
 
 #include "support/TestEnv.h"
 
+#include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
 #include <dlfcn.h>
@@ -29,6 +30,9 @@ const std::string& home()
             setenv("TMPDIR", "/dev/shm", 1);
         testenv::setUpTempHome();
         std::atexit(testenv::tearDownTempHome);
+        // The program's own folder for the names of files it is replacing, there from its start
+        // on: a reader that saves a file records the name there, which is no write of the input's.
+        fs::create_directories(plat::localAppDataFolder() + "/Lapmira/replacing", ec);
         return testenv::tempHome();
     }();
     return folder;
