@@ -371,7 +371,9 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
                  saved = t.m_core->saveTrackGates(&session, false, &none);
              });
              return saved;
-         }},
+         },
+         "the re-analyses are recorded and finished at the next start, but the gate file is replaced "
+         "before the track's row: a kill between the two leaves the new gates with the old row"},
         {"GateEdit", Whole_E::Operation,
          [](CrashFixture& t) {
              const SessList_S session = t.current();

@@ -33,6 +33,8 @@ public:
     virtual const FrameServices_S& services() const = 0;
     virtual const CString& dataFolder() const = 0;
     virtual CSessListDb* sessListDb() const = 0;
+    // What the start-up recovery removed, for the user; empty when it removed nothing.
+    virtual CString startupRecoveryText() const { return CString(); }
     virtual CTrackMapDb* trackMapDb() const = 0;
     virtual sessionReanalysis_V& reCalculation() = 0;
     virtual CWebAccountController& webAccount() = 0;

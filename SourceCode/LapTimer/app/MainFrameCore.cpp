@@ -80,6 +80,10 @@ void thread_init(frameWorkerParts_V& frame)
     CStartupInit init(frame.dataFolder(), *CSportProjMgr::getInstance(), frame.sessListDb());
     if (init.run())
         frame.timerNotices().setDownloadTrackImages();
+    // Without a word the user would only find fewer sessions than the last run showed.
+    const CString lost = frame.startupRecoveryText();
+    if (!lost.IsEmpty())
+        guiServices().messageBox(lost, kGuiMessageInformation);
 }
 
 // One pass of the legacy data conversion.
@@ -277,8 +281,8 @@ void CMainFrameCore::recoverAtStart()
     if (text.IsEmpty())
         return;
     writeDebugLog(L"[CMainFrame][OnCreate] " + text + L"\n");
-    // Shown once the main window is up: a modal box here would hold the window's creation.
-    guiServices().callOnGui([text] { guiServices().messageBox(text, kGuiMessageInformation); });
+    // Said by the init thread: a modal box here would hold the window's creation.
+    m_strRecoveryText = text;
 }
 
 void CMainFrameCore::importMyBeaconTracks()

@@ -106,6 +106,7 @@ public:
     CTrackMapDb* trackMapDb() const override { return m_pTrackMapDb; }
     CLocalTrackDb* localTrackDb() const { return m_pLocalTrackDb; }
     CSessListDb* sessListDb() const override { return m_pSessListDb; }
+    CString startupRecoveryText() const override { return m_strRecoveryText; }
     const CConditionDb* conditionDb() const { return m_pConditionDb; }
 
     const FrameServices_S& services() const override { return m_services; }
@@ -225,6 +226,7 @@ private:
     FrameServices_S m_services;
     const ProgramServices_S& m_program;
     CString m_strDataFolder;
+    CString m_strRecoveryText;
     CTrackMapDb* m_pTrackMapDb = nullptr;
     CLocalTrackDb* m_pLocalTrackDb = nullptr;
     CSessListDb* m_pSessListDb = nullptr;

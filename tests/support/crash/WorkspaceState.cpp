@@ -130,6 +130,15 @@ bool readDatabase(const fs::path& path, const std::function<void(const std::stri
         const std::string name = columnText(stmt, 1).substr(1);
         if (name == "sqlite_sequence")
             continue; // ids given out may only grow; checked apart
+        // The stores make the tables of their change records the first time a change needs one
+        // and keep them: such a table appearing is no part of the change (its rows are compared).
+        std::string plain;
+        for (char c : name)
+            if (c != '\0')
+                plain += c;
+        if (plain == "ImportPending" || plain == "ReanalysisPending" || plain == "KeptListIds" ||
+            plain == "TrackChanges")
+            continue;
         sink("schema:" + name, columnText(stmt, 2));
         if (type == "Btable")
         {
