@@ -1,5 +1,7 @@
 #include "MessageLocale.h"
 
+#include "Platform/Utf.h"
+
 #include "LangString.h"
 
 #include "DebugLog.h"
@@ -12,6 +14,7 @@
 #include <langinfo.h>
 #include <libintl.h>
 #include <locale.h>
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -61,7 +64,16 @@ locale_t messagesLocale(const std::string& base)
     made.emplace(base, result);
     return result;
 }
+// The display language's messages for every thread's system texts; set on the GUI thread, read
+// anywhere (the locale objects are never freed).
+std::atomic<locale_t> g_displayMessages{static_cast<locale_t>(nullptr)};
 } // namespace
+
+CString systemErrorText(int err)
+{
+    const locale_t messages = g_displayMessages.load();
+    return CString(plat::utf8ToWide(strerror_l(err, messages ? messages : LC_GLOBAL_LOCALE)));
+}
 
 void prepareProcessLocale()
 {
@@ -82,6 +94,7 @@ bool useMessageLocale(WORD language)
     const std::string locale = literalCatalogueName(language) ? localeOf(language) : std::string();
     const locale_t messages = locale.empty() ? static_cast<locale_t>(nullptr) : messagesLocale(locale);
     uselocale(messages ? messages : LC_GLOBAL_LOCALE);
+    g_displayMessages.store(messages);
     if (!locale.empty() && !messages)
     {
         writeDebugLog(CString(L"[useMessageLocale] no ") + CString(locale.c_str()) +

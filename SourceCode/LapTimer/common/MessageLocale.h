@@ -6,6 +6,7 @@
 // safe beside threads that read the locale or the environment).
 
 #include "Platform/WinTypes.h"
+#include "Platform/mfc/CString.h"
 
 // Once, first thing in main(), while the process has one thread: the character type becomes UTF-8
 // (the user's own LC_CTYPE where it is UTF-8, else C.UTF-8), since the C library's and the
@@ -22,3 +23,7 @@ void prepareProcessLocale();
 // nothing else changes.
 // GUI thread, as the display language is set.
 bool useMessageLocale(WORD language);
+
+// The system's text for `err` in the display language, on any thread (a worker's failure reaches
+// the user in the language the rest of its message is in).
+CString systemErrorText(int err);

@@ -1,6 +1,7 @@
 #include "WriteFailure.h"
 
 #include "LangString.h"
+#include "MessageLocale.h"
 
 #include "Platform/Utf.h"
 
@@ -97,7 +98,7 @@ CString writeFailureReason(int err)
         break;
     }
     if (id == 0)
-        return CString(plat::utf8ToWide(std::strerror(err ? err : EIO)));
+        return systemErrorText(err ? err : EIO);
     return langString(id);
 }
 

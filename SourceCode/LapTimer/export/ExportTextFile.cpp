@@ -1,5 +1,7 @@
 #include "ExportTextFile.h"
 
+#include "MessageLocale.h"
+
 #include "LangString.h"
 
 #include "Platform/CodePage.h"
@@ -204,7 +206,7 @@ void CExportTextFile::fail(const char* what, int err)
     if (m_bFailed)
         return;
     m_bFailed = true;
-    m_strError = CString(plat::utf8ToWide(m_targetPath + ": " + what + " (" + std::strerror(err) + ")"));
+    m_strError = CString(plat::utf8ToWide(m_targetPath + ": " + what + " (")) + systemErrorText(err) + CString(L")");
 }
 
 void CExportTextFile::discard()

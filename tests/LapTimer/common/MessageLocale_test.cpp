@@ -22,6 +22,8 @@
 #include <string>
 #include <thread>
 
+#include "Platform/Utf.h"
+
 namespace
 {
 std::string processMessages()
@@ -73,6 +75,10 @@ TEST(MessageLocale, TheGuiThreadFollowsEachCatalogueLanguageWhileTheProcessKeeps
             EXPECT_TRUE(useMessageLocale(c.language));
             EXPECT_STREQ(std::strerror(ENOENT), c.missingFile);
             EXPECT_EQ(missingFileElsewhere(), kEnglish);
+            // A worker's failure is told in the display language all the same.
+            CString told;
+            std::thread([&] { told = systemErrorText(ENOENT); }).join();
+            EXPECT_EQ(plat::wideToUtf8(told.str()), c.missingFile);
             EXPECT_EQ(processMessages(), start);
             EXPECT_EQ(oneAndAHalf(), "1.5");
         }
@@ -83,6 +89,7 @@ TEST(MessageLocale, TheGuiThreadFollowsEachCatalogueLanguageWhileTheProcessKeeps
             ASSERT_TRUE(useMessageLocale(1041));
             EXPECT_TRUE(useMessageLocale(language));
             EXPECT_STREQ(std::strerror(ENOENT), kEnglish);
+            EXPECT_EQ(plat::wideToUtf8(systemErrorText(ENOENT).str()), kEnglish);
         }
     });
 }
