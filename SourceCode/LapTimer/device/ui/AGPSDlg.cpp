@@ -65,7 +65,10 @@ CAGPSDlg::CAGPSDlg(wxWindow* parent)
     for (wxStaticText* label : {m_pStart, m_pEnd, m_pState})
         top->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_OK, langText(774)), 0, wxALL, 4);
+    // Download is button 1: Return downloads, Escape closes.
+    auto* download = new wxButton(this, wxID_OK, langText(774));
+    download->SetDefault();
+    buttons->Add(download, 0, wxALL, 4);
     buttons->Add(new wxButton(this, IDC_CLEAR, langText(778)), 0, wxALL, 4);
     buttons->Add(new wxButton(this, wxID_CANCEL, langText(601)), 0, wxALL, 4);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);

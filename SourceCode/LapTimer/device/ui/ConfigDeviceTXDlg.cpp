@@ -3,6 +3,7 @@
 #include "ConfigDeviceScheduleDlg.h"
 #include "DevScheduleList.h"
 #include "DeviceInfo.h"
+#include "DialogReturn.h"
 #include "GPSConfigTXDlg.h"
 #include "ThinFrame.h"
 #include "WxText.h"
@@ -37,18 +38,20 @@ CConfigDeviceTXDlg::CConfigDeviceTXDlg(wxWindow* parent)
     SetSizer(top);
     Bind(wxEVT_INIT_DIALOG, &CConfigDeviceTXDlg::onInitDialog, this);
     ok->Bind(wxEVT_BUTTON, &CConfigDeviceTXDlg::onOk, this);
+    ok->SetDefault();
+    returnPressesDefault(*this);
 }
 
 void CConfigDeviceTXDlg::onInitDialog(wxInitDialogEvent&)
 {
     m_pTabs->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    m_pGeneral = new CGPSConfigTXDlg(m_pTabs);
+    CThinFrame* generalFrame = CThinFrame::make(m_pTabs);
+    m_pGeneral = new CGPSConfigTXDlg(generalFrame);
     m_pGeneral->setOwner(this);
-    if (CThinFrame* frame = CThinFrame::attach(m_pGeneral))
-        m_pTabs->AddPage(frame, langText(357), false);
-    m_pSchedule = new CConfigDeviceScheduleDlg(m_pTabs);
-    if (CThinFrame* frame = CThinFrame::attach(m_pSchedule))
-        m_pTabs->AddPage(frame, "Schedule", false);
+    m_pTabs->AddPage(generalFrame, langText(357), false);
+    CThinFrame* scheduleFrame = CThinFrame::make(m_pTabs);
+    m_pSchedule = new CConfigDeviceScheduleDlg(scheduleFrame);
+    m_pTabs->AddPage(scheduleFrame, "Schedule", false);
     SetTitle(langText(174));
     FindWindow(wxID_OK)->SetLabel(langText(90));
     FindWindow(wxID_CANCEL)->SetLabel(langText(91));

@@ -1,5 +1,6 @@
 #include "Dlg7500RRConfig.h"
 
+#include "DialogReturn.h"
 #include "DlgNumPad.h"
 #include "GuiServices.h"
 #include "LangString.h"
@@ -107,7 +108,10 @@ Dlg7500RRConfig::Dlg7500RRConfig(wxWindow* parent)
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(this, IDC_FACTORY_RESET, langText(842)), 0, wxALL, 4);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, langText(90)), 0, wxALL, 4);
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    ok->SetDefault();
+    returnPressesDefault(*this);
+    buttons->Add(ok, 0, wxALL, 4);
     buttons->Add(new wxButton(this, wxID_CANCEL, langText(91)), 0, wxALL, 4);
     top->Add(buttons, 0, wxEXPAND);
     SetSizerAndFit(top);

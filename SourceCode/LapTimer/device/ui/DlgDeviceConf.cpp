@@ -46,6 +46,7 @@ DlgDeviceConf::DlgDeviceConf(wxWindow* parent)
 
     Bind(wxEVT_INIT_DIALOG, &DlgDeviceConf::onInitDialog, this);
     ok->Bind(wxEVT_BUTTON, &DlgDeviceConf::onOk, this);
+    ok->SetDefault();
 }
 
 void DlgDeviceConf::onInitDialog(wxInitDialogEvent& event)

@@ -9,18 +9,17 @@ CThinFrame::CThinFrame(wxWindow* parent, int id)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE)
 {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE));
+    // Tab passes through to the page's controls: a frame that took the keyboard itself would
+    // hand it to the page's first control on every Tab, and the rest could never be reached.
+    SetCanFocus(false);
     Bind(wxEVT_SIZE, &CThinFrame::onSize, this);
     Bind(wxEVT_PAINT, &CThinFrame::onPaint, this);
     Bind(wxEVT_SET_FOCUS, &CThinFrame::onFocus, this);
 }
 
-CThinFrame* CThinFrame::attach(wxWindow* control)
+CThinFrame* CThinFrame::make(wxWindow* parent)
 {
-    if (!control || !control->GetParent())
-        return nullptr;
-    auto* frame = new CThinFrame(control->GetParent(), control->GetId());
-    control->Reparent(frame);
-    return frame;
+    return parent ? new CThinFrame(parent, wxID_ANY) : nullptr;
 }
 
 wxWindow* CThinFrame::page() const

@@ -10,9 +10,11 @@ class CThinFrame : public wxWindow
 public:
     static constexpr int kInset = 2;
 
-    // A frame under the control's parent, carrying the control's id, that adopts the control;
-    // null when the frame could not be made.
-    static CThinFrame* attach(wxWindow* control);
+    // A frame under `parent` (a tab control) for one page, which is then made as the frame's
+    // child. Moving a page made under a tab control into a frame afterwards does not move its
+    // toolkit widget, which stays a loose child of the tabs: the page is not drawn inside the
+    // frame and Tab is caught in its fields.
+    static CThinFrame* make(wxWindow* parent);
 
     wxWindow* page() const;
 

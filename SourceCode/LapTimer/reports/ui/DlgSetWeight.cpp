@@ -36,7 +36,9 @@ CDlgSetWeight::CDlgSetWeight(double carWeight, double racerWeight, wxWindow* par
     grid->Add(new wxStaticText(this, 1576, L"kg"), 0, wxALIGN_CENTER_VERTICAL);
 
     auto* buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, langText(90)));
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, langText(91)));
     buttons->Realize();
 

@@ -1,5 +1,6 @@
 #include "ColumnConfig.h"
 
+#include "DialogReturn.h"
 #include "LangString.h"
 
 #include <wx/button.h>
@@ -25,6 +26,8 @@ CColumnConfigGridList::CColumnConfigGridList(wxWindow* parent, wxWindowID id, CC
     SetColLabelSize(20);
     DisableDragRowSize();
     DisableDragColMove();
+    // Tab goes on to the buttons instead of walking the cells.
+    SetTabBehaviour(Tab_Leave);
 }
 
 void CColumnConfigGridList::fillItems()
@@ -91,6 +94,8 @@ CColumnConfig::CColumnConfig(int listKind, const CString& order, const CString& 
     down->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onDown(); });
     reset->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onDefault(); });
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onOk(); });
+    ok->SetDefault();
+    returnPressesDefault(*this);
     m_pList->Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& e) {
         e.Skip();
         m_model.select(e.GetRow());

@@ -34,6 +34,7 @@ CDlgAddSessNote::CDlgAddSessNote(CString* driver, CString* note, wxWindow* paren
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
     ok->Bind(wxEVT_BUTTON, &CDlgAddSessNote::onOk, this);
+    ok->SetDefault();
     m_pRacer->SetFocus();
 }
 

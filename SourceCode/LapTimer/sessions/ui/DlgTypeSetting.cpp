@@ -1,5 +1,6 @@
 #include "DlgTypeSetting.h"
 
+#include "DialogReturn.h"
 #include "ImportCategoryNames.h"
 #include "LangString.h"
 #include "WxText.h"
@@ -46,6 +47,8 @@ void DlgTypeSetting::onInitDialog()
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
     ok->Bind(wxEVT_BUTTON, &DlgTypeSetting::onOk, this);
+    ok->SetDefault();
+    returnPressesDefault(*this);
 }
 
 void DlgTypeSetting::onOk(wxCommandEvent&)

@@ -1,5 +1,6 @@
 #include "K3kReadLog.h"
 
+#include "DialogReturn.h"
 #include "ImportCategoryNames.h"
 #include "LangString.h"
 #include "RemovableDrives.h"
@@ -111,6 +112,8 @@ void CK3kReadLog::onInitDialog()
     }
     m_pType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { onTypeChanged(); });
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { clickOk(); });
+    ok->SetDefault();
+    returnPressesDefault(*this);
     m_pGrid->refill();
 }
 

@@ -1,5 +1,6 @@
 #include "AddMarkName.h"
 
+#include "DialogReturn.h"
 #include "MarkNames.h"
 #include "SessListDb.h"
 #include "TrackDialogText.h"
@@ -43,6 +44,8 @@ CAddMarkName::CAddMarkName(int raceType, wxWindow* parent)
     top->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     ok->Bind(wxEVT_BUTTON, &CAddMarkName::onOk, this);
+    ok->SetDefault();
+    returnPressesDefault(*this);
 }
 
 void CAddMarkName::onOk(wxCommandEvent&)

@@ -1,6 +1,7 @@
 #include "DlgChartConfig.h"
 
 #include "ChartConfigRules.h"
+#include "DialogReturn.h"
 #include "LangString.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
@@ -89,7 +90,10 @@ CDlgChartConfig::CDlgChartConfig(ChartRowCfg_S* rows, int count, int maxGrid, wx
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, langText(90)), 0, wxALL, 4);
+    auto* ok = new wxButton(this, wxID_OK, langText(90));
+    ok->SetDefault();
+    returnPressesDefault(*this);
+    buttons->Add(ok, 0, wxALL, 4);
     buttons->Add(new wxButton(this, wxID_CANCEL, langText(91)), 0, wxALL, 4);
     top->Add(buttons, 0, wxEXPAND | wxALL, 4);
     SetSizer(top);

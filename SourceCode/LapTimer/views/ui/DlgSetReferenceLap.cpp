@@ -1,6 +1,7 @@
 #include "DlgSetReferenceLap.h"
 
 #include "ChartPanelRules.h"
+#include "DialogReturn.h"
 #include "LangString.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
@@ -41,6 +42,8 @@ CDlgSetReferenceLap::CDlgSetReferenceLap(SessList_S* session, wxWindow* parent)
     auto* ok = new wxButton(this, wxID_OK, langText(90));
     auto* cancel = new wxButton(this, wxID_CANCEL, langText(91));
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onOk(); });
+    ok->SetDefault();
+    returnPressesDefault(*this);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(ok, 0, wxALL, 4);
     buttons->Add(cancel, 0, wxALL, 4);
