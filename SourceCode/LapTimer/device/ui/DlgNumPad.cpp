@@ -71,6 +71,8 @@ CDlgNumPad::CDlgNumPad(wxWindow* parent)
         showDisplay();
     });
     Bind(wxEVT_CHAR_HOOK, &CDlgNumPad::onKey, this);
+    // The pad has no Cancel of the toolkit's own id, so Escape would do nothing.
+    SetEscapeId(IDC_CANCEL);
 }
 
 int CDlgNumPad::ShowModal()

@@ -12,6 +12,7 @@
 #include "DlgAddSessNote.h"
 #include "DlgChartConfig.h"
 #include "DlgDeviceConf.h"
+#include "DlgNumPad.h"
 #include "DlgSetReferenceLap.h"
 #include "DlgSetWeight.h"
 #include "DlgTypeSetting.h"
@@ -19,6 +20,7 @@
 #include "LoggerSettingsRules.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "SessionGridLayout.h"
 #include "WxGpsCmdUi.h"
 
 #include "LapTimer/sessions/DeviceLogFixture.h"
@@ -76,8 +78,7 @@ void* keyboardWidget(wxWindow& top)
 bool widgetInside(void* widget, wxWindow* window)
 {
     using Ancestor_F = int (*)(void*, void*);
-    static const auto ancestor =
-        reinterpret_cast<Ancestor_F>(dlsym(RTLD_DEFAULT, "gtk_widget_is_ancestor"));
+    static const auto ancestor = reinterpret_cast<Ancestor_F>(dlsym(RTLD_DEFAULT, "gtk_widget_is_ancestor"));
     return widget && window->GetHandle() &&
            (widget == window->GetHandle() || (ancestor && ancestor(widget, window->GetHandle())));
 }
@@ -209,7 +210,8 @@ struct DialogCase
 };
 
 // Runs the dialog once; `keys` works it inside its modal loop.
-int runDialog(const DialogCase& c, wxDialog& dlg, const std::function<void(wxDialog&)>& keys, bool withAnswers)
+int runDialog(const DialogCase& c, wxDialog& dlg, const std::function<void(wxDialog&)>& keys,
+              bool withAnswers)
 {
     testenv::ModalScript script;
     script.drive(c.title, keys);
@@ -259,9 +261,7 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
     CRegistrySetting::g_SetGPSComPort(sim.portNumber());
 
     ChartRowCfg_S chartRows[4] = {{1, 3, -2, 1}, {1, 900, 100, 100}, {1, 2, -2, 1}, {1, 7, 7, 7}};
-    int raceType = -1;
     CString driver, note;
-    CString markName;
     std::vector<CString> chosenRuns;
     const std::string lapTimer = m_strDir + "/laptimer/SESSION/";
     devlog::writeRun(lapTimer + "CIRCUIT", "24051201", devlog::binLog({{24.0, 121.0, 1715500000}}), "DAT");
@@ -284,12 +284,7 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
          [&](wxDialog&) { return chartRows[1].fixedMin == 0; }},
         {"Reference Lap Setting", [] { return std::make_unique<CDlgSetReferenceLap>(nullptr, nullptr); }, 0,
          nullptr, [](wxDialog& d) { return d.GetReturnCode() == wxID_OK; }},
-        {"Racing Type Setting",
-         [&] {
-             raceType = -1;
-             return std::make_unique<DlgTypeSetting>(nullptr);
-         },
-         0,
+        {"Racing Type Setting", [] { return std::make_unique<DlgTypeSetting>(nullptr); }, 0,
          // The first category, chosen by the arrow key in the list.
          [](wxDialog& d) {
              auto* list = static_cast<wxChoice*>(d.FindWindow(DlgTypeSetting::IDC_RACE_TYPE));
@@ -314,24 +309,32 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
              return std::make_unique<CDlgAddSessNote>(&driver, &note, nullptr);
          },
          CDlgAddSessNote::IDC_RACER,
-         [](wxDialog& d) { static_cast<wxTextCtrl*>(d.FindWindow(CDlgAddSessNote::IDC_RACER))->ChangeValue("Lee"); },
+         [](wxDialog& d) {
+             static_cast<wxTextCtrl*>(d.FindWindow(CDlgAddSessNote::IDC_RACER))->ChangeValue("Lee");
+         },
          [&](wxDialog&) { return driver == CString(L"Lee"); }},
         {"Edit Item Info",
-         [] { return std::make_unique<CColumnConfig>(6, CString(L"0,11,1,"), CString(L"24,130,100,"), nullptr); },
-         0, nullptr,
-         // OK stores the order as ticked: the data-log group's options are written.
-         [](wxDialog& d) { return d.GetReturnCode() == wxID_OK; }},
-        {"User define",
-         [&] {
-             markName.Empty();
-             return std::make_unique<CAddMarkName>(4, nullptr);
+         [] {
+             CGridLayouts::storeOrderAndWidths(layoutGroupOfListKind(6), CString(L"0,11,"),
+                                               CString(L"24,130,"));
+             // Opened without the final comma: the order OK makes differs and is stored.
+             return std::make_unique<CColumnConfig>(6, CString(L"0,11,1"), CString(L"24,130,100"), nullptr);
          },
-         CAddMarkName::IDC_NEW_NAME,
-         [](wxDialog& d) { static_cast<wxTextCtrl*>(d.FindWindow(CAddMarkName::IDC_NEW_NAME))->ChangeValue("Dusk"); },
+         0, nullptr,
+         // OK stores the data-log list's order as ticked.
+         [](wxDialog&) {
+             return CGridLayouts::storedOrder(layoutGroupOfListKind(6)) == CString(L"0,11,1,");
+         }},
+        {"User define", [] { return std::make_unique<CAddMarkName>(4, nullptr); }, CAddMarkName::IDC_NEW_NAME,
+         [](wxDialog& d) {
+             static_cast<wxTextCtrl*>(d.FindWindow(CAddMarkName::IDC_NEW_NAME))->ChangeValue("Dusk");
+         },
          [](wxDialog& d) { return static_cast<CAddMarkName&>(d).markName() == CString(L"Dusk"); }},
         {"Weight Setting", [] { return std::make_unique<CDlgSetWeight>(10.0, 20.0, nullptr); },
          CDlgSetWeight::IDC_RACER_WEIGHT,
-         [](wxDialog& d) { static_cast<wxTextCtrl*>(d.FindWindow(CDlgSetWeight::IDC_CAR_WEIGHT))->ChangeValue("75"); },
+         [](wxDialog& d) {
+             static_cast<wxTextCtrl*>(d.FindWindow(CDlgSetWeight::IDC_CAR_WEIGHT))->ChangeValue("75");
+         },
          [](wxDialog& d) { return static_cast<CDlgSetWeight&>(d).m_dCarWeight == 75.0; }},
         {"Config Device",
          [&] {
@@ -364,7 +367,9 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
              dlg->m_services.now = [] { return int64_t(1715500000); };
              return dlg;
          },
-         0, nullptr, [&](wxDialog&) { return std::filesystem::exists(agpsDrive + "MTK7d.EPO"); },
+         0,
+         nullptr,
+         [&](wxDialog&) { return std::filesystem::exists(agpsDrive + "MTK7d.EPO"); },
          {{"", wxID_OK}}},
         {"HB-7500RR Options",
          [&] {
@@ -381,6 +386,23 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
          // Return on the start speed opens its keypad, as on any button: from the zone list.
          Dlg7500RRConfig::IDC_TIME_ZONE, nullptr,
          [&](wxDialog&) { return !std::filesystem::is_empty(loggerDrive + "config"); }},
+        {"",
+         [] {
+             auto pad = std::make_unique<CDlgNumPad>(nullptr);
+             pad->setAllowDecimal(false);
+             pad->setRange(5, 15);
+             return pad;
+         },
+         CDlgNumPad::IDC_OK,
+         // 30 by the digit keys; OK keeps it in the range.
+         [](wxDialog& d) {
+             wxUIActionSimulator keys;
+             keys.Char('3');
+             keys.Char('0');
+             EXPECT_TRUE(testenv::pumpUntil(
+                 [&d] { return d.FindWindow(CDlgNumPad::IDC_DISPLAY)->GetLabel() == "30"; }));
+         },
+         [](wxDialog& d) { return static_cast<CDlgNumPad&>(d).getValue() == 15; }},
     };
 
     for (const DialogCase& c : cases)
@@ -390,12 +412,15 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
         {
             std::unique_ptr<wxDialog> dlg = c.make();
             bool done = true;
-            const int rc = runDialog(c, *dlg, [&](wxDialog& d) {
-                ASSERT_TRUE(takeKeyboard(d)) << "the dialog opens without the keyboard";
-                expectTabGoesRound(d);
-                pressAndWaitForEnd(d, WXK_ESCAPE);
-                done = c.done(d);
-            }, false);
+            const int rc = runDialog(
+                c, *dlg,
+                [&](wxDialog& d) {
+                    ASSERT_TRUE(takeKeyboard(d)) << "the dialog opens without the keyboard";
+                    expectTabGoesRound(d);
+                    pressAndWaitForEnd(d, WXK_ESCAPE);
+                    done = c.done(d);
+                },
+                false);
             EXPECT_EQ(rc, wxID_CANCEL);
             EXPECT_FALSE(done);
         }
@@ -403,16 +428,18 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
         {
             std::unique_ptr<wxDialog> dlg = c.make();
             bool done = false;
-            const int rc = runDialog(c, *dlg, [&](wxDialog& d) {
-                ASSERT_TRUE(takeKeyboard(d, c.returnFrom ? d.FindWindow(c.returnFrom) : nullptr));
-                if (c.before)
-                    c.before(d);
-                pressAndWaitForEnd(d, WXK_RETURN);
-            }, true);
+            const int rc = runDialog(
+                c, *dlg,
+                [&](wxDialog& d) {
+                    ASSERT_TRUE(takeKeyboard(d, c.returnFrom ? d.FindWindow(c.returnFrom) : nullptr));
+                    if (c.before)
+                        c.before(d);
+                    pressAndWaitForEnd(d, WXK_RETURN);
+                },
+                true);
             done = c.done(*dlg);
             EXPECT_EQ(rc, wxID_OK);
             EXPECT_TRUE(done);
         }
     }
 }
-
