@@ -407,7 +407,7 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
 
     for (const DialogCase& c : cases)
     {
-        SCOPED_TRACE(c.title);
+        SCOPED_TRACE(*c.title ? c.title : "the keypad (no caption)");
         // Escape from the control the dialog opens with: nothing of OK happens.
         {
             std::unique_ptr<wxDialog> dlg = c.make();
