@@ -1,5 +1,6 @@
 #include "DlgSessionSync.h"
 
+#include "DialogReturn.h"
 #include "DlgBrowseFolder.h"
 #include "GuiServices.h"
 #include "RegistrySetting.h"
@@ -57,6 +58,17 @@ CDlgSessionSync::CDlgSessionSync(wxWindow* parent, CWebApiClient& client, const 
     });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { onSyncTimer(); }, TIMER_SYNC_SESS);
     Bind(wxEVT_CLOSE_WINDOW, &CDlgSessionSync::onClose, this);
+    // Return outside the buttons ends the dialog as a standard dialog does (the caller reads no
+    // result); a download under way stops first, as on Cancel. On a button it presses that one.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (!isPlainReturn(event) || dynamic_cast<wxButton*>(event.GetEventObject()))
+        {
+            event.Skip();
+            return;
+        }
+        stopWorker();
+        EndModal(wxID_OK);
+    });
 }
 
 CDlgSessionSync::~CDlgSessionSync()

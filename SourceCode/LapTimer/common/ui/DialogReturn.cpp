@@ -21,13 +21,17 @@ bool keepsReturn(wxWindow* window)
 }
 } // namespace
 
+bool isPlainReturn(const wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    return (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers();
+}
+
 void returnPressesDefault(wxDialog& dialog)
 {
     dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
-        const int key = event.GetKeyCode();
         auto* button = dynamic_cast<wxButton*>(dialog.GetDefaultItem());
-        if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers() || !button ||
-            !button->IsEnabled() || !button->IsShownOnScreen() ||
+        if (!isPlainReturn(event) || !button || !button->IsEnabled() || !button->IsShownOnScreen() ||
             !keepsReturn(dynamic_cast<wxWindow*>(event.GetEventObject())))
         {
             event.Skip();

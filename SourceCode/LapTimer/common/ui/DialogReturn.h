@@ -6,5 +6,9 @@
 // button is disabled or hidden.
 
 class wxDialog;
+class wxKeyEvent;
 
 void returnPressesDefault(wxDialog& dialog);
+
+// Return or the keypad's Enter, without a modifier.
+bool isPlainReturn(const wxKeyEvent& event);

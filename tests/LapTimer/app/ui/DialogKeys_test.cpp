@@ -235,6 +235,7 @@ protected:
     void SetUp() override
     {
         m_strDir = testenv::makeTempDir("keys");
+        testenv::plugSimLogger(m_sim);
         CSessListDb::getInstance()->setCurSession(0);
         setDriveSpaceReader([](const CString&, uint64_t& total, uint64_t& available) {
             total = 1000;
@@ -245,19 +246,19 @@ protected:
     void TearDown() override { setDriveSpaceReader(nullptr); }
 
     std::string m_strDir;
+    // The serial logger behind the device dialogs.
+    CScaledDevClock m_clock{20};
+    CScopedWxGpsCmdUi m_gpsUi{m_clock};
+    testenv::CSerialClockScope m_clockScope{m_clock};
+    CSimLogger m_sim;
 };
 } // namespace
 
 TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
 {
-    // The serial logger behind the device dialogs.
-    CScaledDevClock clock(20);
-    CScopedWxGpsCmdUi gpsUi(clock);
-    testenv::CSerialClockScope clockScope(clock);
-    CSimLogger sim;
-    testenv::plugSimLogger(sim);
+    CSimLogger& sim = m_sim;
     CDeviceInfo device;
-    ASSERT_EQ(testenv::readSimLoggerConfig(sim, device, clock), 0);
+    ASSERT_EQ(testenv::readSimLoggerConfig(sim, device, m_clock), 0);
     CRegistrySetting::g_SetGPSComPort(sim.portNumber());
 
     ChartRowCfg_S chartRows[4] = {{1, 3, -2, 1}, {1, 900, 100, 100}, {1, 2, -2, 1}, {1, 7, 7, 7}};

@@ -16,6 +16,7 @@
 
 #include <wx/button.h>
 #include <wx/gauge.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -151,4 +152,24 @@ TEST_F(DlgSessionSyncTest, AnEmptyFolderStartsNothingAndClosingMidRunStopsTheWor
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(dialog.job().done(), 0);
     EXPECT_EQ(rowsInTarget(), 0);
+}
+
+// Return in the folder field ends the dialog as a standard dialog does; nothing is fetched.
+TEST_F(DlgSessionSyncTest, ReturnInTheFolderEndsTheDialogWithoutADownload)
+{
+    serveSessions(120, 50);
+    ModalScript script;
+    script.drive("", [&](wxDialog& d) {
+        wxWindow* folder = d.FindWindow(CDlgSessionSync::IDC_FOLDER);
+        type(d, CDlgSessionSync::IDC_FOLDER, wxString::FromUTF8(m_target));
+        d.Raise();
+        folder->SetFocus();
+        ASSERT_TRUE(pumpUntil([folder] { return wxWindow::FindFocus() == folder; }));
+        wxUIActionSimulator().Char(WXK_RETURN);
+        EXPECT_TRUE(pumpUntil([&d] { return !d.IsModal(); })) << "Return left the dialog open";
+    });
+    CDlgSessionSync dialog(nullptr, m_client, documentsDataFolder());
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_FALSE(dialog.job().started());
+    EXPECT_TRUE(m_offsets.empty());
 }
