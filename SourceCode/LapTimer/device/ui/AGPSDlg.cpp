@@ -65,7 +65,7 @@ CAGPSDlg::CAGPSDlg(wxWindow* parent)
     for (wxStaticText* label : {m_pStart, m_pEnd, m_pState})
         top->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    // Download is button 1: Return downloads, Escape closes.
+    // Download stands where OK stands in other dialogs: Return downloads, Escape closes.
     auto* download = new wxButton(this, wxID_OK, langText(774));
     download->SetDefault();
     buttons->Add(download, 0, wxALL, 4);

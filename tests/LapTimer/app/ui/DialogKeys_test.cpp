@@ -1,6 +1,7 @@
 // The dialogs that make their own OK (or Download) button, worked by the keyboard alone on the
-// private X server: Tab goes round every control and comes back, Return presses button 1 from a
-// field or list (the dialog does what the button does), Escape cancels and does nothing.
+// private X server: Tab goes round every control and comes back, Return presses the default
+// button from a field or list (the dialog does what the button does), Escape cancels and does
+// nothing.
 
 #include "AGPSDlg.h"
 #include "AddMarkName.h"
@@ -133,13 +134,16 @@ void controlsToReach(wxWindow* parent, std::vector<wxWindow*>& out)
     }
 }
 
-// Gives the dialog the keyboard and waits until a control of it holds it.
+// Gives the dialog the keyboard and waits until the toolkit has told it so and a control of it
+// holds it: only then do the keys the test sends reach it.
 bool takeKeyboard(wxDialog& d, wxWindow* control = nullptr)
 {
     d.Raise();
     if (control)
         control->SetFocus();
     return testenv::pumpUntil([&] {
+        if (!d.IsActive())
+            return false;
         wxWindow* now = focusedWindow(d);
         return control ? now && (now == control || control->IsDescendant(now)) : now != nullptr;
     });
@@ -198,7 +202,7 @@ void expectTabGoesRound(wxDialog& d)
 
 // One dialog of the table: how to build it fresh, the control Return is pressed in (by id; 0 for
 // the one the dialog gives the keyboard to on opening), what the user does before, and whether
-// what button 1 does has happened.
+// what the default button does has happened.
 struct DialogCase
 {
     const char* title;
@@ -254,7 +258,7 @@ protected:
 };
 } // namespace
 
-TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
+TEST_F(DialogKeysTest, TabGoesRoundReturnPressesTheDefaultButtonEscapeCancels)
 {
     CSimLogger& sim = m_sim;
     CDeviceInfo device;
@@ -425,7 +429,7 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesButtonOneEscapeCancels)
             EXPECT_EQ(rc, wxID_CANCEL);
             EXPECT_FALSE(done);
         }
-        // Return: button 1's work is done and the dialog ends with it.
+        // Return: the default button's work is done and the dialog ends with it.
         {
             std::unique_ptr<wxDialog> dlg = c.make();
             bool done = false;
