@@ -17,6 +17,7 @@
 #include "DlgSetReferenceLap.h"
 #include "DlgSetWeight.h"
 #include "DlgTypeSetting.h"
+#include "GPSConfigTXDlg.h"
 #include "K3kReadLog.h"
 #include "LoggerSettingsRules.h"
 #include "RegistrySetting.h"
@@ -447,4 +448,25 @@ TEST_F(DialogKeysTest, TabGoesRoundReturnPressesTheDefaultButtonEscapeCancels)
             EXPECT_TRUE(done);
         }
     }
+}
+
+// The frame around a tab page is no stop of its own, yet the keyboard given to it goes on to its
+// page.
+TEST_F(DialogKeysTest, TheKeyboardGivenToATabPagesFrameGoesToThePage)
+{
+    CConfigDeviceTXDlg dlg(nullptr);
+    testenv::ModalScript script;
+    script.drive("Config Device", [](wxDialog& d) {
+        auto& self = static_cast<CConfigDeviceTXDlg&>(d);
+        ASSERT_TRUE(takeKeyboard(d, d.FindWindow(wxID_CANCEL)));
+        wxWindow* frame = self.tabs()->GetPage(0);
+        frame->SetFocus();
+        EXPECT_TRUE(testenv::pumpUntil([&] {
+            wxWindow* now = focusedWindow(d);
+            return now && now != frame && self.generalPage()->IsDescendant(now);
+        })) << "the keyboard is in "
+            << describe(focusedWindow(d));
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
 }
