@@ -102,31 +102,31 @@ public:
     wxGridCellRenderer* Clone() const override { return new CMyGridCellRenderer; }
 };
 
-// A heading's pieces, each with what joins it to the next on one line: a heading breaks after a
+// A heading's segments, each with what joins it to the next on one line: a heading breaks after a
 // space (which the break drops) or after a hyphen.
-std::vector<std::pair<wxString, wxString>> headingPieces(const wxString& text)
+std::vector<std::pair<wxString, wxString>> headingSegments(const wxString& text)
 {
-    std::vector<std::pair<wxString, wxString>> pieces;
-    wxString piece;
+    std::vector<std::pair<wxString, wxString>> segments;
+    wxString segment;
     for (size_t i = 0; i < text.length(); ++i)
     {
         const wxUniChar c = text[i];
-        if (c == ' ' && !piece.empty())
+        if (c == ' ' && !segment.empty())
         {
-            pieces.emplace_back(piece, " ");
-            piece.clear();
+            segments.emplace_back(segment, " ");
+            segment.clear();
         }
-        else if (c == '-' && !piece.empty() && i + 1 < text.length())
+        else if (c == '-' && !segment.empty() && i + 1 < text.length())
         {
-            pieces.emplace_back(piece + "-", "");
-            piece.clear();
+            segments.emplace_back(segment + "-", "");
+            segment.clear();
         }
         else if (c != ' ')
-            piece += c;
+            segment += c;
     }
-    if (!piece.empty())
-        pieces.emplace_back(piece, "");
-    return pieces;
+    if (!segment.empty())
+        segments.emplace_back(segment, "");
+    return segments;
 }
 
 // The heading in lines no wider than `width` where it can break.
@@ -134,19 +134,19 @@ wxString wrapHeading(wxDC& dc, const wxString& text, int width)
 {
     if (dc.GetTextExtent(text).x <= width)
         return text;
-    const auto pieces = headingPieces(text);
+    const auto segments = headingSegments(text);
     wxString out;
     wxString line;
     wxString join;
-    for (const auto& [piece, after] : pieces)
+    for (const auto& [segment, after] : segments)
     {
-        const wxString longer = line + join + piece;
+        const wxString longer = line + join + segment;
         if (line.empty() || dc.GetTextExtent(longer).x <= width)
             line = longer;
         else
         {
             out += line + "\n";
-            line = piece;
+            line = segment;
         }
         join = after;
     }
@@ -156,18 +156,18 @@ wxString wrapHeading(wxDC& dc, const wxString& text, int width)
 // The width of the heading broken once where that is narrowest (its width when it cannot break).
 int twoLineHeadingWidth(wxDC& dc, const wxString& text)
 {
-    const auto pieces = headingPieces(text);
+    const auto segments = headingSegments(text);
     int best = dc.GetTextExtent(text).x;
-    for (size_t cut = 1; cut < pieces.size(); ++cut)
+    for (size_t cut = 1; cut < segments.size(); ++cut)
     {
         wxString first;
         wxString second;
-        for (size_t i = 0; i < pieces.size(); ++i)
+        for (size_t i = 0; i < segments.size(); ++i)
         {
             wxString& line = i < cut ? first : second;
-            line += pieces[i].first;
-            if (i + 1 != cut && i + 1 < pieces.size())
-                line += pieces[i].second;
+            line += segments[i].first;
+            if (i + 1 != cut && i + 1 < segments.size())
+                line += segments[i].second;
         }
         best = std::min(best, std::max(dc.GetTextExtent(first).x, dc.GetTextExtent(second).x));
     }
