@@ -2,9 +2,9 @@
 
 #include "hxlFileTime.h"
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
+#include <glib.h>
+
+#include <memory>
 
 namespace
 {
@@ -13,6 +13,11 @@ SportZoneProvider& zoneProvider()
     static SportZoneProvider provider;
     return provider;
 }
+
+struct ZoneUnref
+{
+    void operator()(GTimeZone* tz) const { g_time_zone_unref(tz); }
+};
 } // namespace
 
 SportDaylight_S sportDaylightAt(int64_t utcTime, const std::string& zone)
@@ -22,35 +27,21 @@ SportDaylight_S sportDaylightAt(int64_t utcTime, const std::string& zone)
     int64_t seconds = 0;
     uint32_t ms = 0;
     ft.toUnixTime(&seconds, &ms);
-    const time_t t = static_cast<time_t>(seconds);
 
-    // The C library reads the zone from TZ only; it is switched for this one conversion and
-    // put back, which is safe while the sport layer runs on one thread at a time.
-    std::optional<std::string> saved;
-    if (!zone.empty())
-    {
-        if (const char* old = std::getenv("TZ"))
-            saved = old;
-        setenv("TZ", zone.c_str(), 1);
-        tzset();
-    }
-    std::tm parts{};
-    const bool ok = localtime_r(&t, &parts) != nullptr;
-    if (!zone.empty())
-    {
-        if (saved)
-            setenv("TZ", saved->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
+    // A zone object of its own for each conversion, read from the system's zone files as the C
+    // library reads them: the C library would have to switch the process's TZ, which other
+    // threads read at the same time.
+    const std::unique_ptr<GTimeZone, ZoneUnref> tz(zone.empty() ? g_time_zone_new_local()
+                                                                : g_time_zone_new_identifier(zone.c_str()));
     SportDaylight_S out;
-    if (!ok)
+    if (!tz)
         return out;
-    out.daylight = parts.tm_isdst > 0;
-    if (parts.tm_zone)
-        out.zoneName = CString(parts.tm_zone);
+    const gint interval = g_time_zone_find_interval(tz.get(), G_TIME_TYPE_UNIVERSAL, seconds);
+    if (interval < 0)
+        return out;
+    out.daylight = g_time_zone_is_dst(tz.get(), interval) != FALSE;
+    if (const gchar* name = g_time_zone_get_abbreviation(tz.get(), interval))
+        out.zoneName = CString(name);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Whether daylight saving is in force at a moment, by the C library's rules of a zone. The
-// zone the sport tracks are judged in comes from a provider that tests replace.
+// Whether daylight saving is in force at a moment, by the rules of a zone in the system's zone
+// files. Safe on any thread: the process's environment is never touched. The zone the sport
+// tracks are judged in comes from a provider that tests replace.
 
 #include "Platform/mfc/CString.h"
 

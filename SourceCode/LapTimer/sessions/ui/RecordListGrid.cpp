@@ -24,7 +24,9 @@
 #include <wx/dc.h>
 #include <wx/dcscreen.h>
 #include <wx/menu.h>
+#include <wx/dcclient.h>
 #include <wx/renderer.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -98,6 +100,100 @@ public:
         dc.DrawLabel("...", button, wxALIGN_CENTRE);
     }
     wxGridCellRenderer* Clone() const override { return new CMyGridCellRenderer; }
+};
+
+// A heading's segments, each with what joins it to the next on one line: a heading breaks after a
+// space (which the break drops) or after a hyphen.
+std::vector<std::pair<wxString, wxString>> headingSegments(const wxString& text)
+{
+    std::vector<std::pair<wxString, wxString>> segments;
+    wxString segment;
+    for (size_t i = 0; i < text.length(); ++i)
+    {
+        const wxUniChar c = text[i];
+        if (c == ' ' && !segment.empty())
+        {
+            segments.emplace_back(segment, " ");
+            segment.clear();
+        }
+        else if (c == '-' && !segment.empty() && i + 1 < text.length())
+        {
+            segments.emplace_back(segment + "-", "");
+            segment.clear();
+        }
+        else if (c != ' ')
+            segment += c;
+    }
+    if (!segment.empty())
+        segments.emplace_back(segment, "");
+    return segments;
+}
+
+// The heading in lines no wider than `width` where it can break.
+wxString wrapHeading(wxDC& dc, const wxString& text, int width)
+{
+    if (dc.GetTextExtent(text).x <= width)
+        return text;
+    const auto segments = headingSegments(text);
+    wxString out;
+    wxString line;
+    wxString join;
+    for (const auto& [segment, after] : segments)
+    {
+        const wxString longer = line + join + segment;
+        if (line.empty() || dc.GetTextExtent(longer).x <= width)
+            line = longer;
+        else
+        {
+            out += line + "\n";
+            line = segment;
+        }
+        join = after;
+    }
+    return out + line;
+}
+
+// The width of the heading broken once where that is narrowest (its width when it cannot break).
+int twoLineHeadingWidth(wxDC& dc, const wxString& text)
+{
+    const auto segments = headingSegments(text);
+    int best = dc.GetTextExtent(text).x;
+    for (size_t cut = 1; cut < segments.size(); ++cut)
+    {
+        wxString first;
+        wxString second;
+        for (size_t i = 0; i < segments.size(); ++i)
+        {
+            wxString& line = i < cut ? first : second;
+            line += segments[i].first;
+            if (i + 1 != cut && i + 1 < segments.size())
+                line += segments[i].second;
+        }
+        best = std::min(best, std::max(dc.GetTextExtent(first).x, dc.GetTextExtent(second).x));
+    }
+    return best;
+}
+
+// Headings wider than their column go on as many lines as the header holds.
+class CWrappedHeaderRenderer : public wxGridColumnHeaderRendererDefault
+{
+public:
+    void DrawLabel(const wxGrid& grid, wxDC& dc, const wxString& value, const wxRect& rect, int horizAlign,
+                   int vertAlign, int textOrientation) const override
+    {
+        dc.SetFont(grid.GetLabelFont());
+        wxGridColumnHeaderRendererDefault::DrawLabel(grid, dc, wrapHeading(dc, value, rect.width - 2), rect,
+                                                     horizAlign, vertAlign, textOrientation);
+    }
+};
+
+class CHeaderRenderers : public wxGridCellAttrProvider
+{
+public:
+    const wxGridColumnHeaderRenderer& GetColumnHeaderRenderer(int) override { return m_renderer; }
+
+private:
+    CWrappedHeaderRenderer m_renderer;
 };
 } // namespace
 
@@ -275,6 +371,7 @@ CRecordListGrid::CRecordListGrid(wxWindow* parent, wxWindowID id, browserFrame_V
 
     m_pTable = new CRecordListTable(*this);
     SetTable(m_pTable, true, wxGridSelectRows);
+    m_pTable->SetAttrProvider(new CHeaderRenderers);
     SetRowLabelSize(0);
     SetColLabelSize(kHeaderHeight);
     SetDefaultCellBackgroundColour(*wxBLACK);
@@ -333,6 +430,18 @@ CRecordListGrid::CRecordListGrid(wxWindow* parent, wxWindowID id, browserFrame_V
                 return;
             }
         }
+    });
+    // A column the user drags to a width is wanted at that width; the others follow the list's.
+    Bind(wxEVT_GRID_COL_SIZE, [this](wxGridSizeEvent& e) {
+        e.Skip();
+        const int col = e.GetRowOrCol();
+        if (col >= 0 && col < static_cast<int>(m_measures.size()) && !m_measures[col].fixed)
+            m_measures[col].stored = GetColSize(col);
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        if (columnRoom() != m_nFitRoom)
+            fitColumns();
     });
     popupMenu = [this](wxMenu& menu, const wxPoint& at) { return GetPopupMenuSelectionFromUser(menu, at); };
 }
@@ -446,10 +555,6 @@ void CRecordListGrid::refreshRecords(const CString& search)
     {
         const int t = m_columns[i].type;
         if (t == kColMark)
-            SetColSize(static_cast<int>(i), m_columns[i].width);
-        else
-            setGridColumnWidth(*this, static_cast<int>(i), m_columns[i].width);
-        if (t == kColMark)
         {
             SetColMinimalWidth(static_cast<int>(i), m_nRowHeight);
             DisableColResize(static_cast<int>(i));
@@ -457,6 +562,8 @@ void CRecordListGrid::refreshRecords(const CString& search)
         else if (t == kColUpload)
             SetColMinimalWidth(static_cast<int>(i), 35);
     }
+    measureColumns(font.IsOk() ? font : GetDefaultCellFont());
+    fitColumns();
     SetDefaultRowSize(m_nRowHeight, true);
     if (sortCol >= 0 && m_columns[sortCol].type != kColUpload)
         SetSortingColumn(sortCol, layout.ascending);
@@ -703,14 +810,113 @@ void CRecordListGrid::saveColumnWidths(bool toOptions)
 {
     if (m_columns.empty() || GetNumberCols() == 0)
         return;
+    // The layout's and the user's widths, not the fitted ones: a narrow window or a long heading
+    // of one language must not change the stored layout.
     CString widths;
     for (int i = 0; i < GetNumberCols(); ++i)
-        widths.AppendFormat(L"%d,", GetColSize(i));
+        widths.AppendFormat(L"%d,", i < static_cast<int>(m_measures.size()) ? m_measures[i].stored : GetColSize(i));
     GridLayout_S& l = m_layouts[currentLayoutGroup()];
     if (widths != l.widths)
         l.widths = widths;
     if (toOptions)
         m_layouts.writeWidthsToOptions();
+}
+
+void CRecordListGrid::measureColumns(const wxFont& cellFont)
+{
+    // Values of one column share their form (dates, lap times, speeds), so the first rows tell
+    // the width of them all without measuring a long list.
+    constexpr int kMeasuredRows = 50;
+    constexpr int kCellMargin = 8;
+    // The label's border and two pixels on each side of its text.
+    constexpr int kHeadingEnds = 8;
+    wxClientDC dc(GetGridWindow());
+    wxClientDC labels(GetGridColLabelWindow());
+    labels.SetFont(GetLabelFont());
+    dc.SetFont(cellFont);
+    const int rows = std::min(static_cast<int>(m_rows.size()), kMeasuredRows);
+    m_measures.assign(m_columns.size(), ColumnMeasure_S{});
+    for (size_t i = 0; i < m_columns.size(); ++i)
+    {
+        const int col = static_cast<int>(i);
+        const int type = m_columns[i].type;
+        ColumnMeasure_S& m = m_measures[i];
+        m.stored = m_columns[i].width;
+        if (type == kColMark)
+        {
+            m.fixed = true;
+            continue;
+        }
+        // A heading is wanted with the label's usual margins, and needs a few pixels less.
+        const wxString heading = GetColLabelValue(col);
+        m.wantedHeading = gridHeadingWidth(*this, col);
+        m.heading = heading.empty() ? 0 : labels.GetTextExtent(heading).x + kHeadingEnds;
+        m.twoLineHeading = heading.empty() ? 0 : twoLineHeadingWidth(labels, heading) + kHeadingEnds;
+        // Free texts (names, notes) may be cut at the end; a value cut is a wrong value.
+        if (type == kColRacer || type == kColAccount || type == kColFieldName || type == kColNote ||
+            type == kColUpload)
+            continue;
+        for (int r = 0; r < rows; ++r)
+            m.values = std::max(m.values, dc.GetTextExtent(m_pTable->GetValue(r, col)).x);
+        if (m.values > 0)
+            m.values += kCellMargin + (type == kColCondition ? kEllipsisWidth : 0);
+    }
+}
+
+int CRecordListGrid::columnRoom() const
+{
+    int room = GetSize().x - GetRowLabelSize();
+    const int rowsHeight = GetColLabelSize() + static_cast<int>(m_rows.size()) * GetDefaultRowSize();
+    if (rowsHeight > GetSize().y)
+        room -= wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    return room;
+}
+
+void CRecordListGrid::fitColumns()
+{
+    if (m_measures.size() != m_columns.size() || m_measures.size() != static_cast<size_t>(GetNumberCols()))
+        return;
+    const auto fitsOf = [this](bool twoLines) {
+        std::vector<ColumnFit_S> fits;
+        for (const ColumnMeasure_S& m : m_measures)
+        {
+            if (m.fixed)
+            {
+                fits.push_back({m.stored, m.stored});
+                continue;
+            }
+            const int wanted = std::max(m.stored, m.wantedHeading);
+            fits.push_back({wanted, std::min(wanted, std::max(twoLines ? m.twoLineHeading : m.heading, m.values))});
+        }
+        return fits;
+    };
+    const auto leastTotal = [](const std::vector<ColumnFit_S>& fits) {
+        int total = 0;
+        for (const ColumnFit_S& f : fits)
+            total += f.least;
+        return total;
+    };
+    // The header takes a second line only where one line leaves a heading no room.
+    const int room = columnRoom();
+    std::vector<ColumnFit_S> fits = fitsOf(false);
+    const bool twoLines = leastTotal(fits) > room;
+    if (twoLines)
+        fits = fitsOf(true);
+    m_nFitRoom = room;
+    const std::vector<int> widths = fitColumnWidths(fits, room);
+    BeginBatch();
+    int header = kHeaderHeight;
+    if (twoLines)
+    {
+        wxClientDC labels(GetGridColLabelWindow());
+        labels.SetFont(GetLabelFont());
+        header = std::max(header, 2 * labels.GetCharHeight() + 6);
+    }
+    if (GetColLabelSize() != header)
+        SetColLabelSize(header);
+    for (size_t i = 0; i < widths.size(); ++i)
+        SetColSize(static_cast<int>(i), widths[i]);
+    EndBatch();
 }
 
 void CRecordListGrid::updateRacerCell()

@@ -14,6 +14,7 @@
 #include "SessionGridLayout.h"
 #include "SessionFileDamage.h"
 #include "SessionGridRows.h"
+#include "WindowFit.h"
 
 #include "SessList.h"
 
@@ -123,6 +124,13 @@ private:
     void writeDragConditions(const std::vector<DragCondition_S>& conditions,
                              const std::function<void(int sessId)>& reanalyse);
     int currentLayoutGroup() const { return layoutGroupOfListKind(m_nListKind); }
+    // What each column's heading and values need, beside its stored width.
+    void measureColumns(const wxFont& cellFont);
+    // The columns share the list's width: the widest narrowed first, none below what shows its
+    // heading (on two lines where one leaves no room) and its values whole.
+    void fitColumns();
+    // The width the columns have to share: the list's, less the scroll bar its rows need.
+    int columnRoom() const;
 
     browserFrame_V& m_frame;
     CDlgRecordList* m_pOwner = nullptr;
@@ -142,6 +150,17 @@ private:
     int m_nRowHeight = 32;
     wxFont m_fonts[2];
     std::vector<GridColumnSpec_S> m_columns;
+    struct ColumnMeasure_S
+    {
+        int stored = 0;         // the layout's width, or the user's once dragged: what is saved
+        int wantedHeading = 0;  // the heading on one line with the label's usual margins
+        int heading = 0;        // the heading on one line, at the least
+        int twoLineHeading = 0; // the heading broken once where narrowest
+        int values = 0;         // the widest value; 0 for free texts, which may be cut
+        bool fixed = false;     // the mark column, as wide as a row is high
+    };
+    std::vector<ColumnMeasure_S> m_measures; // per column of m_columns
+    int m_nFitRoom = -1;             // the room the columns were last fitted to
     std::vector<Row_S> m_rows;
     std::vector<CString> m_categoryNames;
     int m_nDistanceUnit = 0;

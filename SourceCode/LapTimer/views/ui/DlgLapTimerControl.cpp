@@ -19,11 +19,14 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/control.h>
+#include <wx/dcclient.h>
 #include <wx/imaglist.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
@@ -40,6 +43,8 @@ const int kImgStar = 4;
 const int kImgBlank = 5;
 const int kImgDevice = 6;
 const int kImgRoadbook = 7;
+// The few pixels the tree leaves after a node's text.
+const int kNodeTextEnd = 4;
 
 CString langText(int id)
 {
@@ -119,6 +124,24 @@ CDlgLapTimerControl::CDlgLapTimerControl(wxWindow* parent, browserFrame_V& frame
             if (!forwardMouseToSmallMap(e))
                 e.Skip();
         });
+
+    // The splitter sizes this panel after it is made, and the user drags it: the nodes are
+    // fitted to it then.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        // The splitter resizes this panel whenever it is resized itself, so the column follows
+        // the window's width too.
+        if (m_bFitting)
+            return;
+        m_bFitting = true;
+        Layout(); // the tree's new width, which the node is fitted to
+        updateCurrentSessionNode();
+        m_bFitting = false;
+    });
+    m_pTree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, [this](wxTreeEvent& e) {
+        if (e.GetItem() == m_current)
+            e.SetToolTip(m_strCurrentNodeTip);
+    });
 
     createFixedItems();
     countTreeGroups();
@@ -264,6 +287,7 @@ void CDlgLapTimerControl::buildSessionTree(bool markedOnly)
             m_pTree->Expand(m_marked[g]);
         }
     }
+    fitColumnToNodes();
 }
 
 void CDlgLapTimerControl::rebuildAll()
@@ -276,10 +300,89 @@ void CDlgLapTimerControl::updateCurrentSessionNode()
 {
     std::vector<CString> names;
     loadCategoryNames(&names);
-    m_pTree->SetItemText(m_current, wx(currentSessionNodeText(m_pCurSession, names)));
+    fitColumnToNodes();
+    const wxString text = wx(currentSessionNodeText(m_pCurSession, names));
+    wxString shown = text;
+    // A long driver's name is shortened so the node still shows the date and the group whole;
+    // the whole text is the node's tip.
+    wxClientDC dc(m_pTree);
+    dc.SetFont(m_pTree->GetFont());
+    const int room = m_pTree->GetClientSize().x - nodeTextLeft(1) - kNodeTextEnd;
+    if (m_pCurSession && dc.GetTextExtent(text).x > room)
+    {
+        SessList_S nameless = *m_pCurSession;
+        nameless.driver.Empty();
+        const int rest = dc.GetTextExtent(wx(currentSessionNodeText(&nameless, names))).x;
+        nameless.driver = CString(
+            wxControl::Ellipsize(wx(m_pCurSession->driver), dc, wxELLIPSIZE_END, std::max(0, room - rest))
+                .wc_str());
+        shown = wx(currentSessionNodeText(&nameless, names));
+    }
+    m_strCurrentNodeTip = shown == text ? wxString() : text;
+    if (m_pTree->GetItemText(m_current) != shown)
+        m_pTree->SetItemText(m_current, shown);
     const int image = raceTypeImage(m_pCurSession);
     m_pTree->SetItemImage(m_current, image, wxTreeItemIcon_Normal);
     m_pTree->SetItemImage(m_current, image, wxTreeItemIcon_Selected);
+}
+
+int CDlgLapTimerControl::nodeTextLeft(int level) const
+{
+    // The tree's own layout: a hidden root's children at one indent, the image, a small gap.
+    constexpr int kImageWidth = 16;
+    constexpr int kImageGap = 4;
+    return level * static_cast<int>(m_pTree->GetIndent()) + static_cast<int>(m_pTree->GetSpacing()) +
+           kImageWidth + kImageGap;
+}
+
+int CDlgLapTimerControl::widestNodeRight() const
+{
+    // Measured from the texts: the tree brings its stored positions up to date only when it
+    // paints next, too late here. The current session's node shortens its driver's name to fit.
+    wxClientDC dc(m_pTree);
+    dc.SetFont(m_pTree->GetFont());
+    int widest = 0;
+    const auto walk = [&](const wxTreeItemId& parent, int level, const auto& self) -> void {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = m_pTree->GetFirstChild(parent, cookie); item.IsOk();
+             item = m_pTree->GetNextChild(parent, cookie))
+        {
+            if (item != m_current)
+                widest = std::max(widest, nodeTextLeft(level) + dc.GetTextExtent(m_pTree->GetItemText(item)).x);
+            else if (m_pCurSession)
+            {
+                // The date and the group whole, and the driver's name at least begun (a short
+                // name whole: its ellipsis would take as much room).
+                constexpr int kDriverBegun = 1;
+                constexpr int kShortName = 6;
+                std::vector<CString> names;
+                loadCategoryNames(&names);
+                SessList_S shortened = *m_pCurSession;
+                if (shortened.driver.GetLength() > kShortName)
+                    shortened.driver = shortened.driver.Left(kDriverBegun) + L"...";
+                widest = std::max(widest, nodeTextLeft(level) +
+                                              dc.GetTextExtent(wx(currentSessionNodeText(&shortened, names))).x);
+            }
+            if (m_pTree->IsExpanded(item))
+                self(item, level + 1, self);
+        }
+    };
+    walk(m_root, 1, walk);
+    return widest;
+}
+
+void CDlgLapTimerControl::fitColumnToNodes()
+{
+    auto* split = dynamic_cast<wxSplitterWindow*>(GetParent());
+    if (!split || !split->IsSplit() || split->GetWindow1() != this)
+        return;
+    const int around = GetClientSize().x - m_pTree->GetClientSize().x;
+    const int need = widestNodeRight() + kNodeTextEnd + around;
+    // The session list beside keeps most of the window.
+    const int most = split->GetClientSize().x / 3;
+    const int want = std::min(need, most);
+    if (want > split->GetSashPosition())
+        split->SetSashPosition(want);
 }
 
 void CDlgLapTimerControl::fillTrackCombo()
@@ -582,6 +685,7 @@ void CDlgLapTimerControl::insertDeviceNode()
     if (m_device.IsOk())
         m_pTree->Delete(m_device);
     m_device = appendRoot(wx(deviceNodeText()), {1, 0, false, CString()}, kImgDevice);
+    fitColumnToNodes();
 }
 
 void CDlgLapTimerControl::applyDeviceState(const DeviceStateInfo_S& info)
@@ -607,6 +711,7 @@ void CDlgLapTimerControl::setDeviceName(const CString& name)
     m_strDeviceName = name;
     if (m_device.IsOk())
         m_pTree->SetItemText(m_device, wx(deviceNodeText()));
+    fitColumnToNodes();
 }
 
 void CDlgLapTimerControl::onNotice(const CNotice& notice)

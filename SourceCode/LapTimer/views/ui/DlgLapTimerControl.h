@@ -124,6 +124,12 @@ private:
     void openCategoryEditor();
     void insertDeviceNode();
     void onSessionSelected();
+    // Where a node's text starts at this level (1: the top nodes), in the tree's pixels.
+    int nodeTextLeft(int level) const;
+    // The right edge of the widest node's text, the current session's aside.
+    int widestNodeRight() const;
+    // Widens the tree's column, up to a third of the window, to show every node's text whole.
+    void fitColumnToNodes();
     void layoutControls();
     void showAreaFrame(const double* corners);
     bool forwardMouseToSmallMap(wxMouseEvent& event);
@@ -165,6 +171,8 @@ private:
     int m_nMapRotation = 0;
     double m_dLastRotation = 0;
     bool m_bReady = false;
+    bool m_bFitting = false;        // the column is being fitted to the nodes
+    wxString m_strCurrentNodeTip;   // its whole text when it is shown shortened
     bool m_bDeviceAttached = false;
     int m_nDeviceType = -1;
     CString m_strDeviceModel;

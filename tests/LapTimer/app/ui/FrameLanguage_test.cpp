@@ -19,6 +19,7 @@
 #include "support/ui/GridHeadings.h"
 #include "support/ui/LanguageSteps.h"
 #include "support/ui/UiPump.h"
+#include "support/ui/UserEvents.h"
 #include "support/ui/UserTrackSteps.h"
 
 #include <gtest/gtest.h>
@@ -139,35 +140,73 @@ TEST_F(FrameLanguageTest, EveryTextIsWholeAfterALiveSwitch)
 {
     SessList_S s;
     s.raceType = RACE_SPRINT;
-    s.driver = L"Newcomer";
+    s.driver = L"Ann";
+    s.startTime = 1781344800;
+    const int first = CSessListDb::getInstance()->insertSession(s);
+    CSessDb(first, L"");
+    s.driver = L"Newcomer Maximiliane von Hohenzollern";
     s.startTime = 1781431200; // 2026-06-14 10:00:00 UTC
-    const int id = CSessListDb::getInstance()->insertSession(s);
-    ASSERT_GT(id, 0);
-    CSessListDb::getInstance()->setCurSession(id);
+    const int second = CSessListDb::getInstance()->insertSession(s);
+    ASSERT_GT(second, first);
+    CSessDb(second, L"");
+    CSessListDb::getInstance()->setCurSession(first);
     ASSERT_TRUE(createFrame());
     auto* tree = dynamic_cast<CDlgLapTimerControl*>(m_pFrame->lapMainPage().treePanel());
     auto* list = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(list, nullptr);
-    for (const auto& [item, language] : {std::pair{3, WORD(1031)}, std::pair{5, WORD(1041)}})
-    {
-        SCOPED_TRACE(language);
-        testenv::chooseDisplayLanguage(*m_pFrame, item);
-        ASSERT_EQ(getLangStringLanguage(), language);
-        testenv::pumpFor(std::chrono::milliseconds(200));
-        EXPECT_EQ(testenv::cutTexts(*m_pFrame), std::vector<std::string>());
-        // The session tree's nodes, each text whole inside the tree.
-        wxTreeCtrl* nodes = tree->tree();
+    wxTreeCtrl* nodes = tree->tree();
+    CRecordListGrid* grid = list->grid();
+    // The newcomer's session chosen in the list: the tree's current-session node names it.
+    int newcomer = -1;
+    for (size_t r = 0; r < grid->rows().size(); ++r)
+        if (grid->rows()[r].session.id != first)
+            newcomer = static_cast<int>(r);
+    ASSERT_TRUE(testenv::clickGridCell(*grid, newcomer, grid->columnOfType(kColDate)));
+    const auto currentNode = [&] { return nodes->GetItemText(tree->currentSessionNode()); };
+    ASSERT_TRUE(testenv::pumpUntil([&] { return currentNode().StartsWith("N"); })) << currentNode();
+    // Each shown node's text whole inside the tree.
+    const auto cutNodes = [nodes] {
+        std::vector<std::string> cut;
         const int width = nodes->GetClientSize().x;
         for (wxTreeItemId node = nodes->GetFirstVisibleItem(); node.IsOk(); node = nodes->GetNextVisible(node))
         {
             wxRect text;
             if (!nodes->GetBoundingRect(node, text, true))
                 continue;
-            EXPECT_GE(text.width, nodes->GetTextExtent(nodes->GetItemText(node)).x) << nodes->GetItemText(node);
-            EXPECT_LE(text.GetRight(), width) << nodes->GetItemText(node);
+            const int needs = nodes->GetTextExtent(nodes->GetItemText(node)).x;
+            if (text.width < needs || text.GetRight() > width)
+                cut.push_back(nodes->GetItemText(node).utf8_string() + " ends at " +
+                              std::to_string(text.x + needs) + " of " + std::to_string(width));
         }
-        // The session list's headings whole (the list scrolls sideways to its later columns).
-        EXPECT_EQ(testenv::cutHeadings(*list->grid()), std::vector<std::string>());
+        return cut;
+    };
+    // Every column inside the list, its heading whole, and each value of a column of values.
+    const auto cutColumns = [grid] {
+        std::vector<std::string> cut = testenv::cutHeadings(*grid);
+        for (const std::string& past : testenv::columnsPastTheEdge(*grid))
+            cut.push_back(past);
+        std::vector<int> values;
+        for (int type : {kColDate, kColFastestLap, kColTotalTime, kColMaxSpeed, kColType})
+            values.push_back(grid->columnOfType(type));
+        for (const std::string& value : testenv::cutValues(*grid, values))
+            cut.push_back(value);
+        return cut;
+    };
+    for (const auto& [item, language] : {std::pair{3, WORD(1031)}, std::pair{5, WORD(1041)}})
+    {
+        SCOPED_TRACE(language);
+        testenv::chooseDisplayLanguage(*m_pFrame, item);
+        ASSERT_EQ(getLangStringLanguage(), language);
+        // The tree lays its nodes out when it paints, and the panes their controls when sized.
+        testenv::pumpUntil([&] {
+            return testenv::cutTexts(*m_pFrame).empty() && cutNodes().empty() && cutColumns().empty();
+        });
+        EXPECT_EQ(testenv::cutTexts(*m_pFrame), std::vector<std::string>());
+        EXPECT_EQ(cutNodes(), std::vector<std::string>());
+        // A name too long for the tree is shortened, its date and group whole.
+        EXPECT_TRUE(currentNode().StartsWith("N")) << currentNode();
+        EXPECT_TRUE(currentNode().Contains("2026/06/14 10:00:00 (")) << currentNode();
+        EXPECT_EQ(cutColumns(), std::vector<std::string>());
     }
 }

@@ -64,7 +64,8 @@ TEST_F(BrowserInFrameTest, ThePanelsTakeTheirPlacesAndFollowTheFrame)
     ASSERT_EQ(list->grid()->rows().size(), 1u);
     ASSERT_NE(CSessListDb::getInstance()->getCurSession(), nullptr);
     EXPECT_EQ(CSessListDb::getInstance()->getCurSession()->id, id);
-    EXPECT_TRUE(tree->tree()->GetItemText(tree->currentSessionNode()).StartsWith("Ann - "));
+    EXPECT_TRUE(tree->tree()->GetItemText(tree->currentSessionNode()).StartsWith("Ann - "))
+        << tree->tree()->GetItemText(tree->currentSessionNode()) << " in " << tree->tree()->GetClientSize().x;
     EXPECT_EQ(m_pFrame->lapMainPage().shownPage(), kPageRecordList);
 
     // 1124 from a worker reloads the grid on the GUI thread.

@@ -127,6 +127,37 @@ TEST_F(RecordListTest, EveryHeadingFitsItsColumnInEachLanguage)
     }
 }
 
+// A list narrower than its columns: they share its width, the widest texts (Note, Field Name)
+// narrowed first, every heading and value whole; the stored widths stay the wanted ones, and a
+// wider list gives the columns their widths back.
+TEST_F(RecordListTest, ColumnsShareANarrowListAndKeepTheirStoredWidths)
+{
+    addRow(RACE_SPRINT);
+    CDlgRecordList* p = makePanel();
+    p->reloadRecords();
+    CRecordListGrid* g = p->grid();
+    const std::vector<int> values = {g->columnOfType(kColDate), g->columnOfType(kColFastestLap),
+                                     g->columnOfType(kColMaxSpeed), g->columnOfType(kColTotalTime),
+                                     g->columnOfType(kColType)};
+    const auto fits = [&] { return testenv::columnsPastTheEdge(*g).empty(); };
+    EXPECT_TRUE(testenv::pumpUntil(fits)) << testenv::columnsPastTheEdge(*g).front();
+    EXPECT_EQ(testenv::cutHeadings(*g), std::vector<std::string>());
+    EXPECT_EQ(testenv::cutValues(*g, values), std::vector<std::string>());
+    EXPECT_LT(g->GetColSize(g->columnOfType(kColNote)), 400);
+    EXPECT_LT(g->GetColSize(g->columnOfType(kColFieldName)), 320);
+    EXPECT_EQ(g->GetColSize(0), g->rowHeight());
+
+    g->saveColumnWidths(true);
+    const CString wanted = CString(wxString::Format("%d,", g->rowHeight()).wc_str()) +
+                           CString(defaultColumnWidths(kGroupCircuit)).Mid(3);
+    EXPECT_EQ(CGridLayouts::storedWidths(kGroupCircuit), wanted);
+
+    m_pHost->SetSize(wxSize(1900, 700));
+    EXPECT_TRUE(testenv::pumpUntil([&] { return g->GetColSize(g->columnOfType(kColNote)) == 400; }));
+    EXPECT_EQ(g->GetColSize(g->columnOfType(kColFieldName)), 320);
+    EXPECT_TRUE(fits());
+}
+
 TEST_F(RecordListTest, TheLastRowBecomesCurrentOnceAndAnEmptyListClearsIt)
 {
     const int a = addRow(RACE_SPRINT, L"Ann", 100);
