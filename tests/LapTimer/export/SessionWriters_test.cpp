@@ -10,17 +10,25 @@
 #include "GpxWriter.h"
 #include "KmlWriter.h"
 #include "NmeaWriter.h"
+#include "RoadbookDb.h"
+#include "RoadbookHtml.h"
+#include "SessListDb.h"
+#include "SessionExport.h"
+#include "WriteFailure.h"
 
 #include "support/CommaDecimalLocale.h"
+#include "support/FileSizeLimit.h"
 #include "support/Process.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace exporttest;
@@ -387,6 +395,53 @@ TEST_F(SessionWritersTest, AnUnwritableTargetFailsAndLeavesNoFile)
         EXPECT_NE(r.error.Find(L"missing/x"), -1);
     }
     EXPECT_TRUE(outFiles().empty());
+}
+
+// A write cut short (a file-size limit, as a full disk cuts it) says the file and the cause the
+// system gave, in the display language, and leaves no file.
+TEST_F(SessionWritersTest, AWriteCutShortSaysTheFileAndTheSystemsCause)
+{
+    std::vector<WayPoint_S> points;
+    for (int i = 0; i < 400; ++i)
+        points.push_back(point(i + 1, kDay2330 + i, 0, 24.0 + i * 1e-4, 121.0));
+    const int id = addSession(row(), points);
+    const std::vector<CString> list = ids({id});
+    Roadbook_S checkpoint;
+    checkpoint.sessId = id;
+    checkpoint.name = L"CP1";
+    checkpoint.note = L"left 3 over crest";
+    ASSERT_TRUE(CRoadbookDb::getInstance()->insertRoadbook(&checkpoint, 1));
+    SessList_S session;
+    CSessListDb::getInstance()->querySessionById(id, &session);
+    const struct
+    {
+        const char* what;
+        std::function<CString(const CString& path)> write; // empty when written
+    } writers[] = {
+        {"VBO", [&](const CString& p) { return exportSessionVbo(p, &list).error; }},
+        {"CSV", [&](const CString& p) { return exportSessionCsv(p, &list).error; }},
+        {"GPX", [&](const CString& p) { return exportSessionGpx(p, &list).error; }},
+        {"NMEA", [&](const CString& p) { return exportSessionNmea(p, &list).error; }},
+        {"KML", [&](const CString& p) { return exportSessionKml(p, false, &list, nullptr, nullptr).error; }},
+        {"package", [&](const CString& p) { return exportSessionLqzx(p, false, false, &list).error; }},
+        {"roadbook page", [&](const CString& p) {
+             int err = 0;
+             return writeRoadbookHtml(p, session, &err) ? CString() : fileWriteFailureText(p, err);
+         }},
+    };
+    for (const auto& w : writers)
+    {
+        SCOPED_TRACE(w.what);
+        const CString path = wide(outFile("cut"));
+        CString said;
+        {
+            testenv::FileSizeLimit limit(64);
+            said = w.write(path);
+        }
+        EXPECT_NE(said.Find(path), -1) << plat::wideToUtf8(said.str());
+        EXPECT_NE(said.Find(writeFailureReason(EFBIG)), -1) << plat::wideToUtf8(said.str());
+        EXPECT_TRUE(outFiles().empty()) << "nothing is left of it";
+    }
 }
 
 TEST_F(SessionWritersTest, AReplacedFileKeepsNoTemporaryAndGetsAPlainMode)
