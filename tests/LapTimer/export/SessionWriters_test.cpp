@@ -12,6 +12,7 @@
 #include "NmeaWriter.h"
 #include "RoadbookDb.h"
 #include "RoadbookHtml.h"
+#include "SessDb.h"
 #include "SessListDb.h"
 #include "SessionExport.h"
 #include "WriteFailure.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -442,6 +444,29 @@ TEST_F(SessionWritersTest, AWriteCutShortSaysTheFileAndTheSystemsCause)
         EXPECT_NE(said.Find(writeFailureReason(EFBIG)), -1) << plat::wideToUtf8(said.str());
         EXPECT_TRUE(outFiles().empty()) << "nothing is left of it";
     }
+}
+
+// A package whose point store cannot be copied whole into the work folder (a file-size limit
+// just under the store's size, so the small archive itself could be written) is no package: it
+// is not written, and the failure says why.
+TEST_F(SessionWritersTest, APackageWhosePointStoreCannotBeCopiedIsNotWritten)
+{
+    std::vector<WayPoint_S> points;
+    for (int i = 0; i < 3000; ++i)
+        points.push_back(point(i + 1, kDay2330 + i, 0, 24.0 + i * 1e-5, 121.0 + (i % 7) * 1e-5));
+    const int id = addSession(row(), points);
+    const std::vector<CString> list = ids({id});
+    const auto storeSize =
+        std::filesystem::file_size(plat::wideToUtf8(CSessDb(id).getPath().str()));
+    ASSERT_GT(storeSize, 16384u);
+    ExportResult_S result;
+    {
+        testenv::FileSizeLimit limit(storeSize - 4096);
+        result = exportSessionLqzx(wide(outFile("p.lqzx")), false, false, &list);
+    }
+    EXPECT_EQ(result.status, EXPORT_FAILED);
+    EXPECT_NE(result.error.Find(writeFailureReason(EFBIG)), -1) << plat::wideToUtf8(result.error.str());
+    EXPECT_TRUE(outFiles().empty());
 }
 
 TEST_F(SessionWritersTest, AReplacedFileKeepsNoTemporaryAndGetsAPlainMode)

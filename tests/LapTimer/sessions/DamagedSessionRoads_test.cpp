@@ -7,13 +7,8 @@
 #include "BeaconLines.h"
 #include "ConditionDb.h"
 #include "DesktopOpen.h"
-#include "ExportSessionCsv.h"
-#include "ExportSessionVbo.h"
-#include "GpxWriter.h"
-#include "KmlWriter.h"
 #include "LapAnalysisData.h"
 #include "LapAnalysisTextExport.h"
-#include "NmeaWriter.h"
 #include "SessionExport.h"
 #include "LangString.h"
 #include "SessAnaDb.h"
@@ -223,32 +218,24 @@ protected:
         const std::vector<CString> ids = {CString(std::to_wstring(damaged)), CString(std::to_wstring(m_ids[2]))};
         const CString path = wide(target());
         ExportResult_S result;
-        switch (road)
+        if (road == Road_E::kReport)
         {
-        case Road_E::kGpx:
-            result = exportSessionGpx(path, &ids);
-            break;
-        case Road_E::kNmea:
-            result = exportSessionNmea(path, &ids);
-            break;
-        case Road_E::kKml:
-            result = exportSessionKml(path, false, &ids, nullptr, nullptr);
-            break;
-        case Road_E::kCsv:
-            result = exportSessionCsv(path, &ids);
-            break;
-        case Road_E::kVbo:
-            result = exportSessionVbo(path, &ids);
-            break;
-        case Road_E::kPackage:
-            result = exportSessionLqzx(path, false, false, &ids);
-            break;
-        default: {
             SessList_S session = row(damaged);
             CLapAnalysisData model(&session, damaged, 0);
             result = exportLapAnalysisText(model, path);
-            break;
         }
+        else
+        {
+            ExportRequest_S request;
+            request.format = road == Road_E::kGpx    ? EXPORT_FMT_GPX
+                             : road == Road_E::kNmea ? EXPORT_FMT_NMEA
+                             : road == Road_E::kKml  ? EXPORT_FMT_KML
+                             : road == Road_E::kCsv  ? EXPORT_FMT_CSV
+                             : road == Road_E::kVbo  ? EXPORT_FMT_VBO
+                                                     : EXPORT_FMT_LQZX;
+            request.path = path;
+            request.sessionIds = ids;
+            result = runSessionExport(request);
         }
         if (result.status == EXPORT_FAILED)
         {
