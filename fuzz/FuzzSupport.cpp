@@ -82,6 +82,15 @@ std::set<std::string> listTree(const std::string& root)
     return paths;
 }
 
+std::set<std::string> topLevel(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
 void fail(const std::string& message)
 {
     std::fprintf(stderr, "FUZZ FINDING: %s\n", message.c_str());

@@ -26,6 +26,8 @@ void resetFolder(const std::string& folder);
 
 // Every path below `root` (files, folders and links, without following links).
 std::set<std::string> listTree(const std::string& root);
+// The names directly in `folder`.
+std::set<std::string> topLevel(const std::string& folder);
 
 // Stops the run with a message that libFuzzer records as a crash with its input.
 [[noreturn]] void fail(const std::string& message);

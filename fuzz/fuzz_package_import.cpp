@@ -7,21 +7,8 @@
 
 #include "Platform/KnownFolders.h"
 
-#include <filesystem>
 #include <set>
 #include <vector>
-
-namespace
-{
-std::set<std::string> topLevel(const std::string& folder)
-{
-    std::set<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        names.insert(e.path().filename().string());
-    return names;
-}
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::TickAllChooser chooser;
     chooser.raceType = in.byte() % 8;
     const std::string package = fuzz::writeInput("package.lqzx", in.rest(), in.restSize());
-    const std::set<std::string> before = topLevel(plat::tempFolder());
+    const std::set<std::string> before = fuzz::topLevel(plat::tempFolder());
     std::vector<CString> ids;
     importSessionPackageFile(CString(fuzz::wide(package)), &ids, &chooser);
-    if (topLevel(plat::tempFolder()) != before)
+    if (fuzz::topLevel(plat::tempFolder()) != before)
         fuzz::fail("the import left something in the temporary folder");
     if (ids.size() > static_cast<size_t>(fuzz::TickAllChooser::kMaxSessions))
         fuzz::fail("more sessions than summaries");

@@ -20,6 +20,23 @@
 #include "zqZipWriter.h"
 
 #include "PhotoProject.h"
+#include "SportFieldCache.h"
+#include "SportProjMgr.h"
+#include "SportTrack.h"
+#include "SportTrackPackage.h"
+#include "SportUser.h"
+#include "hxlDb.h"
+#include "hxlDoc.h"
+#include "hxlFileTime.h"
+#include "hxlLib.h"
+#include "hxlLine.h"
+#include "hxlType.h"
+#include "hxlWayPoint.h"
+#include "support/TestEnv.h"
+#include "utList.h"
+#include "zqGeoPoint.h"
+#include "zqIntPoint.h"
+#include "zqUserProject.h"
 #include "SentenceFrame.h"
 #include "hxlFile.h"
 
@@ -630,6 +647,99 @@ void deviceFilesAndGates()
                                        {"../outside.txt", "x"}}) +
              "@@@@" + "DE_Hockenheim,20230101\r\n");
 }
+// What a serial logger answers: every reply of the command set, framed, after each query.
+void serialReplies()
+{
+    std::string all;
+    for (const char* body :
+         {"PMTK182,3,9,1C2017", "PMTK182,3,8,0001F000", "PMTK182,3,10,00000123", "PMTK182,3,6,1",
+          "PMTK182,3,2,0000003F", "PMTK182,3,3,10", "PMTK182,3,4,0", "PMTK182,3,5,0", "PMTK705,AXN_1.0,1234",
+          "PMTK707,7,2000,100000,2001,200000,0,0,0,0", "PMTK500,1000,0,0,0,0", "PNKV001,MODE,1",
+          "PNKV001,K2700MZ,10,0,0,0,0,0", "PNKV002,0,My Logger", "PNKV003,0,1", "PNKV004,0,1", "PNKV005,1,0",
+          "PNKV011,1,1,0,0,0,20,80", "PNKV014,2,20240101,080000,60,20240102,090000,30",
+          "PNKV015,1,1,080000,60", "PNKV020,0,120,5", "PNKV760,0,T-1D-1S-1A0V0", "PNKV770,0,7,1",
+          "PNKV770,0,11,0", "PNKV821,0,1", "PNKVK2800B,0,1,0,1,10.5,3,20.5,4,30.5,5,40.5,6",
+          "PNKVK2800B,8,0,1,1", "PNKV182,3,9,1C2017", "PNKV182,3,8,100", "PNKV182,3,10,20"})
+    {
+        char framed[kSentenceBufferSize];
+        const int n = frameSentence(body, framed);
+        if (n > 0)
+            all += std::string(framed, static_cast<size_t>(n));
+    }
+    const struct
+    {
+        const char* name;
+        uint8_t model;
+        uint8_t ask;
+    } seeds[] = {
+        {"standard_settings", 0, 0}, {"options_settings", 1, 0}, {"intervals_settings", 3, 0},
+        {"one_sentence_settings", 5, 0}, {"alt_settings", 7, 0}, {"single_queries", 0, 1},
+        {"alt_single_queries", 7, 1}, {"lists_and_options", 2, 2},
+    };
+    for (const auto& s : seeds)
+        seed("serial_replies", s.name, std::string{static_cast<char>(s.model), static_cast<char>(s.ask)} + all);
+    seed("serial_replies", "cut_and_junk",
+         std::string{0, 0} + all.substr(0, all.size() / 3) + "\x01$PMTK182,3,9*00\r\n$$$,,,\r\n");
+}
+// The old track package: two riders' tracks as the program's own export packs them.
+void lqzPackages()
+{
+    const std::string projects = testenv::makeTempDir("db.v5");
+    getHxlLib().init(CString(fuzz::wide(testenv::makeTempDir("program"))));
+    getHxlLib().setProjectsFolder(CString(fuzz::wide(projects + "/")));
+    int err = 0;
+    if (!getHxlLib().createProject(L"SportProjIndex", &err) || !getTrackType())
+        return;
+    CSportProjMgr* mgr = CSportProjMgr::getInstance();
+    CSportUser* rider = mgr->createUser(L"Rider", true);
+    rider->setDeviceName(L"LT-1");
+    std::vector<const hxlLine_C*> lines;
+    for (int t = 0; t < 2; ++t)
+    {
+        const std::string name = "TrackFile_" + std::to_string(900 + t);
+        const std::string folder = projects + "/" + name + "/";
+        fs::create_directories(folder);
+        {
+            zqUserProject_C project;
+            hxlDoc_C* doc = project.create(fuzz::wide(folder).c_str(), 0);
+            if (!doc)
+                return;
+            hxlType_C* type = hxlType_C::Create(doc, L"Route", L"", nullptr, nullptr, 11, true);
+            hxlLine_C* line = hxlCreateLine(doc, fuzz::wide(name).c_str(), type, nullptr, nullptr);
+            hxlFileTime_S start{};
+            start.setUnixTime(1700000000 + 3600 * t, 0);
+            for (int i = 0; i < 12; ++i)
+            {
+                hxlFileTime_S ft{};
+                ft.setUnixTime(1700000000 + 3600 * t + i, 0);
+                const uint64_t v = ft.value();
+                hxlInsertWayPointWithGps(doc, line, zqIntPoint_C(0, 0),
+                                         zqGeoPoint_C(8.0 + i * 1e-4, 47.0 + t + i * 5e-5, 400.0 + i), nullptr,
+                                         nullptr, false, 0, 0, hxlWayPointValues_S{}, static_cast<uint32_t>(v >> 32),
+                                         static_cast<uint32_t>(v), 30.0 + i, 0, 0, 0);
+            }
+            const uint64_t first = start.value();
+            line->setTimeRange(static_cast<uint32_t>(first >> 32), static_cast<uint32_t>(first));
+            doc->getDb()->flush();
+        }
+        hxlDoc_C* db = CSportTrack::openTrackDb(CString(fuzz::wide(name)));
+        utList_C found;
+        if (!db || db->listLines(found, nullptr, true) < 1)
+            return;
+        CSportTrack* track = createTrackFromLine(static_cast<hxlLine_C*>(found.headPosition()->item), rider,
+                                                 CString(fuzz::wide(name)), 1, 0);
+        if (track)
+            lines.push_back(track->getLineObject());
+    }
+    const std::string zip = fuzz::scratch() + "/tracks.lqz";
+    if (!exportTrackPackage(CString(fuzz::wide(zip)), lines))
+        return;
+    const std::string bytes = readFile(zip);
+    seed("lqz_import", "two_tracks_circuit", std::string(1, 1) + bytes);
+    seed("lqz_import", "two_tracks_drag", std::string(1, 3) + bytes);
+    seed("lqz_import", "cut", std::string(1, 1) + bytes.substr(0, bytes.size() * 2 / 3));
+    mgr->close();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -654,6 +764,7 @@ int main(int argc, char** argv)
     packages();
     outsideReaders();
     sentences();
+    serialReplies();
     wifi();
     exifText();
     photoTags();
@@ -661,5 +772,6 @@ int main(int argc, char** argv)
     deviceTracks();
     photoProject();
     deviceFilesAndGates();
+    lqzPackages();
     return 0;
 }

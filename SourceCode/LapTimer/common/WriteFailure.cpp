@@ -102,6 +102,23 @@ CString writeFailureReason(int err)
     return langString(id);
 }
 
+CString fileWriteFailureText(const CString& path, int err)
+{
+    if (err == 0 || err == EIO)
+    {
+        const std::wstring& p = path.str();
+        const size_t slash = p.find_last_of(L'/');
+        err = folderWriteCause(CString(slash == std::wstring::npos ? std::wstring(L".") : p.substr(0, slash)), err);
+    }
+    CString text;
+    if (err == 0)
+        text.Format(plat::runtimeFormat(langString(2496).GetString()), path.GetString());
+    else
+        text.Format(plat::runtimeFormat(langString(2495).GetString()), path.GetString(),
+                    writeFailureReason(err).GetString());
+    return text;
+}
+
 int folderWriteError(const CString& folder)
 {
     std::string probe = plat::wideToUtf8(folder.str()) + "/.lapmira-write-probe-XXXXXX";

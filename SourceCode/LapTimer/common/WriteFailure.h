@@ -31,6 +31,10 @@ WriteFault_E fileWriteFault(const CString& path);
 // any other as the system names it.
 CString writeFailureReason(int err);
 
+// A file the user chose that could not be written, said with the cause (writeFailureReason of
+// `err`; when 0, what stops its folder from being written, else no cause): nothing is there.
+CString fileWriteFailureText(const CString& path, int err);
+
 // Why nothing can be written into `folder` (the errno of a probe file that could not be made);
 // 0 when it can be written.
 int folderWriteError(const CString& folder);

@@ -1,5 +1,6 @@
 #include "DesktopOpen.h"
 
+#include "GuiServices.h"
 #include "KmlWriter.h"
 #include "ShellHelpers.h"
 
@@ -28,7 +29,12 @@ CString writeSessionKmlForViewer(int sessionId, std::atomic<int>* progress)
         path += L"/";
     path += L"t.kml";
     const std::vector<CString> ids = {CString(std::to_wstring(sessionId))};
-    if (!exportSessionKml(path, false, &ids, nullptr, progress).written())
+    const ExportResult_S result = exportSessionKml(path, false, &ids, nullptr, progress);
+    // A file that could not be written, or a session whose points cannot be read, is said; a
+    // session without points has nothing to show.
+    if (result.status == EXPORT_FAILED)
+        guiServices().messageBox(result.error, kGuiMessageError);
+    if (!result.written())
         return CString();
     return path;
 }

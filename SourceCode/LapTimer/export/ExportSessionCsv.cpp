@@ -164,6 +164,10 @@ ExportResult_S exportSessionCsv(const CString& path, const std::vector<CString>*
     CSessListDb* store = CSessListDb::getInstance();
     if (!store || !sessionIds || sessionIds->empty())
         return ExportResult_S::nothing(L"no session");
+    // The laps come from the analysis store.
+    ExportResult_S refused;
+    if (exportRefusesDamaged(*sessionIds, true, &refused))
+        return refused;
     CExportTextFile file;
     if (!file.create(path))
         return ExportResult_S::failed(file.error());

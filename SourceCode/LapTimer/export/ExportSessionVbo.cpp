@@ -118,6 +118,9 @@ ExportResult_S exportSessionVbo(const CString& path, const std::vector<CString>*
     CSessListDb* store = CSessListDb::getInstance();
     if (!store || !sessionIds || sessionIds->empty())
         return ExportResult_S::nothing(L"no session");
+    ExportResult_S refused;
+    if (exportRefusesDamaged({(*sessionIds)[0]}, false, &refused))
+        return refused;
     const int id = exportSessionIdOf((*sessionIds)[0]);
     SessList_S session;
     store->querySessionById(id, &session);

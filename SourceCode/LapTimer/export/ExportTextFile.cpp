@@ -1,6 +1,6 @@
 #include "ExportTextFile.h"
 
-#include "MessageLocale.h"
+#include "WriteFailure.h"
 
 #include "LangString.h"
 
@@ -146,7 +146,7 @@ bool CExportTextFile::create(const CString& path)
     }
     if (!m_file.create(m_targetPath))
     {
-        fail("cannot create the file", m_file.error());
+        fail(m_file.error());
         return false;
     }
     m_bOpen = true;
@@ -177,7 +177,7 @@ void CExportTextFile::putAnsi(const CString& text)
 void CExportTextFile::flush()
 {
     if (m_bOpen && !m_bFailed && !m_file.write(m_buf))
-        fail("cannot write the file", m_file.error());
+        fail(m_file.error());
     m_buf.clear();
 }
 
@@ -192,7 +192,7 @@ bool CExportTextFile::commit()
     flush();
     m_bOpen = false;
     if (!m_bFailed && !m_file.commit())
-        fail("cannot replace the file", m_file.error());
+        fail(m_file.error());
     if (m_bFailed)
     {
         discard();
@@ -201,12 +201,12 @@ bool CExportTextFile::commit()
     return true;
 }
 
-void CExportTextFile::fail(const char* what, int err)
+void CExportTextFile::fail(int err)
 {
     if (m_bFailed)
         return;
     m_bFailed = true;
-    m_strError = CString(plat::utf8ToWide(m_targetPath + ": " + what + " (")) + systemErrorText(err) + CString(L")");
+    m_strError = fileWriteFailureText(CString(plat::utf8ToWide(m_targetPath)), err);
 }
 
 void CExportTextFile::discard()

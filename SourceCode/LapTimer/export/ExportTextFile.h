@@ -57,7 +57,7 @@ public:
 private:
     static constexpr size_t kFlushAt = 1 << 20;
     void flush();
-    void fail(const char* what, int err);
+    void fail(int err);
     void discard();
 
     std::string m_buf;

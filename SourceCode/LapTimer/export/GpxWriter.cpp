@@ -95,6 +95,9 @@ ExportResult_S exportSessionGpx(const CString& path, const std::vector<CString>*
 {
     if (!sessionIds || sessionIds->empty())
         return ExportResult_S::nothing(L"no session");
+    ExportResult_S refused;
+    if (exportRefusesDamaged(*sessionIds, false, &refused))
+        return refused;
     std::vector<std::vector<WayPoint_S>> sessions;
     size_t total = 0;
     for (const CString& text : *sessionIds)

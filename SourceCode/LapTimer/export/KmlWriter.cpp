@@ -194,6 +194,14 @@ ExportResult_S exportSessionKml(const CString& path, bool wayPoints, const std::
             progress->store(-1);
         return ExportResult_S::failed(L"fewer lap numbers than sessions");
     }
+    // A lap's points are found by the analysis store.
+    ExportResult_S refused;
+    if (exportRefusesDamaged(*sessionIds, byLap, &refused))
+    {
+        if (progress)
+            progress->store(-1);
+        return refused;
+    }
     CSessListDb* store = CSessListDb::getInstance();
     std::vector<std::vector<WayPoint_S>> pointsOfLap;
     std::vector<KmlLap_S> laps;

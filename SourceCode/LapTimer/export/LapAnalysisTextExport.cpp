@@ -6,6 +6,7 @@
 #include "LapTimeFormat.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "SessionFileDamage.h"
 #include "TrackMapDb.h"
 #include "UnitSetting.h"
 
@@ -698,6 +699,9 @@ ExportResult_S exportLapAnalysisText(const CLapAnalysisData& data, const CString
 {
     if (!data.getSession())
         return ExportResult_S::nothing(L"no session");
+    const CString damaged = damagedStoresText({data.getSession()->id}, true);
+    if (!damaged.IsEmpty())
+        return ExportResult_S::failed(damaged);
     const CString text = CLapAnalysisTextExport(data).buildText();
     CExportTextFile file;
     if (!file.create(path))

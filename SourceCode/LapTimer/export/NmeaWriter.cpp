@@ -163,6 +163,9 @@ ExportResult_S exportSessionNmea(const CString& path, const std::vector<CString>
 {
     if (!sessionIds || sessionIds->empty())
         return ExportResult_S::nothing(L"no session");
+    ExportResult_S refused;
+    if (exportRefusesDamaged(*sessionIds, false, &refused))
+        return refused;
     std::vector<WayPoint_S> all;
     for (const CString& text : *sessionIds)
     {

@@ -10,7 +10,9 @@
 #include "SessList.h"
 #include "SessListDb.h"
 #include "SessPackageExport.h"
+#include "SessionPoints.h"
 #include "UnitSetting.h"
+#include "WriteFailure.h"
 
 #include <algorithm>
 #include <exception>
@@ -88,8 +90,13 @@ ExportResult_S exportSessionLqzx(const CString& path, bool racerName, bool note,
 {
     if (!CSessListDb::getInstance() || !ids || ids->empty())
         return ExportResult_S::nothing(L"no session");
-    if (!exportSessionPackage(ids, path, racerName, note))
-        return ExportResult_S::failed(path + L": the session package could not be written");
+    // The package carries both stores of each session.
+    ExportResult_S refused;
+    if (exportRefusesDamaged(*ids, true, &refused))
+        return refused;
+    int err = 0;
+    if (!exportSessionPackage(ids, path, racerName, note, &err))
+        return ExportResult_S::failed(fileWriteFailureText(path, err));
     return ExportResult_S::ok();
 }
 

@@ -1,6 +1,7 @@
 #include "SessionPoints.h"
 
 #include "SessDb.h"
+#include "SessionFileDamage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,4 +67,16 @@ int forEachSessionPointBlock(int sessionId, const std::function<void(const WayPo
         }
     }
     return total;
+}
+
+bool exportRefusesDamaged(const std::vector<CString>& sessionIds, bool analysis, ExportResult_S* refused)
+{
+    std::vector<int> ids;
+    for (const CString& text : sessionIds)
+        ids.push_back(exportSessionIdOf(text));
+    const CString said = damagedStoresText(ids, analysis);
+    if (said.IsEmpty())
+        return false;
+    *refused = ExportResult_S::failed(said);
+    return true;
 }

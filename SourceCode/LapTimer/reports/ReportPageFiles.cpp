@@ -5,6 +5,7 @@
 
 #include "Platform/Utf.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -68,11 +69,13 @@ void removeReportPageFolder()
     pageFolder().remove();
 }
 
-bool writeReportPageFile(const CString& path, const CString& text, const wchar_t* failLogLine)
+bool writeReportPageFile(const CString& path, const CString& text, const wchar_t* failLogLine, int* err)
 {
     bool ok = false;
+    int failure = ENOENT;
     if (!path.IsEmpty())
     {
+        errno = 0;
         std::ofstream out(fsPath(path), std::ios::binary | std::ios::trunc);
         if (out)
         {
@@ -81,7 +84,11 @@ bool writeReportPageFile(const CString& path, const CString& text, const wchar_t
             out.close();
             ok = static_cast<bool>(out);
         }
+        // What the failed open, write or close met.
+        failure = errno ? errno : EIO;
     }
+    if (err)
+        *err = ok ? 0 : failure;
     if (!ok)
         writeDebugLog(failLogLine);
     return ok;

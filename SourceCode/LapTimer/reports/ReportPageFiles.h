@@ -12,7 +12,7 @@ void removeReportPageFolder();
 
 // Writes the text as UTF-16LE with a byte-order mark, replacing the file. False, with
 // `failLogLine` in the debug log, when the file cannot be written whole.
-bool writeReportPageFile(const CString& path, const CString& text, const wchar_t* failLogLine);
+bool writeReportPageFile(const CString& path, const CString& text, const wchar_t* failLogLine, int* err = nullptr);
 
 // File names numbered 0 to 4, then from 0 again.
 class CPageFileCounter

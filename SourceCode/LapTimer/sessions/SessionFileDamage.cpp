@@ -4,6 +4,7 @@
 #include "GateLine.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
+#include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "StorePath.h"
 
@@ -129,9 +130,17 @@ CString CSessionFileDamage::gateFileOf(const SessList_S& session) const
     return CString();
 }
 
-bool CSessionFileDamage::cachedReadable(const CString& path, Look_E look, CString* reason, bool* missing)
+void CSessionFileDamage::setBeforeRead(std::function<void(const CString& path)> hook)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_beforeRead = std::move(hook);
+}
+
+bool CSessionFileDamage::cachedReadable(const CString& path, Look_E look, CString* reason, bool* missing,
+                                        bool seenOnly, bool* unseen)
 {
     *missing = false;
+    *unseen = false;
     if (path.IsEmpty())
         return true;
     struct stat st;
@@ -144,6 +153,7 @@ bool CSessionFileDamage::cachedReadable(const CString& path, Look_E look, CStrin
     if (!present || !S_ISREG(st.st_mode))
         return true;
     const long long changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    std::function<void(const CString&)> before;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         const auto it = m_seen.find(path.str());
@@ -153,7 +163,15 @@ bool CSessionFileDamage::cachedReadable(const CString& path, Look_E look, CStrin
             *reason = it->second.reason;
             return it->second.readable;
         }
+        if (seenOnly)
+        {
+            *unseen = true;
+            return true;
+        }
+        before = m_beforeRead;
     }
+    if (before)
+        before(path);
     // Read without the lock: a long store's check must not hold up another thread's look.
     Seen_S seen;
     seen.size = static_cast<long long>(st.st_size);
@@ -170,14 +188,46 @@ bool CSessionFileDamage::cachedReadable(const CString& path, Look_E look, CStrin
 std::vector<CSessionFileDamage::Damaged_S> CSessionFileDamage::check(const SessList_S& session,
                                                                      const CString& workspace)
 {
-    std::vector<Damaged_S> damaged;
+    return *checkFiles(filesOf(session, workspace), false);
+}
+
+bool CSessionFileDamage::checkSeen(const SessList_S& session, const CString& workspace,
+                                   std::vector<Damaged_S>* damaged)
+{
+    std::optional<std::vector<Damaged_S>> seen = checkFiles(filesOf(session, workspace), true);
+    if (!seen)
+        return false;
+    *damaged = std::move(*seen);
+    return true;
+}
+
+std::vector<std::pair<CSessionFileDamage::Kind_E, CString>> CSessionFileDamage::filesOf(const SessList_S& session,
+                                                                                       const CString& workspace) const
+{
     if (session.id <= 0 || workspace.IsEmpty())
-        return damaged;
-    const std::pair<Kind_E, CString> files[] = {
+        return {};
+    return {
         {Kind_E::kPoints, sessDbPath(workspace, session.id)},
         {Kind_E::kAnalysis, sanaDbPath(workspace, session.id)},
         {Kind_E::kGates, gateFileOf(session)},
     };
+}
+
+std::vector<CSessionFileDamage::Damaged_S> CSessionFileDamage::checkStores(int sessId, const CString& workspace,
+                                                                           bool analysis)
+{
+    if (sessId <= 0 || workspace.IsEmpty())
+        return {};
+    std::vector<std::pair<Kind_E, CString>> files = {{Kind_E::kPoints, sessDbPath(workspace, sessId)}};
+    if (analysis)
+        files.emplace_back(Kind_E::kAnalysis, sanaDbPath(workspace, sessId));
+    return *checkFiles(files, false);
+}
+
+std::optional<std::vector<CSessionFileDamage::Damaged_S>>
+CSessionFileDamage::checkFiles(const std::vector<std::pair<Kind_E, CString>>& files, bool seenOnly)
+{
+    std::vector<Damaged_S> damaged;
     for (const auto& [kind, path] : files)
     {
         CString reason;
@@ -185,7 +235,11 @@ std::vector<CSessionFileDamage::Damaged_S> CSessionFileDamage::check(const SessL
         const Look_E look = kind == Kind_E::kGates    ? Look_E::kGates
                             : kind == Kind_E::kPoints ? Look_E::kListedStore
                                                       : Look_E::kStore;
-        if (!cachedReadable(path, look, &reason, &missing))
+        bool unseen = false;
+        const bool readable = cachedReadable(path, look, &reason, &missing, seenOnly, &unseen);
+        if (unseen)
+            return std::nullopt;
+        if (!readable)
             damaged.push_back({kind, path, reason, missing});
     }
     return damaged;
@@ -205,5 +259,23 @@ CString sessionFileDamageText(const CSessionFileDamage::Damaged_S& damaged)
         text.Format(plat::runtimeFormat(format), damaged.path.GetString());
     else
         text.Format(plat::runtimeFormat(format), damaged.path.GetString(), damaged.reason.GetString());
+    return text;
+}
+
+CString damagedStoresText(const std::vector<int>& sessionIds, bool analysis)
+{
+    // Each store is read once per change, whoever asks.
+    static CSessionFileDamage damage(CString(), nullptr);
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    CString text;
+    for (int id : sessionIds)
+    {
+        for (const CSessionFileDamage::Damaged_S& file : damage.checkStores(id, workspace, analysis))
+        {
+            if (!text.IsEmpty())
+                text += L"\n\n";
+            text += sessionFileDamageText(file);
+        }
+    }
     return text;
 }

@@ -16,8 +16,10 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,9 +51,18 @@ public:
 
     // The session's damaged files in `workspace`, points first.
     std::vector<Damaged_S> check(const SessList_S& session, const CString& workspace);
+    // As check, from what earlier looks found alone: false, reading nothing, when a file of the
+    // session was never read or changed since (a look that can take long: check it off the GUI
+    // thread).
+    bool checkSeen(const SessList_S& session, const CString& workspace, std::vector<Damaged_S>* damaged);
+    // Only the stores of the listed session `sessId`: its point store, and its analysis store
+    // when `analysis` (a reader of points and laps that never looks at the gates).
+    std::vector<Damaged_S> checkStores(int sessId, const CString& workspace, bool analysis);
 
     // One SQLite file read without writing: false with SQLite's reason when it is damaged.
     static bool storeReadable(const CString& path, CString* reason);
+    // Called with a file's path on the thread about to read it whole (tests hold a look there).
+    void setBeforeRead(std::function<void(const CString& path)> hook);
     // One gate file: false when it holds text but is not whole gate lines.
     static bool gateFileReadable(const CString& path);
 
@@ -66,7 +77,14 @@ private:
         kListedStore, // missing or empty is damaged too
         kGates,
     };
-    bool cachedReadable(const CString& path, Look_E look, CString* reason, bool* missing);
+    // Whether the file can be read; with `seenOnly`, *unseen instead of a read when the file was
+    // never read or changed since.
+    bool cachedReadable(const CString& path, Look_E look, CString* reason, bool* missing, bool seenOnly,
+                        bool* unseen);
+    // nullopt when seenOnly and a file is unseen.
+    std::optional<std::vector<Damaged_S>> checkFiles(const std::vector<std::pair<Kind_E, CString>>& files,
+                                                     bool seenOnly);
+    std::vector<std::pair<Kind_E, CString>> filesOf(const SessList_S& session, const CString& workspace) const;
 
     CString m_strDataFolder;
     CLocalTrackDb* m_pTracks;
@@ -77,9 +95,14 @@ private:
         bool readable = true;
         CString reason;
     };
-    std::mutex m_lock; // guards m_seen
+    std::mutex m_lock; // guards m_seen and m_beforeRead
     std::map<std::wstring, Seen_S> m_seen;
+    std::function<void(const CString& path)> m_beforeRead;
 };
 
 // The message that says it, in the display language: what is damaged, and what the user can do.
 CString sessionFileDamageText(const CSessionFileDamage::Damaged_S& damaged);
+
+// The damaged stores of these listed sessions in the workspace, said one file a paragraph, as a
+// reader that must write nothing of them (an export) tells it; empty when every one can be read.
+CString damagedStoresText(const std::vector<int>& sessionIds, bool analysis);

@@ -5,6 +5,7 @@
 #include "DebugLog.h"
 #include "GeoCalc.h"
 #include "GuiServices.h"
+#include "LangString.h"
 #include "LapGearMgr.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
@@ -32,6 +33,9 @@ std::string narrow(const CString& text)
 {
     return plat::wideToUtf8(text.str());
 }
+
+// "The lap analysis file of this session, %s, was missing or empty ..."
+constexpr int kAnalysisMadeAgainText = 2497;
 
 bool fileExists(const CString& path)
 {
@@ -196,10 +200,10 @@ void CSessionReanalysis::reCalculateSession(int sessId, bool batch)
 
 bool CSessionReanalysis::analyseImportedSession(int sessId)
 {
-    return analyse(sessId, false);
+    return analyse(sessId, false, true);
 }
 
-bool CSessionReanalysis::analyse(int sessId, bool batch)
+bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported)
 {
     CSessListDb* sessions = CSessListDb::getInstance();
     if (!sessions || !CConditionDb::getInstance() || sessId <= 0)
@@ -232,6 +236,14 @@ bool CSessionReanalysis::analyse(int sessId, bool batch)
 
     repairHeadings(sessId);
 
+    const CString anaPath = sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), sessId);
+    // The analysis of a session that had laps is gone: it is made again from the points, which
+    // hold the session, but what only it held (drag conditions) is not, and the user is told.
+    std::error_code sizeError;
+    const bool analysisGone =
+        !imported && row.laps > 0 &&
+        (!fileExists(anaPath) || std::filesystem::file_size(narrow(anaPath), sizeError) == 0 || sizeError);
+
     // Every write of the analysis went through (an import keeps the session only then).
     bool stored = true;
     std::vector<WayPoint_S> points;
@@ -241,7 +253,6 @@ bool CSessionReanalysis::analyse(int sessId, bool batch)
             stored = CSessDb(sessId).replaceAllWayPoints(points.data(), static_cast<int>(points.size()));
 
         std::vector<DragCondition_S> conditions;
-        const CString anaPath = sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), sessId);
         if (fileExists(anaPath))
         {
             if (drag)
@@ -290,6 +301,12 @@ bool CSessionReanalysis::analyse(int sessId, bool batch)
         summary.centerLat = row.centerLat;
         summary.centerLon = row.centerLon;
         stored = sessions->updateSessionSummary(sessId, summary) && stored;
+        if (analysisGone && stored)
+        {
+            CString text;
+            text.Format(plat::runtimeFormat(langString(kAnalysisMadeAgainText).GetString()), anaPath.GetString());
+            guiServices().messageBox(text, kGuiMessageInformation);
+        }
     }
 
     m_alive.callOnGui([this, sessId] {

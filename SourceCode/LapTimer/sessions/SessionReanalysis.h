@@ -102,7 +102,8 @@ public:
 
 private:
     // reCalculateSession; false when the session was refused or a write of the analysis failed.
-    bool analyse(int sessId, bool batch);
+    // `imported`: the import that stored the session makes its analysis store.
+    bool analyse(int sessId, bool batch, bool imported = false);
     // Says each of the session's damaged files; true when there was one.
     bool refuseDamaged(const SessList_S& session, bool pointsOnly);
 

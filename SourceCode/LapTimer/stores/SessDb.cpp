@@ -478,6 +478,9 @@ bool CSessDb::insertPoi(int wpId, const CString& name)
         CStoreStmt stmt(m_db, "INSERT INTO POI(name,wp_id) VALUES(?,?);");
         ok = stmt.bindText(1, name).bindInt(2, wpId).stepDone();
     }
+    // Kept for the message that says why the label was not saved.
+    if (!ok)
+        m_nWriteError = m_db.errorCode();
     closeDb();
     return ok;
 }
@@ -491,6 +494,8 @@ bool CSessDb::updatePoiName(int wpId, const CString& name)
         CStoreStmt stmt(m_db, "UPDATE POI SET name=? WHERE wp_id=?;");
         ok = stmt.bindText(1, name).bindInt(2, wpId).stepDone();
     }
+    if (!ok)
+        m_nWriteError = m_db.errorCode();
     closeDb();
     return ok;
 }
@@ -504,6 +509,8 @@ bool CSessDb::deletePoi(int wpId)
         CStoreStmt stmt(m_db, "Delete FROM POI WHERE wp_id=?;");
         ok = stmt.bindInt(1, wpId).stepDone();
     }
+    if (!ok)
+        m_nWriteError = m_db.errorCode();
     closeDb();
     return ok;
 }

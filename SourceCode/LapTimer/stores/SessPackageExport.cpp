@@ -9,12 +9,14 @@
 #include "ShellHelpers.h"
 #include "StorePath.h"
 #include "WorkFiles.h"
+#include "WriteFailure.h"
 #include "zqZipWriter.h"
 
 #include "Platform/KnownFolders.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 
@@ -53,6 +55,7 @@ public:
 
     bool usable() const { return m_own; }
     CString file(const CString& name) const { return m_path + L"/" + name; }
+    const CString& path() const { return m_path; }
 
 private:
     CString m_path;
@@ -124,27 +127,40 @@ bool writeRoadbook(zqZipWriter_C* zip, const WorkFolder& work, int sessId, int n
 } // namespace
 
 bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString& packagePath,
-                          bool includeDriver, bool includeNote)
+                          bool includeDriver, bool includeNote, int* err)
 {
+    int localErr = 0;
+    int& cause = err ? *err : localErr;
+    cause = 0;
     if (!sessionIds || sessionIds->empty())
         return false;
     WorkFolder work;
     if (!work.usable())
     {
+        cause = folderWriteCause(tempWorkBaseFolder(), errno);
         writeDebugLog(L"exportSessionPackage: no temporary work folder\r\n");
         return false;
     }
+    // A step in the work folder that failed: why, as the system says it (its first failure).
+    const auto workFailed = [&] {
+        if (cause == 0)
+            cause = folderWriteCause(work.path(), errno ? errno : EIO);
+    };
     // The zip goes to a replacement beside the target, which takes the target's place only
     // whole: a stop or a failure half way leaves the file the user had there.
     plat::CReplaceFile package;
     if (!package.createNamed(plat::wideToUtf8(packagePath.str())))
     {
+        cause = package.error();
         writeDebugLog(CString(L"exportSessionPackage: cannot write beside ") + packagePath + L"\r\n");
         return false;
     }
     zqZipWriter_C* zip = nullptr;
     if (createZip(&zip, CString(plat::utf8ToWide(package.tempPath()))) != ZIPW_OK || !zip)
+    {
+        cause = errno ? errno : EIO;
         return false;
+    }
 
     bool ok = true;
     int n = 0;
@@ -167,8 +183,17 @@ bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString&
         }
         const CString pointsName = packageEntryName(L"sess", n, L"db");
         const CString analysisName = packageEntryName(L"sana", n, L"db");
-        copyDatabaseFile(sessionFile(L"sess", id), work.file(pointsName));
-        copyDatabaseFile(sessionFile(L"sana", id), work.file(analysisName));
+        // A store that is there but could not be copied would leave the session without it.
+        errno = 0;
+        if ((workfile::isFile(sessionFile(L"sess", id)) &&
+             !copyDatabaseFile(sessionFile(L"sess", id), work.file(pointsName))) ||
+            (workfile::isFile(sessionFile(L"sana", id)) &&
+             !copyDatabaseFile(sessionFile(L"sana", id), work.file(analysisName))))
+        {
+            workFailed();
+            ok = false;
+            break;
+        }
 
         const CString roadbookName =
             session.raceType == RACE_RALLY ? getRoadbookName(session.sName) : CString();
@@ -176,16 +201,21 @@ bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString&
         if (!writeUnicodeTextFile(work.file(summaryName),
                                   makeSessionSummaryText(session, includeDriver, includeNote, roadbookName)))
         {
+            workFailed();
             ok = false;
             break;
         }
+        errno = 0;
         if (!beaconName.IsEmpty())
             ok = addEntry(zip, work, beaconName) && ok;
         ok = addEntry(zip, work, pointsName) && ok;
         ok = addEntry(zip, work, analysisName) && ok;
         ok = addEntry(zip, work, summaryName) && ok;
+        if (!ok && cause == 0)
+            cause = errno ? errno : EIO;
         if (session.raceType == RACE_RALLY && !writeRoadbook(zip, work, id, n))
         {
+            workFailed();
             ok = false;
             break;
         }
@@ -193,11 +223,20 @@ bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString&
             break;
         ++n;
     }
+    errno = 0;
     if (closeZip(zip) != ZIPW_OK)
+    {
+        if (ok && cause == 0)
+            cause = errno ? errno : EIO;
         ok = false;
+    }
     // Half an archive would import as fewer sessions than were asked for: it never takes the
     // target's place.
-    ok = ok && package.commit();
+    if (ok && !package.commit())
+    {
+        cause = package.error();
+        ok = false;
+    }
     if (!ok)
     {
         writeDebugLog(CString(L"exportSessionPackage: failed, no package written: ") + packagePath + L"\r\n");

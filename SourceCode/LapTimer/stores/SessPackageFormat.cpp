@@ -130,12 +130,12 @@ CString makeRoadbookText(const Roadbook_S* rows, int count)
     return text;
 }
 
-bool writeUnicodeTextFile(const CString& path, const CString& text)
+bool writeUnicodeTextFile(const CString& path, const CString& text, int* err)
 {
     // An empty text stays an empty file, without a byte-order mark.
     if (text.IsEmpty())
-        return plat::replaceFile(plat::wideToUtf8(path.str()), std::string_view());
-    return replaceUnicodeTextFile(path, text);
+        return plat::replaceFile(plat::wideToUtf8(path.str()), std::string_view(), err);
+    return replaceUnicodeTextFile(path, text, err);
 }
 
 CString getRoadbookName(const CString& name)

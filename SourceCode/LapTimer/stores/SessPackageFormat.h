@@ -31,8 +31,9 @@ CString makeSessionSummaryText(const SessList_S& session, bool includeDriver, bo
 CString makeRoadbookText(const Roadbook_S* rows, int count);
 
 // Creates (replacing) `path` and writes `text` as UTF-16LE after the byte-order mark; an empty
-// text leaves a file of zero bytes. False when the file cannot be created or written.
-bool writeUnicodeTextFile(const CString& path, const CString& text);
+// text leaves a file of zero bytes. False when the file cannot be created or written, with `err`
+// (when given) its errno.
+bool writeUnicodeTextFile(const CString& path, const CString& text, int* err = nullptr);
 
 // The display name of a roadbook session, kept in <data>/RallyBeacon/<sName>.txt (first line
 // exactly "roadbook_name", second line the name); the sName itself when there is no such file,

@@ -167,9 +167,9 @@ CString buildRoadbookHtml(const std::vector<Roadbook_S>& rows, const CString& ro
     return t;
 }
 
-bool writeRoadbookHtml(const CString& path, const SessList_S& session)
+bool writeRoadbookHtml(const CString& path, const SessList_S& session, int* err)
 {
     const CString text = buildRoadbookHtml(readRoadbookOfSession(session.id), getRoadbookName(session.sName),
                                            getUnitSetting()->m_nDistanceUnit);
-    return writeUnicodeTextFile(path, text);
+    return writeUnicodeTextFile(path, text, err);
 }

@@ -27,4 +27,4 @@ CString buildRoadbookHtml(const std::vector<Roadbook_S>& rows, const CString& ro
 // Writes the session's roadbook page (rows of the Roadbook table, the session's roadbook name,
 // the unit setting) to path, replacing it; no rows give an empty file. False when the file
 // could not be written.
-bool writeRoadbookHtml(const CString& path, const SessList_S& session);
+bool writeRoadbookHtml(const CString& path, const SessList_S& session, int* err = nullptr);

@@ -26,6 +26,10 @@ namespace
 {
 // "The track "%s" could not be renamed (%s). Nothing was changed."
 constexpr int kRenameFailedWithCause = 2491;
+// "The track "%s" could not be deleted (%s). Nothing was changed."
+constexpr int kDeleteFailedWithCause = 2492;
+// "The track "%s" could not be made (%s). Nothing was changed."
+constexpr int kCreateFailedWithCause = 2493;
 
 CString lang(int id)
 {
@@ -45,24 +49,27 @@ bool fileExists(const CString& path)
     return !path.IsEmpty() && fs::is_regular_file(toPath(path), ec);
 }
 
-// A rename that could not be made, with the cause the failed write met: the track store's, the
-// session list's, or what stops the data folder from being written (a full disk).
-CString renameFailureText(const CString& oldName, CLocalTrackDb& tracks, CSessListDb* sessions,
-                          const CString& dataFolder)
+} // namespace
+
+CString userTrackFailureText(UserTrackChange_E change, const CString& name, CLocalTrackDb& tracks,
+                             CSessListDb* sessions, const CString& dataFolder)
 {
     int err = tracks.lastWriteErrno();
     if (err == 0 && sessions)
         err = sessions->lastWriteErrno();
     err = folderWriteCause(dataFolder, err);
+    const int plain = change == UserTrackChange_E::renamed ? 2300 : change == UserTrackChange_E::deleted ? 2301 : 1906;
+    const int withCause = change == UserTrackChange_E::renamed   ? kRenameFailedWithCause
+                          : change == UserTrackChange_E::deleted ? kDeleteFailedWithCause
+                                                                 : kCreateFailedWithCause;
     CString text;
     if (err == 0)
-        text.Format(plat::runtimeFormat(lang(2300).GetString()), oldName.GetString());
+        text.Format(plat::runtimeFormat(lang(plain).GetString()), name.GetString());
     else
-        text.Format(plat::runtimeFormat(lang(kRenameFailedWithCause).GetString()), oldName.GetString(),
+        text.Format(plat::runtimeFormat(lang(withCause).GetString()), name.GetString(),
                     writeFailureReason(err).GetString());
     return text;
 }
-} // namespace
 
 CUserTrackManager::CUserTrackManager(CSessListDb* sessions, CTrackMapDb& catalogue, CLocalTrackDb& tracks,
                                      const CString& dataFolder, uint16_t language,
@@ -198,7 +205,9 @@ bool CUserTrackManager::copy()
     {
         guiServices().debugLog(
             L"[CDlgManageTrackMap::OnBnClickedBeaconClone] add new local track ... [fail]\n");
-        guiServices().messageBox(lang(1906), kGuiMessageError);
+        guiServices().messageBox(
+            userTrackFailureText(UserTrackChange_E::created, name, m_tracks, m_pSessions, m_strDataFolder),
+            kGuiMessageError);
         return false;
     }
     m_nSelected = -1;
@@ -230,8 +239,9 @@ bool CUserTrackManager::rename()
     // The track, its descriptor and its sessions take the name together, or none of them does.
     if (!CUserTrackChange(m_tracks, m_pSessions, m_strDataFolder).rename(entry.localId, newName))
     {
-        guiServices().messageBox(renameFailureText(oldName, m_tracks, m_pSessions, m_strDataFolder),
-                                 kGuiMessageError);
+        guiServices().messageBox(
+            userTrackFailureText(UserTrackChange_E::renamed, oldName, m_tracks, m_pSessions, m_strDataFolder),
+            kGuiMessageError);
         return false;
     }
     // The current record still holds the old name; the views read it after the notification.
@@ -257,9 +267,9 @@ bool CUserTrackManager::remove()
         return false;
     if (!CUserTrackChange(m_tracks, m_pSessions, m_strDataFolder).remove(entry.localId))
     {
-        CString text;
-        text.Format(plat::runtimeFormat(lang(2301).GetString()), entry.name.GetString());
-        guiServices().messageBox(text, kGuiMessageError);
+        guiServices().messageBox(
+            userTrackFailureText(UserTrackChange_E::deleted, entry.name, m_tracks, m_pSessions, m_strDataFolder),
+            kGuiMessageError);
         return false;
     }
     m_nSelected = -1;

@@ -20,6 +20,18 @@ class CSessListDb;
 class CTrackMapDb;
 struct LocalTrack_S;
 
+// A change of a user track that could not be made, said in the display language with the cause
+// its failed write met: the track store's, the session list's, or what stops the data folder from
+// being written (a full disk); without a known cause the plain message.
+enum class UserTrackChange_E
+{
+    created,
+    renamed,
+    deleted,
+};
+CString userTrackFailureText(UserTrackChange_E change, const CString& name, CLocalTrackDb& tracks,
+                             CSessListDb* sessions, const CString& dataFolder);
+
 struct UserTrackManagerHooks_S
 {
     // The user-track name dialog: `name` holds the initial text and, on true, the accepted name

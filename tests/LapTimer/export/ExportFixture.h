@@ -79,9 +79,10 @@ protected:
     {
         const int id = CSessListDb::getInstance()->insertSession(row);
         EXPECT_GT(id, 0);
+        // A listed session has its point store, with points or without, as an import makes it.
+        CSessDb db(id, CString());
         if (!points.empty())
         {
-            CSessDb db(id, CString());
             EXPECT_TRUE(db.insertWayPoints(points.data(), static_cast<int>(points.size())));
         }
         return id;

@@ -10,17 +10,27 @@
 #include "GpxWriter.h"
 #include "KmlWriter.h"
 #include "NmeaWriter.h"
+#include "RoadbookDb.h"
+#include "RoadbookHtml.h"
+#include "SessDb.h"
+#include "SessListDb.h"
+#include "SessionExport.h"
+#include "WriteFailure.h"
 
 #include "support/CommaDecimalLocale.h"
+#include "support/FileSizeLimit.h"
 #include "support/Process.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace exporttest;
@@ -386,6 +396,76 @@ TEST_F(SessionWritersTest, AnUnwritableTargetFailsAndLeavesNoFile)
         EXPECT_EQ(r.status, EXPORT_FAILED);
         EXPECT_NE(r.error.Find(L"missing/x"), -1);
     }
+    EXPECT_TRUE(outFiles().empty());
+}
+
+// A write cut short (a file-size limit, as a full disk cuts it) says the file and the cause the
+// system gave, in the display language, and leaves no file.
+TEST_F(SessionWritersTest, AWriteCutShortSaysTheFileAndTheSystemsCause)
+{
+    std::vector<WayPoint_S> points;
+    for (int i = 0; i < 400; ++i)
+        points.push_back(point(i + 1, kDay2330 + i, 0, 24.0 + i * 1e-4, 121.0));
+    const int id = addSession(row(), points);
+    const std::vector<CString> list = ids({id});
+    Roadbook_S checkpoint;
+    checkpoint.sessId = id;
+    checkpoint.name = L"CP1";
+    checkpoint.note = L"left 3 over crest";
+    ASSERT_TRUE(CRoadbookDb::getInstance()->insertRoadbook(&checkpoint, 1));
+    SessList_S session;
+    CSessListDb::getInstance()->querySessionById(id, &session);
+    const struct
+    {
+        const char* what;
+        std::function<CString(const CString& path)> write; // empty when written
+    } writers[] = {
+        {"VBO", [&](const CString& p) { return exportSessionVbo(p, &list).error; }},
+        {"CSV", [&](const CString& p) { return exportSessionCsv(p, &list).error; }},
+        {"GPX", [&](const CString& p) { return exportSessionGpx(p, &list).error; }},
+        {"NMEA", [&](const CString& p) { return exportSessionNmea(p, &list).error; }},
+        {"KML", [&](const CString& p) { return exportSessionKml(p, false, &list, nullptr, nullptr).error; }},
+        {"package", [&](const CString& p) { return exportSessionLqzx(p, false, false, &list).error; }},
+        {"roadbook page", [&](const CString& p) {
+             int err = 0;
+             return writeRoadbookHtml(p, session, &err) ? CString() : fileWriteFailureText(p, err);
+         }},
+    };
+    for (const auto& w : writers)
+    {
+        SCOPED_TRACE(w.what);
+        const CString path = wide(outFile("cut"));
+        CString said;
+        {
+            testenv::FileSizeLimit limit(64);
+            said = w.write(path);
+        }
+        EXPECT_NE(said.Find(path), -1) << plat::wideToUtf8(said.str());
+        EXPECT_NE(said.Find(writeFailureReason(EFBIG)), -1) << plat::wideToUtf8(said.str());
+        EXPECT_TRUE(outFiles().empty()) << "nothing is left of it";
+    }
+}
+
+// A package whose point store cannot be copied whole into the work folder (a file-size limit
+// just under the store's size, so the small archive itself could be written) is no package: it
+// is not written, and the failure says why.
+TEST_F(SessionWritersTest, APackageWhosePointStoreCannotBeCopiedIsNotWritten)
+{
+    std::vector<WayPoint_S> points;
+    for (int i = 0; i < 3000; ++i)
+        points.push_back(point(i + 1, kDay2330 + i, 0, 24.0 + i * 1e-5, 121.0 + (i % 7) * 1e-5));
+    const int id = addSession(row(), points);
+    const std::vector<CString> list = ids({id});
+    const auto storeSize =
+        std::filesystem::file_size(plat::wideToUtf8(CSessDb(id).getPath().str()));
+    ASSERT_GT(storeSize, 16384u);
+    ExportResult_S result;
+    {
+        testenv::FileSizeLimit limit(storeSize - 4096);
+        result = exportSessionLqzx(wide(outFile("p.lqzx")), false, false, &list);
+    }
+    EXPECT_EQ(result.status, EXPORT_FAILED);
+    EXPECT_NE(result.error.Find(writeFailureReason(EFBIG)), -1) << plat::wideToUtf8(result.error.str());
     EXPECT_TRUE(outFiles().empty());
 }
 

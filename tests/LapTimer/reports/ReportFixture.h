@@ -5,6 +5,7 @@
 #include "LapAnalysisData.h"
 #include "RegistrySetting.h"
 #include "SessAnaDb.h"
+#include "SessDb.h"
 #include "SessListDb.h"
 #include "UnitSetting.h"
 
@@ -72,6 +73,8 @@ inline int addRow(const wchar_t* track, const wchar_t* user, int laps, int bestL
     row.nHz = 10;
     const int id = CSessListDb::getInstance()->insertSession(row);
     EXPECT_GT(id, 0);
+    // A listed session has its point store, as the import that lists it makes it.
+    CSessDb points(id, CString());
     return id;
 }
 

@@ -6,8 +6,13 @@
 #include "BatchReanalysis.h"
 #include "BeaconLines.h"
 #include "ConditionDb.h"
+#include "DesktopOpen.h"
+#include "LapAnalysisData.h"
+#include "LapAnalysisTextExport.h"
+#include "SessionExport.h"
 #include "LangString.h"
 #include "SessAnaDb.h"
+#include "SessSummary.h"
 #include "SessionReanalysis.h"
 #include "SessionsFixture.h"
 #include "TrackAssignment.h"
@@ -97,7 +102,25 @@ enum class Road_E
     kImported,    // an import's analysis of what it stored
     kBatch,       // the batch over the sessions of a track
     kComparison,  // the current session compared with the damaged one
+    // The exports, each of the damaged session and a whole one into one file.
+    kGpx,
+    kNmea,
+    kKml,
+    kCsv,
+    kVbo,
+    kPackage,
+    kReport, // the lap analysis page's text export of the damaged session
+    kViewer, // the damaged session shown in the desktop's map viewer
 };
+bool isExport(Road_E road)
+{
+    return road >= Road_E::kGpx;
+}
+// The exports that read the analysis store too.
+bool readsAnalysis(Road_E road)
+{
+    return !isExport(road) || road == Road_E::kCsv || road == Road_E::kPackage || road == Road_E::kReport;
+}
 const struct
 {
     const char* name;
@@ -107,6 +130,14 @@ const struct
     {"imported session", Road_E::kImported},
     {"batch", Road_E::kBatch},
     {"comparison", Road_E::kComparison},
+    {"GPX export", Road_E::kGpx},
+    {"NMEA export", Road_E::kNmea},
+    {"KML export", Road_E::kKml},
+    {"CSV export", Road_E::kCsv},
+    {"VBO export", Road_E::kVbo},
+    {"package export", Road_E::kPackage},
+    {"lap analysis export", Road_E::kReport},
+    {"map viewer", Road_E::kViewer},
 };
 
 class DamagedSessionRoads : public SessionsTest
@@ -177,10 +208,56 @@ protected:
         return *m_reanalysis;
     }
 
+    // Where an export writes.
+    std::string target() const { return m_env + "/exported"; }
+
+    // An export of the damaged session (first, as the VBO export takes only the first) and the
+    // last one: what it says goes where a window's message would.
+    void exportBoth(Road_E road, int damaged)
+    {
+        const std::vector<CString> ids = {CString(std::to_wstring(damaged)), CString(std::to_wstring(m_ids[2]))};
+        const CString path = wide(target());
+        ExportResult_S result;
+        if (road == Road_E::kReport)
+        {
+            SessList_S session = row(damaged);
+            CLapAnalysisData model(&session, damaged, 0);
+            result = exportLapAnalysisText(model, path);
+        }
+        else
+        {
+            ExportRequest_S request;
+            request.format = road == Road_E::kGpx    ? EXPORT_FMT_GPX
+                             : road == Road_E::kNmea ? EXPORT_FMT_NMEA
+                             : road == Road_E::kKml  ? EXPORT_FMT_KML
+                             : road == Road_E::kCsv  ? EXPORT_FMT_CSV
+                             : road == Road_E::kVbo  ? EXPORT_FMT_VBO
+                                                     : EXPORT_FMT_LQZX;
+            request.path = path;
+            request.sessionIds = ids;
+            result = runSessionExport(request);
+        }
+        if (result.status == EXPORT_FAILED)
+        {
+            testenv::testGuiServices().messageBox(result.error, kGuiMessageError);
+            EXPECT_FALSE(fs::exists(target())) << "a refused export writes nothing";
+        }
+    }
+
     // Walks the road for the damaged session and the last one; gatesDamaged: the last one
     // shares the damaged gate file.
     void walk(Road_E road, int damaged, bool gatesDamaged, bool damagedRefused)
     {
+        if (road == Road_E::kViewer)
+        {
+            EXPECT_EQ(writeSessionKmlForViewer(damaged, nullptr).IsEmpty(), damagedRefused);
+            return;
+        }
+        if (isExport(road))
+        {
+            exportBoth(road, damaged);
+            return;
+        }
         switch (road)
         {
         case Road_E::kReanalysis:
@@ -205,6 +282,8 @@ protected:
             reanalysis().analyseCompareSession(true, &current, &other);
             break;
         }
+        default:
+            break;
         }
     }
 
@@ -225,8 +304,10 @@ TEST_F(DamagedSessionRoads, EveryRoadRefusesTheDamagedSessionAloneAndSaysWhichFi
     {
         for (const Damage_S& d : kDamages)
         {
-            // The comparison reads only the other session's points.
+            // The comparison reads only the other session's points, the exports never a gate.
             if (road.road == Road_E::kComparison && d.file != File_E::kPoints)
+                continue;
+            if (isExport(road.road) && (d.file == File_E::kGates || (d.file == File_E::kAnalysis && !readsAnalysis(road.road))))
                 continue;
             SCOPED_TRACE(std::string(road.name) + ", " + d.name);
             fresh();
@@ -280,7 +361,7 @@ TEST_F(DamagedSessionRoads, EveryRoadRefusesTheDamagedSessionAloneAndSaysWhichFi
                 EXPECT_TRUE(said.empty()) << plat::wideToUtf8(said[0].str());
             }
             // The gate file is the track's: every session of it is refused alike.
-            if (d.file != File_E::kGates && road.road != Road_E::kComparison)
+            if (d.file != File_E::kGates && road.road != Road_E::kComparison && !isExport(road.road))
             {
                 EXPECT_GT(fs::last_write_time(otherAnalysis), otherStamp - std::chrono::seconds(10))
                     << "the other session is analysed as before";
@@ -288,6 +369,46 @@ TEST_F(DamagedSessionRoads, EveryRoadRefusesTheDamagedSessionAloneAndSaysWhichFi
             EXPECT_TRUE(fs::exists(pathOf(File_E::kPoints, m_ids[0])));
             TearDown();
         }
+    }
+}
+
+// An analysis store gone from a session that had laps is made again from the points, and the
+// user is told what it cannot bring back; the import that stores a session makes it unasked.
+TEST_F(DamagedSessionRoads, AnAnalysisGoneFromAnAnalysedSessionIsMadeAgainAndSaid)
+{
+    testenv::DisplayLanguage language;
+    language.switchTo(1031);
+    addSessions();
+    if (HasFatalFailure())
+        return;
+    for (const bool emptied : {false, true})
+    {
+        SCOPED_TRACE(emptied ? "emptied" : "removed");
+        SessSummary_S analysed;
+        analysed.laps = 2;
+        for (int id : {m_ids[1], m_ids[2]})
+        {
+            ASSERT_TRUE(sessions()->updateSessionSummary(id, analysed));
+            const std::string file = pathOf(File_E::kAnalysis, id);
+            if (emptied)
+                testenv::writeFile(file, "");
+            else
+                fs::remove(file);
+        }
+        testenv::testGuiServices().reset();
+        reanalysis().reCalculateSession(m_ids[1], false);
+        ASSERT_EQ(testenv::testGuiServices().messages().size(), 1u);
+        CString format;
+        loadLangString(2497, format);
+        const CString said = testenv::testGuiServices().messages()[0];
+        EXPECT_EQ(said.str().substr(0, format.str().find(L'%')), format.str().substr(0, format.str().find(L'%')))
+            << plat::wideToUtf8(said.str());
+        EXPECT_NE(said.str().find(plat::utf8ToWide(pathOf(File_E::kAnalysis, m_ids[1]))), std::wstring::npos);
+        EXPECT_GT(fs::file_size(pathOf(File_E::kAnalysis, m_ids[1])), 0u) << "made again";
+
+        testenv::testGuiServices().reset();
+        EXPECT_TRUE(reanalysis().analyseImportedSession(m_ids[2]));
+        EXPECT_TRUE(testenv::testGuiServices().messages().empty());
     }
 }
 

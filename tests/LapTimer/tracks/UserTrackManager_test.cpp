@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 using namespace sessionstest;
 namespace fs = std::filesystem;
@@ -427,4 +428,37 @@ TEST_F(UserTrackManagerTest, ActionsThatCannotBeWrittenSaySoAndChangeNothing)
     EXPECT_EQ(messages(), std::vector<CString>{lang(1906)});
     EXPECT_FALSE(tracks().queryTrackByName(L"*Copy", &t));
     EXPECT_TRUE(tracks().pendingChanges().empty());
+    fs::remove_all(bcnsFile(lastId + 1));
+
+    // Delete and copy on a full disk: each says the disk, as the rename does.
+    const struct
+    {
+        const char* what;
+        const wchar_t* track;
+        int text;
+        std::function<bool()> act;
+    } fullDisk[] = {
+        {"delete", L"*Spare", 2492, [&] { return m.remove(); }},
+        {"copy", L"*Own", 2493, [&] { return m.copy(); }},
+    };
+    for (const auto& c : fullDisk)
+    {
+        SCOPED_TRACE(c.what);
+        testenv::testGuiServices().reset();
+        testenv::testGuiServices().answerNext(true);
+        m.select(indexOf(m, c.track));
+        m_answer = L"*Copy";
+        {
+            testenv::FullDiskVfs full(m_data + "/maps");
+            EXPECT_FALSE(c.act());
+        }
+        CString expected;
+        expected.Format(plat::runtimeFormat(lang(c.text).GetString()),
+                        std::wstring(c.text == 2493 ? L"*Copy" : c.track).c_str(),
+                        writeFailureReason(ENOSPC).GetString());
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(plat::wideToUtf8(messages()[0].str()), plat::wideToUtf8(expected.str()));
+    }
+    EXPECT_TRUE(tracks().queryTrackById(spare, &t));
+    EXPECT_FALSE(tracks().queryTrackByName(L"*Copy", &t));
 }

@@ -101,8 +101,11 @@ wxWindow* createAnalysisPanel(wxWindow* parent, CMainFrame& frame, const LapPane
         frame.sessionReanalysis().rebuildCompareInfos(&session);
     };
     panel->finishReanalysis = [&frame] { frame.timerNotices().finishSessionBatchCalc(); };
-    panel->exportLapAnalysisText = [](const CLapAnalysisData& model, const CString& path) {
-        return exportLapAnalysisText(model, path).written();
+    panel->exportLapAnalysisText = [](const CLapAnalysisData& model, const CString& path, CString* why) {
+        const ExportResult_S result = exportLapAnalysisText(model, path);
+        if (!result.written() && why)
+            *why = result.error;
+        return result.written();
     };
     // A go-to-map link in a report shows the chart page; the top row's toggles follow it.
     CLapMainPage& lapMain = frame.lapMainPage();

@@ -11,6 +11,9 @@
 #include "SelectTrackDlg.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
+#include "SessionFileDamage.h"
+#include "GuiServices.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 #include "WxText.h"
 
@@ -128,8 +131,8 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
         return true;
     };
     openFile = [](const CString& path) { wxLaunchDefaultApplication(path.GetString()); };
-    reportExportFailure = [this](const CString& path) {
-        wxMessageBox(wxString(path.GetString()), L"Lapmira", wxOK | wxICON_ERROR, this);
+    reportExportFailure = [this](const CString& text) {
+        wxMessageBox(wxString(text.GetString()), L"Lapmira", wxOK | wxICON_ERROR, this);
     };
 
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
@@ -287,25 +290,38 @@ void CLapAnalysisWorkAreaDlg::exportLapInfo()
     const int kind = chooseExportKind ? chooseExportKind() : EXPORT_NONE;
     if (m_pSession == nullptr || (kind != EXPORT_CSV && kind != EXPORT_HTML))
         return;
+    // What a damaged store holds would be written as a report of fewer laps, or none.
+    const CString damaged = damagedStoresText({m_pSession->id}, true);
+    if (!damaged.IsEmpty())
+    {
+        guiServices().messageBox(damaged, kGuiMessageError);
+        return;
+    }
     const CString path = chooseExportPath ? chooseExportPath(kind == EXPORT_HTML) : CString();
     if (path.IsEmpty())
         return;
     bool written = false;
+    CString why;
     if (kind == EXPORT_CSV)
     {
         if (!m_pAnalysis || !exportLapAnalysisText)
             return;
-        written = exportLapAnalysisText(*m_pAnalysis, path);
+        written = exportLapAnalysisText(*m_pAnalysis, path, &why);
     }
     else if (CReportWebWnd* web = shownReport())
     {
-        // Not opened when it could not be written: the user would see an old file or none.
+        int err = 0;
         written = writeReportPageFile(
             path, web->exportHtml(),
-            L"[CLapAnalysisWorkAreaDlg::OnBnClickedBtnExportLapInfo] Open file ... [fail]\n");
-        if (!written && reportExportFailure)
-            reportExportFailure(path);
+            L"[CLapAnalysisWorkAreaDlg::OnBnClickedBtnExportLapInfo] Open file ... [fail]\n", &err);
+        if (!written)
+            why = fileWriteFailureText(path, err);
     }
+    else
+        return;
+    // Not opened when it could not be written: the user would see an old file or none.
+    if (!written && reportExportFailure)
+        reportExportFailure(why);
     if (written && openFile)
         openFile(path);
 }

@@ -53,16 +53,17 @@ public:
     void setReferenceLap(int refSessId, int refLapId);
     void updateTexts();
 
-    // The lap-analysis text export (comma-separated, code-page text); true when written.
-    std::function<bool(const CLapAnalysisData& model, const CString& path)> exportLapAnalysisText;
+    // The lap-analysis text export (comma-separated, code-page text); true when written, else
+    // false with why it was not (in the display language).
+    std::function<bool(const CLapAnalysisData& model, const CString& path, CString* why)> exportLapAnalysisText;
     // The export popup: which export, EXPORT_NONE when dismissed.
     std::function<int()> chooseExportKind;
     // The file to export to; empty when the dialog was cancelled.
     std::function<CString(bool html)> chooseExportPath;
     // Opens an exported file in the program that shows it.
     std::function<void(const CString& path)> openFile;
-    // An export file that could not be written; nothing is opened then.
-    std::function<void(const CString& path)> reportExportFailure;
+    // An export file that could not be written, said with its cause; nothing is opened then.
+    std::function<void(const CString& text)> reportExportFailure;
 
     // The minimum lap time menu: the whole second chosen, 0 when dismissed.
     std::function<int(int first, int last)> chooseMinLapTime;

@@ -16,10 +16,16 @@
 #include "SessAnaDb.h"
 #include "SessListDb.h"
 #include "SessionTreeModel.h"
+#include "StorePath.h"
 #include "SportProjMgr.h"
 #include "TrackMap.h"
 #include "TrackMapDb.h"
 #include "hxlNotifyRegistry.h"
+
+#include "Platform/sqlite/SqliteDb.h"
+#include "Platform/sqlite/SqliteStmt.h"
+
+#include <sqlite3.h>
 
 #include <wx/dc.h>
 #include <wx/dcscreen.h>
@@ -31,6 +37,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace
@@ -453,6 +460,9 @@ CRecordListGrid::~CRecordListGrid()
     saveColumnWidths(true);
     saveSortState(true);
     m_notices.unsubscribe();
+    m_alive.end();
+    if (m_checkThread.joinable())
+        m_checkThread.join();
 }
 
 int CRecordListGrid::columnOfType(int type) const
@@ -965,11 +975,20 @@ void CRecordListGrid::updateNoteCell()
     RefreshBlock(row, col, row, col);
 }
 
-void CRecordListGrid::reanalyseIfOld(int sessId)
+bool CRecordListGrid::analysisIsOld(int sessId)
 {
-    CSessAnaDb ana(sessId, 0);
-    if (ana.getLapGearVersion() < kCurrentLapGearVersion)
-        m_frame.reCalculateSession(sessId, false);
+    // Read only: the store may be one whose look has not come yet. A store that cannot be read
+    // has no version, as a missing one, which the re-analysis makes.
+    CSqliteDb db;
+    int version = 0;
+    if (db.open(std::wstring_view(sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), sessId).str()),
+                CSqliteDb::modeReadOnly))
+    {
+        CSqliteStmt st(db, "SELECT value FROM info WHERE name = 'LapGearVer';");
+        if (st.step() == SQLITE_ROW)
+            version = std::atoi(std::string(st.columnTextA(0)).c_str());
+    }
+    return version < kCurrentLapGearVersion;
 }
 
 void CRecordListGrid::broadcastSessionSelected()
@@ -979,16 +998,13 @@ void CRecordListGrid::broadcastSessionSelected()
     getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_SELECTED, &sel);
 }
 
-std::vector<CSessionFileDamage::Damaged_S> CRecordListGrid::damagedFilesOf(const SessList_S& session)
+CSessionFileDamage& CRecordListGrid::fileDamage()
 {
-    CSessionFileDamage* damage = m_frame.fileDamage();
-    if (!damage)
-    {
-        if (!m_pFileDamage)
-            m_pFileDamage = std::make_unique<CSessionFileDamage>(m_frame.dataFolder(), &CLocalTrackDb::getInstance());
-        damage = m_pFileDamage.get();
-    }
-    return damage->check(session, CRegistrySetting::g_GetWorkspaceLocation());
+    if (CSessionFileDamage* damage = m_frame.fileDamage())
+        return *damage;
+    if (!m_pFileDamage)
+        m_pFileDamage = std::make_unique<CSessionFileDamage>(m_frame.dataFolder(), &CLocalTrackDb::getInstance());
+    return *m_pFileDamage;
 }
 
 std::vector<CSessionFileDamage::Damaged_S> CRecordListGrid::prepareCurrent()
@@ -996,12 +1012,57 @@ std::vector<CSessionFileDamage::Damaged_S> CRecordListGrid::prepareCurrent()
     std::vector<CSessionFileDamage::Damaged_S> damaged;
     if (!m_pCurSession)
         return damaged;
-    damaged = damagedFilesOf(*m_pCurSession);
-    // A re-analysis of a session with a damaged file would be refused and say it a second time.
-    if (damaged.empty())
-        reanalyseIfOld(m_pCurSession->id);
+    const CString workspace = CRegistrySetting::g_GetWorkspaceLocation();
+    const int id = m_pCurSession->id;
+    const bool known = fileDamage().checkSeen(*m_pCurSession, workspace, &damaged);
+    // An old analysis is redone before the views show the session, and the re-analysis reads
+    // every point on this thread anyway: its files are looked at here first.
+    const bool old = damaged.empty() && analysisIsOld(id);
+    if (!known && !old)
+        checkFilesOffGui(*m_pCurSession);
+    else
+    {
+        if (!known)
+            damaged = fileDamage().check(*m_pCurSession, workspace);
+        // A re-analysis of a session with a damaged file would be refused and say it a second time.
+        if (damaged.empty() && old)
+            m_frame.reCalculateSession(id, false);
+    }
     m_frame.rebuildCompareInfos(m_pCurSession);
     return damaged;
+}
+
+void CRecordListGrid::checkFilesOffGui(const SessList_S& session)
+{
+    if (m_bChecking)
+    {
+        m_nextCheck = session;
+        return;
+    }
+    // The thread before has posted its result and is ending.
+    if (m_checkThread.joinable())
+        m_checkThread.join();
+    m_bChecking = true;
+    m_checkThread = std::thread([this, session, damage = &fileDamage(),
+                                 workspace = CRegistrySetting::g_GetWorkspaceLocation(), post = m_alive.post()] {
+        std::vector<CSessionFileDamage::Damaged_S> damaged;
+        runGuarded("CRecordListGrid::checkFilesOffGui", [&] { damaged = damage->check(session, workspace); });
+        post([this, id = session.id, damaged] { onFilesChecked(id, damaged); });
+    });
+}
+
+void CRecordListGrid::onFilesChecked(int sessId, const std::vector<CSessionFileDamage::Damaged_S>& damaged)
+{
+    m_bChecking = false;
+    if (m_nextCheck)
+    {
+        const SessList_S next = *m_nextCheck;
+        m_nextCheck.reset();
+        checkFilesOffGui(next);
+    }
+    // A session the user has left since is said when chosen again (the look is known then).
+    if (m_pCurSession && m_pCurSession->id == sessId)
+        sayDamagedFiles(damaged);
 }
 
 bool CRecordListGrid::sayDamagedFiles(const std::vector<CSessionFileDamage::Damaged_S>& damaged)
@@ -1029,7 +1090,11 @@ bool CRecordListGrid::chooseRow(int row)
     {
         m_bRowAlreadyCurrent = true;
         // The user asks for the session again: what cannot be read of it is said again.
-        sayDamagedFiles(damagedFilesOf(*m_pCurSession));
+        std::vector<CSessionFileDamage::Damaged_S> damaged;
+        if (fileDamage().checkSeen(*m_pCurSession, CRegistrySetting::g_GetWorkspaceLocation(), &damaged))
+            sayDamagedFiles(damaged);
+        else
+            checkFilesOffGui(*m_pCurSession);
     }
     else
     {

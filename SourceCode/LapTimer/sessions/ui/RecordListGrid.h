@@ -10,6 +10,7 @@
 // rebuild is one store query and no per-cell work.
 
 #include "BrowserServices.h"
+#include "GuiServices.h"
 #include "NoticeSubscription.h"
 #include "SessionGridLayout.h"
 #include "SessionFileDamage.h"
@@ -25,6 +26,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 class CConditionDb;
@@ -98,6 +101,8 @@ public:
     int rebuildCount() const { return m_nRebuilds; }
     // The rows are the old sport documents while the frame's legacy conversion is still to run.
     bool isLegacyMode() const { return m_bLegacyRows; }
+    // A look at a session's files is still running or waiting.
+    bool checkingFiles() const { return m_bChecking || m_nextCheck.has_value(); }
 
 private:
     friend class CRecordListTable;
@@ -110,16 +115,22 @@ private:
     void readRows();
     void sortRows();
     void makeCurrent(int sessId);
-    void reanalyseIfOld(int sessId);
+    // The session's analysis is of an older lap engine: it is redone before the session is shown.
+    bool analysisIsOld(int sessId);
     void broadcastSessionSelected();
     // Says each damaged file of the session (its point store, analysis store, track's gate file)
     // by name; true when there was one.
     bool sayDamagedFiles(const std::vector<CSessionFileDamage::Damaged_S>& damaged);
-    // The damaged files of a session, each file read once per change of its size and time.
-    std::vector<CSessionFileDamage::Damaged_S> damagedFilesOf(const SessList_S& session);
+    CSessionFileDamage& fileDamage();
     // The session just made current: re-analysed when its analysis is old and its files whole,
-    // its comparisons rebuilt; returns its damaged files, to be said once the views show it.
+    // its comparisons rebuilt. Its damaged files, when earlier looks know them (or an old
+    // analysis is redone here), are returned to be said once the views show it; otherwise a file
+    // never read or changed since is read off the GUI thread and what it finds said when it comes.
     std::vector<CSessionFileDamage::Damaged_S> prepareCurrent();
+    // Reads the session's files on the look thread (one look at a time: a later ask waits its
+    // turn, and only the last one waiting is kept).
+    void checkFilesOffGui(const SessList_S& session);
+    void onFilesChecked(int sessId, const std::vector<CSessionFileDamage::Damaged_S>& damaged);
     // The steps every condition opener shares after OK, then the opener's own re-analysis.
     void writeDragConditions(const std::vector<DragCondition_S>& conditions,
                              const std::function<void(int sessId)>& reanalyse);
@@ -168,5 +179,9 @@ private:
     bool m_bLegacyRows = false;
     wxWeakRef<wxDialog> m_pChooser; // the column chooser while it is open
     std::unique_ptr<CSessionFileDamage> m_pFileDamage; // made on the first look when the frame has none
+    std::thread m_checkThread;            // the look at a session's files that can take long
+    bool m_bChecking = false;             // a look runs; its result is still to come
+    std::optional<SessList_S> m_nextCheck; // asked for while one ran
+    CGuiAlive m_alive;                     // the looks' results, dropped once the list went
     CNoticeSubscription m_notices;
 };

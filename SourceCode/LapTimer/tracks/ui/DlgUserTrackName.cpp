@@ -2,7 +2,9 @@
 
 #include "GuiServices.h"
 #include "LocalTrackDb.h"
+#include "SessListDb.h"
 #include "TrackDialogText.h"
+#include "UserTrackManager.h"
 #include "UserTrackNaming.h"
 
 #include <wx/button.h>
@@ -47,7 +49,11 @@ void CDlgUserTrackName::onOk(wxCommandEvent&)
         guiServices().messageBox(CString(trackDialogText(782).ToStdWstring()), kGuiMessageInformation);
         return;
     case UserTrackName_E::notCreated:
-        guiServices().messageBox(CString(trackDialogText(1906).ToStdWstring()), kGuiMessageError);
+        guiServices().messageBox(userTrackFailureText(UserTrackChange_E::created,
+                                                      CString(m_pEdit->GetValue().ToStdWstring()),
+                                                      CLocalTrackDb::getInstance(), CSessListDb::getInstance(),
+                                                      m_strDataFolder),
+                                 kGuiMessageError);
         return;
     case UserTrackName_E::accepted:
         if (m_pName)

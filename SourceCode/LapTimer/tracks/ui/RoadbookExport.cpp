@@ -4,6 +4,7 @@
 #include "LangString.h"
 #include "RoadbookHtml.h"
 #include "SessPackageFormat.h"
+#include "WriteFailure.h"
 
 #include "Platform/FormatW.h"
 
@@ -32,12 +33,10 @@ bool exportRoadbookHtml(const SessList_S* session, const RoadbookPathChooser_F& 
     CString path;
     if (!choosePath(proposed, path))
         return false;
-    if (!writeRoadbookHtml(path, *session))
+    int err = 0;
+    if (!writeRoadbookHtml(path, *session, &err))
     {
-        CString format, text;
-        loadLangString(2140, format);
-        text.Format(plat::runtimeFormat(format.GetString()), path.GetString());
-        guiServices().messageBox(text, kGuiMessageError);
+        guiServices().messageBox(fileWriteFailureText(path, err), kGuiMessageError);
         return false;
     }
     guiServices().openFile(path);

@@ -14,6 +14,8 @@
 #include "SessAnaDb.h"
 #include "SessDb.h"
 #include "SessListDb.h"
+#include "SessionFileDamage.h"
+#include "GuiServices.h"
 #include "TrackMapDb.h"
 #include "UnitSetting.h"
 #include "hxlNotifyRegistry.h"
@@ -986,6 +988,17 @@ void CDlgCurveGraph::updateReplayButtons()
 void CDlgCurveGraph::onReplayPlay()
 {
     m_pChart->SetFocus();
+    // A lap of a damaged store would replay as what could be read of it, or as nothing.
+    if (m_pSession && m_replay.state() == CChartReplay::STOPPED)
+    {
+        const CString damaged = damagedStoresText(
+            {m_pSession->id, m_pComp[0] ? m_pComp[0]->sessId : 0, m_pComp[1] ? m_pComp[1]->sessId : 0}, true);
+        if (!damaged.IsEmpty())
+        {
+            guiServices().messageBox(damaged, kGuiMessageError);
+            return;
+        }
+    }
     m_replay.play();
     updateReplayButtons();
 }

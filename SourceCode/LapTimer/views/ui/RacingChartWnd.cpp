@@ -6,8 +6,11 @@
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "SessListDb.h"
+#include "StoreWriteFault.h"
 #include "UnitSetting.h"
 #include "hxlNotifyRegistry.h"
+
+#include "Platform/FormatW.h"
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
@@ -459,8 +462,15 @@ void CRacingChartWnd::applyPointCommand(int cmd)
         ok = store.insertPoi(wpId, colour);
     if (!ok)
     {
+        // The store's own cause, else what stops its folder from being written.
+        const std::wstring& file = store.getPath().str();
+        const int err = folderWriteCause(CString(file.substr(0, file.find_last_of(L'/'))),
+                                         storeWriteErrno(store.lastWriteError(), 0));
         CString text;
-        loadLangString(1080, text);
+        if (err == 0)
+            loadLangString(1080, text);
+        else
+            text.Format(plat::runtimeFormat(langString(2494).GetString()), writeFailureReason(err).GetString());
         wxMessageBox(wxString(text.GetString()), "Lapmira", wxOK | wxICON_ERROR, this);
         return;
     }

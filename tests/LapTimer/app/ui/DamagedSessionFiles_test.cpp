@@ -6,16 +6,19 @@
 
 #include "AppClosing.h"
 #include "DlgBeacon.h"
+#include "DlgCurveGraph.h"
 #include "DlgLapTimerControl.h"
 #include "DlgTrackSelector.h"
 #include "DlgNewSession.h"
 #include "DlgRecordList.h"
 #include "DlgStatusBar.h"
 #include "LangString.h"
+#include "LapAnalysisWorkAreaDlg.h"
 #include "LocalTrackDb.h"
 #include "RacingTraceWnd.h"
 #include "RecordListGrid.h"
 #include "SessListDb.h"
+#include "SessionReanalysis.h"
 #include "TrackBeaconFiles.h"
 
 #include "Platform/Utf.h"
@@ -42,7 +45,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <map>
 #include <memory>
 #include <optional>
@@ -176,6 +182,82 @@ TEST_F(DamagedSessionFiles, ADamagedPointStoreAndGateFileAreNamedWhenTheSessionI
 }
 
 
+// The first look at a chosen session's files reads them off the GUI thread: while a long look
+// reads, the window goes on (the session is current and shown, nothing said yet); what it finds
+// is said when it comes, and the file is never written.
+TEST_F(DamagedSessionFiles, TheFirstLookAtAChosenSessionsFilesRunsOffTheGuiThread)
+{
+    importTwoRuns();
+    if (HasFatalFailure())
+        return;
+    auto* records = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
+    ASSERT_NE(records, nullptr);
+    CRecordListGrid* grid = records->grid();
+    ASSERT_TRUE(testenv::pumpUntil([grid] { return !grid->checkingFiles(); }));
+    const SessList_S* current = CSessListDb::getInstance()->getCurSession();
+    ASSERT_NE(current, nullptr);
+    int other = 0;
+    for (const CRecordListGrid::Row_S& r : grid->rows())
+        if (r.session.id != current->id)
+            other = r.session.id;
+    ASSERT_GT(other, 0);
+    const std::string pointFile = m_workspace + "/sessions/sess_" + std::to_string(other) + ".db";
+    std::string points = testenv::readAll(pointFile);
+    points.resize(points.size() / 2);
+    testenv::writeFile(pointFile, points);
+
+    // The look at the point file is held until the window has been seen going on.
+    struct Hold_S
+    {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> heldOffGui{false};
+    };
+    auto hold = std::make_shared<Hold_S>();
+    CSessionFileDamage& damage = m_pFrame->sessionReanalysis().fileDamage();
+    const std::thread::id gui = std::this_thread::get_id();
+    damage.setBeforeRead([hold, gui, pointFile](const CString& path) {
+        if (plat::wideToUtf8(path.str()) != pointFile || std::this_thread::get_id() == gui)
+            return;
+        hold->heldOffGui = true;
+        hold->released.wait_for(std::chrono::seconds(60));
+    });
+    struct Release_S
+    {
+        Hold_S& hold;
+        ~Release_S()
+        {
+            try
+            {
+                hold.release.set_value();
+            }
+            catch (const std::future_error&)
+            {
+            }
+        }
+    } release{*hold};
+    {
+        testenv::ModalScript script;
+        script.answer(testenv::textBefore(2481), wxID_OK);
+        int row = 0;
+        while (row < grid->GetNumberRows() && grid->rows()[static_cast<size_t>(row)].session.id != other)
+            ++row;
+        ASSERT_TRUE(testenv::clickCell(grid, row, grid->columnOfType(kColDate)));
+        ASSERT_TRUE(testenv::pumpUntil([&] { return hold->heldOffGui.load(); })) << "read off the GUI thread";
+        ASSERT_NE(CSessListDb::getInstance()->getCurSession(), nullptr);
+        EXPECT_EQ(CSessListDb::getInstance()->getCurSession()->id, other) << "the window goes on";
+        EXPECT_TRUE(script.messages().empty()) << "nothing said before the look ends";
+        hold->release.set_value();
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "said when the look ends";
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_NE(script.messages()[0].find(wxString::FromUTF8(pointFile)), wxString::npos)
+            << script.messages()[0];
+    }
+    damage.setBeforeRead(nullptr);
+    endProgram();
+    EXPECT_EQ(testenv::readAll(pointFile), points) << "the damaged point store is never written";
+}
+
 // The roads of the window into a session whose file is damaged: the start, which makes the last
 // session current, the session tree's Change Track, and a gate drawn on page 4. Each says the
 // file in the display language and leaves it byte for byte; the other session stays as it was.
@@ -249,6 +331,45 @@ TEST_F(DamagedCurrentSession, APointStoreCutInHalfIsSaidAtStartAndChangeTrackWri
         EXPECT_TRUE(testenv::pressButton(*tree, tree->changeTrackButton()->GetId()));
         EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "Change Track says it";
     }
+    endProgram();
+    expectFilesAsDamaged();
+}
+
+// The chart page's replay and the analysis page's report export of a session whose point store
+// is cut: each says the file, and nothing is played or written.
+TEST_F(DamagedCurrentSession, TheReplayAndTheReportExportSayTheDamagedPointStore)
+{
+    startWithDamaged("sess", 2481, [](std::string& b) { b.resize(b.size() / 2); });
+    if (HasFatalFailure())
+        return;
+    const std::string pointFile = m_workspace + "/sessions/sess_" + std::to_string(m_current) + ".db";
+    auto* charts = dynamic_cast<CDlgCurveGraph*>(m_pFrame->lapMainPage().page(kPageCharts));
+    ASSERT_NE(charts, nullptr);
+    {
+        testenv::ModalScript script;
+        script.answer(testenv::textBefore(2481), wxID_OK);
+        ASSERT_TRUE(testenv::pressButton(*charts, CDlgCurveGraph::IDC_PLAY));
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "the replay says it";
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_NE(script.messages()[0].find(wxString::FromUTF8(pointFile)), wxString::npos);
+        EXPECT_EQ(charts->replay().state(), CChartReplay::STOPPED);
+    }
+    auto* area = dynamic_cast<CLapAnalysisWorkAreaDlg*>(m_pFrame->lapMainPage().page(kPageAnalysis));
+    ASSERT_NE(area, nullptr);
+    bool pathAsked = false;
+    area->chooseExportKind = [] { return static_cast<int>(CLapAnalysisWorkAreaDlg::EXPORT_CSV); };
+    area->chooseExportPath = [&](bool) {
+        pathAsked = true;
+        return CString(plat::utf8ToWide(m_workspace + "/report.csv"));
+    };
+    {
+        testenv::ModalScript script;
+        script.answer(testenv::textBefore(2481), wxID_OK);
+        area->exportLapInfo();
+        EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; })) << "the export says it";
+    }
+    EXPECT_FALSE(pathAsked) << "refused before a file is chosen";
+    EXPECT_FALSE(std::filesystem::exists(m_workspace + "/report.csv"));
     endProgram();
     expectFilesAsDamaged();
 }

@@ -5,6 +5,7 @@
 #include "LapAnalysisWorkAreaDlg.h"
 #include "LangString.h"
 #include "LapInfoWeb.h"
+#include "MessageLocale.h"
 #include "WebPage.h"
 
 #include "LapTimer/reports/ReportFixture.h"
@@ -161,12 +162,14 @@ TEST_F(WorkAreaTest, ZoomStaysWithinItsRangeAndExportsWriteTheirFiles)
     ASSERT_EQ(1u, opened.size());
     EXPECT_EQ(htm, opened[0]);
 
-    // A file that cannot be written is reported and not opened.
+    // A file that cannot be written is reported with the file and the system's cause, and not opened.
     std::vector<CString> failed;
-    area->reportExportFailure = [&](const CString& path) { failed.push_back(path); };
+    area->reportExportFailure = [&](const CString& text) { failed.push_back(text); };
     area->chooseExportPath = [&](bool) { return CString(plat::utf8ToWide(dir + "/missing/lap.htm")); };
     area->exportLapInfo();
-    EXPECT_EQ(1u, failed.size());
+    ASSERT_EQ(1u, failed.size());
+    EXPECT_NE(failed[0].Find(CString(plat::utf8ToWide(dir + "/missing/lap.htm"))), -1) << plat::wideToUtf8(failed[0].str());
+    EXPECT_NE(failed[0].Find(systemErrorText(ENOENT)), -1) << plat::wideToUtf8(failed[0].str());
     EXPECT_EQ(1u, opened.size());
 
     // CSV goes through the text export with the area's model.
@@ -177,14 +180,21 @@ TEST_F(WorkAreaTest, ZoomStaysWithinItsRangeAndExportsWriteTheirFiles)
         return csv;
     };
     const CLapAnalysisData* exported = nullptr;
-    area->exportLapAnalysisText = [&](const CLapAnalysisData& m, const CString& path) {
+    area->exportLapAnalysisText = [&](const CLapAnalysisData& m, const CString& path, CString* why) {
         exported = &m;
+        *why = L"held back";
         return path == csv;
     };
     area->exportLapInfo();
     EXPECT_EQ(area->analysis(), exported);
     ASSERT_EQ(2u, opened.size());
     EXPECT_EQ(csv, opened[1]);
+    // One that was not written is said, as the export says it.
+    area->chooseExportPath = [&](bool) { return CString(plat::utf8ToWide(dir + "/other.csv")); };
+    area->exportLapInfo();
+    ASSERT_EQ(2u, failed.size());
+    EXPECT_EQ(failed[1], CString(L"held back"));
+    EXPECT_EQ(2u, opened.size());
     // A dismissed popup does nothing.
     area->chooseExportKind = [] { return static_cast<int>(CLapAnalysisWorkAreaDlg::EXPORT_NONE); };
     area->exportLapInfo();

@@ -8,6 +8,7 @@
 #include "RecordingCanvas.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Beacon.h"
@@ -15,6 +16,7 @@
 #include "LapTimer/laptiming/DragSession.h"
 #include "LapTimer/laptiming/SyntheticSession.h"
 #include "Platform/Utf.h"
+#include "support/FullDiskVfs.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 
@@ -25,6 +27,7 @@
 #include <wx/scrolbar.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -312,6 +315,19 @@ TEST_F(RacingChartWndTest, LabelsLandInThePointFileAndAnnounceThemselves)
     }
     std::filesystem::remove(file);
     std::filesystem::rename(aside, file);
+    EXPECT_TRUE(pois().empty());
+    EXPECT_EQ(3u, labels.got.size());
+
+    // On a full disk the message says so.
+    {
+        testenv::ModalScript box;
+        box.answer("", wxID_OK);
+        testenv::FullDiskVfs full(file.parent_path().string());
+        mouse(chart, wxEVT_LEFT_DOWN, p.x, y);
+        ASSERT_EQ(1u, box.messages().size());
+        EXPECT_NE(box.messages()[0].find(wxString(writeFailureReason(ENOSPC).GetString())), wxString::npos)
+            << box.messages()[0];
+    }
     EXPECT_TRUE(pois().empty());
     EXPECT_EQ(3u, labels.got.size());
 }
