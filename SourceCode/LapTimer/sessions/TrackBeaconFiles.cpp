@@ -32,7 +32,7 @@ bool exists(const CString& path)
 
 CTrackBeaconFiles::CTrackBeaconFiles(const CString& dataFolder, CLocalTrackDb& tracks, CTrackMapDb& maps,
                                      CSessListDb* sessions)
-    : m_strDataFolder(dataFolder), m_tracks(tracks), m_maps(maps), m_pSessions(sessions)
+    : m_strDataFolder(dataFolder), m_pTracks(&tracks), m_pMaps(&maps), m_pSessions(sessions)
 {}
 
 CString CTrackBeaconFiles::bcnsFolder() const
@@ -121,7 +121,7 @@ void CTrackBeaconFiles::readTrackBeaconFile(const SessList_S* session, LocalTrac
     rebuilt.type = crossed.closed ? L"CT" : L"OT";
     rebuilt.lat1 = crossed.centreLat;
     rebuilt.lon1 = crossed.centreLon;
-    if (m_tracks.replaceTrackGates(rebuilt, gateFileBytes(crossed.lines)) == CLocalTrackDb::GateWrite_E::written)
+    if (m_pTracks->replaceTrackGates(rebuilt, gateFileBytes(crossed.lines)) == CLocalTrackDb::GateWrite_E::written)
         *track = rebuilt;
 }
 
@@ -166,8 +166,8 @@ bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorde
         *outcome = CLocalTrackDb::GateWrite_E::unchanged;
     ensureBcnsFolder();
     LocalTrack_S track;
-    const bool found = session->mapId > 0 ? m_tracks.queryTrackByMapId(session->mapId, &track)
-                                          : m_tracks.queryTrackByName(session->sName, &track);
+    const bool found = session->mapId > 0 ? m_pTracks->queryTrackByMapId(session->mapId, &track)
+                                          : m_pTracks->queryTrackByName(session->sName, &track);
     if (!found || track.id < 1)
         return false;
     const CString path = bcnsPathOf(track.id);
@@ -185,7 +185,7 @@ bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorde
         beaconSet->set(set);
     }
     takeGateGeometry(set.lines, &track);
-    const CLocalTrackDb::GateWrite_E done = m_tracks.replaceTrackGates(track, gateFileBytes(set.lines), writeError);
+    const CLocalTrackDb::GateWrite_E done = m_pTracks->replaceTrackGates(track, gateFileBytes(set.lines), writeError);
     if (outcome)
         *outcome = done;
     return done == CLocalTrackDb::GateWrite_E::written;
@@ -257,7 +257,7 @@ int CTrackBeaconFiles::addSimpleLapTrack(float lat, float lon, float heading, in
     // The name and the row under one hold of the store, so two sessions never get one name; the
     // row with its gate file or neither. The single-gate file has always ended its one line with
     // LF alone.
-    const int id = m_tracks.addTrackWithGates(
+    const int id = m_pTracks->addTrackWithGates(
         &track, CLocalTrackDb::NewName_E::nextSimpleLap, gateFileBytes({line}, L"\n"));
     if (id < 1)
         return 0;
@@ -283,7 +283,7 @@ void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon,
     LocalTrack_S track;
     const std::vector<CString> gateLines{line};
     const int found = findTrackByBcnsContent(&gateLines, CString());
-    if (found > 0 && m_tracks.queryTrackById(found, &track) && !track.fName.IsEmpty())
+    if (found > 0 && m_pTracks->queryTrackById(found, &track) && !track.fName.IsEmpty())
     {
         session.sName = track.fName;
         sessions->updateSession(&session);
@@ -299,7 +299,7 @@ void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon,
 CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
 {
     MyBeaconImport_S done;
-    CLocalTrackDb& tracks = m_tracks;
+    CLocalTrackDb& tracks = *m_pTracks;
     for (const CString& txt : listFolderFiles(myBeaconFolder(), L".txt"))
     {
         std::vector<CString> desc;
@@ -366,7 +366,7 @@ CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
         LocalTrack_S track;
         TrackMap_S official;
         if (!officialName.IsEmpty() &&
-            m_maps.queryTrackMapByName(officialName, &official, true))
+            m_pMaps->queryTrackMapByName(officialName, &official, true))
         {
             track.mapId = official.mapId;
             track.maxBoundaryLat = official.maxLat;

@@ -93,7 +93,7 @@ private:
                            int* writeError = nullptr, CLocalTrackDb::GateWrite_E* outcome = nullptr);
 
     CString m_strDataFolder;
-    CLocalTrackDb& m_tracks;
-    CTrackMapDb& m_maps;
+    CLocalTrackDb* m_pTracks;
+    CTrackMapDb* m_pMaps;
     CSessListDb* m_pSessions;
 };

@@ -55,6 +55,26 @@ int64_t now()
     return static_cast<int64_t>(std::time(nullptr));
 }
 
+// A track's type, centre and box as its gates give them; an official track whose gates change
+// is marked edited.
+const char* const kGeometrySql =
+    "UPDATE LocalTracks SET type=?, lat1=?, lon1=?, updateDate=?, maxBoundaryLat=?, minBoundaryLat=?, "
+    "maxBoundaryLon=?, minBoundaryLon=?, officialEdit=? WHERE id=?;";
+
+void bindGeometry(CStoreStmt& s, const LocalTrack_S& t, int trackType)
+{
+    s.bindText(1, t.type)
+        .bindDouble(2, t.lat1)
+        .bindDouble(3, t.lon1)
+        .bindInt64(4, now())
+        .bindDouble(5, t.maxBoundaryLat)
+        .bindDouble(6, t.minBoundaryLat)
+        .bindDouble(7, t.maxBoundaryLon)
+        .bindDouble(8, t.minBoundaryLon)
+        .bindInt(9, trackType == TRACK_OFFICIAL ? 1 : 0)
+        .bindInt(10, t.id);
+}
+
 bool fileExists(const CString& path)
 {
     std::error_code ec;
@@ -755,20 +775,11 @@ bool CLocalTrackDb::finishGateChange(const TrackChange_S& change, int* err, bool
     }
     if (fileDone)
         *fileDone = true;
-    const LocalTrack_S& g = change.geometry;
     const bool ok = writeTxn(L"finishGateChange", [&] {
-        CStoreStmt stmt(m_db, "UPDATE LocalTracks SET type=?, lat1=?, lon1=?, updateDate=?, maxBoundaryLat=?, "
-                              "minBoundaryLat=?, maxBoundaryLon=?, minBoundaryLon=?, officialEdit=? WHERE id=?;");
-        stmt.bindText(1, g.type)
-            .bindDouble(2, g.lat1)
-            .bindDouble(3, g.lon1)
-            .bindInt64(4, now())
-            .bindDouble(5, g.maxBoundaryLat)
-            .bindDouble(6, g.minBoundaryLat)
-            .bindDouble(7, g.maxBoundaryLon)
-            .bindDouble(8, g.minBoundaryLon)
-            .bindInt(9, row.trackType == TRACK_OFFICIAL ? 1 : 0)
-            .bindInt(10, change.trackId);
+        CStoreStmt stmt(m_db, kGeometrySql);
+        LocalTrack_S g = change.geometry;
+        g.id = change.trackId;
+        bindGeometry(stmt, g, row.trackType);
         CStoreStmt drop(m_db, "DELETE FROM TrackChanges WHERE id=?;");
         return stmt.stepDone() && drop.bindInt(1, change.id).stepDone();
     });
@@ -825,27 +836,6 @@ bool CLocalTrackDb::setTrackHeading(int id, double heading)
         return false;
     return write("UPDATE LocalTracks SET trackHeading=?, updateDate=? WHERE id=?;", L"setTrackHeading",
                  [&](CStoreStmt& s) { s.bindDouble(1, heading).bindInt64(2, now()).bindInt(3, id); });
-}
-
-bool CLocalTrackDb::updateTrackGeometry(const LocalTrack_S* t)
-{
-    if (!t || t->id <= 0)
-        return false;
-    return write(
-        "UPDATE LocalTracks SET type=?, lat1=?, lon1=?, updateDate=?, maxBoundaryLat=?, minBoundaryLat=?, "
-        "maxBoundaryLon=?, minBoundaryLon=?, officialEdit=? WHERE id=?;",
-        L"updateTrackGeometry", [&](CStoreStmt& s) {
-            s.bindText(1, t->type)
-                .bindDouble(2, t->lat1)
-                .bindDouble(3, t->lon1)
-                .bindInt64(4, now())
-                .bindDouble(5, t->maxBoundaryLat)
-                .bindDouble(6, t->minBoundaryLat)
-                .bindDouble(7, t->maxBoundaryLon)
-                .bindDouble(8, t->minBoundaryLon)
-                .bindInt(9, t->trackType == TRACK_OFFICIAL ? 1 : 0)
-                .bindInt(10, t->id);
-        });
 }
 
 bool CLocalTrackDb::updateTrackBoundary(int id, double maxLat, double minLat, double maxLon, double minLon)

@@ -109,8 +109,6 @@ public:
     bool detachFromCatalogue(int id);
     bool renameTrack(int id, const CString& name);
     bool setTrackHeading(int id, double heading);
-    // Official tracks (trackType 1) whose gates change are marked edited.
-    bool updateTrackGeometry(const LocalTrack_S* track);
     bool updateTrackBoundary(int id, double maxLat, double minLat, double maxLon, double minLon);
     bool attachToCatalogue(int id, int mapId, double maxLat, double minLat, double maxLon, double minLon);
     bool markOfficialEdit(int id);
@@ -131,10 +129,10 @@ public:
     bool undoCreate(const TrackChange_S& change, bool withGates = true);
     // A track's gates changed whole: the record (the gate bytes and the row's type, centre and
     // box from `track`) is written first, then the gate file is replaced whole (removed when there
-    // are no bytes), then the row's update and the record's removal go in one transaction. A
-    // record written supersedes the unfinished ones of the same track. `unchanged`: nothing
-    // changed (*err the errno); `unfinished`: the record stays and the
-    // next start finishes the change (finishGateChange).
+    // are no bytes), then the row's update (an official track's marked edited) and the record's
+    // removal go in one transaction. A record written supersedes the unfinished ones of the same
+    // track. `unchanged`: nothing changed (*err the errno; 0 when there was nothing to write);
+    // `unfinished`: the record stays and the next start finishes the change (finishGateChange).
     enum class GateWrite_E
     {
         written,
