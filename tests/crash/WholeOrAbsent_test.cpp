@@ -3,9 +3,11 @@
 // every track with its gate file, nothing that was there before changed or removed unless the
 // operation changes it whole, nothing left behind, no id given out twice, every database intact.
 
+#include "BeaconLines.h"
 #include "ConditionDb.h"
 #include "DeviceImportDriver.h"
 #include "ExchangeImport.h"
+#include "FrameTrackCommands.h"
 #include "GeoCalc.h"
 #include "MainFrameCore.h"
 #include "RecordListActions.h"
@@ -386,6 +388,32 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              batch->startBatch(*t.m_core);
              batch->waitForBatch();
              return true;
+         }},
+        {"ImportTrack", Whole_E::Operation,
+         [](CrashFixture& t) {
+             // Beacon > Import track... with a gate file of two gates for the current session's
+             // track, chosen from outside every folder the table watches (beside the copies the
+             // fixture is put back from).
+             const std::string file = t.m_pristine + "/two.bcns";
+             if (!writeGateFile(wide(file), {gateAcross(0, 25.0, 121.0), gateAcross(2, 25.0003, 121.0006)}))
+                 return false;
+             class ChosenFile : public trackCommandUi_V
+             {
+             public:
+                 explicit ChosenFile(const std::string& path) : m_path(wide(path)) {}
+                 bool chooseTrackFileToImport(CString& path) override
+                 {
+                     path = m_path;
+                     return true;
+                 }
+                 bool chooseTrackExportPath(bool, CString&) override { return false; }
+
+             private:
+                 CString m_path;
+             } dialogs(file);
+             CFrameTrackCommands(*t.m_core, dialogs).beaconImport();
+             return testenv::readAll(narrow(t.m_core->beaconFiles().bcnsPathOf(t.m_trackId))) ==
+                    testenv::readAll(file);
          }},
         {"TrackRename", Whole_E::Operation,
          [](CrashFixture& t) { return CUserTrackChange(tracks(), sessions(), t.data()).rename(t.m_trackId, L"*Away"); }},
