@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -40,6 +41,12 @@ const char* const kCreateSql =
 const char* const kCreateChangesSql =
     "CREATE TABLE IF NOT EXISTS TrackChanges(id INTEGER PRIMARY KEY AUTOINCREMENT,kind INTEGER,trackId "
     "INTEGER,oldName TEXT,newName TEXT);";
+
+// The places of a track's centre and box, in the order of a gate change's record.
+std::array<double*, 6> geometryPlaces(LocalTrack_S& t)
+{
+    return {&t.lat1, &t.lon1, &t.maxBoundaryLat, &t.minBoundaryLat, &t.maxBoundaryLon, &t.minBoundaryLon};
+}
 
 // A gate change's record: the new gate file (NULL: removed) and the row's geometry with it.
 const char* const kGateChangeColumns[][2] = {
@@ -658,15 +665,11 @@ std::vector<TrackChange_S> CLocalTrackDb::pendingChanges()
             const void* data = stmt.columnBlob(5, &bytes);
             change.gates = std::string(static_cast<const char*>(data), data ? static_cast<size_t>(bytes) : 0);
         }
-        LocalTrack_S& g = change.geometry;
-        g.id = change.trackId;
-        g.type = stmt.columnText(6);
-        g.lat1 = stmt.columnDouble(7);
-        g.lon1 = stmt.columnDouble(8);
-        g.maxBoundaryLat = stmt.columnDouble(9);
-        g.minBoundaryLat = stmt.columnDouble(10);
-        g.maxBoundaryLon = stmt.columnDouble(11);
-        g.minBoundaryLon = stmt.columnDouble(12);
+        change.geometry.id = change.trackId;
+        change.geometry.type = stmt.columnText(6);
+        int column = 7;
+        for (double* place : geometryPlaces(change.geometry))
+            *place = stmt.columnDouble(column++);
         out.push_back(change);
     }
     return out;
@@ -714,13 +717,11 @@ CLocalTrackDb::GateWrite_E CLocalTrackDb::replaceTrackGates(const LocalTrack_S& 
             add.bindBlob(3, gates->data(), static_cast<int>(gates->size()));
         else
             add.bindNull(3);
-        add.bindText(4, track.type)
-            .bindDouble(5, track.lat1)
-            .bindDouble(6, track.lon1)
-            .bindDouble(7, track.maxBoundaryLat)
-            .bindDouble(8, track.minBoundaryLat)
-            .bindDouble(9, track.maxBoundaryLon)
-            .bindDouble(10, track.minBoundaryLon);
+        add.bindText(4, track.type);
+        LocalTrack_S values = track;
+        int column = 5;
+        for (const double* place : geometryPlaces(values))
+            add.bindDouble(column++, *place);
         if (!add.stepDone())
             return false;
         change.id = static_cast<int>(m_db.lastInsertRowid());
