@@ -88,9 +88,6 @@ void thread_init(frameWorkerParts_V& frame)
         guiServices().messageBox(lost, kGuiMessageInformation);
 }
 
-// What a gate change did, said where it is not what the user asked for: a change that wrote
-// nothing keeps the old gates (a change there was nothing to write for says nothing), a change
-// cut short is finished at the next start.
 void sayGateFailure(frameUi_V& ui, int stringId, int err)
 {
     CString text;
@@ -98,6 +95,9 @@ void sayGateFailure(frameUi_V& ui, int stringId, int err)
     ui.messageBox(text, L"Lapmira", kMbOk | kMbIconError);
 }
 
+// What a gate change did, said where it is not what the user asked for: a change that wrote
+// nothing keeps the old gates (a change there was nothing to write for says nothing), a change
+// cut short is finished at the next start.
 CReanalysisRecord::Change_E tellGateChange(frameUi_V& ui, CLocalTrackDb::GateWrite_E outcome, int err)
 {
     switch (outcome)
@@ -384,6 +384,8 @@ bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std
     {
         m_bGateChangeUnfinished = true;
         tellGateChange(*m_pUi, outcome, err);
+        // Said already, and not undone: the view must not say the old gates stay.
+        return true;
     }
     errno = err;
     return written;

@@ -144,8 +144,8 @@ public:
     // current set's operation lock (reorder: driving order first, written back into `lines`),
     // with the track's sessions recorded for their re-analysis first: each record goes as the
     // session is analysed again (the saving view asks for it, the batch does the others), and the
-    // next start analyses what is left. False when nothing was written (errno the cause), or
-    // when the change was cut short and the next start finishes it (said here).
+    // next start analyses what is left. False when nothing was written (errno the cause); a
+    // change cut short is said here, and the next start finishes it.
     bool saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines);
     // The same change for a caller that holds the re-analysis record itself
     // (reCalculateSessionsOfTrack); a failure is said here.
