@@ -3,9 +3,11 @@
 // every track with its gate file, nothing that was there before changed or removed unless the
 // operation changes it whole, nothing left behind, no id given out twice, every database intact.
 
+#include "BeaconLines.h"
 #include "ConditionDb.h"
 #include "DeviceImportDriver.h"
 #include "ExchangeImport.h"
+#include "FrameTrackCommands.h"
 #include "GeoCalc.h"
 #include "MainFrameCore.h"
 #include "RecordListActions.h"
@@ -365,26 +367,54 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
          [](CrashFixture& t) {
              // What Beacon > Delete all beacons does once the user said Yes.
              const SessList_S session = t.current();
-             bool saved = false;
+             auto changed = CReanalysisRecord::Change_E::none;
              t.m_core->reCalculateSessionsOfTrack(&session, [&] {
                  std::vector<CString> none;
-                 saved = t.m_core->saveTrackGates(&session, false, &none);
+                 changed = t.m_core->changeTrackGates(&session, false, &none);
+                 return changed;
              });
-             return saved;
-         },
-         "the re-analyses are recorded and finished at the next start, but the gate file is replaced "
-         "before the track's row: a kill between the two leaves the new gates with the old row"},
+             return changed == CReanalysisRecord::Change_E::made;
+         }},
         {"GateEdit", Whole_E::Operation,
          [](CrashFixture& t) {
+             // A gate drawn on the Beacon page: the page saves the list, then the session is
+             // analysed again at its request and the track's other sessions by the batch.
              const SessList_S session = t.current();
              std::vector<CString> gates = {gateAcross(0, 25.0, 121.0), gateAcross(2, 25.0003, 121.0006)};
              if (!t.m_core->saveTrackGates(&session, false, &gates))
                  return false;
-             t.m_core->reCalculateSessionsOfTrack(&session);
+             t.m_core->reCalculateAndRefresh(session.id);
+             batchController_V* batch = t.m_core->services().batch;
+             batch->startBatch(*t.m_core);
+             batch->waitForBatch();
              return true;
-         },
-         "the gate file is replaced before the track's row and the re-analyses follow with no record: "
-         "a kill leaves the new gates with the old row and analyses, a full disk half analyses"},
+         }},
+        {"ImportTrack", Whole_E::Operation,
+         [](CrashFixture& t) {
+             // Beacon > Import track... with a gate file of two gates for the current session's
+             // track, chosen from outside every folder the table watches (beside the copies the
+             // fixture is put back from).
+             const std::string file = t.m_pristine + "/two.bcns";
+             if (!writeGateFile(wide(file), {gateAcross(0, 25.0, 121.0), gateAcross(2, 25.0003, 121.0006)}))
+                 return false;
+             class ChosenFile : public trackCommandUi_V
+             {
+             public:
+                 explicit ChosenFile(const std::string& path) : m_path(wide(path)) {}
+                 bool chooseTrackFileToImport(CString& path) override
+                 {
+                     path = m_path;
+                     return true;
+                 }
+                 bool chooseTrackExportPath(bool, CString&) override { return false; }
+
+             private:
+                 CString m_path;
+             } dialogs(file);
+             CFrameTrackCommands(*t.m_core, dialogs).beaconImport();
+             return testenv::readAll(narrow(t.m_core->beaconFiles().bcnsPathOf(t.m_trackId))) ==
+                    testenv::readAll(file);
+         }},
         {"TrackRename", Whole_E::Operation,
          [](CrashFixture& t) { return CUserTrackChange(tracks(), sessions(), t.data()).rename(t.m_trackId, L"*Away"); }},
         {"TrackDelete", Whole_E::Operation,

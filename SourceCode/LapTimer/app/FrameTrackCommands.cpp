@@ -26,7 +26,11 @@
 #include <ctime>
 #include <cwctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -168,32 +172,17 @@ bool CFrameTrackCommands::findLocalTrack(const SessList_S& session, LocalTrack_S
     return true;
 }
 
-bool CFrameTrackCommands::geometryFromGateFile(const CString& bcnsPath, LocalTrack_S* track)
+bool CFrameTrackCommands::gatesFromFile(const CString& path, LocalTrack_S* track, std::string* bytes)
 {
-    std::vector<CString> lines;
-    if (!track || !readTextLines(bcnsPath, &lines) || lines.empty())
+    std::ifstream in(pathOf(path), std::ios::binary);
+    if (!track || !bytes || !in)
         return false;
-    GateBounds_S bounds;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        GateLine_S gate;
-        parseGateLine(lines[i], &gate);
-        if (i == 0)
-        {
-            track->type = gate.type == 0 ? L"CT" : gate.type == 1 ? L"OT" : L"";
-            track->lat1 = (gate.lat1 + gate.lat2) / 2;
-            track->lon1 = (gate.lon1 + gate.lon2) / 2;
-        }
-        bounds.take(gate.lat1, gate.lon1);
-        bounds.take(gate.lat2, gate.lon2);
-    }
-    if (track->mapId < 1)
-    {
-        track->maxBoundaryLat = bounds.maxLat;
-        track->minBoundaryLat = bounds.minLat;
-        track->maxBoundaryLon = bounds.maxLon;
-        track->minBoundaryLon = bounds.minLon;
-    }
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    std::vector<CString> lines;
+    if (readTextLines(path, &lines) && !lines.empty())
+        CTrackBeaconFiles::takeGateGeometry(lines, track);
     return true;
 }
 
@@ -261,7 +250,10 @@ void CFrameTrackCommands::beaconImport()
             return;
         // The copy runs under the record of the re-analysis that follows it.
         bool copied = false;
-        m_frame.reCalculateSessionsOfTrack(&session, [&] { copied = copyOver(chosen, target); });
+        m_frame.reCalculateSessionsOfTrack(&session, [&] {
+            copied = copyOver(chosen, target);
+            return copied ? CReanalysisRecord::Change_E::made : CReanalysisRecord::Change_E::none;
+        });
         if (copied)
             return;
         writeDebugLog(L"\n[CMainFrame::OnBeaconImport] save .bcn in local directory ... [fail]\n");
@@ -282,43 +274,42 @@ void CFrameTrackCommands::beaconImport()
         logRefused(L"OnBeaconImport", session);
         return;
     }
-    // The gate file changes under the record of the re-analysis of the track's sessions.
+    // The gate file and the track's row change as one under the record of the re-analysis of
+    // the track's sessions.
     const auto change = [&] {
-        std::error_code ec;
-        fs::create_directories(pathOf(m_frame.beaconFiles().bcnsFolder()), ec);
+        std::string gates;
         switch (kind)
         {
         case kImportBcns:
-            copyOver(chosen, bcnsPath);
-            break;
+            if (!gatesFromFile(chosen, &track, &gates))
+                return CReanalysisRecord::Change_E::none;
+            return m_frame.replaceTrackGates(track, gates);
         case kImportBcn: {
+            // The track's gates come from its MyBeacon file from now on: the gate file goes, and
+            // the next assignment makes it again from there.
             const CString target = myBeaconTarget(session.sName);
-            if (!target.IsEmpty() && copyOver(chosen, target))
-                removeFile(bcnsPath);
-            break;
+            if (target.IsEmpty() || !copyOver(chosen, target))
+                return CReanalysisRecord::Change_E::none;
+            return m_frame.replaceTrackGates(track, std::nullopt);
         }
         case kImportBin: {
             CDevBcnFile beacons;
             if (!beacons.load(chosen.GetString()))
-                break;
+                return CReanalysisRecord::Change_E::none;
             const CString folder = makeTempWorkFolder();
             // Only a folder of our own is removed afterwards, never the temporary folder itself.
             if (folder.IsEmpty() || !isInsideTempWorkFolder(folder + L"/bcns.bcns"))
-                break;
+                return CReanalysisRecord::Change_E::none;
             const CString converted = beacons.saveBcns(folder.GetString());
-            if (!converted.IsEmpty() && isFile(converted))
-                copyOver(converted, bcnsPath);
+            const bool read = !converted.IsEmpty() && gatesFromFile(converted, &track, &gates);
+            std::error_code ec;
             fs::remove_all(pathOf(folder), ec);
-            break;
+            return read ? m_frame.replaceTrackGates(track, gates) : CReanalysisRecord::Change_E::none;
         }
         case kImportOther:
             break;
         }
-
-        // After a .bcn import the gate file is gone until the next assignment rebuilds it: the
-        // track keeps its geometry then.
-        if (geometryFromGateFile(bcnsPath, &track))
-            m_frame.localTrackDb()->updateTrackGeometry(&track);
+        return CReanalysisRecord::Change_E::none;
     };
     m_frame.reCalculateSessionsOfTrack(&session, change);
 }
@@ -391,7 +382,7 @@ void CFrameTrackCommands::deleteAllBeacons()
     // leaves them to be analysed again at the next start.
     m_frame.reCalculateSessionsOfTrack(&session, [&] {
         std::vector<CString> none;
-        m_frame.saveTrackGates(&session, false, &none);
+        return m_frame.changeTrackGates(&session, false, &none);
     });
 }
 

@@ -15,6 +15,8 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <string>
+
 class CMainFrameCore;
 
 // What the enable rules read.
@@ -57,9 +59,9 @@ public:
 
     // The session's local track and its gate file; false when no local track matches.
     bool findLocalTrack(const SessList_S& session, LocalTrack_S* track, CString* bcnsPath) const;
-    // Type, centre and, for a user track, the box of the track from the gate file's lines; false
-    // (track unchanged) when the file has no lines.
-    static bool geometryFromGateFile(const CString& bcnsPath, LocalTrack_S* track);
+    // A gate file's whole content, and the track's type, centre and, for a user track, box from
+    // its lines (unchanged when it has none); false when the file cannot be read.
+    static bool gatesFromFile(const CString& path, LocalTrack_S* track, std::string* bytes);
 
 private:
     // The MyBeacon .bcn of a track name: the first description (in path order) naming it, else

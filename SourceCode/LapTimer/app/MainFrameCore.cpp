@@ -23,6 +23,7 @@
 #include "WebService.h"
 #include "WebServiceImpl.h"
 #include "WorkspaceCheck.h"
+#include "WriteFailure.h"
 #include "hxlLib.h"
 #include "hxlNotifyRegistry.h"
 
@@ -30,6 +31,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cwctype>
 
 #include <string>
@@ -84,6 +86,33 @@ void thread_init(frameWorkerParts_V& frame)
     const CString lost = frame.startupRecoveryText();
     if (!lost.IsEmpty())
         guiServices().messageBox(lost, kGuiMessageInformation);
+}
+
+void sayGateFailure(frameUi_V& ui, int stringId, int err)
+{
+    CString text;
+    text.Format(plat::runtimeFormat(langString(stringId)), writeFailureReason(err).GetString());
+    ui.messageBox(text, L"Lapmira", kMbOk | kMbIconError);
+}
+
+// What a gate change did, said where it is not what the user asked for: a change that wrote
+// nothing keeps the old gates (a change there was nothing to write for says nothing), a change
+// cut short is finished at the next start.
+CReanalysisRecord::Change_E tellGateChange(frameUi_V& ui, CLocalTrackDb::GateWrite_E outcome, int err)
+{
+    switch (outcome)
+    {
+    case CLocalTrackDb::GateWrite_E::written:
+        return CReanalysisRecord::Change_E::made;
+    case CLocalTrackDb::GateWrite_E::unfinished:
+        sayGateFailure(ui, 2814, err ? err : EIO);
+        return CReanalysisRecord::Change_E::unfinished;
+    case CLocalTrackDb::GateWrite_E::unchanged:
+        break;
+    }
+    if (err)
+        sayGateFailure(ui, 2453, err);
+    return CReanalysisRecord::Change_E::none;
 }
 
 // One pass of the legacy data conversion.
@@ -142,12 +171,14 @@ CMainFrameCore::CMainFrameCore(frameUi_V* ui, const ProgramServices_S& services)
     m_pConditionDb = CConditionDb::getInstance();
 
     m_strDataFolder = m_services.dataFolder.IsEmpty() ? getHxlLib().getDataFolder() : m_services.dataFolder;
-    m_pBeaconFiles = std::make_unique<CTrackBeaconFiles>(m_strDataFolder);
+    m_pBeaconFiles =
+        std::make_unique<CTrackBeaconFiles>(m_strDataFolder, *m_pLocalTrackDb, *m_pTrackMapDb, m_pSessListDb);
     m_pAssignment = std::make_unique<CTrackAssignment>(*m_pBeaconFiles, m_currentBeacons);
     m_pReanalysis = std::make_unique<CSessionReanalysis>(*m_pAssignment, *m_pBeaconFiles);
     m_pWindowHold = std::make_unique<CFrameWindowHold>(*m_pUi);
     m_frameDisable.setWindow(m_pWindowHold.get());
-    m_pBatch = std::make_unique<CBatchReanalysis>(*m_pReanalysis, m_pReanalysis->batchBeacons(), *m_pAssignment,
+    // Through the frame, whose analysis ends each session's record of a gate change.
+    m_pBatch = std::make_unique<CBatchReanalysis>(*this, m_pReanalysis->batchBeacons(), *m_pAssignment,
                                                   m_frameDisable);
     if (!m_services.batch)
     {
@@ -333,7 +364,52 @@ void CMainFrameCore::takeTrackGates(const std::vector<CString>& lines)
 
 bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines)
 {
-    return m_pBeaconFiles->saveTrackGateLines(session, reorder, &m_currentBeacons, lines);
+    if (!m_pSessListDb || !session)
+        return false;
+    const std::vector<int> ids = sessionsOfTrack(*session);
+    if (!m_pSessListDb->beginReanalysis(ids))
+    {
+        errno = m_pSessListDb->lastWriteErrno() ? m_pSessListDb->lastWriteErrno() : EIO;
+        return false;
+    }
+    CLocalTrackDb::GateWrite_E outcome = CLocalTrackDb::GateWrite_E::unchanged;
+    const bool written = m_pBeaconFiles->saveTrackGateLines(session, reorder, &m_currentBeacons, lines, &outcome);
+    const int err = errno;
+    if (outcome == CLocalTrackDb::GateWrite_E::unchanged)
+    {
+        for (int id : ids)
+            m_pSessListDb->endReanalysis(id);
+    }
+    else if (outcome == CLocalTrackDb::GateWrite_E::unfinished)
+    {
+        m_bGateChangeUnfinished = true;
+        tellGateChange(*m_pUi, outcome, err);
+        // Said already, and not undone: the view must not say the old gates stay.
+        return true;
+    }
+    errno = err;
+    return written;
+}
+
+CReanalysisRecord::Change_E CMainFrameCore::replaceTrackGates(const LocalTrack_S& track,
+                                                              const std::optional<std::string>& gates)
+{
+    int err = 0;
+    const CLocalTrackDb::GateWrite_E outcome = m_pLocalTrackDb->replaceTrackGates(track, gates, &err);
+    if (outcome == CLocalTrackDb::GateWrite_E::unfinished)
+        m_bGateChangeUnfinished = true;
+    return tellGateChange(*m_pUi, outcome, err);
+}
+
+CReanalysisRecord::Change_E CMainFrameCore::changeTrackGates(const SessList_S* session, bool reorder,
+                                                             std::vector<CString>* lines)
+{
+    CLocalTrackDb::GateWrite_E outcome = CLocalTrackDb::GateWrite_E::unchanged;
+    m_pBeaconFiles->saveTrackGateLines(session, reorder, &m_currentBeacons, lines, &outcome);
+    const int err = errno;
+    if (outcome == CLocalTrackDb::GateWrite_E::unfinished)
+        m_bGateChangeUnfinished = true;
+    return tellGateChange(*m_pUi, outcome, err);
 }
 
 void CMainFrameCore::setTrackViews(beaconViews_V* views)
@@ -355,6 +431,10 @@ void CMainFrameCore::startBatchController()
 void CMainFrameCore::reCalculateSession(int sessId, bool batch)
 {
     m_pReanalysis->reCalculateSession(sessId, batch);
+    // Analysed against the gates as they now are: a gate change's record of it is done, unless
+    // the change itself waits for the next start.
+    if (m_pSessListDb && !m_bGateChangeUnfinished)
+        m_pSessListDb->endReanalysis(sessId);
 }
 
 void CMainFrameCore::reCalculateAndRefresh(int sessId)
@@ -371,15 +451,12 @@ void CMainFrameCore::reCalculateAndRefresh(int sessId)
     m_pUi->postFrameMessage(kMsgRefreshSessionGrid, 0, 0);
 }
 
-void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session,
-                                                const std::function<void()>& change)
+std::vector<int> CMainFrameCore::sessionsOfTrack(const SessList_S& session)
 {
-    if (!m_pSessListDb || !session)
-        return;
-    // The record may be the current session, which the analyses below refresh.
-    const int sessId = session->id;
-    const int mapId = session->mapId;
-    const CString trackName = session->sName;
+    // The record may be the current session, which the analyses refresh.
+    const int sessId = session.id;
+    const int mapId = session.mapId;
+    const CString trackName = session.sName;
     std::vector<SessList_S> sessions;
     {
         CSessListDb::COpenScope scope(*m_pSessListDb);
@@ -400,8 +477,18 @@ void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session,
         if (s.id > 0 && s.id != sessId)
             ids.push_back(s.id);
     }
-    // The session the change was made from last, with the views refreshed after it.
     ids.push_back(sessId);
+    return ids;
+}
+
+void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session,
+                                                const std::function<CReanalysisRecord::Change_E()>& change)
+{
+    if (!m_pSessListDb || !session)
+        return;
+    const int sessId = session->id;
+    // The session the change was made from last, with the views refreshed after it.
+    const std::vector<int> ids = sessionsOfTrack(*session);
     const bool recorded = CReanalysisRecord(*m_pSessListDb, *m_pReanalysis).run(ids, change, [&](int id) {
         if (id == sessId)
             reCalculateAndRefresh(id);

@@ -20,6 +20,7 @@
 #include "FrameServices.h"
 #include "FrameUi.h"
 #include "GeoCalc.h"
+#include "ReanalysisRecord.h"
 #include "SessionReanalysis.h"
 #include "SharedText.h"
 #include "TimerNoticeController.h"
@@ -34,6 +35,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -138,9 +141,20 @@ public:
     // without a current session); the views are told.
     void loadTrackGates() override;
     // An edited gate list saved whole into the gate file of the session's track, under the
-    // current set's operation lock (reorder: driving order first, written back into `lines`).
-    // False when nothing was written.
+    // current set's operation lock (reorder: driving order first, written back into `lines`),
+    // with the track's sessions recorded for their re-analysis first: each record goes as the
+    // session is analysed again (the saving view asks for it, the batch does the others), and the
+    // next start analyses what is left. False when nothing was written (errno the cause); a
+    // change cut short is said here, and the next start finishes it.
     bool saveTrackGates(const SessList_S* session, bool reorder, std::vector<CString>* lines);
+    // The same change for a caller that holds the re-analysis record itself
+    // (reCalculateSessionsOfTrack); a failure is said here.
+    CReanalysisRecord::Change_E changeTrackGates(const SessList_S* session, bool reorder,
+                                                 std::vector<CString>* lines);
+    // A track's gate file replaced by `gates` (removed without) with its row's type, centre and
+    // box from `track`, as one change (CLocalTrackDb::replaceTrackGates); a failure is said here.
+    CReanalysisRecord::Change_E replaceTrackGates(const LocalTrack_S& track,
+                                                  const std::optional<std::string>& gates);
     const CFrameDisableCount& frameDisable() const { return m_frameDisable; }
     // The views the track assignment tells of new gates; null while there are none.
     void setTrackViews(beaconViews_V* views);
@@ -183,7 +197,8 @@ public:
     // name), then the session itself with the refresh, under one record (CReanalysisRecord):
     // `change` (the gate file's) runs after the record is written, and a record that cannot be
     // written changes and analyses nothing (the user is told).
-    virtual void reCalculateSessionsOfTrack(const SessList_S* session, const std::function<void()>& change = {});
+    virtual void reCalculateSessionsOfTrack(const SessList_S* session,
+                                            const std::function<CReanalysisRecord::Change_E()>& change = {});
 
     // Session commands (FrameToolCommands.cpp), GUI thread. Their enable rule: a current
     // session.
@@ -217,6 +232,8 @@ private:
     // 308 as the timer and notice controller hears it, for the device import made after it.
     void applyDeviceState(const DeviceStateInfo_S& info) override { m_pDeviceImport->applyDeviceState(info); }
     void takeTrackGates(const std::vector<CString>& lines);
+    // The session's own id last.
+    std::vector<int> sessionsOfTrack(const SessList_S& session);
     // Timer ticks and stops reach the controllers in this order.
     void addController(CFrameController* controller) { m_controllers.push_back(controller); }
 
@@ -234,6 +251,9 @@ private:
     CGeoCalc m_geoCalc;
     int m_nGridFontLevel = 0;
     std::vector<CString> m_arrTrackBeaconLines;
+    // A gate change of this run was cut short: the re-analyses recorded with it wait for the
+    // next start, which finishes the change first.
+    std::atomic<bool> m_bGateChangeUnfinished{false};
 
     std::thread m_initThread;
     std::mutex m_jobMutex;

@@ -4,15 +4,22 @@
 #include "SessListDb.h"
 #include "SessionReanalysis.h"
 
-bool CReanalysisRecord::run(const std::vector<int>& ids, const std::function<void()>& change,
+bool CReanalysisRecord::run(const std::vector<int>& ids, const std::function<Change_E()>& change,
                             const std::function<void(int sessId)>& analyse)
 {
     if (!m_sessions.beginReanalysis(ids))
         return false;
-    if (change)
-        change();
+    const Change_E changed = change ? change() : Change_E::made;
+    if (changed == Change_E::unfinished)
+        return true;
     for (int id : ids)
     {
+        if (changed == Change_E::none)
+        {
+            // A record that cannot go only costs one more analysis at the next start.
+            m_sessions.endReanalysis(id);
+            continue;
+        }
         if (analyse)
             analyse(id);
         else

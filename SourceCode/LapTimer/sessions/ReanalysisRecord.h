@@ -18,10 +18,19 @@ public:
         : m_sessions(sessions), m_analyser(analyser)
     {}
 
+    // What the change under the record did: made (the sessions are analysed now), none (nothing
+    // changed: the record goes), unfinished (its own record stays for the next start to finish,
+    // and so do the sessions, analysed again after it).
+    enum class Change_E
+    {
+        made,
+        none,
+        unfinished,
+    };
     // Records `ids`, runs `change`, then analyses each session again in order through `analyse`
     // (the analyser's single re-analysis when empty). False, with nothing changed, when the record
     // could not be written.
-    bool run(const std::vector<int>& ids, const std::function<void()>& change,
+    bool run(const std::vector<int>& ids, const std::function<Change_E()>& change,
              const std::function<void(int sessId)>& analyse = {});
     // At start: the sessions a stop left recorded are analysed again; their number.
     int finishPending();

@@ -4,7 +4,9 @@
 // more than one row or file of sessions and tracks leaves a record before its first write and
 // drops it after its last (a new session's mark in the session list, a track change's record in
 // the track store); a record found here is a change a stop cut short:
-//   1. track changes: a rename or delete is finished, a creation undone (CUserTrackChange);
+//   1. track changes: a rename, delete or gate change is finished, a creation undone
+//      (CUserTrackChange), so that the sessions a gate change recorded (step 5) are analysed
+//      against the gates it leaves;
 //   2. what a stopped WiFi download left (never resumed);
 //   3. new sessions still marked: removed with every file their change made (CImportRecovery);
 //   4. session files of no listed session that a stopped removal left (CLeftoverSessionFiles);

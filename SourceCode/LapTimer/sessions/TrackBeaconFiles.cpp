@@ -30,7 +30,10 @@ bool exists(const CString& path)
 }
 } // namespace
 
-CTrackBeaconFiles::CTrackBeaconFiles(const CString& dataFolder) : m_strDataFolder(dataFolder) {}
+CTrackBeaconFiles::CTrackBeaconFiles(const CString& dataFolder, CLocalTrackDb& tracks, CTrackMapDb& maps,
+                                     CSessListDb* sessions)
+    : m_strDataFolder(dataFolder), m_pTracks(&tracks), m_pMaps(&maps), m_pSessions(sessions)
+{}
 
 CString CTrackBeaconFiles::bcnsFolder() const
 {
@@ -111,11 +114,15 @@ void CTrackBeaconFiles::readTrackBeaconFile(const SessList_S* session, LocalTrac
     const int n = static_cast<int>(points.size());
     CrossedGates_S crossed = crossGates(gates, points.data(), n);
     orderBeaconLines(&crossed.lines, points.data(), n);
-    writeGateFile(bcnsPath, crossed.lines);
-    track->type = crossed.closed ? L"CT" : L"OT";
-    track->lat1 = crossed.centreLat;
-    track->lon1 = crossed.centreLon;
-    CLocalTrackDb::getInstance().updateTrackGeometry(track);
+    // Only the track's own gate file is rebuilt, and with its row under one change.
+    if (track->id < 1 || bcnsPath != bcnsPathOf(track->id))
+        return;
+    LocalTrack_S rebuilt = *track;
+    rebuilt.type = crossed.closed ? L"CT" : L"OT";
+    rebuilt.lat1 = crossed.centreLat;
+    rebuilt.lon1 = crossed.centreLon;
+    if (m_pTracks->replaceTrackGates(rebuilt, gateFileBytes(crossed.lines)) == CLocalTrackDb::GateWrite_E::written)
+        *track = rebuilt;
 }
 
 void CTrackBeaconFiles::saveTrackBeacons(const SessList_S* session, bool reorder,
@@ -128,8 +135,10 @@ void CTrackBeaconFiles::saveTrackBeacons(const SessList_S* session, bool reorder
 }
 
 bool CTrackBeaconFiles::saveTrackGateLines(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet,
-                                           std::vector<CString>* lines)
+                                           std::vector<CString>* lines, CLocalTrackDb::GateWrite_E* outcome)
 {
+    if (outcome)
+        *outcome = CLocalTrackDb::GateWrite_E::unchanged;
     if (!session || !beaconSet || !lines)
         return false;
     std::lock_guard<std::mutex> operation(beaconSet->operationLock());
@@ -140,7 +149,7 @@ bool CTrackBeaconFiles::saveTrackGateLines(const SessList_S* session, bool reord
     set.beacons = beaconsFromLines(set.lines);
     beaconSet->set(set);
     int err = 0;
-    const bool written = writeTrackBeacons(session, reorder, beaconSet, &err);
+    const bool written = writeTrackBeacons(session, reorder, beaconSet, &err, outcome);
     if (written)
         *lines = beaconSet->get().lines;
     else
@@ -150,14 +159,15 @@ bool CTrackBeaconFiles::saveTrackGateLines(const SessList_S* session, bool reord
     return written;
 }
 
-bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorder,
-                                          CCurrentBeaconSet* beaconSet, int* writeError)
+bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet,
+                                          int* writeError, CLocalTrackDb::GateWrite_E* outcome)
 {
+    if (outcome)
+        *outcome = CLocalTrackDb::GateWrite_E::unchanged;
     ensureBcnsFolder();
-    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
     LocalTrack_S track;
-    const bool found = session->mapId > 0 ? tracks.queryTrackByMapId(session->mapId, &track)
-                                          : tracks.queryTrackByName(session->sName, &track);
+    const bool found = session->mapId > 0 ? m_pTracks->queryTrackByMapId(session->mapId, &track)
+                                          : m_pTracks->queryTrackByName(session->sName, &track);
     if (!found || track.id < 1)
         return false;
     const CString path = bcnsPathOf(track.id);
@@ -174,19 +184,26 @@ bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorde
         set.beacons = beaconsFromLines(set.lines);
         beaconSet->set(set);
     }
-    if (!writeGateFile(path, set.lines, L"\r\n", writeError))
-        return false;
-    const bool userTrack = track.mapId <= 0;
+    takeGateGeometry(set.lines, &track);
+    const CLocalTrackDb::GateWrite_E done = m_pTracks->replaceTrackGates(track, gateFileBytes(set.lines), writeError);
+    if (outcome)
+        *outcome = done;
+    return done == CLocalTrackDb::GateWrite_E::written;
+}
+
+void CTrackBeaconFiles::takeGateGeometry(const std::vector<CString>& lines, LocalTrack_S* track)
+{
+    const bool userTrack = track->mapId <= 0;
     GateBounds_S bounds;
-    for (size_t i = 0; i < set.lines.size(); ++i)
+    for (size_t i = 0; i < lines.size(); ++i)
     {
         GateLine_S gate;
-        parseGateLine(set.lines[i], &gate);
+        parseGateLine(lines[i], &gate);
         if (i == 0)
         {
-            track.type = gate.type == 0 ? L"CT" : gate.type == 1 ? L"OT" : L"";
-            track.lat1 = (gate.lat1 + gate.lat2) / 2;
-            track.lon1 = (gate.lon1 + gate.lon2) / 2;
+            track->type = gate.type == 0 ? L"CT" : gate.type == 1 ? L"OT" : L"";
+            track->lat1 = (gate.lat1 + gate.lat2) / 2;
+            track->lon1 = (gate.lon1 + gate.lon2) / 2;
         }
         if (userTrack)
         {
@@ -196,13 +213,11 @@ bool CTrackBeaconFiles::writeTrackBeacons(const SessList_S* session, bool reorde
     }
     if (userTrack)
     {
-        track.maxBoundaryLat = bounds.maxLat;
-        track.minBoundaryLat = bounds.minLat;
-        track.maxBoundaryLon = bounds.maxLon;
-        track.minBoundaryLon = bounds.minLon;
+        track->maxBoundaryLat = bounds.maxLat;
+        track->minBoundaryLat = bounds.minLat;
+        track->maxBoundaryLon = bounds.maxLon;
+        track->minBoundaryLon = bounds.minLon;
     }
-    tracks.updateTrackGeometry(&track);
-    return true;
 }
 
 CString CTrackBeaconFiles::simpleLapGateLine(float lat, float lon, float heading, int width)
@@ -242,7 +257,7 @@ int CTrackBeaconFiles::addSimpleLapTrack(float lat, float lon, float heading, in
     // The name and the row under one hold of the store, so two sessions never get one name; the
     // row with its gate file or neither. The single-gate file has always ended its one line with
     // LF alone.
-    const int id = CLocalTrackDb::getInstance().addTrackWithGates(
+    const int id = m_pTracks->addTrackWithGates(
         &track, CLocalTrackDb::NewName_E::nextSimpleLap, gateFileBytes({line}, L"\n"));
     if (id < 1)
         return 0;
@@ -253,7 +268,7 @@ int CTrackBeaconFiles::addSimpleLapTrack(float lat, float lon, float heading, in
 
 void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon, float heading, int width)
 {
-    CSessListDb* sessions = CSessListDb::getInstance();
+    CSessListDb* sessions = m_pSessions;
     if (!sessions || sessId < 1)
         return;
     const CString line = simpleLapGateLine(lat, lon, heading, width);
@@ -268,7 +283,7 @@ void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon,
     LocalTrack_S track;
     const std::vector<CString> gateLines{line};
     const int found = findTrackByBcnsContent(&gateLines, CString());
-    if (found > 0 && CLocalTrackDb::getInstance().queryTrackById(found, &track) && !track.fName.IsEmpty())
+    if (found > 0 && m_pTracks->queryTrackById(found, &track) && !track.fName.IsEmpty())
     {
         session.sName = track.fName;
         sessions->updateSession(&session);
@@ -284,7 +299,7 @@ void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon,
 CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
 {
     MyBeaconImport_S done;
-    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    CLocalTrackDb& tracks = *m_pTracks;
     for (const CString& txt : listFolderFiles(myBeaconFolder(), L".txt"))
     {
         std::vector<CString> desc;
@@ -351,7 +366,7 @@ CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()
         LocalTrack_S track;
         TrackMap_S official;
         if (!officialName.IsEmpty() &&
-            CTrackMapDb::getInstance().queryTrackMapByName(officialName, &official, true))
+            m_pMaps->queryTrackMapByName(officialName, &official, true))
         {
             track.mapId = official.mapId;
             track.maxBoundaryLat = official.maxLat;

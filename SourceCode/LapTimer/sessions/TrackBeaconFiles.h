@@ -10,7 +10,10 @@
 
 #include "CurrentBeaconSet.h"
 #include "LocalTrack.h"
+#include "LocalTrackDb.h"
 #include "SessList.h"
+#include "SessListDb.h"
+#include "TrackMapDb.h"
 #include "WayPoint.h"
 
 #include "Platform/mfc/CString.h"
@@ -20,8 +23,11 @@
 class CTrackBeaconFiles
 {
 public:
-    // `dataFolder` is the program's data folder, without a trailing separator.
-    explicit CTrackBeaconFiles(const CString& dataFolder);
+    // `dataFolder` is the program's data folder, without a trailing separator; the stores are the
+    // ones every read and write goes to (the program's own unless others are handed).
+    explicit CTrackBeaconFiles(const CString& dataFolder, CLocalTrackDb& tracks = CLocalTrackDb::getInstance(),
+                               CTrackMapDb& maps = CTrackMapDb::getInstance(),
+                               CSessListDb* sessions = CSessListDb::getInstance());
 
     const CString& getDataFolder() const { return m_strDataFolder; }
     // <data>/maps/bcns, and the gate file of one track in it.
@@ -44,9 +50,14 @@ public:
     // and is written whole, so a batch assignment can neither replace the set in between nor
     // read a half-written file. With reorder the list takes the driving order too. False when
     // nothing was written (no track of the session, no gate file, no points to order by), with errno
-    // then the write's failure (0 when there was nothing to write into).
+    // then the write's failure (0 when there was nothing to write into). The file and the track's
+    // row change as one (CLocalTrackDb::replaceTrackGates); *outcome tells whether a change cut
+    // short is left for the next start to finish.
     bool saveTrackGateLines(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet,
-                            std::vector<CString>* lines);
+                            std::vector<CString>* lines, CLocalTrackDb::GateWrite_E* outcome = nullptr);
+    // A user track's type, centre and box (a catalogue track's type and centre) as `lines` give
+    // them, the first gate being the start.
+    static void takeGateGeometry(const std::vector<CString>& lines, LocalTrack_S* track);
     // A user track "Simple Lap [n]" with one start/finish gate across (lat, lon) at right angles
     // to heading, width metres long; the session is renamed to it. A track whose gate file holds
     // exactly that gate already is taken instead; a gate off the globe makes nothing.
@@ -79,7 +90,10 @@ private:
     bool ensureBcnsFolder() const;
     // saveTrackBeacons without the lock, which the caller holds.
     bool writeTrackBeacons(const SessList_S* session, bool reorder, CCurrentBeaconSet* beaconSet,
-                           int* writeError = nullptr);
+                           int* writeError = nullptr, CLocalTrackDb::GateWrite_E* outcome = nullptr);
 
     CString m_strDataFolder;
+    CLocalTrackDb* m_pTracks;
+    CTrackMapDb* m_pMaps;
+    CSessListDb* m_pSessions;
 };

@@ -9,6 +9,7 @@
 #include "Platform/Utf.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace
@@ -133,6 +134,12 @@ int CUserTrackChange::finishPending()
             logLine(L"[CUserTrackChange::finishPending] delete of \"%s\" finished ... [%s]\n", change.oldName, ok);
             break;
         }
+        case kTrackChangeGates:
+            // Rolled forward: the record holds the whole new gate file and the row's part of it.
+            ok = m_tracks.finishGateChange(change);
+            logLine(L"[CUserTrackChange::finishPending] gate change of track \"%s\" finished ... [%s]\n",
+                    CString(std::to_wstring(change.trackId).c_str()), ok);
+            break;
         default:
             ok = m_tracks.endChange(change.id);
             break;

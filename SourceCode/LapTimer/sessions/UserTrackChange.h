@@ -26,8 +26,8 @@ public:
     // The track's row, its descriptor, then its gate files. False when nothing was changed. The
     // caller checks first that no session uses the track.
     bool remove(int trackId);
-    // Finishes the renames and deletes a stop cut short and undoes the creations it cut short;
-    // the number of records dealt with. Run at start, before the MyBeacon import.
+    // Finishes the renames, deletes and gate changes a stop cut short and undoes the creations it
+    // cut short; the number of records dealt with. Run at start, before the MyBeacon import.
     int finishPending();
 
 private:

@@ -12,10 +12,13 @@
 #include "zqFileSys.h"
 
 #include "Platform/ExclusiveFile.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -39,12 +42,44 @@ const char* const kCreateChangesSql =
     "CREATE TABLE IF NOT EXISTS TrackChanges(id INTEGER PRIMARY KEY AUTOINCREMENT,kind INTEGER,trackId "
     "INTEGER,oldName TEXT,newName TEXT);";
 
+// The places of a track's centre and box, in the order of a gate change's record.
+std::array<double*, 6> geometryPlaces(LocalTrack_S& t)
+{
+    return {&t.lat1, &t.lon1, &t.maxBoundaryLat, &t.minBoundaryLat, &t.maxBoundaryLon, &t.minBoundaryLon};
+}
+
+// A gate change's record: the new gate file (NULL: removed) and the row's geometry with it.
+const char* const kGateChangeColumns[][2] = {
+    {"gates", "BLOB"},     {"type", "TEXT"},      {"lat1", "DOUBLE"},   {"lon1", "DOUBLE"},
+    {"maxLat", "DOUBLE"}, {"minLat", "DOUBLE"}, {"maxLon", "DOUBLE"}, {"minLon", "DOUBLE"},
+};
+
 const wchar_t* const kUserTrackFormat = L"*User Track [%d]";
 const wchar_t* const kSimpleLapFormat = L"Simple Lap [%d]";
 
 int64_t now()
 {
     return static_cast<int64_t>(std::time(nullptr));
+}
+
+// A track's type, centre and box as its gates give them; an official track whose gates change
+// is marked edited.
+const char* const kGeometrySql =
+    "UPDATE LocalTracks SET type=?, lat1=?, lon1=?, updateDate=?, maxBoundaryLat=?, minBoundaryLat=?, "
+    "maxBoundaryLon=?, minBoundaryLon=?, officialEdit=? WHERE id=?;";
+
+void bindGeometry(CStoreStmt& s, const LocalTrack_S& t, int trackType)
+{
+    s.bindText(1, t.type)
+        .bindDouble(2, t.lat1)
+        .bindDouble(3, t.lon1)
+        .bindInt64(4, now())
+        .bindDouble(5, t.maxBoundaryLat)
+        .bindDouble(6, t.minBoundaryLat)
+        .bindDouble(7, t.maxBoundaryLon)
+        .bindDouble(8, t.minBoundaryLon)
+        .bindInt(9, trackType == TRACK_OFFICIAL ? 1 : 0)
+        .bindInt(10, t.id);
 }
 
 bool fileExists(const CString& path)
@@ -147,6 +182,8 @@ void CLocalTrackDb::rootAt(const CString& dataFolder)
         columnAdded = initDb();
     if (!m_db.exec(kCreateChangesSql))
         writeDebugLog(L"[CLocalTrackDb::rootAt] create table 'TrackChanges' ... [fail]\n");
+    addGateChangeColumns();
+    continueIdsAboveGateFiles();
     scope.close();
     if (columnAdded)
         markEditedOfficialTracks();
@@ -233,6 +270,72 @@ bool CLocalTrackDb::hasColumn(const char* name)
             return true;
     }
     return false;
+}
+
+void CLocalTrackDb::addGateChangeColumns()
+{
+    std::set<std::string> have;
+    {
+        CStoreStmt stmt(m_db, "PRAGMA table_info(TrackChanges);");
+        while (stmt.stepRow())
+            have.insert(plat::wideToUtf8(stmt.columnText(1).str()));
+    }
+    for (const auto& [name, type] : kGateChangeColumns)
+    {
+        if (have.count(name))
+            continue;
+        const std::string sql = std::string("ALTER TABLE TrackChanges ADD COLUMN ") + name + " " + type + ";";
+        if (!m_db.exec(sql.c_str()))
+            writeDebugLog(L"[CLocalTrackDb::rootAt] add column to 'TrackChanges' ... [fail]\n");
+    }
+}
+
+void CLocalTrackDb::continueIdsAboveGateFiles()
+{
+    int highest = 0;
+    std::error_code ec;
+    const std::filesystem::path folder(plat::wideToUtf8((m_strDataFolder + L"/maps/bcns").str()));
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        const std::string name = it->path().filename().string();
+        const size_t digits = name.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string::npos || name.compare(digits, std::string::npos, ".bcns") != 0 ||
+            digits > 9)
+            continue;
+        highest = std::max(highest, std::stoi(name.substr(0, digits)));
+    }
+    if (highest <= 0)
+        return;
+    int issued = 0;
+    {
+        CStoreStmt stmt(m_db, "SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name='LocalTracks'),0),"
+                              "ifnull((SELECT max(id) FROM LocalTracks),0));");
+        if (!stmt.stepRow())
+            return;
+        issued = stmt.columnInt(0);
+    }
+    if (highest <= issued)
+        return;
+    const bool raised = [&] {
+        CSqliteWriteTxn txn(m_db);
+        bool ok = txn.isActive();
+        if (ok)
+        {
+            CStoreStmt bump(m_db, "UPDATE sqlite_sequence SET seq=? WHERE name='LocalTracks';");
+            CStoreStmt add(m_db, "INSERT INTO sqlite_sequence(name,seq) SELECT 'LocalTracks',? "
+                                 "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name='LocalTracks');");
+            ok = bump.bindInt(1, highest).stepDone() && add.bindInt(1, highest).stepDone();
+        }
+        if (ok)
+            ok = txn.commit();
+        if (!ok)
+            failWrite(txn, L"continueIdsAboveGateFiles");
+        return ok;
+    }();
+    CString line;
+    line.Format(L"[CLocalTrackDb::rootAt] track ids continue above gate file %d ... [%s]\n", highest,
+                raised ? L"success" : L"fail");
+    writeDebugLog(line);
 }
 
 bool CLocalTrackDb::initDb()
@@ -546,7 +649,8 @@ std::vector<TrackChange_S> CLocalTrackDb::pendingChanges()
     COpenScope scope(*this);
     if (!scope)
         return out;
-    CStoreStmt stmt(m_db, "SELECT id,kind,trackId,oldName,newName FROM TrackChanges ORDER BY id;");
+    CStoreStmt stmt(m_db, "SELECT id,kind,trackId,oldName,newName,gates,type,lat1,lon1,maxLat,minLat,maxLon,"
+                          "minLon FROM TrackChanges ORDER BY id;");
     while (stmt.stepRow())
     {
         TrackChange_S change;
@@ -555,6 +659,17 @@ std::vector<TrackChange_S> CLocalTrackDb::pendingChanges()
         change.trackId = stmt.columnInt(2);
         change.oldName = stmt.columnText(3);
         change.newName = stmt.columnText(4);
+        if (sqlite3_column_type(stmt.get(), 5) != SQLITE_NULL)
+        {
+            int bytes = 0;
+            const void* data = stmt.columnBlob(5, &bytes);
+            change.gates = std::string(static_cast<const char*>(data), data ? static_cast<size_t>(bytes) : 0);
+        }
+        change.geometry.id = change.trackId;
+        change.geometry.type = stmt.columnText(6);
+        int column = 7;
+        for (double* place : geometryPlaces(change.geometry))
+            *place = stmt.columnDouble(column++);
         out.push_back(change);
     }
     return out;
@@ -576,6 +691,102 @@ bool CLocalTrackDb::undoCreate(const TrackChange_S& change, bool withGates)
     if (removed && withGates)
         deleteFileW(gates);
     return removed;
+}
+
+CLocalTrackDb::GateWrite_E CLocalTrackDb::replaceTrackGates(const LocalTrack_S& track,
+                                                           const std::optional<std::string>& gates, int* err)
+{
+    if (err)
+        *err = 0;
+    if (track.id <= 0)
+        return GateWrite_E::unchanged;
+    TrackChange_S change;
+    change.kind = kTrackChangeGates;
+    change.trackId = track.id;
+    change.gates = gates;
+    change.geometry = track;
+    const bool recorded = writeTxn(L"replaceTrackGates", [&] {
+        // An older change of these gates that a start could not finish is out of date now.
+        CStoreStmt drop(m_db, "DELETE FROM TrackChanges WHERE kind=? AND trackId=?;");
+        if (!drop.bindInt(1, kTrackChangeGates).bindInt(2, track.id).stepDone())
+            return false;
+        CStoreStmt add(m_db, "INSERT INTO TrackChanges(kind,trackId,gates,type,lat1,lon1,maxLat,minLat,maxLon,"
+                             "minLon) VALUES(?,?,?,?,?,?,?,?,?,?);");
+        add.bindInt(1, kTrackChangeGates).bindInt(2, track.id);
+        if (gates)
+            add.bindBlob(3, gates->data(), static_cast<int>(gates->size()));
+        else
+            add.bindNull(3);
+        add.bindText(4, track.type);
+        LocalTrack_S values = track;
+        int column = 5;
+        for (const double* place : geometryPlaces(values))
+            add.bindDouble(column++, *place);
+        if (!add.stepDone())
+            return false;
+        change.id = static_cast<int>(m_db.lastInsertRowid());
+        return change.id > 0;
+    });
+    if (!recorded)
+    {
+        if (err)
+            *err = m_nLastWriteErrno.load() ? m_nLastWriteErrno.load() : EIO;
+        return GateWrite_E::unchanged;
+    }
+    bool fileDone = false;
+    int error = 0;
+    if (finishGateChange(change, &error, &fileDone))
+        return GateWrite_E::written;
+    if (err)
+        *err = error;
+    // The old gate file still stands whole: without its record nothing of the change is left.
+    if (!fileDone && endChange(change.id))
+        return GateWrite_E::unchanged;
+    return GateWrite_E::unfinished;
+}
+
+bool CLocalTrackDb::finishGateChange(const TrackChange_S& change, int* err, bool* fileDone)
+{
+    if (err)
+        *err = 0;
+    if (fileDone)
+        *fileDone = false;
+    LocalTrack_S row;
+    // A track removed since has no gates to write: the record alone goes.
+    if (!queryTrackById(change.trackId, &row))
+        return !isDamaged() && endChange(change.id);
+    const std::string file = plat::wideToUtf8(gateFilePath(change.trackId).str());
+    std::error_code ec;
+    int error = 0;
+    if (change.gates)
+    {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+        if (!plat::replaceFile(file, *change.gates, &error))
+        {
+            if (err)
+                *err = error;
+            return false;
+        }
+    }
+    else if (!std::filesystem::remove(file, ec) && ec)
+    {
+        if (err)
+            *err = ec.value();
+        return false;
+    }
+    if (fileDone)
+        *fileDone = true;
+    const bool ok = writeTxn(L"finishGateChange", [&] {
+        CStoreStmt stmt(m_db, kGeometrySql);
+        LocalTrack_S g = change.geometry;
+        g.id = change.trackId;
+        bindGeometry(stmt, g, row.trackType);
+        CStoreStmt drop(m_db, "DELETE FROM TrackChanges WHERE id=?;");
+        return stmt.stepDone() && drop.bindInt(1, change.id).stepDone();
+    });
+    if (!ok && err)
+        *err = m_nLastWriteErrno.load();
+    return ok;
 }
 
 CString CLocalTrackDb::gateFilePath(int id)
@@ -626,27 +837,6 @@ bool CLocalTrackDb::setTrackHeading(int id, double heading)
         return false;
     return write("UPDATE LocalTracks SET trackHeading=?, updateDate=? WHERE id=?;", L"setTrackHeading",
                  [&](CStoreStmt& s) { s.bindDouble(1, heading).bindInt64(2, now()).bindInt(3, id); });
-}
-
-bool CLocalTrackDb::updateTrackGeometry(const LocalTrack_S* t)
-{
-    if (!t || t->id <= 0)
-        return false;
-    return write(
-        "UPDATE LocalTracks SET type=?, lat1=?, lon1=?, updateDate=?, maxBoundaryLat=?, minBoundaryLat=?, "
-        "maxBoundaryLon=?, minBoundaryLon=?, officialEdit=? WHERE id=?;",
-        L"updateTrackGeometry", [&](CStoreStmt& s) {
-            s.bindText(1, t->type)
-                .bindDouble(2, t->lat1)
-                .bindDouble(3, t->lon1)
-                .bindInt64(4, now())
-                .bindDouble(5, t->maxBoundaryLat)
-                .bindDouble(6, t->minBoundaryLat)
-                .bindDouble(7, t->maxBoundaryLon)
-                .bindDouble(8, t->minBoundaryLon)
-                .bindInt(9, t->trackType == TRACK_OFFICIAL ? 1 : 0)
-                .bindInt(10, t->id);
-        });
 }
 
 bool CLocalTrackDb::updateTrackBoundary(int id, double maxLat, double minLat, double maxLon, double minLon)

@@ -30,6 +30,9 @@ enum TrackChangeKind_E
     kTrackChangeCreate = 1,
     kTrackChangeRename = 2,
     kTrackChangeDelete = 3,
+    // A track's gates replaced: the record holds the new gate file (none: the file goes) and the
+    // row's geometry that goes with it, so that a start finishes what a stop cut short.
+    kTrackChangeGates = 4,
 };
 
 struct TrackChange_S
@@ -39,6 +42,10 @@ struct TrackChange_S
     int trackId = 0;
     CString oldName; // a rename's old name, a deleted track's name
     CString newName; // a rename's new name
+    // A gate change's new gate file (nothing: the file is removed) and the row's type, centre
+    // and box (in `geometry`).
+    std::optional<std::string> gates;
+    LocalTrack_S geometry;
 };
 
 
@@ -102,8 +109,6 @@ public:
     bool detachFromCatalogue(int id);
     bool renameTrack(int id, const CString& name);
     bool setTrackHeading(int id, double heading);
-    // Official tracks (trackType 1) whose gates change are marked edited.
-    bool updateTrackGeometry(const LocalTrack_S* track);
     bool updateTrackBoundary(int id, double maxLat, double minLat, double maxLon, double minLon);
     bool attachToCatalogue(int id, int mapId, double maxLat, double minLat, double maxLon, double minLon);
     bool markOfficialEdit(int id);
@@ -122,6 +127,24 @@ public:
     // A cut-short creation: its row, gate file (unless `withGates` is false: the creation made
     // none) and record go. False when the row stays.
     bool undoCreate(const TrackChange_S& change, bool withGates = true);
+    // A track's gates changed whole: the record (the gate bytes and the row's type, centre and
+    // box from `track`) is written first, then the gate file is replaced whole (removed when there
+    // are no bytes), then the row's update (an official track's marked edited) and the record's
+    // removal go in one transaction. A record written supersedes the unfinished ones of the same
+    // track. `unchanged`: nothing changed (*err the errno; 0 when there was nothing to write);
+    // `unfinished`: the record stays and the next start finishes the change (finishGateChange).
+    enum class GateWrite_E
+    {
+        written,
+        unchanged,
+        unfinished,
+    };
+    GateWrite_E replaceTrackGates(const LocalTrack_S& track, const std::optional<std::string>& gates,
+                                  int* err = nullptr);
+    // A gate change's file and row written and its record dropped (a record of a track since
+    // removed is dropped alone); false when the record stays. *fileDone tells whether the gate
+    // file is as the change leaves it.
+    bool finishGateChange(const TrackChange_S& change, int* err = nullptr, bool* fileDone = nullptr);
     // Where the track's gates are kept, <data>/maps/bcns/<id>.bcns.
     CString gateFilePath(int id);
 
@@ -187,6 +210,11 @@ private:
     bool openDb();
     void closeDb();
     bool initDb();
+    // The columns of a gate change's record, added to a record table of an earlier version.
+    void addGateChangeColumns();
+    // New ids continue above every gate file of the folder, so that a store made anew or put back
+    // from an older copy never gives out an id whose file is someone else's.
+    void continueIdsAboveGateFiles();
     bool hasColumn(const char* name);
     // Connection open: the insert inside its own transaction; the new id, 0 on failure. With
     // `change`, a creation record goes in with the row and *change gets its id.

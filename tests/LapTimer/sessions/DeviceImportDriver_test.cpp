@@ -571,7 +571,11 @@ TEST_F(DeviceImportDriverTest, AReanalysisOfATracksSessionsCutShortIsFinishedAtT
         int analysed = 0;
         CReanalysisRecord(*sessions(), *m_reanalysis)
             .run(
-                ids, [&] { writeGateFile(wide(bcnsFile(loop.id)), {}); },
+                ids,
+                [&] {
+                    writeGateFile(wide(bcnsFile(loop.id)), {});
+                    return CReanalysisRecord::Change_E::made;
+                },
                 [&](int id) {
                     // Killed as the second session's analysis begins.
                     if (analysed++ == 1)

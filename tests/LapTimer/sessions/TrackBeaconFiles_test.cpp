@@ -251,8 +251,9 @@ TEST_F(TrackBeaconFilesTest, AnEditedListIsSavedWholeOnlyOutsideTheSetsOperation
     EXPECT_FALSE(std::filesystem::exists(bcnsFile(trackId)));
 }
 
-// The gate file's write fails after its first bytes (a full disk): the save says so with the
-// cause, and the track keeps every gate it had.
+// The save's writes fail after their first bytes (a full disk): the save says so with a cause,
+// and the track keeps every gate it had. The change's record in the track store is its first
+// write, so the cause is the store's (SQLite names no more than an I/O error then).
 TEST_F(TrackBeaconFilesTest, AGateSaveCutShortKeepsTheOldGateFile)
 {
     const std::vector<WayPoint_S> path = northPath(25.0, 25.01, kLon, 101);
@@ -278,8 +279,9 @@ TEST_F(TrackBeaconFilesTest, AGateSaveCutShortKeepsTheOldGateFile)
         err = errno;
     }
     EXPECT_FALSE(saved);
-    EXPECT_EQ(err, EFBIG);
+    EXPECT_TRUE(err == EFBIG || err == EIO) << err;
     EXPECT_EQ(testenv::readAll(bcnsFile(trackId)), before);
+    EXPECT_TRUE(tracks().pendingChanges().empty());
     std::vector<std::string> names;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::filesystem::path(bcnsFile(trackId)).parent_path()))

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -373,18 +374,28 @@ TEST_F(LocalTrackDbTest, UpdatesWriteTheirColumnsAndStampTheTime)
     EXPECT_EQ(r.mapId, 7);
     EXPECT_EQ(r.minBoundaryLon, 17);
 
-    // Geometry marks an official track edited and clears the mark on other kinds.
+    // New gates bring their geometry, mark an official track edited and clear the mark on other
+    // kinds; the gate file holds them, and no record of the change stays.
     for (int kind : {TRACK_OFFICIAL, TRACK_SHARED, TRACK_USER})
     {
-        LocalTrack_S g = r;
-        g.trackType = kind;
+        LocalTrack_S g = kind == TRACK_OFFICIAL ? r : track(kind, L"Other");
+        if (kind != TRACK_OFFICIAL)
+        {
+            g.officialEdit = 1;
+            g.id = db().addTrack(&g);
+        }
         g.type = L"OT";
         g.lat1 = 11.5;
-        ASSERT_TRUE(db().updateTrackGeometry(&g));
-        db().queryTrackById(id, &r);
+        int err = -1;
+        ASSERT_EQ(db().replaceTrackGates(g, std::string("gates of ") + std::to_string(kind), &err),
+                  CLocalTrackDb::GateWrite_E::written);
+        EXPECT_EQ(err, 0);
+        db().queryTrackById(g.id, &r);
         EXPECT_EQ(r.officialEdit, kind == TRACK_OFFICIAL ? 1 : 0) << kind;
         EXPECT_EQ(r.type, L"OT");
         EXPECT_EQ(r.lat1, 11.5);
+        EXPECT_EQ(testenv::readAll(bcns(g.id)), "gates of " + std::to_string(kind));
+        EXPECT_TRUE(db().pendingChanges().empty());
     }
 
     // Ids below 1 change nothing.
@@ -405,6 +416,47 @@ TEST_F(LocalTrackDbTest, DeletingATrackRemovesItsGateFile)
     EXPECT_FALSE(std::filesystem::exists(bcns(id)));
     LocalTrack_S r;
     EXPECT_FALSE(db().queryTrackById(id, &r));
+}
+
+// A track store made anew (lost, or its damaged copy kept aside) or put back from an older copy
+// beside the gate files it had given out: a new track takes an id above every gate file there,
+// and the kept files stay byte for byte as they were.
+TEST_F(LocalTrackDbTest, ANewTrackBesideKeptGateFilesTakesAnIdAboveThem)
+{
+    const struct
+    {
+        const char* what;
+        bool olderCopy; // else the store is made anew
+    } cases[] = {{"made anew", false}, {"an older copy put back", true}};
+    for (const auto& c : cases)
+    {
+        rootAt(testenv::makeTempDir("kept"));
+        LocalTrack_S t = track(TRACK_USER, L"First");
+        ASSERT_GT(db().addTrackWithGates(&t, CLocalTrackDb::NewName_E::given, std::string("first")), 0) << c.what;
+        const std::string older = m_data + "/older.db";
+        std::filesystem::copy_file(file(), older);
+        std::map<std::string, std::string> kept;
+        for (const wchar_t* name : {L"Second", L"Third"})
+        {
+            LocalTrack_S more = track(TRACK_USER, name);
+            const int id = db().addTrackWithGates(&more, CLocalTrackDb::NewName_E::given, std::string("gates"));
+            ASSERT_GT(id, 0) << c.what;
+        }
+        for (const auto& e : std::filesystem::directory_iterator(m_data + "/maps/bcns"))
+            kept[e.path().string()] = testenv::readAll(e.path().string());
+        ASSERT_EQ(kept.size(), 3u) << c.what;
+
+        std::filesystem::remove(file());
+        if (c.olderCopy)
+            std::filesystem::rename(older, file());
+        db().rootAt(wide(m_data));
+        LocalTrack_S fresh = track(TRACK_USER, L"Fresh");
+        int err = -1;
+        const int id = db().addTrackWithGates(&fresh, CLocalTrackDb::NewName_E::given, std::string("fresh"), &err);
+        EXPECT_GT(id, 3) << c.what << " (errno " << err << ")";
+        for (const auto& [path, bytes] : kept)
+            EXPECT_EQ(testenv::readAll(path), bytes) << c.what << ": " << path;
+    }
 }
 
 TEST_F(LocalTrackDbTest, GateFileFormIsToldByItsFirstLine)
