@@ -161,6 +161,12 @@ std::set<std::string> listFolder(const std::string& folder)
 }
 
 // The chooser dialog as a script: the answer it gives and what it was asked.
+// The program's own stores, as the tests root them.
+PackageStores_S programStores()
+{
+    return {*CSessListDb::getInstance(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance()};
+}
+
 class FakeChooser : public sessionChooser_V
 {
 public:
@@ -312,7 +318,7 @@ protected:
     std::vector<int> importFile(const std::string& path, FakeChooser& chooser)
     {
         std::vector<CString> ids;
-        EXPECT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser));
+        EXPECT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser));
         std::vector<int> out;
         for (const CString& id : ids)
             out.push_back(parsePackageInt(id));
@@ -539,7 +545,7 @@ TEST_F(SessPackageTest, ATrackWhoseGateFileCannotBeWrittenIsNotKeptAndItsSession
     chooser.raceType = RACE_QUALIFY;
     std::vector<CString> ids;
     PackageImportRun_S run;
-    ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+    ASSERT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
     EXPECT_TRUE(ids.empty());
     EXPECT_EQ(store()->countAllSessions(), 0);
     EXPECT_TRUE(store()->queryUnfinishedImports().empty());
@@ -667,7 +673,7 @@ protected:
     std::vector<int> importFolder(FakeChooser& chooser)
     {
         std::vector<CString> ids;
-        importSessionPackage(L"p.lqzx", wide(folder()), &ids, &chooser);
+        importSessionPackage(programStores(), L"p.lqzx", wide(folder()), &ids, &chooser);
         std::vector<int> out;
         for (const CString& id : ids)
             out.push_back(parsePackageInt(id));
@@ -828,7 +834,7 @@ TEST_F(SessPackageTest, HostilePackagesAreRefusedAndWriteNothingOutside)
     // A package that is no zip at all.
     testenv::writeFile(m_out + "/junk.lqzx", "not a zip");
     std::vector<CString> none;
-    EXPECT_FALSE(importSessionPackageFile(wide(m_out + "/junk.lqzx"), &none, &chooser));
+    EXPECT_FALSE(importSessionPackageFile(programStores(), wide(m_out + "/junk.lqzx"), &none, &chooser));
 }
 
 // However many entries a package holds or claims, its refused ones make one debug-log line; an
@@ -857,7 +863,7 @@ TEST_F(SessPackageTest, RefusedEntriesMakeOneLogLinePerPackage)
         chooser.tickAll = false;
         std::vector<CString> ids;
         // A package that still hangs here fails on the test's time limit.
-        EXPECT_TRUE(importSessionPackageFile(wide(c.path), &ids, &chooser)) << c.path;
+        EXPECT_TRUE(importSessionPackageFile(programStores(), wide(c.path), &ids, &chooser)) << c.path;
         EXPECT_TRUE(ids.empty());
         const std::wstring text = log.text();
         EXPECT_EQ(0u, text.find(c.line)) << u8(CString(text));
@@ -868,7 +874,7 @@ TEST_F(SessPackageTest, RefusedEntriesMakeOneLogLinePerPackage)
     FakeChooser chooser;
     chooser.tickAll = false;
     std::vector<CString> ids;
-    importSessionPackageFile(wide(claiming), &ids, &chooser);
+    importSessionPackageFile(programStores(), wide(claiming), &ids, &chooser);
     EXPECT_TRUE(log.endsWith(L"(first \"notes.txt\"), stopped at corrupt entry 2\r\n"))
         << u8(CString(log.text()));
 }
@@ -883,7 +889,7 @@ TEST_F(SessPackageTest, AnExistingTargetIsNotReplaced)
     // The session cannot have its own points: it is not stored, and says why.
     PackageImportRun_S run;
     std::vector<CString> ids;
-    EXPECT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+    EXPECT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
     EXPECT_TRUE(ids.empty());
     EXPECT_TRUE(run.failure.failed);
     EXPECT_EQ(run.failure.fault, faultOther);
@@ -1027,7 +1033,7 @@ TEST_F(SessPackageTest, ADamagedPackageStoresNoHalfSessionAndSaysTheCauseAndEver
         chooser.raceType = RACE_SPRINT;
         PackageImportRun_S run;
         std::vector<CString> ids;
-        ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+        ASSERT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
         EXPECT_TRUE(store()->queryUnfinishedImports().empty());
         EXPECT_EQ(run.leftOut.size(), c.leftOut.size());
         for (size_t i = 0; i < std::min(run.leftOut.size(), c.leftOut.size()); ++i)
@@ -1075,7 +1081,7 @@ TEST_F(SessPackageTest, AFileThatIsNoPackageIsToldApartAndNothingIsAsked)
         FakeChooser chooser;
         PackageImportRun_S run;
         std::vector<CString> ids;
-        EXPECT_FALSE(importSessionPackageFile(wide(path), &ids, &chooser, &run)) << c.what;
+        EXPECT_FALSE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run)) << c.what;
         EXPECT_TRUE(chooser.askedFolder.IsEmpty()) << c.what;
         EXPECT_TRUE(run.unpackStop.IsEmpty()) << c.what;
     }
@@ -1104,7 +1110,7 @@ protected:
         FakeChooser chooser;
         PackageImportRun_S run;
         std::vector<CString> ids;
-        ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+        ASSERT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
         EXPECT_TRUE(chooser.askedFolder.IsEmpty()) << "the chooser was shown";
         EXPECT_TRUE(ids.empty());
         EXPECT_EQ(store()->countAllSessions(), 0);
