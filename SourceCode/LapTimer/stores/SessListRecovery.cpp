@@ -411,16 +411,15 @@ bool CSessListDb::removeUnfinishedImport(int id, bool withFiles)
     return commit("removeUnfinishedImport", txn);
 }
 
-bool CSessListDb::beginReanalysis(const std::vector<int>& ids)
+bool CSessListDb::recordIds(const char* where, const char* createSql, const char* insertSql,
+                            const std::vector<int>& ids)
 {
     COpenScope scope(*this);
     if (!scope)
         return false;
     CSqliteWriteTxn txn(db);
     CSqliteStmt add;
-    bool ok = began("beginReanalysis", txn) &&
-              exec("CREATE TABLE IF NOT EXISTS ReanalysisPending(sessId INTEGER PRIMARY KEY);") &&
-              prepare(add, "beginReanalysis", "INSERT OR IGNORE INTO ReanalysisPending(sessId) VALUES(?);");
+    bool ok = began(where, txn) && exec(createSql) && prepare(add, where, insertSql);
     for (size_t i = 0; ok && i < ids.size(); ++i)
     {
         add.reset();
@@ -429,38 +428,68 @@ bool CSessListDb::beginReanalysis(const std::vector<int>& ids)
     if (!ok)
     {
         if (txn.isActive())
-            failWrite("beginReanalysis", txn);
+            failWrite(where, txn);
         return false;
     }
     add.reset();
-    return commit("beginReanalysis", txn);
+    return commit(where, txn);
 }
 
-bool CSessListDb::endReanalysis(int id)
+bool CSessListDb::dropRecordedId(const char* where, const char* table, const char* deleteSql, int id)
 {
     COpenScope scope(*this);
     if (!scope)
         return false;
-    if (!CStoreStmt::tableExists(db.get(), "ReanalysisPending"))
+    if (!CStoreStmt::tableExists(db.get(), table))
         return true;
-    return runWrite("endReanalysis", "DELETE FROM ReanalysisPending WHERE sessId=?;",
-                    [id](CSqliteStmt& stmt) { stmt.bindInt(1, id); });
+    return runWrite(where, deleteSql, [id](CSqliteStmt& stmt) { stmt.bindInt(1, id); });
 }
 
-std::vector<int> CSessListDb::pendingReanalyses()
+std::vector<int> CSessListDb::recordedIds(const char* where, const char* table, const char* selectSql)
 {
     std::vector<int> ids;
     COpenScope scope(*this);
-    if (!scope || !CStoreStmt::tableExists(db.get(), "ReanalysisPending"))
+    if (!scope || !CStoreStmt::tableExists(db.get(), table))
         return ids;
-    // A session removed since has nothing left to analyse.
-    if (CSqliteStmt stmt;
-        prepare(stmt, "pendingReanalyses",
-                "SELECT sessId FROM ReanalysisPending WHERE sessId IN (SELECT id FROM SessList) "
-                "ORDER BY sessId;"))
+    if (CSqliteStmt stmt; prepare(stmt, where, selectSql))
     {
         while (stmt.stepRow())
             ids.push_back(stmt.columnInt(0));
     }
     return ids;
+}
+
+bool CSessListDb::beginReanalysis(const std::vector<int>& ids)
+{
+    return recordIds("beginReanalysis", "CREATE TABLE IF NOT EXISTS ReanalysisPending(sessId INTEGER PRIMARY KEY);",
+                     "INSERT OR IGNORE INTO ReanalysisPending(sessId) VALUES(?);", ids);
+}
+
+bool CSessListDb::endReanalysis(int id)
+{
+    return dropRecordedId("endReanalysis", "ReanalysisPending", "DELETE FROM ReanalysisPending WHERE sessId=?;", id);
+}
+
+std::vector<int> CSessListDb::pendingReanalyses()
+{
+    // A session removed since has nothing left to analyse.
+    return recordedIds("pendingReanalyses", "ReanalysisPending",
+                       "SELECT sessId FROM ReanalysisPending WHERE sessId IN (SELECT id FROM SessList) "
+                       "ORDER BY sessId;");
+}
+
+bool CSessListDb::beginRemoval(const std::vector<int>& ids)
+{
+    return recordIds("beginRemoval", "CREATE TABLE IF NOT EXISTS RemovalPending(sessId INTEGER PRIMARY KEY);",
+                     "INSERT OR IGNORE INTO RemovalPending(sessId) VALUES(?);", ids);
+}
+
+bool CSessListDb::endRemoval(int id)
+{
+    return dropRecordedId("endRemoval", "RemovalPending", "DELETE FROM RemovalPending WHERE sessId=?;", id);
+}
+
+std::vector<int> CSessListDb::pendingRemovals()
+{
+    return recordedIds("pendingRemovals", "RemovalPending", "SELECT sessId FROM RemovalPending ORDER BY sessId;");
 }

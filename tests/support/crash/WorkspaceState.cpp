@@ -136,8 +136,8 @@ bool readDatabase(const fs::path& path, const std::function<void(const std::stri
         for (char c : name)
             if (c != '\0')
                 plain += c;
-        if (plain == "ImportPending" || plain == "ReanalysisPending" || plain == "KeptListIds" ||
-            plain == "TrackChanges")
+        if (plain == "ImportPending" || plain == "ReanalysisPending" || plain == "RemovalPending" ||
+            plain == "KeptListIds" || plain == "TrackChanges")
             continue;
         sink("schema:" + name, columnText(stmt, 2));
         if (type == "Btable")
@@ -297,7 +297,7 @@ testing::AssertionResult crashtest::databasesIntact(const std::vector<Folder_S>&
 std::string crashtest::sessionOf(const std::string& entry)
 {
     static const std::regex file(R"((?:^|/)[a-z]+_(\d+)\.(?:db|txt|bcn)$)");
-    static const std::regex row(R"(sessionList\.db#(?:SessList|ImportPending):(\d+)$)");
+    static const std::regex row(R"(sessionList\.db#(?:SessList|ImportPending|RemovalPending):(\d+)$)");
     std::smatch m;
     if (std::regex_search(entry, m, row) || std::regex_search(entry, m, file))
         return "session " + m[1].str();
