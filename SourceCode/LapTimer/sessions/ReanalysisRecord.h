@@ -15,18 +15,26 @@ class CReanalysisRecord
 {
 public:
     CReanalysisRecord(CSessListDb& sessions, sessionReanalysis_V& analyser)
-        : m_sessions(sessions), m_analyser(analyser)
+        : m_sessions(sessions), m_pAnalyser(&analyser)
     {}
+    // For a caller that analyses through its own `analyse` or analyses the sessions itself
+    // between `begin` and `done`; such a record finishes nothing at start.
+    explicit CReanalysisRecord(CSessListDb& sessions) : m_sessions(sessions), m_pAnalyser(nullptr) {}
 
     // Records `ids`, runs `change`, then analyses each session again in order through `analyse`
     // (the analyser's single re-analysis when empty). False, with nothing changed, when the record
     // could not be written.
     bool run(const std::vector<int>& ids, const std::function<void()>& change,
              const std::function<void(int sessId)>& analyse = {});
+    // The record of `ids` alone, for sessions analysed elsewhere (several at once); false when it
+    // could not be written.
+    bool begin(const std::vector<int>& ids);
+    // Session `id` is analysed again: out of the record.
+    void done(int id);
     // At start: the sessions a stop left recorded are analysed again; their number.
     int finishPending();
 
 private:
     CSessListDb& m_sessions;
-    sessionReanalysis_V& m_analyser;
+    sessionReanalysis_V* m_pAnalyser;
 };
