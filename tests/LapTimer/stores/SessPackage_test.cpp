@@ -500,6 +500,33 @@ TEST_F(SessPackageTest, CircuitRoundTripCreatesTheTrackThenMatchesItAndRenamesOn
     EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(renamed.id) + ".bcns"), kGates);
 }
 
+// The import uses the stores it is handed: with the track store in a folder of its own, the new
+// track and its gate file are made there, a second import finds that track there, and nothing
+// goes into the program's own data folder.
+TEST_F(SessPackageTest, AnImportIntoATrackStoreOfItsOwnMakesAndFindsItsTrackThere)
+{
+    addTrack(L"Home Ring", kGates);
+    const std::string path = exportIds({addSession(circuit(L"Home Ring"))});
+    useFreshInstallation();
+    const std::string own = testenv::makeTempDir("ownData");
+    CLocalTrackDb::getInstance().rootAt(wide(own));
+    FakeChooser chooser;
+    chooser.raceType = RACE_QUALIFY;
+
+    const std::vector<int> first = importFile(path, chooser);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_TRUE(store()->deleteSession(first[0]));
+    const std::vector<int> second = importFile(path, chooser);
+    ASSERT_EQ(second.size(), 1u);
+
+    EXPECT_EQ(row(second[0]).sName, L"Home Ring");
+    LocalTrack_S track;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"Home Ring", &track));
+    EXPECT_EQ(CLocalTrackDb::getInstance().countUserTracks(), 1);
+    EXPECT_EQ(testenv::readAll(own + "/maps/bcns/" + std::to_string(track.id) + ".bcns"), kGates);
+    EXPECT_TRUE(!fs::exists(m_data + "/maps/bcns") || fs::is_empty(m_data + "/maps/bcns"));
+}
+
 TEST_F(SessPackageTest, APackagesGateLinesOffTheGlobeNeverReachTheTrackFiles)
 {
     // Written by hand (or by another program): two lines no gate could have.
