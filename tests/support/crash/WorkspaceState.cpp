@@ -136,10 +136,10 @@ bool readDatabase(const fs::path& path, const std::function<void(const std::stri
         for (char c : name)
             if (c != '\0')
                 plain += c;
-        if (plain == "ImportPending" || plain == "ReanalysisPending" || plain == "RemovalPending" ||
-            plain == "KeptListIds" || plain == "TrackChanges")
-            continue;
-        sink("schema:" + name, columnText(stmt, 2));
+        const bool record = plain == "ImportPending" || plain == "ReanalysisPending" ||
+                            plain == "RemovalPending" || plain == "KeptListIds" || plain == "TrackChanges";
+        if (!record)
+            sink("schema:" + name, columnText(stmt, 2));
         if (type == "Btable")
         {
             const std::string sql = columnText(stmt, 2);
