@@ -102,6 +102,12 @@ std::string columnText(sqlite3_stmt* stmt, int col)
         out << 'F' << sqlite3_column_double(stmt, col);
         return out.str();
     }
+    case SQLITE_TEXT:
+    {
+        // As UTF-8 whatever the file's encoding, so that names read as the program writes them.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return "B" + std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+    }
     default:
     {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, col));
