@@ -340,11 +340,12 @@ private:
     // Runs one bound write statement inside its own write transaction; false (rolled back) on
     // failure.
     bool runWrite(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind);
-    // A record of session ids (a table of one id column): made if missing, the ids added in one
-    // transaction; one id dropped; the ids a query reads.
-    bool recordIds(const char* where, const char* createSql, const char* insertSql, const std::vector<int>& ids);
-    bool dropRecordedId(const char* where, const char* table, const char* deleteSql, int id);
-    std::vector<int> recordedIds(const char* where, const char* table, const char* selectSql);
+    // A record of session ids, the table `table` (one of this store's own names) of one id column:
+    // made if missing, the ids added in one transaction; one id dropped; the ids, ascending (only
+    // those of listed sessions with `listedOnly`).
+    bool recordIds(const char* where, const char* table, const std::vector<int>& ids);
+    bool dropRecordedId(const char* where, const char* table, int id);
+    std::vector<int> recordedIds(const char* where, const char* table, bool listedOnly);
     bool commit(const char* where, CSqliteWriteTxn& txn);
     // True when the transaction took the write lock; otherwise logs why it could not.
     bool began(const char* where, const CSqliteWriteTxn& txn);
