@@ -430,14 +430,7 @@ TEST_F(ReanalysisTest, BatchWithoutGatesEndsAtOnce)
 TEST_F(ReanalysisTest, ABatchWhoseSessionsCannotBeRecordedAnalysesNoneAndSaysWhy)
 {
     addLoopTrack();
-    std::vector<int> ids;
-    for (int i = 0; i < 3; ++i)
-    {
-        SessList_S s;
-        s.raceType = RACE_SPRINT;
-        s.sName = L"*Loop";
-        ids.push_back(addSession(s, northPath(48.0, 48.0005, 11.0, 5)));
-    }
+    const std::vector<int> ids = {addLoopSession({20}), addLoopSession({20}), addLoopSession({20})};
     SessList_S current = row(ids[0]);
     CountingAnalyser counting(reanalysis());
     CFrameDisableCount disable;
