@@ -451,11 +451,11 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              std::atomic<int> total{0}, last{0};
              CDeviceImportDriver driver(context, total, last, analysis);
              DeviceImportJob_S job;
-             job.deviceType = context.readDeviceType;
-             job.raceType = context.lastRaceType;
-             job.files = context.readLogFiles;
-             job.drivers = context.readDrivers;
-             job.descs = context.readDescs;
+             job.deviceType = 4;
+             job.raceType = RACE_QUALIFY;
+             job.files = files;
+             job.drivers = drivers;
+             job.descs = descs;
              const bool imported = driver.importDeviceLogs(job).size() == 2;
              CWifiSessionDownload::clearFolder(download);
              return imported;
