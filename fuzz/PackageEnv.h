@@ -8,6 +8,7 @@
 #include "RegistrySetting.h"
 #include "RoadbookDb.h"
 #include "SessListDb.h"
+#include "SessPackageImport.h"
 #include "SessionChooser.h"
 #include "TrackMapDb.h"
 #include "hxlLib.h"
@@ -44,6 +45,12 @@ public:
         CRegistrySetting::g_SetWorkspaceLocation(CString(wide(m_workspace)));
         CSessListDb::getInstance()->initPath();
         CRoadbookDb::getInstance()->reRoot(CString(wide(m_workspace)));
+    }
+
+    // The stores next() rooted, as the program hands them to the import.
+    PackageStores_S stores() const
+    {
+        return {*CSessListDb::getInstance(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance()};
     }
 
 private:

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string package = fuzz::writeInput("package.lqzx", in.rest(), in.restSize());
     const std::set<std::string> before = fuzz::topLevel(plat::tempFolder());
     std::vector<CString> ids;
-    importSessionPackageFile(CString(fuzz::wide(package)), &ids, &chooser);
+    importSessionPackageFile(env.stores(), CString(fuzz::wide(package)), &ids, &chooser);
     if (fuzz::topLevel(plat::tempFolder()) != before)
         fuzz::fail("the import left something in the temporary folder");
     if (ids.size() > static_cast<size_t>(fuzz::TickAllChooser::kMaxSessions))

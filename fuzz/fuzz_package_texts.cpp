@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::vector<CString> ids;
-    importSessionPackage(L"package.lqzx", CString(fuzz::wide(folder)), &ids, &chooser);
+    importSessionPackage(env.stores(), L"package.lqzx", CString(fuzz::wide(folder)), &ids, &chooser);
     if (ids.size() > 1)
         fuzz::fail("one summary imported as several sessions");
     return 0;

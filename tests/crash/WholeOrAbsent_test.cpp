@@ -3,6 +3,7 @@
 // every track with its gate file, nothing that was there before changed or removed unless the
 // operation changes it whole, nothing left behind, no id given out twice, every database intact.
 
+#include "BatchReanalysis.h"
 #include "BeaconLines.h"
 #include "ConditionDb.h"
 #include "DeviceImportDriver.h"
@@ -13,6 +14,7 @@
 #include "RecordListActions.h"
 #include "SessPackageExport.h"
 #include "SessionChooser.h"
+#include "SessionChooserModel.h"
 #include "SessionCut.h"
 #include "SessionReanalysis.h"
 #include "ShellHelpers.h"
@@ -21,6 +23,8 @@
 #include "TrackMapDb.h"
 #include "UserTrackChange.h"
 #include "UserTrackManager.h"
+#include "WiFiReadLog.h"
+#include "WifiSessionDownload.h"
 
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "LapTimer/sessions/SessionsFixture.h"
@@ -110,6 +114,8 @@ struct Operation_S
     // Empty: tried with every run. Else why its rows wait (disabled) for the store layer's one
     // change record, and what a cut still breaks.
     const char* awaiting = "";
+    // What the user did before, in the parent once (no cut); every run starts from what it left.
+    std::function<void(CrashFixture&)> before = nullptr;
 };
 
 class CrashFixture : public SessionsTest
@@ -125,13 +131,6 @@ public:
     void SetUp() override
     {
         SessionsTest::SetUp();
-        // The program's own data folder: the package import writes its tracks' gate files there
-        // whatever store it is given.
-        m_data = narrow(documentsDataFolder());
-        testcat::writeCatalogue(m_data, testcat::tenTracks());
-        CTrackMapDb::getInstance().rootAt(data());
-        CLocalTrackDb::getInstance().rootAt(data());
-        CTrackBoundaryDb::getInstance()->reRoot(data());
         CConditionDb::getInstance()->reRoot(data());
         m_program.frame.dataFolder = data();
         m_core = std::make_unique<CMainFrameCore>(&m_ui, m_program);
@@ -174,12 +173,7 @@ public:
         sessions()->setCurSession(m_second);
         testenv::writeFile(m_out + "/mine.lqzx", "an earlier export of the user's");
 
-        m_pristine = testenv::makeTempDir("pristine");
-        for (const crashtest::Folder_S& f : folders())
-        {
-            if (f.label != "work")
-                fs::copy(f.path, m_pristine + "/" + f.label, fs::copy_options::recursive);
-        }
+        m_pristine = keep("pristine");
         for (const auto& e : fs::directory_iterator(narrow(tempWorkBaseFolder())))
             m_ownWork.push_back(e.path().filename().string());
     }
@@ -196,7 +190,10 @@ public:
 
     // The files of every folder as they were made above. The work folder holds this process's
     // own work folders (their locks held): those stay, everything else there goes.
-    void reset()
+    void reset() { restore(m_pristine, m_second); }
+
+    // The files of every folder as a copy in `from` holds them, with `current` the current session.
+    void restore(const std::string& from, int current)
     {
         sessions()->setCurSession(0);
         for (const crashtest::Folder_S& f : folders())
@@ -209,10 +206,20 @@ public:
                 continue;
             }
             fs::remove_all(f.path);
-            fs::copy(m_pristine + "/" + f.label, f.path, fs::copy_options::recursive);
+            fs::copy(from + "/" + f.label, f.path, fs::copy_options::recursive);
         }
         useWorkspace();
-        sessions()->setCurSession(m_second);
+        sessions()->setCurSession(current);
+    }
+
+    // A copy of every folder but the work folder, in a new folder named `name`.
+    std::string keep(const char* name) const
+    {
+        const std::string copy = testenv::makeTempDir(name);
+        for (const crashtest::Folder_S& f : folders())
+            if (f.label != "work")
+                fs::copy(f.path, copy + "/" + f.label, fs::copy_options::recursive);
+        return copy;
     }
 
     bool isOwnWork(const std::string& name) const
@@ -442,6 +449,75 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              std::vector<CString> ids = {wide(std::to_string(t.m_first)), wide(std::to_string(t.m_second))};
              return exportSessionPackage(&ids, wide(t.m_out + "/mine.lqzx"), true, true);
          }},
+        {"WiFiImport", Whole_E::PerSession,
+         [](CrashFixture& t) {
+             // What the WiFi page does once the logger's two runs are in the download folder:
+             // the chooser copies each ticked run for the read, the frame's import reads them,
+             // the page clears the download folder.
+             const CString download = CWifiSessionDownload::folderPath();
+             std::error_code ec;
+             fs::copy(t.m_out + "/drive", narrow(download), fs::copy_options::recursive, ec);
+             if (ec)
+                 return false;
+             std::vector<CString> files, drivers, descs;
+             for (int k = 0; k < 2; ++k)
+             {
+                 CString entry;
+                 // A run that cannot be copied is left out, as the chooser leaves it.
+                 if (!copyChosenLog(download + wide(std::to_string(k)) + L".BIN", readLogFolder(), k, entry, nullptr))
+                     continue;
+                 files.push_back(entry);
+                 drivers.push_back(L"Kim");
+                 descs.push_back(L"");
+             }
+             ImportContext context;
+             if (!prepareWiFiReadLog(context, 4, RACE_QUALIFY, &files, &drivers, &descs))
+                 return false;
+             CTrackBeaconFiles beacons(t.data());
+             CCurrentBeaconSet current;
+             CTrackAssignment assignment(beacons, current);
+             CSessionReanalysis analysis(assignment, beacons);
+             std::atomic<int> total{0}, last{0};
+             CDeviceImportDriver driver(context, total, last, analysis);
+             DeviceImportJob_S job;
+             job.deviceType = 4;
+             job.raceType = RACE_QUALIFY;
+             job.files = files;
+             job.drivers = drivers;
+             job.descs = descs;
+             const bool imported = driver.importDeviceLogs(job).size() == 2;
+             CWifiSessionDownload::clearFolder(download);
+             return imported;
+         }},
+        {"BatchReanalysis", Whole_E::Operation,
+         [](CrashFixture& t) {
+             // What the frame's batch runs for the other sessions of the current session's track,
+             // one worker so that every run makes its writes in the same order.
+             CTrackBeaconFiles files(t.data());
+             CCurrentBeaconSet current;
+             CTrackAssignment assignment(files, current);
+             CSessionReanalysis analysis(assignment, files);
+             CFrameDisableCount disable;
+             CBatchReanalysis batch(analysis, analysis.batchBeacons(), assignment, disable);
+             batch.setWorkerCount(1);
+             const SessList_S session = *sessions()->getCurSession();
+             batch.thread_re_calculate_sessions(&session);
+             return batch.getJobProgress() == 100;
+         },
+         "",
+         [](CrashFixture& t) {
+             // A third run on *Home, current, whose gates the user edited and which was analysed
+             // at once: the two others wait for the batch.
+             const int third = t.addAnalysedSession(kStart + 7200);
+             sessions()->setCurSession(third);
+             const SessList_S session = t.row(third);
+             // The start/finish gate across the loop's west side heading north, a split across
+             // its east side heading south.
+             std::vector<CString> gates = {formatGateLine(0, 25.0, 120.9995, 25.0, 121.0005, 0),
+                                           formatGateLine(2, 25.0, 121.0001, 25.0, 121.0011, 180)};
+             ASSERT_TRUE(t.m_core->saveTrackGates(&session, false, &gates));
+             t.m_core->reCalculateSession(third, false);
+         }},
     };
     return all;
 }
@@ -451,11 +527,18 @@ TEST_P(WholeOrAbsent, EveryCutLeavesTheWorkspaceWholeAfterTheNextStart)
     const Operation_S& op = operations()[static_cast<size_t>(std::get<0>(GetParam()))];
     crashtest::CutTrial_S trial;
     trial.reset = [this] { reset(); };
+    if (op.before)
+    {
+        reset();
+        op.before(*this);
+        const int current = sessions()->getCurSession()->id;
+        trial.reset = [this, current, from = keep("prepared")] { restore(from, current); };
+    }
     trial.operation = [this, &op] { return op.run(*this); };
     ASSERT_TRUE(crashtest::runUncut(trial));
     nextStart();
     const crashtest::State_T after = capture();
-    reset();
+    trial.reset();
     const crashtest::State_T before = capture();
     ASSERT_NE(before, after) << "the operation changes something";
     trial.check = [&](int64_t) { return check(op, before, after); };

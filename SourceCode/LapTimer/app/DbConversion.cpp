@@ -6,6 +6,7 @@
 #include "GeoCalc.h"
 #include "FrameHost.h"
 #include "RefBeaconDb.h"
+#include "ReanalysisRecord.h"
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "SessList.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace
@@ -295,6 +297,26 @@ bool CDbConversion::convertPoints()
     }
     const std::vector<Entry_S> tracks = olderTracks();
     const size_t first = static_cast<size_t>(counter) * kTracksPerPass;
+    const size_t end = std::min(tracks.size(), first + kTracksPerPass);
+    // The pass's sessions under the change record before the first point goes in: a stop leaves
+    // those not yet analysed for the next start, whichever pass it then runs.
+    std::unique_ptr<CReanalysisRecord> record;
+    if (sessions)
+    {
+        std::vector<int> ids;
+        for (size_t i = first; i < end; ++i)
+        {
+            SessList_S row;
+            row.id = 0;
+            sessions->querySessionByFolderName(tracks[i].track->getTrackFile(), &row);
+            if (row.id > 0)
+                ids.push_back(row.id);
+        }
+        record = std::make_unique<CReanalysisRecord>(*sessions);
+        if (!record->begin(ids))
+            writeDebugLog(L"[db_convert_re_calculate] the sessions could not be recorded: the pass is done "
+                          L"again after a stop\n");
+    }
     int handled = 0;
     for (size_t i = first; i < tracks.size(); ++i)
     {
@@ -303,7 +325,7 @@ bool CDbConversion::convertPoints()
         ++handled;
         if (sessions)
             m_control.countProgress();
-        convertTrackPoints(*tracks[i].track);
+        convertTrackPoints(*tracks[i].track, record.get());
         if (m_trackHandled)
             m_trackHandled(handled);
     }
@@ -311,7 +333,7 @@ bool CDbConversion::convertPoints()
     return false;
 }
 
-void CDbConversion::convertTrackPoints(CSportTrack& track)
+void CDbConversion::convertTrackPoints(CSportTrack& track, CReanalysisRecord* record)
 {
     CSessListDb* sessions = m_frame.sessListDb();
     if (!sessions)
@@ -344,6 +366,8 @@ void CDbConversion::convertTrackPoints(CSportTrack& track)
         sessions->changeRaceType(RACE_DATALOG, row.id);
     else
         m_frame.reCalculation().reCalculateSession(row.id, false);
+    if (record)
+        record->done(row.id);
     CString line;
     line.Format(L"[db_convert_re_calculate] (%d) nWpNum = %d\n\n", m_control.progressIndex(), count);
     writeDebugLog(line);

@@ -6,6 +6,7 @@
 // conversion_continue.txt; every pass writes it before it starts, so a pass that never ended
 // (the program was killed) is done again at the next start. Doing a pass again is harmless: a
 // track that has a row already gets no second one, and a track's points replace its session's.
+// The pass's sessions are under the change record (CReanalysisRecord) until each is analysed.
 
 #include "Platform/mfc/CString.h"
 
@@ -16,6 +17,7 @@
 #include "WayPoint.h"
 
 class CDbConversionController;
+class CReanalysisRecord;
 class CSportProjMgr;
 class CSportTrack;
 class CTrackMapDb;
@@ -67,7 +69,8 @@ private:
     };
     // Every user's tracks, users and tracks in the project manager's order.
     static std::vector<Entry_S> olderTracks();
-    void convertTrackPoints(CSportTrack& track);
+    // `record`: the pass's change record, the track's session dropped from it once analysed.
+    void convertTrackPoints(CSportTrack& track, CReanalysisRecord* record);
     void writeContinueFile(int counter);
 
     frameWorkerParts_V& m_frame;

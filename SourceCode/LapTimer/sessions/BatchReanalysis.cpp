@@ -10,6 +10,12 @@
 #include <chrono>
 #include <vector>
 
+namespace
+{
+// "The other sessions of this track were not analysed again: the session list could not be written ..."
+constexpr int kStrBatchNotRecorded = 2861;
+} // namespace
+
 CBatchReanalysis::CBatchReanalysis(sessionReanalysis_V& analyser, CBatchBeaconSet& batchBeacons,
                                    CTrackAssignment& assignment, CFrameDisableCount& disable)
     : m_analyser(analyser), m_batchBeacons(batchBeacons), m_assignment(assignment), m_disable(disable)
@@ -163,6 +169,33 @@ void CBatchReanalysis::thread_re_calculate_sessions(const SessList_S* current)
         return;
     }
 
+    // Under the record before the first analysis: a stop anywhere in the batch leaves the sessions
+    // not yet analysed recorded, and the next start analyses them against the track as it is.
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::mutex> lock(m_batchMutex);
+        ids.assign(m_batchSessIds.begin(), m_batchSessIds.end());
+    }
+    m_pRecord = std::make_unique<CReanalysisRecord>(*sessions);
+    if (!m_pRecord->begin(ids))
+    {
+        // An analysis replaces its session's analysis file: one that cannot be recorded first
+        // could leave it half written for good. Nothing is analysed, and the user hears why.
+        m_pRecord.reset();
+        {
+            std::lock_guard<std::mutex> lock(m_batchMutex);
+            m_batchSessIds.clear();
+            m_nBatchSessCount = 0;
+        }
+        m_nJobProgress = -1;
+        bar->hideProgressBar();
+        m_disable.release();
+        CString text;
+        loadLangString(kStrBatchNotRecorded, text);
+        guiServices().messageBox(text, kGuiMessageError);
+        return;
+    }
+
     m_batchBeacons.set(std::make_shared<const std::vector<Beacon_S>>(gates.beacons));
     m_bRunning = true;
     publishProgress(total);
@@ -206,6 +239,7 @@ void CBatchReanalysis::thread_re_calculate_sessions(const SessList_S* current)
     }
     for (std::thread& t : threads)
         t.join();
+    m_pRecord.reset();
 
     publishProgress(total);
     m_nJobProgress = 100;
@@ -231,5 +265,6 @@ void CBatchReanalysis::thread_re_calculate_worker()
         }
         m_taken.notify_all();
         m_analyser.reCalculateSession(id, true);
+        m_pRecord->done(id);
     }
 }

@@ -3,9 +3,10 @@
 // controller thread lists the sessions, loads the track's gates once and hands the ids to
 // worker threads through a locked list; each worker runs the single-session re-analysis in
 // batch mode. The main window stays disabled meanwhile and the shared progress bar counts the
-// sessions.
+// sessions. The sessions are under the change record (CReanalysisRecord) until each is analysed.
 
 #include "FrameDisableCount.h"
+#include "ReanalysisRecord.h"
 #include "SessList.h"
 #include "SessionReanalysis.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -67,6 +69,8 @@ private:
     std::deque<int> m_batchSessIds;
     int m_nBatchSessCount = 0;
 
+    // The batch's sessions until each is analysed again (set while the workers run).
+    std::unique_ptr<CReanalysisRecord> m_pRecord;
     std::thread m_controller;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bControllerBusy{false};

@@ -19,6 +19,7 @@
 #include "SportTrack.h"
 #include "SportTrackPackage.h"
 #include "SportUser.h"
+#include "TrackMapDb.h"
 #include "WriteFailure.h"
 #include "hxlWayPoint.h"
 #include "hxlZipFolder.h"
@@ -212,8 +213,9 @@ bool CExchangeImport::importFile(const CString& path, exchangeImportUi_V& ui)
 
 bool CExchangeImport::importSessionPackage(const CString& path, exchangeImportUi_V& ui)
 {
-    if (!m_pSessions)
+    if (!m_pSessions || !m_pTracks)
         return false;
+    const PackageStores_S stores{*m_pSessions, *m_pTracks, CTrackMapDb::getInstance()};
     std::vector<CString> ids;
     PackageImportRun_S run;
     // Each session is analysed before it counts, so a stop leaves no session without its laps.
@@ -223,7 +225,7 @@ bool CExchangeImport::importSessionPackage(const CString& path, exchangeImportUi
     // ends before the end is said.
     ui.withPackageChooser([&](sessionChooser_V& chooser) {
         CBusyAfterChoice busy(chooser, ui);
-        isPackage = importSessionPackageFile(path, &ids, &busy, &run);
+        isPackage = importSessionPackageFile(stores, path, &ids, &busy, &run);
     });
     if (!isPackage)
     {

@@ -15,8 +15,11 @@ class CReanalysisRecord
 {
 public:
     CReanalysisRecord(CSessListDb& sessions, sessionReanalysis_V& analyser)
-        : m_sessions(sessions), m_analyser(analyser)
+        : m_sessions(sessions), m_pAnalyser(&analyser)
     {}
+    // For a caller that analyses through its own `analyse` or analyses the sessions itself
+    // between `begin` and `done`; such a record finishes nothing at start.
+    explicit CReanalysisRecord(CSessListDb& sessions) : m_sessions(sessions), m_pAnalyser(nullptr) {}
 
     // What the change under the record did: made (the sessions are analysed now), none (nothing
     // changed: the record goes), unfinished (its own record stays for the next start to finish,
@@ -32,10 +35,15 @@ public:
     // could not be written.
     bool run(const std::vector<int>& ids, const std::function<Change_E()>& change,
              const std::function<void(int sessId)>& analyse = {});
+    // The record of `ids` alone, for sessions analysed elsewhere (several at once); false when it
+    // could not be written.
+    bool begin(const std::vector<int>& ids);
+    // Session `id` is analysed again: out of the record.
+    void done(int id);
     // At start: the sessions a stop left recorded are analysed again; their number.
     int finishPending();
 
 private:
     CSessListDb& m_sessions;
-    sessionReanalysis_V& m_analyser;
+    sessionReanalysis_V* m_pAnalyser;
 };

@@ -43,22 +43,35 @@ CString uploadAnalysisPath(int sessId)
 
 int removeSessions(CSessListDb& store, const std::vector<int>& ids)
 {
-    int removed = 0;
+    std::vector<int> chosen;
     for (int id : ids)
-    {
-        if (id <= 0)
-            continue;
-        SessList_S session;
-        session.raceType = -1;
-        store.querySessionById(id, &session);
-        if (session.raceType == RACE_RALLY)
-        {
-            if (CRoadbookDb* roadbook = CRoadbookDb::getInstance())
-                roadbook->deleteRoadbookOfSession(id);
-        }
-        removed += store.deleteSession(id) ? 1 : 0;
-    }
+        if (id > 0)
+            chosen.push_back(id);
+    // The record before the first row or file goes: whatever stops this, the next start finishes
+    // each session's removal, so none stays half removed.
+    if (chosen.empty() || !store.beginRemoval(chosen))
+        return 0;
+    int removed = 0;
+    for (int id : chosen)
+        removed += finishRemoval(store, id) ? 1 : 0;
     return removed;
+}
+
+bool finishRemoval(CSessListDb& store, int id)
+{
+    SessList_S session;
+    session.raceType = -1;
+    store.querySessionById(id, &session);
+    if (session.raceType == RACE_RALLY)
+    {
+        if (CRoadbookDb* roadbook = CRoadbookDb::getInstance())
+            roadbook->deleteRoadbookOfSession(id);
+    }
+    const bool deleted = store.deleteSession(id);
+    // Also when the row stayed: the user was told, and a later start must not remove behind
+    // their back what they then kept.
+    store.endRemoval(id);
+    return deleted;
 }
 
 int currentWebUid(const BrowserServices_S& services)

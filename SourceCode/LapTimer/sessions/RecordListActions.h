@@ -26,9 +26,13 @@ struct RecordListUi_S
     std::function<void()> sessionsChanged;
 };
 
-// Each id above 0: a roadbook session's roadbook rows first, then the row and its files.
-// Returns how many rows were deleted.
+// Each id above 0, under the list's removal record: a roadbook session's roadbook rows first,
+// then the row and its files. Returns how many rows were deleted (none when the record could not
+// be written).
 int removeSessions(CSessListDb& store, const std::vector<int>& ids);
+// One recorded session's removal, whatever of it was done already; its record dropped. False when
+// its row could not be deleted.
+bool finishRemoval(CSessListDb& store, int id);
 
 // The stored user's uid when there is a logged-in web user, else 0.
 int currentWebUid(const BrowserServices_S& services);

@@ -3,6 +3,7 @@
 #include "DebugLog.h"
 #include "LeftoverSessionFiles.h"
 #include "LocalTrackDb.h"
+#include "RecordListActions.h"
 #include "ReanalysisRecord.h"
 #include "SessListDb.h"
 #include "UserTrackChange.h"
@@ -20,6 +21,9 @@ CStartupRecovery::Report_S CStartupRecovery::run()
     CImportRecovery sessions(m_sessions);
     sessions.run();
     report.removed = sessions.removed();
+    // A removal the user asked for is finished: no session stays half removed.
+    for (int id : m_sessions.pendingRemovals())
+        report.removalsFinished += finishRemoval(m_sessions, id) ? 1 : 0;
     // After the new sessions: what their recovery could not remove is still marked, and stays for
     // its next try.
     report.leftoverFiles = CLeftoverSessionFiles(m_sessions).run();
@@ -28,9 +32,9 @@ CStartupRecovery::Report_S CStartupRecovery::run()
         report.reanalysed = CReanalysisRecord(m_sessions, *m_pAnalyser).finishPending();
     CString line;
     line.Format(L"[CStartupRecovery] %d track change(s) finished, %d unfinished session(s) removed, %d "
-                L"leftover file(s) removed, %d session(s) analysed again\n",
-                report.trackChanges, static_cast<int>(report.removed.size()), report.leftoverFiles,
-                report.reanalysed);
+                L"removal(s) finished, %d leftover file(s) removed, %d session(s) analysed again\n",
+                report.trackChanges, static_cast<int>(report.removed.size()), report.removalsFinished,
+                report.leftoverFiles, report.reanalysed);
     writeDebugLog(line);
     return report;
 }

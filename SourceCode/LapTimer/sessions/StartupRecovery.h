@@ -9,8 +9,9 @@
 //      against the gates it leaves;
 //   2. what a stopped WiFi download left (never resumed);
 //   3. new sessions still marked: removed with every file their change made (CImportRecovery);
-//   4. session files of no listed session that a stopped removal left (CLeftoverSessionFiles);
-//   5. sessions a stop left recorded for a re-analysis are analysed again (CReanalysisRecord).
+//   4. removals of sessions the user asked for, finished (the list's removal record);
+//   5. session files of no listed session that a stopped removal left (CLeftoverSessionFiles);
+//   6. sessions a stop left recorded for a re-analysis are analysed again (CReanalysisRecord).
 //
 // It runs in the instance that holds the workspace only: the program takes the workspace's
 // instance lock (CSingleInstance) before it builds the frame that runs this.
@@ -33,6 +34,7 @@ public:
     {
         int trackChanges = 0;                            // track changes finished or undone
         std::vector<CImportRecovery::Removed_S> removed; // unfinished new sessions removed
+        int removalsFinished = 0;                        // sessions whose removal was finished
         int leftoverFiles = 0;                           // session files of no listed session removed
         int reanalysed = 0;                              // sessions analysed again
     };

@@ -72,6 +72,8 @@ BeaconSet_S CTrackAssignment::assignTrackToSession(const SessList_S* session, Lo
     }
     else if (tracks.queryTrackByName(session->sName, &named) && tracks.isBcnsFileCurrent(named.id))
     {
+        // The analysis names the track it was made against, as a batch's does.
+        *track = named;
         set.lines.clear();
         readTextLines(m_files.bcnsPathOf(named.id), &set.lines);
         parseBeaconLines(&set);

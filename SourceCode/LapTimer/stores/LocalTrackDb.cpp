@@ -195,10 +195,15 @@ CString CLocalTrackDb::getPath()
     return m_strPath;
 }
 
+CString CLocalTrackDb::bcnsFolder() const
+{
+    return m_strDataFolder + L"/maps/bcns";
+}
+
 CString CLocalTrackDb::bcnsPath(int id) const
 {
     CString path;
-    path.Format(L"%s/maps/bcns/%d.bcns", m_strDataFolder.GetString(), id);
+    path.Format(L"%s/%d.bcns", bcnsFolder().GetString(), id);
     return path;
 }
 

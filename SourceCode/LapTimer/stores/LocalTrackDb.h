@@ -61,6 +61,8 @@ public:
     // as the first getInstance does for the program's data folder.
     void rootAt(const CString& dataFolder);
     CString getPath();
+    // <dataFolder>/maps/bcns, where the tracks' gate files lie.
+    CString bcnsFolder() const;
 
     // A file that cannot be read whole (cut short, junk at its start) is damaged: it is never
     // written, and every operation refuses until startNewBeside has kept it aside.

@@ -285,6 +285,16 @@ public:
     // The listed sessions a stop left, ascending; removed sessions are left out.
     std::vector<int> pendingReanalyses();
 
+    // "Remove sessions" under a record: the ids go in, in one transaction, before the first row or
+    // file goes; each goes once its session is gone whole, so an id found at start names a
+    // removal a stop cut short, which the start finishes. False when the record could not be
+    // written (the caller then removes nothing).
+    bool beginRemoval(const std::vector<int>& ids);
+    // False when the id could not be dropped (the next start finishes the removal once more).
+    bool endRemoval(int id);
+    // The ids a stop left, ascending.
+    std::vector<int> pendingRemovals();
+
     // Who may own the point and analysis files of the list's folder, read in one scope for the
     // start-up sweep of what a stopped removal left (CLeftoverSessionFiles).
     struct FileOwners_S
@@ -330,6 +340,12 @@ private:
     // Runs one bound write statement inside its own write transaction; false (rolled back) on
     // failure.
     bool runWrite(const char* where, const char* sql, const std::function<void(CSqliteStmt&)>& bind);
+    // A record of session ids, the table `table` (one of this store's own names) of one id column:
+    // made if missing, the ids added in one transaction; one id dropped; the ids, ascending (only
+    // those of listed sessions with `listedOnly`).
+    bool recordIds(const char* where, const char* table, const std::vector<int>& ids);
+    bool dropRecordedId(const char* where, const char* table, int id);
+    std::vector<int> recordedIds(const char* where, const char* table, bool listedOnly);
     bool commit(const char* where, CSqliteWriteTxn& txn);
     // True when the transaction took the write lock; otherwise logs why it could not.
     bool began(const char* where, const CSqliteWriteTxn& txn);

@@ -411,16 +411,18 @@ bool CSessListDb::removeUnfinishedImport(int id, bool withFiles)
     return commit("removeUnfinishedImport", txn);
 }
 
-bool CSessListDb::beginReanalysis(const std::vector<int>& ids)
+bool CSessListDb::recordIds(const char* where, const char* table, const std::vector<int>& ids)
 {
     COpenScope scope(*this);
     if (!scope)
         return false;
+    // `table` is one of this store's own record names, never outside text.
+    const std::string name(table);
     CSqliteWriteTxn txn(db);
     CSqliteStmt add;
-    bool ok = began("beginReanalysis", txn) &&
-              exec("CREATE TABLE IF NOT EXISTS ReanalysisPending(sessId INTEGER PRIMARY KEY);") &&
-              prepare(add, "beginReanalysis", "INSERT OR IGNORE INTO ReanalysisPending(sessId) VALUES(?);");
+    bool ok = began(where, txn) &&
+              exec(("CREATE TABLE IF NOT EXISTS " + name + "(sessId INTEGER PRIMARY KEY);").c_str()) &&
+              prepare(add, where, ("INSERT OR IGNORE INTO " + name + "(sessId) VALUES(?);").c_str());
     for (size_t i = 0; ok && i < ids.size(); ++i)
     {
         add.reset();
@@ -429,38 +431,67 @@ bool CSessListDb::beginReanalysis(const std::vector<int>& ids)
     if (!ok)
     {
         if (txn.isActive())
-            failWrite("beginReanalysis", txn);
+            failWrite(where, txn);
         return false;
     }
     add.reset();
-    return commit("beginReanalysis", txn);
+    return commit(where, txn);
 }
 
-bool CSessListDb::endReanalysis(int id)
+bool CSessListDb::dropRecordedId(const char* where, const char* table, int id)
 {
     COpenScope scope(*this);
     if (!scope)
         return false;
-    if (!CStoreStmt::tableExists(db.get(), "ReanalysisPending"))
+    if (!CStoreStmt::tableExists(db.get(), table))
         return true;
-    return runWrite("endReanalysis", "DELETE FROM ReanalysisPending WHERE sessId=?;",
-                    [id](CSqliteStmt& stmt) { stmt.bindInt(1, id); });
+    const std::string sql = std::string("DELETE FROM ") + table + " WHERE sessId=?;";
+    return runWrite(where, sql.c_str(), [id](CSqliteStmt& stmt) { stmt.bindInt(1, id); });
 }
 
-std::vector<int> CSessListDb::pendingReanalyses()
+std::vector<int> CSessListDb::recordedIds(const char* where, const char* table, bool listedOnly)
 {
     std::vector<int> ids;
     COpenScope scope(*this);
-    if (!scope || !CStoreStmt::tableExists(db.get(), "ReanalysisPending"))
+    if (!scope || !CStoreStmt::tableExists(db.get(), table))
         return ids;
-    // A session removed since has nothing left to analyse.
-    if (CSqliteStmt stmt;
-        prepare(stmt, "pendingReanalyses",
-                "SELECT sessId FROM ReanalysisPending WHERE sessId IN (SELECT id FROM SessList) "
-                "ORDER BY sessId;"))
+    const std::string sql = std::string("SELECT sessId FROM ") + table +
+                            (listedOnly ? " WHERE sessId IN (SELECT id FROM SessList)" : "") + " ORDER BY sessId;";
+    if (CSqliteStmt stmt; prepare(stmt, where, sql.c_str()))
     {
         while (stmt.stepRow())
             ids.push_back(stmt.columnInt(0));
     }
     return ids;
+}
+
+bool CSessListDb::beginReanalysis(const std::vector<int>& ids)
+{
+    return recordIds("beginReanalysis", "ReanalysisPending", ids);
+}
+
+bool CSessListDb::endReanalysis(int id)
+{
+    return dropRecordedId("endReanalysis", "ReanalysisPending", id);
+}
+
+std::vector<int> CSessListDb::pendingReanalyses()
+{
+    // A session removed since has nothing left to analyse.
+    return recordedIds("pendingReanalyses", "ReanalysisPending", true);
+}
+
+bool CSessListDb::beginRemoval(const std::vector<int>& ids)
+{
+    return recordIds("beginRemoval", "RemovalPending", ids);
+}
+
+bool CSessListDb::endRemoval(int id)
+{
+    return dropRecordedId("endRemoval", "RemovalPending", id);
+}
+
+std::vector<int> CSessListDb::pendingRemovals()
+{
+    return recordedIds("pendingRemovals", "RemovalPending", false);
 }

@@ -69,10 +69,12 @@ CString beaconSource(const SessList_S& session)
         return CString();
     if (isCircuitSession(&session))
     {
+        // The gate file beside the store that names the track.
+        CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
         LocalTrack_S track;
-        const CString folder = getBcnsFolder();
+        const CString folder = tracks.bcnsFolder();
         std::error_code ec;
-        if (CLocalTrackDb::getInstance().queryTrackByName(session.sName, &track) && track.id > 0 &&
+        if (tracks.queryTrackByName(session.sName, &track) && track.id > 0 &&
             std::filesystem::is_directory(pathOf(folder), ec))
         {
             CString path;

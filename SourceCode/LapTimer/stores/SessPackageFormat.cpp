@@ -248,6 +248,12 @@ CString getRallyFolder()
 
 int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name, const CString& bcnsFolder)
 {
+    return findTrackByBcnsLines(lines, name, bcnsFolder, CLocalTrackDb::getInstance());
+}
+
+int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name, const CString& bcnsFolder,
+                         CLocalTrackDb& tracks)
+{
     if (lines.empty())
         return 0;
     // Lowest id first, so the same gates always name the same track whatever the listing order.
@@ -272,7 +278,7 @@ int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name,
             continue;
         // A gate file whose track row is gone names no track.
         LocalTrack_S track;
-        if (!CLocalTrackDb::getInstance().queryTrackById(id, &track))
+        if (!tracks.queryTrackById(id, &track))
             continue;
         if (name.IsEmpty() || track.fName == name)
             return id;

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+class CLocalTrackDb;
+
 // "<kind>_<n>.<extension>" as the package names its entries.
 CString packageEntryName(const wchar_t* kind, int n, const wchar_t* extension);
 
@@ -66,6 +68,9 @@ CString getRallyFolder();
 // 0 when none matches or the list is empty.
 int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name,
                          const CString& bcnsFolder = CString());
+// The same among the tracks of `tracks`, whose gate files lie in `bcnsFolder`.
+int findTrackByBcnsLines(const std::vector<CString>& lines, const CString& name, const CString& bcnsFolder,
+                         CLocalTrackDb& tracks);
 
 // Reads every line of a text file (UTF-16 with its mark, else narrow text); false when it
 // cannot be opened.

@@ -79,7 +79,8 @@ double finiteOrZero(double value)
 }
 
 // Values a package cannot be trusted with are brought into their range here.
-void readSummary(const std::vector<CString>& lines, int n, int raceType, PackageSession_S& s)
+// `maps` (null: none) gives a catalogue track its name.
+void readSummary(const std::vector<CString>& lines, int n, int raceType, PackageSession_S& s, CTrackMapDb* maps)
 {
     SessList_S& row = s.row;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -110,7 +111,7 @@ void readSummary(const std::vector<CString>& lines, int n, int raceType, Package
             if (row.mapId < 0)
                 row.mapId = 0;
             TrackMap_S map;
-            if (row.mapId >= 1 && CTrackMapDb::getInstance().queryTrackMapById(row.mapId, &map, false))
+            if (row.mapId >= 1 && maps && maps->queryTrackMapById(row.mapId, &map, false))
             {
                 row.sName = map.sName;
             }
@@ -242,23 +243,23 @@ void readBeacons(const CString& path, BeaconBox_S& box, bool& refused)
 
 // False when the session's row could not take its track, or its new track could not be stored
 // with its gate file (*err: the errno of the gate file's write, 0 for the track store).
-bool attachCircuitTrack(const CString& folder, PackageSession_S& s, int* err)
+bool attachCircuitTrack(const PackageStores_S& stores, const CString& folder, PackageSession_S& s, int* err)
 {
     SessList_S& row = s.row;
-    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
+    CLocalTrackDb& tracks = stores.tracks;
     BeaconBox_S box;
     const CString beaconPath = s.beaconName.IsEmpty() ? CString() : folder + L"/" + s.beaconName;
     bool refused = false;
     if (!beaconPath.IsEmpty())
         readBeacons(beaconPath, box, refused);
 
-    const int matched = findTrackByBcnsLines(box.lines, CString());
+    const int matched = findTrackByBcnsLines(box.lines, CString(), tracks.bcnsFolder(), tracks);
     if (matched >= 1)
     {
         LocalTrack_S track;
         tracks.queryTrackById(matched, &track);
         row.sName = track.fName;
-        return CSessListDb::getInstance()->updateSession(&row);
+        return stores.sessions.updateSession(&row);
     }
     if (row.sName.IsEmpty())
         return true;
@@ -306,7 +307,7 @@ bool attachCircuitTrack(const CString& folder, PackageSession_S& s, int* err)
     if (!nameTaken)
         return true;
     row.sName = track.fName;
-    if (CSessListDb::getInstance()->updateSession(&row))
+    if (stores.sessions.updateSession(&row))
         return true;
     // The track was made under a new name for this session alone: it does not outlive it.
     tracks.deleteTrack(trackId);
@@ -315,7 +316,7 @@ bool attachCircuitTrack(const CString& folder, PackageSession_S& s, int* err)
 
 // False when the session's row could not take its gate file's name, or the gate file could not
 // be moved in (*err: the move's errno).
-bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s, int* err)
+bool attachRallyFiles(CSessListDb& sessions, const CString& folder, int n, PackageSession_S& s, int* err)
 {
     SessList_S& row = s.row;
     const CString rally = getRallyFolder();
@@ -336,7 +337,7 @@ bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s, int* er
     if (!beacon.IsEmpty() && fileExists(beacon) && !moveFileNoReplace(beacon, rally + L"/" + name + L".bcn", err))
         return false;
     row.sName = name;
-    if (!CSessListDb::getInstance()->updateSession(&row))
+    if (!sessions.updateSession(&row))
         return false;
     if (!s.roadbookText.IsEmpty())
     {
@@ -352,7 +353,7 @@ bool attachRallyFiles(const CString& folder, int n, PackageSession_S& s, int* er
            moveFileNoReplace(roadbook, getSessionsFolder() + L"/" + packageEntryName(L"roadbook", row.id, L"txt"), err);
 }
 
-bool repairCentre(SessList_S& row)
+bool repairCentre(CSessListDb& sessions, SessList_S& row)
 {
     CSessDb points(row.id);
     double nw[2] = {0, 0};
@@ -360,20 +361,20 @@ bool repairCentre(SessList_S& row)
     points.getBoundaryCorners(nw, se);
     row.centerLat = finiteOrZero((nw[0] + se[0]) / 2);
     row.centerLon = finiteOrZero((nw[1] + se[1]) / 2);
-    return CSessListDb::getInstance()->updateSession(&row);
+    return sessions.updateSession(&row);
 }
 
-bool repairStartTime(SessList_S& row)
+bool repairStartTime(CSessListDb& sessions, SessList_S& row)
 {
     CSessDb points(row.id);
     WayPoint_S first{};
     points.queryFirstWayPoint(&first);
     row.startTime = first.time;
     row.startDateTime = formatSessStartDateTime(row.startTime, row.timezone);
-    return CSessListDb::getInstance()->updateSession(&row);
+    return sessions.updateSession(&row);
 }
 
-bool repairRate(SessList_S& row)
+bool repairRate(CSessListDb& sessions, SessList_S& row)
 {
     row.nHz = 10;
     CSessDb points(row.id);
@@ -392,7 +393,7 @@ bool repairRate(SessList_S& row)
         row.nHz = 25;
         row.devModel = 4;
     }
-    return CSessListDb::getInstance()->updateSession(&row);
+    return sessions.updateSession(&row);
 }
 
 // The session's points (sess) or analysis (sana) file in the workspace.
@@ -448,7 +449,7 @@ bool pointFileHoldsPoints(const CString& path)
     return count.stepRow() && count.columnInt(0) > 0;
 }
 
-StoreResult_E importOne(const CString& folder, int n, const CString& racer, const CString& note, int raceType,
+StoreResult_E importOne(const PackageStores_S& stores, const CString& folder, int n, const CString& racer, const CString& note, int raceType,
                         CImportedSessionWriter& writer, PackageImportRun_S& run, std::vector<CString>& newIds)
 {
     std::vector<CString> lines;
@@ -463,7 +464,7 @@ StoreResult_E importOne(const CString& folder, int n, const CString& racer, cons
     row.desc = note;
     row.dragType = -1;
     row.nHz = 10;
-    readSummary(lines, n, raceType, s);
+    readSummary(lines, n, raceType, s, &stores.maps);
     // A row without a start would be listed as 1970/01/01 (an empty or cut summary).
     if (!s.hasStart)
         return leaveOut(run, n, &s, 2834);
@@ -497,17 +498,17 @@ StoreResult_E importOne(const CString& folder, int n, const CString& racer, cons
         bool attached = true;
         err = 0;
         if (row.raceType >= RACE_ENDURANCE && row.raceType <= RACE_CIRCUIT_OTHER)
-            attached = attachCircuitTrack(folder, s, &err);
+            attached = attachCircuitTrack(stores, folder, s, &err);
         else if (row.raceType == RACE_RALLY)
-            attached = attachRallyFiles(folder, n, s, &err);
+            attached = attachRallyFiles(stores.sessions, folder, n, s, &err);
         if (!attached)
             return fail(err);
     }
-    if ((row.centerLat == 0 || row.centerLon == 0) && !repairCentre(row))
+    if ((row.centerLat == 0 || row.centerLon == 0) && !repairCentre(stores.sessions, row))
         return fail(0);
-    if (s.repairStartTime && !repairStartTime(row))
+    if (s.repairStartTime && !repairStartTime(stores.sessions, row))
         return fail(0);
-    if (s.repairRate && !repairRate(row))
+    if (s.repairRate && !repairRate(stores.sessions, row))
         return fail(0);
     if (moveAnalysis && !moveFileNoReplace(analysis, sessionFile(L"sana", id), &err))
         return fail(err);
@@ -556,7 +557,7 @@ CString sessionOfEntry(ZipHandle_S* zip, const CString& folder, const CString& e
     std::vector<CString> lines;
     PackageSession_S s;
     if (readTextLines(folder + L"/" + summary, lines))
-        readSummary(lines, n, 0, s);
+        readSummary(lines, n, 0, s, nullptr);
     return s.hasStart && s.row.startTime > 0 ? sessionLabel(n, &s) : entry;
 }
 
@@ -635,8 +636,8 @@ Unpacked_E unpackPackage(const CString& packagePath, const CString& folder, CStr
 }
 } // namespace
 
-void importSessionPackage(const CString& packagePath, const CString& folder, std::vector<CString>* newIds,
-                          sessionChooser_V* chooser, PackageImportRun_S* run)
+void importSessionPackage(const PackageStores_S& stores, const CString& packagePath, const CString& folder,
+                          std::vector<CString>* newIds, sessionChooser_V* chooser, PackageImportRun_S* run)
 {
     if (!chooser || !newIds)
         return;
@@ -653,17 +654,14 @@ void importSessionPackage(const CString& packagePath, const CString& folder, std
     if (!chooser->choosePackageSessions(folder + L"/", packagePath, indexes, racers, notes))
         return;
     r.chosen = true;
-    CSessListDb* sessions = CSessListDb::getInstance();
-    if (!sessions)
-        return;
-    CImportedSessionWriter writer(*sessions, CString());
+    CImportedSessionWriter writer(stores.sessions, CString());
     const int raceType = chooser->getRaceType();
     for (size_t i = 0; i < indexes.size(); ++i)
     {
         const int n = parsePackageInt(indexes[i]);
         if (n < 0)
             continue;
-        const StoreResult_E result = importOne(folder, n, i < racers.size() ? racers[i] : CString(),
+        const StoreResult_E result = importOne(stores, folder, n, i < racers.size() ? racers[i] : CString(),
                                                i < notes.size() ? notes[i] : CString(), raceType, writer, r,
                                                *newIds);
         // The disk or the folder refused it: the sessions after it would fare no better.
@@ -675,8 +673,8 @@ void importSessionPackage(const CString& packagePath, const CString& folder, std
     }
 }
 
-bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* newIds,
-                              sessionChooser_V* chooser, PackageImportRun_S* run)
+bool importSessionPackageFile(const PackageStores_S& stores, const CString& packagePath,
+                              std::vector<CString>* newIds, sessionChooser_V* chooser, PackageImportRun_S* run)
 {
     if (newIds)
         newIds->clear();
@@ -699,7 +697,7 @@ bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* 
         unpacked = how == unpackStopped ||
                    (how == unpackedWhole && fileExists(folder + L"/" + packageEntryName(L"summary", 0, L"txt")));
         if (how == unpackedWhole && unpacked)
-            importSessionPackage(packagePath, folder, newIds, chooser, &r);
+            importSessionPackage(stores, packagePath, folder, newIds, chooser, &r);
     }
     catch (...)
     {

@@ -19,6 +19,19 @@
 #include <functional>
 #include <vector>
 
+class CLocalTrackDb;
+class CSessListDb;
+class CTrackMapDb;
+
+// The stores an import writes its sessions and tracks into, and finds the catalogue's and the
+// user's tracks in (gate files beside the track store).
+struct PackageStores_S
+{
+    CSessListDb& sessions;
+    CLocalTrackDb& tracks;
+    CTrackMapDb& maps;
+};
+
 // What an import needs beyond the chooser, and what it found.
 struct PackageImportRun_S
 {
@@ -43,13 +56,14 @@ struct PackageImportRun_S
 // chooser. `newIds` is emptied and receives each new, finished session's id as "%d", in import
 // order. Nothing happens without a chooser or newIds, or when the folder is missing. The folder
 // and what is left in it stay for the caller to remove.
-void importSessionPackage(const CString& packagePath, const CString& folder, std::vector<CString>* newIds,
-                          sessionChooser_V* chooser, PackageImportRun_S* run = nullptr);
+void importSessionPackage(const PackageStores_S& stores, const CString& packagePath, const CString& folder,
+                          std::vector<CString>* newIds, sessionChooser_V* chooser, PackageImportRun_S* run = nullptr);
 
 // The whole road of a package file: unpacks it into a fresh temporary folder, refusing every
 // entry that is not one of a package's plain root names, imports it and removes the folder
 // again, also when the import fails. An entry that cannot be unpacked whole stops it before the
 // chooser (run->unpackStop). False when the file is no session package: not a zip archive (an
 // empty or cut file among them), or one without a first summary.
-bool importSessionPackageFile(const CString& packagePath, std::vector<CString>* newIds,
-                              sessionChooser_V* chooser, PackageImportRun_S* run = nullptr);
+bool importSessionPackageFile(const PackageStores_S& stores, const CString& packagePath,
+                              std::vector<CString>* newIds, sessionChooser_V* chooser,
+                              PackageImportRun_S* run = nullptr);

@@ -5,6 +5,7 @@
 #include "GuiServices.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
+#include "ReanalysisRecord.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
@@ -13,9 +14,13 @@
 #include "Platform/Utf.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace
 {
+// "The track catalogue was not updated: the session list could not be written ..."
+constexpr int kStrCatalogueNotRecorded = 2860;
+
 // Holds the frame disabled for the scope, whatever leaves it.
 class CFrameHold
 {
@@ -49,15 +54,28 @@ std::vector<SessList_S> sessionsOfMap(CSessListDb& store, int mapId)
     return sessions;
 }
 
+// The sessions recorded on each reported track, whether or not its catalogue row changes.
+std::vector<std::vector<int>> sessionsOfTracks(CSessListDb* store, const std::vector<TrackMap_S>& tracks)
+{
+    std::vector<std::vector<int>> ids;
+    for (const TrackMap_S& track : tracks)
+    {
+        ids.emplace_back();
+        if (!store)
+            continue;
+        for (const SessList_S& s : sessionsOfMap(*store, track.mapId))
+            ids.back().push_back(s.id);
+    }
+    return ids;
+}
+
 void reanalyseSessions(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame,
-                       const std::vector<TrackMap_S>& tracks)
+                       const std::vector<std::vector<int>>& perTrack, CReanalysisRecord& record)
 {
     CString label;
     loadLangString(990, label);
-    // Every reported track, whether or not its catalogue row changed.
-    for (const TrackMap_S& track : tracks)
+    for (const std::vector<int>& sessions : perTrack)
     {
-        const std::vector<SessList_S> sessions = sessionsOfMap(*in.sessions, track.mapId);
         if (sessions.empty())
             continue;
         const int c = static_cast<int>(sessions.size());
@@ -68,7 +86,8 @@ void reanalyseSessions(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fram
         }
         for (int j = 0; j < c; ++j)
         {
-            frame.reCalculateSession(sessions[static_cast<size_t>(j)].id);
+            frame.reCalculateSession(sessions[static_cast<size_t>(j)]);
+            record.done(sessions[static_cast<size_t>(j)]);
             CString text;
             text.Format(L"%s (%d / %d)", label.GetString(), j + 1, c);
             if (in.progress)
@@ -80,11 +99,11 @@ void reanalyseSessions(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fram
     }
 }
 
-void tell(int id)
+void tell(int id, GuiMessageKind_E kind = kGuiMessageInformation)
 {
     CString text;
     loadLangString(id, text);
-    guiServices().messageBox(text, kGuiMessageInformation);
+    guiServices().messageBox(text, kind);
 }
 } // namespace
 
@@ -99,12 +118,29 @@ void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fra
         if (in.changedTracks)
             tracks = in.changedTracks(since);
         const int n = static_cast<int>(tracks.size());
+        const std::vector<std::vector<int>> perTrack = sessionsOfTracks(in.sessions, tracks);
+        std::vector<int> ids;
+        for (const std::vector<int>& track : perTrack)
+            ids.insert(ids.end(), track.begin(), track.end());
+        // The sessions under the record before the catalogue changes: a stop anywhere after it
+        // leaves those not yet analysed against the new gates for the next start. Without the
+        // record nothing changes, and the next update brings the same tracks again.
+        std::unique_ptr<CReanalysisRecord> record;
+        if (in.sessions)
+        {
+            record = std::make_unique<CReanalysisRecord>(*in.sessions);
+            if (!ids.empty() && !record->begin(ids))
+            {
+                tell(kStrCatalogueNotRecorded, kGuiMessageError);
+                return;
+            }
+        }
         if (n > 0 && in.fetcher)
             in.maps->applyPartialUpdate(tracks.data(), n, *in.fetcher, in.progress);
         if (n > 0 && in.localTracks)
             in.localTracks->removeUneditedCopies(tracks.data(), n);
-        if (in.sessions)
-            reanalyseSessions(in, frame, tracks);
+        if (record)
+            reanalyseSessions(in, frame, perTrack, *record);
     }
     if (CRegistrySetting::g_GetTrackMapDownloaded())
     {

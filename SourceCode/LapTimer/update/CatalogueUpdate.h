@@ -1,7 +1,8 @@
 #pragma once
 // One run of the official track catalogue update, on a worker: the service's changed tracks go
 // into the catalogue with their files, the unedited local copies of those tracks go, every
-// session recorded on one of them is analysed again, and the user hears the outcome. Until the
+// session recorded on one of them is analysed again (all of them under the change record,
+// CReanalysisRecord, from before the catalogue changes), and the user hears the outcome. Until the
 // track pictures have once been fetched, the run ends by handing over to the picture phase.
 
 #include "CatalogueFetch.h"
@@ -42,7 +43,7 @@ struct CatalogueUpdateInputs_S
 };
 
 // The worker's body. `manual`: the update was once asked for from the menu, so "nothing new" is
-// told too. Messages 829, 959 and the timer error go through guiServices().
+// told too. Messages 829, 959, 2860 and the timer error go through guiServices().
 void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual);
 
 // The picture download's body: each address into <dataFolder>/maps/png/<name>, counted tried

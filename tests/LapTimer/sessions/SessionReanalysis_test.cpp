@@ -2,6 +2,7 @@
 #include "BeaconLines.h"
 #include "ConditionDb.h"
 #include "ImportContext.h"
+#include "LangString.h"
 #include "SessAnaDb.h"
 #include "SessionReanalysis.h"
 #include "SessionsFixture.h"
@@ -9,6 +10,8 @@
 #include "TrackAssignment.h"
 
 #include "LapTimer/laptiming/SyntheticSession.h"
+#include "support/FakeGuiServices.h"
+#include "support/FullDiskVfs.h"
 
 #include <atomic>
 #include <map>
@@ -420,4 +423,27 @@ TEST_F(ReanalysisTest, BatchWithoutGatesEndsAtOnce)
     CBatchReanalysis none(counting, reanalysis().batchBeacons(), *m_assignment, disable);
     none.thread_re_calculate_sessions(nullptr);
     EXPECT_EQ(none.getJobProgress(), -1);
+}
+
+// Each analysis replaces its session's analysis file: a batch that cannot record its sessions
+// first (so that the next start finishes what a stop cut short) analyses none, and says why.
+TEST_F(ReanalysisTest, ABatchWhoseSessionsCannotBeRecordedAnalysesNoneAndSaysWhy)
+{
+    addLoopTrack();
+    const std::vector<int> ids = {addLoopSession({20}), addLoopSession({20}), addLoopSession({20})};
+    SessList_S current = row(ids[0]);
+    CountingAnalyser counting(reanalysis());
+    CFrameDisableCount disable;
+    CBatchReanalysis batch(counting, reanalysis().batchBeacons(), *m_assignment, disable);
+    testenv::testGuiServices().reset();
+    {
+        testenv::FullDiskVfs full(sessionsDir());
+        batch.thread_re_calculate_sessions(&current);
+    }
+    EXPECT_TRUE(counting.counts().empty());
+    EXPECT_EQ(batch.getJobProgress(), -1);
+    EXPECT_FALSE(batch.isRunning());
+    EXPECT_EQ(disable.count(), 0);
+    EXPECT_EQ(testenv::testGuiServices().messages(), (std::vector<CString>{langString(2861)}));
+    EXPECT_TRUE(sessions()->pendingReanalyses().empty());
 }

@@ -161,6 +161,12 @@ std::set<std::string> listFolder(const std::string& folder)
 }
 
 // The chooser dialog as a script: the answer it gives and what it was asked.
+// The program's own stores, as the tests root them.
+PackageStores_S programStores()
+{
+    return {*CSessListDb::getInstance(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance()};
+}
+
 class FakeChooser : public sessionChooser_V
 {
 public:
@@ -312,7 +318,7 @@ protected:
     std::vector<int> importFile(const std::string& path, FakeChooser& chooser)
     {
         std::vector<CString> ids;
-        EXPECT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser));
+        EXPECT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser));
         std::vector<int> out;
         for (const CString& id : ids)
             out.push_back(parsePackageInt(id));
@@ -494,6 +500,33 @@ TEST_F(SessPackageTest, CircuitRoundTripCreatesTheTrackThenMatchesItAndRenamesOn
     EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(renamed.id) + ".bcns"), kGates);
 }
 
+// The import uses the stores it is handed: with the track store in a folder of its own, the new
+// track and its gate file are made there, a second import finds that track there, and nothing
+// goes into the program's own data folder.
+TEST_F(SessPackageTest, AnImportIntoATrackStoreOfItsOwnMakesAndFindsItsTrackThere)
+{
+    addTrack(L"Home Ring", kGates);
+    const std::string path = exportIds({addSession(circuit(L"Home Ring"))});
+    useFreshInstallation();
+    const std::string own = testenv::makeTempDir("ownData");
+    CLocalTrackDb::getInstance().rootAt(wide(own));
+    FakeChooser chooser;
+    chooser.raceType = RACE_QUALIFY;
+
+    const std::vector<int> first = importFile(path, chooser);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_TRUE(store()->deleteSession(first[0]));
+    const std::vector<int> second = importFile(path, chooser);
+    ASSERT_EQ(second.size(), 1u);
+
+    EXPECT_EQ(row(second[0]).sName, L"Home Ring");
+    LocalTrack_S track;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"Home Ring", &track));
+    EXPECT_EQ(CLocalTrackDb::getInstance().countUserTracks(), 1);
+    EXPECT_EQ(testenv::readAll(own + "/maps/bcns/" + std::to_string(track.id) + ".bcns"), kGates);
+    EXPECT_TRUE(!fs::exists(m_data + "/maps/bcns") || fs::is_empty(m_data + "/maps/bcns"));
+}
+
 TEST_F(SessPackageTest, APackagesGateLinesOffTheGlobeNeverReachTheTrackFiles)
 {
     // Written by hand (or by another program): two lines no gate could have.
@@ -539,7 +572,7 @@ TEST_F(SessPackageTest, ATrackWhoseGateFileCannotBeWrittenIsNotKeptAndItsSession
     chooser.raceType = RACE_QUALIFY;
     std::vector<CString> ids;
     PackageImportRun_S run;
-    ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+    ASSERT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
     EXPECT_TRUE(ids.empty());
     EXPECT_EQ(store()->countAllSessions(), 0);
     EXPECT_TRUE(store()->queryUnfinishedImports().empty());
@@ -667,7 +700,7 @@ protected:
     std::vector<int> importFolder(FakeChooser& chooser)
     {
         std::vector<CString> ids;
-        importSessionPackage(L"p.lqzx", wide(folder()), &ids, &chooser);
+        importSessionPackage(programStores(), L"p.lqzx", wide(folder()), &ids, &chooser);
         std::vector<int> out;
         for (const CString& id : ids)
             out.push_back(parsePackageInt(id));
@@ -828,7 +861,7 @@ TEST_F(SessPackageTest, HostilePackagesAreRefusedAndWriteNothingOutside)
     // A package that is no zip at all.
     testenv::writeFile(m_out + "/junk.lqzx", "not a zip");
     std::vector<CString> none;
-    EXPECT_FALSE(importSessionPackageFile(wide(m_out + "/junk.lqzx"), &none, &chooser));
+    EXPECT_FALSE(importSessionPackageFile(programStores(), wide(m_out + "/junk.lqzx"), &none, &chooser));
 }
 
 // However many entries a package holds or claims, its refused ones make one debug-log line; an
@@ -857,7 +890,7 @@ TEST_F(SessPackageTest, RefusedEntriesMakeOneLogLinePerPackage)
         chooser.tickAll = false;
         std::vector<CString> ids;
         // A package that still hangs here fails on the test's time limit.
-        EXPECT_TRUE(importSessionPackageFile(wide(c.path), &ids, &chooser)) << c.path;
+        EXPECT_TRUE(importSessionPackageFile(programStores(), wide(c.path), &ids, &chooser)) << c.path;
         EXPECT_TRUE(ids.empty());
         const std::wstring text = log.text();
         EXPECT_EQ(0u, text.find(c.line)) << u8(CString(text));
@@ -868,7 +901,7 @@ TEST_F(SessPackageTest, RefusedEntriesMakeOneLogLinePerPackage)
     FakeChooser chooser;
     chooser.tickAll = false;
     std::vector<CString> ids;
-    importSessionPackageFile(wide(claiming), &ids, &chooser);
+    importSessionPackageFile(programStores(), wide(claiming), &ids, &chooser);
     EXPECT_TRUE(log.endsWith(L"(first \"notes.txt\"), stopped at corrupt entry 2\r\n"))
         << u8(CString(log.text()));
 }
@@ -883,7 +916,7 @@ TEST_F(SessPackageTest, AnExistingTargetIsNotReplaced)
     // The session cannot have its own points: it is not stored, and says why.
     PackageImportRun_S run;
     std::vector<CString> ids;
-    EXPECT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+    EXPECT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
     EXPECT_TRUE(ids.empty());
     EXPECT_TRUE(run.failure.failed);
     EXPECT_EQ(run.failure.fault, faultOther);
@@ -1027,7 +1060,7 @@ TEST_F(SessPackageTest, ADamagedPackageStoresNoHalfSessionAndSaysTheCauseAndEver
         chooser.raceType = RACE_SPRINT;
         PackageImportRun_S run;
         std::vector<CString> ids;
-        ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+        ASSERT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
         EXPECT_TRUE(store()->queryUnfinishedImports().empty());
         EXPECT_EQ(run.leftOut.size(), c.leftOut.size());
         for (size_t i = 0; i < std::min(run.leftOut.size(), c.leftOut.size()); ++i)
@@ -1075,7 +1108,7 @@ TEST_F(SessPackageTest, AFileThatIsNoPackageIsToldApartAndNothingIsAsked)
         FakeChooser chooser;
         PackageImportRun_S run;
         std::vector<CString> ids;
-        EXPECT_FALSE(importSessionPackageFile(wide(path), &ids, &chooser, &run)) << c.what;
+        EXPECT_FALSE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run)) << c.what;
         EXPECT_TRUE(chooser.askedFolder.IsEmpty()) << c.what;
         EXPECT_TRUE(run.unpackStop.IsEmpty()) << c.what;
     }
@@ -1104,7 +1137,7 @@ protected:
         FakeChooser chooser;
         PackageImportRun_S run;
         std::vector<CString> ids;
-        ASSERT_TRUE(importSessionPackageFile(wide(path), &ids, &chooser, &run));
+        ASSERT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
         EXPECT_TRUE(chooser.askedFolder.IsEmpty()) << "the chooser was shown";
         EXPECT_TRUE(ids.empty());
         EXPECT_EQ(store()->countAllSessions(), 0);

@@ -1,6 +1,7 @@
 #include "CatalogueUpdate.h"
 
 #include "FrameDisableCount.h"
+#include "LangString.h"
 #include "LapTimer/stores/CatalogueFixture.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
@@ -10,6 +11,7 @@
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeGuiServices.h"
+#include "support/FullDiskVfs.h"
 #include "support/FrameStores.h"
 #include "support/RecordingProgress.h"
 #include "support/TestEnv.h"
@@ -28,18 +30,25 @@ public:
     bool fetchToFile(const CString& address, const CString& path) override
     {
         m_asked.push_back(plat::wideToUtf8(address.str()));
+        m_pending.push_back(CSessListDb::getInstance()->pendingReanalyses());
         if (m_asked.back().find("broken") != std::string::npos)
             return false;
         testenv::writeFile(plat::wideToUtf8(path.str()), "x");
         return true;
     }
     std::vector<std::string> m_asked;
+    // The sessions recorded for analysing again at each fetch.
+    std::vector<std::vector<int>> m_pending;
 };
 
 class SpyFrame : public catalogueFrame_V, public frameWindow_V
 {
 public:
-    void reCalculateSession(int sessId) override { m_recalculated.push_back(sessId); }
+    void reCalculateSession(int sessId) override
+    {
+        m_recalculated.push_back(sessId);
+        m_pending.push_back(CSessListDb::getInstance()->pendingReanalyses());
+    }
     void postRefreshViews() override { ++m_nRefreshes; }
     bool startTrackImagePhase() override
     {
@@ -48,6 +57,8 @@ public:
     }
     void enableFrame(bool enable) override { m_enables.push_back(enable); }
     std::vector<int> m_recalculated;
+    // The sessions recorded for analysing again as each is analysed.
+    std::vector<std::vector<int>> m_pending;
     int m_nRefreshes = 0;
     int m_nImagePhases = 0;
     bool m_bTimerSets = true;
@@ -73,7 +84,8 @@ protected:
     void SetUp() override
     {
         m_data = testenv::makeTempDir("data");
-        testenv::rerootFrameStores(testenv::makeTempDir("ws"), m_data);
+        m_workspace = testenv::makeTempDir("ws");
+        testenv::rerootFrameStores(m_workspace, m_data);
         testcat::writeCatalogue(m_data,
                                 {{1, 0, 1, 1, "T1", "{}", 25, 121, {24.9, 120.9, 25.1, 121.1}, "", 100},
                                  {2, 0, 1, 1, "T2", "{}", 25, 121, {24.9, 120.9, 25.1, 121.1}, "", 100},
@@ -108,6 +120,7 @@ protected:
     std::vector<CString> messages() { return testenv::testGuiServices().messages(); }
 
     std::string m_data;
+    std::string m_workspace;
     NullFetcher m_fetcher;
     testenv::RecordingProgress m_progress;
     SpyFrame m_frame;
@@ -163,6 +176,44 @@ TEST_F(CatalogueRunTest, ChangedTracksDropLocalCopiesAndReanalyseTheirSessions)
                                                "hide"};
     EXPECT_EQ(m_progress.m_events, expected);
     EXPECT_EQ(messages(), (std::vector<CString>{L"Update Completed!"}));
+    EXPECT_EQ(m_frame.m_enables, (std::vector<bool>{false, true}));
+}
+
+// A stop anywhere after the catalogue began to change leaves the sessions not yet analysed
+// recorded, and the next start analyses them against the new gates.
+TEST_F(CatalogueRunTest, TheSessionsAreRecordedBeforeTheCatalogueChangesAndLeaveTheRecordOneByOne)
+{
+    CRegistrySetting::g_SetTrackMapDownloaded(true);
+    addSessions(1, 2);
+    addSessions(3, 1);
+    m_answer = {changed(1, 200), changed(3, 500)};
+
+    runCatalogueUpdate(m_in, m_frame, false);
+
+    ASSERT_FALSE(m_fetcher.m_pending.empty());
+    EXPECT_EQ(m_fetcher.m_pending.front(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(m_frame.m_recalculated, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(m_frame.m_pending, (std::vector<std::vector<int>>{{1, 2, 3}, {2, 3}, {3}}));
+    EXPECT_TRUE(CSessListDb::getInstance()->pendingReanalyses().empty());
+}
+
+// Without the record the catalogue would change with nothing to finish the analyses a stop cut
+// short: it stays as it was, and the next update brings the same tracks again.
+TEST_F(CatalogueRunTest, AnUpdateWhoseSessionsCannotBeRecordedChangesNothingAndSaysWhy)
+{
+    CRegistrySetting::g_SetTrackMapDownloaded(true);
+    addSessions(1, 1);
+    m_answer = {changed(1, 200)};
+    {
+        testenv::FullDiskVfs full(m_workspace + "/sessions");
+        runCatalogueUpdate(m_in, m_frame, false);
+    }
+    EXPECT_TRUE(m_fetcher.m_asked.empty());
+    EXPECT_TRUE(m_frame.m_recalculated.empty());
+    LocalTrack_S copy;
+    EXPECT_TRUE(CLocalTrackDb::getInstance().queryTrackByMapId(1, &copy)) << "the local copy stays";
+    EXPECT_EQ(CTrackMapDb::getInstance().getLatestUpdateDate(), 500);
+    EXPECT_EQ(messages(), (std::vector<CString>{langString(2860)}));
     EXPECT_EQ(m_frame.m_enables, (std::vector<bool>{false, true}));
 }
 

@@ -102,6 +102,12 @@ std::string columnText(sqlite3_stmt* stmt, int col)
         out << 'F' << sqlite3_column_double(stmt, col);
         return out.str();
     }
+    case SQLITE_TEXT:
+    {
+        // As UTF-8 whatever the file's encoding, so that names read as the program writes them.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return "B" + std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+    }
     default:
     {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, col));
@@ -136,10 +142,10 @@ bool readDatabase(const fs::path& path, const std::function<void(const std::stri
         for (char c : name)
             if (c != '\0')
                 plain += c;
-        if (plain == "ImportPending" || plain == "ReanalysisPending" || plain == "KeptListIds" ||
-            plain == "TrackChanges")
-            continue;
-        sink("schema:" + name, columnText(stmt, 2));
+        const bool record = plain == "ImportPending" || plain == "ReanalysisPending" ||
+                            plain == "RemovalPending" || plain == "KeptListIds" || plain == "TrackChanges";
+        if (!record)
+            sink("schema:" + name, columnText(stmt, 2));
         if (type == "Btable")
         {
             const std::string sql = columnText(stmt, 2);
@@ -297,7 +303,7 @@ testing::AssertionResult crashtest::databasesIntact(const std::vector<Folder_S>&
 std::string crashtest::sessionOf(const std::string& entry)
 {
     static const std::regex file(R"((?:^|/)[a-z]+_(\d+)\.(?:db|txt|bcn)$)");
-    static const std::regex row(R"(sessionList\.db#(?:SessList|ImportPending):(\d+)$)");
+    static const std::regex row(R"(sessionList\.db#(?:SessList|ImportPending|RemovalPending):(\d+)$)");
     std::smatch m;
     if (std::regex_search(entry, m, row) || std::regex_search(entry, m, file))
         return "session " + m[1].str();

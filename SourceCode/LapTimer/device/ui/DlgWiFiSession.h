@@ -65,7 +65,6 @@ public:
     bool busy() const { return m_worker.busy(); }
     bool chooserOpen() const { return m_bChooserOpen.load(); }
     wxListCtrl* list() const { return m_pList; }
-    const CString& downloadFolder() const { return m_strFolder; }
 
 private:
     // The race kind of the checked radio, -1 when none is.
