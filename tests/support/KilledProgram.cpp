@@ -401,8 +401,8 @@ testing::AssertionResult CProgram::waitReady(const std::string& firstName, const
     if (m_bFirstStart)
     {
         // A new workspace's start asks for the category names once its start-up pass has ended;
-        // the user keeps the names offered (or types a first name of their own): six tabs from
-        // the first name to Save, then space.
+        // the user keeps the names offered (or types a first name of their own) and saves them
+        // with Return in the name (Save is the question's default).
         std::string question;
         if (auto asked = waitWindow("^Edit Item Info$", &question); !asked)
             return asked << " (the first start's question for the category names)";
@@ -416,7 +416,7 @@ testing::AssertionResult CProgram::waitReady(const std::string& firstName, const
         }
         if (beforeSave)
             beforeSave();
-        if (auto pressed = pressInto(question, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}); !pressed)
+        if (auto pressed = pressInto(question, {"Return"}); !pressed)
             return pressed;
         if (auto answered = waitNoWindow("^Edit Item Info$"); !answered)
             return answered;
@@ -521,26 +521,52 @@ testing::AssertionResult CProgram::typeInto(const std::string& window, const std
                                        << text << "'; " << windowTitles();
 }
 
-testing::AssertionResult CProgram::openByKeys(const std::vector<std::string>& keys, const std::string& title,
-                                              std::string* id) const
+std::string CProgram::menu() const
 {
-    std::string found;
-    auto r = m_deadline.until(
+    return m_pid > 0 ? findProgramMenu(m_pid) : std::string();
+}
+
+testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>& keys) const
+{
+    // Only the menu's opening is tried again: until it is up, none of the keys that choose an
+    // item has gone out, so a window the program opens slowly never gets them.
+    auto opened = m_deadline.until(
         [&] {
             if (!focus(m_window))
                 return false;
+            // A click outside a menu that opened late closes it again.
             clickIntoMain();
-            press(keys);
-            if (pollUntil([&] { return !(found = window(title)).empty(); },
-                          std::min(kMenuTry, m_deadline.left())))
-                return true;
-            press({"Escape"});
-            return false;
+            press({keys.front()});
+            return pollUntil([&] { return !menu().empty(); }, std::min(kMenuTry, m_deadline.left()));
         },
-        "the window " + title + " opened by keys");
-    if (id)
-        *id = found;
-    return r ? r : (r << "; " << windowTitles());
+        "the menu " + keys.front() + " opens");
+    if (!opened)
+        return opened << "; " << windowTitles();
+    // The open menu holds the keyboard: the item is chosen in it, and it closes once chosen.
+    press(std::vector<std::string>(keys.begin() + 1, keys.end()));
+    auto chosen = m_deadline.until([&] { return menu().empty(); }, "the menu to close on its item");
+    return chosen ? chosen : (chosen << "; " << windowTitles());
+}
+
+testing::AssertionResult CProgram::selectFieldHolding(const std::string& window, const std::string& text) const
+{
+    if (auto selected = pressInto(window, {"ctrl+a"}); !selected)
+        return selected;
+    std::string held;
+    auto r = m_deadline.until(
+        [&] {
+            return readPrimarySelection(&held, std::min(m_deadline.left(), milliseconds(10000))) && held == text;
+        },
+        "the focused field of " + window + " to hold '" + text + "'");
+    return r ? r : (r << " (it holds '" << held << "'); " << windowTitles());
+}
+
+testing::AssertionResult CProgram::openByKeys(const std::vector<std::string>& keys, const std::string& title,
+                                              std::string* id) const
+{
+    if (auto chosen = chooseFromMenu(keys); !chosen)
+        return chosen;
+    return waitWindow(title, id);
 }
 
 testing::AssertionResult CProgram::readDeviceByKeys(const std::string& model,
@@ -567,26 +593,17 @@ testing::AssertionResult CProgram::readDeviceByKeys(const std::string& model,
 testing::AssertionResult CProgram::chooseFileByKeys(const std::vector<std::string>& keys,
                                                     const std::string& path) const
 {
+    if (auto chosen = chooseFromMenu(keys); !chosen)
+        return chosen;
     std::string dialog;
     auto opened = m_deadline.until(
         [&] {
-            if (!focus(m_window))
-                return false;
-            clickIntoMain();
-            press(keys);
-            const bool shown = pollUntil(
-                [&] {
-                    for (const std::string& id : windows())
-                    {
-                        if (id != m_window)
-                            dialog = id;
-                    }
-                    return !dialog.empty();
-                },
-                std::min(kMenuTry, m_deadline.left()));
-            if (!shown)
-                press({"Escape"});
-            return shown;
+            for (const std::string& id : windows())
+            {
+                if (id != m_window)
+                    dialog = id;
+            }
+            return !dialog.empty();
         },
         "the open dialog");
     if (!opened)

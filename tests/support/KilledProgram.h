@@ -216,10 +216,20 @@ public:
     testing::AssertionResult pressInto(const std::string& window, const std::vector<std::string>& keys) const;
     // Text typed into the focused field of `window`, a character at a time on the same terms.
     testing::AssertionResult typeInto(const std::string& window, const std::string& text) const;
+    // The focused field of `window` selected whole (ctrl+a), as a user does before typing over
+    // it; success once it shows `text`, read back from the display's primary selection, which a
+    // field takes when its text is selected. Tells one dialog from another of the same title.
+    testing::AssertionResult selectFieldHolding(const std::string& window, const std::string& text) const;
 
-    // A window opened from the main window by `keys` (a menu and its item): clicked into,
-    // the keys pressed, and again after Escape while the window titled `title` has not opened
-    // within a few seconds (a menu that did not take the keys). Its id in *id.
+    // The program's open menu (a popup window of its own), or empty.
+    std::string menu() const;
+    // A menu item chosen from the main window by `keys`: the first opens the menu (clicked
+    // into first, and tried again while no menu opens), the rest go to the open menu, which
+    // closes on its item. Nothing is ever sent twice once the menu is up, so a window the item
+    // opens, however slowly, gets none of the keys.
+    testing::AssertionResult chooseFromMenu(const std::vector<std::string>& keys) const;
+    // A window opened from the main window by `keys` (a menu and its item, as chooseFromMenu
+    // takes them). Its id in *id.
     testing::AssertionResult openByKeys(const std::vector<std::string>& keys, const std::string& title,
                                         std::string* id = nullptr) const;
     // File > "Read data from device..." (enabled once the program has found a drive), every

@@ -278,9 +278,12 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
         ASSERT_TRUE(
             program.openByKeys({"alt+b", "Up", "Up", "Up", "Return"}, "^Manage user tracks$", &manager));
         ASSERT_TRUE(program.pressInto(manager, {"shift+Tab", "Right", "Tab", "Tab", "Tab", "space"}));
+        // Copy and Create ask for a name in a dialog of the same title, empty; Rename's offers
+        // the track's name.
         std::string naming;
         ASSERT_TRUE(program.waitWindow("^Field Name$", &naming));
-        ASSERT_TRUE(program.pressInto(naming, {"ctrl+a"}));
+        ASSERT_TRUE(program.selectFieldHolding(naming, std::string(kOldName).substr(1)))
+            << "the name dialog that opened is not Rename's";
         ASSERT_TRUE(program.typeInto(naming, std::string(kNewName).substr(1)));
 
         const std::string tracksDb = m_home.dataFolder() + "/maps/local_tracks.db";
