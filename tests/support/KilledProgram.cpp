@@ -548,17 +548,28 @@ testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>
     return chosen ? chosen : (chosen << "; " << windowTitles());
 }
 
-testing::AssertionResult CProgram::selectFieldHolding(const std::string& window, const std::string& text) const
+testing::AssertionResult CProgram::fieldText(const std::string& window, std::string* text) const
 {
+    // A mark of its own each time: a selection an earlier read left cannot pass for this one.
+    static int reads = 0;
+    const std::string mark = "#" + std::to_string(++reads);
+    if (auto marked = pressInto(window, {"End"}); !marked)
+        return marked;
+    if (auto typed = typeInto(window, mark); !typed)
+        return typed;
     if (auto selected = pressInto(window, {"ctrl+a"}); !selected)
         return selected;
     std::string held;
     auto r = m_deadline.until(
         [&] {
-            return readPrimarySelection(&held, std::min(m_deadline.left(), milliseconds(10000))) && held == text;
+            return readPrimarySelection(&held, std::min(m_deadline.left(), milliseconds(10000))) &&
+                   held.ends_with(mark);
         },
-        "the focused field of " + window + " to hold '" + text + "'");
-    return r ? r : (r << " (it holds '" << held << "'); " << windowTitles());
+        "the focused field of " + window + " selected with its mark " + mark);
+    if (!r)
+        return r << " (the selection holds '" << held << "'); " << windowTitles();
+    *text = held.substr(0, held.size() - mark.size());
+    return r;
 }
 
 testing::AssertionResult CProgram::openByKeys(const std::vector<std::string>& keys, const std::string& title,

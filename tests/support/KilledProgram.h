@@ -216,10 +216,12 @@ public:
     testing::AssertionResult pressInto(const std::string& window, const std::vector<std::string>& keys) const;
     // Text typed into the focused field of `window`, a character at a time on the same terms.
     testing::AssertionResult typeInto(const std::string& window, const std::string& text) const;
-    // The focused field of `window` selected whole (ctrl+a), as a user does before typing over
-    // it; success once it shows `text`, read back from the display's primary selection, which a
-    // field takes when its text is selected. Tells one dialog from another of the same title.
-    testing::AssertionResult selectFieldHolding(const std::string& window, const std::string& text) const;
+    // What the focused field of `window` holds, in *text: a mark typed at its end and the field
+    // selected whole (ctrl+a), then read back from the display's primary selection (which a
+    // field takes when its text is selected) once it ends in the mark. The field is left
+    // selected whole, so what is typed next replaces it. Tells one dialog from another of the
+    // same title.
+    testing::AssertionResult fieldText(const std::string& window, std::string* text) const;
 
     // The program's open menu (a popup window of its own), or empty.
     std::string menu() const;
