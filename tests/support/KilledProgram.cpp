@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -534,6 +535,15 @@ testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>
         [&] {
             if (!focus(m_window))
                 return false;
+            // A box the program put up meanwhile holds the keyboard: the user answers it first.
+            // Said in the test's output, since the test did not ask for it.
+            if (const std::string box = window(kMessageTitle); !box.empty() && box != menu())
+            {
+                std::fprintf(stderr, "A message box of the program came up before the menu %s; answered with Return.\n",
+                             keys.front().c_str());
+                (void)pressInto(box, {"Return"});
+                return false;
+            }
             // A click outside a menu that opened late closes it again.
             clickIntoMain();
             press({keys.front()});
