@@ -23,8 +23,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
-// How long one try at a menu waits for its window before the keys are tried again.
+// How long one try waits for a menu to open before its key is pressed again.
 constexpr milliseconds kMenuTry(5000);
 
 milliseconds leftUntil(std::chrono::steady_clock::time_point end)
@@ -539,8 +539,10 @@ testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>
             // Said in the test's output, since the test did not ask for it.
             if (const std::string box = window(kMessageTitle); !box.empty() && box != menu())
             {
-                std::fprintf(stderr, "A message box of the program came up before the menu %s; answered with Return.\n",
-                             keys.front().c_str());
+                std::fprintf(
+                    stderr,
+                    "A message box of the program came up before the menu %s; answered with Return.\n",
+                    keys.front().c_str());
                 (void)pressInto(box, {"Return"});
                 return false;
             }

@@ -37,8 +37,8 @@ std::string findProgramWindow(int pid, const std::string& title)
 
 std::string findProgramMenu(int pid)
 {
-    const auto r = runProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid)}, {},
-                              kCallLimit);
+    const auto r = runProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid)},
+                              {}, kCallLimit);
     for (size_t at = 0; r.exitCode == 0 && at < r.output.size();)
     {
         const size_t end = std::min(r.output.find('\n', at), r.output.size());

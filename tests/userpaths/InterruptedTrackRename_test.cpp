@@ -183,9 +183,10 @@ testing::AssertionResult openRenameDialog(const testenv::CProgram& program, std:
     int others = 0;
     std::string lastOffered;
     const auto failed = [&](testing::AssertionResult r) {
-        return others == 0 ? r
-                           : (r << "; " << others << " name dialog(s) not Rename's came first, the last offering '"
-                                << lastOffered << "'");
+        return others == 0
+                   ? r
+                   : (r << "; " << others << " name dialog(s) not Rename's came first, the last offering '"
+                        << lastOffered << "'");
     };
     for (;;)
     {
