@@ -466,7 +466,7 @@ std::vector<std::string> CProgram::windows() const
 
 std::string CProgram::windowTitles() const
 {
-    if (m_pid <= 0)
+    if (m_pid <= 0 || ended())
         return "the program has ended";
     // One name per window: a chained search that finds nothing prints xdotool's complaint, not "none".
     const std::vector<std::string> ids = windows();
@@ -522,6 +522,14 @@ testing::AssertionResult CProgram::typeInto(const std::string& window, const std
                                        << text << "'; " << windowTitles();
 }
 
+bool CProgram::ended() const
+{
+    // Ended and not yet reaped: its state field, after the name in parentheses, reads Z.
+    const std::string stat = readAll("/proc/" + std::to_string(m_pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    return stat.empty() || (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z');
+}
+
 std::string CProgram::menu() const
 {
     return m_pid > 0 ? findProgramMenu(m_pid) : std::string();
@@ -533,6 +541,8 @@ testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>
     // item has gone out, so a window the program opens slowly never gets them.
     auto opened = m_deadline.until(
         [&] {
+            if (ended())
+                return true;
             if (!focus(m_window))
                 return false;
             // A box the program put up meanwhile holds the keyboard: the user answers it first.
@@ -552,8 +562,9 @@ testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>
             return pollUntil([&] { return !menu().empty(); }, std::min(kMenuTry, m_deadline.left()));
         },
         "the menu " + keys.front() + " opens");
-    if (!opened)
-        return opened << "; " << windowTitles();
+    if (!opened || ended())
+        return (opened ? testing::AssertionFailure() << "no menu " << keys.front() : opened) << "; "
+                                                                                        << windowTitles();
     // The open menu holds the keyboard: the item is chosen in it, and it closes once chosen.
     press(std::vector<std::string>(keys.begin() + 1, keys.end()));
     auto chosen = m_deadline.until([&] { return menu().empty(); }, "the menu to close on its item");
@@ -614,7 +625,8 @@ testing::AssertionResult CProgram::readDeviceByKeys(const std::string& model,
 }
 
 testing::AssertionResult CProgram::chooseFileByKeys(const std::vector<std::string>& keys,
-                                                    const std::string& path) const
+                                                    const std::string& path,
+                                                    const std::function<void()>& beforeChoose) const
 {
     if (auto chosen = chooseFromMenu(keys); !chosen)
         return chosen;
@@ -634,6 +646,8 @@ testing::AssertionResult CProgram::chooseFileByKeys(const std::vector<std::strin
     // A typed slash opens the dialog's location field.
     if (auto typed = typeInto(dialog, path); !typed)
         return typed;
+    if (beforeChoose)
+        beforeChoose();
     if (auto chosen = pressInto(dialog, {"Return"}); !chosen)
         return chosen;
     auto closed = m_deadline.until(

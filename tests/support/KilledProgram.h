@@ -223,6 +223,8 @@ public:
     // same title.
     testing::AssertionResult fieldText(const std::string& window, std::string* text) const;
 
+    // Whether it has ended (and is not yet reaped).
+    bool ended() const;
     // The program's open menu (a popup window of its own), or empty.
     std::string menu() const;
     // A menu item chosen from the main window by `keys`: the first opens the menu (clicked
@@ -241,8 +243,10 @@ public:
     testing::AssertionResult readDeviceByKeys(const std::string& model,
                                               const std::function<void()>& beforeOk = {}) const;
     // A file chosen the way a user types it: the open dialog that `keys` open from the main
-    // window (the program's one other window) takes `path` typed into its location field.
-    testing::AssertionResult chooseFileByKeys(const std::vector<std::string>& keys, const std::string& path) const;
+    // window (the program's one other window) takes `path` typed into its location field;
+    // `beforeChoose` runs just before Return chooses it.
+    testing::AssertionResult chooseFileByKeys(const std::vector<std::string>& keys, const std::string& path,
+                                              const std::function<void()>& beforeChoose = {}) const;
     // Closes every message box the program shows with Return (its default button) until
     // `done()` holds with none open.
     testing::AssertionResult answerMessagesUntil(const std::function<bool()>& done, const std::string& what) const;
