@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
-// How long one try at a menu waits for its window before the keys are tried again.
+// How long one try waits for a menu to open before its key is pressed again.
 constexpr milliseconds kMenuTry(5000);
 
 milliseconds leftUntil(std::chrono::steady_clock::time_point end)
@@ -401,8 +402,8 @@ testing::AssertionResult CProgram::waitReady(const std::string& firstName, const
     if (m_bFirstStart)
     {
         // A new workspace's start asks for the category names once its start-up pass has ended;
-        // the user keeps the names offered (or types a first name of their own): six tabs from
-        // the first name to Save, then space.
+        // the user keeps the names offered (or types a first name of their own) and saves them
+        // with Return in the name (Save is the question's default).
         std::string question;
         if (auto asked = waitWindow("^Edit Item Info$", &question); !asked)
             return asked << " (the first start's question for the category names)";
@@ -416,7 +417,7 @@ testing::AssertionResult CProgram::waitReady(const std::string& firstName, const
         }
         if (beforeSave)
             beforeSave();
-        if (auto pressed = pressInto(question, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}); !pressed)
+        if (auto pressed = pressInto(question, {"Return"}); !pressed)
             return pressed;
         if (auto answered = waitNoWindow("^Edit Item Info$"); !answered)
             return answered;
@@ -465,7 +466,7 @@ std::vector<std::string> CProgram::windows() const
 
 std::string CProgram::windowTitles() const
 {
-    if (m_pid <= 0)
+    if (m_pid <= 0 || ended())
         return "the program has ended";
     // One name per window: a chained search that finds nothing prints xdotool's complaint, not "none".
     const std::vector<std::string> ids = windows();
@@ -521,26 +522,85 @@ testing::AssertionResult CProgram::typeInto(const std::string& window, const std
                                        << text << "'; " << windowTitles();
 }
 
+bool CProgram::ended() const
+{
+    // Ended and not yet reaped: its state field, after the name in parentheses, reads Z.
+    const std::string stat = readAll("/proc/" + std::to_string(m_pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    return stat.empty() || (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z');
+}
+
+std::string CProgram::menu() const
+{
+    return m_pid > 0 ? findProgramMenu(m_pid) : std::string();
+}
+
+testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>& keys) const
+{
+    // Only the menu's opening is tried again: until it is up, none of the keys that choose an
+    // item has gone out, so a window the program opens slowly never gets them.
+    auto opened = m_deadline.until(
+        [&] {
+            if (ended())
+                return true;
+            if (!focus(m_window))
+                return false;
+            // A box the program put up meanwhile holds the keyboard: the user answers it first.
+            // Said in the test's output, since the test did not ask for it.
+            if (const std::string box = window(kMessageTitle); !box.empty() && box != menu())
+            {
+                std::fprintf(
+                    stderr,
+                    "A message box of the program came up before the menu %s; answered with Return.\n",
+                    keys.front().c_str());
+                (void)pressInto(box, {"Return"});
+                return false;
+            }
+            // A click outside a menu that opened late closes it again.
+            clickIntoMain();
+            press({keys.front()});
+            return pollUntil([&] { return !menu().empty(); }, std::min(kMenuTry, m_deadline.left()));
+        },
+        "the menu " + keys.front() + " opens");
+    if (!opened || ended())
+        return (opened ? testing::AssertionFailure() << "no menu " << keys.front() : opened) << "; "
+                                                                                        << windowTitles();
+    // The open menu holds the keyboard: the item is chosen in it, and it closes once chosen.
+    press(std::vector<std::string>(keys.begin() + 1, keys.end()));
+    auto chosen = m_deadline.until([&] { return menu().empty(); }, "the menu to close on its item");
+    return chosen ? chosen : (chosen << "; " << windowTitles());
+}
+
+testing::AssertionResult CProgram::fieldText(const std::string& window, std::string* text) const
+{
+    // A mark of its own each time: a selection an earlier read left cannot pass for this one.
+    static int reads = 0;
+    const std::string mark = "#" + std::to_string(++reads);
+    if (auto marked = pressInto(window, {"End"}); !marked)
+        return marked;
+    if (auto typed = typeInto(window, mark); !typed)
+        return typed;
+    if (auto selected = pressInto(window, {"ctrl+a"}); !selected)
+        return selected;
+    std::string held;
+    auto r = m_deadline.until(
+        [&] {
+            return readPrimarySelection(&held, std::min(m_deadline.left(), milliseconds(10000))) &&
+                   held.ends_with(mark);
+        },
+        "the focused field of " + window + " selected with its mark " + mark);
+    if (!r)
+        return r << " (the selection holds '" << held << "'); " << windowTitles();
+    *text = held.substr(0, held.size() - mark.size());
+    return r;
+}
+
 testing::AssertionResult CProgram::openByKeys(const std::vector<std::string>& keys, const std::string& title,
                                               std::string* id) const
 {
-    std::string found;
-    auto r = m_deadline.until(
-        [&] {
-            if (!focus(m_window))
-                return false;
-            clickIntoMain();
-            press(keys);
-            if (pollUntil([&] { return !(found = window(title)).empty(); },
-                          std::min(kMenuTry, m_deadline.left())))
-                return true;
-            press({"Escape"});
-            return false;
-        },
-        "the window " + title + " opened by keys");
-    if (id)
-        *id = found;
-    return r ? r : (r << "; " << windowTitles());
+    if (auto chosen = chooseFromMenu(keys); !chosen)
+        return chosen;
+    return waitWindow(title, id);
 }
 
 testing::AssertionResult CProgram::readDeviceByKeys(const std::string& model,
@@ -565,28 +625,20 @@ testing::AssertionResult CProgram::readDeviceByKeys(const std::string& model,
 }
 
 testing::AssertionResult CProgram::chooseFileByKeys(const std::vector<std::string>& keys,
-                                                    const std::string& path) const
+                                                    const std::string& path,
+                                                    const std::function<void()>& beforeChoose) const
 {
+    if (auto chosen = chooseFromMenu(keys); !chosen)
+        return chosen;
     std::string dialog;
     auto opened = m_deadline.until(
         [&] {
-            if (!focus(m_window))
-                return false;
-            clickIntoMain();
-            press(keys);
-            const bool shown = pollUntil(
-                [&] {
-                    for (const std::string& id : windows())
-                    {
-                        if (id != m_window)
-                            dialog = id;
-                    }
-                    return !dialog.empty();
-                },
-                std::min(kMenuTry, m_deadline.left()));
-            if (!shown)
-                press({"Escape"});
-            return shown;
+            for (const std::string& id : windows())
+            {
+                if (id != m_window)
+                    dialog = id;
+            }
+            return !dialog.empty();
         },
         "the open dialog");
     if (!opened)
@@ -594,6 +646,8 @@ testing::AssertionResult CProgram::chooseFileByKeys(const std::vector<std::strin
     // A typed slash opens the dialog's location field.
     if (auto typed = typeInto(dialog, path); !typed)
         return typed;
+    if (beforeChoose)
+        beforeChoose();
     if (auto chosen = pressInto(dialog, {"Return"}); !chosen)
         return chosen;
     auto closed = m_deadline.until(

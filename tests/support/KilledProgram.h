@@ -216,10 +216,24 @@ public:
     testing::AssertionResult pressInto(const std::string& window, const std::vector<std::string>& keys) const;
     // Text typed into the focused field of `window`, a character at a time on the same terms.
     testing::AssertionResult typeInto(const std::string& window, const std::string& text) const;
+    // What the focused field of `window` holds, in *text: a mark typed at its end and the field
+    // selected whole (ctrl+a), then read back from the display's primary selection (which a
+    // field takes when its text is selected) once it ends in the mark. The field is left
+    // selected whole, so what is typed next replaces it. Tells one dialog from another of the
+    // same title.
+    testing::AssertionResult fieldText(const std::string& window, std::string* text) const;
 
-    // A window opened from the main window by `keys` (a menu and its item): clicked into,
-    // the keys pressed, and again after Escape while the window titled `title` has not opened
-    // within a few seconds (a menu that did not take the keys). Its id in *id.
+    // Whether it has ended (and is not yet reaped).
+    bool ended() const;
+    // The program's open menu (a popup window of its own), or empty.
+    std::string menu() const;
+    // A menu item chosen from the main window by `keys`: the first opens the menu (clicked
+    // into first, and tried again while no menu opens), the rest go to the open menu, which
+    // closes on its item. Nothing is ever sent twice once the menu is up, so a window the item
+    // opens, however slowly, gets none of the keys.
+    testing::AssertionResult chooseFromMenu(const std::vector<std::string>& keys) const;
+    // A window opened from the main window by `keys` (a menu and its item, as chooseFromMenu
+    // takes them). Its id in *id.
     testing::AssertionResult openByKeys(const std::vector<std::string>& keys, const std::string& title,
                                         std::string* id = nullptr) const;
     // File > "Read data from device..." (enabled once the program has found a drive), every
@@ -229,8 +243,10 @@ public:
     testing::AssertionResult readDeviceByKeys(const std::string& model,
                                               const std::function<void()>& beforeOk = {}) const;
     // A file chosen the way a user types it: the open dialog that `keys` open from the main
-    // window (the program's one other window) takes `path` typed into its location field.
-    testing::AssertionResult chooseFileByKeys(const std::vector<std::string>& keys, const std::string& path) const;
+    // window (the program's one other window) takes `path` typed into its location field;
+    // `beforeChoose` runs just before Return chooses it.
+    testing::AssertionResult chooseFileByKeys(const std::vector<std::string>& keys, const std::string& path,
+                                              const std::function<void()>& beforeChoose = {}) const;
     // Closes every message box the program shows with Return (its default button) until
     // `done()` holds with none open.
     testing::AssertionResult answerMessagesUntil(const std::function<bool()>& done, const std::string& what) const;

@@ -3,8 +3,14 @@
 #include "support/Poll.h"
 #include "support/Process.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <poll.h>
+
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace testenv
 {
@@ -27,6 +33,24 @@ std::string findProgramWindow(int pid, const std::string& title)
         {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title},
         {}, kCallLimit);
     return r.exitCode == 0 ? firstLine(r.output) : std::string();
+}
+
+std::string findProgramMenu(int pid)
+{
+    const auto r = runProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid)},
+                              {}, kCallLimit);
+    for (size_t at = 0; r.exitCode == 0 && at < r.output.size();)
+    {
+        const size_t end = std::min(r.output.find('\n', at), r.output.size());
+        const std::string id = r.output.substr(at, end - at);
+        at = end + 1;
+        if (id.empty())
+            continue;
+        const auto type = runProcess({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}, {}, kCallLimit);
+        if (type.exitCode == 0 && type.output.find("_NET_WM_WINDOW_TYPE_POPUP_MENU") != std::string::npos)
+            return id;
+    }
+    return {};
 }
 
 bool focusWindow(const std::string& window, std::chrono::milliseconds bound, bool activate)
@@ -93,5 +117,54 @@ bool typeTextInto(const std::string& window, const std::string& text, std::chron
     return sendInto(window, characters, bound, [](const std::string& character) {
         runProcess({"xdotool", "type", "--", character}, {}, kCallLimit);
     });
+}
+
+bool readPrimarySelection(std::string* text, std::chrono::milliseconds bound)
+{
+    text->clear();
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display)
+        return false;
+    Display* d = display.get();
+    const Window requestor = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom property = XInternAtom(d, "LAPMIRA_TEST_SELECTION", False);
+    XConvertSelection(d, XA_PRIMARY, utf8, property, requestor, CurrentTime);
+    XFlush(d);
+    // The holder answers with a SelectionNotify once its event loop takes the request; with no
+    // holder the server answers at once, naming no property.
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;)
+    {
+        while (XPending(d) > 0)
+        {
+            XEvent event;
+            XNextEvent(d, &event);
+            if (event.type != SelectionNotify || event.xselection.requestor != requestor)
+                continue;
+            if (event.xselection.property == None)
+                return true;
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, requestor, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                   &items, &after, &data) == Success &&
+                data)
+            {
+                if (format == 8)
+                    text->assign(reinterpret_cast<const char*>(data), items);
+                XFree(data);
+            }
+            return true;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            return false;
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(left.count()));
+    }
 }
 } // namespace testenv

@@ -13,6 +13,10 @@ namespace testenv
 // window of the test's own among them.
 std::string findProgramWindow(int pid, const std::string& title);
 
+// The open menu of the program `pid` (a popup window of its own), or empty: a menu holds the
+// keyboard while it is open, so keys that choose an item go to it once it is there.
+std::string findProgramMenu(int pid);
+
 // Gives `window` the keyboard focus, as a click on it would (`activate`: raised first as well);
 // false when it has not taken the focus within `bound`.
 bool focusWindow(const std::string& window, std::chrono::milliseconds bound, bool activate = false);
@@ -24,4 +28,9 @@ bool focusWindow(const std::string& window, std::chrono::milliseconds bound, boo
 bool pressKeysInto(const std::string& window, const std::vector<std::string>& keys, std::chrono::milliseconds bound);
 // Text typed into the focused field of `window`, a character at a time on the same terms.
 bool typeTextInto(const std::string& window, const std::string& text, std::chrono::milliseconds bound);
+
+// What the display's primary selection holds (the text last selected in a text field, as a
+// middle click would paste it): empty when no one holds it. False when its holder did not hand
+// it over within `bound`.
+bool readPrimarySelection(std::string* text, std::chrono::milliseconds bound);
 } // namespace testenv

@@ -27,7 +27,6 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -134,7 +133,7 @@ public:
                 kStartBound))
             return false;
         // A new workspace's start asks for the category names once its start-up pass has ended;
-        // the user keeps the names offered: six tabs from the first name to Save, then space.
+        // the user keeps the names offered and saves them with Return (Save is the default).
         if (m_bFirstStart)
         {
             std::string question;
@@ -145,7 +144,7 @@ public:
                     },
                     kStartBound))
                 return false;
-            if (!testenv::pressKeysInto(question, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}, kStartBound))
+            if (!testenv::pressKeysInto(question, {"Return"}, kStartBound))
                 return false;
             if (!testenv::pollUntil(
                     [&] { return testenv::findProgramWindow(m_pid, "^Edit Item Info$").empty(); },
@@ -198,13 +197,15 @@ public:
         return testenv::pollUntil([&] { return storedStartTimes(m_home) == expected; }, kStartBound);
     }
 
-    // Keys as a user types them, one xdotool call each, with a moment for a menu to open.
+    // Keys as a user types them, one xdotool call each: where the first opens a menu, the rest
+    // once it is open (it then holds the keyboard).
     void type(const std::vector<std::string>& keys)
     {
-        for (const std::string& key : keys)
+        for (size_t i = 0; i < keys.size(); ++i)
         {
-            testenv::runProcess({"xdotool", "key", "--clearmodifiers", key});
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (i == 1)
+                testenv::pollUntil([&] { return !testenv::findProgramMenu(m_pid).empty(); }, kStartBound);
+            testenv::runProcess({"xdotool", "key", "--clearmodifiers", keys[i]});
         }
     }
 

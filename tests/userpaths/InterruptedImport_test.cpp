@@ -359,9 +359,13 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
             testenv::CWriteCut cut(home.gateFolder(), kCutBytes);
             std::string why;
             ASSERT_TRUE(cut.ready(&why)) << why;
-            cut.armReplacementOf(program.pid(), fs::path(gateFiles[0]).filename().string());
-            // Beacon's first item: "Import track..." for the session shown.
-            ASSERT_TRUE(program.chooseFileByKeys({"alt+b", "Return"}, chosen)) << home.logUtf8();
+            // Beacon's first item: "Import track..." for the session shown. The cut is armed as the
+            // file is chosen, so that it is the import's replacement that it cuts.
+            ASSERT_TRUE(program.chooseFileByKeys({"alt+b", "Return"}, chosen, [&] {
+                cut.armReplacementOf(program.pid(), fs::path(gateFiles[0]).filename().string());
+            })) << "cut: "
+                << cut.cutPath() << "\n"
+                << home.logUtf8();
             ASSERT_TRUE(cut.waitOpened(deadline)) << home.logUtf8();
             expectEndedAtTheCut(program, cut, home);
         }

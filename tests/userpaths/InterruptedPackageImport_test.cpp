@@ -134,12 +134,9 @@ testing::AssertionResult importByKeys(const CProgram& program, const std::string
     std::string chooser;
     if (auto shown = program.waitWindow(title, &chooser); !shown)
         return shown << " (the package chooser)";
-    if (!program.focus(chooser))
-        return testing::AssertionFailure() << "the package chooser never took the keyboard focus";
     // The chooser opens with its type list focused: Tab to "All", then back past the type list
     // round to Save.
-    program.press({"Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"});
-    return testing::AssertionSuccess();
+    return program.pressInto(chooser, {"Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"});
 }
 
 std::set<int> startsOf(const std::vector<Stored_S>& sessions)

@@ -170,6 +170,54 @@ std::vector<std::string> lines(const std::string& path)
     return out;
 }
 
+// Rename's name dialog, reached by keys in Beacon > "Manage user tracks...", its name selected
+// whole. The manager is Beacon's third item from the end (the official-track item below it is
+// off for a user track). It opens with Copy focused: back into the list, the first row chosen by
+// moving along it, then Tab out of the list past Copy and Create to Rename. Copy and Create ask
+// for a name in a dialog of the same title, empty; Rename's offers the track's name. A name
+// dialog that is not Rename's (a key that went elsewhere on the way) is cancelled, which makes
+// nothing, and the manager closed and opened again.
+testing::AssertionResult openRenameDialog(const testenv::CProgram& program, std::string* naming)
+{
+    const std::string offered = std::string(kOldName).substr(1);
+    int others = 0;
+    std::string lastOffered;
+    const auto failed = [&](testing::AssertionResult r) {
+        return others == 0
+                   ? r
+                   : (r << "; " << others << " name dialog(s) not Rename's came first, the last offering '"
+                        << lastOffered << "'");
+    };
+    for (;;)
+    {
+        std::string manager;
+        if (auto opened =
+                program.openByKeys({"alt+b", "Up", "Up", "Up", "Return"}, "^Manage user tracks$", &manager);
+            !opened)
+            return failed(opened);
+        if (auto pressed = program.pressInto(manager, {"shift+Tab", "Right", "Tab", "Tab", "Tab", "space"});
+            !pressed)
+            return failed(pressed);
+        if (auto asked = program.waitWindow("^Field Name$", naming); !asked)
+            return failed(asked << " (the name dialog of Rename)");
+        std::string shown;
+        if (auto read = program.fieldText(*naming, &shown); !read)
+            return failed(read);
+        if (shown == offered)
+            return testing::AssertionSuccess();
+        ++others;
+        lastOffered = shown;
+        for (const auto& [window, title] :
+             {std::pair{*naming, "^Field Name$"}, std::pair{manager, "^Manage user tracks$"}})
+        {
+            if (auto left = program.pressInto(window, {"Escape"}); !left)
+                return failed(left);
+            if (auto closed = program.waitNoWindow(title); !closed)
+                return failed(closed);
+        }
+    }
+}
+
 enum class Cut_E
 {
     // The program's first write once it opened a file of the MyBeacon folder: the row is renamed.
@@ -271,16 +319,8 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
         gates = lines(m_home.gateFolder() + "/" + std::to_string(trackId) + ".bcns");
         ASSERT_EQ(gates.size(), 2u);
 
-        // The manager: Beacon's third item from the end (the official-track item below it is
-        // off for a user track). It opens with Copy focused: back into the list, the first row
-        // chosen by moving along it, then Tab out of the list past Copy and Create to Rename.
-        std::string manager;
-        ASSERT_TRUE(
-            program.openByKeys({"alt+b", "Up", "Up", "Up", "Return"}, "^Manage user tracks$", &manager));
-        ASSERT_TRUE(program.pressInto(manager, {"shift+Tab", "Right", "Tab", "Tab", "Tab", "space"}));
         std::string naming;
-        ASSERT_TRUE(program.waitWindow("^Field Name$", &naming));
-        ASSERT_TRUE(program.pressInto(naming, {"ctrl+a"}));
+        ASSERT_TRUE(openRenameDialog(program, &naming));
         ASSERT_TRUE(program.typeInto(naming, std::string(kNewName).substr(1)));
 
         const std::string tracksDb = m_home.dataFolder() + "/maps/local_tracks.db";

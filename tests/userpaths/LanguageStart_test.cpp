@@ -73,8 +73,7 @@ TEST_P(LanguageStart, WithoutASystemBusTheMainWindowComesUpAndTheProgramEndsNorm
         [&] { return !(question = program.window(titlePattern(language, 577))).empty() || ended(program.pid()); },
         "the first start's question"));
     ASSERT_FALSE(question.empty()) << "the program ended:\n" << home.logUtf8();
-    program.focus(question);
-    program.press({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+    ASSERT_TRUE(program.pressInto(question, {"Return"}));
     ASSERT_TRUE(program.waitNoWindow(titlePattern(language, 577)));
     EXPECT_EQ(program.stop(), 0) << home.logUtf8();
 }

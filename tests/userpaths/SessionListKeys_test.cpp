@@ -45,8 +45,8 @@ testing::AssertionResult importRides(const CProgram& program, const CUserHome& h
     std::string question;
     if (auto asked = program.waitWindow("^Racing Type Setting$", &question); !asked)
         return asked;
-    program.focus(question);
-    program.press({"Down", "Tab", "space"});
+    if (auto answered = program.pressInto(question, {"Down", "Tab", "space"}); !answered)
+        return answered;
     return deadline.until([&] { return home.sessions().size() == 2; }, "both rides listed");
 }
 
