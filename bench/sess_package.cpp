@@ -5,12 +5,14 @@
 // points (count and their last point) against the ones written. Baseline in the same run: a
 // plain copy of the session's point file.
 
+#include "LocalTrackDb.h"
 #include "RegistrySetting.h"
 #include "RoadbookDb.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "SessPackageExport.h"
 #include "SessPackageImport.h"
+#include "TrackMapDb.h"
 
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
@@ -152,7 +154,9 @@ void BM_ImportPackage(benchmark::State& state)
     for (auto _ : state)
     {
         newIds.clear();
-        if (!importSessionPackageFile(CString(plat::utf8ToWide(path)), &newIds, &chooser) ||
+        const PackageStores_S stores{*CSessListDb::getInstance(), CLocalTrackDb::getInstance(),
+                                     CTrackMapDb::getInstance()};
+        if (!importSessionPackageFile(stores, CString(plat::utf8ToWide(path)), &newIds, &chooser) ||
             newIds.size() != 1)
         {
             state.SkipWithError("import failed");
