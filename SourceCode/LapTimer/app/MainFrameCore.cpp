@@ -17,6 +17,7 @@
 #include "SportProjMgr.h"
 #include "StartupInit.h"
 #include "StartupRecovery.h"
+#include "StoreWriteFault.h"
 #include "TrackAssignment.h"
 #include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
@@ -496,7 +497,8 @@ void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session,
             reCalculateSession(id, false);
     });
     if (!recorded)
-        m_pUi->messageBox(langString(2813), L"Lapmira", kMbOk | kMbIconError);
+        m_pUi->messageBox(sessionListWriteFailureText(2813, m_pSessListDb->lastWriteErrno()), L"Lapmira",
+                          kMbOk | kMbIconError);
 }
 
 void CMainFrameCore::OnRefreshSessionGrid()

@@ -5,6 +5,7 @@
 #include "LocalTrackDb.h"
 #include "SessListDb.h"
 #include "SportProjMgr.h"
+#include "StoreWriteFault.h"
 #include "TrackAssignment.h"
 
 #include <chrono>
@@ -190,9 +191,8 @@ void CBatchReanalysis::thread_re_calculate_sessions(const SessList_S* current)
         m_nJobProgress = -1;
         bar->hideProgressBar();
         m_disable.release();
-        CString text;
-        loadLangString(kStrBatchNotRecorded, text);
-        guiServices().messageBox(text, kGuiMessageError);
+        guiServices().messageBox(sessionListWriteFailureText(kStrBatchNotRecorded, sessions->lastWriteErrno()),
+                                 kGuiMessageError);
         return;
     }
 

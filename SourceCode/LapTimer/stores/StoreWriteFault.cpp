@@ -1,5 +1,9 @@
 #include "StoreWriteFault.h"
 
+#include "LangString.h"
+#include "StorePath.h"
+
+#include "Platform/FormatW.h"
 #include "Platform/Utf.h"
 
 #include <sqlite3.h>
@@ -39,4 +43,14 @@ int storeWriteErrno(int sqliteCode, int systemErrno)
     default:
         return 0;
     }
+}
+
+CString sessionListWriteFailureText(int id, int listWriteErrno)
+{
+    const int err = folderWriteCause(workspaceSessionsFolder(), listWriteErrno);
+    CString format;
+    loadLangString(id, format);
+    CString text;
+    text.Format(plat::runtimeFormat(format), writeFailureReason(err ? err : EIO).GetString());
+    return text;
 }

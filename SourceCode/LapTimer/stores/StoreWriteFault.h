@@ -18,3 +18,8 @@ CString storeErrorText(int sqliteCode);
 // one) for a failed read, write or open, EROFS for a read-only file; 0 for a failure the system
 // did not cause (a constraint, a lock).
 int storeWriteErrno(int sqliteCode, int systemErrno);
+
+// Message `id`, whose one %s says why the session list could not be written: the cause its last
+// failed write met (`listWriteErrno`, a full disk), else what stops the sessions folder from being
+// written, else an input/output error.
+CString sessionListWriteFailureText(int id, int listWriteErrno);

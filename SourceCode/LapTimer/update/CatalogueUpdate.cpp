@@ -9,6 +9,7 @@
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
+#include "StoreWriteFault.h"
 #include "TrackMapDb.h"
 
 #include "Platform/Utf.h"
@@ -131,7 +132,9 @@ void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fra
             record = std::make_unique<CReanalysisRecord>(*in.sessions);
             if (!ids.empty() && !record->begin(ids))
             {
-                tell(kStrCatalogueNotRecorded, kGuiMessageError);
+                guiServices().messageBox(
+                    sessionListWriteFailureText(kStrCatalogueNotRecorded, in.sessions->lastWriteErrno()),
+                    kGuiMessageError);
                 return;
             }
         }

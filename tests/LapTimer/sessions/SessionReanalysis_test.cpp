@@ -10,6 +10,7 @@
 #include "TrackAssignment.h"
 
 #include "LapTimer/laptiming/SyntheticSession.h"
+#include "support/DiskFullText.h"
 #include "support/FakeGuiServices.h"
 #include "support/FullDiskVfs.h"
 
@@ -444,6 +445,6 @@ TEST_F(ReanalysisTest, ABatchWhoseSessionsCannotBeRecordedAnalysesNoneAndSaysWhy
     EXPECT_EQ(batch.getJobProgress(), -1);
     EXPECT_FALSE(batch.isRunning());
     EXPECT_EQ(disable.count(), 0);
-    EXPECT_EQ(testenv::testGuiServices().messages(), (std::vector<CString>{langString(2861)}));
+    EXPECT_EQ(testenv::testGuiServices().messages(), (std::vector<CString>{testenv::diskFullText(2861)}));
     EXPECT_TRUE(sessions()->pendingReanalyses().empty());
 }

@@ -10,6 +10,7 @@
 
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
+#include "support/DiskFullText.h"
 #include "support/FakeGuiServices.h"
 #include "support/FullDiskVfs.h"
 #include "support/FrameStores.h"
@@ -213,7 +214,7 @@ TEST_F(CatalogueRunTest, AnUpdateWhoseSessionsCannotBeRecordedChangesNothingAndS
     LocalTrack_S copy;
     EXPECT_TRUE(CLocalTrackDb::getInstance().queryTrackByMapId(1, &copy)) << "the local copy stays";
     EXPECT_EQ(CTrackMapDb::getInstance().getLatestUpdateDate(), 500);
-    EXPECT_EQ(messages(), (std::vector<CString>{langString(2860)}));
+    EXPECT_EQ(messages(), (std::vector<CString>{testenv::diskFullText(2860)}));
     EXPECT_EQ(m_frame.m_enables, (std::vector<bool>{false, true}));
 }
 

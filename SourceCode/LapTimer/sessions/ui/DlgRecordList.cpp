@@ -9,11 +9,9 @@
 #include "RecordListActions.h"
 #include "RecordListGrid.h"
 #include "SessListDb.h"
-#include "StorePath.h"
-#include "WriteFailure.h"
+#include "StoreWriteFault.h"
 #include "hxlNotifyRegistry.h"
 
-#include <cerrno>
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -256,14 +254,8 @@ void CDlgRecordList::OnBnClickedBtnRemoveSession()
     }
     if (removed < static_cast<int>(ids.size()))
     {
-        // Said with the cause the list's write met (a full disk), else what stops the folder
-        // from being written.
-        const int err = folderWriteCause(workspaceSessionsFolder(), m_pSessListDb->lastWriteErrno());
-        CString format;
-        loadLangString(2456, format);
-        CString message;
-        message.Format(plat::runtimeFormat(format), writeFailureReason(err ? err : EIO).GetString());
-        messageBoxOf(this, message, kMbOk | kMbIconError);
+        messageBoxOf(this, sessionListWriteFailureText(2456, m_pSessListDb->lastWriteErrno()),
+                     kMbOk | kMbIconError);
     }
     getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSION_LIST_CHANGED, nullptr);
     getAppNotifyRegistry().broadcast(m_notices.id(), NOTIFY_SESSIONS_REMOVED, nullptr);

@@ -13,6 +13,7 @@
 #include "SessAnaDb.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
+#include "StoreWriteFault.h"
 #include "TrackDialogText.h"
 #include "TrackImageLink.h"
 #include "TrackMapDb.h"
@@ -413,7 +414,8 @@ void CDlgBeacon::onRecoverTrace()
         // against a row that still names the shift.
         current->diffLat = diffLat;
         current->diffLon = diffLon;
-        wxMessageBox(trackDialogText(2812), "Lapmira", wxOK | wxICON_ERROR, this);
+        wxMessageBox(wxString(sessionListWriteFailureText(2812, store->lastWriteErrno()).str()), "Lapmira",
+                     wxOK | wxICON_ERROR, this);
         return;
     }
     wxBusyCursor wait;

@@ -17,7 +17,9 @@
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
+#include "support/DiskFullText.h"
 #include "support/Files.h"
+#include "support/FullDiskVfs.h"
 #include "support/FrameControllerProbe.h"
 #include "support/TestEnv.h"
 #include "support/ui/FrameFixture.h"
@@ -207,6 +209,24 @@ TEST_F(TrackCommandsTest, CommandsAskThroughRealMessageBoxes)
     EXPECT_EQ(CTrackBoundaryDb::getInstance()->countLane1Points(L"*Home"), 0);
     EXPECT_EQ(lanesChanged, 1);
     EXPECT_EQ(testenv::readAll(bcnsFile()), "\xFF\xFE") << "every gate deleted";
+}
+
+// Delete all beacons notes the track's sessions for analysing again before the gates change: when
+// the session list cannot take that note the gates stay, and the user hears the system's cause.
+TEST_F(TrackCommandsTest, DeletingAllBeaconsOnAFullDiskKeepsTheGatesAndSaysTheDiskIsFull)
+{
+    ASSERT_TRUE(createFrame());
+    makeCurrentSession();
+    const std::string gates = testenv::readAll(bcnsFile());
+    const CString said = testenv::diskFullText(2813);
+    {
+        testenv::ModalScript script;
+        script.answer(lang(718), wxID_YES).answer(wxString(said.str()), wxID_OK);
+        testenv::FullDiskVfs full(m_workspace + "/sessions");
+        sendCommand(kCmdDeleteAllBeacons);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(testenv::readAll(bcnsFile()), gates);
 }
 
 TEST_F(TrackCommandsTest, ImportingAGateFileReplacesTheTracksGates)

@@ -11,6 +11,7 @@
 #include "SessAnaDb.h"
 
 #include "BrowserUiFixture.h"
+#include "support/DiskFullText.h"
 #include "support/FullDiskVfs.h"
 #include "support/ui/ModalScript.h"
 
@@ -326,10 +327,7 @@ TEST_F(RecordListTest, RemovingOnAFullDiskSaysTheDiskIsFull)
     CDlgRecordList* p = makePanel();
     p->reloadRecords();
     ASSERT_EQ(rowIds(p->grid()), std::vector<int>{a});
-    CString format;
-    loadLangString(2456, format);
-    CString said;
-    said.Format(plat::runtimeFormat(format), writeFailureReason(ENOSPC).GetString());
+    const CString said = testenv::diskFullText(2456);
     {
         testenv::ModalScript script;
         script.answer("Are you sure to delete this session?", wxID_YES);
