@@ -15,8 +15,6 @@
 
 #include "utList.h"
 
-#include "Platform/Utf.h"
-
 #include <algorithm>
 #include <cwctype>
 #include <functional>
@@ -28,29 +26,7 @@ enum : int
 {
     kStrExportFailed = 256,
     kStrTrackExportFilter = 33601,
-    // "The tracks could not be exported to "%s": %s"
-    kStrExportFailedTo = 2510,
-    kStrNoSuchFolder = 2511,
-    kStrNotWritable = 2512,
-    kStrDiskFull = 2513,
-    kStrNotWritten = 2514,
 };
-
-// The reason `path` could not be written, as the export says it.
-int writeFailureReasonId(const CString& path)
-{
-    switch (fileWriteFault(path))
-    {
-    case faultNoFolder:
-        return kStrNoSuchFolder;
-    case faultNotWritable:
-        return kStrNotWritable;
-    case faultDiskFull:
-        return kStrDiskFull;
-    default:
-        return kStrNotWritten;
-    }
-}
 
 // Every sport track of every user, in user order; stops early when fn answers false.
 void forEachSportTrack(const std::function<bool(CSportTrack*)>& fn)
@@ -167,30 +143,33 @@ bool runTrackExport(int format, const CString& path, userProjectExport_V* export
     zqUserProject_C* project = getHxlLib().getUserProject();
     const wchar_t* file = path.str().c_str();
     bool written = false;
+    // The errno the writer met; 0 when nothing was written for want of a project, an exporter or
+    // a line.
+    int err = 0;
     if (project && lines.count() > 0)
     {
         switch (format)
         {
         case kTrackExportGpx:
-            written = project->exportGpx(exporter, file, lines, pois, nullptr, nullptr, 1, 0, false);
+            written = project->exportGpx(exporter, file, lines, pois, nullptr, nullptr, 1, 0, false, &err);
             break;
         case kTrackExportKml:
-            written = project->exportTracksKml(exporter, file, lines, false, false, false);
+            written = project->exportTracksKml(exporter, file, lines, false, false, false, &err);
             break;
         case kTrackExportNmea:
-            written = project->exportNmea(exporter, file, lines);
+            written = project->exportNmea(exporter, file, lines, &err);
             break;
         case kTrackExportTrackPoints:
-            written = project->exportTrackPoints(exporter, file, lines);
+            written = project->exportTrackPoints(exporter, file, lines, &err);
             break;
         case kTrackExportPcx5:
-            written = project->exportPcx5(exporter, file, lines);
+            written = project->exportPcx5(exporter, file, lines, &err);
             break;
         case kTrackExportCsv:
-            written = project->exportCsv(exporter, file, lines, zoneMinutes);
+            written = project->exportCsv(exporter, file, lines, zoneMinutes, &err);
             break;
         case kTrackExportCsvRcr:
-            written = project->exportCsvRcr(exporter, file, lines, zoneMinutes);
+            written = project->exportCsvRcr(exporter, file, lines, zoneMinutes, &err);
             break;
         case kTrackExportMapPage:
         {
@@ -201,7 +180,7 @@ bool runTrackExport(int format, const CString& path, userProjectExport_V* export
             options.libraryUrl = g_GetMapLibraryUrl();
             options.libraryUrlKorean = g_GetMapLibraryUrlKorean();
             options.libraryUrlRussian = g_GetMapLibraryUrlRussian();
-            written = hxlExportMapPage(project->getDoc(), path, &lines, &pois, options, L"");
+            written = hxlExportMapPage(project->getDoc(), path, &lines, &pois, options, L"", &err);
             break;
         }
         default:
@@ -211,14 +190,8 @@ bool runTrackExport(int format, const CString& path, userProjectExport_V* export
     if (!written)
     {
         CString text;
-        if (project && lines.count() > 0)
-        {
-            CString format;
-            CString reason;
-            loadLangString(kStrExportFailedTo, format);
-            loadLangString(writeFailureReasonId(path), reason);
-            text.Format(plat::runtimeFormat(format.GetString()), path, reason);
-        }
+        if (err != 0)
+            text = fileWriteFailureText(path, err);
         else
             loadLangString(kStrExportFailed, text);
         guiServices().messageBox(text, kGuiMessageError);

@@ -41,6 +41,6 @@ std::vector<hxlLine_C*> allSportTrackLines();
 bool anySportTrackHasLine();
 // GPX 1.1 (no fields, tracks, every point), KML (tracks, no flags), NMEA, track point, PCX5 or
 // CSV (plain or record reasons) in the zone of the first track, or the stand-alone map page. A
-// failure is told to the user, with the file and why it could not be written; false then. The
-// GPS files are written through `exporter` (the program's userProjectExport).
+// failure is told to the user, with the file and the cause its writer met (the target then as it
+// was); false then. The GPS files are written through `exporter` (the program's userProjectExport).
 bool runTrackExport(int format, const CString& path, userProjectExport_V* exporter);

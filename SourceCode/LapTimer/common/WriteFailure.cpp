@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -55,29 +54,6 @@ WriteFault_E folderWriteFault(const CString& folder, WriteFault_E seen)
     if (known && static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kNearlyFullBytes)
         return faultDiskFull;
     return faultOther;
-}
-
-WriteFault_E fileWriteFault(const CString& path)
-{
-    namespace fs = std::filesystem;
-    const fs::path file(plat::wideToUtf8(path.str()));
-    std::error_code ec;
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, ec))
-        return faultNoFolder;
-    // A folder where the file should be can never be written as one.
-    if (fs::is_directory(file, ec))
-        return faultNotWritable;
-    const bool existed = fs::exists(file, ec);
-    const int fd = ::open(file.c_str(), existed ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_EXCL), 0644);
-    const int error = fd < 0 ? errno : 0;
-    if (fd >= 0)
-    {
-        ::close(fd);
-        if (!existed)
-            ::unlink(file.c_str());
-    }
-    return writeFaultOfError(error);
 }
 
 CString writeFailureReason(int err)

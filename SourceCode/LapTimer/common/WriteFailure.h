@@ -23,10 +23,6 @@ WriteFault_E writeFaultOfError(int err);
 // a full disk (less than a few pages left on the folder's file system).
 WriteFault_E folderWriteFault(const CString& folder, WriteFault_E seen);
 
-// What stops `path` from being written, found by trying what a writer needs: its folder, then
-// the file itself (made and removed again when it was not there); faultNone when nothing does.
-WriteFault_E fileWriteFault(const CString& path);
-
 // The reason of a failed step, said from its errno: the common causes in the user's language,
 // any other as the system names it.
 CString writeFailureReason(int err);

@@ -133,6 +133,7 @@ bool CExportTextFile::create(const CString& path)
 {
     discard();
     m_bFailed = false;
+    m_nErrno = 0;
     m_strError.Empty();
     m_buf.clear();
     m_buf.reserve(kFlushAt + 4096);
@@ -141,6 +142,7 @@ bool CExportTextFile::create(const CString& path)
     if (m_targetPath.empty())
     {
         m_bFailed = true;
+        m_nErrno = EINVAL;
         m_strError = L"no file name";
         return false;
     }
@@ -186,7 +188,10 @@ bool CExportTextFile::commit()
     if (!m_bOpen)
     {
         if (!m_bFailed)
+        {
+            m_nErrno = EINVAL;
             m_strError = L"the file was not created";
+        }
         return false;
     }
     flush();
@@ -206,6 +211,7 @@ void CExportTextFile::fail(int err)
     if (m_bFailed)
         return;
     m_bFailed = true;
+    m_nErrno = err ? err : EIO;
     m_strError = fileWriteFailureText(CString(plat::utf8ToWide(m_targetPath)), err);
 }
 

@@ -53,6 +53,9 @@ public:
     // removed then.
     bool commit();
     const CString& error() const { return m_strError; }
+    // The errno of that failure (EINVAL for a file without a name), for a caller that says it
+    // in its own message; 0 while nothing failed.
+    int errorNumber() const { return m_nErrno; }
 
 private:
     static constexpr size_t kFlushAt = 1 << 20;
@@ -66,8 +69,17 @@ private:
     UINT m_nCodePage = 1252;
     bool m_bOpen = false;
     bool m_bFailed = false;
+    int m_nErrno = 0;
     CString m_strError;
 };
+
+// A writer's result `done`, its errno (errorNumber()) handed to *err, when asked, once it failed.
+template <class Writer> bool keepWriteError(bool done, const Writer& writer, int* err)
+{
+    if (err)
+        *err = done ? 0 : writer.errorNumber();
+    return done;
+}
 
 // The same number forms for texts built in memory.
 void appendInt(std::string& out, int64_t value, int width = 0);

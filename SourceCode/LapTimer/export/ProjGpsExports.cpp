@@ -46,7 +46,7 @@ template <class Fn> void forEachGpsPoint(const std::vector<hxlLine_C*>& lines, F
     }
 }
 
-bool csvExport(const wchar_t* path, utList_C& list, int zoneMinutes, int layout)
+bool csvExport(const wchar_t* path, utList_C& list, int zoneMinutes, int layout, int* err)
 {
     if (list.count() == 0)
         return false;
@@ -54,7 +54,7 @@ bool csvExport(const wchar_t* path, utList_C& list, int zoneMinutes, int layout)
     const std::vector<hxlLine_C*> lines = linesOf(list);
     hxlCsvWriter_C writer(zoneMinutes, layout);
     if (!writer.open(path))
-        return false;
+        return keepWriteError(false, writer, err);
     writer.writeHeader();
     int currentLine = 0;
     double heading = 0;
@@ -74,17 +74,17 @@ bool csvExport(const wchar_t* path, utList_C& list, int zoneMinutes, int layout)
         writer.writeRow(number, 0, p->getLatitude(), p->getLongitude(), p->getAltitude(), s.high, s.low, s.speed,
                         heading, p->getFixValue(), gx, gy, gz, p->getFirstViaPoint() != nullptr);
     });
-    return writer.save();
+    return keepWriteError(writer.save(), writer, err);
 }
 } // namespace
 
-bool projExportNmea(const wchar_t* path, utList_C& list)
+bool projExportNmea(const wchar_t* path, utList_C& list, int* err)
 {
     if (list.count() == 0)
         return false;
     hxlNmeaWriter_C writer;
     if (!writer.open(path))
-        return false;
+        return keepWriteError(false, writer, err);
     forEachGpsPoint(sortedLines(list),
                     [&](int, hxlLine_C*, hxlWayPoint_C* p, hxlWayPoint_C* prev, const GpsSample_S& s) {
                         const double heading = prev ? bearingDeg(prev->getLongitude(), prev->getLatitude(),
@@ -93,31 +93,31 @@ bool projExportNmea(const wchar_t* path, utList_C& list)
                         writer.writePoint(p->getLatitude(), p->getLongitude(), p->getAltitude(), s.speed, heading,
                                           s.high, s.low, nullptr);
                     });
-    return writer.save();
+    return keepWriteError(writer.save(), writer, err);
 }
 
-bool projExportTrackPoints(const wchar_t* path, utList_C& list)
+bool projExportTrackPoints(const wchar_t* path, utList_C& list, int* err)
 {
     if (list.count() == 0)
         return false;
     hxlTrackPointWriter_C writer;
     if (!writer.open(path))
-        return false;
+        return keepWriteError(false, writer, err);
     const std::vector<hxlLine_C*> lines = sortedLines(list);
     writer.writeHeader(0);
     forEachGpsPoint(lines, [&](int, hxlLine_C*, hxlWayPoint_C* p, hxlWayPoint_C*, const GpsSample_S& s) {
         writer.writePoint(p->getLatitude(), p->getLongitude(), p->getAltitude(), s.high, s.low);
     });
-    return writer.save();
+    return keepWriteError(writer.save(), writer, err);
 }
 
-bool projExportPcx5(const wchar_t* path, utList_C& list)
+bool projExportPcx5(const wchar_t* path, utList_C& list, int* err)
 {
     if (list.count() == 0)
         return false;
     hxlPcx5Writer_C writer;
     if (!writer.open(path))
-        return false;
+        return keepWriteError(false, writer, err);
     for (hxlLine_C* line : sortedLines(list))
     {
         if (!line)
@@ -129,15 +129,15 @@ bool projExportPcx5(const wchar_t* path, utList_C& list)
                 writer.writePoint(p->getLatitude(), p->getLongitude(), p->getAltitude(), s.high, s.low);
         });
     }
-    return writer.save();
+    return keepWriteError(writer.save(), writer, err);
 }
 
-bool projExportCsv(const wchar_t* path, utList_C& lines, int zoneMinutes)
+bool projExportCsv(const wchar_t* path, utList_C& lines, int zoneMinutes, int* err)
 {
-    return csvExport(path, lines, zoneMinutes, 0);
+    return csvExport(path, lines, zoneMinutes, 0, err);
 }
 
-bool projExportCsvRcr(const wchar_t* path, utList_C& lines, int zoneMinutes)
+bool projExportCsvRcr(const wchar_t* path, utList_C& lines, int zoneMinutes, int* err)
 {
-    return csvExport(path, lines, zoneMinutes, 1);
+    return csvExport(path, lines, zoneMinutes, 1, err);
 }

@@ -216,7 +216,7 @@ private:
 };
 
 bool tracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lineList, const utList_C* stretches, bool wayPoints,
-               bool levelFilter, bool timeStamps, const KmlProgress_F& progress)
+               bool levelFilter, bool timeStamps, const KmlProgress_F& progress, int* err)
 {
     std::vector<hxlLine_C*> lines = linesOf(lineList);
     if (lines.empty())
@@ -225,7 +225,7 @@ bool tracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lineList, const utL
     collectStyles(ids, doc, lines, {});
     hxlKmlWriter_C w;
     if (!w.open(path))
-        return false;
+        return keepWriteError(false, w, err);
     writeStyles(w, ids, nullptr, false);
     if (wayPoints)
     {
@@ -324,7 +324,7 @@ bool tracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lineList, const utL
             w.endFolder();
     }
     w.endFolder();
-    return w.finish();
+    return keepWriteError(w.finish(), w, err);
 }
 } // namespace
 
@@ -348,13 +348,14 @@ bool projExportKmlSelection(hxlDoc_C* doc, const wchar_t* path, const wchar_t* p
 }
 
 bool projExportTracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, bool wayPoints, bool levelFilter,
-                         bool timeStamps, const KmlProgress_F& progress)
+                         bool timeStamps, const KmlProgress_F& progress, int* err)
 {
-    return tracksKml(doc, path, lines, nullptr, wayPoints, levelFilter, timeStamps, progress);
+    return tracksKml(doc, path, lines, nullptr, wayPoints, levelFilter, timeStamps, progress, err);
 }
 
 bool projExportTrackStretchesKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, utList_C& stretches,
-                                 bool wayPoints, bool levelFilter, bool timeStamps, const KmlProgress_F& progress)
+                                 bool wayPoints, bool levelFilter, bool timeStamps, const KmlProgress_F& progress,
+                                 int* err)
 {
-    return tracksKml(doc, path, lines, &stretches, wayPoints, levelFilter, timeStamps, progress);
+    return tracksKml(doc, path, lines, &stretches, wayPoints, levelFilter, timeStamps, progress, err);
 }

@@ -18,11 +18,12 @@ bool projExportKml(hxlDoc_C* doc, const wchar_t* path, const wchar_t* photoPrefi
 // (null items skipped; pop-ups with the photos the filter holds) and the listed lines.
 bool projExportKmlSelection(hxlDoc_C* doc, const wchar_t* path, const wchar_t* photoPrefix,
                             const wchar_t* iconPrefix, utList_C* lines, utList_C* pois, utList_C* photoFilter);
-// False, and no file, for an empty line list.
+// False, and no file, for an empty line list (*err untouched); false for a failed write, with the
+// errno it met in *err when asked.
 bool projExportTracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, bool wayPoints, bool levelFilter,
-                         bool timeStamps, const KmlProgress_F& progress = {});
+                         bool timeStamps, const KmlProgress_F& progress = {}, int* err = nullptr);
 // stretches: way points in pairs, the first and last point of each stretch, in the order of the
 // lines and their points.
 bool projExportTrackStretchesKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, utList_C& stretches,
                                  bool wayPoints, bool levelFilter, bool timeStamps,
-                                 const KmlProgress_F& progress = {});
+                                 const KmlProgress_F& progress = {}, int* err = nullptr);

@@ -11,42 +11,42 @@ bool CProjectExports::exportKml(hxlDoc_C* doc, const wchar_t* path, const wchar_
 }
 
 bool CProjectExports::exportTracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, bool wayPoints,
-                                      bool levelFilter, bool timeStamps)
+                                      bool levelFilter, bool timeStamps, int* err)
 {
-    return projExportTracksKml(doc, path, lines, wayPoints, levelFilter, timeStamps);
+    return projExportTracksKml(doc, path, lines, wayPoints, levelFilter, timeStamps, {}, err);
 }
 
 bool CProjectExports::exportGpx(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, utList_C& pois,
                                 hxlValueDef_C* descField, hxlValueDef_C* extField, int flavour, int asRoutes,
-                                bool visibleOnly, int offsetMinutes)
+                                bool visibleOnly, int offsetMinutes, int* err)
 {
     return projExportGpx(doc, path, lines, pois, descField, extField, flavour, asRoutes, visibleOnly,
-                         offsetMinutes);
+                         offsetMinutes, err);
 }
 
-bool CProjectExports::exportNmea(hxlDoc_C*, const wchar_t* path, utList_C& lines)
+bool CProjectExports::exportNmea(hxlDoc_C*, const wchar_t* path, utList_C& lines, int* err)
 {
-    return projExportNmea(path, lines);
+    return projExportNmea(path, lines, err);
 }
 
-bool CProjectExports::exportTrackPoints(hxlDoc_C*, const wchar_t* path, utList_C& lines)
+bool CProjectExports::exportTrackPoints(hxlDoc_C*, const wchar_t* path, utList_C& lines, int* err)
 {
-    return projExportTrackPoints(path, lines);
+    return projExportTrackPoints(path, lines, err);
 }
 
-bool CProjectExports::exportPcx5(hxlDoc_C*, const wchar_t* path, utList_C& lines)
+bool CProjectExports::exportPcx5(hxlDoc_C*, const wchar_t* path, utList_C& lines, int* err)
 {
-    return projExportPcx5(path, lines);
+    return projExportPcx5(path, lines, err);
 }
 
-bool CProjectExports::exportCsv(hxlDoc_C*, const wchar_t* path, utList_C& lines, int zoneMinutes)
+bool CProjectExports::exportCsv(hxlDoc_C*, const wchar_t* path, utList_C& lines, int zoneMinutes, int* err)
 {
-    return projExportCsv(path, lines, zoneMinutes);
+    return projExportCsv(path, lines, zoneMinutes, err);
 }
 
-bool CProjectExports::exportCsvRcr(hxlDoc_C*, const wchar_t* path, utList_C& lines, int zoneMinutes)
+bool CProjectExports::exportCsvRcr(hxlDoc_C*, const wchar_t* path, utList_C& lines, int zoneMinutes, int* err)
 {
-    return projExportCsvRcr(path, lines, zoneMinutes);
+    return projExportCsvRcr(path, lines, zoneMinutes, err);
 }
 
 userProjectExport_V& projectGpsExports()

@@ -19,6 +19,8 @@ public:
     void writeRow(int track, int lap, double lat, double lon, double alt, uint32_t timeHigh, uint32_t timeLow,
                   double speed, double heading, int fix, double gx, double gy, double gz, bool viaPoint);
     bool save();
+    // The errno of a failed open or save; 0 while nothing failed.
+    int errorNumber() const { return m_file.errorNumber(); }
 
     // "FIXED" for 0 and above; for a negative value the first flag of its magnitude that is set.
     static const char* fixText(int fix);

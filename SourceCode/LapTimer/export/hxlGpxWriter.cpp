@@ -244,11 +244,12 @@ bool hxlGpxWriter_C::finish()
 }
 
 bool projExportGpx(hxlDoc_C*, const wchar_t* path, utList_C& lines, utList_C& pois, hxlValueDef_C* descField,
-                   hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly, int offsetMinutes)
+                   hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly, int offsetMinutes,
+                   int* err)
 {
     hxlGpxWriter_C writer(flavour, offsetMinutes);
     if (!writer.open(path))
-        return false;
+        return keepWriteError(false, writer, err);
     for (utListNode_S* pos = pois.headPosition(); pos;)
     {
         auto* poi = static_cast<hxlPOI_C*>(pois.getNext(pos));
@@ -302,5 +303,5 @@ bool projExportGpx(hxlDoc_C*, const wchar_t* path, utList_C& lines, utList_C& po
         else
             writer.endTrack();
     }
-    return writer.finish();
+    return keepWriteError(writer.finish(), writer, err);
 }

@@ -37,6 +37,8 @@ public:
     void endRoute();
     // "</gpx>" and the rename onto the target; false when any write, the close or the rename failed.
     bool finish();
+    // The errno of a failed open or save; 0 while nothing failed.
+    int errorNumber() const { return m_file.errorNumber(); }
 
 private:
     void writeHeader();
@@ -53,6 +55,7 @@ private:
 
 // The document's lines are written whatever database they come from; the document itself is not
 // read. descField and extField may be null. False for a failed write (the target is then as it
-// was).
+// was), with the errno it met in *err when asked.
 bool projExportGpx(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, utList_C& pois, hxlValueDef_C* descField,
-                   hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly, int offsetMinutes);
+                   hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly, int offsetMinutes,
+                   int* err = nullptr);

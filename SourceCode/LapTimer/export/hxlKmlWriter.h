@@ -38,6 +38,8 @@ public:
     // "</Document>" and "</kml>" (no line end after it), then the rename onto the target; false when
     // any write, the close or the rename failed.
     bool finish();
+    // The errno of a failed open or save; 0 while nothing failed.
+    int errorNumber() const { return m_file.errorNumber(); }
 
     // The text built so far and not yet handed to the file (tests of single elements).
     const std::string& pending() const { return m_text; }

@@ -22,6 +22,8 @@ public:
     void writePointWithSatellites(double lat, double lon, double alt, double speed, double heading,
                                   uint32_t timeHigh, uint32_t timeLow, int satellites, const char* extraBody);
     bool save();
+    // The errno of a failed open or save; 0 while nothing failed.
+    int errorNumber() const { return m_file.errorNumber(); }
 
 private:
     // "$", the body, "*", the checksum and CR LF.

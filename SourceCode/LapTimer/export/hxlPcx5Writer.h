@@ -17,6 +17,8 @@ public:
     void writeTrackHeader(const wchar_t* name);
     void writePoint(double lat, double lon, double alt, uint32_t timeHigh, uint32_t timeLow);
     bool save();
+    // The errno of a failed open or save; 0 while nothing failed.
+    int errorNumber() const { return m_file.errorNumber(); }
 
 private:
     CExportTextFile m_file;

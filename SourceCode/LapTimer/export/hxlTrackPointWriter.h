@@ -15,6 +15,8 @@ public:
     void writeHeader(int count);
     void writePoint(double lat, double lon, double alt, uint32_t timeHigh, uint32_t timeLow);
     bool save();
+    // The errno of a failed open or save; 0 while nothing failed.
+    int errorNumber() const { return m_file.errorNumber(); }
 
 private:
     CExportTextFile m_file;

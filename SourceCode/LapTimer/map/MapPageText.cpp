@@ -4,11 +4,11 @@
 
 #include "Platform/Utf.h"
 
-bool saveMapPageText(const CString& path, const std::wstring& text, bool utf16)
+bool saveMapPageText(const CString& path, const std::wstring& text, bool utf16, int* err)
 {
     CExportTextFile file;
     if (!file.create(path))
-        return false;
+        return keepWriteError(false, file, err);
     if (utf16)
     {
         file.put("\xFF\xFE");
@@ -19,7 +19,7 @@ bool saveMapPageText(const CString& path, const std::wstring& text, bool utf16)
         file.put("\xEF\xBB\xBF");
         file.put(plat::wideToUtf8(text));
     }
-    return file.commit();
+    return keepWriteError(file.commit(), file, err);
 }
 
 void appendHtmlEscaped(std::wstring& out, const wchar_t* text)

@@ -6,8 +6,9 @@
 
 #include <string>
 
-// UTF-8 or UTF-16LE, each with its byte-order mark; false when the file was not written.
-bool saveMapPageText(const CString& path, const std::wstring& text, bool utf16);
+// UTF-8 or UTF-16LE, each with its byte-order mark; false when the file was not written, with
+// the errno the write met in *err when asked.
+bool saveMapPageText(const CString& path, const std::wstring& text, bool utf16, int* err = nullptr);
 // & < > " escaped for an attribute value or element text.
 void appendHtmlEscaped(std::wstring& out, const wchar_t* text);
 // A folder path with one '/' at its end.

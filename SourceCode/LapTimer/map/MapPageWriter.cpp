@@ -256,7 +256,7 @@ void hxlMapPageWriter_C::setPair(int a, int b)
     }
 }
 
-bool hxlMapPageWriter_C::finish(const CString& path)
+bool hxlMapPageWriter_C::finish(const CString& path, int* err)
 {
     hxlMapPageOptions_S& o = *m_pOptions;
     if (o.balloonOnFocus == 1)
@@ -307,11 +307,11 @@ bool hxlMapPageWriter_C::finish(const CString& path)
               L"//]]>\r\n</script>\r\n</head>\r\n"
               L"  <body>\r\n<script type=\"text/javascript\">\r\n//<![CDATA[\r\ninitLayout();\r\n//]]>\r\n"
               L"</script>\r\n  </body>\r\n</html>";
-    return saveMapPageText(path, m_text, true);
+    return saveMapPageText(path, m_text, true, err);
 }
 
 bool hxlExportMapPage(hxlDoc_C* doc, const CString& path, utList_C* lines, utList_C* pois,
-                      hxlMapPageOptions_S& options, const wchar_t* poiPrefix)
+                      hxlMapPageOptions_S& options, const wchar_t* poiPrefix, int* err)
 {
     (void)doc;
     hxlMapPageWriter_C writer(&options);
@@ -359,5 +359,5 @@ bool hxlExportMapPage(hxlDoc_C* doc, const CString& path, utList_C* lines, utLis
         writer.addLine(entry);
     }
     writer.endLines();
-    return writer.finish(path);
+    return writer.finish(path, err);
 }

@@ -93,7 +93,8 @@ public:
     void endLines();
     // Kept, not written.
     void setPair(int a, int b);
-    bool finish(const CString& path);
+    // The page's end and its write; false with the errno in *err (when asked) when it failed.
+    bool finish(const CString& path, int* err = nullptr);
 
     const std::wstring& text() const { return m_text; }
 
@@ -113,6 +114,6 @@ private:
 
 // The page of the listed points of interest (sorted by time, untimed last) and lines (sorted by
 // start time, untimed last; lines without points left out). poiPrefix: the photo folder of the
-// pop-ups. False only when the page could not be saved.
+// pop-ups. False only when the page could not be saved, with the errno in *err when asked.
 bool hxlExportMapPage(hxlDoc_C* doc, const CString& path, utList_C* lines, utList_C* pois,
-                      hxlMapPageOptions_S& options, const wchar_t* poiPrefix);
+                      hxlMapPageOptions_S& options, const wchar_t* poiPrefix, int* err = nullptr);

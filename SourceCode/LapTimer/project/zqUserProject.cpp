@@ -175,44 +175,45 @@ bool zqUserProject_C::exportKml(userProjectExport_V* exporter, const wchar_t* pa
 }
 
 bool zqUserProject_C::exportTracksKml(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
-                                      bool wayPoints, bool levelFilter, bool timeStamps)
+                                      bool wayPoints, bool levelFilter, bool timeStamps, int* err)
 {
-    LAPMIRA_FORWARD_EXPORT(exportTracksKml(m_pDoc.get(), path, lines, wayPoints, levelFilter, timeStamps));
+    LAPMIRA_FORWARD_EXPORT(exportTracksKml(m_pDoc.get(), path, lines, wayPoints, levelFilter, timeStamps, err));
 }
 
 bool zqUserProject_C::exportGpx(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
                                 utList_C& pois, hxlValueDef_C* descField, hxlValueDef_C* extField,
-                                int flavour, int asRoutes, bool visibleOnly)
+                                int flavour, int asRoutes, bool visibleOnly, int* err)
 {
     LAPMIRA_FORWARD_EXPORT(
-        exportGpx(m_pDoc.get(), path, lines, pois, descField, extField, flavour, asRoutes, visibleOnly, 0));
+        exportGpx(m_pDoc.get(), path, lines, pois, descField, extField, flavour, asRoutes, visibleOnly, 0, err));
 }
 
-bool zqUserProject_C::exportNmea(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines)
+bool zqUserProject_C::exportNmea(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int* err)
 {
-    LAPMIRA_FORWARD_EXPORT(exportNmea(m_pDoc.get(), path, lines));
+    LAPMIRA_FORWARD_EXPORT(exportNmea(m_pDoc.get(), path, lines, err));
 }
 
-bool zqUserProject_C::exportTrackPoints(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines)
+bool zqUserProject_C::exportTrackPoints(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                        int* err)
 {
-    LAPMIRA_FORWARD_EXPORT(exportTrackPoints(m_pDoc.get(), path, lines));
+    LAPMIRA_FORWARD_EXPORT(exportTrackPoints(m_pDoc.get(), path, lines, err));
 }
 
-bool zqUserProject_C::exportPcx5(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines)
+bool zqUserProject_C::exportPcx5(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int* err)
 {
-    LAPMIRA_FORWARD_EXPORT(exportPcx5(m_pDoc.get(), path, lines));
+    LAPMIRA_FORWARD_EXPORT(exportPcx5(m_pDoc.get(), path, lines, err));
 }
 
 bool zqUserProject_C::exportCsv(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
-                                int zoneMinutes)
+                                int zoneMinutes, int* err)
 {
-    LAPMIRA_FORWARD_EXPORT(exportCsv(m_pDoc.get(), path, lines, zoneMinutes));
+    LAPMIRA_FORWARD_EXPORT(exportCsv(m_pDoc.get(), path, lines, zoneMinutes, err));
 }
 
 bool zqUserProject_C::exportCsvRcr(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
-                                   int zoneMinutes)
+                                   int zoneMinutes, int* err)
 {
-    LAPMIRA_FORWARD_EXPORT(exportCsvRcr(m_pDoc.get(), path, lines, zoneMinutes));
+    LAPMIRA_FORWARD_EXPORT(exportCsvRcr(m_pDoc.get(), path, lines, zoneMinutes, err));
 }
 
 #undef LAPMIRA_FORWARD_EXPORT

@@ -45,20 +45,24 @@ public:
     void reset();
 
     // The GPS-file exports of the open project through the exporter handed (see
-    // UserProjectExport.h); false while it is not open or without an exporter.
+    // UserProjectExport.h); false while it is not open or without an exporter (*err untouched
+    // then), and false with the errno in *err when the write failed.
     bool exportKml(userProjectExport_V* exporter, const wchar_t* path, const wchar_t* photoPrefix,
                    const wchar_t* iconPrefix);
     bool exportTracksKml(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, bool wayPoints,
-                         bool levelFilter, bool timeStamps);
+                         bool levelFilter, bool timeStamps, int* err = nullptr);
     // Times are written unshifted (offset 0).
     bool exportGpx(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, utList_C& pois,
                    hxlValueDef_C* descField, hxlValueDef_C* extField, int flavour, int asRoutes,
-                   bool visibleOnly);
-    bool exportNmea(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines);
-    bool exportTrackPoints(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines);
-    bool exportPcx5(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines);
-    bool exportCsv(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int zoneMinutes);
-    bool exportCsvRcr(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int zoneMinutes);
+                   bool visibleOnly, int* err = nullptr);
+    bool exportNmea(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int* err = nullptr);
+    bool exportTrackPoints(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                           int* err = nullptr);
+    bool exportPcx5(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int* err = nullptr);
+    bool exportCsv(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int zoneMinutes,
+                   int* err = nullptr);
+    bool exportCsvRcr(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int zoneMinutes,
+                      int* err = nullptr);
 
     int getState() const { return m_nState; }
     int getLanguage() const { return m_nLanguage; }

@@ -45,29 +45,21 @@ TEST(WriteFailure, AnErrnoNamesItsFaultAndItsReason)
     }
 }
 
-// Trying a path as a writer would leaves no file behind and touches none that was there.
-TEST(WriteFailure, TryingAPathFindsWhatStopsItsWrite)
+// Probing a folder as a writer would leaves no file behind and finds a folder nothing may be made in.
+TEST(WriteFailure, ProbingAFolderFindsWhatStopsItsWrites)
 {
     const std::string folder = testenv::makeTempDir("write-fault");
-    EXPECT_EQ(fileWriteFault(wide(folder + "/gone/a.gpx")), faultNoFolder);
-    std::filesystem::create_directory(folder + "/a folder.gpx");
-    EXPECT_EQ(fileWriteFault(wide(folder + "/a folder.gpx")), faultNotWritable);
-
-    EXPECT_EQ(fileWriteFault(wide(folder + "/new.gpx")), faultNone);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/new.gpx"));
-    testenv::writeFile(folder + "/old.gpx", "kept");
-    EXPECT_EQ(fileWriteFault(wide(folder + "/old.gpx")), faultNone);
-    EXPECT_EQ(testenv::readAll(folder + "/old.gpx"), "kept");
+    EXPECT_EQ(folderWriteError(wide(folder)), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(folderWriteError(wide(folder + "/gone")), ENOENT);
 
     const std::string locked = folder + "/locked";
     std::filesystem::create_directory(locked);
     if (!testenv::lockFolder(locked, true))
         GTEST_SKIP() << "no way to make a folder read-only here";
-    const WriteFault_E fault = fileWriteFault(wide(locked + "/new.gpx"));
     const WriteFault_E ofFolder = folderWriteFault(wide(locked), faultOther);
     const int probe = folderWriteError(wide(locked));
     testenv::lockFolder(locked, false);
-    EXPECT_EQ(fault, faultNotWritable);
     EXPECT_EQ(ofFolder, faultNotWritable);
     EXPECT_EQ(writeFaultOfError(probe), faultNotWritable);
     EXPECT_EQ(folderWriteError(wide(locked)), 0);

@@ -1,5 +1,6 @@
 // "Export tracks..." in the real frame under Xvfb: the command by id, for every format of the
-// save dialog's filter, over one imported sport track; each file equals its writer's output.
+// save dialog's filter, over one imported sport track; each file equals its writer's output, and
+// a write the system stops is said with its cause.
 
 #include "MainFrame.h"
 
@@ -9,6 +10,7 @@
 #include "FrameFileDialogs.h"
 #include "FrameTrackExport.h"
 #include "LangString.h"
+#include "MessageLocale.h"
 #include "ProjGpsExports.h"
 #include "ProjKmlExport.h"
 #include "ProjectExports.h"
@@ -16,6 +18,8 @@
 #include "SportUser.h"
 #include "hxlGpxWriter.h"
 
+#include "support/DisplayLanguage.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/WriteLock.h"
 #include "support/ui/FileDialogs.h"
@@ -24,9 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -108,36 +116,9 @@ TEST_F(ExportTracksUiTest, EachFormatWritesWhatItsWriterWrites)
         EXPECT_EQ(testenv::readAll(target), testenv::readAll(expected));
         EXPECT_FALSE(testenv::readAll(target).empty());
     }
-
-    // A failure is shown, with the file and why.
-    m_program.frame.chooseTrackExportFile = [&](frameDialogHost_V&, CString& path, int& chosen) {
-        path = CString(plat::utf8ToWide(file("missing/x.gpx")));
-        chosen = kTrackExportGpx;
-        return true;
-    };
-    {
-        CString failed;
-        CString format;
-        CString reason;
-        loadLangString(2510, format);
-        loadLangString(2511, reason);
-        failed.Format(plat::runtimeFormat(format.GetString()), plat::utf8ToWide(file("missing/x.gpx")).c_str(),
-                      reason);
-        testenv::ModalScript script;
-        script.answer(wxString(failed.str()), wxID_OK);
-        sendCommand(kCmdExportTracks);
-    }
-    EXPECT_FALSE(std::filesystem::exists(file("missing")));
 }
 
-CString lang(int id)
-{
-    CString text;
-    loadLangString(id, text);
-    return text;
-}
-
-TEST_F(ExportTracksUiTest, TheTypedNameChoosesTheFormatAndAFailureSaysWhereAndWhy)
+TEST_F(ExportTracksUiTest, TheTypedNameChoosesTheFormat)
 {
     ASSERT_TRUE(createFrame());
     ASSERT_TRUE(importTrack());
@@ -171,25 +152,95 @@ TEST_F(ExportTracksUiTest, TheTypedNameChoosesTheFormatAndAFailureSaysWhereAndWh
         EXPECT_EQ(text.find(c.other), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(file("laps.v2")));
+}
 
-    // A folder nothing may be written into: the box names the file and the reason.
+// Every name in `folder`.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write the system stops (cut short by a file-size limit as a full disk cuts it, a folder
+// nothing may be made in, a folder that is gone) is said in the display language with the file
+// and the cause the system gave, for every format; the user's file of that name stays as it was
+// and nothing is left beside it.
+TEST_F(ExportTracksUiTest, AFailedWriteSaysTheFileAndTheSystemsCauseAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(importTrack());
+    testenv::DisplayLanguage language;
+    language.switchTo(1031);
+    const std::string old = "the user's own file\n";
+    const std::string cut = file("cut");
     const std::string locked = file("locked");
+    std::filesystem::create_directory(cut);
     std::filesystem::create_directory(locked);
-    if (!testenv::lockFolder(locked, true))
-        GTEST_SKIP() << "this file system cannot keep a folder from being written";
-    const std::string target = locked + "/tracks.gpx";
-    CString expected;
-    expected.Format(plat::runtimeFormat(lang(2510).GetString()), plat::utf8ToWide(target).c_str(),
-                    lang(2512));
+    bool lockable = true;
+    enum Stop_E
     {
-        testenv::ModalScript modal;
-        modal.interact(
-            "", [target](wxDialog& d) { testenv::acceptFileDialog(d, wxString::FromUTF8(target), 0); });
-        modal.answer(wxString(expected.str()), wxID_OK);
-        sendCommand(kCmdExportTracks);
-        EXPECT_EQ(modal.pending(), 0u);
-    }
-    testenv::lockFolder(locked, false);
-    EXPECT_FALSE(std::filesystem::exists(target));
+        kCutShort,
+        kReadOnly,
+        kNoFolder
+    };
+    const struct
+    {
+        Stop_E stop;
+        std::string folder;
+        CString cause; // in German
+    } stops[] = {
+        {kCutShort, cut, CString(testenv::langTextIn(1031, 2452))},
+        {kReadOnly, locked, CString(testenv::langTextIn(1031, 2450))},
+        {kNoFolder, file("gone"), systemErrorText(ENOENT)},
+    };
+    for (int format = 0; format < kTrackExportFormatCount; ++format)
+        for (const auto& s : stops)
+        {
+            const std::string target = s.folder + "/tracks." + plat::wideToUtf8(trackExportExtension(format));
+            SCOPED_TRACE(target);
+            if (s.stop != kNoFolder)
+                testenv::writeFile(target, old);
+            if (s.stop == kReadOnly)
+            {
+                lockable = lockable && testenv::lockFolder(locked, true);
+                if (!lockable)
+                    continue;
+            }
+            m_program.frame.chooseTrackExportFile = [&](frameDialogHost_V&, CString& path, int& chosen) {
+                path = CString(plat::utf8ToWide(target));
+                chosen = format;
+                return true;
+            };
+            {
+                testenv::ModalScript script;
+                script.answer("", wxID_OK);
+                std::optional<testenv::FileSizeLimit> limit;
+                if (s.stop == kCutShort)
+                    limit.emplace(64);
+                sendCommand(kCmdExportTracks);
+                limit.reset();
+                EXPECT_EQ(script.pending(), 0u);
+                CString expected;
+                expected.Format(plat::runtimeFormat(testenv::langTextIn(1031, 2495).c_str()),
+                                plat::utf8ToWide(target).c_str(), s.cause.GetString());
+                EXPECT_EQ(script.messages(), std::vector<wxString>{wxString(expected.str())});
+            }
+            if (s.stop == kReadOnly)
+                testenv::lockFolder(locked, false);
+            if (s.stop == kNoFolder)
+                EXPECT_FALSE(std::filesystem::exists(s.folder));
+            else
+            {
+                EXPECT_EQ(testenv::readAll(target), old);
+                EXPECT_EQ(namesIn(s.folder), std::vector<std::string>{std::filesystem::path(target).filename()});
+                std::filesystem::remove(target);
+            }
+        }
+    if (!lockable)
+        GTEST_SKIP() << "this file system cannot keep a folder from being written: the read-only rows did not run";
 }
 } // namespace
