@@ -36,8 +36,12 @@ int storeWriteErrno(int sqliteCode, int systemErrno)
     case SQLITE_FULL:
         return ENOSPC;
     case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
         return systemErrno ? systemErrno : EIO;
+    case SQLITE_CANTOPEN:
+        // A file SQLite cannot make read-write (a journal in a folder that takes no new file) is
+        // tried again read-only, and the errno kept is that try's "no such file": the make's own
+        // cause is lost, and only the folder can tell it.
+        return systemErrno && systemErrno != ENOENT ? systemErrno : EIO;
     case SQLITE_READONLY:
         return systemErrno ? systemErrno : EROFS;
     default:

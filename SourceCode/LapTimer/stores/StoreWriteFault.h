@@ -15,8 +15,10 @@ CString storeErrorText(int sqliteCode);
 
 // The system's cause of a store's failed write as an errno, from SQLite's result code and the
 // errno SQLite kept (sqlite3_system_errno): ENOSPC for a full disk, the kept errno (EIO without
-// one) for a failed read, write or open, EROFS for a read-only file; 0 for a failure the system
-// did not cause (a constraint, a lock).
+// one) for a failed read, write or open (EIO for an open that kept "no such file", which is
+// SQLite's read-only second try speaking, not the cause), EROFS for a read-only file; 0 for a
+// failure the system did not cause (a constraint, a lock). EIO asks the caller to look at the
+// folder (folderWriteCause).
 int storeWriteErrno(int sqliteCode, int systemErrno);
 
 // Message `id`, whose one %s says why the session list could not be written: the cause its last

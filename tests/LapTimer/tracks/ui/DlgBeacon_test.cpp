@@ -20,12 +20,15 @@
 #include "TrackDialogServices.h"
 #include "TrackMapDb.h"
 #include "WndRoadbookGrid.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
 #include "support/DisplayLanguage.h"
 #include "support/Files.h"
+#include "support/FullDiskVfs.h"
 #include "support/TestEnv.h"
+#include "support/WriteLock.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
@@ -36,8 +39,11 @@
 #include <wx/tglbtn.h>
 #include <wx/tooltip.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace
 {
@@ -383,6 +389,76 @@ TEST_F(DlgBeaconTest, AdjustTraceAsksAndRecoverTraceZeroesTheOffsetWithOneReanal
     EXPECT_TRUE(testenv::pumpUntil([&] { return !shown(CDlgBeacon::IDC_RECOVER_TRACE); }));
     testenv::pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(reanalysed.count, 1);
+}
+
+// Recover Trace on a session list that cannot be written (a full disk; a folder nothing may be
+// made in): the user hears why in the display language, and nothing changes: the list keeps the
+// shift byte for byte, the page its button, and the session is not analysed again.
+TEST_F(DlgBeaconTest, RecoverTraceOnAListThatCannotBeWrittenSaysWhyAndChangesNothing)
+{
+    ASSERT_TRUE(open());
+    addUserTrack(L"*Copy", 1);
+    const int id = addSession(1, L"*Copy");
+    SessList_S shifted = row(id);
+    shifted.diffLat = 0.0001;
+    shifted.diffLon = -0.0002;
+    ASSERT_TRUE(CSessListDb::getInstance()->updateSession(&shifted));
+    select(id);
+    ASSERT_TRUE(shown(CDlgBeacon::IDC_RECOVER_TRACE));
+    testenv::DisplayLanguage language;
+    language.switchTo(1031);
+    const std::string sessions = m_workspace + "/sessions";
+    const std::string list = plat::wideToUtf8(CSessListDb::getInstance()->listPath().str());
+    const std::string before = testenv::readAll(list);
+    ASSERT_FALSE(before.empty());
+    std::optional<testenv::FullDiskVfs> full;
+    const struct
+    {
+        const char* what;
+        std::function<bool(bool)> stop; // false when this system cannot stop the writes
+        int cause;                      // the errno the message must name
+    } stops[] = {
+        {"full disk",
+         [&](bool on) {
+             if (on)
+                 full.emplace(sessions);
+             else
+                 full.reset();
+             return true;
+         },
+         ENOSPC},
+        {"read-only folder", [&](bool on) { return testenv::lockFolder(sessions, on); }, EACCES},
+    };
+    bool lockable = true;
+    for (const auto& s : stops)
+    {
+        SCOPED_TRACE(s.what);
+        NoticeCount reanalysed(NOTIFY_SESSION_REANALYSED);
+        CString expected;
+        expected.Format(plat::runtimeFormat(langString(2812)), writeFailureReason(s.cause).GetString());
+        if (!s.stop(true))
+        {
+            lockable = false;
+            continue;
+        }
+        {
+            testenv::ModalScript script;
+            script.answer("", wxID_OK);
+            click(CDlgBeacon::IDC_RECOVER_TRACE);
+            s.stop(false);
+            EXPECT_EQ(script.pending(), 0u);
+            ASSERT_EQ(script.messages().size(), 1u);
+            EXPECT_EQ(script.messages()[0].utf8_string(), plat::wideToUtf8(expected.str()));
+        }
+        EXPECT_EQ(testenv::readAll(list), before);
+        EXPECT_EQ(row(id).diffLat, 0.0001);
+        EXPECT_EQ(row(id).diffLon, -0.0002);
+        EXPECT_EQ(CSessListDb::getInstance()->getCurSession()->diffLat, 0.0001) << "what the page shows";
+        EXPECT_TRUE(shown(CDlgBeacon::IDC_RECOVER_TRACE));
+        EXPECT_EQ(reanalysed.count, 0);
+    }
+    if (!lockable)
+        GTEST_SKIP() << "this file system cannot keep a folder from being written: the read-only row did not run";
 }
 
 TEST_F(DlgBeaconTest, SetTrackImageLinksTheUserTrackAndResetUnlinksIt)
