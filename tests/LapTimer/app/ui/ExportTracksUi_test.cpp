@@ -227,7 +227,10 @@ TEST_F(ExportTracksUiTest, AFailedWriteSaysTheFileAndTheSystemsCauseAndKeepsTheO
                 CString expected;
                 expected.Format(plat::runtimeFormat(testenv::langTextIn(1031, 2495).c_str()),
                                 plat::utf8ToWide(target).c_str(), s.cause.GetString());
-                EXPECT_EQ(script.messages(), std::vector<wxString>{wxString(expected.str())});
+                std::string said;
+                for (const wxString& message : script.messages())
+                    said += message.utf8_string() + "\n";
+                EXPECT_EQ(said, plat::wideToUtf8(expected.str()) + "\n");
             }
             if (s.stop == kReadOnly)
                 testenv::lockFolder(locked, false);
