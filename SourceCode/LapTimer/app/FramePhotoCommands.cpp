@@ -9,6 +9,7 @@
 #include "PrjCmdObj.h"
 #include "SportProjMgr.h"
 #include "StatusWindows.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include "CmdResult.h"
@@ -29,6 +30,8 @@ constexpr int kStrKmzNoKml = 2553;
 constexpr int kStrKmzNotWritable = 2554;
 constexpr int kStrPhotosAdded = 2555;
 constexpr int kStrNotShownInViewer = 2557;
+// "the project's tracks and places could not be written (%s)."
+constexpr int kStrKmzNoKmlWithCause = 2558;
 constexpr int kKmzPhotoSize = 1024;
 
 // The message of `id` with the names in its "%s"; empty without names. One line: the toolkit
@@ -63,10 +66,17 @@ CString kmzFailureReason(const CKmzPackager& packager)
     case CKmzPackager::FAIL_WORK_FOLDER:
         return langString(kStrKmzNoWorkFolder);
     case CKmzPackager::FAIL_KML:
+        if (const int err = packager.getFailureErrno())
+        {
+            CString text;
+            text.Format(plat::runtimeFormat(langString(kStrKmzNoKmlWithCause).GetString()),
+                        writeFailureReason(err).GetString());
+            return text;
+        }
         return langString(kStrKmzNoKml);
     default:
-        return packager.getFailureDetail().IsEmpty() ? langString(kStrKmzNotWritable)
-                                                     : packager.getFailureDetail();
+        return packager.getFailureErrno() ? writeFailureReason(packager.getFailureErrno())
+                                          : langString(kStrKmzNotWritable);
     }
 }
 } // namespace

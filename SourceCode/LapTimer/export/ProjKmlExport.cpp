@@ -152,18 +152,19 @@ void writeLineFolder(hxlKmlWriter_C& w, const StyleIds& ids, const std::vector<h
 }
 
 bool writeProject(hxlDoc_C* doc, const wchar_t* path, const wchar_t* photoPrefix, const wchar_t* iconPrefix,
-                  const std::vector<hxlLine_C*>& lines, const std::vector<hxlPOI_C*>& pois, const utList_C* filter)
+                  const std::vector<hxlLine_C*>& lines, const std::vector<hxlPOI_C*>& pois,
+                  const utList_C* filter, int* err)
 {
     StyleIds ids;
     collectStyles(ids, doc, lines, pois);
     hxlKmlWriter_C w;
     if (!w.open(path))
-        return false;
+        return keepWriteError(false, w, err);
     writeStyles(w, ids, iconPrefix, true);
     for (hxlPOI_C* poi : pois)
         writePoiPlacemark(w, ids, poi, photoPrefix, filter);
     writeLineFolder(w, ids, lines);
-    return w.finish();
+    return keepWriteError(w.finish(), w, err);
 }
 
 // Which points of a line a walk writes: all of them, or only those inside the current stretch.
@@ -215,8 +216,8 @@ private:
     size_t m_nPair = 0;
 };
 
-bool tracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lineList, const utList_C* stretches, bool wayPoints,
-               bool levelFilter, bool timeStamps, const KmlProgress_F& progress, int* err)
+bool tracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lineList, const utList_C* stretches,
+               bool wayPoints, bool levelFilter, bool timeStamps, const KmlProgress_F& progress, int* err)
 {
     std::vector<hxlLine_C*> lines = linesOf(lineList);
     if (lines.empty())
@@ -328,7 +329,8 @@ bool tracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lineList, const utL
 }
 } // namespace
 
-bool projExportKml(hxlDoc_C* doc, const wchar_t* path, const wchar_t* photoPrefix, const wchar_t* iconPrefix)
+bool projExportKml(hxlDoc_C* doc, const wchar_t* path, const wchar_t* photoPrefix, const wchar_t* iconPrefix,
+                   int* err)
 {
     utList_C lines;
     utList_C pois;
@@ -337,25 +339,27 @@ bool projExportKml(hxlDoc_C* doc, const wchar_t* path, const wchar_t* photoPrefi
         doc->listLines(lines, nullptr, true);
         doc->listPOIs(pois, nullptr, zqGeoBox_C());
     }
-    return writeProject(doc, path, photoPrefix, iconPrefix, linesOf(lines), itemsOf<hxlPOI_C>(&pois), nullptr);
+    return writeProject(doc, path, photoPrefix, iconPrefix, linesOf(lines), itemsOf<hxlPOI_C>(&pois), nullptr,
+                        err);
 }
 
 bool projExportKmlSelection(hxlDoc_C* doc, const wchar_t* path, const wchar_t* photoPrefix,
-                            const wchar_t* iconPrefix, utList_C* lines, utList_C* pois, utList_C* photoFilter)
+                            const wchar_t* iconPrefix, utList_C* lines, utList_C* pois, utList_C* photoFilter,
+                            int* err)
 {
-    return writeProject(doc, path, photoPrefix, iconPrefix, itemsOf<hxlLine_C>(lines), itemsOf<hxlPOI_C>(pois),
-                        photoFilter);
+    return writeProject(doc, path, photoPrefix, iconPrefix, itemsOf<hxlLine_C>(lines),
+                        itemsOf<hxlPOI_C>(pois), photoFilter, err);
 }
 
-bool projExportTracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, bool wayPoints, bool levelFilter,
-                         bool timeStamps, const KmlProgress_F& progress, int* err)
+bool projExportTracksKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, bool wayPoints,
+                         bool levelFilter, bool timeStamps, const KmlProgress_F& progress, int* err)
 {
     return tracksKml(doc, path, lines, nullptr, wayPoints, levelFilter, timeStamps, progress, err);
 }
 
 bool projExportTrackStretchesKml(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, utList_C& stretches,
-                                 bool wayPoints, bool levelFilter, bool timeStamps, const KmlProgress_F& progress,
-                                 int* err)
+                                 bool wayPoints, bool levelFilter, bool timeStamps,
+                                 const KmlProgress_F& progress, int* err)
 {
     return tracksKml(doc, path, lines, &stretches, wayPoints, levelFilter, timeStamps, progress, err);
 }

@@ -56,6 +56,6 @@ private:
 // The document's lines are written whatever database they come from; the document itself is not
 // read. descField and extField may be null. False for a failed write (the target is then as it
 // was), with the errno it met in *err when asked.
-bool projExportGpx(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, utList_C& pois, hxlValueDef_C* descField,
-                   hxlValueDef_C* extField, int flavour, int asRoutes, bool visibleOnly, int offsetMinutes,
-                   int* err = nullptr);
+bool projExportGpx(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, utList_C& pois,
+                   hxlValueDef_C* descField, hxlValueDef_C* extField, int flavour, int asRoutes,
+                   bool visibleOnly, int offsetMinutes, int* err = nullptr);

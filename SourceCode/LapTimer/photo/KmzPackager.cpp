@@ -114,7 +114,7 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
     auto report = [&](int percent, const CString& text) { return !progress || progress(percent, text); };
     m_failedPhotos.clear();
     m_failure = FAIL_NONE;
-    m_strFailureDetail.Empty();
+    m_nFailureErrno = 0;
     const CString folder = makeTempWorkFolder();
     std::error_code ec;
     if (folder.IsEmpty() || !fs::create_directory(fsPath(folder + L"/photo"), ec))
@@ -138,7 +138,7 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
     const CString kml = folder + L"/track.kml";
     bool written = false;
     if (doc && !lines)
-        written = projExportKml(doc, kml, L"photo", L"icon");
+        written = projExportKml(doc, kml, L"photo", L"icon", &m_nFailureErrno);
     else if (doc)
     {
         utList_C lineList, pois, files;
@@ -152,7 +152,8 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
                 files.pushBack(p->getFileRecord());
         }
         m_manager.collectPlaceMarks(chosen, pois);
-        written = projExportKmlSelection(doc, kml, L"photo", L"icon", &lineList, &pois, &files);
+        written =
+            projExportKmlSelection(doc, kml, L"photo", L"icon", &lineList, &pois, &files, &m_nFailureErrno);
     }
     if (!written)
     {
@@ -209,11 +210,11 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
     else if (package.createNamed(plat::wideToUtf8(path.str())))
     {
         zipped = zipPackage(CString(plat::utf8ToWide(package.tempPath())), folder) && package.commit();
-        if (!zipped && package.error() != 0)
-            m_strFailureDetail = CString(plat::utf8ToWide(std::generic_category().message(package.error())));
+        if (!zipped)
+            m_nFailureErrno = package.error();
     }
     else
-        m_strFailureDetail = CString(plat::utf8ToWide(std::generic_category().message(package.error())));
+        m_nFailureErrno = package.error();
     if (!zipped && m_failure == FAIL_NONE)
         m_failure = FAIL_TARGET;
     report(98, L"Cleaning temp files");

@@ -26,12 +26,12 @@ public:
     enum Failure_E
     {
         FAIL_NONE = 0,
-        FAIL_CANCELLED,     // the progress asked to stop
-        FAIL_WORK_FOLDER,   // no private work folder could be made
-        FAIL_KML,           // the project's KML could not be written
-        FAIL_PHOTOS,        // photos could not be copied (getFailedPhotos names them)
-        FAIL_TARGET,        // the package file could not be written (getFailureDetail says why)
-        FAIL_VIEWER,        // the viewer could not be opened
+        FAIL_CANCELLED,   // the progress asked to stop
+        FAIL_WORK_FOLDER, // no private work folder could be made
+        FAIL_KML,         // the project's KML could not be written (getFailureErrno says why)
+        FAIL_PHOTOS,      // photos could not be copied (getFailedPhotos names them)
+        FAIL_TARGET,      // the package file could not be written (getFailureErrno says why)
+        FAIL_VIEWER,      // the viewer could not be opened
     };
 
     explicit CKmzPackager(CPhotoManager& manager, Opener_T opener = {});
@@ -58,8 +58,8 @@ public:
     // The names of the photos the last pack could not copy, for the caller to report.
     const std::vector<CString>& getFailedPhotos() const { return m_failedPhotos; }
     Failure_E getFailure() const { return m_failure; }
-    // The system's words for why the package file could not be written (FAIL_TARGET).
-    const CString& getFailureDetail() const { return m_strFailureDetail; }
+    // The errno the failed write met (FAIL_KML, FAIL_TARGET); 0 when the writer did not say.
+    int getFailureErrno() const { return m_nFailureErrno; }
     // Waits for the photo copies of the last open.
     void waitForCopies();
     // The folders open mode left for the viewer (removed with the packager).
@@ -75,5 +75,5 @@ private:
     std::vector<CString> m_openFolders;
     std::vector<CString> m_failedPhotos;
     Failure_E m_failure = FAIL_NONE;
-    CString m_strFailureDetail;
+    int m_nFailureErrno = 0;
 };

@@ -23,7 +23,8 @@ public:
     virtual bool exportNmea(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int* err) = 0;
     virtual bool exportTrackPoints(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int* err) = 0;
     virtual bool exportPcx5(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int* err) = 0;
-    virtual bool exportCsv(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes, int* err) = 0;
+    virtual bool exportCsv(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes,
+                           int* err) = 0;
     virtual bool exportCsvRcr(hxlDoc_C* doc, const wchar_t* path, utList_C& lines, int zoneMinutes,
                               int* err) = 0;
 };

@@ -177,18 +177,20 @@ bool zqUserProject_C::exportKml(userProjectExport_V* exporter, const wchar_t* pa
 bool zqUserProject_C::exportTracksKml(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
                                       bool wayPoints, bool levelFilter, bool timeStamps, int* err)
 {
-    LAPMIRA_FORWARD_EXPORT(exportTracksKml(m_pDoc.get(), path, lines, wayPoints, levelFilter, timeStamps, err));
+    LAPMIRA_FORWARD_EXPORT(
+        exportTracksKml(m_pDoc.get(), path, lines, wayPoints, levelFilter, timeStamps, err));
 }
 
 bool zqUserProject_C::exportGpx(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
                                 utList_C& pois, hxlValueDef_C* descField, hxlValueDef_C* extField,
                                 int flavour, int asRoutes, bool visibleOnly, int* err)
 {
-    LAPMIRA_FORWARD_EXPORT(
-        exportGpx(m_pDoc.get(), path, lines, pois, descField, extField, flavour, asRoutes, visibleOnly, 0, err));
+    LAPMIRA_FORWARD_EXPORT(exportGpx(m_pDoc.get(), path, lines, pois, descField, extField, flavour, asRoutes,
+                                     visibleOnly, 0, err));
 }
 
-bool zqUserProject_C::exportNmea(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int* err)
+bool zqUserProject_C::exportNmea(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                 int* err)
 {
     LAPMIRA_FORWARD_EXPORT(exportNmea(m_pDoc.get(), path, lines, err));
 }
@@ -199,7 +201,8 @@ bool zqUserProject_C::exportTrackPoints(userProjectExport_V* exporter, const wch
     LAPMIRA_FORWARD_EXPORT(exportTrackPoints(m_pDoc.get(), path, lines, err));
 }
 
-bool zqUserProject_C::exportPcx5(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines, int* err)
+bool zqUserProject_C::exportPcx5(userProjectExport_V* exporter, const wchar_t* path, utList_C& lines,
+                                 int* err)
 {
     LAPMIRA_FORWARD_EXPORT(exportPcx5(m_pDoc.get(), path, lines, err));
 }

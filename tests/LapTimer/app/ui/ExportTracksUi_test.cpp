@@ -239,11 +239,13 @@ TEST_F(ExportTracksUiTest, AFailedWriteSaysTheFileAndTheSystemsCauseAndKeepsTheO
             else
             {
                 EXPECT_EQ(testenv::readAll(target), old);
-                EXPECT_EQ(namesIn(s.folder), std::vector<std::string>{std::filesystem::path(target).filename()});
+                EXPECT_EQ(namesIn(s.folder),
+                          std::vector<std::string>{std::filesystem::path(target).filename()});
                 std::filesystem::remove(target);
             }
         }
     if (!lockable)
-        GTEST_SKIP() << "this file system cannot keep a folder from being written: the read-only rows did not run";
+        GTEST_SKIP()
+            << "this file system cannot keep a folder from being written: the read-only rows did not run";
 }
 } // namespace

@@ -15,12 +15,15 @@
 #include "ProjectExports.h"
 #include "SportProjMgr.h"
 #include "StatusWindows.h"
+#include "WriteFailure.h"
 #include "hxlImageCodecWx.h"
 #include "hxlLib.h"
 #include "hxlPOI.h"
 
 #include "../../photo/RealPhotos.h"
+#include "support/DisplayLanguage.h"
 #include "support/FakeGuiServices.h"
+#include "support/FileSizeLimit.h"
 #include "support/WriteLock.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
@@ -289,10 +292,51 @@ TEST_F(PhotoCommandsUiTest, ExportKmzIntoAFolderThatCannotBeWrittenSaysWhy)
         ::close(fd);
     testenv::lockFolder(out, false);
     ASSERT_NE(error, 0);
-    EXPECT_EQ(shown, wxString::FromUTF8("The KMZ file " + kmz + " was not written: " +
-                                        std::generic_category().message(error)));
+    EXPECT_EQ(shown.utf8_string(),
+              "The KMZ file " + kmz + " was not written: " + plat::wideToUtf8(writeFailureReason(error).str()));
     EXPECT_EQ(realphoto::bytes(kmz), "last year's package");
     EXPECT_NE(statusText(), wxString::FromUTF8("The KMZ file was written to " + kmz));
+}
+
+// The package's KML cut short in the private work folder (a file-size limit, as a full disk cuts
+// it): the user hears, in the display language, that the project's tracks and places could not
+// be written and the cause the system gave; the old package stays, alone in its folder.
+TEST_F(PhotoCommandsUiTest, ExportKmzWhoseKmlIsCutShortSaysTheSystemsCause)
+{
+    ASSERT_TRUE(createFrame());
+    fillFolder();
+    addFolder();
+    const std::string kmz = m_dir + "/out/project.kmz";
+    fs::create_directories(m_dir + "/out");
+    std::ofstream(kmz) << "last year's package";
+    m_program.frame.chooseKmzFile = [&](frameDialogHost_V&, CString& path) {
+        path = CString(plat::utf8ToWide(kmz));
+        return true;
+    };
+    testenv::DisplayLanguage language;
+    language.switchTo(1031);
+    CString cause;
+    cause.Format(plat::runtimeFormat(testenv::langTextIn(1031, 2558).c_str()),
+                 testenv::langTextIn(1031, 2452).c_str());
+    CString expected;
+    expected.Format(plat::runtimeFormat(testenv::langTextIn(1031, 2550).c_str()), plat::utf8ToWide(kmz).c_str(),
+                    cause.GetString());
+    std::string said;
+    {
+        testenv::ModalScript script;
+        script.answer("", wxID_OK);
+        testenv::FileSizeLimit limit(64);
+        sendCommand(kCmdExportKmz);
+        EXPECT_EQ(script.pending(), 0u);
+        for (const wxString& message : script.messages())
+            said += message.utf8_string() + "\n";
+    }
+    EXPECT_EQ(said, plat::wideToUtf8(expected.str()) + "\n");
+    EXPECT_EQ(realphoto::bytes(kmz), "last year's package");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_dir + "/out"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"project.kmz"});
 }
 
 // With no photo and no recorded track there is nothing to pack or show: both commands are off

@@ -458,7 +458,8 @@ TEST_F(DlgBeaconTest, RecoverTraceOnAListThatCannotBeWrittenSaysWhyAndChangesNot
         EXPECT_EQ(reanalysed.count, 0);
     }
     if (!lockable)
-        GTEST_SKIP() << "this file system cannot keep a folder from being written: the read-only row did not run";
+        GTEST_SKIP()
+            << "this file system cannot keep a folder from being written: the read-only row did not run";
 }
 
 TEST_F(DlgBeaconTest, SetTrackImageLinksTheUserTrackAndResetUnlinksIt)
