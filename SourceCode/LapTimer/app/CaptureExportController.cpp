@@ -13,6 +13,7 @@
 #include "ShellHelpers.h"
 #include "SportProjMgr.h"
 #include "StatusWindows.h"
+#include "WriteFailure.h"
 
 #include <ctime>
 
@@ -62,20 +63,23 @@ void CCaptureExportController::screenCapture(bool inverse)
     const CString wanted = captureFileName(CRegistrySetting::g_GetWorkspaceLocation(), now);
     CapturedImage_S image;
     CString path;
+    int err = 0;
     if (m_frame.ui()->capturePage(image))
-        path = writeNewCaptureBmp(wanted, image);
+        path = writeNewCaptureBmp(wanted, image, &err);
     else if (g_bAppClosing)
         return;
     if (path.IsEmpty())
     {
-        m_frame.ui()->messageBox(L"Unable to write to file: \n" + wanted, L"Lapmira",
-                                 kMbOk | kMbIconInformation);
+        m_frame.ui()->messageBox(fileWriteFailureText(wanted, err), L"Lapmira", kMbOk | kMbIconInformation);
         path = wanted;
+    }
+    else if (inverse && !invertBmpFile(path, &err))
+    {
+        // The plain capture stays whole; the user is told it is not the inverted one asked for.
+        m_frame.ui()->messageBox(fileWriteFailureText(path, err), L"Lapmira", kMbOk | kMbIconInformation);
     }
     else
     {
-        if (inverse)
-            invertBmpFile(path);
         // Where the picture went, without a box the next capture would have to wait behind.
         CString format;
         loadLangString(kStrCaptureSaved, format);

@@ -1,5 +1,6 @@
 #include "ScreenCaptureFile.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <cerrno>
@@ -71,10 +72,13 @@ std::vector<uint8_t> encodeBmp(const CapturedImage_S& image)
     return out;
 }
 
-bool writeAll(FILE* f, const std::vector<uint8_t>& bytes)
+// 0, or the errno of the first step that failed.
+int writeAll(FILE* f, const std::vector<uint8_t>& bytes)
 {
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    int err = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() ? 0 : (errno ? errno : EIO);
+    if (std::fclose(f) != 0 && err == 0)
+        err = errno ? errno : EIO;
+    return err;
 }
 
 CString withSuffix(const CString& path, int n)
@@ -104,11 +108,16 @@ CString captureFileName(const CString& workspace, std::time_t utc)
     return path;
 }
 
-CString writeNewCaptureBmp(const CString& wantedPath, const CapturedImage_S& image)
+CString writeNewCaptureBmp(const CString& wantedPath, const CapturedImage_S& image, int* err)
 {
+    auto failed = [err](int error) {
+        if (err)
+            *err = error;
+        return CString();
+    };
     if (image.width <= 0 || image.height <= 0 ||
         image.rgb.size() < static_cast<size_t>(image.width) * image.height * 3)
-        return CString();
+        return failed(EINVAL);
     const std::vector<uint8_t> bytes = encodeBmp(image);
     for (int n = 1; n < 10000; ++n)
     {
@@ -119,19 +128,21 @@ CString writeNewCaptureBmp(const CString& wantedPath, const CapturedImage_S& ima
         {
             if (errno == EEXIST)
                 continue;
-            return CString();
+            return failed(errno);
         }
-        if (!writeAll(f, bytes))
+        if (const int error = writeAll(f, bytes))
         {
             std::remove(plat::wideToUtf8(path.str()).c_str());
-            return CString();
+            return failed(error);
         }
+        if (err)
+            *err = 0;
         return path;
     }
-    return CString();
+    return failed(EEXIST);
 }
 
-bool invertBmpFile(const CString& path)
+bool invertBmpFile(const CString& path, int* err)
 {
     const std::string file = plat::wideToUtf8(path.str());
     FILE* f = std::fopen(file.c_str(), "rb");
@@ -162,6 +173,7 @@ bool invertBmpFile(const CString& path)
         for (int32_t i = 0; i < width * 3; ++i)
             p[i] = static_cast<uint8_t>(255 - p[i]);
     }
-    f = std::fopen(file.c_str(), "wb");
-    return f && writeAll(f, bytes);
+    // Whole or not at all: a rewrite cut short would lose the capture the user was told of.
+    return plat::replaceFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                             err);
 }

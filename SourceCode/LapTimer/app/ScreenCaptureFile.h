@@ -21,8 +21,9 @@ struct CapturedImage_S
 CString captureFileName(const CString& workspace, std::time_t utc);
 // Writes the image to `wantedPath`, or to "<name>_2.bmp", "_3", ... when that name is taken
 // (the unpadded digits of two times can be the same). Returns the path written; empty when no
-// file could be created or written.
-CString writeNewCaptureBmp(const CString& wantedPath, const CapturedImage_S& image);
-// Replaces every colour byte of a 24-bit BMP by its complement, in place. False when the file is
-// not such a BMP or cannot be rewritten.
-bool invertBmpFile(const CString& path);
+// file could be created or written whole (nothing is left then), with the errno in *err.
+CString writeNewCaptureBmp(const CString& wantedPath, const CapturedImage_S& image, int* err = nullptr);
+// Replaces every colour byte of a 24-bit BMP by its complement; the file is replaced whole or
+// stays as it was. False when the file is not such a BMP or cannot be rewritten (the errno of a
+// failed write in *err).
+bool invertBmpFile(const CString& path, int* err = nullptr);

@@ -4,10 +4,12 @@
 #include "DeviceFileLookup.h"
 #include "GuiServices.h"
 #include "LangString.h"
+#include "WriteFailure.h"
 
 #include "Platform/FormatW.h"
 #include "Platform/Utf.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -103,22 +105,28 @@ CString exportBeaconsToDevice(const DeviceTarget_S& device, bool roadbookSession
     const std::filesystem::path target = folderPath / plat::wideToUtf8((stem + L".BIN").str());
     // Exclusive: a file that appeared meanwhile is never overwritten.
     FILE* file = std::fopen(target.c_str(), "wbx");
-    bool ok = file != nullptr;
+    // The first step's errno: what a later step meets follows from it.
+    int err = file ? 0 : errno;
     if (file)
     {
-        ok = writeBcnBinFile(file, static_cast<int>(gates.size()), gates.data());
-        ok = std::fflush(file) == 0 && ok;
-        ok = std::fclose(file) == 0 && ok;
-        if (!ok)
+        errno = 0;
+        if (!writeBcnBinFile(file, static_cast<int>(gates.size()), gates.data()))
+            err = errno ? errno : EIO;
+        if (std::fflush(file) != 0 && err == 0)
+            err = errno;
+        if (std::fclose(file) != 0 && err == 0)
+            err = errno;
+        if (err != 0)
         {
             std::error_code ec;
             std::filesystem::remove(target, ec);
         }
     }
-    if (!ok)
+    if (err != 0)
     {
         if (showMessage)
-            tell(130, kGuiMessageError);
+            guiServices().messageBox(fileWriteFailureText(CString(plat::utf8ToWide(target.string())), err),
+                                     kGuiMessageError);
         return CString();
     }
     if (showMessage)

@@ -25,7 +25,7 @@ int deviceBeaconFileLimit(int deviceType);
 // Writes gates as the next free BCN<n>.BIN (gaps reused) and returns "BCN<n>"; "" when nothing
 // was written. Refusals tell the user (814 for 24 gates or more, 785 without a drive lap timer,
 // 1026 when the folder holds the limit of files); no gates give "" silently. A file that cannot
-// be created or written whole is removed and, with showMessage, reported (130); with showMessage
-// success shows 395 with the name.
+// be created or written whole is removed and, with showMessage, reported with the file and the
+// system's cause; with showMessage success shows 395 with the name.
 CString exportBeaconsToDevice(const DeviceTarget_S& device, bool roadbookSession, bool showMessage,
                               const std::vector<Beacon_S>& gates);

@@ -5,6 +5,7 @@
 #include "RegistrySetting.h"
 #include "ScreenCaptureFile.h"
 #include "SessListDb.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
@@ -13,6 +14,7 @@
 #include "support/FakeFrameUi.h"
 #include "support/FakeGuiServices.h"
 #include "support/FakeWebService.h"
+#include "support/FileSizeLimit.h"
 #include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -463,16 +466,40 @@ TEST_F(FrameWorkersTest, InverseCaptureComplementsEveryColourByte)
     EXPECT_FALSE(invertBmpFile(L"/no/such.bmp"));
 }
 
-TEST_F(FrameWorkersTest, FailedCaptureSaysSoAndStillAsksToOpen)
+// A capture that cannot be written (its folder gone; cut short by a file-size limit, as a full disk
+// cuts it) says the file and the system's cause, leaves nothing, and still asks to open the file.
+TEST_F(FrameWorkersTest, FailedCaptureSaysWhyAndStillAsksToOpen)
 {
     m_program.frame.clock = [] { return kCaptureTime; };
-    CRegistrySetting::g_SetWorkspaceLocation(L"/no/such/folder");
-    m_ui.m_capture = testImage(2, 2);
+    m_ui.m_capture = testImage(20, 20);
+    const struct
+    {
+        const char* what;
+        std::string workspace;
+        int cause;
+    } stops[] = {{"folder gone", "/no/such/folder", ENOENT}, {"cut short", m_workspace, EFBIG}};
     CMainFrameCore core(&m_ui, m_program);
-    core.captureExport().screenCapture(false);
-    ASSERT_EQ(m_ui.m_boxes.size(), 1u);
-    EXPECT_EQ(m_ui.m_boxes[0].text, CString(L"Unable to write to file: \n/no/such/folder/202435879.bmp"));
-    EXPECT_EQ(opened(), std::vector<std::string>{"/no/such/folder/202435879.bmp"});
+    for (const auto& s : stops)
+    {
+        SCOPED_TRACE(s.what);
+        m_ui.m_boxes.clear();
+        testenv::testGuiServices().reset();
+        CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(s.workspace)));
+        const std::string file = s.workspace + "/202435879.bmp";
+        {
+            std::optional<testenv::FileSizeLimit> limit;
+            if (s.cause == EFBIG)
+                limit.emplace(64);
+            core.captureExport().screenCapture(false);
+        }
+        CString expected;
+        expected.Format(plat::runtimeFormat(langString(2495).GetString()), plat::utf8ToWide(file).c_str(),
+                        writeFailureReason(s.cause).GetString());
+        ASSERT_EQ(m_ui.m_boxes.size(), 1u);
+        EXPECT_EQ(plat::wideToUtf8(m_ui.m_boxes[0].text.str()), plat::wideToUtf8(expected.str()));
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(opened(), std::vector<std::string>{file});
+    }
 }
 
 TEST_F(FrameWorkersTest, CaptureWorkerStartedAtCloseEndsWithoutCapturing)

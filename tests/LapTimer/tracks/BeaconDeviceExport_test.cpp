@@ -4,17 +4,21 @@
 #include "DevBcnRecordFile.h"
 #include "LangString.h"
 #include "RemovableDrives.h"
+#include "WriteFailure.h"
 
 #include "Platform/Utf.h"
 #include "support/FakeGuiServices.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/TestEnv.h"
+#include "support/WriteLock.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -171,15 +175,40 @@ TEST_F(BeaconDeviceExportTest, FolderLimitCountsFilesOnlyPerDeviceType)
     EXPECT_EQ(exportBeaconsToDevice(device(4), false, false, track(0, 3)), CString());
 }
 
-TEST_F(BeaconDeviceExportTest, ReadOnlyFolderLeavesNoFileAndSaysSo)
+// A file the drive does not take whole (a folder nothing may be made in; a write cut short by a
+// file-size limit, as a full drive cuts it) leaves nothing in the folder, and the user hears which
+// file and the cause the system gave.
+TEST_F(BeaconDeviceExportTest, AFileTheDriveDoesNotTakeLeavesNothingAndSaysWhy)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     fs::create_directories(shared());
-    chmod(shared().c_str(), 0555);
-    EXPECT_EQ(exportBeaconsToDevice(device(2), false, true, track(0, 3)), CString());
-    chmod(shared().c_str(), 0755);
-    EXPECT_TRUE(fs::is_empty(shared()));
-    EXPECT_EQ(messages(), std::vector<CString>{lang(130)});
+    const struct
+    {
+        const char* what;
+        int cause;
+    } stops[] = {{"read-only folder", EACCES}, {"cut short", EFBIG}};
+    for (const auto& s : stops)
+    {
+        SCOPED_TRACE(s.what);
+        testenv::testGuiServices().reset();
+        CString written;
+        if (s.cause == EACCES)
+        {
+            if (!testenv::lockFolder(shared(), true))
+                GTEST_SKIP() << "this file system cannot keep a folder from being written";
+            written = exportBeaconsToDevice(device(2), false, true, track(0, 3));
+            testenv::lockFolder(shared(), false);
+        }
+        else
+        {
+            testenv::FileSizeLimit limit(16);
+            written = exportBeaconsToDevice(device(2), false, true, track(0, 3));
+        }
+        EXPECT_EQ(written, CString());
+        EXPECT_TRUE(fs::is_empty(shared()));
+        ASSERT_EQ(messages().size(), 1u);
+        const CString said = messages()[0];
+        EXPECT_NE(said.Find(L"/C_BEACON/SHARED/BCN1.BIN\""), -1) << plat::wideToUtf8(said.str());
+        EXPECT_NE(said.Find(L"(" + writeFailureReason(s.cause) + L")"), -1) << plat::wideToUtf8(said.str());
+    }
 }
 } // namespace
