@@ -17,6 +17,7 @@
 #include "UnitSetting.h"
 #include "WebService.h"
 #include "WorkFiles.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/ReplaceFile.h"
@@ -342,8 +343,9 @@ void CFrameTrackCommands::beaconExport()
             return;
         }
     }
-    if (isFile(source))
-        copyOver(source, chosen);
+    int err = 0;
+    if (isFile(source) && !plat::replaceFileWithCopy(pathOf(chosen).string(), pathOf(source).string(), &err))
+        m_frame.ui()->messageBox(fileWriteFailureText(chosen, err), L"Lapmira", kMbOk | kMbIconError);
 }
 
 void CFrameTrackCommands::beaconExportToDevice()

@@ -14,14 +14,17 @@
 #include "SessListDb.h"
 #include "TrackBoundaryDb.h"
 #include "TrackDialogServices.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
 #include "support/DiskFullText.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/FullDiskVfs.h"
 #include "support/FrameControllerProbe.h"
 #include "support/TestEnv.h"
+#include "support/WriteLock.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -30,7 +33,10 @@
 #include <wx/grid.h>
 #include <wx/menu.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 
 namespace
 {
@@ -249,6 +255,51 @@ TEST_F(TrackCommandsTest, ImportingAGateFileReplacesTheTracksGates)
     m_pFrame->setTrackDialogs(std::make_unique<ScriptedFiles>(wide(exported)));
     sendCommand(kCmdBeaconExport);
     EXPECT_EQ(testenv::readAll(exported), testenv::readAll(bcnsFile()));
+}
+
+// Beacon > Export into a file the system does not take (a folder nothing may be made in; a copy
+// cut short by a file-size limit, as a full disk cuts it): the user hears which file and the
+// system's cause, and the file of that name stays as it was, alone in its folder.
+TEST_F(TrackCommandsTest, ExportingTheGatesWhereTheyCannotBeWrittenSaysWhyAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(createFrame());
+    makeCurrentSession();
+    ASSERT_GT(testenv::readAll(bcnsFile()).size(), 8u);
+    const std::string out = testenv::makeTempDir("out");
+    const std::string target = out + "/copy.bcns";
+    const std::string old = "last year's gates";
+    testenv::writeFile(target, old);
+    m_pFrame->setTrackDialogs(std::make_unique<ScriptedFiles>(wide(target)));
+    bool lockable = true;
+    for (const int cause : {EACCES, EFBIG})
+    {
+        SCOPED_TRACE(cause);
+        CString expected;
+        expected.Format(plat::runtimeFormat(langString(2495).GetString()), plat::utf8ToWide(target).c_str(),
+                        writeFailureReason(cause).GetString());
+        if (cause == EACCES && !testenv::lockFolder(out, true))
+        {
+            lockable = false;
+            continue;
+        }
+        {
+            testenv::ModalScript script;
+            script.answer(wxString(expected.str()), wxID_OK);
+            std::optional<testenv::FileSizeLimit> limit;
+            if (cause == EFBIG)
+                limit.emplace(8);
+            sendCommand(kCmdBeaconExport);
+            limit.reset();
+            EXPECT_EQ(script.pending(), 0u);
+        }
+        if (cause == EACCES)
+            testenv::lockFolder(out, false);
+        EXPECT_EQ(testenv::readAll(target), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
+                  1);
+    }
+    if (!lockable)
+        GTEST_SKIP() << "this file system cannot keep a folder from being written: the read-only row did not run";
 }
 
 TEST_F(TrackCommandsTest, ManageUserTracksOpensTheManagerOnTheCurrentSession)
