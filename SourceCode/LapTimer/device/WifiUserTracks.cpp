@@ -6,20 +6,26 @@
 #include "ShellHelpers.h"
 #include "StorePath.h"
 #include "WifiPageRules.h"
+#include "WriteFailure.h"
 
 #include "Platform/Utf.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 std::vector<WifiUserTrackFile_S> CWifiUserTracks::makeFiles(const std::vector<LocalTrack_S>& tracks,
-                                                            const CString& bcnsFolder, int64_t nowSeconds)
+                                                            const CString& bcnsFolder, int64_t nowSeconds,
+                                                            WifiUserTrackFailure_S* failure)
 {
     std::vector<WifiUserTrackFile_S> files;
     const CString folder = makeTempWorkFolder();
     if (folder.IsEmpty())
+    {
+        if (failure && !tracks.empty())
+            *failure = {tracks.front().fName, folderWriteCause(tempWorkBaseFolder(), EIO)};
         return files;
+    }
     const std::vector<int> numbers = CWifiPageRules::beaconFileNumbers(nowSeconds, tracks.size());
     for (size_t i = 0; i < tracks.size() && i < numbers.size(); ++i)
     {
@@ -36,14 +42,16 @@ std::vector<WifiUserTrackFile_S> CWifiUserTracks::makeFiles(const std::vector<Lo
         file.deviceName.Format(L"BCN%d", numbers[i]);
         file.path = joinPath(folder, (file.deviceName + L".BIN").GetString());
         file.trackName = tracks[i].fName;
-        FILE* out = std::fopen(plat::wideToUtf8(file.path.str()).c_str(), "wb");
-        bool written = out && writeBcnBinFile(out, static_cast<int>(beacons.size()), beacons.data());
-        if (out)
-            written = std::fclose(out) == 0 && written;
-        if (written)
-            files.push_back(file);
-        else
-            std::remove(plat::wideToUtf8(file.path.str()).c_str());
+        if (const int err = saveBcnBinFile(plat::wideToUtf8(file.path.str()), false,
+                                           static_cast<int>(beacons.size()), beacons.data()))
+        {
+            // A set with a track left out would reach the logger as if it were whole.
+            if (failure)
+                *failure = {file.trackName, err};
+            files.clear();
+            break;
+        }
+        files.push_back(file);
     }
     if (files.empty())
     {

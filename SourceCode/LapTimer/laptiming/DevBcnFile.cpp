@@ -6,6 +6,7 @@
 #include "zqFileSys.h"
 
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -169,4 +170,21 @@ bool writeBcnBinFile(FILE* file, int n, const Beacon_S* gates)
             return false;
     }
     return true;
+}
+
+int saveBcnBinFile(const std::string& path, bool exclusive, int n, const Beacon_S* gates)
+{
+    FILE* file = std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+    if (!file)
+        return errno ? errno : EIO;
+    // The first step's errno: what a later step meets follows from it.
+    errno = 0;
+    int err = writeBcnBinFile(file, n, gates) ? 0 : (errno ? errno : EIO);
+    if (std::fflush(file) != 0 && err == 0)
+        err = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && err == 0)
+        err = errno ? errno : EIO;
+    if (err != 0)
+        std::remove(path.c_str());
+    return err;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 struct DevBcnEntry_S
@@ -67,3 +68,6 @@ void devBcnDescription(int n, bool openTrack, uint8_t out[128]);
 // order. False when nothing could be written (no file, n below 1, no gates) or a write fell
 // short.
 bool writeBcnBinFile(FILE* file, int n, const Beacon_S* gates);
+// The same as the file at `path` (UTF-8; with `exclusive` a file already there is never replaced):
+// 0 when written whole, else the errno of the first step that failed, and nothing is left of it.
+int saveBcnBinFile(const std::string& path, bool exclusive, int n, const Beacon_S* gates);

@@ -9,8 +9,6 @@
 #include "Platform/FormatW.h"
 #include "Platform/Utf.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -104,24 +102,7 @@ CString exportBeaconsToDevice(const DeviceTarget_S& device, bool roadbookSession
 
     const std::filesystem::path target = folderPath / plat::wideToUtf8((stem + L".BIN").str());
     // Exclusive: a file that appeared meanwhile is never overwritten.
-    FILE* file = std::fopen(target.c_str(), "wbx");
-    // The first step's errno: what a later step meets follows from it.
-    int err = file ? 0 : errno;
-    if (file)
-    {
-        errno = 0;
-        if (!writeBcnBinFile(file, static_cast<int>(gates.size()), gates.data()))
-            err = errno ? errno : EIO;
-        if (std::fflush(file) != 0 && err == 0)
-            err = errno;
-        if (std::fclose(file) != 0 && err == 0)
-            err = errno;
-        if (err != 0)
-        {
-            std::error_code ec;
-            std::filesystem::remove(target, ec);
-        }
-    }
+    const int err = saveBcnBinFile(target.string(), true, static_cast<int>(gates.size()), gates.data());
     if (err != 0)
     {
         if (showMessage)

@@ -9,7 +9,10 @@
 #include "WifiTrackMaps.h"
 #include "WifiPageHeading.h"
 #include "WifiPageWork.h"
+#include "WriteFailure.h"
 #include "WxText.h"
+
+#include "Platform/FormatW.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -22,6 +25,8 @@
 namespace
 {
 const wchar_t kColon[] = L"\uFF1A";
+// "The track %s could not be prepared for the logger (%s). Nothing was sent."
+const int kStrUserTrackNotMade = 2559;
 
 CString progressText(int done, int count)
 {
@@ -221,7 +226,17 @@ void CDlgWiFiTrack::OnBnClickedUpload()
             ticked.push_back(m_tracks[static_cast<size_t>(row)]);
     }
     CWifiUserTracks::removeFiles(m_files);
-    m_files = CWifiUserTracks::makeFiles(ticked, m_strBcnsFolder, static_cast<int64_t>(std::time(nullptr)));
+    WifiUserTrackFailure_S failure;
+    m_files = CWifiUserTracks::makeFiles(ticked, m_strBcnsFolder, static_cast<int64_t>(std::time(nullptr)),
+                                         &failure);
+    if (failure.err != 0)
+    {
+        CString text;
+        text.Format(plat::runtimeFormat(lang(kStrUserTrackNotMade).GetString()), failure.trackName.GetString(),
+                    writeFailureReason(failure.err).GetString());
+        guiServices().messageBox(text, kGuiMessageError);
+        return;
+    }
     const std::vector<WifiUserTrackFile_S> files = m_files;
     const CGuiPost post = m_alive.post();
     if (!m_worker.start(

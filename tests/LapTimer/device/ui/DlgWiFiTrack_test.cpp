@@ -4,7 +4,10 @@
 
 #include "LocalTrackDb.h"
 #include "WiFiModelVerDb.h"
+#include "WriteFailure.h"
 #include "WxText.h"
+#include "Platform/Utf.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/RawZip.h"
 #include "support/TestEnv.h"
@@ -15,6 +18,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace
@@ -159,5 +163,28 @@ TEST_F(WiFiTrackPageTest, TickedUserTracksGoAsDistinctBeaconFilesAndLeaveNothing
     EXPECT_NE(-1, messages[0].Find(L"*Away"));
     EXPECT_EQ(0, messages[0].Find(langString(959).GetString()));
     EXPECT_FALSE(std::filesystem::exists(m_strData + "/maps/bcns/" + shared[0] + ".BIN"));
+}
+
+// A ticked track whose beacon file cannot be made whole (a file-size limit, as a full disk cuts
+// it): the user hears which track and the system's cause, and nothing reaches the logger.
+TEST_F(WiFiTrackPageTest, ATrackWhoseFileCannotBeMadeIsSaidAndNothingIsSent)
+{
+    addUserTrack(L"*Home", "0, 50.0, 8.0, 50.0, 8.002, 90\r\n");
+    CDlgWiFiTrack* page = openPage();
+    page->userList()->CheckItem(0, true);
+    {
+        testenv::FileSizeLimit limit(16);
+        page->OnBnClickedUpload();
+    }
+    ASSERT_TRUE(idle(*page));
+    CString expected;
+    expected.Format(plat::runtimeFormat(langString(2559).GetString()), L"*Home",
+                    writeFailureReason(EFBIG).GetString());
+    const std::vector<CString> messages = m_gui.messages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(plat::wideToUtf8(expected.str()), plat::wideToUtf8(messages[0].str()));
+    for (int n = 0; n < 100000; ++n)
+        ASSERT_FALSE(m_sim.file("/C_BEACON/SHARED/BCN" + std::to_string(n) + ".BIN").has_value()) << n;
+    EXPECT_TRUE(page->FindWindow(CDlgWiFiTrack::IDC_UPLOAD)->IsEnabled());
 }
 } // namespace
