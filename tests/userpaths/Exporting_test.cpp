@@ -9,6 +9,7 @@
 #include "ExportWizardFinishDlg.h"
 #include "ExportWizardWelcomeDlg.h"
 #include "FrameCommands.h"
+#include "LangString.h"
 #include "RecordListGrid.h"
 #include "SessListDb.h"
 #include "SessionExport.h"
@@ -16,10 +17,13 @@
 #include "SportUser.h"
 #include "WizardSelTrack.h"
 #include "WizardSelTrackGridListWnd.h"
+#include "WriteFailure.h"
 
 #include "LapTimer/export/BabelReadBack.h"
+#include "support/CannotRun.h"
 #include "support/Files.h"
 #include "support/TrackPackageFile.h"
+#include "support/WriteLock.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -29,7 +33,9 @@
 #include <wx/button.h>
 #include <wx/radiobut.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
 
 namespace
 {
@@ -262,6 +268,32 @@ TEST_F(ExportingPath, ToolsExportTracksWritesTheFormatOfATypedExtensionWhateverT
     expectReadBack("gpx", outFile("y.GPX"));
     expectReadBack("nmea", outFile("z.nmea"));
     EXPECT_EQ(testenv::readAll(outFile("w.csv")).rfind("INDEX,TRACK ID,", 0), 0u);
+}
+
+// Tools > "Export tracks..." over last year's file in a folder that can no longer be written: the
+// user agrees to replace it, hears which file and the system's cause, and last year's file stays.
+TEST_F(ExportingPath, ToolsExportTracksWhereTheFileCannotBeWrittenSaysWhyAndKeepsTheOldFile)
+{
+    const std::string folder = outFile("last year");
+    fs::create_directories(folder);
+    const std::string target = folder + "/trip.gpx";
+    testenv::writeFile(target, "last year's trip");
+    if (!testenv::lockFolder(folder, true))
+        LAPMIRA_CANNOT_RUN("this file system cannot keep a folder from being written");
+    CString expected;
+    expected.Format(plat::runtimeFormat(langString(2495).GetString()), plat::utf8ToWide(target).c_str(),
+                    writeFailureReason(EACCES).GetString());
+    {
+        testenv::ModalScript modal;
+        modal.interact("", [target](wxDialog& d) { acceptFileDialog(d, wxString::FromUTF8(target), 0); });
+        modal.answer("trip.gpx", wxID_YES);
+        modal.answer(wxString(expected.str()), wxID_OK);
+        sendCommand(kCmdExportTracks);
+        EXPECT_EQ(modal.pending(), 0u);
+    }
+    testenv::lockFolder(folder, false);
+    EXPECT_EQ(testenv::readAll(target), "last year's trip");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(ExportingPath, AnExistingFileIsAskedAboutBeforeItIsReplaced)
