@@ -126,10 +126,10 @@ bool readSystemCfg(const CString& path, SystemCfg_S& cfg)
     return true;
 }
 
-bool writeSystemCfg(SystemCfg_S& cfg, const CString& path)
+bool writeSystemCfg(SystemCfg_S& cfg, const CString& path, int* err)
 {
     cfg.updateCheckByte();
     // The logger's settings are all in this file: a pulled drive or a kill keeps the old one.
     return plat::replaceFile(
-        fsPath(path), std::string_view(reinterpret_cast<const char*>(cfg.bytes.data()), SystemCfg_S::kSize));
+        fsPath(path), std::string_view(reinterpret_cast<const char*>(cfg.bytes.data()), SystemCfg_S::kSize), err);
 }

@@ -43,5 +43,5 @@ struct SystemCfg_S
 // file cannot be opened.
 bool readSystemCfg(const CString& path, SystemCfg_S& cfg);
 // Recomputes the check byte and writes the 96 bytes in one piece; false when the file cannot be
-// created or the write or close fails.
-bool writeSystemCfg(SystemCfg_S& cfg, const CString& path);
+// created or the write or close fails, with the errno in *err when asked.
+bool writeSystemCfg(SystemCfg_S& cfg, const CString& path, int* err = nullptr);

@@ -6,9 +6,12 @@
 #include "LangString.h"
 #include "LoggerSettingsRules.h"
 #include "RemovableDrives.h"
+#include "WriteFailure.h"
 #include "WxText.h"
 #include "zqFileSys.h"
 
+#include "Platform/FormatW.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <wx/button.h>
@@ -24,9 +27,18 @@
 
 namespace
 {
-void reportWriteFailure()
+// "The device could not be written (%s)."
+const int kStrDeviceNotWrittenWithCause = 2560;
+
+void reportWriteFailure(int err)
 {
-    guiServices().messageBox(langString(676), kGuiMessageError);
+    CString text;
+    if (err == 0)
+        text = langString(676);
+    else
+        text.Format(plat::runtimeFormat(langString(kStrDeviceNotWrittenWithCause).GetString()),
+                    writeFailureReason(err).GetString());
+    guiServices().messageBox(text, kGuiMessageError);
 }
 
 const int kRateCodes[3] = {10, 2, 1};
@@ -269,9 +281,10 @@ bool Dlg7500RRConfig::saveSettings()
     if (zone != wxNOT_FOUND)
         m_cfg.setTimeZone(zone - 12);
     m_cfg.setSleepSeconds(uint32_t(m_pSlider->GetValue() * 60));
-    if (!writeSystemCfg(m_cfg, systemCfgPath()))
+    int err = 0;
+    if (!writeSystemCfg(m_cfg, systemCfgPath(), &err))
     {
-        reportWriteFailure();
+        reportWriteFailure(err);
         return false;
     }
     return true;
@@ -281,11 +294,11 @@ void Dlg7500RRConfig::factoryReset()
 {
     const std::string source = plat::wideToUtf8(getModuleFolder()) + "DevDefaultConfig/7500RR-Default.CFG";
     const std::string target = plat::wideToUtf8(systemCfgPath().str());
-    std::error_code error;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
+    // Whole or not at all: a copy cut short would leave the logger without its settings.
+    int err = 0;
+    if (!plat::replaceFileWithCopy(target, source, &err))
     {
-        reportWriteFailure();
+        reportWriteFailure(err);
         return;
     }
     m_bHasRecord = readSystemCfg(systemCfgPath(), m_cfg);

@@ -2,7 +2,11 @@
 #include "Dlg7500RRConfig.h"
 
 #include "DlgNumPad.h"
+#include "LangString.h"
 #include "LoggerSettingsRules.h"
+#include "WriteFailure.h"
+#include "Platform/FormatW.h"
+#include "support/FileSizeLimit.h"
 #include "support/LeBytes.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
@@ -14,6 +18,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,6 +67,14 @@ protected:
 
     std::string m_strDrive;
 };
+
+// What the dialog says when the drive refused a write with `err`.
+CString deviceNotWritten(int err)
+{
+    CString text;
+    text.Format(plat::runtimeFormat(langString(2560).GetString()), writeFailureReason(err).GetString());
+    return text;
+}
 
 uint8_t checkOf(std::string bytes)
 {
@@ -179,10 +192,35 @@ TEST_F(LoggerSettingsTest, MissingRecordOffersOnlyFactoryResetAndFailuresAreRepo
     EXPECT_TRUE(dlg.FindWindow(wxID_OK)->IsEnabled());
     EXPECT_EQ(ctl<wxChoice>(dlg, Dlg7500RRConfig::IDC_TIME_ZONE)->GetCount(), 27u) << "one entry per zone";
 
-    // The drive cannot be written any more: reported, and the record on the drive is not lost.
+    // The drive cannot be written any more: reported with the system's cause, and the record on
+    // the drive is not lost.
     std::filesystem::remove_all(m_strDrive + "config");
     std::ofstream(m_strDrive + "config") << "a file where the folder was";
     testenv::ModalScript script;
-    script.answer("The device could not be written.", wxID_OK);
+    script.answer(wxString(deviceNotWritten(ENOTDIR).str()), wxID_OK);
     EXPECT_FALSE(dlg.saveSettings());
+}
+
+// A factory reset the drive does not take whole (a copy cut short by a file-size limit, as a full
+// drive cuts it) keeps the logger's settings as they were and says why.
+TEST_F(LoggerSettingsTest, AFactoryResetCutShortKeepsTheSettingsAndSaysWhy)
+{
+    loggerRecord().writeTo(cfgPath());
+    const std::string record = fileBytes();
+    ASSERT_EQ(record.size(), 96u);
+    Dlg7500RRConfig dlg(nullptr);
+    dlg.setDrive(root());
+    ASSERT_TRUE(dlg.hasRecord());
+    {
+        testenv::ModalScript script;
+        script.answer("Are you sure to reset the device setting?", wxID_YES);
+        script.answer(wxString(deviceNotWritten(EFBIG).str()), wxID_OK);
+        testenv::FileSizeLimit limit(16);
+        EXPECT_TRUE(testenv::pressButton(dlg, Dlg7500RRConfig::IDC_FACTORY_RESET));
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(fileBytes(), record);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_strDrive + "config"),
+                            std::filesystem::directory_iterator()),
+              1);
 }
