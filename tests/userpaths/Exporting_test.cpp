@@ -22,6 +22,7 @@
 #include "LapTimer/export/BabelReadBack.h"
 #include "support/CannotRun.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/TrackPackageFile.h"
 #include "support/WriteLock.h"
 #include "support/ui/FileDialogs.h"
@@ -35,7 +36,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <iterator>
 
 namespace
 {
@@ -293,7 +293,7 @@ TEST_F(ExportingPath, ToolsExportTracksWhereTheFileCannotBeWrittenSaysWhyAndKeep
     }
     testenv::lockFolder(folder, false);
     EXPECT_EQ(testenv::readAll(target), "last year's trip");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(testenv::namesIn(folder), std::vector<std::string>{"trip.gpx"});
 }
 
 TEST_F(ExportingPath, AnExistingFileIsAskedAboutBeforeItIsReplaced)

@@ -21,6 +21,7 @@
 #include "support/DisplayLanguage.h"
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/WriteLock.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
@@ -28,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -154,17 +154,6 @@ TEST_F(ExportTracksUiTest, TheTypedNameChoosesTheFormat)
     EXPECT_FALSE(std::filesystem::exists(file("laps.v2")));
 }
 
-// Every name in `folder`.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A write the system stops (cut short by a file-size limit as a full disk cuts it, a folder
 // nothing may be made in, a folder that is gone) is said in the display language with the file
 // and the cause the system gave, for every format; the user's file of that name stays as it was
@@ -239,7 +228,7 @@ TEST_F(ExportTracksUiTest, AFailedWriteSaysTheFileAndTheSystemsCauseAndKeepsTheO
             else
             {
                 EXPECT_EQ(testenv::readAll(target), old);
-                EXPECT_EQ(namesIn(s.folder),
+                EXPECT_EQ(testenv::namesIn(s.folder),
                           std::vector<std::string>{std::filesystem::path(target).filename()});
                 std::filesystem::remove(target);
             }

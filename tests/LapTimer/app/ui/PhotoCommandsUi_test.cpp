@@ -24,6 +24,7 @@
 #include "support/DisplayLanguage.h"
 #include "support/FakeGuiServices.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderNames.h"
 #include "support/WriteLock.h"
 #include "support/ui/FileDialogs.h"
 #include "support/ui/ModalScript.h"
@@ -333,10 +334,7 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWhoseKmlIsCutShortSaysTheSystemsCause)
     }
     EXPECT_EQ(said, plat::wideToUtf8(expected.str()) + "\n");
     EXPECT_EQ(realphoto::bytes(kmz), "last year's package");
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(m_dir + "/out"))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"project.kmz"});
+    EXPECT_EQ(testenv::namesIn(m_dir + "/out"), std::vector<std::string>{"project.kmz"});
 }
 
 // With no photo and no recorded track there is nothing to pack or show: both commands are off

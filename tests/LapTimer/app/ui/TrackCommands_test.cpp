@@ -21,6 +21,7 @@
 #include "support/DiskFullText.h"
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/FullDiskVfs.h"
 #include "support/FrameControllerProbe.h"
 #include "support/TestEnv.h"
@@ -35,7 +36,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <iterator>
 #include <optional>
 
 namespace
@@ -295,8 +295,7 @@ TEST_F(TrackCommandsTest, ExportingTheGatesWhereTheyCannotBeWrittenSaysWhyAndKee
         if (cause == EACCES)
             testenv::lockFolder(out, false);
         EXPECT_EQ(testenv::readAll(target), old);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
-                  1);
+        EXPECT_EQ(testenv::namesIn(out), std::vector<std::string>{"copy.bcns"});
     }
     if (!lockable)
         GTEST_SKIP() << "this file system cannot keep a folder from being written: the read-only row did not run";

@@ -7,6 +7,7 @@
 #include "WriteFailure.h"
 #include "Platform/FormatW.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderNames.h"
 #include "support/LeBytes.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
@@ -220,7 +221,5 @@ TEST_F(LoggerSettingsTest, AFactoryResetCutShortKeepsTheSettingsAndSaysWhy)
         EXPECT_EQ(script.pending(), 0u);
     }
     EXPECT_EQ(fileBytes(), record);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_strDrive + "config"),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(testenv::namesIn(m_strDrive + "config"), std::vector<std::string>{"system.cfg"});
 }
