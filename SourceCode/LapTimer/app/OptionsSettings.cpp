@@ -1,9 +1,11 @@
 #include "OptionsSettings.h"
 
 #include "LangString.h"
+#include "WriteFailure.h"
 
 #include "Platform/Utf.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -61,21 +63,20 @@ int optionLanguageIndex(WORD language)
     return 0;
 }
 
-bool prepareWorkspaceFolder(const CString& path)
+bool prepareWorkspaceFolder(const CString& path, int* err)
 {
+    auto result = [err](int error) {
+        if (err)
+            *err = error;
+        return error == 0;
+    };
     if (path.IsEmpty() || path[0] != L'/')
-        return false;
+        return result(EINVAL);
     const std::string folder = plat::wideToUtf8(path.str());
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec))
-        return false;
+        return result(ec ? ec.value() : ENOTDIR);
     // The permission bits do not tell (a read-only mount, another owner's folder): try it.
-    std::string probe = folder + (folder.back() == '/' ? "" : "/") + ".lapmira_write_XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
+    return result(folderWriteError(path));
 }

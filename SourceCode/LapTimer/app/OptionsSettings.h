@@ -21,5 +21,6 @@ WORD optionsEffectiveLanguage(WORD stored, WORD userLanguage);
 int optionLanguageIndex(WORD language);
 
 // A workspace folder the program can use: an absolute path to a folder that exists (it is
-// created with its parents when missing) and in which a file can be created.
-bool prepareWorkspaceFolder(const CString& path);
+// created with its parents when missing) and in which a file can be created. False with the
+// errno in *err (EINVAL for a path that is not absolute).
+bool prepareWorkspaceFolder(const CString& path, int* err = nullptr);

@@ -10,8 +10,11 @@
 #include "Restart.h"
 #include "SportProjMgr.h"
 #include "ToolCmdObj.h"
+#include "WriteFailure.h"
 #include "WxText.h"
 #include "hxlNotifyRegistry.h"
+
+#include "Platform/FormatW.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -26,11 +29,15 @@
 #include <wx/utils.h>
 #include <wx/valtext.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cwchar>
 
 namespace
 {
+// "The workspace folder %s cannot be created or written to (%s)."
+const int kStrWorkspaceNotUsable = 2561;
+
 CString textOf(const wxTextCtrl* edit)
 {
     return CString(edit->GetValue().ToStdWstring());
@@ -359,9 +366,19 @@ bool COptionsDlg::workspaceUsable(const wxString& folder)
         wxMessageBox(langText(1841), "Lapmira", wxOK | wxICON_INFORMATION, this);
         return false;
     }
-    if (!prepareWorkspaceFolder(CString(folder.ToStdWstring())))
+    int err = 0;
+    if (!prepareWorkspaceFolder(CString(folder.ToStdWstring()), &err))
     {
-        wxMessageBox(langText(1840) + "\n" + folder, "Lapmira", wxOK | wxICON_WARNING, this);
+        // A path that is not absolute has no cause a system gave.
+        if (err == EINVAL)
+            wxMessageBox(langText(1840) + "\n" + folder, "Lapmira", wxOK | wxICON_WARNING, this);
+        else
+        {
+            CString text;
+            text.Format(plat::runtimeFormat(langString(kStrWorkspaceNotUsable).GetString()),
+                        folder.ToStdWstring().c_str(), writeFailureReason(err).GetString());
+            wxMessageBox(wxString(text.str()), "Lapmira", wxOK | wxICON_WARNING, this);
+        }
         return false;
     }
     return true;

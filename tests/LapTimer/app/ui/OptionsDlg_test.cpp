@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 #include "RegistrySetting.h"
 #include "SportProjMgr.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
@@ -24,6 +25,7 @@
 #include <wx/textctrl.h>
 #include <wx/translation.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -492,8 +494,13 @@ TEST_F(OptionsDlgTest, AFolderThatCannotBeMadeIsRefusedWithNothingStored)
         EXPECT_TRUE(d.IsModal());
         d.EndModal(wxID_CANCEL);
     });
-    script.answer(lang(1840), wxID_OK);
+    // Named with the cause the system gave: a file stands where a folder of the path should be.
+    CString said;
+    said.Format(plat::runtimeFormat(langString(2561).GetString()), plat::utf8ToWide(other).c_str(),
+                writeFailureReason(ENOTDIR).GetString());
+    script.answer(wxString(said.str()), wxID_OK);
     COptionsDlg dlg(m_pFrame, m_pFrame);
     dlg.ShowModal();
+    EXPECT_EQ(script.pending(), 0u);
     expectNothingStored(notices);
 }
