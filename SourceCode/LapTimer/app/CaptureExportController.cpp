@@ -75,7 +75,7 @@ void CCaptureExportController::screenCapture(bool inverse)
     }
     else if (inverse && !invertBmpFile(path, &err))
     {
-        // The plain capture stays whole; the user is told it is not the inverted one asked for.
+        // The plain capture stays whole: the inverted one could not take its place.
         m_frame.ui()->messageBox(fileWriteFailureText(path, err), L"Lapmira", kMbOk | kMbIconInformation);
     }
     else

@@ -117,7 +117,7 @@ CString writeNewCaptureBmp(const CString& wantedPath, const CapturedImage_S& ima
     };
     if (image.width <= 0 || image.height <= 0 ||
         image.rgb.size() < static_cast<size_t>(image.width) * image.height * 3)
-        return failed(EINVAL);
+        return failed(0);
     const std::vector<uint8_t> bytes = encodeBmp(image);
     for (int n = 1; n < 10000; ++n)
     {

@@ -21,7 +21,8 @@ struct CapturedImage_S
 CString captureFileName(const CString& workspace, std::time_t utc);
 // Writes the image to `wantedPath`, or to "<name>_2.bmp", "_3", ... when that name is taken
 // (the unpadded digits of two times can be the same). Returns the path written; empty when no
-// file could be created or written whole (nothing is left then), with the errno in *err.
+// file could be created or written whole (nothing is left then), with the errno in *err (0 for an
+// image without pixels).
 CString writeNewCaptureBmp(const CString& wantedPath, const CapturedImage_S& image, int* err = nullptr);
 // Replaces every colour byte of a 24-bit BMP by its complement; the file is replaced whole or
 // stays as it was. False when the file is not such a BMP or cannot be rewritten (the errno of a
