@@ -3,6 +3,7 @@
 #include "LocalTrackDb.h"
 #include "SessListDb.h"
 #include "StartupRecovery.h"
+#include "TrackMapDb.h"
 #include "TrackBeaconFiles.h"
 #include "WorkspaceCheck.h"
 
@@ -10,6 +11,8 @@ void crashtest::runNextStartRecovery(const CString& workspace, const CString& da
                                      sessionReanalysis_V* analyser)
 {
     checkWorkspaceAtStart(workspace, dataFolder);
-    CStartupRecovery(*CSessListDb::getInstance(), CLocalTrackDb::getInstance(), dataFolder, analyser).run();
+    CStartupRecovery(*CSessListDb::getInstance(), CLocalTrackDb::getInstance(), dataFolder, analyser,
+                     &CTrackMapDb::getInstance())
+        .run();
     CTrackBeaconFiles(dataFolder).importMyBeaconTracks();
 }
