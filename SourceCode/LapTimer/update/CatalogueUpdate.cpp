@@ -137,10 +137,10 @@ void tell(int id, GuiMessageKind_E kind = kGuiMessageInformation)
 }
 } // namespace
 
-void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual)
+bool runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual)
 {
     if (!in.maps)
-        return;
+        return false;
     std::vector<TrackMap_S> tracks;
     {
         CFrameHold hold(in.frameDisable);
@@ -164,7 +164,7 @@ void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fra
                 guiServices().messageBox(
                     sessionListWriteFailureText(kStrCatalogueNotRecorded, in.sessions->lastWriteErrno()),
                     kGuiMessageError);
-                return;
+                return false;
             }
         }
         CTrackMapDb::UpdateResult_S result;
@@ -178,7 +178,7 @@ void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fra
                 for (const int id : ids)
                     record->done(id);
             guiServices().messageBox(updateFailureText(in, result), kGuiMessageError);
-            return;
+            return false;
         }
         if (record)
             reanalyseSessions(in, frame, perTrack, *record);
@@ -189,11 +189,12 @@ void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fra
             tell(959);
         else if (manual)
             tell(829);
-        return;
+        return true;
     }
     if (!frame.startTrackImagePhase())
         guiServices().messageBox(L"[thread_partial_update_tracks] Error: SetTimer failed...",
                                  kGuiMessageError);
+    return true;
 }
 
 void downloadTrackImages(const std::vector<CString>& urls, const std::vector<CString>& names,

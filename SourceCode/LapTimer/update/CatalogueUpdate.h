@@ -44,7 +44,8 @@ struct CatalogueUpdateInputs_S
 
 // The worker's body. `manual`: the update was once asked for from the menu, so "nothing new" is
 // told too. Messages 829, 959, 2860, 2862-2864 and the timer error go through guiServices().
-void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual);
+// True when the catalogue was brought up to what the service reported (nothing new included).
+bool runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual);
 
 // The picture download's body: each address into <dataFolder>/maps/png/<name>, counted tried
 // (`countDone`) whether it arrived or not; a failure is logged with its address.
