@@ -124,7 +124,8 @@ public:
     {
         const bool gates = narrow(address).ends_with(".bcnx");
         // The start/finish gate as it was, and a split across the loop's east side heading south.
-        const std::string bytes = gates ? bcnxBytes({{0, 25.0, 121.0, 0.0f}, {3, 25.0, 121.0006, 180.0f}}) : "PNG!";
+        const std::string bytes =
+            gates ? bcnxBytes({{0, 25.0, 121.0, 0.0f}, {3, 25.0, 121.0006, 180.0f}}) : "PNG!";
         std::ofstream out(narrow(path), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
@@ -397,7 +398,8 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              fs::copy(t.m_out + "/drive", t.m_workspace + "/readlog", fs::copy_options::recursive, ec);
              if (ec)
                  return false;
-             CTrackBeaconFiles files(t.data());
+             CTrackBeaconFiles files(t.data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                     CSessListDb::getInstance());
              CCurrentBeaconSet current;
              CTrackAssignment assignment(files, current);
              CSessionReanalysis analysis(assignment, files);
@@ -473,9 +475,13 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
                     testenv::readAll(file);
          }},
         {"TrackRename", Whole_E::Operation,
-         [](CrashFixture& t) { return CUserTrackChange(tracks(), sessions(), t.data()).rename(t.m_trackId, L"*Away"); }},
+         [](CrashFixture& t) {
+             return CUserTrackChange(tracks(), sessions(), t.data()).rename(t.m_trackId, L"*Away");
+         }},
         {"TrackDelete", Whole_E::Operation,
-         [](CrashFixture& t) { return CUserTrackChange(tracks(), sessions(), t.data()).remove(t.m_spareId); }},
+         [](CrashFixture& t) {
+             return CUserTrackChange(tracks(), sessions(), t.data()).remove(t.m_spareId);
+         }},
         {"TrackCopy", Whole_E::Operation,
          [](CrashFixture& t) {
              UserTrackManagerHooks_S hooks;
@@ -493,7 +499,9 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              return manager.copy();
          }},
         {"SessionRemoval", Whole_E::PerSession,
-         [](CrashFixture& t) { return removeSessions(*sessions(), {t.m_first, t.m_second}) == 2; }},
+         [](CrashFixture& t) {
+             return removeSessions(*sessions(), {t.m_first, t.m_second}) == 2;
+         }},
         {"ExportOverAnExistingFile", Whole_E::Operation,
          [](CrashFixture& t) {
              std::vector<CString> ids = {wide(std::to_string(t.m_first)), wide(std::to_string(t.m_second))};
@@ -523,7 +531,8 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              ImportContext context;
              if (!prepareWiFiReadLog(context, 4, RACE_QUALIFY, &files, &drivers, &descs))
                  return false;
-             CTrackBeaconFiles beacons(t.data());
+             CTrackBeaconFiles beacons(t.data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                       CSessListDb::getInstance());
              CCurrentBeaconSet current;
              CTrackAssignment assignment(beacons, current);
              CSessionReanalysis analysis(assignment, beacons);
@@ -543,7 +552,8 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
          [](CrashFixture& t) {
              // What the frame's batch runs for the other sessions of the current session's track,
              // one worker so that every run makes its writes in the same order.
-             CTrackBeaconFiles files(t.data());
+             CTrackBeaconFiles files(t.data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                     CSessListDb::getInstance());
              CCurrentBeaconSet current;
              CTrackAssignment assignment(files, current);
              CSessionReanalysis analysis(assignment, files);

@@ -818,9 +818,8 @@ bool CLocalTrackDb::removeUneditedCopies(const std::vector<int>& mapIds)
             continue;
         std::error_code ec;
         std::filesystem::remove(plat::wideToUtf8(gateFilePath(local.id).str()), ec);
-        if (ec ||
-            !write("DELETE FROM LocalTracks WHERE id=?;", L"removeUneditedCopies",
-                   [&](CStoreStmt& stmt) { stmt.bindInt(1, local.id); }))
+        if (ec || !write("DELETE FROM LocalTracks WHERE id=?;", L"removeUneditedCopies",
+                         [&](CStoreStmt& stmt) { stmt.bindInt(1, local.id); }))
             all = false;
     }
     return all;

@@ -522,8 +522,8 @@ bool CTrackMapDb::fetchTrackFiles(const TrackMap_S& row, trackFileFetcher_V& fet
 }
 
 CTrackMapDb::UpdateResult_S CTrackMapDb::applyPartialUpdate(const TrackMap_S* rows, int count,
-                                                            trackFileFetcher_V& fetcher, sharedProgress_V* progress,
-                                                            CLocalTrackDb* copies)
+                                                            trackFileFetcher_V& fetcher,
+                                                            sharedProgress_V* progress, CLocalTrackDb* copies)
 {
     UpdateResult_S result;
     if (!rows || count < 1)
@@ -680,7 +680,8 @@ bool CTrackMapDb::finishRecord(CSqliteDb& db, CLocalTrackDb* copies, int* err)
             }
             if (!isCatalogueFilePath(path))
             {
-                writeDebugLog(L"[CTrackMapDb::finishRecord] not a catalogue file, left alone: " + path + L"\n");
+                writeDebugLog(L"[CTrackMapDb::finishRecord] not a catalogue file, left alone: " + path +
+                              L"\n");
                 continue;
             }
             int bytes = 0;
@@ -688,7 +689,8 @@ bool CTrackMapDb::finishRecord(CSqliteDb& db, CLocalTrackDb* copies, int* err)
             const std::string target = data + "/" + plat::wideToUtf8(path.str());
             std::error_code ec;
             std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-            if (!plat::replaceFile(target, std::string_view(static_cast<const char*>(blob), blob ? bytes : 0), err))
+            if (!plat::replaceFile(target, std::string_view(static_cast<const char*>(blob), blob ? bytes : 0),
+                                   err))
                 return false;
         }
     }

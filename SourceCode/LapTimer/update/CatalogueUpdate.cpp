@@ -117,14 +117,15 @@ CString updateFailureText(const CatalogueUpdateInputs_S& in, const CTrackMapDb::
     CString text;
     if (result.outcome == CTrackMapDb::UpdateResult_S::notFetched)
     {
-        text.Format(plat::runtimeFormat(langString(kStrCatalogueNotFetched).GetString()), result.track.GetString());
+        text.Format(plat::runtimeFormat(langString(kStrCatalogueNotFetched).GetString()),
+                    result.track.GetString());
         return text;
     }
     CString folder = in.maps->getPath();
     folder = folder.Left(std::max(0, folder.ReverseFind(L'/')));
     const int err = folderWriteCause(folder, result.err ? result.err : EIO);
     const int id = result.outcome == CTrackMapDb::UpdateResult_S::unfinished ? kStrCatalogueUnfinished
-                                                                            : kStrCatalogueNotWritten;
+                                                                             : kStrCatalogueNotWritten;
     text.Format(plat::runtimeFormat(langString(id).GetString()), writeFailureReason(err).GetString());
     return text;
 }

@@ -214,8 +214,9 @@ TEST_P(BeaconTextTest, GateFilesAreByteExact)
                   L"3, 24.4999730203, 121.2500513540, 24.5000269796, 121.2499486460, 30.0000000000\r\n"));
 
     // The track folder's file.
-    EXPECT_EQ(textBcnOfBcn(wide(src)), CString(L"0\r\n0.0000000000,0.0000899322,0.0000000000,-0.0000899322\r\n"
-                                             L"3\r\n24.4999730203,121.2500513540,24.5000269796,121.2499486460\r\n"));
+    EXPECT_EQ(textBcnOfBcn(wide(src)),
+              CString(L"0\r\n0.0000000000,0.0000899322,0.0000000000,-0.0000899322\r\n"
+                      L"3\r\n24.4999730203,121.2500513540,24.5000269796,121.2499486460\r\n"));
 }
 
 TEST_P(BeaconTextTest, DescriptionHoldsTheStoredBoxAndTheDisplayName)
@@ -226,7 +227,7 @@ TEST_P(BeaconTextTest, DescriptionHoldsTheStoredBoxAndTheDisplayName)
     row.fName = L"{\"EN\":\"Fuji\",\"JA\":\"\u5bcc\u58eb\"}";
     EXPECT_EQ(trackDescriptionText(row),
               CString(L"bound\r\n34.8500000000\r\n138.9000000000\r\n34.8000000000\r\n138.9500000000\r\n"
-                        L"angle\r\n0\r\nname\r\nFuji (\u5bcc\u58eb)\r\n"));
+                      L"angle\r\n0\r\nname\r\nFuji (\u5bcc\u58eb)\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, BeaconTextTest, testing::Bool(), [](const auto& info) {

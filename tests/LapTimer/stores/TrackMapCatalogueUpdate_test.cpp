@@ -173,7 +173,8 @@ TEST_F(CatalogueUpdateTest, AFailedWriteOrAMissingFileLeavesTheWholeCatalogueAsI
         const CTrackMapDb::UpdateResult_S result = db().applyPartialUpdate(rows, 3, m_fetcher, &m_progress);
 
         EXPECT_EQ(result.outcome, c.outcome) << c.what;
-        EXPECT_EQ(result.track, c.outcome == CTrackMapDb::UpdateResult_S::notFetched ? CString(L"Hotel") : CString())
+        EXPECT_EQ(result.track,
+                  c.outcome == CTrackMapDb::UpdateResult_S::notFetched ? CString(L"Hotel") : CString())
             << c.what;
         EXPECT_EQ(storedDate(1), -1) << c.what;
         EXPECT_EQ(storedDate(3), 100) << c.what;
@@ -192,13 +193,14 @@ TEST_F(CatalogueUpdateTest, ARecordedUpdateIsFinishedAtStartWithinTheCataloguesF
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open((m_data + "/maps/maps.db").c_str(), &raw), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw,
-                               "CREATE TABLE CatalogueChanges(id INTEGER PRIMARY KEY, mapId INTEGER, path TEXT, "
-                               "bytes BLOB);"
-                               "INSERT INTO CatalogueChanges(mapId,path,bytes) VALUES(0,'maps/bcnx/A_1.bcnx','new'),"
-                               "(0,'../escaped','x'),(0,'TrackMap/../../escaped','x'),(0,'/tmp/escaped','x'),"
-                               "(0,'maps/other/x','x'),(0,'TrackMap/A/A.txt','text');",
-                               nullptr, nullptr, nullptr),
+        EXPECT_EQ(sqlite3_exec(
+                      raw,
+                      "CREATE TABLE CatalogueChanges(id INTEGER PRIMARY KEY, mapId INTEGER, path TEXT, "
+                      "bytes BLOB);"
+                      "INSERT INTO CatalogueChanges(mapId,path,bytes) VALUES(0,'maps/bcnx/A_1.bcnx','new'),"
+                      "(0,'../escaped','x'),(0,'TrackMap/../../escaped','x'),(0,'/tmp/escaped','x'),"
+                      "(0,'maps/other/x','x'),(0,'TrackMap/A/A.txt','text');",
+                      nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(raw);
     }

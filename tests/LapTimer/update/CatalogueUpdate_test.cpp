@@ -13,8 +13,8 @@
 #include "support/DebugLogCapture.h"
 #include "support/DiskFullText.h"
 #include "support/FakeGuiServices.h"
-#include "support/FullDiskVfs.h"
 #include "support/FrameStores.h"
+#include "support/FullDiskVfs.h"
 #include "support/RecordingProgress.h"
 #include "support/TestEnv.h"
 

@@ -3,8 +3,8 @@
 #include "LocalTrackDb.h"
 #include "SessListDb.h"
 #include "StartupRecovery.h"
-#include "TrackMapDb.h"
 #include "TrackBeaconFiles.h"
+#include "TrackMapDb.h"
 #include "WorkspaceCheck.h"
 
 void crashtest::runNextStartRecovery(const CString& workspace, const CString& dataFolder,
@@ -14,5 +14,7 @@ void crashtest::runNextStartRecovery(const CString& workspace, const CString& da
     CStartupRecovery(*CSessListDb::getInstance(), CLocalTrackDb::getInstance(), dataFolder, analyser,
                      &CTrackMapDb::getInstance())
         .run();
-    CTrackBeaconFiles(dataFolder).importMyBeaconTracks();
+    CTrackBeaconFiles(dataFolder, CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                      CSessListDb::getInstance())
+        .importMyBeaconTracks();
 }
