@@ -135,6 +135,9 @@ protected:
         {
             CMainFrameCore core(&ui, program);
             core.dbConversion().setStartState(handover.dbConvertState, handover.convertStep);
+            // As the window's creation does: what killed replacements left is swept first.
+            if (!core.checkWorkspace())
+                return false;
             core.beginCreate();
             core.joinInitThread();
             core.finishCreate();

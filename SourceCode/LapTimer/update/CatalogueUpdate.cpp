@@ -178,7 +178,8 @@ bool runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fra
             if (record && result.outcome != CTrackMapDb::UpdateResult_S::unfinished)
                 for (const int id : ids)
                     record->done(id);
-            guiServices().messageBox(updateFailureText(in, result), kGuiMessageError);
+            if (!in.closing || !*in.closing)
+                guiServices().messageBox(updateFailureText(in, result), kGuiMessageError);
             return false;
         }
         if (record)

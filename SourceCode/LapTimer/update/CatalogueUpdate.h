@@ -8,6 +8,7 @@
 #include "CatalogueFetch.h"
 #include "TrackMap.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct CatalogueUpdateInputs_S
     sharedProgress_V* progress = nullptr;
     // Held (the frame disabled) while the stores change.
     CFrameDisableCount* frameDisable = nullptr;
+    // Set while the program closes: the fetches it cuts short leave the catalogue as it was
+    // without a word.
+    const std::atomic<bool>* closing = nullptr;
 };
 
 // The worker's body. `manual`: the update was once asked for from the menu, so "nothing new" is

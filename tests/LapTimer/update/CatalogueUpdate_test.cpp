@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -262,6 +263,14 @@ TEST_F(CatalogueRunTest, AnUpdateThatCannotBeWholeChangesNothingAndSaysWhy)
         EXPECT_FALSE(std::filesystem::exists(m_data + "/maps/bcnx")) << c.what;
         EXPECT_EQ(messages(), (std::vector<CString>{c.said})) << c.what;
     }
+    // A fetch the program's closing cut short leaves the catalogue as it was without a word.
+    std::atomic<bool> closing{true};
+    m_in.closing = &closing;
+    m_answer = {missing};
+    testenv::testGuiServices().reset();
+    EXPECT_FALSE(runCatalogueUpdate(m_in, m_frame, false));
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(CTrackMapDb::getInstance().getLatestUpdateDate(), 500);
 }
 
 TEST_F(CatalogueRunTest, PicturesNotYetFetchedHandOverToThePicturePhase)
