@@ -41,7 +41,10 @@ CString wide(const std::string& text)
     return CString(plat::utf8ToWide(text));
 }
 
-class Conversion : public testing::TestWithParam<CutMode_E>
+// Every start after a cut is a process of its own: the writes are tried in parts side by side.
+constexpr int kParts = 3;
+
+class Conversion : public testing::TestWithParam<std::tuple<CutMode_E, int>>
 {
 protected:
     // A short recorded track of one user and a reference gate in the older model, no
@@ -182,6 +185,8 @@ TEST_P(Conversion, EveryCutIsFinishedByTheStartsThatFollow)
     crashtest::CutTrial_S trial;
     trial.reset = [this] { reset(); };
     trial.operation = [this] { return start(); };
+    trial.shares = kParts;
+    trial.share = std::get<1>(GetParam());
     ASSERT_TRUE(crashtest::runUncut(trial));
     ASSERT_TRUE(startUntilConverted());
     const crashtest::State_T after = capture();
@@ -199,12 +204,16 @@ TEST_P(Conversion, EveryCutIsFinishedByTheStartsThatFollow)
         return crashtest::databasesIntact(folders());
     };
     int64_t writes = 0;
-    EXPECT_TRUE(crashtest::cutAtEveryWrite(GetParam(), trial, &writes));
+    EXPECT_TRUE(crashtest::cutAtEveryWrite(std::get<0>(GetParam()), trial, &writes));
     RecordProperty("writes", static_cast<int>(writes));
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstStart, Conversion, testing::Values(CutMode_E::Kill, CutMode_E::DiskFull),
-                         [](const testing::TestParamInfo<CutMode_E>& info) {
-                             return std::string(info.param == CutMode_E::Kill ? "Killed" : "DiskFull");
+INSTANTIATE_TEST_SUITE_P(FirstStart, Conversion,
+                         testing::Combine(testing::Values(CutMode_E::Kill, CutMode_E::DiskFull),
+                                          testing::Range(0, kParts)),
+                         [](const testing::TestParamInfo<std::tuple<CutMode_E, int>>& info) {
+                             return std::string(std::get<0>(info.param) == CutMode_E::Kill ? "Killed"
+                                                                                           : "DiskFull") +
+                                    "_Part" + std::to_string(std::get<1>(info.param) + 1);
                          });
 } // namespace
