@@ -95,7 +95,8 @@ Fixture& fixture()
         out.sessId = CSessListDb::getInstance()->insertSession(row);
         CSessDb(out.sessId, L"").insertWayPoints(points.data(), kPoints);
 
-        out.files = std::make_unique<CTrackBeaconFiles>(dataW);
+        out.files = std::make_unique<CTrackBeaconFiles>(
+            dataW, CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(), CSessListDb::getInstance());
         out.current = std::make_unique<CCurrentBeaconSet>();
         out.assignment = std::make_unique<CTrackAssignment>(*out.files, *out.current);
         out.reanalysis = std::make_unique<CSessionReanalysis>(*out.assignment, *out.files);

@@ -56,7 +56,8 @@ const Fixture& fixture()
         std::filesystem::create_directories(plat::wideToUtf8(out.data.str()) + "/maps");
         CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
         tracks.rootAt(out.data);
-        CTrackBeaconFiles files(out.data);
+        CTrackBeaconFiles files(out.data, CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                CSessListDb::getInstance());
         std::filesystem::create_directories(plat::wideToUtf8(files.bcnsFolder().str()));
         for (int k = 0; k < kTracks; ++k)
         {
@@ -84,7 +85,8 @@ const Fixture& fixture()
 void BM_FindTrackByBcnsContent(benchmark::State& state)
 {
     const Fixture& f = fixture();
-    CTrackBeaconFiles files(f.data);
+    CTrackBeaconFiles files(f.data, CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                            CSessListDb::getInstance());
     for (auto _ : state)
     {
         const int id = files.findTrackByBcnsContent(&f.sought, CString());

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sink = sink + makeBcnsLine(table[i]).GetLength();
     }
     convertBcnToBcns(src, CString(fuzz::wide(fuzz::scratch() + "/gates.bcns")));
-    writeTextBcnFile(src, CString(fuzz::wide(fuzz::scratch() + "/track.bcn")));
+    sink = sink + textBcnOfBcn(src).GetLength();
     (void)sink;
     return 0;
 }

@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::fail("cannot add the session");
     ImportContext context;
     context.readDeviceRoot = CString(fuzz::wide(deviceRoot()));
-    CTrackBeaconFiles files(getHxlLib().getDataFolder());
+    CTrackBeaconFiles files(getHxlLib().getDataFolder(), CLocalTrackDb::getInstance(),
+                            CTrackMapDb::getInstance(), CSessListDb::getInstance());
     const CString path(fuzz::wide(headerPath));
     if (model == 3)
         CRallyBeacons(context, getHxlLib().getDataFolder()).saveRallyBeacons(sessId, path);

@@ -5,6 +5,7 @@
 
 #include "BatchReanalysis.h"
 #include "BeaconLines.h"
+#include "CatalogueUpdate.h"
 #include "ConditionDb.h"
 #include "DeviceImportDriver.h"
 #include "ExchangeImport.h"
@@ -29,12 +30,14 @@
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "LapTimer/sessions/SessionsFixture.h"
 #include "support/FakeFrameUi.h"
+#include "support/LeBytes.h"
 #include "support/crash/CutRun.h"
 #include "support/crash/NextStart.h"
 #include "support/crash/WorkspaceState.h"
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -96,6 +99,52 @@ private:
     PackageChooser m_chooser;
 };
 
+// A catalogue gate file (.bcnx) of these gates: type, centre, heading; 20 m wide.
+std::string bcnxBytes(const std::vector<std::tuple<int, double, double, float>>& gates)
+{
+    testenv::LeBytes b(180 + 64 * gates.size());
+    b.put<int32_t>(176, static_cast<int32_t>(gates.size()));
+    for (size_t k = 0; k < gates.size(); ++k)
+    {
+        const size_t at = 180 + 64 * k;
+        b.put<int32_t>(at, std::get<0>(gates[k]))
+            .put<double>(at + 36, std::get<1>(gates[k]))
+            .put<double>(at + 44, std::get<2>(gates[k]))
+            .put<float>(at + 52, std::get<3>(gates[k]))
+            .put<int32_t>(at + 56, 20);
+    }
+    return std::string(b.bytes().begin(), b.bytes().end());
+}
+
+// The web service's files of the new catalogue version: its gate files and pictures.
+class CatalogueFiles : public trackFileFetcher_V
+{
+public:
+    bool fetchToFile(const CString& address, const CString& path) override
+    {
+        const bool gates = narrow(address).ends_with(".bcnx");
+        // The start/finish gate as it was, and a split across the loop's east side heading south.
+        const std::string bytes =
+            gates ? bcnxBytes({{0, 25.0, 121.0, 0.0f}, {3, 25.0, 121.0006, 180.0f}}) : "PNG!";
+        std::ofstream out(narrow(path), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        return static_cast<bool>(out);
+    }
+};
+
+class CatalogueFrame : public catalogueFrame_V
+{
+public:
+    explicit CatalogueFrame(CMainFrameCore& core) : m_core(core) {}
+    void reCalculateSession(int sessId) override { m_core.reCalculateSession(sessId, false); }
+    void postRefreshViews() override {}
+    bool startTrackImagePhase() override { return true; }
+
+private:
+    CMainFrameCore& m_core;
+};
+
 // Whether a changed entry moves with the others of its session only (an import or removal of
 // several sessions may keep those it finished), or with everything the operation changes.
 enum class Whole_E
@@ -121,7 +170,9 @@ struct Operation_S
 class CrashFixture : public SessionsTest
 {
 public:
+    using SessionsTest::addSession;
     using SessionsTest::data;
+    using SessionsTest::m_data;
     using SessionsTest::m_workspace;
     using SessionsTest::row;
 
@@ -347,7 +398,8 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              fs::copy(t.m_out + "/drive", t.m_workspace + "/readlog", fs::copy_options::recursive, ec);
              if (ec)
                  return false;
-             CTrackBeaconFiles files(t.data());
+             CTrackBeaconFiles files(t.data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                     CSessListDb::getInstance());
              CCurrentBeaconSet current;
              CTrackAssignment assignment(files, current);
              CSessionReanalysis analysis(assignment, files);
@@ -423,9 +475,13 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
                     testenv::readAll(file);
          }},
         {"TrackRename", Whole_E::Operation,
-         [](CrashFixture& t) { return CUserTrackChange(tracks(), sessions(), t.data()).rename(t.m_trackId, L"*Away"); }},
+         [](CrashFixture& t) {
+             return CUserTrackChange(tracks(), sessions(), t.data()).rename(t.m_trackId, L"*Away");
+         }},
         {"TrackDelete", Whole_E::Operation,
-         [](CrashFixture& t) { return CUserTrackChange(tracks(), sessions(), t.data()).remove(t.m_spareId); }},
+         [](CrashFixture& t) {
+             return CUserTrackChange(tracks(), sessions(), t.data()).remove(t.m_spareId);
+         }},
         {"TrackCopy", Whole_E::Operation,
          [](CrashFixture& t) {
              UserTrackManagerHooks_S hooks;
@@ -443,7 +499,9 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              return manager.copy();
          }},
         {"SessionRemoval", Whole_E::PerSession,
-         [](CrashFixture& t) { return removeSessions(*sessions(), {t.m_first, t.m_second}) == 2; }},
+         [](CrashFixture& t) {
+             return removeSessions(*sessions(), {t.m_first, t.m_second}) == 2;
+         }},
         {"ExportOverAnExistingFile", Whole_E::Operation,
          [](CrashFixture& t) {
              std::vector<CString> ids = {wide(std::to_string(t.m_first)), wide(std::to_string(t.m_second))};
@@ -473,7 +531,8 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              ImportContext context;
              if (!prepareWiFiReadLog(context, 4, RACE_QUALIFY, &files, &drivers, &descs))
                  return false;
-             CTrackBeaconFiles beacons(t.data());
+             CTrackBeaconFiles beacons(t.data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                       CSessListDb::getInstance());
              CCurrentBeaconSet current;
              CTrackAssignment assignment(beacons, current);
              CSessionReanalysis analysis(assignment, beacons);
@@ -493,7 +552,8 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
          [](CrashFixture& t) {
              // What the frame's batch runs for the other sessions of the current session's track,
              // one worker so that every run makes its writes in the same order.
-             CTrackBeaconFiles files(t.data());
+             CTrackBeaconFiles files(t.data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                     CSessListDb::getInstance());
              CCurrentBeaconSet current;
              CTrackAssignment assignment(files, current);
              CSessionReanalysis analysis(assignment, files);
@@ -517,6 +577,41 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
                                            formatGateLine(2, 25.0, 121.0001, 25.0, 121.0011, 180)};
              ASSERT_TRUE(t.m_core->saveTrackGates(&session, false, &gates));
              t.m_core->reCalculateSession(third, false);
+         }},
+        {"CatalogueUpdate", Whole_E::Operation,
+         [](CrashFixture& t) {
+             // What the frame's worker runs once the web service reports a newer "Alpha", whose
+             // gate file gains a split.
+             TrackMap_S alpha;
+             if (!CTrackMapDb::getInstance().queryTrackMapById(1, &alpha, false))
+                 return false;
+             alpha.updateDate += 1000;
+             CatalogueFiles files;
+             CatalogueFrame frame(*t.m_core);
+             CatalogueUpdateInputs_S in;
+             in.maps = &CTrackMapDb::getInstance();
+             in.localTracks = &tracks();
+             in.sessions = sessions();
+             in.changedTracks = [&alpha](int) { return std::vector<TrackMap_S>{alpha}; };
+             in.fetcher = &files;
+             return runCatalogueUpdate(in, frame, false);
+         },
+         "",
+         [](CrashFixture& t) {
+             // Two runs on the catalogue's "Alpha" (the loop's west side crosses its gate),
+             // analysed against its one start/finish gate.
+             writeBcnx(t.m_data + "/maps/bcnx/Alpha_1.bcnx", 25.0, 121.0);
+             for (int k = 0; k < 2; ++k)
+             {
+                 SessList_S s;
+                 s.raceType = RACE_SPRINT;
+                 s.mapId = 1;
+                 s.sName = L"Alpha";
+                 s.startTime = kStart + 10800 + 3600 * k;
+                 s.timezone = 60;
+                 s.minValidLapTime = 10;
+                 t.m_core->reCalculateSession(t.addSession(s, loopLaps(s.startTime)), false);
+             }
          }},
     };
     return all;

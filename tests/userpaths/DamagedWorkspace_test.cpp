@@ -182,7 +182,10 @@ TEST_F(DamagedWorkspacePath, AGateSaveCutShortKeepsTheOldGateFileAndSaysSo)
     LocalTrack_S track;
     ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*BCN01", &track));
     const std::string gateFile =
-        plat::wideToUtf8(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(track.id).str());
+        plat::wideToUtf8(CTrackBeaconFiles(wide(m_dataFolder), CLocalTrackDb::getInstance(),
+                                           CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                             .bcnsPathOf(track.id)
+                             .str());
     const std::string before = testenv::readAll(gateFile);
     ASSERT_GT(before.size(), 100u);
     const std::vector<std::string> folderBefore = testenv::namesIn(std::filesystem::path(gateFile).parent_path());

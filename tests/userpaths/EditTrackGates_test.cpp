@@ -81,7 +81,10 @@ protected:
         if (!CLocalTrackDb::getInstance().queryTrackByName(L"*BCN01", &track))
             return {};
         std::vector<CString> lines;
-        readTextLines(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(track.id), &lines);
+        readTextLines(CTrackBeaconFiles(wide(m_dataFolder), CLocalTrackDb::getInstance(),
+                                        CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                          .bcnsPathOf(track.id),
+                      &lines);
         return lines;
     }
     // The gates a session's stored analysis was timed on.

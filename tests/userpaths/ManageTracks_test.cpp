@@ -163,12 +163,18 @@ protected:
     std::vector<CString> gateFileOf(int trackId) const
     {
         std::vector<CString> lines;
-        readTextLines(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(trackId), &lines);
+        readTextLines(CTrackBeaconFiles(wide(m_dataFolder), CLocalTrackDb::getInstance(),
+                                        CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                          .bcnsPathOf(trackId),
+                      &lines);
         return lines;
     }
     bool gateFileExists(int trackId) const
     {
-        return std::filesystem::exists(narrow(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(trackId)));
+        return std::filesystem::exists(
+            narrow(CTrackBeaconFiles(wide(m_dataFolder), CLocalTrackDb::getInstance(),
+                                     CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                       .bcnsPathOf(trackId)));
     }
 
     // Chooses the manager's row of the named track as a click on it would.

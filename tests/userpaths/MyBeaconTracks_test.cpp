@@ -102,7 +102,10 @@ protected:
     std::vector<GateLine_S> gateFile(int trackId, std::vector<int>* values = nullptr) const
     {
         std::vector<CString> lines;
-        readTextLines(CTrackBeaconFiles(CString(plat::utf8ToWide(m_dataFolder))).bcnsPathOf(trackId), &lines);
+        readTextLines(CTrackBeaconFiles(CString(plat::utf8ToWide(m_dataFolder)), CLocalTrackDb::getInstance(),
+                                        CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                          .bcnsPathOf(trackId),
+                      &lines);
         std::vector<GateLine_S> gates;
         for (const CString& line : lines)
         {

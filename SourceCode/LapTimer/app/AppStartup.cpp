@@ -12,9 +12,11 @@
 #include "TrackCmdObj.h"
 #include "zqSysInfo.h"
 
+#include "Platform/ExclusiveFile.h"
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwctype>
 #include <filesystem>
@@ -44,6 +46,27 @@ bool removeFile(const CString& path)
 {
     std::error_code ec;
     return std::filesystem::remove(plat::wideToUtf8(path.str()), ec);
+}
+
+// The sessions folder of a first start, made with the conversion's continue file already in it:
+// built under a name of its own beside and renamed into place, so that a stop at any moment leaves
+// either no sessions folder (the next start converts anew) or one whose continue file makes the
+// next start carry on. False when it could not be made so.
+bool makeSessionsFolderToConvert(const CString& sessionsFolder)
+{
+    std::string target = plat::wideToUtf8(sessionsFolder.str());
+    while (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    const std::string making = target + ".lmnew";
+    std::error_code ec;
+    // What a stop left of an earlier try.
+    std::filesystem::remove_all(making, ec);
+    const bool made = plat::ensureFolder(making) &&
+                      plat::writeNewFile(making + "/" + plat::wideToUtf8(kContinueFile), "0") &&
+                      ::rename(making.c_str(), target.c_str()) == 0 && plat::syncParentFolder(target);
+    if (!made)
+        std::filesystem::remove_all(making, ec);
+    return made;
 }
 
 bool makeFolders(const CString& path)
@@ -199,6 +222,8 @@ void CAppStartup::prepareConversion(const CString& workspace)
     const bool sessionsExisted = isFolder(m_strSessionsFolder);
     bool continueFound = false;
     const CString continuePath = m_strSessionsFolder + kContinueFile;
+    // The continue file stays until the conversion has ended (timer 4): a start stopped before its
+    // pass began leaves it for the next one.
     if (sessionsExisted && isFile(continuePath))
     {
         continueFound = true;
@@ -210,13 +235,14 @@ void CAppStartup::prepareConversion(const CString& workspace)
                 m_nConvertStep = leadingNumber(line);
             file.Close();
         }
-        removeFile(continuePath);
+    }
+    if (!sessionsExisted && !makeSessionsFolderToConvert(m_strSessionsFolder))
+    {
+        writeDebugLog(L"[prepareConversion] the sessions folder could not be made with its continue file\n");
+        makeFolders(m_strSessionsFolder);
     }
     if (!sessionsExisted || continueFound)
-    {
-        makeFolders(m_strSessionsFolder);
         initPrjMgr(CString());
-    }
 }
 
 ConversionHandover_S CAppStartup::handOverConversion()

@@ -212,7 +212,10 @@ void CDbConversion::writeContinueFile(int counter)
     const CString path = joinPath(folder, L"conversion_continue.txt");
     const std::string text = std::to_string(counter);
     if (!plat::replaceFile(plat::wideToUtf8(path.str()), text))
+    {
         writeDebugLog(L"[thread_db_convert] cannot write " + path + L"\n");
+        m_bWriteFailed = true;
+    }
 }
 
 void CDbConversion::runPass()
@@ -227,6 +230,15 @@ void CDbConversion::runPass()
         convertSessionList();
     }
     const bool left = convertPoints();
+    // A pass that could not write all it converted is not done: the next start does it again
+    // (harmless, see above), whereas counting it done would leave its tracks unconverted for good.
+    if (m_bWriteFailed)
+    {
+        writeDebugLog(L"[thread_db_convert] a write failed: the pass is done again at the next start\n");
+        m_control.setStep(counter);
+        m_control.setState(3);
+        return;
+    }
     // The counter first: timer 4 writes it as soon as the state leaves 2.
     m_control.setStep(counter + 1);
     m_control.setState(left ? 3 : 4);
@@ -246,8 +258,8 @@ void CDbConversion::convertReferenceBeacons()
         beacon.width = 30;
         beacon.lat = (lat1 + lat2) / 2;
         beacon.lon = (lon1 + lon2) / 2;
-        if (!store->existsBeaconAt(beacon.lat, beacon.lon))
-            store->insertBeacon(&beacon);
+        if (!store->existsBeaconAt(beacon.lat, beacon.lon) && !store->insertBeacon(&beacon))
+            m_bWriteFailed = true;
     }
 }
 
@@ -281,7 +293,10 @@ void CDbConversion::convertSessionList()
         m_control.countProgress();
     }
     if (!rows.empty() && !sessions->insertSessions(rows.data(), static_cast<int>(rows.size())))
+    {
         writeDebugLog(L"[db_convert_session_list] insert ... [fail]\n");
+        m_bWriteFailed = true;
+    }
     writeDebugLog(L"[db_convert_session_list] -----\n");
 }
 
@@ -314,8 +329,11 @@ bool CDbConversion::convertPoints()
         }
         record = std::make_unique<CReanalysisRecord>(*sessions);
         if (!record->begin(ids))
+        {
             writeDebugLog(L"[db_convert_re_calculate] the sessions could not be recorded: the pass is done "
-                          L"again after a stop\n");
+                          L"again\n");
+            m_bWriteFailed = true;
+        }
     }
     int handled = 0;
     for (size_t i = first; i < tracks.size(); ++i)
@@ -352,18 +370,22 @@ void CDbConversion::convertTrackPoints(CSportTrack& track, CReanalysisRecord* re
         CSessDb store(row.id, deviceModelText(track.getDeviceModel()));
         // Replaced, not added: a pass done again must not double the points.
         if (!store.replaceAllWayPoints(points.points.data(), count))
+        {
             writeDebugLog(L"[db_convert_re_calculate] points ... [fail]\n");
-        if (count > 0)
-            store.setBoundary(points.maxLat, points.minLat, points.maxLon, points.minLon);
+            m_bWriteFailed = true;
+        }
+        if (count > 0 && !store.setBoundary(points.maxLat, points.minLat, points.maxLon, points.minLon))
+            m_bWriteFailed = true;
     }
     if (points.maxLat != 0 && points.minLat != 0 && points.maxLon != 0 && points.minLon != 0)
     {
         row.centerLat = (points.maxLat + points.minLat) / 2;
         row.centerLon = (points.maxLon + points.minLon) / 2;
-        sessions->updateSession(&row);
+        if (!sessions->updateSession(&row))
+            m_bWriteFailed = true;
     }
-    if (row.raceType == RACE_DATALOG)
-        sessions->changeRaceType(RACE_DATALOG, row.id);
+    if (row.raceType == RACE_DATALOG && !sessions->changeRaceType(RACE_DATALOG, row.id))
+        m_bWriteFailed = true;
     else
         m_frame.reCalculation().reCalculateSession(row.id, false);
     if (record)

@@ -33,7 +33,8 @@ public:
 
     // One pass (the conversion thread): the continue file with the pass counter; in the first
     // pass the reference beacons and the session rows; then points and analysis of the pass's
-    // tracks; the counter raised, then state 3 (tracks left) or 4 (all done).
+    // tracks; the counter raised, then state 3 (tracks left) or 4 (all done). A pass one of whose
+    // writes failed leaves the counter and state 3: the next start does it again.
     void runPass();
     // The project manager's reference gates into the reference beacon store, each place once.
     void convertReferenceBeacons();
@@ -76,4 +77,6 @@ private:
     frameWorkerParts_V& m_frame;
     CDbConversionController& m_control;
     std::function<void(int)> m_trackHandled;
+    // A write of this pass failed: the pass is not done.
+    bool m_bWriteFailed = false;
 };

@@ -130,12 +130,14 @@ void CDbConversionController::onDbConvertTimer()
     case 4: {
         ui->killTimer(kTimerDbConvert);
         setMainProgressPos(100);
+        // The version before the files: a stop before the continue file goes runs the last pass
+        // again, whereas a stop after it would keep the older version for good.
+        CRegistrySetting::g_SetAppVer(kAppVersionText);
         const CString path = sessionsFile(L"conversion_done.txt");
         if (!writeTextFile(path, std::string()))
             writeDebugLog(L"[CMainFrame::OnTimer] cannot write " + path + L"\n");
         // The pass marked itself as running when it began; it ended, so nothing is left to do.
         std::remove(plat::wideToUtf8(sessionsFile(L"conversion_continue.txt").str()).c_str());
-        CRegistrySetting::g_SetAppVer(kAppVersionText);
         m_bRestart = true;
         ui->closeFrame();
         return;

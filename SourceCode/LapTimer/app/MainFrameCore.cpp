@@ -306,7 +306,8 @@ void CMainFrameCore::recoverAtStart()
     if (!m_pSessListDb)
         return;
     const CStartupRecovery::Report_S report =
-        CStartupRecovery(*m_pSessListDb, CLocalTrackDb::getInstance(), m_strDataFolder, m_pReanalysis.get())
+        CStartupRecovery(*m_pSessListDb, CLocalTrackDb::getInstance(), m_strDataFolder, m_pReanalysis.get(),
+                         m_pTrackMapDb)
             .run();
     // Without a word the user would only find fewer sessions than the last run showed.
     const CString text = CStartupRecovery::lostText(report);

@@ -164,6 +164,7 @@ void CUpdateController::manualUpdateTrackMaps()
         in.fetcher = &fetcher;
         in.progress = &progress;
         in.frameDisable = &m_frameDisable;
+        in.closing = &g_bAppClosing;
         runCatalogueUpdate(in, frame, manual);
     });
     // A frame already closing starts nothing: the flag must not stay set.

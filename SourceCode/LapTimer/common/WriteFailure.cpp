@@ -97,6 +97,16 @@ CString fileWriteFailureText(const CString& path, int err)
 
 int folderWriteError(const CString& folder)
 {
+    // Unnamed where the file system allows it, so that a stop during the probe leaves nothing.
+    const int unnamed =
+        ::open(plat::wideToUtf8(folder.str()).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+    {
+        ::close(unnamed);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return errno ? errno : EIO;
     std::string probe = plat::wideToUtf8(folder.str()) + "/.lapmira-write-probe-XXXXXX";
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0)

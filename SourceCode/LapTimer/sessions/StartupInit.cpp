@@ -173,8 +173,10 @@ bool CStartupInit::checkTrackImages()
     std::error_code ec;
     if (!fs::is_directory(png, ec))
     {
-        fs::create_directories(png, ec);
+        // The flag before the folder: a stop in between leaves no folder, and the next start
+        // does both again.
         CRegistrySetting::g_SetTrackMapDownloaded(false);
+        fs::create_directories(png, ec);
         download = true;
     }
     return download;

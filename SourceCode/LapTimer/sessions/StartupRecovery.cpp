@@ -3,9 +3,10 @@
 #include "DebugLog.h"
 #include "LeftoverSessionFiles.h"
 #include "LocalTrackDb.h"
-#include "RecordListActions.h"
 #include "ReanalysisRecord.h"
+#include "RecordListActions.h"
 #include "SessListDb.h"
+#include "TrackMapDb.h"
 #include "UserTrackChange.h"
 #include "WifiSessionDownload.h"
 
@@ -16,6 +17,8 @@ CStartupRecovery::Report_S CStartupRecovery::run()
     // track bears, and it would come back as a second track.
     if (!m_tracks.pendingChanges().empty())
         report.trackChanges = CUserTrackChange(m_tracks, &m_sessions, m_strDataFolder).finishPending();
+    if (m_pCatalogue && !m_pCatalogue->finishPendingUpdate(&m_tracks))
+        writeDebugLog(L"[CStartupRecovery] the catalogue update a stop cut short stays for the next start\n");
     // A WiFi download is never resumed: what a stopped one left is of no use to anyone.
     CWifiSessionDownload::clearLeftovers();
     CImportRecovery sessions(m_sessions);

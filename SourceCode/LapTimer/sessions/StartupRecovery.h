@@ -5,13 +5,16 @@
 // drops it after its last (a new session's mark in the session list, a track change's record in
 // the track store); a record found here is a change a stop cut short:
 //   1. track changes: a rename, delete or gate change is finished, a creation undone
-//      (CUserTrackChange), so that the sessions a gate change recorded (step 5) are analysed
+//      (CUserTrackChange), so that the sessions a gate change recorded (step 7) are analysed
 //      against the gates it leaves;
-//   2. what a stopped WiFi download left (never resumed);
-//   3. new sessions still marked: removed with every file their change made (CImportRecovery);
-//   4. removals of sessions the user asked for, finished (the list's removal record);
-//   5. session files of no listed session that a stopped removal left (CLeftoverSessionFiles);
-//   6. sessions a stop left recorded for a re-analysis are analysed again (CReanalysisRecord).
+//   2. a catalogue update whose rows are written: its files and the removal of the tracks' local
+//      copies finished (CTrackMapDb), so that the sessions it recorded (step 7) are analysed
+//      against the new gates;
+//   3. what a stopped WiFi download left (never resumed);
+//   4. new sessions still marked: removed with every file their change made (CImportRecovery);
+//   5. removals of sessions the user asked for, finished (the list's removal record);
+//   6. session files of no listed session that a stopped removal left (CLeftoverSessionFiles);
+//   7. sessions a stop left recorded for a re-analysis are analysed again (CReanalysisRecord).
 //
 // It runs in the instance that holds the workspace only: the program takes the workspace's
 // instance lock (CSingleInstance) before it builds the frame that runs this.
@@ -24,6 +27,7 @@
 
 class CLocalTrackDb;
 class CSessListDb;
+class CTrackMapDb;
 class sessionReanalysis_V;
 
 class CStartupRecovery
@@ -40,10 +44,12 @@ public:
     };
 
     // `dataFolder`: the program's data folder (MyBeacon descriptors, gate files). Without an
-    // analyser the re-analyses a stop left stay recorded for a start that has one.
+    // analyser the re-analyses a stop left stay recorded for a start that has one; without the
+    // catalogue its update stays recorded for a start that has it.
     CStartupRecovery(CSessListDb& sessions, CLocalTrackDb& tracks, const CString& dataFolder,
-                     sessionReanalysis_V* analyser = nullptr)
-        : m_sessions(sessions), m_tracks(tracks), m_strDataFolder(dataFolder), m_pAnalyser(analyser)
+                     sessionReanalysis_V* analyser = nullptr, CTrackMapDb* catalogue = nullptr)
+        : m_sessions(sessions), m_tracks(tracks), m_strDataFolder(dataFolder), m_pAnalyser(analyser),
+          m_pCatalogue(catalogue)
     {}
 
     // Every step, in order.
@@ -57,4 +63,5 @@ private:
     CLocalTrackDb& m_tracks;
     CString m_strDataFolder;
     sessionReanalysis_V* m_pAnalyser;
+    CTrackMapDb* m_pCatalogue;
 };

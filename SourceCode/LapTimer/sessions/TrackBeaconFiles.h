@@ -24,10 +24,9 @@ class CTrackBeaconFiles
 {
 public:
     // `dataFolder` is the program's data folder, without a trailing separator; the stores are the
-    // ones every read and write goes to (the program's own unless others are handed).
-    explicit CTrackBeaconFiles(const CString& dataFolder, CLocalTrackDb& tracks = CLocalTrackDb::getInstance(),
-                               CTrackMapDb& maps = CTrackMapDb::getInstance(),
-                               CSessListDb* sessions = CSessListDb::getInstance());
+    // ones every read and write goes to.
+    CTrackBeaconFiles(const CString& dataFolder, CLocalTrackDb& tracks, CTrackMapDb& maps,
+                      CSessListDb* sessions);
 
     const CString& getDataFolder() const { return m_strDataFolder; }
     // <data>/maps/bcns, and the gate file of one track in it.

@@ -225,46 +225,33 @@ CString bcnsTextOfBcn(const CString& srcPath)
     return gateText(srcPath, bcnsGate);
 }
 
-void writeTextBcnFile(const CString& srcPath, const CString& dstPath)
+CString textBcnOfBcn(const CString& srcPath)
 {
-    const bool written = writeGateText(srcPath, dstPath, [](const Beacon_S& b, const double* ends) {
+    return gateText(srcPath, [](const Beacon_S& b, const double* ends) {
         CString lines;
         lines.Format(L"%d\r\n%.10f,%.10f,%.10f,%.10f\r\n", b.type, ends[0], ends[1], ends[2], ends[3]);
         return lines;
     });
-    if (!written)
-        return;
-    // Only the extension changes: a "bcn" inside a folder or track name would send the copy
-    // to a folder that does not exist.
-    if (dstPath.GetLength() < 4 || dstPath.Right(4).CompareNoCase(L".bcn") != 0)
-        return;
-    const CString backup = dstPath.Left(dstPath.GetLength() - 3) + L"bak";
-    std::error_code ec;
-    std::filesystem::copy_file(plat::wideToUtf8(dstPath.str()), plat::wideToUtf8(backup.str()),
-                               std::filesystem::copy_options::overwrite_existing, ec);
 }
 
-void writeTrackDescriptionFile(const TrackMap_S* row, const CString& path)
+CString trackDescriptionText(const TrackMap_S& row)
 {
-    if (!row)
-        return;
     CString text;
     {
-        const auto box = parseJson(row->boundary);
+        const auto box = parseJson(row.boundary);
         LocaleScopeC cLocale;
         text.Format(L"bound\r\n%.10f\r\n%.10f\r\n%.10f\r\n%.10f\r\nangle\r\n0\r\n",
                     numberMember(box.get(), L"RTLat"), numberMember(box.get(), L"LBLon"),
                     numberMember(box.get(), L"LBLat"), numberMember(box.get(), L"RTLon"));
     }
-    const auto names = parseJson(row->fName);
+    const auto names = parseJson(row.fName);
     const wchar_t* english = stringMember(names.get(), L"EN");
     CString display = english ? english : L"";
-    if (const wchar_t* language = localLanguageOf(row->countryCode))
+    if (const wchar_t* language = localLanguageOf(row.countryCode))
     {
         if (const wchar_t* local = stringMember(names.get(), language))
             display = display + L" (" + local + L")";
     }
     text += L"name\r\n" + display + L"\r\n";
-
-    replaceUnicodeTextFile(path, text);
+    return text;
 }

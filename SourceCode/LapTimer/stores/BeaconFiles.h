@@ -27,10 +27,10 @@ void convertBcnToBcns(const CString& srcPath, const CString& dstPath);
 // The .bcns text convertBcnToBcns writes; empty when the file holds no gates.
 CString bcnsTextOfBcn(const CString& srcPath);
 
-// Writes the track folder's gate file from `srcPath`, then copies it beside itself with the
-// extension .bak.
-void writeTextBcnFile(const CString& srcPath, const CString& dstPath);
+// The text of the track folder's gate file (and of its .bak copy) from `srcPath`; empty when the
+// file holds no gates.
+CString textBcnOfBcn(const CString& srcPath);
 
-// Writes the description file of one catalogue row: its box as the catalogue stores it and its
-// display name (English, with the track's local name in brackets when the catalogue has one).
-void writeTrackDescriptionFile(const TrackMap_S* row, const CString& path);
+// The text of the description file of one catalogue row: its box as the catalogue stores it and
+// its display name (English, with the track's local name in brackets when the catalogue has one).
+CString trackDescriptionText(const TrackMap_S& row);

@@ -438,33 +438,39 @@ int CConditionDb::queryDistanceConditionsUpTo(int unit, double maxMetres, Condit
     return n;
 }
 
-bool CConditionDb::existsBackToZeroPresets()
-{
-    return existsConditionName(kBackToZero[0].name) || existsConditionName(kBackToZero[1].name);
-}
-
 void CConditionDb::addDefaultConditions()
 {
-    if (countConditions() == 0)
-    {
+    CSqliteDb db = openDb();
+    if (!db)
+        return;
+    // One transaction: a stop half way through the first seeding would leave a store that is no
+    // longer empty, and the defaults it lacks would never come.
+    CSqliteWriteTxn txn(db);
+    bool ok = txn.isActive();
+    const auto count = [&db](const char* sql, const wchar_t* name) {
+        CStoreStmt st(db, sql);
+        if (name)
+            st.bindText(1, name);
+        return st.stepCount();
+    };
+    const auto add = [&db, &ok](const Default_S& d) {
+        const Condition_S c = fromDefault(d);
+        CStoreStmt st(
+            db, "INSERT INTO Condition(conditionId,uid,type,unit,name,v1,v2,v3) VALUES(?,?,?,?,?,?,?,?);");
+        st.bindInt(1, c.conditionId).bindInt(2, c.uid).bindInt(3, c.type).bindInt(4, c.unit);
+        st.bindText(5, c.name).bindDouble(6, c.v1).bindDouble(7, c.v2).bindDouble(8, c.v3);
+        ok = ok && st.stepDone();
+    };
+    const char* const named = "SELECT COUNT(*) AS cnt FROM Condition WHERE name=?;";
+    if (ok && count("SELECT COUNT(*) AS cnt FROM Condition;", nullptr) == 0)
         for (const Default_S& d : kDefaults)
-        {
-            const Condition_S c = fromDefault(d);
-            insertCondition(&c);
-        }
-    }
-    Condition_S found;
-    if (!queryConditionByName(kChristmasTree.name, &found))
-    {
-        const Condition_S c = fromDefault(kChristmasTree);
-        insertCondition(&c);
-    }
-    if (!existsBackToZeroPresets())
-    {
+            add(d);
+    if (ok && count(named, kChristmasTree.name) == 0)
+        add(kChristmasTree);
+    if (ok && count(named, kBackToZero[0].name) == 0 && count(named, kBackToZero[1].name) == 0)
         for (const Default_S& d : kBackToZero)
-        {
-            const Condition_S c = fromDefault(d);
-            insertCondition(&c);
-        }
-    }
+            add(d);
+    if (!txn.finish(ok))
+        writeDebugLog(L"[CConditionDb::addDefaultConditions] the defaults could not be written\n");
+    closeDb(db);
 }

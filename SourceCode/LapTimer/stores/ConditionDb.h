@@ -42,8 +42,8 @@ public:
     int queryDistanceConditionsUpTo(int unit, double maxMetres, Condition_S* out, int order,
                                     int maxCount = INT_MAX);
 
+    // The default conditions a store lacks, all in one transaction.
     void addDefaultConditions();
-    bool existsBackToZeroPresets();
 
     // "0-100 km/h", "100-0 km/h", "0-60 mph", "0-100-0 km/h", "400 m", "60 ft" into a condition
     // (values in km/h or metres); false when the text has none of these forms.

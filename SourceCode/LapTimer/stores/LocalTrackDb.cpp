@@ -808,16 +808,21 @@ void CLocalTrackDb::recoverOfficialTrack(LocalTrack_S* track)
     queryTrackByMapId(track->mapId, track);
 }
 
-void CLocalTrackDb::removeUneditedCopies(const TrackMap_S* rows, int count)
+bool CLocalTrackDb::removeUneditedCopies(const std::vector<int>& mapIds)
 {
-    if (!rows)
-        return;
-    for (int i = 0; i < count; ++i)
+    bool all = true;
+    for (const int mapId : mapIds)
     {
         LocalTrack_S local;
-        if (queryTrackByMapIdAndEdit(rows[i].mapId, &local, false))
-            deleteTrack(local.id);
+        if (!queryTrackByMapIdAndEdit(mapId, &local, false))
+            continue;
+        std::error_code ec;
+        std::filesystem::remove(plat::wideToUtf8(gateFilePath(local.id).str()), ec);
+        if (ec || !write("DELETE FROM LocalTracks WHERE id=?;", L"removeUneditedCopies",
+                         [&](CStoreStmt& stmt) { stmt.bindInt(1, local.id); }))
+            all = false;
     }
+    return all;
 }
 
 bool CLocalTrackDb::detachFromCatalogue(int id)

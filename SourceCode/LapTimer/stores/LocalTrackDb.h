@@ -104,8 +104,10 @@ public:
     bool deleteTrack(int id);
     // Replaces an official track by a fresh copy of its catalogue row.
     void recoverOfficialTrack(LocalTrack_S* track);
-    // Removes the unedited local copies of changed catalogue rows.
-    void removeUneditedCopies(const TrackMap_S* rows, int count);
+    // Removes the unedited local copy of each catalogue track, its gate file before its row, so
+    // that a stop in between leaves a copy the next call still finds (and whose gates the
+    // catalogue gives again). False when a copy stays.
+    bool removeUneditedCopies(const std::vector<int>& mapIds);
 
     // Updates; each stamps the row with the current time and returns whether it was written.
     bool detachFromCatalogue(int id);

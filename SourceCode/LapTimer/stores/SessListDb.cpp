@@ -443,15 +443,6 @@ void CSessListDb::setCompareInfo(const SessList_S* current, const CompareSessInf
         comp2Info = std::make_unique<CompareSessInfo_S>(*info);
 }
 
-bool CSessListDb::isCircuitSessionById(int id)
-{
-    if (id < 1)
-        return false;
-    SessList_S row;
-    querySessionById(id, &row);
-    return isCircuitSession(&row);
-}
-
 bool CSessListDb::isDragSession(int id)
 {
     if (id < 1)
@@ -459,15 +450,6 @@ bool CSessListDb::isDragSession(int id)
     SessList_S row;
     querySessionById(id, &row);
     return row.raceType == RACE_DRAG;
-}
-
-bool CSessListDb::isUpDownDragSession(int id)
-{
-    if (id < 1)
-        return false;
-    SessList_S row;
-    querySessionById(id, &row);
-    return row.raceType == RACE_DRAG && row.dragType == 2;
 }
 
 void CSessListDb::getSessionTraceShift(int id, double& diffLat, double& diffLon)

@@ -134,9 +134,7 @@ public:
     void setCompareInfo(const SessList_S* current, const CompareSessInfo_S* info);
 
     // Questions about one session; a missing row answers from an empty record.
-    bool isCircuitSessionById(int id);
     bool isDragSession(int id);
-    bool isUpDownDragSession(int id);
     // Leaves both values unwritten for id <= 0.
     void getSessionTraceShift(int id, double& diffLat, double& diffLon);
     // 10 for id <= 0.

@@ -9,18 +9,26 @@
 #include "GeoCalc.h"
 #include "GuiServices.h"
 #include "LangString.h"
+#include "LocalTrackDb.h"
+#include "ReplaceTextFile.h"
 #include "SessPackageFormat.h"
 #include "ShellHelpers.h"
 #include "StoreStmt.h"
+#include "StoreWriteFault.h"
 #include "zqFileSys.h"
 #include "zqJsonReader.h"
 
+#include "Platform/ExclusiveFile.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
-#include "Platform/sqlite/SqliteWriteTxn.h"
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace
@@ -365,12 +373,6 @@ void bindRowFields(CStoreStmt& stmt, const TrackMap_S& r, int first)
     stmt.bindText(i + 12, r.bcnxUrl).bindText(i + 13, r.boundary).bindText(i + 14, r.description);
     stmt.bindInt(i + 15, r.updateDate).bindInt(i + 16, r.offlineDate).bindInt(i + 17, r.createDate);
 }
-
-void ensureFolder(const CString& folder)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(plat::wideToUtf8(folder.str()), ec);
-}
 } // namespace
 
 CString CTrackMapDb::dataFolder() const
@@ -425,121 +427,284 @@ bool CTrackMapDb::updateTrackMap(const CSqliteDb& db, const TrackMap_S& row)
     return false;
 }
 
-void CTrackMapDb::applyPartialUpdate(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher,
-                                     sharedProgress_V* progress)
+namespace
 {
+// The record of an update whose rows are written and whose files and copies are not yet done: a
+// file's path below the data folder with its bytes, or an empty path for a track whose unedited
+// local copy goes.
+constexpr const char* kCreateRecord = "CREATE TABLE IF NOT EXISTS CatalogueChanges(id INTEGER PRIMARY KEY, "
+                                      "mapId INTEGER, path TEXT, bytes BLOB);";
+
+// The only files an update writes: maps/bcnx/<name>, maps/png/<name>, TrackMap/<track>/<name>.
+// The record lies in a file that comes from outside, so a path of any other shape is refused.
+bool isCatalogueFilePath(const CString& rel)
+{
+    std::vector<CString> parts;
+    int from = 0;
+    for (int slash = rel.Find(L'/'); slash >= 0; slash = rel.Find(L'/', from))
+    {
+        parts.push_back(rel.Mid(from, slash - from));
+        from = slash + 1;
+    }
+    parts.push_back(rel.Mid(from));
+    if (parts.size() != 3)
+        return false;
+    for (const CString& part : parts)
+        if (!isPlainFileName(part))
+            return false;
+    return (parts[0] == L"maps" && (parts[1] == L"bcnx" || parts[1] == L"png")) || parts[0] == L"TrackMap";
+}
+
+// Why the connection's last statement failed, as an errno (0 when the system did not cause it).
+int lastStoreErrno(const CSqliteDb& db, int code = 0)
+{
+    return storeWriteErrno(code ? code : db.errorCode(), sqlite3_system_errno(db.get()));
+}
+
+} // namespace
+
+bool CTrackMapDb::fetchTrackFiles(const TrackMap_S& row, trackFileFetcher_V& fetcher, const CString& work,
+                                  std::vector<std::pair<CString, std::string>>* files, int* err) const
+{
+    // The name becomes a folder and file names: one that would climb out of the data folder keeps
+    // its row but gets no files.
+    if (!isPlainFileName(row.sName))
+    {
+        writeDebugLog(L"[CTrackMapDb::fetchTrackFiles] track " + CString(std::to_wstring(row.mapId)) +
+                      L": name is not a file name, no files\n");
+        return true;
+    }
+    CString gateName;
+    gateName.Format(L"%s_%d", row.sName.GetString(), row.mapId);
+    // The track folder's gate file is made from the new gate file, else from the one there is.
+    CString gateSource = dataFolder() + L"/maps/bcnx/" + gateName + L".bcnx";
+    const auto fetch = [&](const CString& address, const CString& kind, const CString& extension) {
+        const CString into = work + L"/" + gateName + extension;
+        if (!fetcher.fetchToFile(address, into))
+        {
+            writeDebugLog(L"[CTrackMapDb::fetchTrackFiles] " + address + L" ... [fail]\n");
+            *err = 0;
+            return false;
+        }
+        const std::optional<std::string> bytes = plat::readFileBytes(plat::wideToUtf8(into.str()));
+        if (!bytes)
+        {
+            *err = errno ? errno : EIO;
+            return false;
+        }
+        files->emplace_back(L"maps/" + kind + L"/" + gateName + extension, *bytes);
+        return true;
+    };
+    if (!isWebAddress(row.bcnxUrl))
+    {
+        writeDebugLog(L"[CTrackMapDb::fetchTrackFiles] track " + CString(std::to_wstring(row.mapId)) +
+                      L": address is not http(s), not fetched\n");
+    }
+    else
+    {
+        if (!fetch(row.bcnxUrl, L"bcnx", L".bcnx"))
+            return false;
+        gateSource = work + L"/" + gateName + L".bcnx";
+        CString picture = row.bcnxUrl;
+        picture.Replace(L".bcnx", L"_pc.png");
+        if (m_bDownloadPictures && !fetch(picture, L"png", L".png"))
+            return false;
+    }
+    const CString folder = L"TrackMap/" + row.sName + L"/" + row.sName;
+    files->emplace_back(folder + L".txt", unicodeTextBytes(trackDescriptionText(row)));
+    const CString gates = textBcnOfBcn(gateSource);
+    if (!gates.IsEmpty())
+    {
+        files->emplace_back(folder + L".bcn", unicodeTextBytes(gates));
+        files->emplace_back(folder + L".bak", unicodeTextBytes(gates));
+    }
+    return true;
+}
+
+CTrackMapDb::UpdateResult_S CTrackMapDb::applyPartialUpdate(const TrackMap_S* rows, int count,
+                                                            trackFileFetcher_V& fetcher,
+                                                            sharedProgress_V* progress, CLocalTrackDb* copies)
+{
+    UpdateResult_S result;
     if (!rows || count < 1)
-        return;
+        return result;
     CSqliteDb db = openDb();
     if (!db)
-        return;
+    {
+        result.outcome = UpdateResult_S::notWritten;
+        result.err = EIO;
+        return result;
+    }
+    // Which rows change: new ones, and stored ones the service has a newer version of.
     int stored = 0;
     {
         CStoreStmt stmt(db, "SELECT COUNT(*) AS cnt FROM TrackMap;");
         stored = stmt.stepCount();
     }
-    // Every row is written, or none: a catalogue half updated would hold rows whose files were
-    // never fetched beside rows it still lacks. The files come after the commit, so the write
-    // lock is not held through the downloads.
-    std::vector<int> changed;
-    const bool written = CSqliteWriteTxn::run(db, [&] {
-        if (stored <= 0)
-            return insertTrackMap(db, rows, count);
-        for (int i = 0; i < count; ++i)
-        {
-            TrackMap_S old;
-            bool ok = true;
-            if (!queryTrackMapRow(db, rows[i].mapId, &old))
-                ok = insertTrackMap(db, &rows[i], 1);
-            else if (old.updateDate < rows[i].updateDate)
-                ok = updateTrackMap(db, rows[i]);
-            else
-                continue;
-            if (!ok)
-                return false;
-            changed.push_back(i);
-        }
-        return true;
-    });
-    if (!written)
+    struct Change_S
     {
-        writeDebugLog(L"[CTrackMapDb::applyPartialUpdate] rolled back\n");
-        closeDb(db);
-        return;
-    }
-    if (stored <= 0)
+        int index;
+        bool isNew;
+    };
+    std::vector<Change_S> changed;
+    for (int i = 0; i < count; ++i)
     {
-        downloadTrackFiles(rows, count, fetcher);
-        closeDb(db);
-        return;
+        TrackMap_S old;
+        if (stored <= 0 || !queryTrackMapRow(db, rows[i].mapId, &old))
+            changed.push_back({i, true});
+        else if (old.updateDate < rows[i].updateDate)
+            changed.push_back({i, false});
     }
 
+    // Every file first, so that the rows change only once all they name is here.
+    std::vector<std::pair<CString, std::string>> files;
+    const CString work = makeTempWorkFolder("lapmira-catalogue-");
+    if (work.IsEmpty())
+    {
+        result.outcome = UpdateResult_S::notWritten;
+        result.err = folderWriteCause(tempWorkBaseFolder(), EIO);
+        closeDb(db);
+        return result;
+    }
+    const bool counted = stored > 0 && progress;
     CString label;
     loadLangString(1040, label);
-    if (progress)
+    if (counted)
     {
         progress->showProgress();
         progress->setProgress(0, CString());
     }
-    for (const int i : changed)
+    bool fetched = true;
+    for (const Change_S& c : changed)
     {
-        const TrackMap_S& row = rows[i];
-        downloadTrackFiles(&row, 1, fetcher);
-        if (progress)
+        const int i = c.index;
+        if (!fetchTrackFiles(rows[i], fetcher, work, &files, &result.err))
+        {
+            fetched = false;
+            result.outcome = result.err ? UpdateResult_S::notWritten : UpdateResult_S::notFetched;
+            result.track = rows[i].sName;
+            break;
+        }
+        if (counted)
         {
             CString text;
             text.Format(L"%s (%d / %d)", label.GetString(), i + 1, count);
             progress->setProgress(i == count - 1 ? 100 : int(int64_t(i) * 100 / count), text);
         }
     }
-    if (progress)
+    if (counted)
         progress->hideProgress();
+    std::error_code ec;
+    std::filesystem::remove_all(plat::wideToUtf8(work.str()), ec);
+    if (!fetched)
+    {
+        writeDebugLog(L"[CTrackMapDb::applyPartialUpdate] a file did not arrive: nothing changed\n");
+        closeDb(db);
+        return result;
+    }
+
+    // Every row and the record of what is left to do, or none of them.
+    CSqliteWriteTxn txn(db);
+    bool ok = txn.isActive() && db.exec(kCreateRecord);
+    for (size_t k = 0; ok && k < changed.size(); ++k)
+    {
+        const TrackMap_S& row = rows[changed[k].index];
+        ok = changed[k].isNew ? insertTrackMap(db, &row, 1) : updateTrackMap(db, row);
+    }
+    if (ok)
+    {
+        CStoreStmt add(db, "INSERT INTO CatalogueChanges(mapId,path,bytes) VALUES(?,?,?);");
+        for (size_t k = 0; ok && k < files.size(); ++k)
+        {
+            add.bindInt(1, 0).bindText(2, files[k].first);
+            add.bindBlob(3, files[k].second.data(), static_cast<int>(files[k].second.size()));
+            ok = add.stepDone();
+            add.reset();
+        }
+        for (int i = 0; ok && copies && i < count; ++i)
+        {
+            add.bindInt(1, rows[i].mapId).bindText(2, CString()).bindNull(3);
+            ok = add.stepDone();
+            add.reset();
+        }
+    }
+    if (ok)
+        ok = txn.commit();
+    if (!ok)
+    {
+        result.outcome = UpdateResult_S::notWritten;
+        result.err = lastStoreErrno(db, txn.commitErrorCode());
+        writeDebugLog(L"[CTrackMapDb::applyPartialUpdate] err: " + CStoreStmt::errorText(db.get()) +
+                      L", rolled back\n");
+        txn.rollback();
+        closeDb(db);
+        return result;
+    }
+    if (!finishRecord(db, copies, &result.err))
+        result.outcome = UpdateResult_S::unfinished;
     closeDb(db);
+    return result;
 }
 
-void CTrackMapDb::downloadTrackFiles(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher)
+bool CTrackMapDb::finishPendingUpdate(CLocalTrackDb* copies, int* err)
 {
-    if (!rows)
-        return;
-    const CString data = dataFolder();
-    for (int i = 0; i < count; ++i)
+    CSqliteDb db = openDb();
+    if (!db)
+        return false;
+    int ignored = 0;
+    const bool done = finishRecord(db, copies, err ? err : &ignored);
+    closeDb(db);
+    return done;
+}
+
+bool CTrackMapDb::finishRecord(CSqliteDb& db, CLocalTrackDb* copies, int* err)
+{
     {
-        const TrackMap_S& row = rows[i];
-        // The name becomes a folder and file names: one that would climb out of the data folder
-        // keeps its row but gets no files.
-        if (!isPlainFileName(row.sName))
-        {
-            writeDebugLog(L"[CTrackMapDb::downloadTrackFiles] track " + CString(std::to_wstring(row.mapId)) +
-                          L": name is not a file name, no files\n");
-            continue;
-        }
-        CString bcnx;
-        bcnx.Format(L"%s/maps/bcnx/%s_%d.bcnx", data.GetString(), row.sName.GetString(), row.mapId);
-        if (!isWebAddress(row.bcnxUrl))
-        {
-            writeDebugLog(L"[CTrackMapDb::downloadTrackFiles] track " + CString(std::to_wstring(row.mapId)) +
-                          L": address is not http(s), not fetched\n");
-        }
-        else
-        {
-            ensureFolder(data + L"/maps/bcnx");
-            if (!fetcher.fetchToFile(row.bcnxUrl, bcnx))
-                writeDebugLog(L"[CTrackMapDb::downloadTrackFiles] " + row.bcnxUrl + L" ... [fail]\n");
-            if (m_bDownloadPictures)
-            {
-                CString picture;
-                picture.Format(L"%s/maps/png/%s_%d.png", data.GetString(), row.sName.GetString(), row.mapId);
-                CString address = row.bcnxUrl;
-                address.Replace(L".bcnx", L"_pc.png");
-                ensureFolder(data + L"/maps/png");
-                if (!fetcher.fetchToFile(address, picture))
-                    writeDebugLog(L"[CTrackMapDb::downloadTrackFiles] " + address + L" ... [fail]\n");
-            }
-        }
-        const CString folder = data + L"/TrackMap/" + row.sName;
-        ensureFolder(folder);
-        writeTrackDescriptionFile(&row, folder + L"/" + row.sName + L".txt");
-        // Only the extension changes: a "txt" elsewhere in the path stays.
-        writeTextBcnFile(bcnx, folder + L"/" + row.sName + L".bcn");
+        CStoreStmt table(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='CatalogueChanges';");
+        if (!table.stepRow())
+            return true;
     }
+    const std::string data = plat::wideToUtf8(dataFolder().str());
+    std::vector<int> mapIds;
+    bool any = false;
+    {
+        CStoreStmt stmt(db, "SELECT mapId, path, bytes FROM CatalogueChanges ORDER BY id;");
+        while (stmt.stepRow())
+        {
+            any = true;
+            const CString path = stmt.columnText(1);
+            if (path.IsEmpty())
+            {
+                mapIds.push_back(stmt.columnInt(0));
+                continue;
+            }
+            if (!isCatalogueFilePath(path))
+            {
+                writeDebugLog(L"[CTrackMapDb::finishRecord] not a catalogue file, left alone: " + path +
+                              L"\n");
+                continue;
+            }
+            int bytes = 0;
+            const void* blob = stmt.columnBlob(2, &bytes);
+            const std::string target = data + "/" + plat::wideToUtf8(path.str());
+            std::error_code ec;
+            std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+            if (!plat::replaceFile(target, std::string_view(static_cast<const char*>(blob), blob ? bytes : 0),
+                                   err))
+                return false;
+        }
+    }
+    if (!any)
+        return true;
+    if (!mapIds.empty() && (!copies || !copies->removeUneditedCopies(mapIds)))
+    {
+        *err = copies ? copies->lastWriteErrno() : 0;
+        return false;
+    }
+    CSqliteWriteTxn txn(db);
+    if (txn.isActive() && db.exec("DELETE FROM CatalogueChanges;") && txn.commit())
+        return true;
+    *err = lastStoreErrno(db, txn.commitErrorCode());
+    txn.rollback();
+    return false;
 }

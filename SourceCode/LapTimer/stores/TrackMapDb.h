@@ -13,8 +13,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
+class CLocalTrackDb;
 class CStoreStmt;
 
 class CTrackMapDb
@@ -60,17 +63,39 @@ public:
     // Picture address and file name of every official track, in step.
     void queryTrackImageUrls(std::vector<CString>* urls, std::vector<CString>* fileNames);
 
-    // Brings the catalogue up to the rows the web service reported: new rows are inserted,
-    // rows with a newer updateDate replace the stored ones, the rest are left alone; each row
-    // written gets its files. All rows are written in one transaction, rolled back (nothing
-    // written, nothing fetched) when any write fails. An empty catalogue takes all rows without
-    // progress; otherwise the progress counts the rows written. `progress` may be null.
-    void applyPartialUpdate(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher,
-                            sharedProgress_V* progress);
-    // Fetches each row's gate file (and picture, while pictures are on) into <data>/maps and
-    // writes its track folder <data>/TrackMap/<sName>. A row whose sName is not a plain file
-    // name or whose address is not http(s) gets no files (logged).
-    void downloadTrackFiles(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher);
+    // How an update ended: every reported row with its files in place (`applied`); nothing
+    // changed because a file of a changed row did not arrive (`notFetched`, `track` names the
+    // track) or the catalogue or its work folder could not be written (`notWritten`); or the rows
+    // are in and the rest is left recorded for the next start (`unfinished`). `err` is the errno
+    // behind the failure, 0 when none is known.
+    struct UpdateResult_S
+    {
+        enum Outcome_E
+        {
+            applied,
+            notFetched,
+            notWritten,
+            unfinished,
+        };
+        Outcome_E outcome = applied;
+        int err = 0;
+        CString track;
+    };
+    // Brings the catalogue up to the rows the web service reported, whole or not at all: new rows
+    // are inserted, rows with a newer updateDate replace the stored ones, the rest are left alone.
+    // The files of each changed row (its gate file, its picture while pictures are on, its track
+    // folder's description and gate files) are fetched first, into a work folder; then the rows
+    // and a record of every new file's bytes and of the reported tracks whose unedited copies in
+    // `copies` go are written in one transaction; then the files are replaced whole, the copies
+    // removed and the record dropped. A stop after the transaction leaves the record, and the next
+    // start finishes it (finishPendingUpdate). An empty catalogue takes all rows without progress;
+    // otherwise the progress counts the rows fetched. `progress` and `copies` may be null.
+    UpdateResult_S applyPartialUpdate(const TrackMap_S* rows, int count, trackFileFetcher_V& fetcher,
+                                      sharedProgress_V* progress, CLocalTrackDb* copies = nullptr);
+    // At start: the update a stop cut short after its rows were written is finished: its files
+    // replaced, the copies removed from `copies`, its record dropped. False when the record stays
+    // (*err the errno when known).
+    bool finishPendingUpdate(CLocalTrackDb* copies, int* err = nullptr);
 
 private:
     CTrackMapDb();
@@ -88,6 +113,14 @@ private:
     // false (logged) when a row could not be written; the caller's transaction rolls back.
     static bool insertTrackMap(const CSqliteDb& db, const TrackMap_S* rows, int count);
     static bool updateTrackMap(const CSqliteDb& db, const TrackMap_S& row);
+    // The new files of one changed row, fetched into `work`, as paths below the data folder with
+    // their bytes; false when one did not arrive or could not be read (*err its errno, 0 when
+    // the fetch failed).
+    bool fetchTrackFiles(const TrackMap_S& row, trackFileFetcher_V& fetcher, const CString& work,
+                         std::vector<std::pair<CString, std::string>>* files, int* err) const;
+    // Connection open: the recorded files replaced, the recorded copies removed, the record
+    // dropped; false (*err set) when the record stays.
+    bool finishRecord(CSqliteDb& db, CLocalTrackDb* copies, int* err);
     int queryNearBox(const char* sql, double minLat, double minLon, double maxLat, double maxLon,
                      TrackMap_S* out);
 

@@ -88,7 +88,7 @@ std::vector<CString> CTrackSelection::loadTrackBeaconLines(int* mapId, const CSt
     std::vector<CString> lines;
     if (*mapId <= 0 && name.Left(1) != L"*")
         return lines;
-    CTrackBeaconFiles files(m_strDataFolder);
+    CTrackBeaconFiles files(m_strDataFolder, m_tracks, m_catalogue, m_pSessions);
     CString path;
     LocalTrack_S track;
     if (*mapId <= 0)

@@ -121,7 +121,7 @@ bool CUserTrackManager::apply()
 bool CUserTrackManager::copySource(const TrackListEntry_S& entry, LocalTrack_S* row,
                                    CString* sourceFile) const
 {
-    const CTrackBeaconFiles files(m_strDataFolder);
+    const CTrackBeaconFiles files(m_strDataFolder, m_tracks, m_catalogue, m_pSessions);
     if (entry.official)
     {
         TrackMap_S map;

@@ -119,7 +119,10 @@ void CBcnsLookupCache::add(int trackId, const std::vector<CString>& lines)
 }
 
 CWebSessionDownload::CWebSessionDownload(CWebApiClient& client, const CString& dataFolder)
-    : m_client(client), m_strDataFolder(dataFolder), m_lookup(CTrackBeaconFiles(dataFolder).bcnsFolder())
+    : m_client(client), m_strDataFolder(dataFolder),
+      m_lookup(CTrackBeaconFiles(dataFolder, CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                 CSessListDb::getInstance())
+                   .bcnsFolder())
 {}
 
 CWebSessionDownload::~CWebSessionDownload() = default;
@@ -260,7 +263,9 @@ void CWebSessionDownload::resolveSimpleLap(SessList_S& row, const CString& anaPa
     else
     {
         CString name;
-        const int id = CTrackBeaconFiles(m_strDataFolder).addSimpleLapTrack(lat, lon, heading, beacon.width, &name);
+        const int id = CTrackBeaconFiles(m_strDataFolder, CLocalTrackDb::getInstance(),
+                                         CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                           .addSimpleLapTrack(lat, lon, heading, beacon.width, &name);
         if (id < 1)
             return;
         m_lookup.add(id, lines);

@@ -125,7 +125,10 @@ CWebUserTracks::Step_E CWebUserTracks::fetchAndAdd(const TrackMap_S& track, bool
         if (!lines.empty())
         {
             const int existing =
-                findTrackByBcnsLines(lines, CString(), CTrackBeaconFiles(m_strDataFolder).bcnsFolder());
+                findTrackByBcnsLines(lines, CString(),
+                                     CTrackBeaconFiles(m_strDataFolder, CLocalTrackDb::getInstance(),
+                                                       CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                                         .bcnsFolder());
             if (existing <= 0)
                 step = addTrack(track, bcns) > 0 ? kStepAdded : kStepFailed;
             else

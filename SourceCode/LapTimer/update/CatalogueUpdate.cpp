@@ -11,9 +11,13 @@
 #include "SessPackageFormat.h"
 #include "StoreWriteFault.h"
 #include "TrackMapDb.h"
+#include "WriteFailure.h"
 
+#include "Platform/FormatW.h"
 #include "Platform/Utf.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -21,6 +25,12 @@ namespace
 {
 // "The track catalogue was not updated: the session list could not be written ..."
 constexpr int kStrCatalogueNotRecorded = 2860;
+// "... the files of track %s could not be downloaded ..."
+constexpr int kStrCatalogueNotFetched = 2862;
+// "... the catalogue could not be written (%s) ..."
+constexpr int kStrCatalogueNotWritten = 2863;
+// "The track catalogue update could not be finished (%s) ..."
+constexpr int kStrCatalogueUnfinished = 2864;
 
 // Holds the frame disabled for the scope, whatever leaves it.
 class CFrameHold
@@ -100,6 +110,26 @@ void reanalyseSessions(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fram
     }
 }
 
+// What the user is told when the catalogue was left as it was, or its change left for the next
+// start: the track whose files did not come, or why the catalogue could not be written.
+CString updateFailureText(const CatalogueUpdateInputs_S& in, const CTrackMapDb::UpdateResult_S& result)
+{
+    CString text;
+    if (result.outcome == CTrackMapDb::UpdateResult_S::notFetched)
+    {
+        text.Format(plat::runtimeFormat(langString(kStrCatalogueNotFetched).GetString()),
+                    result.track.GetString());
+        return text;
+    }
+    CString folder = in.maps->getPath();
+    folder = folder.Left(std::max(0, folder.ReverseFind(L'/')));
+    const int err = folderWriteCause(folder, result.err ? result.err : EIO);
+    const int id = result.outcome == CTrackMapDb::UpdateResult_S::unfinished ? kStrCatalogueUnfinished
+                                                                             : kStrCatalogueNotWritten;
+    text.Format(plat::runtimeFormat(langString(id).GetString()), writeFailureReason(err).GetString());
+    return text;
+}
+
 void tell(int id, GuiMessageKind_E kind = kGuiMessageInformation)
 {
     CString text;
@@ -108,10 +138,10 @@ void tell(int id, GuiMessageKind_E kind = kGuiMessageInformation)
 }
 } // namespace
 
-void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual)
+bool runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual)
 {
     if (!in.maps)
-        return;
+        return false;
     std::vector<TrackMap_S> tracks;
     {
         CFrameHold hold(in.frameDisable);
@@ -135,13 +165,23 @@ void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fra
                 guiServices().messageBox(
                     sessionListWriteFailureText(kStrCatalogueNotRecorded, in.sessions->lastWriteErrno()),
                     kGuiMessageError);
-                return;
+                return false;
             }
         }
+        CTrackMapDb::UpdateResult_S result;
         if (n > 0 && in.fetcher)
-            in.maps->applyPartialUpdate(tracks.data(), n, *in.fetcher, in.progress);
-        if (n > 0 && in.localTracks)
-            in.localTracks->removeUneditedCopies(tracks.data(), n);
+            result = in.maps->applyPartialUpdate(tracks.data(), n, *in.fetcher, in.progress, in.localTracks);
+        if (result.outcome != CTrackMapDb::UpdateResult_S::applied)
+        {
+            // Unfinished: the next start finishes the catalogue first, then analyses the sessions
+            // still recorded. Unchanged: nothing is to be analysed again.
+            if (record && result.outcome != CTrackMapDb::UpdateResult_S::unfinished)
+                for (const int id : ids)
+                    record->done(id);
+            if (!in.closing || !*in.closing)
+                guiServices().messageBox(updateFailureText(in, result), kGuiMessageError);
+            return false;
+        }
         if (record)
             reanalyseSessions(in, frame, perTrack, *record);
     }
@@ -151,11 +191,12 @@ void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fra
             tell(959);
         else if (manual)
             tell(829);
-        return;
+        return true;
     }
     if (!frame.startTrackImagePhase())
         guiServices().messageBox(L"[thread_partial_update_tracks] Error: SetTimer failed...",
                                  kGuiMessageError);
+    return true;
 }
 
 void downloadTrackImages(const std::vector<CString>& urls, const std::vector<CString>& names,

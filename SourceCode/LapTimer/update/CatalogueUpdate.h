@@ -8,6 +8,7 @@
 #include "CatalogueFetch.h"
 #include "TrackMap.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -40,11 +41,15 @@ struct CatalogueUpdateInputs_S
     sharedProgress_V* progress = nullptr;
     // Held (the frame disabled) while the stores change.
     CFrameDisableCount* frameDisable = nullptr;
+    // Set while the program closes: the fetches it cuts short leave the catalogue as it was
+    // without a word.
+    const std::atomic<bool>* closing = nullptr;
 };
 
 // The worker's body. `manual`: the update was once asked for from the menu, so "nothing new" is
-// told too. Messages 829, 959, 2860 and the timer error go through guiServices().
-void runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual);
+// told too. Messages 829, 959, 2860, 2862-2864 and the timer error go through guiServices().
+// True when the catalogue was brought up to what the service reported (nothing new included).
+bool runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& frame, bool manual);
 
 // The picture download's body: each address into <dataFolder>/maps/png/<name>, counted tried
 // (`countDone`) whether it arrived or not; a failure is logged with its address.

@@ -37,8 +37,10 @@ CRacingTraceCore::CRacingTraceCore(int64_t unit) : m_nUnit(unit), m_pSessListDb(
 {
     m_bMovingMap = !CRegistrySetting::g_GetReplayModeFixMap();
     m_bShowTrackMap = true;
-    m_saveTrackBeacons = [](const SessList_S* session, bool reorder, std::vector<CString>* lines) {
-        CTrackBeaconFiles files(getHxlLib().getDataFolder());
+    m_saveTrackBeacons = [sessions = m_pSessListDb](const SessList_S* session, bool reorder,
+                                                    std::vector<CString>* lines) {
+        CTrackBeaconFiles files(getHxlLib().getDataFolder(), CLocalTrackDb::getInstance(),
+                                CTrackMapDb::getInstance(), sessions);
         CCurrentBeaconSet set;
         return files.saveTrackGateLines(session, reorder, &set, lines);
     };

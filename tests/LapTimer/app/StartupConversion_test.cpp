@@ -63,7 +63,9 @@ TEST_P(StartupConversion, HandsTheConversionStateToTheFrame)
         EXPECT_EQ(handover.convertStep, c.step);
     }
     EXPECT_TRUE(fs::is_directory(sessions)) << "the sessions folder is there afterwards";
-    EXPECT_FALSE(fs::exists(sessions + "/conversion_continue.txt"));
+    // Kept until the conversion ends: a stop before it leaves the next start to carry on.
+    EXPECT_EQ(fs::exists(sessions + "/conversion_continue.txt"),
+              !c.sessionsFolder || c.continueText.has_value());
     // The done file is only read (and removed) when the conversion does not run.
     EXPECT_EQ(fs::exists(sessions + "/conversion_done.txt"), c.doneFile && c.state == 1);
 

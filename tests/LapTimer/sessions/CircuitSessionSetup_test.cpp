@@ -46,7 +46,8 @@ protected:
         m_device = testenv::makeTempDir("device");
         m_readlog = testenv::makeTempDir("readlog");
         m_context.readDeviceRoot = wide(m_device);
-        m_files = std::make_unique<CTrackBeaconFiles>(data());
+        m_files = std::make_unique<CTrackBeaconFiles>(data(), CLocalTrackDb::getInstance(),
+                                                      CTrackMapDb::getInstance(), CSessListDb::getInstance());
         m_setup = std::make_unique<CCircuitSessionSetup>(m_context, *m_files);
     }
 
@@ -307,7 +308,9 @@ TEST_F(CircuitSessionSetupTest, AKillWhileADeviceTracksGatesAreWrittenLeavesNoTr
 
     // The next start: its recovery, then the MyBeacon import.
     CStartupRecovery(*sessions(), tracks(), data()).run();
-    CTrackBeaconFiles(data()).importMyBeaconTracks();
+    CTrackBeaconFiles(data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                      CSessListDb::getInstance())
+        .importMyBeaconTracks();
     LocalTrack_S left;
     if (tracks().queryTrackByName(L"*TRK07", &left))
     {

@@ -201,7 +201,8 @@ protected:
     {
         if (!m_reanalysis)
         {
-            m_files = CTrackBeaconFiles(data());
+            m_files = CTrackBeaconFiles(data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                        CSessListDb::getInstance());
             m_assignment = std::make_unique<CTrackAssignment>(m_files, m_current);
             m_reanalysis = std::make_unique<CSessionReanalysis>(*m_assignment, m_files);
         }
@@ -290,7 +291,8 @@ protected:
     std::string m_env;
     int m_trackId = 0;
     std::vector<int> m_ids;
-    CTrackBeaconFiles m_files{CString()};
+    CTrackBeaconFiles m_files{CString(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                              CSessListDb::getInstance()};
     CCurrentBeaconSet m_current;
     std::unique_ptr<CTrackAssignment> m_assignment;
     std::unique_ptr<CSessionReanalysis> m_reanalysis;

@@ -134,7 +134,8 @@ protected:
     {
         SessionsTest::SetUp();
         CConditionDb::getInstance()->reRoot(wide(testenv::makeTempDir("env")));
-        m_files = std::make_unique<CTrackBeaconFiles>(data());
+        m_files = std::make_unique<CTrackBeaconFiles>(data(), CLocalTrackDb::getInstance(),
+                                                      CTrackMapDb::getInstance(), CSessListDb::getInstance());
         m_assignment = std::make_unique<CTrackAssignment>(*m_files, m_current);
         m_reanalysis = std::make_unique<CSessionReanalysis>(*m_assignment, *m_files);
         m_counting = std::make_unique<CountingAnalyser>(*m_reanalysis, m_context);

@@ -19,7 +19,8 @@ protected:
         SessionsTest::SetUp();
         CConditionDb::getInstance()->reRoot(wide(testenv::makeTempDir("env")));
         m_readlog = testenv::makeTempDir("readlog");
-        m_files = std::make_unique<CTrackBeaconFiles>(data());
+        m_files = std::make_unique<CTrackBeaconFiles>(data(), CLocalTrackDb::getInstance(),
+                                                      CTrackMapDb::getInstance(), CSessListDb::getInstance());
         m_setup = std::make_unique<CDeviceSessionSetup>(m_context, *m_files);
     }
 

@@ -199,7 +199,8 @@ TEST_F(RallyBeaconsTest, TheTrackAssignmentReadsTheGatesBack)
     const int sessId = newSession();
     m_rally->saveRallyBeacons(sessId, header(rallyHeader("RB1.BIN", 4)));
 
-    CTrackBeaconFiles files(data());
+    CTrackBeaconFiles files(data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                            CSessListDb::getInstance());
     CCurrentBeaconSet current;
     CTrackAssignment assignment(files, current);
     const SessList_S session = row(sessId);

@@ -235,7 +235,8 @@ TEST_F(SessionCutTest, ACutThatFailsOrIsKilledLeavesNoHalfSession)
 
 TEST_F(SessionCutTest, ThePreviewLoadsTheGatesOfTheSessionsTrack)
 {
-    CTrackBeaconFiles files(data());
+    CTrackBeaconFiles files(data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                            CSessListDb::getInstance());
     const std::vector<CString> gates = {sessionstest::gateAcross(0, 25.01, 121.0),
                                         sessionstest::gateAcross(3, 25.015, 121.0)};
     LocalTrack_S user;

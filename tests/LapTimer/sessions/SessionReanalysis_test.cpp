@@ -133,7 +133,8 @@ protected:
 
     synth::Track m_track{400.0, 300.0, 40.0, 48.0, 11.0};
     std::string m_env;
-    CTrackBeaconFiles m_files{CString()};
+    CTrackBeaconFiles m_files{CString(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                              CSessListDb::getInstance()};
     CCurrentBeaconSet m_current;
     std::unique_ptr<CTrackAssignment> m_assignment;
     std::unique_ptr<CSessionReanalysis> m_reanalysis;
@@ -142,7 +143,8 @@ protected:
     {
         if (!m_reanalysis)
         {
-            m_files = CTrackBeaconFiles(data());
+            m_files = CTrackBeaconFiles(data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                        CSessListDb::getInstance());
             m_assignment = std::make_unique<CTrackAssignment>(m_files, m_current);
             m_reanalysis = std::make_unique<CSessionReanalysis>(*m_assignment, m_files);
         }

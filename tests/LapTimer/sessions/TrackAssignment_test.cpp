@@ -28,7 +28,8 @@ protected:
     void SetUp() override
     {
         SessionsTest::SetUp();
-        m_files = std::make_unique<CTrackBeaconFiles>(data());
+        m_files = std::make_unique<CTrackBeaconFiles>(data(), CLocalTrackDb::getInstance(),
+                                                      CTrackMapDb::getInstance(), CSessListDb::getInstance());
         m_assign = std::make_unique<CTrackAssignment>(*m_files, m_current);
         m_assign->setViews(&m_views);
     }
@@ -320,7 +321,9 @@ TEST_F(TrackAssignmentTest, AKillWhileANewTracksGatesAreWrittenLeavesNoTrackWith
 
     // The next start: its recovery, then the MyBeacon import.
     CStartupRecovery(*sessions(), tracks(), data()).run();
-    CTrackBeaconFiles(data()).importMyBeaconTracks();
+    CTrackBeaconFiles(data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                      CSessListDb::getInstance())
+        .importMyBeaconTracks();
     LocalTrack_S left[8];
     const int count = tracks().queryUserTracks(left, 8);
     for (int i = 0; i < count; ++i)

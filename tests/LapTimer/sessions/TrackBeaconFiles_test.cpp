@@ -21,7 +21,11 @@ constexpr double kLon = 121.0;
 class TrackBeaconFilesTest : public SessionsTest
 {
 protected:
-    CTrackBeaconFiles files() { return CTrackBeaconFiles(data()); }
+    CTrackBeaconFiles files()
+    {
+        return CTrackBeaconFiles(data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                 CSessListDb::getInstance());
+    }
 
     std::vector<CString> ordered(std::vector<CString> lines, const std::vector<WayPoint_S>& path)
     {

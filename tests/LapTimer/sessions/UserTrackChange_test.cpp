@@ -75,7 +75,9 @@ protected:
     void restart()
     {
         CStartupRecovery(*sessions(), tracks(), data()).run();
-        CTrackBeaconFiles(data()).importMyBeaconTracks();
+        CTrackBeaconFiles(data(), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                          CSessListDb::getInstance())
+            .importMyBeaconTracks();
     }
 
     // Makes every write of the session list's track names fail, as a list that cannot be written.

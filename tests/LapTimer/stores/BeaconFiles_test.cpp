@@ -151,10 +151,8 @@ TEST_F(BeaconFilesTest, HostileSizesAndCountsStayInsideTheTableAndTheFile)
     // A source without gates leaves no target behind.
     write("short.bcnx", bcnx({{0, 1, 2, 0, 10, 0}}).resize(243));
     convertBcnToBcns(wide(m_dir + "/short.bcnx"), wide(m_dir + "/short.bcns"));
-    writeTextBcnFile(wide(m_dir + "/short.bcnx"), wide(m_dir + "/short.bcn"));
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/short.bcns"));
-    EXPECT_FALSE(std::filesystem::exists(m_dir + "/short.bcn"));
-    EXPECT_FALSE(std::filesystem::exists(m_dir + "/short.bak"));
+    EXPECT_TRUE(textBcnOfBcn(wide(m_dir + "/short.bcnx")).IsEmpty());
 }
 
 TEST_F(BeaconFilesTest, GatesOffTheGlobeOrOfNoSensibleWidthAreLeftOutAndTheOthersLoad)
@@ -215,15 +213,10 @@ TEST_P(BeaconTextTest, GateFilesAreByteExact)
         utf16File(L"0, 0.0000000000, 0.0000899322, 0.0000000000, -0.0000899322, 0.0000000000\r\n"
                   L"3, 24.4999730203, 121.2500513540, 24.5000269796, 121.2499486460, 30.0000000000\r\n"));
 
-    // The track folder's file and its copy; a "bcn" in the folder names leaves them alone.
-    const std::string folder = m_dir + "/bcnTracks/Abcn";
-    std::filesystem::create_directories(folder);
-    writeTextBcnFile(wide(src), wide(folder + "/Abcn.bcn"));
-    const std::string expected =
-        utf16File(L"0\r\n0.0000000000,0.0000899322,0.0000000000,-0.0000899322\r\n"
-                  L"3\r\n24.4999730203,121.2500513540,24.5000269796,121.2499486460\r\n");
-    EXPECT_EQ(testenv::readAll(folder + "/Abcn.bcn"), expected);
-    EXPECT_EQ(testenv::readAll(folder + "/Abcn.bak"), expected);
+    // The track folder's file.
+    EXPECT_EQ(textBcnOfBcn(wide(src)),
+              CString(L"0\r\n0.0000000000,0.0000899322,0.0000000000,-0.0000899322\r\n"
+                      L"3\r\n24.4999730203,121.2500513540,24.5000269796,121.2499486460\r\n"));
 }
 
 TEST_P(BeaconTextTest, DescriptionHoldsTheStoredBoxAndTheDisplayName)
@@ -232,10 +225,9 @@ TEST_P(BeaconTextTest, DescriptionHoldsTheStoredBoxAndTheDisplayName)
     row.countryCode = L"JPN";
     row.boundary = L"{\"LBLat\":34.8,\"LBLon\":138.9,\"RTLat\":34.85,\"RTLon\":138.95}";
     row.fName = L"{\"EN\":\"Fuji\",\"JA\":\"\u5bcc\u58eb\"}";
-    writeTrackDescriptionFile(&row, wide(m_dir + "/Fuji.txt"));
-    EXPECT_EQ(testenv::readAll(m_dir + "/Fuji.txt"),
-              utf16File(L"bound\r\n34.8500000000\r\n138.9000000000\r\n34.8000000000\r\n138.9500000000\r\n"
-                        L"angle\r\n0\r\nname\r\nFuji (\u5bcc\u58eb)\r\n"));
+    EXPECT_EQ(trackDescriptionText(row),
+              CString(L"bound\r\n34.8500000000\r\n138.9000000000\r\n34.8000000000\r\n138.9500000000\r\n"
+                      L"angle\r\n0\r\nname\r\nFuji (\u5bcc\u58eb)\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, BeaconTextTest, testing::Bool(), [](const auto& info) {
@@ -265,10 +257,7 @@ TEST_F(BeaconFilesTest, DisplayNameTakesTheLocalNameOfTheTracksCountry)
         row.countryCode = c.country;
         row.fName = c.names;
         row.boundary = L"{\"LBLat\":1}";
-        writeTrackDescriptionFile(&row, wide(m_dir + "/d.txt"));
-        const std::string bytes = testenv::readAll(m_dir + "/d.txt");
-        const std::wstring text = plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2);
-        EXPECT_EQ(text,
+        EXPECT_EQ(trackDescriptionText(row).str(),
                   std::wstring(L"bound\r\n0.0000000000\r\n0.0000000000\r\n1.0000000000\r\n0.0000000000\r\n"
                                L"angle\r\n0\r\nname\r\n") +
                       c.display + L"\r\n")

@@ -303,12 +303,11 @@ TEST_F(LocalTrackDbTest, RecoveryAndCatalogueChangesReplaceOnlyUneditedCopies)
     ASSERT_TRUE(db().queryTrackByMapId(2, &b));
     ASSERT_TRUE(db().markOfficialEdit(b.id));
 
-    TrackMap_S changed[2];
-    changed[0].mapId = 1;
-    changed[1].mapId = 2;
-    db().removeUneditedCopies(changed, 2);
+    testenv::writeFile(bcns(a.id), "copied");
+    EXPECT_TRUE(db().removeUneditedCopies({1, 2}));
     LocalTrack_S t;
     EXPECT_FALSE(db().queryTrackById(a.id, &t));
+    EXPECT_FALSE(std::filesystem::exists(bcns(a.id)));
     ASSERT_TRUE(db().queryTrackById(b.id, &t));
 
     testenv::writeFile(bcns(b.id), "edited");

@@ -635,12 +635,11 @@ TEST_F(SessListDbTest, QuestionsByIdAnswerFromTheRowOrAnEmptyRecord)
         int32_t dragType;
         bool circuit;
         bool drag;
-        bool upDown;
     } kinds[] = {
-        {RACE_ENDURANCE, -1, true, false, false}, {RACE_SPRINT, -1, true, false, false},
-        {RACE_QUALIFY, -1, true, false, false},   {RACE_CIRCUIT_OTHER, -1, true, false, false},
-        {RACE_DRAG, 0, false, true, false},       {RACE_DRAG, 2, false, true, true},
-        {RACE_DATALOG, 2, false, false, false},   {RACE_RALLY, -1, false, false, false},
+        {RACE_ENDURANCE, -1, true, false}, {RACE_SPRINT, -1, true, false},
+        {RACE_QUALIFY, -1, true, false},   {RACE_CIRCUIT_OTHER, -1, true, false},
+        {RACE_DRAG, 0, false, true},       {RACE_DRAG, 2, false, true},
+        {RACE_DATALOG, 2, false, false},   {RACE_RALLY, -1, false, false},
     };
     for (const auto& k : kinds)
     {
@@ -649,9 +648,7 @@ TEST_F(SessListDbTest, QuestionsByIdAnswerFromTheRowOrAnEmptyRecord)
         s.dragType = k.dragType;
         const int id = insert(s);
         EXPECT_EQ(isCircuitSession(&s), k.circuit) << k.raceType;
-        EXPECT_EQ(store()->isCircuitSessionById(id), k.circuit) << k.raceType;
         EXPECT_EQ(store()->isDragSession(id), k.drag) << k.raceType;
-        EXPECT_EQ(store()->isUpDownDragSession(id), k.upDown) << k.raceType << " " << k.dragType;
     }
     EXPECT_FALSE(isCircuitSession(nullptr));
 
@@ -663,8 +660,7 @@ TEST_F(SessListDbTest, QuestionsByIdAnswerFromTheRowOrAnEmptyRecord)
     EXPECT_EQ(lon, -0.0002);
     EXPECT_EQ(store()->getSessionNHz(id), 25);
 
-    // No row: the empty record answers (a circuit session at 0 Hz, no shift).
-    EXPECT_TRUE(store()->isCircuitSessionById(500));
+    // No row: the empty record answers (no drag session, 0 Hz, no shift).
     EXPECT_FALSE(store()->isDragSession(500));
     EXPECT_EQ(store()->getSessionNHz(500), 0);
     store()->getSessionTraceShift(500, lat, lon);
@@ -678,9 +674,7 @@ TEST_F(SessListDbTest, QuestionsByIdAnswerFromTheRowOrAnEmptyRecord)
     EXPECT_EQ(lat, 7);
     EXPECT_EQ(lon, 8);
     EXPECT_EQ(store()->getSessionNHz(0), 10);
-    EXPECT_FALSE(store()->isCircuitSessionById(0));
     EXPECT_FALSE(store()->isDragSession(-3));
-    EXPECT_FALSE(store()->isUpDownDragSession(0));
 }
 
 TEST_F(SessListDbTest, DuplicateTestMatchesTheStartAndAnExactCentre)

@@ -28,6 +28,8 @@ public:
     bool fetchToFile(const CString& address, const CString& path) override
     {
         m_asked.push_back(plat::wideToUtf8(address.str()));
+        if (!m_missing.empty() && m_asked.back().find(m_missing) != std::string::npos)
+            return false;
         const std::string target = plat::wideToUtf8(path.str());
         if (m_asked.back().ends_with(".bcnx"))
         {
@@ -46,6 +48,8 @@ public:
         return true;
     }
     std::vector<std::string> m_asked;
+    // Addresses holding this are not served.
+    std::string m_missing;
 };
 
 TrackMap_S reported(int mapId, const wchar_t* sName, int updateDate, const wchar_t* url = nullptr)
@@ -133,9 +137,13 @@ TEST_F(CatalogueUpdateTest, EmptyCatalogueTakesEveryRowWithoutProgress)
     EXPECT_FALSE(exists("maps/png"));
 }
 
-TEST_F(CatalogueUpdateTest, AFailedWriteRollsBackTheWholeUpdateAndFetchesNothing)
+// The catalogue is the old one or the new one: a row whose write fails, or a file that does not
+// arrive, leaves every row and every file as it was, and says which.
+TEST_F(CatalogueUpdateTest, AFailedWriteOrAMissingFileLeavesTheWholeCatalogueAsItWas)
 {
     useCatalogue({{3, 0, 1, 1, "Charlie", "{}", 30, 130, {0, 0, 1, 1}, "https://old/Charlie.bcnx", 100}});
+    fs::create_directories(m_data + "/maps/bcnx");
+    testenv::writeFile(m_data + "/maps/bcnx/Charlie_3.bcnx", "the old gates");
     // The third row's write fails as a full disk would make it.
     {
         sqlite3* raw = nullptr;
@@ -147,14 +155,65 @@ TEST_F(CatalogueUpdateTest, AFailedWriteRollsBackTheWholeUpdateAndFetchesNothing
                   SQLITE_OK);
         sqlite3_close(raw);
     }
-    const TrackMap_S rows[] = {reported(1, L"Alpha", 10), reported(3, L"Charlie", 200), reported(9, L"India", 10)};
+    const struct
+    {
+        const char* what;
+        TrackMap_S last;
+        CTrackMapDb::UpdateResult_S::Outcome_E outcome;
+    } cases[] = {
+        {"refused row", reported(9, L"India", 10), CTrackMapDb::UpdateResult_S::notWritten},
+        {"missing file", reported(8, L"Hotel", 10, L"https://storage.test/missing.bcnx"),
+         CTrackMapDb::UpdateResult_S::notFetched},
+    };
+    for (const auto& c : cases)
+    {
+        m_fetcher.m_missing = "missing";
+        const TrackMap_S rows[] = {reported(1, L"Alpha", 10), reported(3, L"Charlie", 200), c.last};
 
-    db().applyPartialUpdate(rows, 3, m_fetcher, &m_progress);
+        const CTrackMapDb::UpdateResult_S result = db().applyPartialUpdate(rows, 3, m_fetcher, &m_progress);
 
-    EXPECT_EQ(storedDate(1), -1);
-    EXPECT_EQ(storedDate(3), 100);
-    EXPECT_TRUE(m_fetcher.m_asked.empty());
-    EXPECT_FALSE(exists("TrackMap/Alpha"));
+        EXPECT_EQ(result.outcome, c.outcome) << c.what;
+        EXPECT_EQ(result.track,
+                  c.outcome == CTrackMapDb::UpdateResult_S::notFetched ? CString(L"Hotel") : CString())
+            << c.what;
+        EXPECT_EQ(storedDate(1), -1) << c.what;
+        EXPECT_EQ(storedDate(3), 100) << c.what;
+        EXPECT_EQ(testenv::readAll(m_data + "/maps/bcnx/Charlie_3.bcnx"), "the old gates") << c.what;
+        EXPECT_FALSE(exists("TrackMap")) << c.what;
+        EXPECT_FALSE(exists("maps/png")) << c.what;
+        EXPECT_FALSE(exists("maps/bcnx/Alpha_1.bcnx")) << c.what;
+    }
+}
+
+// The record of an update lies in a file that comes from outside: a path it names that is not
+// one of the catalogue's files is never written.
+TEST_F(CatalogueUpdateTest, ARecordedUpdateIsFinishedAtStartWithinTheCataloguesFoldersOnly)
+{
+    useCatalogue({});
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((m_data + "/maps/maps.db").c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(
+                      raw,
+                      "CREATE TABLE CatalogueChanges(id INTEGER PRIMARY KEY, mapId INTEGER, path TEXT, "
+                      "bytes BLOB);"
+                      "INSERT INTO CatalogueChanges(mapId,path,bytes) VALUES(0,'maps/bcnx/A_1.bcnx','new'),"
+                      "(0,'../escaped','x'),(0,'TrackMap/../../escaped','x'),(0,'/tmp/escaped','x'),"
+                      "(0,'maps/other/x','x'),(0,'TrackMap/A/A.txt','text');",
+                      nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    EXPECT_TRUE(db().finishPendingUpdate(nullptr));
+    EXPECT_EQ(testenv::readAll(m_data + "/maps/bcnx/A_1.bcnx"), "new");
+    EXPECT_EQ(testenv::readAll(m_data + "/TrackMap/A/A.txt"), "text");
+    EXPECT_FALSE(fs::exists(m_data + "/../escaped"));
+    EXPECT_FALSE(fs::exists(m_data + "/escaped"));
+    EXPECT_FALSE(exists("maps/other"));
+    // Finished: the next start has nothing left to do.
+    fs::remove(m_data + "/maps/bcnx/A_1.bcnx");
+    EXPECT_TRUE(db().finishPendingUpdate(nullptr));
+    EXPECT_FALSE(exists("maps/bcnx/A_1.bcnx"));
 }
 
 TEST_F(CatalogueUpdateTest, NoRowsMeansNoWork)

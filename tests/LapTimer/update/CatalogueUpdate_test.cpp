@@ -8,18 +8,21 @@
 #include "SessListDb.h"
 #include "TrackMapDb.h"
 
+#include "Platform/FormatW.h"
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/DiskFullText.h"
 #include "support/FakeGuiServices.h"
-#include "support/FullDiskVfs.h"
 #include "support/FrameStores.h"
+#include "support/FullDiskVfs.h"
 #include "support/RecordingProgress.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +219,58 @@ TEST_F(CatalogueRunTest, AnUpdateWhoseSessionsCannotBeRecordedChangesNothingAndS
     EXPECT_EQ(CTrackMapDb::getInstance().getLatestUpdateDate(), 500);
     EXPECT_EQ(messages(), (std::vector<CString>{testenv::diskFullText(2860)}));
     EXPECT_EQ(m_frame.m_enables, (std::vector<bool>{false, true}));
+}
+
+// The catalogue changes whole or not at all: when a file does not arrive or the catalogue cannot
+// be written, no row, file or local copy changes, no session is analysed or left recorded, and
+// the user hears which track or why.
+TEST_F(CatalogueRunTest, AnUpdateThatCannotBeWholeChangesNothingAndSaysWhy)
+{
+    CRegistrySetting::g_SetTrackMapDownloaded(true);
+    addSessions(1, 1);
+    LocalTrack_S kept;
+    ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByMapId(1, &kept));
+    TrackMap_S missing = changed(1, 200);
+    missing.bcnxUrl = L"https://storage.test/broken.bcnx";
+    CString notFetched;
+    notFetched.Format(plat::runtimeFormat(langString(2862)), L"T1");
+    const struct
+    {
+        const char* what;
+        TrackMap_S track;
+        bool fullDisk;
+        CString said;
+    } cases[] = {
+        {"a file that does not arrive", missing, false, notFetched},
+        {"a full disk", changed(1, 200), true, testenv::diskFullText(2863)},
+    };
+    for (const auto& c : cases)
+    {
+        testenv::testGuiServices().reset();
+        m_answer = {c.track};
+        {
+            std::optional<testenv::FullDiskVfs> full;
+            if (c.fullDisk)
+                full.emplace(m_data + "/maps");
+            runCatalogueUpdate(m_in, m_frame, false);
+        }
+        EXPECT_TRUE(m_frame.m_recalculated.empty()) << c.what;
+        EXPECT_TRUE(CSessListDb::getInstance()->pendingReanalyses().empty()) << c.what;
+        LocalTrack_S copy;
+        EXPECT_TRUE(CLocalTrackDb::getInstance().queryTrackByMapIdAndEdit(1, &copy, false)) << c.what;
+        EXPECT_EQ(copy.id, kept.id) << c.what;
+        EXPECT_EQ(CTrackMapDb::getInstance().getLatestUpdateDate(), 500) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(m_data + "/maps/bcnx")) << c.what;
+        EXPECT_EQ(messages(), (std::vector<CString>{c.said})) << c.what;
+    }
+    // A fetch the program's closing cut short leaves the catalogue as it was without a word.
+    std::atomic<bool> closing{true};
+    m_in.closing = &closing;
+    m_answer = {missing};
+    testenv::testGuiServices().reset();
+    EXPECT_FALSE(runCatalogueUpdate(m_in, m_frame, false));
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(CTrackMapDb::getInstance().getLatestUpdateDate(), 500);
 }
 
 TEST_F(CatalogueRunTest, PicturesNotYetFetchedHandOverToThePicturePhase)

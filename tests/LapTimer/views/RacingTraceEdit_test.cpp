@@ -48,7 +48,8 @@ struct Namer
         t.sName = L"*Mine";
         t.fName = L"*Mine";
         id = CLocalTrackDb::getInstance().addTrack(&t);
-        CTrackBeaconFiles files(getHxlLib().getDataFolder());
+        CTrackBeaconFiles files(getHxlLib().getDataFolder(), CLocalTrackDb::getInstance(),
+                                CTrackMapDb::getInstance(), CSessListDb::getInstance());
         writeGateFile(files.bcnsPathOf(id), {});
         *name = L"*Mine";
         return true;
@@ -151,7 +152,10 @@ TEST(RacingTraceEdit, CancellingTheTrackNameLeavesTheEditsUnsaved)
         CSessListDb::getInstance()->querySessionById(ts.sessId, &row);
         EXPECT_EQ(CString(L"*Mine"), row.sName);
         std::vector<CString> file;
-        readTextLines(CTrackBeaconFiles(getHxlLib().getDataFolder()).bcnsPathOf(namer.id), &file);
+        readTextLines(CTrackBeaconFiles(getHxlLib().getDataFolder(), CLocalTrackDb::getInstance(),
+                                        CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                          .bcnsPathOf(namer.id),
+                      &file);
         EXPECT_EQ(2u, file.size());
     }
 }

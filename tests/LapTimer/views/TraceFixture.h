@@ -110,7 +110,8 @@ struct TrackSession
             trackId = CLocalTrackDb::getInstance().addTrack(&t);
             row.sName = name;
             lines.push_back(gateLine(0, 50.0));
-            CTrackBeaconFiles files(getHxlLib().getDataFolder());
+            CTrackBeaconFiles files(getHxlLib().getDataFolder(), CLocalTrackDb::getInstance(),
+                                    CTrackMapDb::getInstance(), CSessListDb::getInstance());
             writeGateFile(files.bcnsPathOf(trackId), lines);
         }
         sessId = synth::addSession(row, samples);
@@ -137,7 +138,8 @@ struct TrackSession
     std::vector<CString> fileLines() const
     {
         std::vector<CString> out;
-        CTrackBeaconFiles files(getHxlLib().getDataFolder());
+        CTrackBeaconFiles files(getHxlLib().getDataFolder(), CLocalTrackDb::getInstance(),
+                                CTrackMapDb::getInstance(), CSessListDb::getInstance());
         readTextLines(files.bcnsPathOf(trackId), &out);
         return out;
     }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -72,7 +73,8 @@ testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTri
     std::ostringstream failures;
     int64_t firstFailure = 0;
     int failed = 0;
-    for (int64_t n = 1; n <= kMostWrites; ++n)
+    int tried = 0;
+    for (int64_t n = 1 + trial.share; n <= kMostWrites; n += std::max(1, trial.shares))
     {
         trial.reset();
         int signal = 0;
@@ -86,14 +88,16 @@ testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTri
                 *writes = n - 1;
             if (failed == 0)
                 return testing::AssertionSuccess();
-            return testing::AssertionFailure() << failed << " of " << n - 1 << " cuts left a broken workspace; "
-                                               << "first at write " << firstFailure << ":\n"
-                                               << failures.str();
+            return testing::AssertionFailure()
+                   << failed << " of " << tried << " cuts left a broken workspace; "
+                   << "first at write " << firstFailure << ":\n"
+                   << failures.str();
         }
         if (status == kOperationFailed)
             return testing::AssertionFailure() << "the operation failed with no write cut (cut armed at " << n << ")";
         if (status != kCutExitStatus)
             return testing::AssertionFailure() << "cut at write " << n << ": exit status " << status;
+        ++tried;
         const testing::AssertionResult checked = trial.check(n);
         if (!checked)
         {

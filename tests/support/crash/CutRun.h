@@ -21,6 +21,10 @@ struct CutTrial_S
     std::function<bool()> operation;
     // What the parent checks after the child cut at n ended; a failure names what broke.
     std::function<testing::AssertionResult(int64_t n)> check;
+    // Only the writes n with (n - 1) % shares == share are cut: an operation whose every cut
+    // takes long is tried in parts that run side by side.
+    int shares = 1;
+    int share = 0;
 };
 
 // Every n until the operation runs to its end; a failure names the first n whose check failed

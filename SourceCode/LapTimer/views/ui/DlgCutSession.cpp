@@ -72,7 +72,8 @@ CDlgCutSession::CDlgCutSession(const SessList_S* session, sessionReanalysis_V* a
     if (count > 0)
     {
         int mapId = 0;
-        CTrackBeaconFiles files(dataFolder);
+        CTrackBeaconFiles files(dataFolder, CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                                CSessListDb::getInstance());
         m_trackLines = loadCutTrackLines(m_session, files, &mapId);
         CRacingTraceCore& core = m_pPreview->core();
         if (mapId > 0)

@@ -120,7 +120,10 @@ TEST_F(DamagedSessionFiles, ADamagedPointStoreAndGateFileAreNamedWhenTheSessionI
     LocalTrack_S track;
     ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"*BCN01", &track));
     const std::string gateFile =
-        plat::wideToUtf8(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(track.id).str());
+        plat::wideToUtf8(CTrackBeaconFiles(wide(m_dataFolder), CLocalTrackDb::getInstance(),
+                                           CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                             .bcnsPathOf(track.id)
+                             .str());
     const std::string pointFile = m_workspace + "/sessions/sess_" + std::to_string(ids[0]) + ".db";
     endProgram();
 

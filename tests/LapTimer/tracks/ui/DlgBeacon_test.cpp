@@ -158,7 +158,10 @@ protected:
     void writeGates(int trackId, const std::vector<CString>& lines)
     {
         std::filesystem::create_directories(m_dataFolder + "/maps/bcns");
-        ASSERT_TRUE(writeGateFile(CTrackBeaconFiles(wide(m_dataFolder)).bcnsPathOf(trackId), lines));
+        ASSERT_TRUE(writeGateFile(CTrackBeaconFiles(wide(m_dataFolder), CLocalTrackDb::getInstance(),
+                                                    CTrackMapDb::getInstance(), CSessListDb::getInstance())
+                                      .bcnsPathOf(trackId),
+                                  lines));
     }
     SessList_S row(int id)
     {

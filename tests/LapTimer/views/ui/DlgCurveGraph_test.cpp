@@ -53,7 +53,8 @@ using namespace std::chrono_literals;
 struct TestFrame : chartPanelFrame_V
 {
     explicit TestFrame(const CString& data)
-        : files(data), assignment(files, current), reanalysis(assignment, files)
+        : files(data, CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(), CSessListDb::getInstance()),
+          assignment(files, current), reanalysis(assignment, files)
     {}
     std::vector<CString>* trackBeaconLines() override { return &lines; }
     void collectSplits(const Beacon_S* gates, int gateCount, int sessId, const WayPoint_S* points,
