@@ -12,6 +12,7 @@
 #include "CatalogueUpdate.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
+#include "ShellHelpers.h"
 #include "SessListDb.h"
 #include "TrackMapDb.h"
 #include "hxlLib.h"
@@ -36,6 +37,14 @@ public:
         for (const char* folder : {"/maps/bcnx/", "/maps/png/"})
             if (to.starts_with(m_data + folder))
                 name = to.substr(m_data.size() + std::strlen(folder));
+        // Every file of an update arrives in the update's own work folder first and moves into
+        // the catalogue only once all of them are there.
+        if (name.empty() && isInsideTempWorkFolder(path))
+        {
+            const std::filesystem::path fetched(to);
+            if (fetched.parent_path().filename().string().starts_with("lapmira-catalogue-"))
+                name = fetched.filename().string();
+        }
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
             fuzz::fail("a track file fetched to " + to);
         if (!plat::wideToUtf8(address.str()).starts_with("http"))
@@ -94,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     inputs.fetcher = &fetcher;
     runCatalogueUpdate(inputs, frame, (pick & 2) != 0);
     paths.check("the catalogue update", {dataFolder + "/maps", dataFolder + "/TrackMap"});
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(plat::wideToUtf8(tempWorkBaseFolder().str()), ec))
+        if (entry.path().filename().string().starts_with("lapmira-catalogue-"))
+            fuzz::fail("the update's work folder left behind: " + entry.path().string());
 
     const std::string trackMaps = dataFolder + "/TrackMap/";
     for (const std::string& path : fuzz::listTree(dataFolder + "/TrackMap"))
