@@ -119,6 +119,33 @@ bool typeTextInto(const std::string& window, const std::string& text, std::chron
     });
 }
 
+bool readWindowProperty(const std::string& window, const std::string& name, std::string* value)
+{
+    value->clear();
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display || window.empty())
+        return false;
+    Display* d = display.get();
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    // A window that has gone meanwhile is an X error: it reads as no property.
+    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool read = XGetWindowProperty(d, static_cast<Window>(std::stoul(window)), XInternAtom(d, name.c_str(), False),
+                                         0, 1 << 20, False, AnyPropertyType, &type, &format, &items, &after,
+                                         &data) == Success;
+    XSync(d, False);
+    XSetErrorHandler(before);
+    const bool there = read && data && type != None && format == 8;
+    if (there)
+        value->assign(reinterpret_cast<const char*>(data), items);
+    if (data)
+        XFree(data);
+    return there;
+}
+
 bool readPrimarySelection(std::string* text, std::chrono::milliseconds bound)
 {
     text->clear();

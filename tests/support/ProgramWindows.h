@@ -29,6 +29,11 @@ bool pressKeysInto(const std::string& window, const std::vector<std::string>& ke
 // Text typed into the focused field of `window`, a character at a time on the same terms.
 bool typeTextInto(const std::string& window, const std::string& text, std::chrono::milliseconds bound);
 
+// A property the window-readout module (tests/tools/window_readout.cpp), loaded into the program,
+// put on its top-level `window`, in *value: what a message box says (LAPMIRA_TEST_TEXT), which
+// control holds the keyboard (LAPMIRA_TEST_FOCUS). False while it is not there.
+bool readWindowProperty(const std::string& window, const std::string& name, std::string* value);
+
 // What the display's primary selection holds (the text last selected in a text field, as a
 // middle click would paste it): empty when no one holds it. False when its holder did not hand
 // it over within `bound`.

@@ -304,7 +304,7 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
         ASSERT_TRUE(program.waitReady());
         ASSERT_TRUE(program.readDeviceByKeys("VX-5200RR"));
         ASSERT_TRUE(program.answerMessagesUntil(
-            [&] {
+            {}, [&] {
                 const auto s = m_home.sessions();
                 return s.size() == static_cast<size_t>(kRuns) && !m_home.readLogCopyLeft() &&
                        m_home.unfinished() == 0;

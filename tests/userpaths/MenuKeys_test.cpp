@@ -55,7 +55,7 @@ TEST(MenuKeys, AStartThatShowsAStoredSessionOpensFileByAltFWithNoClick)
         ASSERT_TRUE(first.waitReady()) << home.logUtf8();
         ASSERT_TRUE(first.readDeviceByKeys("VX-5200RR")) << home.logUtf8();
         ASSERT_TRUE(first.answerMessagesUntil(
-            [&] { return home.sessions().size() == 1 && home.unfinished() == 0; }, "the session stored"))
+            {}, [&] { return home.sessions().size() == 1 && home.unfinished() == 0; }, "the session stored"))
             << home.logUtf8();
         ASSERT_EQ(first.stop(), 0);
     }
