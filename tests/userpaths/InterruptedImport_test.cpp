@@ -216,10 +216,17 @@ bool allRunsWhole(const CUserHome& home)
            !home.readLogCopyLeft();
 }
 
-// Reads the drive again in the running program: every run is then there, whole, once.
+// Reads the drive again in the running program: every run is then there, whole, once, and the
+// import's end says that it left out the runs already there.
 void readAllAgain(const CProgram& program, const CUserHome& home)
 {
+    const size_t kept = home.sessions().size();
     ASSERT_TRUE(startReading(program)) << home.logUtf8();
+    if (kept > 0)
+    {
+        ASSERT_TRUE(program.answerMessage("Ignore " + std::to_string(kept) + " duplicate session(s)."))
+            << testing::PrintToString(home.sessions());
+    }
     ASSERT_TRUE(program.answerMessagesUntil({}, [&] { return allRunsWhole(home); }, "every run stored whole"))
         << testing::PrintToString(home.sessions());
     expectNoHalfSession(home);
