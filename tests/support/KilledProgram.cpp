@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -500,20 +499,7 @@ testing::AssertionResult CProgram::waitNoWindow(const std::string& title) const
 
 std::vector<std::string> CProgram::windows() const
 {
-    std::vector<std::string> ids;
-    if (m_pid <= 0)
-        return ids;
-    const auto r = runProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(m_pid)}, {},
-                              std::chrono::seconds(10));
-    for (size_t at = 0; r.exitCode == 0 && at < r.output.size();)
-    {
-        const size_t end = r.output.find('\n', at);
-        const std::string id = r.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!id.empty())
-            ids.push_back(id);
-        at = end == std::string::npos ? r.output.size() : end + 1;
-    }
-    return ids;
+    return m_pid > 0 ? findProgramWindows(m_pid) : std::vector<std::string>();
 }
 
 std::string CProgram::windowTitles() const
@@ -527,11 +513,7 @@ std::string CProgram::windowTitles() const
     std::string titles = "the program's windows:";
     for (const std::string& id : ids)
     {
-        const auto r = runProcess({"xdotool", "getwindowname", id}, {}, std::chrono::seconds(10));
-        std::string name = r.exitCode == 0 ? r.output : std::string("?");
-        while (!name.empty() && name.back() == '\n')
-            name.pop_back();
-        titles += " \"" + name + "\"";
+        titles += " \"" + windowTitle(id) + "\"";
         if (std::string text; readWindowProperty(id, kTextProperty, &text))
             titles += " saying \"" + text + "\"";
     }

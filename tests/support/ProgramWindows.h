@@ -1,6 +1,7 @@
 #pragma once
-// The windows of a program a test started, found and focused through xdotool on the test's
-// display, as a user would reach them.
+// The windows of a program a test started, found on the test's display (read through Xlib, as
+// the window manager sees them) and focused and typed into through xdotool, as a user would
+// reach them.
 
 #include <chrono>
 #include <string>
@@ -12,6 +13,11 @@ namespace testenv
 // empty. Only the program's own: the display can hold windows of other programs, a closed
 // window of the test's own among them.
 std::string findProgramWindow(int pid, const std::string& title);
+
+// The program's visible windows, every one (a file dialog has no title to find it by).
+std::vector<std::string> findProgramWindows(int pid);
+// The title `window` shows, empty once it has gone.
+std::string windowTitle(const std::string& window);
 
 // The open menu of the program `pid` (a popup window of its own), or empty: a menu holds the
 // keyboard while it is open, so keys that choose an item go to it once it is there.
