@@ -155,7 +155,8 @@ std::vector<std::string> CUserHome::environment() const
                                      "XDG_DATA_HOME=" + m_home + "/.local/share",
                                      "PATH=" + m_home + "/bin:" + (path ? path : "/usr/bin:/bin"),
                                      // What its windows say, readable by the test.
-                                     std::string("GTK_MODULES=") + LAPMIRA_WINDOW_READOUT};
+                                     std::string("GTK_MODULES=") + LAPMIRA_WINDOW_READOUT,
+                                     "LAPMIRA_TEST_BOX_LOG=" + m_home + "/shown-boxes"};
     vars.insert(vars.end(), m_extra.begin(), m_extra.end());
     return vars;
 }
@@ -216,6 +217,15 @@ int CUserHome::unfinished() const
 bool CUserHome::readLogCopyLeft() const
 {
     return fs::exists(workspace() + "/readlog");
+}
+
+std::vector<std::string> CUserHome::shownBoxes() const
+{
+    std::vector<std::string> boxes;
+    const std::string all = readAll(m_home + "/shown-boxes");
+    for (size_t at = 0, end; (end = all.find('\x1e', at)) != std::string::npos; at = end + 1)
+        boxes.push_back(all.substr(at, end - at));
+    return boxes;
 }
 
 int CUserHome::countRows(const std::string& file, const std::string& table)
@@ -595,6 +605,8 @@ testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>
             return pollUntil([&] { return !menu().empty(); }, std::min(kMenuTry, m_deadline.left()));
         },
         "the menu " + keys.front() + " opens");
+    if (auto checked = shownBoxesWere({}, "before the menu " + keys.front()); !checked)
+        return checked;
     if (!interrupted.empty())
     {
         std::string text;
@@ -733,17 +745,26 @@ testing::AssertionResult CProgram::answerMessagesUntil(const std::vector<std::st
     std::string unexpected;
     auto r = m_deadline.until(
         [&] {
-            const std::string box = window(kMessageTitle);
-            if (box.empty())
+            // Every box up is read: a box the program puts up over another takes the keys meant
+            // for the one below, so one box unread could be answered unseen.
+            std::vector<std::string> boxes = m_pid > 0 ? findProgramWindows(m_pid, kMessageTitle) : std::vector<std::string>();
+            const std::string open = boxes.empty() ? std::string() : menu();
+            boxes.erase(std::remove(boxes.begin(), boxes.end(), open), boxes.end());
+            if (boxes.empty())
                 return done();
-            std::string text;
-            if (!readWindowProperty(box, kTextProperty, &text))
-                return false;
-            if (!saysOneOf(text, expected))
+            for (const std::string& box : boxes)
             {
-                unexpected = text;
-                return true;
+                std::string text;
+                if (!readWindowProperty(box, kTextProperty, &text))
+                    return false;
+                if (!saysOneOf(text, expected))
+                {
+                    unexpected = text;
+                    return true;
+                }
             }
+            // The topmost, which holds the keyboard.
+            const std::string box = boxes.back();
             (void)pressInto(box, {"Return"});
             // Answered once: the next look finds it gone, or answers it again if the key was lost.
             pollUntil(
@@ -757,7 +778,21 @@ testing::AssertionResult CProgram::answerMessagesUntil(const std::vector<std::st
         what);
     if (!unexpected.empty())
         return unexpectedBox(unexpected, "while the path waited for " + what);
-    return r ? r : (r << "; " << windowTitles());
+    if (!r)
+        return r << "; " << windowTitles();
+    return shownBoxesWere(expected, "while the path waited for " + what);
+}
+
+testing::AssertionResult CProgram::shownBoxesWere(const std::vector<std::string>& expected,
+                                                  const std::string& where) const
+{
+    const std::vector<std::string> shown = m_home.shownBoxes();
+    for (size_t& checked = m_home.boxesChecked(); checked < shown.size(); ++checked)
+    {
+        if (!saysOneOf(shown[checked], expected))
+            return unexpectedBox(shown[checked++], where);
+    }
+    return testing::AssertionSuccess();
 }
 
 testing::AssertionResult CProgram::tabTo(const std::string& window, const std::string& label) const

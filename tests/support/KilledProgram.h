@@ -89,6 +89,10 @@ public:
     int unfinished() const;
     // The copy of a drive's logs an import reads from.
     bool readLogCopyLeft() const;
+    // The text of every message box the programs of this home have shown, in order (through the
+    // window-readout module), and how many of them a test has checked.
+    std::vector<std::string> shownBoxes() const;
+    size_t& boxesChecked() const { return m_boxesChecked; }
 
     // Rows of a table, 0 when the file or the table is missing.
     static int countRows(const std::string& file, const std::string& table);
@@ -96,6 +100,7 @@ public:
 private:
     std::string m_home;
     std::vector<std::string> m_extra;
+    mutable size_t m_boxesChecked = 0;
 };
 
 // A name made in a folder (created, or renamed into it), told by the kernel (inotify) the
@@ -205,6 +210,11 @@ public:
     // What the message box `box` says, in *text: its message, then its detail after an empty
     // line, as the window-readout module (tests/tools/window_readout.cpp) reads it off the box.
     testing::AssertionResult messageText(const std::string& box, std::string* text) const;
+    // The message boxes the program showed since the last check, each one said to hold one of
+    // `expected`: fails, with its text, at the first that holds none (`where` says when it came).
+    // A box that came and went between two looks, or took a key meant for the one below it, is
+    // checked too.
+    testing::AssertionResult shownBoxesWere(const std::vector<std::string>& expected, const std::string& where) const;
     // A message box the path expects: waited for, its text checked to hold `expected`, answered
     // with Return (its default button), and waited for to close. A box that says anything else
     // fails, unanswered, with what it says. The text in *said.

@@ -131,33 +131,28 @@ std::string idOf(Window window)
 }
 } // namespace
 
-std::string findProgramWindow(int pid, const std::string& title)
+std::vector<std::string> findProgramWindows(int pid, const std::string& title)
 {
     // A title pattern as xdotool's --name takes it: an extended regex, any case.
     regex_t pattern;
-    if (regcomp(&pattern, title.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+    if (!title.empty() && regcomp(&pattern, title.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
         return {};
-    const CDisplayLook look;
-    std::string found;
-    for (Window window : look.programWindows(pid))
-    {
-        if (regexec(&pattern, look.title(window).c_str(), 0, nullptr, 0) == 0)
-        {
-            found = idOf(window);
-            break;
-        }
-    }
-    regfree(&pattern);
-    return found;
-}
-
-std::vector<std::string> findProgramWindows(int pid)
-{
     const CDisplayLook look;
     std::vector<std::string> ids;
     for (Window window : look.programWindows(pid))
-        ids.push_back(idOf(window));
+    {
+        if (title.empty() || regexec(&pattern, look.title(window).c_str(), 0, nullptr, 0) == 0)
+            ids.push_back(idOf(window));
+    }
+    if (!title.empty())
+        regfree(&pattern);
     return ids;
+}
+
+std::string findProgramWindow(int pid, const std::string& title)
+{
+    const std::vector<std::string> ids = findProgramWindows(pid, title);
+    return ids.empty() ? std::string() : ids.front();
 }
 
 std::string windowTitle(const std::string& window)

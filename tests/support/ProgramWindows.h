@@ -14,8 +14,9 @@ namespace testenv
 // window of the test's own among them.
 std::string findProgramWindow(int pid, const std::string& title);
 
-// The program's visible windows, every one (a file dialog has no title to find it by).
-std::vector<std::string> findProgramWindows(int pid);
+// The program's visible windows whose title matches `title`, every one (with no title, all of
+// them: a file dialog has no title to find it by), in stacking order, the topmost last.
+std::vector<std::string> findProgramWindows(int pid, const std::string& title = {});
 // The title `window` shows, empty once it has gone.
 std::string windowTitle(const std::string& window);
 

@@ -5,6 +5,9 @@
 //   LAPMIRA_TEST_FOCUS  the control that holds the keyboard in the window:
 //                       "<change>\t<control>\t<kind>\t<label>", the first counted up at every
 //                       move of the focus, the second telling one control from another.
+// And every message box's text, as it comes up, at the end of the file LAPMIRA_TEST_BOX_LOG
+// names (each followed by an ASCII record separator): a box answered, or gone, before a test
+// looked is still there to be read.
 // It changes nothing in the program: it only reads its widgets.
 
 #include <gdk/gdkx.h>
@@ -13,6 +16,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -81,7 +85,19 @@ gboolean onMap(GSignalInvocationHint*, guint count, const GValue* params, gpoint
 {
     GObject* widget = count > 0 ? G_OBJECT(g_value_get_object(&params[0])) : nullptr;
     if (widget && GTK_IS_MESSAGE_DIALOG(widget))
-        publish(GTK_WIDGET(widget), "LAPMIRA_TEST_TEXT", messageText(widget));
+    {
+        const std::string text = messageText(widget);
+        publish(GTK_WIDGET(widget), "LAPMIRA_TEST_TEXT", text);
+        if (const char* log = std::getenv("LAPMIRA_TEST_BOX_LOG"); log && *log)
+        {
+            if (FILE* out = std::fopen(log, "a"))
+            {
+                std::fwrite(text.data(), 1, text.size(), out);
+                std::fputc('\x1e', out);
+                std::fclose(out);
+            }
+        }
+    }
     if (widget && GTK_IS_WINDOW(widget))
         publishFocus(GTK_WIDGET(widget), gtk_window_get_focus(GTK_WINDOW(widget)));
     return TRUE;

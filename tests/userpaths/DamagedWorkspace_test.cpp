@@ -152,7 +152,9 @@ testing::AssertionResult answerStartQuestion(const CProgram& program, const CUse
         return testing::AssertionFailure() << "the start's box is not the damaged list's question: \"" << text << "\"";
     if (auto answered = program.pressInto(box, {"alt+" + key}); !answered)
         return answered;
-    return program.waitNoWindow(CProgram::kMessageTitle);
+    if (auto closed = program.waitNoWindow(CProgram::kMessageTitle); !closed)
+        return closed;
+    return program.shownBoxesWere({"Choose Yes to start a new, empty session list"}, "at the start");
 }
 
 struct Damage_S
