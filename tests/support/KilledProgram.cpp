@@ -808,8 +808,9 @@ testing::AssertionResult CProgram::tabTo(const std::string& window, const std::s
     for (int step = 0; focus.label != label; ++step)
     {
         if (step > 0 && focus.control == first)
-            return testing::AssertionFailure() << "Tab went round " << window << " without reaching a control labelled '"
-                                               << label << "': " << passed;
+            return testing::AssertionFailure() << "Tab went round the window \"" << windowTitle(window)
+                                               << "\" without reaching a control labelled '" << label
+                                               << "': " << passed;
         const Focus_S before = focus;
         if (auto pressed = pressInto(window, {"Tab"}); !pressed)
             return pressed;
