@@ -12,6 +12,8 @@ packages=(
     libcrypto++-dev
     libcurl4-openssl-dev
     libwxgtk3.2-dev libwxgtk-webview3.2-dev
+    # The path tests read what the program's windows say through a toolkit module of their own.
+    libgtk-3-dev
     libopenjp2-7-dev
     libicu-dev
     libudev-dev

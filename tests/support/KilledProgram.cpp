@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +37,56 @@ using std::chrono::milliseconds;
 const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
 // How long one try waits for a menu to open before its key is pressed again.
 constexpr milliseconds kMenuTry(5000);
+// How long the window-readout module may take to say something once its window is up, or once
+// a key has moved the focus (it says it as the window maps, or as the focus moves).
+constexpr milliseconds kReadoutBound(10000);
+// The window-readout module's properties.
+const std::string kTextProperty = "LAPMIRA_TEST_TEXT";
+const std::string kFocusProperty = "LAPMIRA_TEST_FOCUS";
+
+// The control that holds the keyboard in a window, as the window-readout module says it.
+struct Focus_S
+{
+    std::string change; // counted up at every move
+    std::string control; // tells one control from another
+    std::string kind;
+    std::string label;
+};
+
+bool readFocus(const std::string& window, Focus_S* focus)
+{
+    std::string said;
+    if (!readWindowProperty(window, kFocusProperty, &said))
+        return false;
+    std::string* fields[] = {&focus->change, &focus->control, &focus->kind, &focus->label};
+    size_t at = 0;
+    for (std::string* field : fields)
+    {
+        const size_t end = field == fields[3] ? std::string::npos : said.find('\t', at);
+        if (at > said.size() || (end == std::string::npos && field != fields[3]))
+            return false;
+        *field = said.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? said.size() : end + 1;
+    }
+    return true;
+}
+
+std::string describe(const Focus_S& focus)
+{
+    return focus.kind + (focus.label.empty() ? std::string() : " '" + focus.label + "'");
+}
+
+bool saysOneOf(const std::string& text, const std::vector<std::string>& expected)
+{
+    return std::any_of(expected.begin(), expected.end(),
+                       [&](const std::string& e) { return text.find(e) != std::string::npos; });
+}
+
+testing::AssertionResult unexpectedBox(const std::string& text, const std::string& where)
+{
+    return testing::AssertionFailure() << "a message box the path does not expect came up " << where << ", saying \""
+                                       << text << "\"";
+}
 
 milliseconds leftUntil(std::chrono::steady_clock::time_point end)
 {
@@ -104,7 +153,10 @@ std::vector<std::string> CUserHome::environment() const
     const char* path = std::getenv("PATH");
     std::vector<std::string> vars = {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
                                      "XDG_DATA_HOME=" + m_home + "/.local/share",
-                                     "PATH=" + m_home + "/bin:" + (path ? path : "/usr/bin:/bin")};
+                                     "PATH=" + m_home + "/bin:" + (path ? path : "/usr/bin:/bin"),
+                                     // What its windows say, readable by the test.
+                                     std::string("GTK_MODULES=") + LAPMIRA_WINDOW_READOUT,
+                                     "LAPMIRA_TEST_BOX_LOG=" + m_home + "/shown-boxes"};
     vars.insert(vars.end(), m_extra.begin(), m_extra.end());
     return vars;
 }
@@ -165,6 +217,15 @@ int CUserHome::unfinished() const
 bool CUserHome::readLogCopyLeft() const
 {
     return fs::exists(workspace() + "/readlog");
+}
+
+std::vector<std::string> CUserHome::shownBoxes() const
+{
+    std::vector<std::string> boxes;
+    const std::string all = readAll(m_home + "/shown-boxes");
+    for (size_t at = 0, end; (end = all.find('\x1e', at)) != std::string::npos; at = end + 1)
+        boxes.push_back(all.substr(at, end - at));
+    return boxes;
 }
 
 int CUserHome::countRows(const std::string& file, const std::string& table)
@@ -448,20 +509,7 @@ testing::AssertionResult CProgram::waitNoWindow(const std::string& title) const
 
 std::vector<std::string> CProgram::windows() const
 {
-    std::vector<std::string> ids;
-    if (m_pid <= 0)
-        return ids;
-    const auto r = runProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(m_pid)}, {},
-                              std::chrono::seconds(10));
-    for (size_t at = 0; r.exitCode == 0 && at < r.output.size();)
-    {
-        const size_t end = r.output.find('\n', at);
-        const std::string id = r.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!id.empty())
-            ids.push_back(id);
-        at = end == std::string::npos ? r.output.size() : end + 1;
-    }
-    return ids;
+    return m_pid > 0 ? findProgramWindows(m_pid) : std::vector<std::string>();
 }
 
 std::string CProgram::windowTitles() const
@@ -475,11 +523,9 @@ std::string CProgram::windowTitles() const
     std::string titles = "the program's windows:";
     for (const std::string& id : ids)
     {
-        const auto r = runProcess({"xdotool", "getwindowname", id}, {}, std::chrono::seconds(10));
-        std::string name = r.exitCode == 0 ? r.output : std::string("?");
-        while (!name.empty() && name.back() == '\n')
-            name.pop_back();
-        titles += " \"" + name + "\"";
+        titles += " \"" + windowTitle(id) + "\"";
+        if (std::string text; readWindowProperty(id, kTextProperty, &text))
+            titles += " saying \"" + text + "\"";
     }
     return titles;
 }
@@ -539,22 +585,19 @@ testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>
 {
     // Only the menu's opening is tried again: until it is up, none of the keys that choose an
     // item has gone out, so a window the program opens slowly never gets them.
+    std::string interrupted;
     auto opened = m_deadline.until(
         [&] {
             if (ended())
                 return true;
             if (!focus(m_window))
                 return false;
-            // A box the program put up meanwhile holds the keyboard: the user answers it first.
-            // Said in the test's output, since the test did not ask for it.
+            // A box the program put up meanwhile holds the keyboard: a path that expects one
+            // answers it before it reaches for the menu, so this one says what went wrong.
             if (const std::string box = window(kMessageTitle); !box.empty() && box != menu())
             {
-                std::fprintf(
-                    stderr,
-                    "A message box of the program came up before the menu %s; answered with Return.\n",
-                    keys.front().c_str());
-                (void)pressInto(box, {"Return"});
-                return false;
+                interrupted = box;
+                return true;
             }
             // A click outside a menu that opened late closes it again.
             clickIntoMain();
@@ -562,6 +605,15 @@ testing::AssertionResult CProgram::chooseFromMenu(const std::vector<std::string>
             return pollUntil([&] { return !menu().empty(); }, std::min(kMenuTry, m_deadline.left()));
         },
         "the menu " + keys.front() + " opens");
+    if (auto checked = shownBoxesWere({}, "before the menu " + keys.front()); !checked)
+        return checked;
+    if (!interrupted.empty())
+    {
+        std::string text;
+        if (auto read = messageText(interrupted, &text); !read)
+            return read;
+        return unexpectedBox(text, "before the menu " + keys.front());
+    }
     if (!opened || ended())
         return (opened ? testing::AssertionFailure() << "no menu " << keys.front() : opened) << "; "
                                                                                         << windowTitles();
@@ -610,13 +662,15 @@ testing::AssertionResult CProgram::readDeviceByKeys(const std::string& model,
     std::string chooser;
     if (auto opened = openByKeys({"alt+f", "Return"}, title, &chooser); !opened)
         return opened;
-    // The chooser opens with the type list focused: Tab to "All", tick it, then back past the
-    // type list round to OK.
-    if (auto ticked = pressInto(chooser, {"Tab", "space"}); !ticked)
+    if (auto reached = tabTo(chooser, "All"); !reached)
+        return reached;
+    if (auto ticked = pressInto(chooser, {"space"}); !ticked)
         return ticked;
     if (beforeOk)
         beforeOk();
-    if (auto saved = pressInto(chooser, {"shift+Tab", "shift+Tab", "shift+Tab", "space"}); !saved)
+    if (auto reached = tabTo(chooser, "OK"); !reached)
+        return reached;
+    if (auto saved = pressInto(chooser, {"space"}); !saved)
         return saved;
     // A log the chooser cannot copy is said in a box of its own before it closes.
     auto r = m_deadline.until([&] { return window(title).empty() || !window(kMessageTitle).empty(); },
@@ -659,18 +713,119 @@ testing::AssertionResult CProgram::chooseFileByKeys(const std::vector<std::strin
     return closed ? closed : (closed << "; " << windowTitles());
 }
 
-testing::AssertionResult CProgram::answerMessagesUntil(const std::function<bool()>& done,
+testing::AssertionResult CProgram::messageText(const std::string& box, std::string* text) const
+{
+    auto r = m_deadline.until([&] { return readWindowProperty(box, kTextProperty, text); },
+                              "the text of the message box " + box, kReadoutBound);
+    return r ? r
+             : (r << " (read through the toolkit module " << LAPMIRA_WINDOW_READOUT << "); " << windowTitles());
+}
+
+// Return into the box, then its end: a box still there is answered again, a closed one never.
+testing::AssertionResult CProgram::answerMessage(const std::string& expected, std::string* said) const
+{
+    std::string box;
+    if (auto shown = waitWindow(kMessageTitle, &box); !shown)
+        return shown << " (a message box saying \"" << expected << "\")";
+    std::string text;
+    if (auto read = messageText(box, &text); !read)
+        return read;
+    if (said)
+        *said = text;
+    if (text.find(expected) == std::string::npos)
+        return unexpectedBox(text, "where the path expects one saying \"" + expected + "\"");
+    return answerMessagesUntil({expected}, [] { return true; },
+                               "the message box saying \"" + expected + "\" to close");
+}
+
+testing::AssertionResult CProgram::answerMessagesUntil(const std::vector<std::string>& expected,
+                                                       const std::function<bool()>& done,
                                                        const std::string& what) const
 {
+    std::string unexpected;
     auto r = m_deadline.until(
         [&] {
-            const std::string box = window(kMessageTitle);
-            if (!box.empty())
-                (void)pressInto(box, {"Return"});
-            return box.empty() && done();
+            // Every box up is read: a box the program puts up over another takes the keys meant
+            // for the one below, so one box unread could be answered unseen.
+            std::vector<std::string> boxes = m_pid > 0 ? findProgramWindows(m_pid, kMessageTitle) : std::vector<std::string>();
+            const std::string open = boxes.empty() ? std::string() : menu();
+            boxes.erase(std::remove(boxes.begin(), boxes.end(), open), boxes.end());
+            if (boxes.empty())
+                return done();
+            for (const std::string& box : boxes)
+            {
+                std::string text;
+                if (!readWindowProperty(box, kTextProperty, &text))
+                    return false;
+                if (!saysOneOf(text, expected))
+                {
+                    unexpected = text;
+                    return true;
+                }
+            }
+            // The topmost, which holds the keyboard.
+            const std::string box = boxes.back();
+            (void)pressInto(box, {"Return"});
+            // Answered once: the next look finds it gone, or answers it again if the key was lost.
+            pollUntil(
+                [&] {
+                    const std::vector<std::string> ids = windows();
+                    return std::find(ids.begin(), ids.end(), box) == ids.end();
+                },
+                std::min(kReadoutBound, m_deadline.left()));
+            return false;
         },
         what);
-    return r ? r : (r << "; " << windowTitles());
+    if (!unexpected.empty())
+        return unexpectedBox(unexpected, "while the path waited for " + what);
+    if (!r)
+        return r << "; " << windowTitles();
+    return shownBoxesWere(expected, "while the path waited for " + what);
+}
+
+testing::AssertionResult CProgram::shownBoxesWere(const std::vector<std::string>& expected,
+                                                  const std::string& where) const
+{
+    const std::vector<std::string> shown = m_home.shownBoxes();
+    for (size_t& checked = m_home.boxesChecked(); checked < shown.size(); ++checked)
+    {
+        if (!saysOneOf(shown[checked], expected))
+            return unexpectedBox(shown[checked++], where);
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult CProgram::tabTo(const std::string& window, const std::string& label) const
+{
+    Focus_S focus;
+    if (auto read = m_deadline.until([&] { return readFocus(window, &focus); },
+                                      "the control that holds the keyboard in " + window, kReadoutBound);
+        !read)
+        return read << " (read through the toolkit module " << LAPMIRA_WINDOW_READOUT << "); " << windowTitles();
+    const std::string first = focus.control;
+    std::string passed = describe(focus);
+    // Round the window once at most: a window's controls are few.
+    for (int step = 0; focus.label != label; ++step)
+    {
+        if (step > 0 && focus.control == first)
+            return testing::AssertionFailure() << "Tab went round the window \"" << windowTitle(window)
+                                               << "\" without reaching a control labelled '" << label
+                                               << "': " << passed;
+        const Focus_S before = focus;
+        if (auto pressed = pressInto(window, {"Tab"}); !pressed)
+            return pressed;
+        // A move may pass through no control at all on its way.
+        if (auto moved = m_deadline.until(
+                [&] {
+                    return readFocus(window, &focus) && focus.change != before.change && focus.control != "(nil)" &&
+                           focus.control != "0x0";
+                },
+                "Tab to move the focus on from " + describe(before), kReadoutBound);
+            !moved)
+            return moved << " (" << passed << "); " << windowTitles();
+        passed += ", " + describe(focus);
+    }
+    return testing::AssertionSuccess();
 }
 
 int CProgram::kill9()

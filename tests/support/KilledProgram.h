@@ -89,6 +89,10 @@ public:
     int unfinished() const;
     // The copy of a drive's logs an import reads from.
     bool readLogCopyLeft() const;
+    // The text of every message box the programs of this home have shown, in order (through the
+    // window-readout module), and how many of them a test has checked.
+    std::vector<std::string> shownBoxes() const;
+    size_t& boxesChecked() const { return m_boxesChecked; }
 
     // Rows of a table, 0 when the file or the table is missing.
     static int countRows(const std::string& file, const std::string& table);
@@ -96,6 +100,7 @@ public:
 private:
     std::string m_home;
     std::vector<std::string> m_extra;
+    mutable size_t m_boxesChecked = 0;
 };
 
 // A name made in a folder (created, or renamed into it), told by the kernel (inotify) the
@@ -198,8 +203,31 @@ public:
     testing::AssertionResult waitNoWindow(const std::string& title) const;
     // The ids of the program's visible windows (a file dialog has no title to find it by).
     std::vector<std::string> windows() const;
-    // The titles of the program's visible windows, for a failure's message.
+    // The titles of the program's visible windows, a message box's with its text, for a failure's
+    // message.
     std::string windowTitles() const;
+
+    // What the message box `box` says, in *text: its message, then its detail after an empty
+    // line, as the window-readout module (tests/tools/window_readout.cpp) reads it off the box.
+    testing::AssertionResult messageText(const std::string& box, std::string* text) const;
+    // The message boxes the program showed since the last check, each one said to hold one of
+    // `expected`: fails, with its text, at the first that holds none (`where` says when it came).
+    // A box that came and went between two looks, or took a key meant for the one below it, is
+    // checked too.
+    testing::AssertionResult shownBoxesWere(const std::vector<std::string>& expected, const std::string& where) const;
+    // A message box the path expects: waited for, its text checked to hold `expected`, answered
+    // with Return (its default button), and waited for to close. A box that says anything else
+    // fails, unanswered, with what it says. The text in *said.
+    testing::AssertionResult answerMessage(const std::string& expected, std::string* said = nullptr) const;
+    // Every message box shown until `done()` holds with none open: one whose text holds one of
+    // `expected` is answered with Return; the first that says anything else fails, unanswered,
+    // with what it says. No box need come.
+    testing::AssertionResult answerMessagesUntil(const std::vector<std::string>& expected,
+                                                 const std::function<bool()>& done, const std::string& what) const;
+    // The control of `window` labelled `label` (a check box, a button) given the keyboard, as a
+    // user reaches it: Tab, one step at a time, each step's control read back until it is the
+    // one. Fails, naming the controls passed, when the focus comes round without meeting it.
+    testing::AssertionResult tabTo(const std::string& window, const std::string& label) const;
 
     // The keyboard focus on `window`, raised as a click on it raises it.
     bool focus(const std::string& window) const;
@@ -230,14 +258,15 @@ public:
     // A menu item chosen from the main window by `keys`: the first opens the menu (clicked
     // into first, and tried again while no menu opens), the rest go to the open menu, which
     // closes on its item. Nothing is ever sent twice once the menu is up, so a window the item
-    // opens, however slowly, gets none of the keys.
+    // opens, however slowly, gets none of the keys. A message box up meanwhile fails with what
+    // it says: the path did not expect it there.
     testing::AssertionResult chooseFromMenu(const std::vector<std::string>& keys) const;
     // A window opened from the main window by `keys` (a menu and its item, as chooseFromMenu
     // takes them). Its id in *id.
     testing::AssertionResult openByKeys(const std::vector<std::string>& keys, const std::string& title,
                                         std::string* id = nullptr) const;
     // File > "Read data from device..." (enabled once the program has found a drive), every
-    // run of the logger `model` ticked in its chooser ("Lapmira - <model>") and OK; `beforeOk`
+    // run of the logger `model` ticked in its chooser ("Lapmira - <model>") by its "All" and OK; `beforeOk`
     // runs just before the OK. Success once the chooser has closed, or shows a message (a log
     // it could not copy).
     testing::AssertionResult readDeviceByKeys(const std::string& model,
@@ -247,9 +276,6 @@ public:
     // `beforeChoose` runs just before Return chooses it.
     testing::AssertionResult chooseFileByKeys(const std::vector<std::string>& keys, const std::string& path,
                                               const std::function<void()>& beforeChoose = {}) const;
-    // Closes every message box the program shows with Return (its default button) until
-    // `done()` holds with none open.
-    testing::AssertionResult answerMessagesUntil(const std::function<bool()>& done, const std::string& what) const;
 
     // Killed, and reaped; its end status as waitpid gives it.
     int kill9();

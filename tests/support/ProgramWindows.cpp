@@ -7,10 +7,13 @@
 #include <X11/Xlib.h>
 
 #include <poll.h>
+#include <regex.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace testenv
 {
@@ -27,28 +30,150 @@ std::string firstLine(const std::string& text)
 }
 } // namespace
 
+namespace
+{
+// A look at the display's windows through a connection of its own. The display is shared with
+// the other tests' programs, whose windows come and go while the tree is walked: a window that
+// went is an X error, on which Xlib's default handler (xdotool's too) ends the process, so a
+// search by xdotool reads a window that is there as missing now and then. Here an error passes
+// and the window reads as gone, the rest of the tree as it is.
+class CDisplayLook
+{
+public:
+    CDisplayLook() : m_display(XOpenDisplay(nullptr))
+    {
+        if (m_display)
+            m_before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~CDisplayLook()
+    {
+        if (!m_display)
+            return;
+        // Errors of the look's last requests are taken while its handler still holds.
+        XSync(m_display, False);
+        XSetErrorHandler(m_before);
+        XCloseDisplay(m_display);
+    }
+    CDisplayLook(const CDisplayLook&) = delete;
+    CDisplayLook& operator=(const CDisplayLook&) = delete;
+
+    Display* display() const { return m_display; }
+
+    // The property `name` of `window` as bytes (format 8) or as its 32-bit items; false when
+    // the window has none, or went.
+    bool property(Window window, const char* name, std::string* bytes, std::vector<long>* items = nullptr) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1 << 20,
+                                             False, AnyPropertyType, &type, &format, &count, &after,
+                                             &data) == Success &&
+                          data && type != None;
+        if (read && format == 8 && bytes)
+            bytes->assign(reinterpret_cast<const char*>(data), count);
+        if (read && format == 32 && items)
+            items->assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
+        if (data)
+            XFree(data);
+        return read && ((format == 8 && bytes) || (format == 32 && items));
+    }
+
+    // The title a window shows (its UTF-8 name, else its plain one).
+    std::string title(Window window) const
+    {
+        std::string name;
+        if (property(window, "_NET_WM_NAME", &name) || property(window, "WM_NAME", &name))
+            return name;
+        return {};
+    }
+
+    // The program's mapped windows, every level of the tree, in the order xdotool lists them.
+    std::vector<Window> programWindows(int pid) const
+    {
+        std::vector<Window> found;
+        if (m_display)
+            collect(DefaultRootWindow(m_display), static_cast<long>(pid), found);
+        return found;
+    }
+
+private:
+    void collect(Window parent, long pid, std::vector<Window>& found) const
+    {
+        Window root = 0;
+        Window up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, parent, &root, &up, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes;
+            std::vector<long> owner;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+                property(children[i], "_NET_WM_PID", nullptr, &owner) && !owner.empty() && owner[0] == pid)
+                found.push_back(children[i]);
+            collect(children[i], pid, found);
+        }
+        if (children)
+            XFree(children);
+    }
+
+    Display* m_display;
+    XErrorHandler m_before = nullptr;
+};
+
+std::string idOf(Window window)
+{
+    return std::to_string(window);
+}
+} // namespace
+
+std::vector<std::string> findProgramWindows(int pid, const std::string& title)
+{
+    // A title pattern as xdotool's --name takes it: an extended regex, any case.
+    regex_t pattern;
+    if (!title.empty() && regcomp(&pattern, title.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+        return {};
+    const CDisplayLook look;
+    std::vector<std::string> ids;
+    for (Window window : look.programWindows(pid))
+    {
+        if (title.empty() || regexec(&pattern, look.title(window).c_str(), 0, nullptr, 0) == 0)
+            ids.push_back(idOf(window));
+    }
+    if (!title.empty())
+        regfree(&pattern);
+    return ids;
+}
+
 std::string findProgramWindow(int pid, const std::string& title)
 {
-    const auto r = runProcess(
-        {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title},
-        {}, kCallLimit);
-    return r.exitCode == 0 ? firstLine(r.output) : std::string();
+    const std::vector<std::string> ids = findProgramWindows(pid, title);
+    return ids.empty() ? std::string() : ids.front();
+}
+
+std::string windowTitle(const std::string& window)
+{
+    const CDisplayLook look;
+    return look.display() ? look.title(static_cast<Window>(std::stoul(window))) : std::string();
 }
 
 std::string findProgramMenu(int pid)
 {
-    const auto r = runProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid)},
-                              {}, kCallLimit);
-    for (size_t at = 0; r.exitCode == 0 && at < r.output.size();)
+    const CDisplayLook look;
+    if (!look.display())
+        return {};
+    const long popupMenu =
+        static_cast<long>(XInternAtom(look.display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False));
+    for (Window window : look.programWindows(pid))
     {
-        const size_t end = std::min(r.output.find('\n', at), r.output.size());
-        const std::string id = r.output.substr(at, end - at);
-        at = end + 1;
-        if (id.empty())
-            continue;
-        const auto type = runProcess({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}, {}, kCallLimit);
-        if (type.exitCode == 0 && type.output.find("_NET_WM_WINDOW_TYPE_POPUP_MENU") != std::string::npos)
-            return id;
+        std::vector<long> types;
+        if (look.property(window, "_NET_WM_WINDOW_TYPE", nullptr, &types) &&
+            std::find(types.begin(), types.end(), popupMenu) != types.end())
+            return idOf(window);
     }
     return {};
 }
@@ -117,6 +242,14 @@ bool typeTextInto(const std::string& window, const std::string& text, std::chron
     return sendInto(window, characters, bound, [](const std::string& character) {
         runProcess({"xdotool", "type", "--", character}, {}, kCallLimit);
     });
+}
+
+bool readWindowProperty(const std::string& window, const std::string& name, std::string* value)
+{
+    value->clear();
+    const CDisplayLook look;
+    return look.display() && !window.empty() &&
+           look.property(static_cast<Window>(std::stoul(window)), name.c_str(), value);
 }
 
 bool readPrimarySelection(std::string* text, std::chrono::milliseconds bound)

@@ -1,6 +1,7 @@
 #pragma once
-// The windows of a program a test started, found and focused through xdotool on the test's
-// display, as a user would reach them.
+// The windows of a program a test started, found on the test's display (read through Xlib, as
+// the window manager sees them) and focused and typed into through xdotool, as a user would
+// reach them.
 
 #include <chrono>
 #include <string>
@@ -12,6 +13,12 @@ namespace testenv
 // empty. Only the program's own: the display can hold windows of other programs, a closed
 // window of the test's own among them.
 std::string findProgramWindow(int pid, const std::string& title);
+
+// The program's visible windows whose title matches `title`, every one (with no title, all of
+// them: a file dialog has no title to find it by), in stacking order, the topmost last.
+std::vector<std::string> findProgramWindows(int pid, const std::string& title = {});
+// The title `window` shows, empty once it has gone.
+std::string windowTitle(const std::string& window);
 
 // The open menu of the program `pid` (a popup window of its own), or empty: a menu holds the
 // keyboard while it is open, so keys that choose an item go to it once it is there.
@@ -28,6 +35,11 @@ bool focusWindow(const std::string& window, std::chrono::milliseconds bound, boo
 bool pressKeysInto(const std::string& window, const std::vector<std::string>& keys, std::chrono::milliseconds bound);
 // Text typed into the focused field of `window`, a character at a time on the same terms.
 bool typeTextInto(const std::string& window, const std::string& text, std::chrono::milliseconds bound);
+
+// A property the window-readout module (tests/tools/window_readout.cpp), loaded into the program,
+// put on its top-level `window`, in *value: what a message box says (LAPMIRA_TEST_TEXT), which
+// control holds the keyboard (LAPMIRA_TEST_FOCUS). False while it is not there.
+bool readWindowProperty(const std::string& window, const std::string& name, std::string* value);
 
 // What the display's primary selection holds (the text last selected in a text field, as a
 // middle click would paste it): empty when no one holds it. False when its holder did not hand

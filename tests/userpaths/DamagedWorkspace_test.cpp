@@ -145,9 +145,16 @@ testing::AssertionResult answerStartQuestion(const CProgram& program, const CUse
         return asked;
     if (cameUp)
         return testing::AssertionFailure() << "the program came up without asking about the damaged list";
+    std::string text;
+    if (auto read = program.messageText(box, &text); !read)
+        return read;
+    if (text.find("Choose Yes to start a new, empty session list") == std::string::npos)
+        return testing::AssertionFailure() << "the start's box is not the damaged list's question: \"" << text << "\"";
     if (auto answered = program.pressInto(box, {"alt+" + key}); !answered)
         return answered;
-    return program.waitNoWindow(CProgram::kMessageTitle);
+    if (auto closed = program.waitNoWindow(CProgram::kMessageTitle); !closed)
+        return closed;
+    return program.shownBoxesWere({"Choose Yes to start a new, empty session list"}, "at the start");
 }
 
 struct Damage_S
@@ -299,7 +306,7 @@ TEST(DamagedWorkspace, AReadOnlyWorkspaceIsSaidAtStartAndARefusedImportSaysWhy)
         CProgram program(home, deadline, mounted);
         ASSERT_TRUE(program.waitReady()) << home.logUtf8();
         ASSERT_TRUE(program.readDeviceByKeys("VX-5200RR")) << home.logUtf8();
-        ASSERT_TRUE(program.answerMessagesUntil(twoWhole, "both runs stored whole"))
+        ASSERT_TRUE(program.answerMessagesUntil({}, twoWhole, "both runs stored whole"))
             << testing::PrintToString(home.sessions());
         ASSERT_EQ(program.stop(), 0) << home.logUtf8();
     }
@@ -318,9 +325,7 @@ TEST(DamagedWorkspace, AReadOnlyWorkspaceIsSaidAtStartAndARefusedImportSaysWhy)
 
     CProgram program(home, deadline, mounted);
     // The start's message, then the main window with the sessions as they were.
-    std::string box;
-    ASSERT_TRUE(program.waitWindow(CProgram::kMessageTitle, &box)) << home.logUtf8();
-    ASSERT_TRUE(program.answerMessagesUntil([] { return true; }, "the start's message closed"));
+    ASSERT_TRUE(program.answerMessage("Sessions cannot be imported, changed or removed until it can.")) << home.logUtf8();
     ASSERT_TRUE(program.waitReady()) << home.logUtf8();
     EXPECT_TRUE(twoWhole()) << testing::PrintToString(home.sessions());
 
@@ -328,7 +333,8 @@ TEST(DamagedWorkspace, AReadOnlyWorkspaceIsSaidAtStartAndARefusedImportSaysWhy)
     ASSERT_TRUE(program.readDeviceByKeys("VX-5200RR")) << home.logUtf8();
     ASSERT_TRUE(program.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
     EXPECT_FALSE(program.window("^Lapmira - VX-5200RR$").empty()) << "the message is not the chooser's";
-    ASSERT_TRUE(program.answerMessagesUntil([&] { return program.window("^Lapmira - VX-5200RR$").empty(); },
+    ASSERT_TRUE(program.answerMessagesUntil({"These log files could not be copied into the workspace"},
+                                            [&] { return program.window("^Lapmira - VX-5200RR$").empty(); },
                                             "the chooser to close after its message"));
     EXPECT_TRUE(twoWhole()) << testing::PrintToString(home.sessions());
     EXPECT_EQ(testenv::readAll(listFile(home)), list) << "something was written into the workspace";

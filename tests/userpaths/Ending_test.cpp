@@ -48,9 +48,10 @@ std::wstring debugLog(const std::string& home)
 // The titles of the program's visible windows, for a failure's message.
 std::string visibleWindows(int pid)
 {
-    const auto r = testenv::runProcess(
-        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "getwindowname", "%@"});
-    return "windows: " + r.output;
+    std::string titles = "windows:";
+    for (const std::string& window : testenv::findProgramWindows(pid))
+        titles += " \"" + testenv::windowTitle(window) + "\"";
+    return titles;
 }
 
 // What the program's run left in its working area: its own folder and lock ("<pid>-<n>",
@@ -174,11 +175,7 @@ public:
         type({"alt+f", "Down", "Return"});
         // The open dialog has no title: it is the program's other visible window.
         if (!testenv::pollUntil(
-                [&] {
-                    const auto r = testenv::runProcess(
-                        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_pid)});
-                    return r.exitCode == 0 && std::count(r.output.begin(), r.output.end(), '\n') >= 2;
-                },
+                [&] { return testenv::findProgramWindows(m_pid).size() >= 2; },
                 kStartBound))
             return false;
         // A typed slash opens the dialog's location field.

@@ -216,11 +216,18 @@ bool allRunsWhole(const CUserHome& home)
            !home.readLogCopyLeft();
 }
 
-// Reads the drive again in the running program: every run is then there, whole, once.
+// Reads the drive again in the running program: every run is then there, whole, once, and the
+// import's end says that it left out the runs already there.
 void readAllAgain(const CProgram& program, const CUserHome& home)
 {
+    const size_t kept = home.sessions().size();
     ASSERT_TRUE(startReading(program)) << home.logUtf8();
-    ASSERT_TRUE(program.answerMessagesUntil([&] { return allRunsWhole(home); }, "every run stored whole"))
+    if (kept > 0)
+    {
+        ASSERT_TRUE(program.answerMessage("Ignore " + std::to_string(kept) + " duplicate session(s)."))
+            << testing::PrintToString(home.sessions());
+    }
+    ASSERT_TRUE(program.answerMessagesUntil({}, [&] { return allRunsWhole(home); }, "every run stored whole"))
         << testing::PrintToString(home.sessions());
     expectNoHalfSession(home);
     EXPECT_EQ(home.sessions().size(), static_cast<size_t>(kRuns));
@@ -344,7 +351,7 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
         else if (c.end == End_E::inUserGateFile)
         {
             ASSERT_TRUE(startReading(program)) << home.logUtf8();
-            ASSERT_TRUE(program.answerMessagesUntil([&] { return allRunsWhole(home); }, "every run stored whole"));
+            ASSERT_TRUE(program.answerMessagesUntil({}, [&] { return allRunsWhole(home); }, "every run stored whole"));
             const std::vector<std::string> gateFiles = trackGateFiles(home);
             ASSERT_EQ(gateFiles.size(), 1u);
             // The track file the user imports: the track's gates without its last one.
@@ -380,11 +387,8 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
     if (marked > 0)
     {
         // The start says which sessions of the interrupted import it removed.
-        ASSERT_TRUE(again.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
-        EXPECT_NE(home.log().find(L"These sessions of that import were not finished and have been removed: "),
-                  std::wstring::npos)
+        ASSERT_TRUE(again.answerMessage("These sessions of that import were not finished and have been removed: "))
             << home.logUtf8();
-        ASSERT_TRUE(again.answerMessagesUntil([] { return true; }, "the start's word on removed sessions"));
     }
     expectNoHalfSession(home);
     expectReplacedFilesWhole(home, replaced);
@@ -428,12 +432,9 @@ TEST(InterruptedImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAndKeepsN
     if (HasFailure())
         return;
     ASSERT_TRUE(startReading(program)) << home.logUtf8();
-    // The message is shown (and, as every message of the import, noted in the debug log).
-    ASSERT_TRUE(program.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
-    const std::wstring log = home.log();
-    EXPECT_NE(log.find(L"could not be stored: the disk that holds the workspace is full"), std::wstring::npos)
-        << plat::wideToUtf8(log);
-    ASSERT_TRUE(program.answerMessagesUntil([&] { return !home.readLogCopyLeft(); }, "the import's end"));
+    ASSERT_TRUE(program.answerMessage("could not be stored: the disk that holds the workspace is full"))
+        << home.logUtf8();
+    ASSERT_TRUE(program.answerMessagesUntil({}, [&] { return !home.readLogCopyLeft(); }, "the import's end"));
     expectNoHalfSession(home);
     expectReplacedFilesWhole(home, names);
     EXPECT_LT(home.sessions().size(), static_cast<size_t>(kRuns));

@@ -134,9 +134,9 @@ testing::AssertionResult importByKeys(const CProgram& program, const std::string
     std::string chooser;
     if (auto shown = program.waitWindow(title, &chooser); !shown)
         return shown << " (the package chooser)";
-    // The chooser opens with its type list focused: Tab to "All", then back past the type list
-    // round to Save.
-    return program.pressInto(chooser, {"Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    if (auto reached = program.tabTo(chooser, "Save"); !reached)
+        return reached;
+    return program.pressInto(chooser, {"space"});
 }
 
 std::set<int> startsOf(const std::vector<Stored_S>& sessions)
@@ -181,7 +181,7 @@ void importAllAgainAndStop(CProgram& program, const CUserHome& home, const std::
     const std::vector<Stored_S> kept = home.sessions();
     const size_t logBefore = home.logUtf8().size();
     ASSERT_TRUE(importByKeys(program, package)) << home.logUtf8();
-    ASSERT_TRUE(program.answerMessagesUntil([&] { return home.sessions().size() >= kept.size() + kRuns; },
+    ASSERT_TRUE(program.answerMessagesUntil({}, [&] { return home.sessions().size() >= kept.size() + kRuns; },
                                             "every run of the package stored again"))
         << testing::PrintToString(home.sessions());
     ASSERT_EQ(program.stop(), 0) << home.logUtf8();
@@ -283,13 +283,12 @@ TEST_P(InterruptedPackageImportTest, KilledDuringAPackageImportLeavesWholeSessio
     CProgram again(home, deadline);
     ASSERT_TRUE(again.waitReady()) << home.logUtf8();
     // The start says which sessions it removed and how to bring them back.
-    ASSERT_TRUE(again.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
-    const std::string log = home.logUtf8();
-    EXPECT_NE(log.find("These sessions of that import were not finished and have been removed: 2023/05/1"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("Read the device or the session package again to bring them in."), std::string::npos);
-    ASSERT_TRUE(again.answerMessagesUntil([] { return true; }, "the start's word on removed sessions"));
+    std::string said;
+    ASSERT_TRUE(again.answerMessage("These sessions of that import were not finished and have been removed: 2023/05/1",
+                                    &said))
+        << home.logUtf8();
+    EXPECT_NE(said.find("Read the device or the session package again to bring them in."), std::string::npos)
+        << said;
     expectNoHalfSession(home);
     EXPECT_EQ(home.sessions().size(), listed - static_cast<size_t>(marked));
 
@@ -320,13 +319,11 @@ TEST(InterruptedPackageImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAn
     CProgram program(home, deadline);
     ASSERT_TRUE(program.waitReady()) << home.logUtf8();
     ASSERT_TRUE(importByKeys(program, eightRuns())) << home.logUtf8();
-    // The message is shown (and, as every message of the import, noted in the debug log).
-    ASSERT_TRUE(program.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
-    const std::string log = home.logUtf8();
-    // It names the session that did not fit, a run after those kept, and the cause.
-    EXPECT_NE(log.find("The session of 2023/05/1"), std::string::npos) << log;
-    EXPECT_NE(log.find("could not be stored: the disk that holds the workspace is full"), std::string::npos) << log;
-    ASSERT_TRUE(program.answerMessagesUntil([] { return true; }, "the import's end"));
+    // The message names the session that did not fit, a run after those kept, and the cause.
+    std::string said;
+    ASSERT_TRUE(program.answerMessage("could not be stored: the disk that holds the workspace is full", &said))
+        << home.logUtf8();
+    EXPECT_NE(said.find("The session of 2023/05/1"), std::string::npos) << said;
     expectNoHalfSession(home);
     EXPECT_LT(home.sessions().size(), static_cast<size_t>(kRuns));
 

@@ -195,8 +195,12 @@ testing::AssertionResult openRenameDialog(const testenv::CProgram& program, std:
                 program.openByKeys({"alt+b", "Up", "Up", "Up", "Return"}, "^Manage user tracks$", &manager);
             !opened)
             return failed(opened);
-        if (auto pressed = program.pressInto(manager, {"shift+Tab", "Right", "Tab", "Tab", "Tab", "space"});
-            !pressed)
+        // Back into the track grid, a cell to the right (the track's row chosen), then on to Rename.
+        if (auto pressed = program.pressInto(manager, {"shift+Tab", "Right"}); !pressed)
+            return failed(pressed);
+        if (auto reached = program.tabTo(manager, "Rename..."); !reached)
+            return failed(reached);
+        if (auto pressed = program.pressInto(manager, {"space"}); !pressed)
             return failed(pressed);
         if (auto asked = program.waitWindow("^Field Name$", naming); !asked)
             return failed(asked << " (the name dialog of Rename)");
@@ -304,7 +308,7 @@ TEST_P(InterruptedTrackRename, AKilledRenameLeavesEverySessionOnATrackThatHasIts
         ASSERT_TRUE(program.waitReady());
         ASSERT_TRUE(program.readDeviceByKeys("VX-5200RR"));
         ASSERT_TRUE(program.answerMessagesUntil(
-            [&] {
+            {}, [&] {
                 const auto s = m_home.sessions();
                 return s.size() == static_cast<size_t>(kRuns) && !m_home.readLogCopyLeft() &&
                        m_home.unfinished() == 0;

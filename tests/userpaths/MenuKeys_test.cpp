@@ -5,40 +5,15 @@
 // CAP_SYS_ADMIN, and without it the test is skipped with the reason (failed under CI).
 
 #include "support/KilledProgram.h"
-#include "support/Process.h"
 #include "support/ui/LapTimerDrive.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace
 {
 using testenv::CDeadline;
 using testenv::CProgram;
 using testenv::CUserHome;
-
-// The display's mapped override-redirect windows: the menus and pop-ups shown now.
-std::vector<std::string> shownPopups()
-{
-    std::vector<std::string> popups;
-    const auto tree = testenv::runProcess({"xwininfo", "-root", "-children"}, {}, std::chrono::seconds(10));
-    std::istringstream lines(tree.output);
-    for (std::string line; std::getline(lines, line);)
-    {
-        const size_t at = line.find_first_not_of(' ');
-        if (at == std::string::npos || line.compare(at, 2, "0x") != 0)
-            continue;
-        const std::string id = line.substr(at, line.find(' ', at) - at);
-        const auto info = testenv::runProcess({"xwininfo", "-id", id}, {}, std::chrono::seconds(10));
-        if (info.output.find("Map State: IsViewable") != std::string::npos &&
-            info.output.find("Override Redirect State: yes") != std::string::npos)
-            popups.push_back(id);
-    }
-    return popups;
-}
 } // namespace
 
 TEST(MenuKeys, AStartThatShowsAStoredSessionOpensFileByAltFWithNoClick)
@@ -55,7 +30,7 @@ TEST(MenuKeys, AStartThatShowsAStoredSessionOpensFileByAltFWithNoClick)
         ASSERT_TRUE(first.waitReady()) << home.logUtf8();
         ASSERT_TRUE(first.readDeviceByKeys("VX-5200RR")) << home.logUtf8();
         ASSERT_TRUE(first.answerMessagesUntil(
-            [&] { return home.sessions().size() == 1 && home.unfinished() == 0; }, "the session stored"))
+            {}, [&] { return home.sessions().size() == 1 && home.unfinished() == 0; }, "the session stored"))
             << home.logUtf8();
         ASSERT_EQ(first.stop(), 0);
     }
@@ -64,9 +39,10 @@ TEST(MenuKeys, AStartThatShowsAStoredSessionOpensFileByAltFWithNoClick)
     ASSERT_TRUE(again.waitReady()) << home.logUtf8();
     // The window has the keyboard, as a desktop gives it to a new window; the mouse is not used.
     ASSERT_TRUE(again.focus(again.mainWindow()));
-    ASSERT_TRUE(deadline.until([] { return shownPopups().empty(); }, "no pop-up before the keys"));
+    // The program's own menus only: the display is shared with other tests' programs.
+    ASSERT_TRUE(deadline.until([&] { return again.menu().empty(); }, "no menu before the keys"));
     again.press({"alt+f"});
-    EXPECT_TRUE(deadline.until([] { return !shownPopups().empty(); }, "the File menu after Alt+F",
+    EXPECT_TRUE(deadline.until([&] { return !again.menu().empty(); }, "the File menu after Alt+F",
                                std::chrono::seconds(10)))
         << again.windowTitles();
     // Its second item, "Import sessions...", by keys: its open dialog is the program's other window.
