@@ -139,6 +139,7 @@ class CrashFixture : public SessionsTest
 {
 public:
     using SessionsTest::addSession;
+    using SessionsTest::addTrack;
     using SessionsTest::bcnsFile;
     using SessionsTest::data;
     using SessionsTest::m_data;
@@ -449,25 +450,39 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
          }},
         {"Reanalyse", Whole_E::Operation,
          [](CrashFixture& t) {
-             // Change Track > Apply with the user track "*Spare" chosen for the current session,
+             // Change Track > Apply with the user track "*Twin" chosen for the current session,
              // which is then analysed again against it alone.
              SessList_S* session = sessions()->getCurSession();
              CTrackSelection model(sessions(), CTrackMapDb::getInstance(), tracks(), t.data(), 0, session);
              model.load();
              const std::vector<TrackChoice_S>& users = model.items(kTrackListUser);
              for (size_t i = 0; i < users.size(); ++i)
-                 if (users[i].text == L"*Spare")
+                 if (users[i].text == L"*Twin")
                      model.choose(kTrackListUser, static_cast<int>(i) + 1);
              bool changed = false;
              if (!model.apply(&changed) || !changed)
                  return false;
              t.m_core->reCalculateAndRefresh(session->id);
-             return t.row(t.m_second).laps == 0;
+             return t.row(t.m_second).laps > 0;
          },
          "",
          [](CrashFixture& t) {
-             // Change Track opened on the session: its lists found from its box, which the point
-             // store keeps from then on.
+             // A user track "*Twin" whose start/finish gate the loop crosses heading north, with a
+             // split across its east side; then Change Track opened on the session: its lists
+             // found from its box, which the point store keeps from then on.
+             LocalTrack_S twin;
+             twin.trackType = TRACK_USER;
+             twin.status = 1;
+             twin.type = L"CT";
+             twin.fName = L"*Twin";
+             twin.lat1 = 25.0;
+             twin.lon1 = 121.0;
+             twin.maxBoundaryLat = 25.01;
+             twin.minBoundaryLat = 24.99;
+             twin.maxBoundaryLon = 121.01;
+             twin.minBoundaryLon = 120.99;
+             t.addTrack(twin, {formatGateLine(0, 25.0, 120.9995, 25.0, 121.0005, 0),
+                               formatGateLine(2, 25.0, 121.0001, 25.0, 121.0011, 180)});
              CTrackSelection(sessions(), CTrackMapDb::getInstance(), tracks(), t.data(), 0,
                              sessions()->getCurSession())
                  .load();
