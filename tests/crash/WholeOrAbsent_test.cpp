@@ -139,7 +139,6 @@ class CrashFixture : public SessionsTest
 {
 public:
     using SessionsTest::addSession;
-    using SessionsTest::addTrack;
     using SessionsTest::bcnsFile;
     using SessionsTest::data;
     using SessionsTest::m_data;
@@ -299,7 +298,8 @@ public:
         return testing::AssertionSuccess();
     }
 
-    int addUserTrack(const wchar_t* name, double lat, double lon)
+    // A user track round (lat, lon) with these gates; without, one start/finish gate across it.
+    int addUserTrack(const wchar_t* name, double lat, double lon, std::vector<CString> gates = {})
     {
         LocalTrack_S t;
         t.trackType = TRACK_USER;
@@ -312,7 +312,9 @@ public:
         t.minBoundaryLat = lat - 0.01;
         t.maxBoundaryLon = lon + 0.01;
         t.minBoundaryLon = lon - 0.01;
-        return addTrack(t, {gateAcross(0, lat, lon)});
+        if (gates.empty())
+            gates.push_back(gateAcross(0, lat, lon));
+        return addTrack(t, gates);
     }
 
     int addAnalysedSession(int startTime)
@@ -470,19 +472,9 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              // A user track "*Twin" whose start/finish gate the loop crosses heading north, with a
              // split across its east side; then Change Track opened on the session: its lists
              // found from its box, which the point store keeps from then on.
-             LocalTrack_S twin;
-             twin.trackType = TRACK_USER;
-             twin.status = 1;
-             twin.type = L"CT";
-             twin.fName = L"*Twin";
-             twin.lat1 = 25.0;
-             twin.lon1 = 121.0;
-             twin.maxBoundaryLat = 25.01;
-             twin.minBoundaryLat = 24.99;
-             twin.maxBoundaryLon = 121.01;
-             twin.minBoundaryLon = 120.99;
-             t.addTrack(twin, {formatGateLine(0, 25.0, 120.9995, 25.0, 121.0005, 0),
-                               formatGateLine(2, 25.0, 121.0001, 25.0, 121.0011, 180)});
+             t.addUserTrack(L"*Twin", 25.0, 121.0,
+                            {formatGateLine(0, 25.0, 120.9995, 25.0, 121.0005, 0),
+                             formatGateLine(2, 25.0, 121.0001, 25.0, 121.0011, 180)});
              CTrackSelection(sessions(), CTrackMapDb::getInstance(), tracks(), t.data(), 0,
                              sessions()->getCurSession())
                  .load();
