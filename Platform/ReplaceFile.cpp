@@ -20,6 +20,16 @@ namespace plat
 namespace
 {
 constexpr std::string_view kTempMark = ".lmtmp";
+// What SQLite keeps beside a database written under a temporary name (an analysis made beside
+// the one it replaces): it goes with that name.
+constexpr std::string_view kJournal = "-journal";
+
+std::string_view withoutJournal(std::string_view name)
+{
+    if (name.size() > kJournal.size() && name.substr(name.size() - kJournal.size()) == kJournal)
+        name.remove_suffix(kJournal.size());
+    return name;
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -256,6 +266,7 @@ void CReplaceFile::discard()
     if (!m_tempPath.empty())
     {
         ::unlink(m_tempPath.c_str());
+        ::unlink((m_tempPath + std::string(kJournal)).c_str());
         m_tempPath.clear();
     }
     dropRecord();
@@ -390,7 +401,9 @@ int removeRecordedReplaceLeftovers()
                 while (const dirent* e = ::readdir(d))
                 {
                     const std::string_view name(e->d_name);
-                    if (isReplaceLeftover(name) && name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0)
+                    const std::string_view file = withoutJournal(name);
+                    if (isReplaceLeftover(file) && file.size() == prefix.size() + 6 &&
+                        file.rfind(prefix, 0) == 0)
                         names.emplace_back(name);
                 }
                 ::closedir(d);
@@ -417,7 +430,7 @@ int removeReplaceLeftovers(const std::string& folder)
     int removed = 0;
     while (const dirent* entry = ::readdir(dir))
     {
-        if (!isReplaceLeftover(entry->d_name))
+        if (!isReplaceLeftover(withoutJournal(entry->d_name)))
             continue;
         const std::string path = folder + "/" + entry->d_name;
         struct stat st;

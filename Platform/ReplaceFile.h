@@ -73,8 +73,8 @@ bool replaceFileWithCopy(const std::string& target, const std::string& source, i
 
 // True for a name made by CReplaceFile for a temporary file.
 bool isReplaceLeftover(std::string_view fileName);
-// Removes the temporary files a killed replacement left in `folder` (not its subfolders);
-// returns how many were removed.
+// Removes the temporary files a killed replacement left in `folder` (not its subfolders), with
+// the journal SQLite keeps beside one written as a database; returns how many were removed.
 int removeReplaceLeftovers(const std::string& folder);
 // The folder of the records of replacements in progress (the application-data folder's).
 std::string replaceRecordFolder();

@@ -193,8 +193,13 @@ TEST(ReplaceFileLeftovers, OnlyTheHelpersOwnNamesAreSwept)
         EXPECT_FALSE(plat::isReplaceLeftover(name)) << name;
         testenv::writeFile(folder + "/" + name, "keep");
     }
-    EXPECT_EQ(plat::removeReplaceLeftovers(folder), 2);
+    // A temporary file written as a database leaves its journal beside it; a journal of the
+    // user's own file stays.
+    testenv::writeFile(folder + "/.sana_3.db.lmtmpAb12Cd-journal", "part");
+    testenv::writeFile(folder + "/gates.bcns-journal", "keep");
+    EXPECT_EQ(plat::removeReplaceLeftovers(folder), 3);
     std::vector<std::string> kept = others;
+    kept.push_back("gates.bcns-journal");
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(testenv::namesIn(folder), kept);
 }

@@ -22,6 +22,7 @@
 #include "TrackAssignment.h"
 #include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
+#include "TrackSelection.h"
 #include "UserTrackChange.h"
 #include "UserTrackManager.h"
 #include "WiFiReadLog.h"
@@ -81,6 +82,22 @@ public:
         return true;
     }
     int getRaceType() override { return RACE_SPRINT; }
+};
+
+// The file the user picks in Beacon > Import track....
+class ChosenFile : public trackCommandUi_V
+{
+public:
+    explicit ChosenFile(const std::string& path) : m_path(wide(path)) {}
+    bool chooseTrackFileToImport(CString& path) override
+    {
+        path = m_path;
+        return !m_path.IsEmpty();
+    }
+    bool chooseTrackExportPath(bool, CString&) override { return false; }
+
+private:
+    CString m_path;
 };
 
 class PackageUi : public exchangeImportUi_V
@@ -171,6 +188,7 @@ class CrashFixture : public SessionsTest
 {
 public:
     using SessionsTest::addSession;
+    using SessionsTest::bcnsFile;
     using SessionsTest::data;
     using SessionsTest::m_data;
     using SessionsTest::m_workspace;
@@ -184,6 +202,8 @@ public:
         SessionsTest::SetUp();
         CConditionDb::getInstance()->reRoot(data());
         m_program.frame.dataFolder = data();
+        // Names made from the time (a MyBeacon entry's) are the same in every run.
+        m_program.frame.clock = [] { return std::time_t(kStart); };
         m_core = std::make_unique<CMainFrameCore>(&m_ui, m_program);
         m_out = testenv::makeTempDir("out");
 
@@ -327,7 +347,8 @@ public:
         return testing::AssertionSuccess();
     }
 
-    int addUserTrack(const wchar_t* name, double lat, double lon)
+    // A user track round (lat, lon) with these gates; without, one start/finish gate across it.
+    int addUserTrack(const wchar_t* name, double lat, double lon, std::vector<CString> gates = {})
     {
         LocalTrack_S t;
         t.trackType = TRACK_USER;
@@ -340,7 +361,9 @@ public:
         t.minBoundaryLat = lat - 0.01;
         t.maxBoundaryLon = lon + 0.01;
         t.minBoundaryLon = lon - 0.01;
-        return addTrack(t, {gateAcross(0, lat, lon)});
+        if (gates.empty())
+            gates.push_back(gateAcross(0, lat, lon));
+        return addTrack(t, gates);
     }
 
     int addAnalysedSession(int startTime)
@@ -456,23 +479,85 @@ const std::vector<Operation_S>& WholeOrAbsent::operations()
              const std::string file = t.m_pristine + "/two.bcns";
              if (!writeGateFile(wide(file), {gateAcross(0, 25.0, 121.0), gateAcross(2, 25.0003, 121.0006)}))
                  return false;
-             class ChosenFile : public trackCommandUi_V
-             {
-             public:
-                 explicit ChosenFile(const std::string& path) : m_path(wide(path)) {}
-                 bool chooseTrackFileToImport(CString& path) override
-                 {
-                     path = m_path;
-                     return true;
-                 }
-                 bool chooseTrackExportPath(bool, CString&) override { return false; }
-
-             private:
-                 CString m_path;
-             } dialogs(file);
+             ChosenFile dialogs(file);
              CFrameTrackCommands(*t.m_core, dialogs).beaconImport();
              return testenv::readAll(narrow(t.m_core->beaconFiles().bcnsPathOf(t.m_trackId))) ==
                     testenv::readAll(file);
+         }},
+        {"ImportTrackBcn", Whole_E::Operation,
+         [](CrashFixture& t) {
+             // The same with a MyBeacon gate file for a track that has no MyBeacon entry yet: its
+             // description is made under the clock's stem beside it.
+             const std::string file = t.m_pristine + "/one.bcn";
+             const std::string bytes = "0, 1\r\n25.0, 120.9995, 25.0, 121.0005\r\n";
+             testenv::writeFile(file, bytes);
+             ChosenFile dialogs(file);
+             CFrameTrackCommands(*t.m_core, dialogs).beaconImport();
+             const std::string myBeacon = narrow(t.m_core->beaconFiles().myBeaconFolder());
+             std::error_code ec;
+             for (const auto& e : fs::directory_iterator(myBeacon, ec))
+                 if (e.path().extension() == ".bcn" && testenv::readAll(e.path().string()) == bytes)
+                     return true;
+             return false;
+         }},
+        {"Reanalyse", Whole_E::Operation,
+         [](CrashFixture& t) {
+             // Change Track > Apply with the user track "*Twin" chosen for the current session,
+             // which is then analysed again against it alone.
+             SessList_S* session = sessions()->getCurSession();
+             CTrackSelection model(sessions(), CTrackMapDb::getInstance(), tracks(), t.data(), 0, session);
+             model.load();
+             const std::vector<TrackChoice_S>& users = model.items(kTrackListUser);
+             for (size_t i = 0; i < users.size(); ++i)
+                 if (users[i].text == L"*Twin")
+                     model.choose(kTrackListUser, static_cast<int>(i) + 1);
+             bool changed = false;
+             if (!model.apply(&changed) || !changed)
+                 return false;
+             t.m_core->reCalculateAndRefresh(session->id);
+             return t.row(t.m_second).laps > 0;
+         },
+         "",
+         [](CrashFixture& t) {
+             // A user track "*Twin" whose start/finish gate the loop crosses heading north, with a
+             // split across its east side; then Change Track opened on the session: its lists
+             // found from its box, which the point store keeps from then on.
+             t.addUserTrack(L"*Twin", 25.0, 121.0,
+                            {formatGateLine(0, 25.0, 120.9995, 25.0, 121.0005, 0),
+                             formatGateLine(2, 25.0, 121.0001, 25.0, 121.0011, 180)});
+             CTrackSelection(sessions(), CTrackMapDb::getInstance(), tracks(), t.data(), 0,
+                             sessions()->getCurSession())
+                 .load();
+         }},
+        {"RecoverOfficialBeacon", Whole_E::Operation,
+         [](CrashFixture& t) {
+             // Beacon > Recover official beacon on the current session, answered Yes.
+             t.m_ui.m_answers = {kIdYes};
+             ChosenFile dialogs("");
+             CFrameTrackCommands(*t.m_core, dialogs).recoverOfficialBeacon();
+             LocalTrack_S sugo;
+             return tracks().queryTrackByMapId(12, &sugo) && sugo.officialEdit == 0 &&
+                    t.row(sessions()->getCurSession()->id).diffLat == 0;
+         },
+         "",
+         [](CrashFixture& t) {
+             // Catalogue track 12 "Sugo" with its official gate file, whose local copy the user's
+             // gates replaced, and a current session on it whose trace the user shifted.
+             writeBcnx(t.m_data + "/maps/bcnx/Sugo_12.bcnx", 38.1, 140.7);
+             LocalTrack_S sugo;
+             ASSERT_TRUE(tracks().queryTrackByMapId(12, &sugo));
+             ASSERT_TRUE(writeGateFile(wide(t.bcnsFile(sugo.id)), {gateAcross(0, 38.1005, 140.7)}));
+             ASSERT_TRUE(tracks().markOfficialEdit(sugo.id));
+             SessList_S s;
+             s.raceType = RACE_SPRINT;
+             s.mapId = 12;
+             s.sName = L"Sugo";
+             s.diffLat = 0.001;
+             s.diffLon = -0.002;
+             s.startTime = kStart + 7200;
+             const int id = t.addSession(s, northPath(38.099, 38.102, 140.7, 40));
+             t.m_core->reCalculateSession(id, false);
+             sessions()->setCurSession(id);
          }},
         {"TrackRename", Whole_E::Operation,
          [](CrashFixture& t) {

@@ -3,6 +3,8 @@
 // below `folder` (the database and its journals) takes no write, as a disk with no free block
 // refuses it (SQLITE_FULL, the system's errno ENOSPC). Files opened before the scope, and after
 // it, write as usual. Made and ended on one thread, with no connection of the folder open.
+// With `namePart`, only the files of the folder whose name holds it are refused (a file written
+// beside another under a temporary name, say).
 
 #include <sqlite3.h>
 
@@ -16,9 +18,10 @@ namespace testenv
 class FullDiskVfs
 {
 public:
-    explicit FullDiskVfs(std::string folder)
+    explicit FullDiskVfs(std::string folder, std::string namePart = {})
     {
         state().folder = std::move(folder) + "/";
+        state().namePart = std::move(namePart);
         state().real = sqlite3_vfs_find(nullptr);
         m_vfs = *state().real;
         m_vfs.pNext = nullptr;
@@ -39,6 +42,7 @@ private:
     struct State_S
     {
         std::string folder;
+        std::string namePart;
         sqlite3_vfs* real = nullptr;
         std::mutex mutex;
         // One copy per method table the real layer hands out, writes refused. Never freed:
@@ -58,7 +62,8 @@ private:
     {
         sqlite3_vfs* real = state().real;
         const int rc = real->xOpen(real, name, file, flags, outFlags);
-        if (rc != SQLITE_OK || !file->pMethods || !name || std::string(name).rfind(state().folder, 0) != 0)
+        if (rc != SQLITE_OK || !file->pMethods || !name || std::string(name).rfind(state().folder, 0) != 0 ||
+            std::string(name).find(state().namePart, state().folder.size()) == std::string::npos)
             return rc;
         std::lock_guard lock(state().mutex);
         auto [it, added] = state().tables->try_emplace(file->pMethods, *file->pMethods);

@@ -253,6 +253,9 @@ struct KillCase_S
     End_E end;
     // The moment's file in the sessions folder (atFile).
     const char* file = nullptr;
+    // The file is made beside its place and renamed in (an analysis): the moment is the open of
+    // the file that replaces it.
+    bool replaced = false;
 };
 
 void PrintTo(const KillCase_S& c, std::ostream* out)
@@ -268,9 +271,9 @@ const KillCase_S kKills[] = {
     // Phase 2: the first session's new track gets its gate file, cut after its first bytes.
     {"inside the gate file's write", End_E::inNewGateFile},
     // Phase 2: the first analysis is written, the others wait for their track and laps.
-    {"second analysis", End_E::atFile, "sana_2.db"},
+    {"second analysis", End_E::atFile, "sana_2.db", true},
     // Phase 2 near its end.
-    {"last analysis", End_E::atFile, "sana_8.db"},
+    {"last analysis", End_E::atFile, "sana_8.db", true},
     // A file the user has, replaced whole or not at all.
     {"inside the replacement of the user's gate file", End_E::inUserGateFile},
     {"inside the replacement of the names file", End_E::inNamesFile},
@@ -332,7 +335,10 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
             testenv::CWriteCut cut(home.sessionsDir(), 0);
             std::string why;
             ASSERT_TRUE(cut.ready(&why)) << why;
-            cut.arm(program.pid(), c.file);
+            if (c.replaced)
+                cut.armReplacementOf(program.pid(), c.file);
+            else
+                cut.arm(program.pid(), c.file);
             ASSERT_TRUE(startReading(program)) << home.logUtf8();
             ASSERT_TRUE(cut.waitOpened(deadline)) << home.logUtf8();
             int signal = 0;

@@ -212,6 +212,9 @@ struct KillCase_S
     const char* name;
     // The file whose appearance in the sessions folder is the moment of the kill.
     const char* file;
+    // Made beside its place and renamed in (an analysis): the moment is the open of the file
+    // that replaces it.
+    bool replaced = false;
 };
 
 void PrintTo(const KillCase_S& c, std::ostream* out)
@@ -225,7 +228,7 @@ const KillCase_S kKills[] = {
     // The third session's point file is being copied in from the unpacked package.
     {"while a point file moves", "sess_3.db"},
     // The seventh session's analysis is being written; the last session is still to come.
-    {"before the last analysis", "sana_7.db"},
+    {"before the last analysis", "sana_7.db", true},
 };
 
 // A kill inside a write of the session list leaves its journal hot, which a read-only
@@ -269,7 +272,10 @@ TEST_P(InterruptedPackageImportTest, KilledDuringAPackageImportLeavesWholeSessio
         testenv::CWriteCut cut(home.sessionsDir(), 0);
         std::string why;
         ASSERT_TRUE(cut.ready(&why)) << why;
-        cut.arm(program.pid(), c.file);
+        if (c.replaced)
+            cut.armReplacementOf(program.pid(), c.file);
+        else
+            cut.arm(program.pid(), c.file);
         ASSERT_TRUE(importByKeys(program, eightRuns())) << home.logUtf8();
         ASSERT_TRUE(cut.waitOpened(deadline)) << home.logUtf8();
         program.kill9();

@@ -1,5 +1,6 @@
 #include "FrameTrackCommands.h"
 
+#include "BeaconFiles.h"
 #include "BeaconLines.h"
 #include "DebugLog.h"
 #include "DevBcnFile.h"
@@ -37,7 +38,6 @@
 namespace fs = std::filesystem;
 using workfile::isFile;
 using workfile::pathOf;
-using workfile::removeFile;
 
 namespace
 {
@@ -187,8 +187,10 @@ bool CFrameTrackCommands::gatesFromFile(const CString& path, LocalTrack_S* track
     return true;
 }
 
-CString CFrameTrackCommands::myBeaconTarget(const CString& trackName) const
+CString CFrameTrackCommands::myBeaconTarget(const CString& trackName,
+                                            std::optional<std::string>* description) const
 {
+    description->reset();
     const CString folder = m_frame.beaconFiles().myBeaconFolder();
     for (const CString& txt : listFolderFiles(folder, L".txt"))
     {
@@ -196,8 +198,6 @@ CString CFrameTrackCommands::myBeaconTarget(const CString& trackName) const
         if (readTextLines(txt, &lines) && lines.size() >= 2 && lines[0] == L"name" && lines[1] == trackName)
             return txt.Left(txt.GetLength() - 4) + L".bcn";
     }
-    std::error_code ec;
-    fs::create_directories(pathOf(folder), ec);
     const std::function<std::time_t()>& clock = m_frame.services().clock;
     std::time_t now = clock ? clock() : std::time(nullptr);
     // A stem already taken (two imports within a second) would hand this track another
@@ -214,8 +214,7 @@ CString CFrameTrackCommands::myBeaconTarget(const CString& trackName) const
         CString text;
         text.Format(L"name%s%s%strackMapName%s", L"\r\n", trackName, L"\r\n", L"\r\n");
         // The description is the three lines, each already ended.
-        if (!writeGateFile(stem + L".txt", {text}, L""))
-            return CString();
+        *description = gateFileBytes({text}, L"");
         return stem + L".bcn";
     }
     return CString();
@@ -287,11 +286,21 @@ void CFrameTrackCommands::beaconImport()
             return m_frame.replaceTrackGates(track, gates);
         case kImportBcn: {
             // The track's gates come from its MyBeacon file from now on: the gate file goes, and
-            // the next assignment makes it again from there.
-            const CString target = myBeaconTarget(session.sName);
-            if (target.IsEmpty() || !copyOver(chosen, target))
+            // the next assignment makes it again from there. The MyBeacon file (and a new
+            // description beside it) are written under the change's record, by the change or by
+            // the start that finishes it.
+            std::optional<std::string> description;
+            const CString target = myBeaconTarget(session.sName, &description);
+            std::ifstream in(pathOf(chosen), std::ios::binary);
+            std::string bcn((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (target.IsEmpty() || !in || in.bad())
                 return CReanalysisRecord::Change_E::none;
-            return m_frame.replaceTrackGates(track, std::nullopt);
+            std::vector<std::pair<std::string, std::string>> sideFiles;
+            if (description)
+                sideFiles.emplace_back(
+                    plat::wideToUtf8((target.Left(target.GetLength() - 4) + L".txt").str()), *description);
+            sideFiles.emplace_back(plat::wideToUtf8(target.str()), std::move(bcn));
+            return m_frame.replaceTrackGates(track, std::nullopt, sideFiles);
         }
         case kImportBin: {
             CDevBcnFile beacons;
@@ -502,15 +511,18 @@ void CFrameTrackCommands::recoverOfficialBeacon()
     if (!current || current->id != sessId)
         return;
 
-    CString bcnsPath = m_frame.beaconFiles().bcnsPathOf(track.id);
-    removeFile(bcnsPath);
-    m_frame.prepareTrackBcnsFile(&track, &bcnsPath);
-    m_frame.localTrackDb()->recoverOfficialTrack(&track);
-
-    current->diffLat = 0;
-    current->diffLon = 0;
-    m_frame.sessListDb()->updateSession(current);
-    m_frame.reCalculateAndRefresh(sessId);
-    m_frame.timerNotices().setBatchCalcPending();
-    m_frame.timerNotices().startSessionBatchCalc();
+    // The track keeps its row and id: the catalogue's geometry and gates replace what the user
+    // made of them, with the session's trace shift, as one recorded change, and the track's
+    // sessions are noted before it and analysed again after it.
+    LocalTrack_S official;
+    if (!m_frame.localTrackDb()->copyFromCatalogue(track.mapId, &official))
+        return;
+    official.id = track.id;
+    const CString lines = bcnsTextOfBcn(bcnx);
+    std::optional<std::string> gates;
+    if (!lines.IsEmpty())
+        gates = gateFileBytes({lines}, L"");
+    const SessList_S session = *current;
+    m_frame.reCalculateSessionsOfTrack(&session,
+                                       [&] { return m_frame.recoverOfficialGates(official, gates, sessId); });
 }

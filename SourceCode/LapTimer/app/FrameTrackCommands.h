@@ -15,6 +15,7 @@
 
 #include "Platform/mfc/CString.h"
 
+#include <optional>
 #include <string>
 
 class CMainFrameCore;
@@ -65,8 +66,9 @@ public:
 
 private:
     // The MyBeacon .bcn of a track name: the first description (in path order) naming it, else
-    // a new description under a fresh local-time stem. Empty when none can be written.
-    CString myBeaconTarget(const CString& trackName) const;
+    // one under a fresh local-time stem, whose description's bytes *description gets (nothing is
+    // written here). Empty when no stem is free.
+    CString myBeaconTarget(const CString& trackName, std::optional<std::string>* description) const;
     CString dataFolder() const;
     int ask(int stringId) const;
     void broadcastLanesChanged() const;

@@ -99,6 +99,10 @@ void sayGateFailure(frameUi_V& ui, int stringId, int err)
 // What a gate change did, said where it is not what the user asked for: a change that wrote
 // nothing keeps the old gates (a change there was nothing to write for says nothing), a change
 // cut short is finished at the next start.
+// Whether this thread's last single re-analysis put its new analysis in place, for the callers
+// that reach it through the overridable reCalculateSession and reCalculateAndRefresh.
+thread_local bool t_analysisWritten = true;
+
 CReanalysisRecord::Change_E tellGateChange(frameUi_V& ui, CLocalTrackDb::GateWrite_E outcome, int err)
 {
     switch (outcome)
@@ -393,11 +397,32 @@ bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std
     return written;
 }
 
-CReanalysisRecord::Change_E CMainFrameCore::replaceTrackGates(const LocalTrack_S& track,
-                                                              const std::optional<std::string>& gates)
+CReanalysisRecord::Change_E
+CMainFrameCore::replaceTrackGates(const LocalTrack_S& track, const std::optional<std::string>& gates,
+                                  const std::vector<std::pair<std::string, std::string>>& sideFiles)
 {
     int err = 0;
-    const CLocalTrackDb::GateWrite_E outcome = m_pLocalTrackDb->replaceTrackGates(track, gates, &err);
+    const CLocalTrackDb::GateWrite_E outcome =
+        m_pLocalTrackDb->replaceTrackGates(track, gates, &err, sideFiles);
+    if (outcome == CLocalTrackDb::GateWrite_E::unfinished)
+        m_bGateChangeUnfinished = true;
+    return tellGateChange(*m_pUi, outcome, err);
+}
+
+CReanalysisRecord::Change_E CMainFrameCore::recoverOfficialGates(const LocalTrack_S& track,
+                                                                 const std::optional<std::string>& gates,
+                                                                 int sessId)
+{
+    int err = 0;
+    const CLocalTrackDb::GateWrite_E outcome = m_pLocalTrackDb->recoverOfficialGates(
+        track, gates, sessId,
+        [this](int id) {
+            if (m_pSessListDb && m_pSessListDb->clearSessionTraceShift(id))
+                return true;
+            errno = m_pSessListDb && m_pSessListDb->lastWriteErrno() ? m_pSessListDb->lastWriteErrno() : EIO;
+            return false;
+        },
+        &err);
     if (outcome == CLocalTrackDb::GateWrite_E::unfinished)
         m_bGateChangeUnfinished = true;
     return tellGateChange(*m_pUi, outcome, err);
@@ -419,11 +444,6 @@ void CMainFrameCore::setTrackViews(beaconViews_V* views)
     m_pAssignment->setViews(views);
 }
 
-void CMainFrameCore::prepareTrackBcnsFile(const LocalTrack_S* track, CString* bcnsPath)
-{
-    m_pBeaconFiles->prepareTrackBcnsFile(track, bcnsPath);
-}
-
 void CMainFrameCore::startBatchController()
 {
     if (batchController_V* batch = m_services.batch)
@@ -432,11 +452,25 @@ void CMainFrameCore::startBatchController()
 
 void CMainFrameCore::reCalculateSession(int sessId, bool batch)
 {
-    m_pReanalysis->reCalculateSession(sessId, batch);
-    // Analysed against the gates as they now are: a gate change's record of it is done, unless
-    // the change itself waits for the next start.
-    if (m_pSessListDb && !m_bGateChangeUnfinished)
+    if (batch)
+    {
+        m_pReanalysis->reCalculateSession(sessId, true);
+        if (m_pSessListDb && !m_bGateChangeUnfinished)
+            m_pSessListDb->endReanalysis(sessId);
+        return;
+    }
+    reanalyse(sessId);
+}
+
+bool CMainFrameCore::reanalyse(int sessId)
+{
+    const bool analysed = m_pReanalysis->reanalyse(sessId);
+    t_analysisWritten = analysed;
+    // Analysed against the gates as they now are: a record of it is done, unless the change
+    // itself waits for the next start. An analysis that could not be written stays recorded.
+    if (analysed && m_pSessListDb && !m_bGateChangeUnfinished)
         m_pSessListDb->endReanalysis(sessId);
+    return analysed;
 }
 
 void CMainFrameCore::reCalculateAndRefresh(int sessId)
@@ -492,10 +526,12 @@ void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session,
     // The session the change was made from last, with the views refreshed after it.
     const std::vector<int> ids = sessionsOfTrack(*session);
     const bool recorded = CReanalysisRecord(*m_pSessListDb, *m_pReanalysis).run(ids, change, [&](int id) {
+        t_analysisWritten = true;
         if (id == sessId)
             reCalculateAndRefresh(id);
         else
             reCalculateSession(id, false);
+        return t_analysisWritten;
     });
     if (!recorded)
         m_pUi->messageBox(sessionListWriteFailureText(2813, m_pSessListDb->lastWriteErrno()), L"Lapmira",

@@ -153,8 +153,13 @@ public:
                                                  std::vector<CString>* lines);
     // A track's gate file replaced by `gates` (removed without) with its row's type, centre and
     // box from `track`, as one change (CLocalTrackDb::replaceTrackGates); a failure is said here.
-    CReanalysisRecord::Change_E replaceTrackGates(const LocalTrack_S& track,
-                                                  const std::optional<std::string>& gates);
+    CReanalysisRecord::Change_E
+    replaceTrackGates(const LocalTrack_S& track, const std::optional<std::string>& gates,
+                      const std::vector<std::pair<std::string, std::string>>& sideFiles = {});
+    // The same giving a catalogue track back its official gates and geometry from session
+    // `sessId`, whose trace shift is cleared with them (CLocalTrackDb::recoverOfficialGates).
+    CReanalysisRecord::Change_E recoverOfficialGates(const LocalTrack_S& track,
+                                                     const std::optional<std::string>& gates, int sessId);
     const CFrameDisableCount& frameDisable() const { return m_frameDisable; }
     // The views the track assignment tells of new gates; null while there are none.
     void setTrackViews(beaconViews_V* views);
@@ -162,8 +167,6 @@ public:
     sessionReanalysis_V& reCalculation() override { return *this; }
     const CBatchReanalysis& batchReanalysis() const { return *m_pBatch; }
     const CTrackBeaconFiles& beaconFiles() const { return *m_pBeaconFiles; }
-    // The track's gate file made ready (CTrackBeaconFiles::prepareTrackBcnsFile).
-    void prepareTrackBcnsFile(const LocalTrack_S* track, CString* bcnsPath);
 
     // Workers. Starts `body` on `slot` when there is one.
     void startWorker(std::thread& slot, const FrameWorkerBody& body) override;
@@ -191,6 +194,7 @@ public:
     void repairHeadings(int sessId) override;
     void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh) override;
     void reCalculateSession(int sessId, bool batch) override;
+    bool reanalyse(int sessId) override;
     // The re-analysis, then 323, the views and the session list.
     void reCalculateAndRefresh(int sessId) override;
     // Every other session of the session's track (by mapId, or a user track's sessions by

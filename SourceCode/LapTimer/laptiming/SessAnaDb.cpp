@@ -247,6 +247,12 @@ bool CSessAnaDb::execSql(const char* sql)
 
 void CSessAnaDb::logFailure(const char* what)
 {
+    // The first failure is the cause: what fails after it (a table its creation never made) follows.
+    if (m_db.isOpen() && m_nFailCode == 0)
+    {
+        m_nFailCode = sqlite3_errcode(m_db.get()) & 0xff;
+        m_nFailErrno = sqlite3_system_errno(m_db.get());
+    }
     const std::wstring message =
         m_db.isOpen() ? plat::utf8ToWide(m_db.errorTextA()) : std::wstring(L"cannot open the file");
     writeDebugLog(plat::formatWide(L"CSessAnaDb::%s failed on %s: %s\r\n", plat::utf8ToWide(what).c_str(),

@@ -55,6 +55,9 @@ public:
     bool endRun(bool commit);
     bool isInRun() const { return m_bInRun; }
     bool runFailed() const { return m_bRunFailed; }
+    // SQLite's result code and the system's errno of the first failure (0, 0 when none).
+    int lastFailureCode() const { return m_nFailCode; }
+    int lastFailureErrno() const { return m_nFailErrno; }
 
     bool writeInfo(const SessAnaInfo_S& info);
     int getLapGearVersion();
@@ -160,4 +163,6 @@ private:
     bool m_bInRun;
     bool m_bRunFailed;
     int m_nDepth; // nested operations on one connection (a check inside a write)
+    int m_nFailCode = 0;
+    int m_nFailErrno = 0;
 };

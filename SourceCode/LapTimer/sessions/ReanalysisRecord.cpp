@@ -5,7 +5,7 @@
 #include "SessionReanalysis.h"
 
 bool CReanalysisRecord::run(const std::vector<int>& ids, const std::function<Change_E()>& change,
-                            const std::function<void(int sessId)>& analyse)
+                            const std::function<bool(int sessId)>& analyse)
 {
     if (!begin(ids))
         return false;
@@ -20,10 +20,9 @@ bool CReanalysisRecord::run(const std::vector<int>& ids, const std::function<Cha
             m_sessions.endReanalysis(id);
             continue;
         }
-        if (analyse)
-            analyse(id);
-        else if (m_pAnalyser)
-            m_pAnalyser->reCalculateSession(id, false);
+        const bool analysed = analyse ? analyse(id) : !m_pAnalyser || m_pAnalyser->reanalyse(id);
+        if (!analysed)
+            break;
         done(id);
     }
     return true;
@@ -43,14 +42,16 @@ int CReanalysisRecord::finishPending()
 {
     if (!m_pAnalyser)
         return 0;
-    const std::vector<int> ids = m_sessions.pendingReanalyses();
-    for (int id : ids)
+    int analysed = 0;
+    for (int id : m_sessions.pendingReanalyses())
     {
-        m_pAnalyser->reCalculateSession(id, false);
+        if (!m_pAnalyser->reanalyse(id))
+            continue;
         done(id);
+        ++analysed;
         CString line;
         line.Format(L"[CReanalysisRecord] session %d analysed again after a stop\n", id);
         writeDebugLog(line);
     }
-    return static_cast<int>(ids.size());
+    return analysed;
 }

@@ -31,16 +31,19 @@ public:
         unfinished,
     };
     // Records `ids`, runs `change`, then analyses each session again in order through `analyse`
-    // (the analyser's single re-analysis when empty). False, with nothing changed, when the record
-    // could not be written.
+    // (the analyser's single re-analysis when empty), each dropped from the record once its
+    // analysis is in place. The first that fails (said by the analysis) stops the rest: they stay
+    // recorded with it for the next start. False, with nothing changed, when the record could not
+    // be written.
     bool run(const std::vector<int>& ids, const std::function<Change_E()>& change,
-             const std::function<void(int sessId)>& analyse = {});
+             const std::function<bool(int sessId)>& analyse = {});
     // The record of `ids` alone, for sessions analysed elsewhere (several at once); false when it
     // could not be written.
     bool begin(const std::vector<int>& ids);
     // Session `id` is analysed again: out of the record.
     void done(int id);
-    // At start: the sessions a stop left recorded are analysed again; their number.
+    // At start: the sessions a stop left recorded are analysed again; their number. One whose
+    // analysis fails stays recorded.
     int finishPending();
 
 private:

@@ -15,11 +15,13 @@
 #include "SessPackageFormat.h"
 #include "ShellHelpers.h"
 #include "StorePath.h"
+#include "StoreWriteFault.h"
 #include "TrackAssignment.h"
 #include "TrackMapDb.h"
 #include "zqGeoMath.h"
 
 #include "Platform/CodePage.h"
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <cstring>
@@ -36,6 +38,8 @@ std::string narrow(const CString& text)
 
 // "The lap analysis file of this session, %s, was missing or empty ..."
 constexpr int kAnalysisMadeAgainText = 2497;
+// "The session was not analysed again: its new lap analysis could not be written (%s) ..."
+constexpr int kAnalysisNotWrittenText = 2875;
 
 bool fileExists(const CString& path)
 {
@@ -203,6 +207,11 @@ bool CSessionReanalysis::analyseImportedSession(int sessId)
     return analyse(sessId, false, true);
 }
 
+bool CSessionReanalysis::reanalyse(int sessId)
+{
+    return analyse(sessId, false);
+}
+
 bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported)
 {
     CSessListDb* sessions = CSessListDb::getInstance();
@@ -244,68 +253,115 @@ bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported)
         !imported && row.laps > 0 &&
         (!fileExists(anaPath) || std::filesystem::file_size(narrow(anaPath), sizeError) == 0 || sizeError);
 
-    // Every write of the analysis went through (an import keeps the session only then).
+    // Every write of the analysis went through (an import keeps the session only then); else
+    // why not, as an errno.
     bool stored = true;
+    int cause = 0;
     std::vector<WayPoint_S> points;
     if (readPoints(sessId, &points))
     {
+        // The repair is one transaction: the points stay as they were when it fails, and so does
+        // the analysis, which is not made from points the store does not hold.
         if (repairMilliseconds(&points))
-            stored = CSessDb(sessId).replaceAllWayPoints(points.data(), static_cast<int>(points.size()));
+        {
+            CSessDb store(sessId);
+            stored = store.replaceAllWayPoints(points.data(), static_cast<int>(points.size()));
+            if (!stored)
+                cause = storeWriteErrno(store.lastWriteError(), 0);
+        }
 
         std::vector<DragCondition_S> conditions;
-        if (fileExists(anaPath))
+        if (drag && fileExists(anaPath))
         {
+            CSessAnaDb old(sessId, 0);
+            conditions = readConditions(old);
+        }
+
+        // The new analysis is made beside the old one, under a name the next start removes, and
+        // takes its place whole: a stop or a full disk on the way leaves the old one as it was.
+        plat::CReplaceFile replacement;
+        if (stored && !replacement.createNamed(narrow(anaPath)))
+        {
+            stored = false;
+            cause = replacement.error();
+        }
+        SessSummary_S summary;
+        if (stored)
+        {
+            CLapGearMgr mgr(CString(plat::utf8ToWide(replacement.tempPath())), row.raceType);
             if (drag)
             {
-                CSessAnaDb old(sessId, 0);
-                conditions = readConditions(old);
-            }
-            removeFile(anaPath);
-        }
-
-        CLapGearMgr mgr(sessId, row.raceType, 0);
-        if (drag)
-        {
-            if (!row.sName.IsEmpty())
-            {
-                CConditionDb* store = CConditionDb::getInstance();
-                for (const DragCondition_S& c : conditions)
+                if (!row.sName.IsEmpty())
                 {
-                    const CString name = conditionName(c);
-                    if (!store->existsConditionName(name))
-                        store->addConditionByName(name);
+                    CConditionDb* store = CConditionDb::getInstance();
+                    for (const DragCondition_S& c : conditions)
+                    {
+                        const CString name = conditionName(c);
+                        if (!store->existsConditionName(name))
+                            store->addConditionByName(name);
+                    }
+                    mgr.setupDrag(conditions.data(), static_cast<int>(conditions.size()), row.devModel);
                 }
-                mgr.setupDrag(conditions.data(), static_cast<int>(conditions.size()), row.devModel);
             }
+            else if (batch)
+            {
+                mgr.setupCircuit(&track, batchBeacons->data(), static_cast<int>(batchBeacons->size()),
+                                 row.minValidLapTime);
+            }
+            else
+            {
+                const BeaconSet_S set = m_assignment.assignTrackToSession(&row, &track, false);
+                mgr.setupCircuit(&track, set.beacons.data(), static_cast<int>(set.beacons.size()),
+                                 row.minValidLapTime);
+            }
+            feedPoints(mgr, points.data(), static_cast<int>(points.size()), row.diffLat, row.diffLon);
+            if (!mgr.finish())
+            {
+                stored = false;
+                const CSessAnaDb* written = mgr.getDatabase();
+                cause =
+                    written ? storeWriteErrno(written->lastFailureCode(), written->lastFailureErrno()) : EIO;
+            }
+            summary.duration = mgr.getTotalDuration();
+            summary.distance = mgr.getTotalDistance();
+            summary.maxSpdLapNo = mgr.getMaxSpeedLap(&summary.maxSpd);
+            summary.laps = mgr.getLapCount();
+            summary.bestLapNo = mgr.getBestLap(&summary.bestLapTime);
+            summary.centerLat = row.centerLat;
+            summary.centerLon = row.centerLon;
         }
-        else if (batch)
+        // A journal a stopped write left beside the old file would be played back into the new
+        // one by its first reader: the old file takes it back first, as any reader would.
+        if (stored && fileExists(anaPath) && fileExists(anaPath + L"-journal"))
+            CSessAnaDb(sessId, 0).countLaps();
+        if (stored && !replacement.commit())
         {
-            mgr.setupCircuit(&track, batchBeacons->data(), static_cast<int>(batchBeacons->size()),
-                             row.minValidLapTime);
+            stored = false;
+            cause = replacement.error();
         }
-        else
+        // The row's summary follows the analysis in place, never one that was not written.
+        if (stored && !sessions->updateSessionSummary(sessId, summary))
         {
-            const BeaconSet_S set = m_assignment.assignTrackToSession(&row, &track, false);
-            mgr.setupCircuit(&track, set.beacons.data(), static_cast<int>(set.beacons.size()),
-                             row.minValidLapTime);
+            stored = false;
+            cause = sessions->lastWriteErrno();
         }
-        feedPoints(mgr, points.data(), static_cast<int>(points.size()), row.diffLat, row.diffLon);
-        stored = mgr.finish() && stored;
-
-        SessSummary_S summary;
-        summary.duration = mgr.getTotalDuration();
-        summary.distance = mgr.getTotalDistance();
-        summary.maxSpdLapNo = mgr.getMaxSpeedLap(&summary.maxSpd);
-        summary.laps = mgr.getLapCount();
-        summary.bestLapNo = mgr.getBestLap(&summary.bestLapTime);
-        summary.centerLat = row.centerLat;
-        summary.centerLon = row.centerLon;
-        stored = sessions->updateSessionSummary(sessId, summary) && stored;
         if (analysisGone && stored)
         {
             CString text;
             text.Format(plat::runtimeFormat(langString(kAnalysisMadeAgainText).GetString()), anaPath.GetString());
             guiServices().messageBox(text, kGuiMessageInformation);
+        }
+        if (!stored)
+        {
+            CString line;
+            line.Format(L"[CSessionReanalysis] session %d not analysed again: errno %d\n", sessId, cause);
+            writeDebugLog(line);
+            // An import says its own failure; a batch leaves each such session as it was without a
+            // box for every one of its many sessions.
+            if (!imported && !batch)
+                guiServices().messageBox(
+                    sessionListWriteFailureText(kAnalysisNotWrittenText, cause ? cause : EIO),
+                    kGuiMessageError);
         }
     }
 

@@ -40,6 +40,13 @@ public:
         reCalculateSession(sessId, false);
         return true;
     }
+    // A single re-analysis that tells whether the new analysis took the old one's place (a
+    // failure is said to the user and leaves the old one); a record of it stays until it did.
+    virtual bool reanalyse(int sessId)
+    {
+        reCalculateSession(sessId, false);
+        return true;
+    }
 };
 
 // The gates every session of a batch is analysed against, copied once per batch; empty while
@@ -79,6 +86,7 @@ public:
     // whose track no longer exists as it was.
     void reCalculateSession(int sessId, bool batch) override;
     bool analyseImportedSession(int sessId) override;
+    bool reanalyse(int sessId) override;
     // Gives every point the bearing to the next one when about one in ten has no heading.
     void repairHeadings(int sessId);
     // Shifts every point from the first backward step in time on by the step it should have
@@ -102,6 +110,8 @@ public:
 
 private:
     // reCalculateSession; false when the session was refused or a write of the analysis failed.
+    // The new analysis replaces the old file whole, and the row's summary follows it; a failure
+    // leaves both as they were and, outside an import or a batch, is said with its cause.
     // `imported`: the import that stored the session makes its analysis store.
     bool analyse(int sessId, bool batch, bool imported = false);
     // Says each of the session's damaged files; true when there was one.

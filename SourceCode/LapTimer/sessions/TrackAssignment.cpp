@@ -89,6 +89,10 @@ BeaconSet_S CTrackAssignment::assignTrackToSession(const SessList_S* session, Lo
         SessList_S renamed = *session;
         makeUserTrackFromBeacons(&renamed, &official, &set);
         parseBeaconLines(&set);
+        // The analysis names the track its gates were just written to, as it names one found.
+        LocalTrack_S made;
+        if (tracks.queryTrackByName(renamed.sName, &made) && tracks.isBcnsFileCurrent(made.id))
+            *track = made;
     }
     m_current.set(set);
     return set;
@@ -159,10 +163,8 @@ void CTrackAssignment::loadTrackBeacons(const SessList_S* session, bool refresh,
         CString officialName;
         if (!findMyBeaconEntry(session->sName, &txt, &officialName))
             return;
-        // The track in the older form is made again from its MyBeacon gates; without them it is
-        // kept, since nothing could replace it.
-        if (found)
-            tracks.deleteTrack(track.id);
+        // The track in the older form takes its MyBeacon gates in place (makeUserTrackFromBeacons);
+        // without them it is kept, since nothing could replace it.
         source = txt.Left(txt.GetLength() - 4) + L".bcn";
     }
     else
@@ -297,11 +299,26 @@ void CTrackAssignment::makeUserTrackFromBeacons(SessList_S* session, const Track
         if (!nextName)
             track.fName = session->sName;
         const std::vector<CString>& lines = set->lines;
-        const int id = tracks.addTrackWithGates(
-            &track, nextName ? CLocalTrackDb::NewName_E::nextUserTrack : CLocalTrackDb::NewName_E::given,
-            gateFileBytes(lines));
-        if (id < 1)
-            return;
+        // A track of that name in the older form (or without its gate file) takes the gates as
+        // one recorded change, keeping its id and all that names it: never removed first and
+        // made again under another id, which a stop in between would leave half done.
+        LocalTrack_S older;
+        if (!nextName && tracks.queryTrackByName(track.fName, &older) && older.id > 0)
+        {
+            track.id = older.id;
+            track.mapId = older.mapId;
+            track.trackType = older.trackType;
+            if (tracks.replaceTrackGates(track, gateFileBytes(lines)) != CLocalTrackDb::GateWrite_E::written)
+                return;
+        }
+        else
+        {
+            const int id = tracks.addTrackWithGates(
+                &track, nextName ? CLocalTrackDb::NewName_E::nextUserTrack : CLocalTrackDb::NewName_E::given,
+                gateFileBytes(lines));
+            if (id < 1)
+                return;
+        }
     }
     session->sName = track.fName;
     CSessListDb::getInstance()->updateSession(session);

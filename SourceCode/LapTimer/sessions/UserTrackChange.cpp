@@ -135,8 +135,11 @@ int CUserTrackChange::finishPending()
             break;
         }
         case kTrackChangeGates:
-            // Rolled forward: the record holds the whole new gate file and the row's part of it.
-            ok = m_tracks.finishGateChange(change);
+            // Rolled forward: the record holds the whole new gate file and the row's part of it,
+            // and a recovery of official gates names the session whose trace shift goes with it.
+            ok = (change.recoveredFor <= 0 || !m_pSessions ||
+                  m_pSessions->clearSessionTraceShift(change.recoveredFor)) &&
+                 m_tracks.finishGateChange(change);
             logLine(L"[CUserTrackChange::finishPending] gate change of track \"%s\" finished ... [%s]\n",
                     CString(std::to_wstring(change.trackId).c_str()), ok);
             break;

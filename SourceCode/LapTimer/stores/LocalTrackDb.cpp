@@ -24,6 +24,7 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -50,9 +51,48 @@ std::array<double*, 6> geometryPlaces(LocalTrack_S& t)
 
 // A gate change's record: the new gate file (NULL: removed) and the row's geometry with it.
 const char* const kGateChangeColumns[][2] = {
-    {"gates", "BLOB"},     {"type", "TEXT"},      {"lat1", "DOUBLE"},   {"lon1", "DOUBLE"},
-    {"maxLat", "DOUBLE"}, {"minLat", "DOUBLE"}, {"maxLon", "DOUBLE"}, {"minLon", "DOUBLE"},
+    {"gates", "BLOB"},           {"type", "TEXT"},      {"lat1", "DOUBLE"},   {"lon1", "DOUBLE"},
+    {"maxLat", "DOUBLE"},        {"minLat", "DOUBLE"},  {"maxLon", "DOUBLE"}, {"minLon", "DOUBLE"},
+    {"recoveredFor", "INTEGER"}, {"sideFiles", "BLOB"},
 };
+
+// A gate change's side files in its record: for each, the path's and the bytes' lengths in
+// decimal, each ended by a newline, then the path and the bytes.
+std::string packSideFiles(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string out;
+    for (const auto& [path, bytes] : files)
+        out += std::to_string(path.size()) + "\n" + std::to_string(bytes.size()) + "\n" + path + bytes;
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> unpackSideFiles(std::string_view packed)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto number = [&packed](size_t* value) {
+        const size_t end = packed.find('\n');
+        if (end == std::string_view::npos || end == 0 || end > 19)
+            return false;
+        *value = 0;
+        for (char c : packed.substr(0, end))
+        {
+            if (c < '0' || c > '9')
+                return false;
+            *value = *value * 10 + static_cast<size_t>(c - '0');
+        }
+        packed.remove_prefix(end + 1);
+        return true;
+    };
+    size_t pathSize = 0, byteSize = 0;
+    while (!packed.empty() && number(&pathSize) && number(&byteSize) && packed.size() >= pathSize &&
+           packed.size() - pathSize >= byteSize)
+    {
+        out.emplace_back(std::string(packed.substr(0, pathSize)),
+                         std::string(packed.substr(pathSize, byteSize)));
+        packed.remove_prefix(pathSize + byteSize);
+    }
+    return out;
+}
 
 const wchar_t* const kUserTrackFormat = L"*User Track [%d]";
 const wchar_t* const kSimpleLapFormat = L"Simple Lap [%d]";
@@ -68,7 +108,7 @@ const char* const kGeometrySql =
     "UPDATE LocalTracks SET type=?, lat1=?, lon1=?, updateDate=?, maxBoundaryLat=?, minBoundaryLat=?, "
     "maxBoundaryLon=?, minBoundaryLon=?, officialEdit=? WHERE id=?;";
 
-void bindGeometry(CStoreStmt& s, const LocalTrack_S& t, int trackType)
+void bindGeometry(CStoreStmt& s, const LocalTrack_S& t, bool officialEdit)
 {
     s.bindText(1, t.type)
         .bindDouble(2, t.lat1)
@@ -78,7 +118,7 @@ void bindGeometry(CStoreStmt& s, const LocalTrack_S& t, int trackType)
         .bindDouble(6, t.minBoundaryLat)
         .bindDouble(7, t.maxBoundaryLon)
         .bindDouble(8, t.minBoundaryLon)
-        .bindInt(9, trackType == TRACK_OFFICIAL ? 1 : 0)
+        .bindInt(9, officialEdit ? 1 : 0)
         .bindInt(10, t.id);
 }
 
@@ -655,7 +695,7 @@ std::vector<TrackChange_S> CLocalTrackDb::pendingChanges()
     if (!scope)
         return out;
     CStoreStmt stmt(m_db, "SELECT id,kind,trackId,oldName,newName,gates,type,lat1,lon1,maxLat,minLat,maxLon,"
-                          "minLon FROM TrackChanges ORDER BY id;");
+                          "minLon,recoveredFor,sideFiles FROM TrackChanges ORDER BY id;");
     while (stmt.stepRow())
     {
         TrackChange_S change;
@@ -675,6 +715,12 @@ std::vector<TrackChange_S> CLocalTrackDb::pendingChanges()
         int column = 7;
         for (double* place : geometryPlaces(change.geometry))
             *place = stmt.columnDouble(column++);
+        change.recoveredFor = stmt.columnInt(column++);
+        int bytes = 0;
+        const void* side = stmt.columnBlob(column, &bytes);
+        if (side && bytes > 0)
+            change.sideFiles =
+                unpackSideFiles(std::string_view(static_cast<const char*>(side), static_cast<size_t>(bytes)));
         out.push_back(change);
     }
     return out;
@@ -698,25 +744,47 @@ bool CLocalTrackDb::undoCreate(const TrackChange_S& change, bool withGates)
     return removed;
 }
 
-CLocalTrackDb::GateWrite_E CLocalTrackDb::replaceTrackGates(const LocalTrack_S& track,
-                                                           const std::optional<std::string>& gates, int* err)
+CLocalTrackDb::GateWrite_E
+CLocalTrackDb::replaceTrackGates(const LocalTrack_S& track, const std::optional<std::string>& gates, int* err,
+                                 const std::vector<std::pair<std::string, std::string>>& sideFiles)
+{
+    TrackChange_S change;
+    change.gates = gates;
+    change.geometry = track;
+    change.sideFiles = sideFiles;
+    return changeGates(change, {}, err);
+}
+
+CLocalTrackDb::GateWrite_E
+CLocalTrackDb::recoverOfficialGates(const LocalTrack_S& track, const std::optional<std::string>& gates,
+                                    int sessId, const std::function<bool(int sessId)>& alongside, int* err)
+{
+    TrackChange_S change;
+    change.gates = gates;
+    change.geometry = track;
+    change.recoveredFor = sessId > 0 ? sessId : 0;
+    return changeGates(change, alongside, err);
+}
+
+CLocalTrackDb::GateWrite_E
+CLocalTrackDb::changeGates(TrackChange_S change, const std::function<bool(int sessId)>& alongside, int* err)
 {
     if (err)
         *err = 0;
+    const LocalTrack_S& track = change.geometry;
     if (track.id <= 0)
         return GateWrite_E::unchanged;
-    TrackChange_S change;
+    const std::optional<std::string>& gates = change.gates;
     change.kind = kTrackChangeGates;
     change.trackId = track.id;
-    change.gates = gates;
-    change.geometry = track;
     const bool recorded = writeTxn(L"replaceTrackGates", [&] {
         // An older change of these gates that a start could not finish is out of date now.
         CStoreStmt drop(m_db, "DELETE FROM TrackChanges WHERE kind=? AND trackId=?;");
         if (!drop.bindInt(1, kTrackChangeGates).bindInt(2, track.id).stepDone())
             return false;
-        CStoreStmt add(m_db, "INSERT INTO TrackChanges(kind,trackId,gates,type,lat1,lon1,maxLat,minLat,maxLon,"
-                             "minLon) VALUES(?,?,?,?,?,?,?,?,?,?);");
+        CStoreStmt add(m_db,
+                       "INSERT INTO TrackChanges(kind,trackId,gates,type,lat1,lon1,maxLat,minLat,maxLon,"
+                       "minLon,recoveredFor,sideFiles) VALUES(?,?,?,?,?,?,?,?,?,?,?,?);");
         add.bindInt(1, kTrackChangeGates).bindInt(2, track.id);
         if (gates)
             add.bindBlob(3, gates->data(), static_cast<int>(gates->size()));
@@ -727,6 +795,12 @@ CLocalTrackDb::GateWrite_E CLocalTrackDb::replaceTrackGates(const LocalTrack_S& 
         int column = 5;
         for (const double* place : geometryPlaces(values))
             add.bindDouble(column++, *place);
+        add.bindInt(column++, change.recoveredFor);
+        const std::string side = packSideFiles(change.sideFiles);
+        if (side.empty())
+            add.bindNull(column);
+        else
+            add.bindBlob(column, side.data(), static_cast<int>(side.size()));
         if (!add.stepDone())
             return false;
         change.id = static_cast<int>(m_db.lastInsertRowid());
@@ -738,14 +812,25 @@ CLocalTrackDb::GateWrite_E CLocalTrackDb::replaceTrackGates(const LocalTrack_S& 
             *err = m_nLastWriteErrno.load() ? m_nLastWriteErrno.load() : EIO;
         return GateWrite_E::unchanged;
     }
+    // What goes with the change outside this store, before the gate file: a start finds the
+    // record and runs it again.
+    const bool outside = change.recoveredFor > 0 && alongside;
+    if (outside && !alongside(change.recoveredFor))
+    {
+        if (err)
+            *err = errno ? errno : EIO;
+        if (endChange(change.id))
+            return GateWrite_E::unchanged;
+        return GateWrite_E::unfinished;
+    }
     bool fileDone = false;
     int error = 0;
     if (finishGateChange(change, &error, &fileDone))
         return GateWrite_E::written;
     if (err)
         *err = error;
-    // The old gate file still stands whole: without its record nothing of the change is left.
-    if (!fileDone && endChange(change.id))
+    // Nothing of the change was written: without its record nothing of it is left.
+    if (!outside && !fileDone && endChange(change.id))
         return GateWrite_E::unchanged;
     return GateWrite_E::unfinished;
 }
@@ -763,6 +848,19 @@ bool CLocalTrackDb::finishGateChange(const TrackChange_S& change, int* err, bool
     const std::string file = plat::wideToUtf8(gateFilePath(change.trackId).str());
     std::error_code ec;
     int error = 0;
+    for (const auto& [path, bytes] : change.sideFiles)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        if (!plat::replaceFile(path, bytes, &error))
+        {
+            if (err)
+                *err = error;
+            return false;
+        }
+        // Written whole: the change is under way, and only its record finishes it.
+        if (fileDone)
+            *fileDone = true;
+    }
     if (change.gates)
     {
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
@@ -785,7 +883,9 @@ bool CLocalTrackDb::finishGateChange(const TrackChange_S& change, int* err, bool
         CStoreStmt stmt(m_db, kGeometrySql);
         LocalTrack_S g = change.geometry;
         g.id = change.trackId;
-        bindGeometry(stmt, g, row.trackType);
+        // Gates of the user's own make an official track an edited one; its catalogue's own make
+        // it unedited again.
+        bindGeometry(stmt, g, row.trackType == TRACK_OFFICIAL && change.recoveredFor <= 0);
         CStoreStmt drop(m_db, "DELETE FROM TrackChanges WHERE id=?;");
         return stmt.stepDone() && drop.bindInt(1, change.id).stepDone();
     });
@@ -798,14 +898,6 @@ CString CLocalTrackDb::gateFilePath(int id)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return bcnsPath(id);
-}
-
-void CLocalTrackDb::recoverOfficialTrack(LocalTrack_S* track)
-{
-    if (!track || track->mapId <= 0)
-        return;
-    deleteTrack(track->id);
-    queryTrackByMapId(track->mapId, track);
 }
 
 bool CLocalTrackDb::removeUneditedCopies(const std::vector<int>& mapIds)

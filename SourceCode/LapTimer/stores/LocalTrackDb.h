@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/sqlite/SqliteDb.h"
@@ -46,6 +47,12 @@ struct TrackChange_S
     // and box (in `geometry`).
     std::optional<std::string> gates;
     LocalTrack_S geometry;
+    // A catalogue track given back its official gates from this session's command: the row is no
+    // longer marked edited, and the session's trace shift goes with the change.
+    int recoveredFor = 0;
+    // Other files the change writes whole before the gate file (UTF-8 path, bytes): a MyBeacon
+    // entry the track's gates come from from now on.
+    std::vector<std::pair<std::string, std::string>> sideFiles;
 };
 
 
@@ -102,8 +109,6 @@ public:
                           int* err = nullptr);
     // Removes the row and then its gate file; tells whether the gate file was deleted.
     bool deleteTrack(int id);
-    // Replaces an official track by a fresh copy of its catalogue row.
-    void recoverOfficialTrack(LocalTrack_S* track);
     // Removes the unedited local copy of each catalogue track, its gate file before its row, so
     // that a stop in between leaves a copy the next call still finds (and whose gates the
     // catalogue gives again). False when a copy stays.
@@ -144,10 +149,18 @@ public:
         unfinished,
     };
     GateWrite_E replaceTrackGates(const LocalTrack_S& track, const std::optional<std::string>& gates,
-                                  int* err = nullptr);
+                                  int* err = nullptr,
+                                  const std::vector<std::pair<std::string, std::string>>& sideFiles = {});
+    // The same change giving a catalogue track back its official gates and geometry (`track`)
+    // from session `sessId`: the row is marked unedited, and `alongside(sessId)` (the session's
+    // trace shift cleared, which a start finishing the change runs again) runs once the record
+    // is written, before the gate file changes; when it fails the record goes and nothing changed.
+    GateWrite_E recoverOfficialGates(const LocalTrack_S& track, const std::optional<std::string>& gates,
+                                     int sessId, const std::function<bool(int sessId)>& alongside,
+                                     int* err = nullptr);
     // A gate change's file and row written and its record dropped (a record of a track since
-    // removed is dropped alone); false when the record stays. *fileDone tells whether the gate
-    // file is as the change leaves it.
+    // removed is dropped alone); false when the record stays. *fileDone tells whether a file of
+    // the change (a side file, the gate file) was written.
     bool finishGateChange(const TrackChange_S& change, int* err = nullptr, bool* fileDone = nullptr);
     // Where the track's gates are kept, <data>/maps/bcns/<id>.bcns.
     CString gateFilePath(int id);
@@ -225,6 +238,9 @@ private:
     int insertTrack(const LocalTrack_S* track, int* change = nullptr);
     // Connection open, inside a transaction: the record's id, 0 on failure.
     int insertChange(int kind, int trackId, const CString& oldName, const CString& newName);
+    // replaceTrackGates and recoverOfficialGates: `change` holds the gates, the geometry and
+    // recoveredFor.
+    GateWrite_E changeGates(TrackChange_S change, const std::function<bool(int sessId)>& alongside, int* err);
     // Opens and runs body inside one write transaction (rolled back when it returns false).
     template <typename Body> bool writeTxn(const wchar_t* operation, Body body);
     CString nextName(bool simpleLap);

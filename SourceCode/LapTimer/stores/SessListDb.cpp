@@ -462,6 +462,30 @@ void CSessListDb::getSessionTraceShift(int id, double& diffLat, double& diffLon)
     diffLon = row.diffLon;
 }
 
+bool CSessListDb::clearSessionTraceShift(int id)
+{
+    if (id <= 0)
+        return false;
+    SessList_S row;
+    querySessionById(id, &row);
+    // A session removed since has no trace left to shift.
+    if (row.id != id)
+        return true;
+    if (row.diffLat != 0 || row.diffLon != 0)
+    {
+        row.diffLat = 0;
+        row.diffLon = 0;
+        if (!updateSession(&row))
+            return false;
+    }
+    if (SessList_S* current = getCurSession(); current && current->id == id)
+    {
+        current->diffLat = 0;
+        current->diffLon = 0;
+    }
+    return true;
+}
+
 int CSessListDb::getSessionNHz(int id)
 {
     if (id <= 0)

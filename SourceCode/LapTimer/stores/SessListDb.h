@@ -137,6 +137,9 @@ public:
     bool isDragSession(int id);
     // Leaves both values unwritten for id <= 0.
     void getSessionTraceShift(int id, double& diffLat, double& diffLon);
+    // The session's trace back where it was recorded (no shift), in its row and, when it is the
+    // current session, in the current record; true when the row holds no shift (or is gone).
+    bool clearSessionTraceShift(int id);
     // 10 for id <= 0.
     int getSessionNHz(int id);
     // Whether a session starts at startTime; with a centre other than 0, 0 it must also lie

@@ -9,6 +9,8 @@
 #include "TrackList.h"
 #include "TrackMapDb.h"
 
+#include <cerrno>
+
 CTrackSelection::CTrackSelection(CSessListDb* sessions, CTrackMapDb& catalogue, CLocalTrackDb& tracks,
                                  const CString& dataFolder, uint16_t language, SessList_S* session)
     : m_pSessions(sessions), m_catalogue(catalogue), m_tracks(tracks), m_strDataFolder(dataFolder),
@@ -115,6 +117,7 @@ bool CTrackSelection::apply(bool* changed)
         return false;
     if (!m_pSession)
         return true;
+    const SessList_S before = *m_pSession;
     const int mapId = chosenMapId();
     if (mapId > 0)
     {
@@ -136,21 +139,38 @@ bool CTrackSelection::apply(bool* changed)
     {
         m_pSession->comp1 = 0;
         m_pSession->comp2 = 0;
-        if (m_pSessions)
+        if (!writeRow(before))
         {
-            m_pSessions->clearCompareInfos();
-            m_pSessions->updateSession(m_pSession);
+            *changed = false;
+            return false;
         }
+        if (m_pSessions)
+            m_pSessions->clearCompareInfos();
     }
     return true;
 }
 
-void CTrackSelection::assignCreated(const CString& name)
+bool CTrackSelection::assignCreated(const CString& name)
 {
     if (!m_pSession)
-        return;
+        return true;
+    const SessList_S before = *m_pSession;
     m_pSession->mapId = 0;
     m_pSession->sName = name;
-    if (m_pSessions)
-        m_pSessions->updateSession(m_pSession);
+    return writeRow(before);
+}
+
+bool CTrackSelection::writeRow(const SessList_S& before)
+{
+    m_nWriteErrno = 0;
+    if (!m_pSessions)
+        return true;
+    // Noted for its re-analysis before the row names the other track: a stop before the analysis
+    // is in place leaves it to the next start, never laps of one track under the name of another.
+    if (m_pSessions->beginReanalysis({m_pSession->id}) && m_pSessions->updateSession(m_pSession))
+        return true;
+    m_nWriteErrno = m_pSessions->lastWriteErrno() ? m_pSessions->lastWriteErrno() : EIO;
+    m_pSessions->endReanalysis(m_pSession->id);
+    *m_pSession = before;
+    return false;
 }

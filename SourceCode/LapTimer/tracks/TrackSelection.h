@@ -49,13 +49,17 @@ public:
     // under it (0 for none).
     std::vector<CString> previewLines(int* mapId) const;
 
-    // False when nothing is chosen (the dialog stays open). Otherwise the session takes the
+    // False when nothing is chosen (the dialog stays open), or when the row could not be written
+    // (writeErrno() then says why, and the session is as it was). Otherwise the session takes the
     // choice: an official track only when it is not the session's track already, a user track
     // always, both with the comparison sessions dropped. `changed` tells whether the row was
-    // written.
+    // written. A changed row is noted for its re-analysis first, which the caller runs.
     bool apply(bool* changed);
-    // The track Create new made becomes the session's; the comparison sessions stay.
-    void assignCreated(const CString& name);
+    // The track Create new made becomes the session's; the comparison sessions stay. False as
+    // for apply.
+    bool assignCreated(const CString& name);
+    // Why the last row write failed (an errno); 0 when it went through.
+    int writeErrno() const { return m_nWriteErrno; }
 
     // A track's gate lines: by catalogue mapId (its local copy's .bcns, written from the
     // catalogue's gate file when missing), else by a user track's name, which must begin with
@@ -64,6 +68,8 @@ public:
 
 private:
     int chosenMapId() const;
+    // The session's row written under its re-analysis record; `before` is put back on failure.
+    bool writeRow(const SessList_S& before);
 
     CSessListDb* m_pSessions;
     CTrackMapDb& m_catalogue;
@@ -73,4 +79,5 @@ private:
     SessList_S* m_pSession;
     std::vector<TrackChoice_S> m_lists[kTrackListCount];
     int m_nSelection[kTrackListCount] = {0, 0, 0};
+    int m_nWriteErrno = 0;
 };

@@ -645,24 +645,24 @@ TEST_F(FrameTrackCommandsTest, RecoveringAnOfficialBeaconRebuildsItAndAnalysesTh
     EXPECT_EQ(m_ui.m_boxes.back().text, lang(816));
     EXPECT_EQ(testenv::readAll(bcnsFile(m_trackId)), "3, 1, 1, 2, 2, 0\r\n");
 
+    ASSERT_TRUE(tracks().markOfficialEdit(m_trackId));
     m_ui.m_answers = {kIdYes};
     commands().recoverOfficialBeacon();
     LocalTrack_S now;
     ASSERT_TRUE(tracks().queryTrackByMapId(12, &now));
-    EXPECT_NE(now.id, m_trackId) << "a fresh copy of the catalogue row";
-    EXPECT_FALSE(exists(bcnsFile(m_trackId)));
-    // The re-analysis rebuilt the new copy's gates from the catalogue file.
-    const std::vector<CString> lines = fileLines(bcnsFile(now.id));
+    EXPECT_EQ(now.id, m_trackId) << "the row keeps its id under the one recorded change";
+    EXPECT_EQ(now.officialEdit, 0);
+    const std::vector<CString> lines = fileLines(bcnsFile(m_trackId));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].Left(3), CString(L"0, "));
+    EXPECT_EQ(lines[0].Left(3), CString(L"0, ")) << "the catalogue's gates";
     const SessList_S s = row(m_sessId);
     EXPECT_EQ(s.diffLat, 0);
     EXPECT_EQ(s.diffLon, 0);
     EXPECT_EQ(sessions()->getCurSession()->diffLat, 0);
+    // Every session of the track analysed again under the record, the current one with the views.
     EXPECT_EQ(m_core->refreshed, (std::vector<int>{m_sessId}));
-    EXPECT_EQ(m_batch.starts, 1);
-    EXPECT_FALSE(m_core->timerNotices().isBatchCalcPending());
-    EXPECT_EQ(m_ui.m_timers.count(kTimerBatch), 1u);
+    EXPECT_TRUE(sessions()->pendingReanalyses().empty());
+    EXPECT_TRUE(tracks().pendingChanges().empty());
 
     // Without the catalogue file nothing is asked.
     std::filesystem::remove(m_data + "/maps/bcnx/Sugo_12.bcnx");

@@ -581,7 +581,7 @@ TEST_F(DeviceImportDriverTest, AReanalysisOfATracksSessionsCutShortIsFinishedAtT
                     // Killed as the second session's analysis begins.
                     if (analysed++ == 1)
                         _exit(0);
-                    m_reanalysis->reCalculateSession(id, false);
+                    return m_reanalysis->reanalyse(id);
                 });
         _exit(1);
     }

@@ -104,8 +104,8 @@ TEST_F(TrackAssignmentTest, AnOldFiveValueUserTrackIsRebuiltWithHeadings)
     const BeaconSet_S set = assign(sessId);
     LocalTrack_S rebuilt;
     ASSERT_TRUE(tracks().queryTrackByName(L"*User Track [1]", &rebuilt));
-    EXPECT_NE(rebuilt.id, oldId);
-    EXPECT_FALSE(tracks().queryTrackById(oldId, &old));
+    EXPECT_EQ(rebuilt.id, oldId) << "rebuilt in place, as one recorded change";
+    EXPECT_TRUE(tracks().pendingChanges().empty());
     EXPECT_TRUE(tracks().isBcnsFileCurrent(rebuilt.id));
     EXPECT_EQ(rebuilt.type, CString(L"CT"));
     EXPECT_EQ(rebuilt.trackType, TRACK_USER);

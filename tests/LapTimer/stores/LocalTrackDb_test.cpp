@@ -310,13 +310,36 @@ TEST_F(LocalTrackDbTest, RecoveryAndCatalogueChangesReplaceOnlyUneditedCopies)
     EXPECT_FALSE(std::filesystem::exists(bcns(a.id)));
     ASSERT_TRUE(db().queryTrackById(b.id, &t));
 
+    // The official gates given back: the row keeps its id, is unedited again, and what goes with
+    // the change outside the store runs once its record is written.
     testenv::writeFile(bcns(b.id), "edited");
-    db().recoverOfficialTrack(&t);
-    EXPECT_FALSE(std::filesystem::exists(bcns(b.id)));
-    EXPECT_GT(t.id, b.id);
+    LocalTrack_S official;
+    ASSERT_TRUE(db().copyFromCatalogue(2, &official));
+    official.id = b.id;
+    std::vector<int> alongside;
+    const auto clear = [&](int sessId) {
+        alongside.push_back(sessId);
+        EXPECT_EQ(db().pendingChanges().size(), 1u) << "recorded first";
+        return true;
+    };
+    EXPECT_EQ(db().recoverOfficialGates(official, std::string("official"), 7, clear),
+              CLocalTrackDb::GateWrite_E::written);
+    EXPECT_EQ(alongside, std::vector<int>{7});
+    EXPECT_EQ(testenv::readAll(bcns(b.id)), "official");
+    ASSERT_TRUE(db().queryTrackById(b.id, &t));
     EXPECT_EQ(t.mapId, 2);
     EXPECT_EQ(t.officialEdit, 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocalTracks;"), 1);
+    EXPECT_TRUE(db().pendingChanges().empty());
+
+    // What goes with it failing leaves everything as it was.
+    ASSERT_TRUE(db().markOfficialEdit(b.id));
+    EXPECT_EQ(db().recoverOfficialGates(official, std::string("again"), 7, [](int) { return false; }),
+              CLocalTrackDb::GateWrite_E::unchanged);
+    EXPECT_EQ(testenv::readAll(bcns(b.id)), "official");
+    ASSERT_TRUE(db().queryTrackById(b.id, &t));
+    EXPECT_EQ(t.officialEdit, 1);
+    EXPECT_TRUE(db().pendingChanges().empty());
 }
 
 TEST_F(LocalTrackDbTest, PositionSearchesListEveryUserTrackOnce)

@@ -106,7 +106,17 @@ std::string columnText(sqlite3_stmt* stmt, int col)
     {
         // As UTF-8 whatever the file's encoding, so that names read as the program writes them.
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        return "B" + std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+        const std::string value(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+        // The same time kept as text (an analysis names its track's change time so).
+        if (!value.empty() && value.size() <= 12 &&
+            value.find_first_not_of("0123456789") == std::string::npos)
+        {
+            const int64_t stamp = std::stoll(value);
+            const int64_t now = std::time(nullptr);
+            if (stamp > now - 2 * 86400 && stamp < now + 86400)
+                return "Tnow";
+        }
+        return "B" + value;
     }
     default:
     {

@@ -74,25 +74,29 @@ inline void createUserTrack(CMainFrame& frame, const wxString& name)
     EXPECT_EQ(script.pending(), 0u);
 }
 
+// In the track selector `shown`, the user track `name` chosen and Apply pressed.
+inline void applyUserTrack(wxDialog& shown, const wxString& name)
+{
+    auto* dlg = dynamic_cast<CDlgTrackSelector*>(&shown);
+    ASSERT_NE(dlg, nullptr);
+    wxChoice* users = dlg->list(kTrackListUser);
+    const int at = users->FindString(name);
+    ASSERT_NE(at, wxNOT_FOUND) << name;
+    users->SetSelection(at);
+    wxCommandEvent choice(wxEVT_CHOICE, users->GetId());
+    choice.SetEventObject(users);
+    choice.SetInt(at);
+    users->ProcessWindowEvent(choice);
+    pressButton(*dlg, wxID_OK);
+}
+
 // The session tree's "Change Track": the user track `name` chosen in the selector and OK'd.
 inline void changeTrackOfCurrentSession(CMainFrame& frame, const wxString& name)
 {
     auto* tree = dynamic_cast<CDlgLapTimerControl*>(frame.lapMainPage().treePanel());
     ASSERT_NE(tree, nullptr);
     ModalScript script;
-    script.drive(usertrack::lang(637), [name](wxDialog& shown) {
-        auto* dlg = dynamic_cast<CDlgTrackSelector*>(&shown);
-        ASSERT_NE(dlg, nullptr);
-        wxChoice* users = dlg->list(kTrackListUser);
-        const int at = users->FindString(name);
-        ASSERT_NE(at, wxNOT_FOUND) << name;
-        users->SetSelection(at);
-        wxCommandEvent choice(wxEVT_CHOICE, users->GetId());
-        choice.SetEventObject(users);
-        choice.SetInt(at);
-        users->ProcessWindowEvent(choice);
-        pressButton(*dlg, wxID_OK);
-    });
+    script.drive(usertrack::lang(637), [name](wxDialog& shown) { applyUserTrack(shown, name); });
     EXPECT_TRUE(pressButton(*tree, tree->changeTrackButton()->GetId()));
     EXPECT_EQ(script.pending(), 0u);
 }

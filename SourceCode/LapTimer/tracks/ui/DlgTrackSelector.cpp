@@ -5,14 +5,22 @@
 #include "RacingTraceWnd.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "StoreWriteFault.h"
 #include "TrackDialogText.h"
 #include "TrackMapDb.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
+
+namespace
+{
+// "The track was not changed: the session list could not be written (%s). ..."
+constexpr int kRowNotWrittenText = 2876;
+} // namespace
 
 CDlgTrackSelector::CDlgTrackSelector(bool* changed, SessList_S* session, bool forced,
                                      const CString& dataFolder, wxWindow* parent)
@@ -106,7 +114,10 @@ void CDlgTrackSelector::onApply(wxCommandEvent&)
 {
     bool changed = false;
     if (!m_model.apply(&changed))
+    {
+        tellRowNotWritten();
         return;
+    }
     if (changed && m_pChanged)
         *m_pChanged = true;
     EndModal(wxID_OK);
@@ -117,7 +128,11 @@ void CDlgTrackSelector::onCreate(wxCommandEvent&)
     CString name;
     if (!runUserTrackNameDialog(&name, true, m_strDataFolder, this))
         return;
-    m_model.assignCreated(name);
+    if (!m_model.assignCreated(name))
+    {
+        tellRowNotWritten();
+        return;
+    }
     if (m_pChanged)
         *m_pChanged = true;
     EndModal(wxID_OK);
@@ -131,6 +146,15 @@ void CDlgTrackSelector::onClose(wxCloseEvent& event)
         return;
     }
     event.Skip();
+}
+
+void CDlgTrackSelector::tellRowNotWritten()
+{
+    // Nothing chosen leaves the dialog open without a word.
+    if (m_model.writeErrno() == 0)
+        return;
+    wxMessageBox(wxString(sessionListWriteFailureText(kRowNotWrittenText, m_model.writeErrno()).str()),
+                 "Lapmira", wxOK | wxICON_ERROR, this);
 }
 
 bool runTrackSelector(SessList_S* session, bool forced, const CString& dataFolder)

@@ -46,6 +46,8 @@ private:
     void onApply(wxCommandEvent& event);
     void onCreate(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
+    // The session's row could not take the choice: said with the cause (the dialog stays open).
+    void tellRowNotWritten();
     void updatePreview();
 
     bool* m_pChanged;
