@@ -9,9 +9,11 @@
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "MainFrameCore.h"
+#include "MessageLocale.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
+#include "SessionFileDamage.h"
 #include "ShellHelpers.h"
 #include "TrackBeaconFiles.h"
 #include "TrackBoundaryDb.h"
@@ -21,10 +23,12 @@
 #include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
+#include "Platform/FormatW.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <cwctype>
 #include <filesystem>
@@ -35,6 +39,10 @@
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using workfile::isFile;
 using workfile::pathOf;
@@ -43,9 +51,64 @@ namespace
 {
 // Replaced whole, never copied in place: a stop half way would leave a gate file cut short
 // under its track, and its sessions timed on what is left.
-bool copyOver(const CString& from, const CString& to)
+// Said when a chosen file cannot be read (the system's cause) or holds no gates we can read.
+constexpr int kImportUnreadableText = 2877;
+constexpr int kImportNotGatesText = 2878;
+
+// The whole of a file the user chose; false with the errno that stopped the read. Only a
+// regular file is read: a folder or a device chosen by name would block or read as empty.
+bool readChosenFile(const CString& path, std::string* bytes, int* err)
 {
-    return plat::replaceFileWithCopy(pathOf(to).string(), pathOf(from).string());
+    bytes->clear();
+    const int fd = ::open(pathOf(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        *err = errno;
+        return false;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        *err = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+        ::close(fd);
+        return false;
+    }
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            *err = errno;
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes->append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+CString importRefusalText(const CString& path, int err)
+{
+    CString text;
+    if (err != 0)
+        text.Format(plat::runtimeFormat(langString(kImportUnreadableText).GetString()), path.GetString(),
+                    systemErrorText(err).GetString());
+    else
+        text.Format(plat::runtimeFormat(langString(kImportNotGatesText).GetString()), path.GetString());
+    return text;
+}
+
+// A lap timer's beacon file as it writes it: the header and whole entries, nothing cut.
+bool isWholeDevBcnFile(const std::string& bytes)
+{
+    return bytes.size() > static_cast<size_t>(CDevBcnFile::kHeaderSize) &&
+           (bytes.size() - CDevBcnFile::kHeaderSize) % CDevBcnFile::kEntrySize == 0;
 }
 
 enum ImportKind_E
@@ -248,20 +311,24 @@ void CFrameTrackCommands::beaconImport()
         target.Format(L"%s/RallyBeacon/%s.bcn", dataFolder(), session.sName);
         if (!isFile(target))
             return;
+        std::string bytes;
+        int readErr = 0;
+        if (!readChosenFile(chosen, &bytes, &readErr))
+        {
+            m_frame.ui()->messageBox(importRefusalText(chosen, readErr), L"Lapmira", kMbOk | kMbIconError);
+            return;
+        }
         // The copy runs under the record of the re-analysis that follows it.
+        int writeErr = 0;
+        bool tried = false;
         bool copied = false;
         m_frame.reCalculateSessionsOfTrack(&session, [&] {
-            copied = copyOver(chosen, target);
+            tried = true;
+            copied = plat::replaceFile(pathOf(target).string(), bytes, &writeErr);
             return copied ? CReanalysisRecord::Change_E::made : CReanalysisRecord::Change_E::none;
         });
-        if (copied)
-            return;
-        writeDebugLog(L"\n[CMainFrame::OnBeaconImport] save .bcn in local directory ... [fail]\n");
-        CString line;
-        line.Format(L"path1 = %s\n", chosen);
-        writeDebugLog(line.GetString());
-        line.Format(L"path2 = %s\n\n", target);
-        writeDebugLog(line.GetString());
+        if (tried && !copied)
+            m_frame.ui()->messageBox(fileWriteFailureText(target, writeErr), L"Lapmira", kMbOk | kMbIconError);
         return;
     }
     if (!isCircuitRaceType(session.raceType))
@@ -274,6 +341,21 @@ void CFrameTrackCommands::beaconImport()
         logRefused(L"OnBeaconImport", session);
         return;
     }
+    // What the user chose is read, and known to hold gates, before anything is recorded: a file
+    // that cannot be imported changes nothing and is said.
+    std::string chosenBytes;
+    int readErr = 0;
+    bool usable = readChosenFile(chosen, &chosenBytes, &readErr);
+    if (usable && kind == kImportBcns)
+        usable = CSessionFileDamage::gateFileReadable(chosen);
+    if (usable && kind == kImportBin)
+        usable = isWholeDevBcnFile(chosenBytes);
+    if (!usable)
+    {
+        m_frame.ui()->messageBox(importRefusalText(chosen, readErr), L"Lapmira", kMbOk | kMbIconError);
+        return;
+    }
+    CString refused;
     // The gate file and the track's row change as one under the record of the re-analysis of
     // the track's sessions.
     const auto change = [&] {
@@ -282,7 +364,10 @@ void CFrameTrackCommands::beaconImport()
         {
         case kImportBcns:
             if (!gatesFromFile(chosen, &track, &gates))
+            {
+                refused = importRefusalText(chosen, EIO);
                 return CReanalysisRecord::Change_E::none;
+            }
             return m_frame.replaceTrackGates(track, gates);
         case kImportBcn: {
             // The track's gates come from its MyBeacon file from now on: the gate file goes, and
@@ -291,37 +376,50 @@ void CFrameTrackCommands::beaconImport()
             // the start that finishes it.
             std::optional<std::string> description;
             const CString target = myBeaconTarget(session.sName, &description);
-            std::ifstream in(pathOf(chosen), std::ios::binary);
-            std::string bcn((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (target.IsEmpty() || !in || in.bad())
+            if (target.IsEmpty())
+            {
+                refused = fileWriteFailureText(m_frame.beaconFiles().myBeaconFolder() + L"/", 0);
                 return CReanalysisRecord::Change_E::none;
+            }
             std::vector<std::pair<std::string, std::string>> sideFiles;
             if (description)
                 sideFiles.emplace_back(
                     plat::wideToUtf8((target.Left(target.GetLength() - 4) + L".txt").str()), *description);
-            sideFiles.emplace_back(plat::wideToUtf8(target.str()), std::move(bcn));
+            sideFiles.emplace_back(plat::wideToUtf8(target.str()), chosenBytes);
             return m_frame.replaceTrackGates(track, std::nullopt, sideFiles);
         }
         case kImportBin: {
             CDevBcnFile beacons;
             if (!beacons.load(chosen.GetString()))
+            {
+                refused = importRefusalText(chosen, EIO);
                 return CReanalysisRecord::Change_E::none;
+            }
             const CString folder = makeTempWorkFolder();
             // Only a folder of our own is removed afterwards, never the temporary folder itself.
             if (folder.IsEmpty() || !isInsideTempWorkFolder(folder + L"/bcns.bcns"))
+            {
+                refused = fileWriteFailureText(tempWorkBaseFolder() + L"/", 0);
                 return CReanalysisRecord::Change_E::none;
+            }
             const CString converted = beacons.saveBcns(folder.GetString());
-            const bool read = !converted.IsEmpty() && gatesFromFile(converted, &track, &gates);
+            if (converted.IsEmpty())
+                refused = fileWriteFailureText(folder + L"/bcns.bcns", 0);
+            else if (!gatesFromFile(converted, &track, &gates))
+                refused = importRefusalText(chosen, 0);
             std::error_code ec;
             fs::remove_all(pathOf(folder), ec);
-            return read ? m_frame.replaceTrackGates(track, gates) : CReanalysisRecord::Change_E::none;
+            return refused.IsEmpty() ? m_frame.replaceTrackGates(track, gates) : CReanalysisRecord::Change_E::none;
         }
         case kImportOther:
+            refused = importRefusalText(chosen, 0);
             break;
         }
         return CReanalysisRecord::Change_E::none;
     };
     m_frame.reCalculateSessionsOfTrack(&session, change);
+    if (!refused.IsEmpty())
+        m_frame.ui()->messageBox(refused, L"Lapmira", kMbOk | kMbIconError);
 }
 
 void CFrameTrackCommands::beaconExport()

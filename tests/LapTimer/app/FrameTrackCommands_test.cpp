@@ -6,20 +6,27 @@
 #include "DevBcnFile.h"
 #include "FrameCommands.h"
 #include "LangString.h"
+#include "MessageLocale.h"
 #include "MainFrameCore.h"
 #include "SessAnaDb.h"
 #include "TrackBeaconFiles.h"
 #include "UnitSetting.h"
+#include "WriteFailure.h"
 
 #include "LapTimer/sessions/NotifyRecorder.h"
 #include "LapTimer/sessions/SessionsFixture.h"
+#include "Platform/FormatW.h"
 #include "Platform/KnownFolders.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeFrameUi.h"
 #include "support/FakeWebService.h"
+#include "support/FileSizeLimit.h"
 #include "support/FrameControllerProbe.h"
 
+#include <cerrno>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <set>
 
 using namespace sessionstest;
@@ -484,6 +491,90 @@ TEST_F(FrameTrackCommandsTest, RoadbookImportOnlyReplacesAnExistingRallyFile)
     chooseFile("r.bcn", "elsewhere");
     commands().beaconImport();
     EXPECT_EQ(testenv::readAll(rally), "new gates");
+}
+
+namespace
+{
+// Every file under `folder` with its bytes: what a refused import must leave as it was.
+std::map<std::string, std::string> folderBytes(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files[e.path().string()] = testenv::readAll(e.path().string());
+    return files;
+}
+} // namespace
+
+// A chosen file that cannot be imported, or a rally file that cannot be written, is said with
+// its cause, and the track's files and sessions stay as they were.
+TEST_F(FrameTrackCommandsTest, AnImportThatCannotBeMadeSaysWhyAndChangesNothing)
+{
+    const std::string cutBin(CDevBcnFile::kHeaderSize + CDevBcnFile::kEntrySize + 6, '\0');
+    const std::string rallyBytes(512 * 1024, 'g');
+    struct Case_S
+    {
+        const char* what;
+        bool rally;
+        const char* name;
+        std::string bytes; // empty: the chosen name is a folder
+        int text;
+        int err;
+    };
+    const Case_S cases[] = {
+        {"a .bcns cut inside a number", false, "cut.bcns", "1, 25.0010000000, 120.9990000000, 25.00", 2878, 0},
+        {"a .bin cut inside an entry", false, "cut.bin", cutBin, 2878, 0},
+        {"a .bcn that cannot be read", false, "folder.bcn", "", 2877, EISDIR},
+        {"a rally file cut short by its write", true, "r.bcn", rallyBytes, 2495, EFBIG},
+    };
+    int rallyId = 0;
+    for (const Case_S& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.rally && rallyId == 0)
+        {
+            SessList_S s;
+            s.raceType = RACE_RALLY;
+            s.sName = L"20260101_101010";
+            rallyId = addSession(s, {});
+            std::filesystem::create_directories(m_data + "/RallyBeacon");
+            testenv::writeFile(m_data + "/RallyBeacon/20260101_101010.bcn", "old gates");
+        }
+        if (m_trackId == 0)
+            makeUserTrackSessions();
+        sessions()->setCurSession(c.rally ? rallyId : m_sessId);
+        std::string chosen;
+        if (c.bytes.empty())
+        {
+            chosen = testenv::makeTempDir("chosen") + "/" + c.name;
+            std::filesystem::create_directories(chosen);
+            m_files.chosen = wide(chosen);
+        }
+        else
+            chosen = chooseFile(c.name, c.bytes);
+        const auto before = folderBytes(m_data);
+        m_core->analysed.clear();
+        m_ui.m_boxes.clear();
+        {
+            // The rally file is written beside its old self and cut as a full disk cuts it.
+            std::optional<testenv::FileSizeLimit> limit;
+            if (c.rally)
+                limit.emplace(256 * 1024);
+            commands().beaconImport();
+        }
+        CString expected;
+        if (c.rally)
+            expected = fileWriteFailureText(wide(m_data + "/RallyBeacon/20260101_101010.bcn"), c.err);
+        else if (c.err)
+            expected.Format(plat::runtimeFormat(lang(c.text).GetString()), wide(chosen).GetString(),
+                            systemErrorText(c.err).GetString());
+        else
+            expected.Format(plat::runtimeFormat(lang(c.text).GetString()), wide(chosen).GetString());
+        ASSERT_EQ(m_ui.m_boxes.size(), 1u);
+        EXPECT_EQ(m_ui.m_boxes[0].text, expected);
+        EXPECT_EQ(folderBytes(m_data), before);
+        EXPECT_TRUE(m_core->analysed.empty());
+    }
 }
 
 TEST_F(FrameTrackCommandsTest, ExportCopiesTheGateFileOrTheRallyFile)
