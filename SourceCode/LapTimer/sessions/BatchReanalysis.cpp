@@ -5,8 +5,12 @@
 #include "LocalTrackDb.h"
 #include "SessListDb.h"
 #include "SportProjMgr.h"
+#include "StorePath.h"
 #include "StoreWriteFault.h"
 #include "TrackAssignment.h"
+#include "WriteFailure.h"
+
+#include "Platform/FormatW.h"
 
 #include <chrono>
 #include <vector>
@@ -15,6 +19,8 @@ namespace
 {
 // "The other sessions of this track were not analysed again: the session list could not be written ..."
 constexpr int kStrBatchNotRecorded = 2861;
+// "%d sessions of this track could not be analysed again (%s) ..."
+constexpr int kStrBatchSessionsFailed = 2879;
 } // namespace
 
 CBatchReanalysis::CBatchReanalysis(sessionReanalysis_V& analyser, CBatchBeaconSet& batchBeacons,
@@ -196,6 +202,11 @@ void CBatchReanalysis::thread_re_calculate_sessions(const SessList_S* current)
         return;
     }
 
+    {
+        std::lock_guard<std::mutex> lock(m_batchMutex);
+        m_nFailed = 0;
+        m_nFailCause = 0;
+    }
     m_batchBeacons.set(std::make_shared<const std::vector<Beacon_S>>(gates.beacons));
     m_bRunning = true;
     publishProgress(total);
@@ -248,6 +259,22 @@ void CBatchReanalysis::thread_re_calculate_sessions(const SessList_S* current)
     m_bRunning = false;
     bar->hideProgressBar();
     m_disable.release();
+    // One word for all the sessions that failed, not a box for each.
+    int failed = 0;
+    int cause = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_batchMutex);
+        failed = m_nFailed;
+        cause = m_nFailCause;
+    }
+    if (failed > 0)
+    {
+        const int err = folderWriteCause(workspaceSessionsFolder(), cause);
+        CString text;
+        text.Format(plat::runtimeFormat(langString(kStrBatchSessionsFailed).GetString()), failed,
+                    writeFailureReason(err ? err : EIO).GetString());
+        guiServices().messageBox(text, kGuiMessageError);
+    }
 }
 
 void CBatchReanalysis::thread_re_calculate_worker()
@@ -264,7 +291,18 @@ void CBatchReanalysis::thread_re_calculate_worker()
             --m_nBatchSessCount;
         }
         m_taken.notify_all();
-        m_analyser.reCalculateSession(id, true);
-        m_pRecord->done(id);
+        // A session whose analysis could not be written stays recorded: the next start
+        // analyses it again.
+        const int failure = m_analyser.reanalyseInBatch(id);
+        if (failure == 0)
+        {
+            m_pRecord->done(id);
+            continue;
+        }
+        if (failure == sessionReanalysis_V::kBatchRefused)
+            continue;
+        std::lock_guard<std::mutex> lock(m_batchMutex);
+        if (m_nFailed++ == 0)
+            m_nFailCause = failure;
     }
 }

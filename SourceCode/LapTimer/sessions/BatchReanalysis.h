@@ -68,6 +68,9 @@ private:
     std::condition_variable m_taken;
     std::deque<int> m_batchSessIds;
     int m_nBatchSessCount = 0;
+    // The sessions of this batch whose analysis could not be written, and the first one's errno.
+    int m_nFailed = 0;
+    int m_nFailCause = 0;
 
     // The batch's sessions until each is analysed again (set while the workers run).
     std::unique_ptr<CReanalysisRecord> m_pRecord;

@@ -24,6 +24,7 @@
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -212,22 +213,44 @@ bool CSessionReanalysis::reanalyse(int sessId)
     return analyse(sessId, false);
 }
 
-bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported)
+int CSessionReanalysis::reanalyseInBatch(int sessId)
 {
+    int failure = 0;
+    analyse(sessId, true, false, &failure);
+    return failure;
+}
+
+bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported, int* failure)
+{
+    int unused = 0;
+    int& failed = failure ? *failure : unused;
+    failed = 0;
     CSessListDb* sessions = CSessListDb::getInstance();
     if (!sessions || !CConditionDb::getInstance() || sessId <= 0)
+    {
+        failed = EIO;
         return false;
+    }
     SessList_S row;
     sessions->querySessionById(sessId, &row);
+    // A session removed meanwhile has nothing left to analyse.
     if (row.id != sessId)
         return false;
     if (row.raceType == RACE_DATALOG)
-        return sessions->changeRaceType(RACE_DATALOG, sessId);
+    {
+        if (sessions->changeRaceType(RACE_DATALOG, sessId))
+            return true;
+        failed = sessions->lastWriteErrno() ? sessions->lastWriteErrno() : EIO;
+        return false;
+    }
     const bool drag = row.raceType == RACE_DRAG;
     // What a damaged file holds would be analysed as what can be read of it and written over
     // the laps the session has: such a session is left as it is.
     if (refuseDamaged(row, false))
+    {
+        failed = sessionReanalysis_V::kBatchRefused;
         return false;
+    }
 
     // A batch session whose track is gone keeps its analysis and summary: nothing could
     // replace them.
@@ -353,6 +376,7 @@ bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported)
         }
         if (!stored)
         {
+            failed = cause ? cause : EIO;
             CString line;
             line.Format(L"[CSessionReanalysis] session %d not analysed again: errno %d\n", sessId, cause);
             writeDebugLog(line);

@@ -40,6 +40,15 @@ public:
         reCalculateSession(sessId, false);
         return true;
     }
+    // The batch's re-analysis of one session: 0 when it was analysed again or there is nothing
+    // to analyse; else the errno of the write that failed (the session keeps its old analysis),
+    // or kBatchRefused when a damaged file of it was refused (that is said on its own).
+    static constexpr int kBatchRefused = -1;
+    virtual int reanalyseInBatch(int sessId)
+    {
+        reCalculateSession(sessId, true);
+        return 0;
+    }
     // A single re-analysis that tells whether the new analysis took the old one's place (a
     // failure is said to the user and leaves the old one); a record of it stays until it did.
     virtual bool reanalyse(int sessId)
@@ -87,6 +96,7 @@ public:
     void reCalculateSession(int sessId, bool batch) override;
     bool analyseImportedSession(int sessId) override;
     bool reanalyse(int sessId) override;
+    int reanalyseInBatch(int sessId) override;
     // Gives every point the bearing to the next one when about one in ten has no heading.
     void repairHeadings(int sessId);
     // Shifts every point from the first backward step in time on by the step it should have
@@ -112,8 +122,9 @@ private:
     // reCalculateSession; false when the session was refused or a write of the analysis failed.
     // The new analysis replaces the old file whole, and the row's summary follows it; a failure
     // leaves both as they were and, outside an import or a batch, is said with its cause.
-    // `imported`: the import that stored the session makes its analysis store.
-    bool analyse(int sessId, bool batch, bool imported = false);
+    // `imported`: the import that stored the session makes its analysis store. `failure`, when
+    // given, receives what reanalyseInBatch returns.
+    bool analyse(int sessId, bool batch, bool imported = false, int* failure = nullptr);
     // Says each of the session's damaged files; true when there was one.
     bool refuseDamaged(const SessList_S& session, bool pointsOnly);
 

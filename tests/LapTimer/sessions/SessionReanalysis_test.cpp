@@ -8,12 +8,15 @@
 #include "SessionsFixture.h"
 #include "SportProjMgr.h"
 #include "TrackAssignment.h"
+#include "WriteFailure.h"
 
 #include "LapTimer/laptiming/SyntheticSession.h"
+#include "Platform/FormatW.h"
 #include "support/DiskFullText.h"
 #include "support/FakeGuiServices.h"
 #include "support/FullDiskVfs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -448,5 +451,40 @@ TEST_F(ReanalysisTest, ABatchWhoseSessionsCannotBeRecordedAnalysesNoneAndSaysWhy
     EXPECT_FALSE(batch.isRunning());
     EXPECT_EQ(disable.count(), 0);
     EXPECT_EQ(testenv::testGuiServices().messages(), (std::vector<CString>{testenv::diskFullText(2861)}));
+    EXPECT_TRUE(sessions()->pendingReanalyses().empty());
+}
+
+// A session whose new analysis cannot be written keeps its old one and stays recorded, so the
+// next start analyses it again; the batch's end says once how many and why.
+TEST_F(ReanalysisTest, ABatchSessionWhoseAnalysisCannotBeWrittenStaysRecordedAndIsSaidOnce)
+{
+    addLoopTrack();
+    const std::vector<int> ids = {addLoopSession({20}), addLoopSession({20, 20}), addLoopSession({20, 20})};
+    for (int id : ids)
+        ASSERT_TRUE(reanalysis().reanalyse(id));
+    const std::string before1 = testenv::readAll(sana(ids[1]));
+    const std::string before2 = testenv::readAll(sana(ids[2]));
+    SessList_S current = row(ids[0]);
+    CFrameDisableCount disable;
+    CBatchReanalysis batch(reanalysis(), reanalysis().batchBeacons(), *m_assignment, disable);
+    testenv::testGuiServices().reset();
+    {
+        testenv::FullDiskVfs full(sessionsDir(), "sana_");
+        batch.thread_re_calculate_sessions(&current);
+    }
+    CString said;
+    said.Format(plat::runtimeFormat(langString(2879).GetString()), 2, writeFailureReason(ENOSPC).GetString());
+    EXPECT_EQ(testenv::testGuiServices().messages(), (std::vector<CString>{said}));
+    EXPECT_EQ(testenv::readAll(sana(ids[1])), before1);
+    EXPECT_EQ(testenv::readAll(sana(ids[2])), before2);
+    std::vector<int> pending = sessions()->pendingReanalyses();
+    std::sort(pending.begin(), pending.end());
+    EXPECT_EQ(pending, (std::vector<int>{ids[1], ids[2]}));
+    EXPECT_EQ(disable.count(), 0);
+
+    // With room again the next batch analyses them and clears the record, without a word.
+    testenv::testGuiServices().reset();
+    batch.thread_re_calculate_sessions(&current);
+    EXPECT_TRUE(testenv::testGuiServices().messages().empty());
     EXPECT_TRUE(sessions()->pendingReanalyses().empty());
 }
