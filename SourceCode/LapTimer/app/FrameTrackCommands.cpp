@@ -49,8 +49,6 @@ using workfile::pathOf;
 
 namespace
 {
-// Replaced whole, never copied in place: a stop half way would leave a gate file cut short
-// under its track, and its sessions timed on what is left.
 // Said when a chosen file cannot be read (the system's cause) or holds no gates we can read.
 constexpr int kImportUnreadableText = 2877;
 constexpr int kImportNotGatesText = 2878;
@@ -67,9 +65,10 @@ bool readChosenFile(const CString& path, std::string* bytes, int* err)
         return false;
     }
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    const int statErr = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (statErr != 0 || !S_ISREG(st.st_mode))
     {
-        *err = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+        *err = statErr != 0 ? statErr : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return false;
     }
@@ -318,7 +317,8 @@ void CFrameTrackCommands::beaconImport()
             m_frame.ui()->messageBox(importRefusalText(chosen, readErr), L"Lapmira", kMbOk | kMbIconError);
             return;
         }
-        // The copy runs under the record of the re-analysis that follows it.
+        // The copy runs under the record of the re-analysis that follows it. Replaced whole, never
+        // written in place: a stop half way would leave the rally file cut short.
         int writeErr = 0;
         bool tried = false;
         bool copied = false;

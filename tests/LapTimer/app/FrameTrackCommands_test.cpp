@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -495,13 +496,13 @@ TEST_F(FrameTrackCommandsTest, RoadbookImportOnlyReplacesAnExistingRallyFile)
 
 namespace
 {
-// Every file under `folder` with its bytes: what a refused import must leave as it was.
-std::map<std::string, std::string> folderBytes(const std::string& folder)
+// Every file under `folder` with a hash of its bytes: what a refused import must leave as it was.
+std::map<std::string, size_t> folderBytes(const std::string& folder)
 {
-    std::map<std::string, std::string> files;
+    std::map<std::string, size_t> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
         if (e.is_regular_file())
-            files[e.path().string()] = testenv::readAll(e.path().string());
+            files[e.path().string()] = std::hash<std::string>{}(testenv::readAll(e.path().string()));
     return files;
 }
 } // namespace
@@ -570,8 +571,10 @@ TEST_F(FrameTrackCommandsTest, AnImportThatCannotBeMadeSaysWhyAndChangesNothing)
                             systemErrorText(c.err).GetString());
         else
             expected.Format(plat::runtimeFormat(lang(c.text).GetString()), wide(chosen).GetString());
-        ASSERT_EQ(m_ui.m_boxes.size(), 1u);
-        EXPECT_EQ(m_ui.m_boxes[0].text, expected);
+        std::vector<CString> said;
+        for (const auto& box : m_ui.m_boxes)
+            said.push_back(box.text);
+        EXPECT_EQ(said, std::vector<CString>{expected});
         EXPECT_EQ(folderBytes(m_data), before);
         EXPECT_TRUE(m_core->analysed.empty());
     }
