@@ -52,6 +52,8 @@ namespace
 // Said when a chosen file cannot be read (the system's cause) or holds no gates we can read.
 constexpr int kImportUnreadableText = 2877;
 constexpr int kImportNotGatesText = 2878;
+// Said when a rally session is offered anything but a file to put over its own road book file.
+constexpr int kImportRallyOnlyText = 2880;
 
 // The whole of a file the user chose; false with the errno that stopped the read. Only a
 // regular file is read: a folder or a device chosen by name would block or read as empty.
@@ -304,12 +306,17 @@ void CFrameTrackCommands::beaconImport()
 
     if (session.raceType == 6)
     {
-        if (kind == kImportBcns || session.sName.IsEmpty() || !isPlainFileName(session.sName))
+        if (session.sName.IsEmpty() || !isPlainFileName(session.sName))
             return;
         CString target;
         target.Format(L"%s/RallyBeacon/%s.bcn", dataFolder(), session.sName);
-        if (!isFile(target))
+        if (kind == kImportBcns || !isFile(target))
+        {
+            CString text;
+            text.Format(plat::runtimeFormat(langString(kImportRallyOnlyText).GetString()), target.GetString());
+            m_frame.ui()->messageBox(text, L"Lapmira", kMbOk | kMbIconInformation);
             return;
+        }
         std::string bytes;
         int readErr = 0;
         if (!readChosenFile(chosen, &bytes, &readErr))

@@ -470,6 +470,8 @@ TEST_F(FrameTrackCommandsTest, RoadbookImportOnlyReplacesAnExistingRallyFile)
     std::filesystem::create_directories(m_data + "/RallyBeacon");
     m_core->analyse = false;
 
+    CString refusal;
+    refusal.Format(plat::runtimeFormat(lang(2880).GetString()), wide(rally).GetString());
     chooseFile("r.bcn", "new gates");
     commands().beaconImport();
     EXPECT_FALSE(exists(rally)) << "no rally file yet: nothing is made";
@@ -479,6 +481,9 @@ TEST_F(FrameTrackCommandsTest, RoadbookImportOnlyReplacesAnExistingRallyFile)
     commands().beaconImport();
     EXPECT_EQ(testenv::readAll(rally), "old gates") << "a .bcns is not a rally file";
     EXPECT_TRUE(m_core->analysed.empty());
+    ASSERT_EQ(m_ui.m_boxes.size(), 2u) << "each refusal is said";
+    EXPECT_EQ(m_ui.m_boxes[0].text, refusal);
+    EXPECT_EQ(m_ui.m_boxes[1].text, refusal);
 
     chooseFile("r.bcn", "new gates");
     commands().beaconImport();
