@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 namespace plat
 {
@@ -113,13 +111,36 @@ bool writeNewFile(const std::string& target, std::string_view bytes, int* error)
     return err == 0;
 }
 
-std::optional<std::string> readFileBytes(const std::string& path)
+std::optional<std::string> readFileBytes(const std::string& path, int* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    int err = 0;
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    char buffer[65536];
+    while (err == 0)
+    {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            err = errno;
+        else if (got == 0)
+            break;
+        else
+            bytes.append(buffer, static_cast<size_t>(got));
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (error)
+        *error = err;
+    if (err != 0)
         return std::nullopt;
     return bytes;
 }

@@ -23,9 +23,10 @@ bool moveFileNoReplace(const std::string& source, const std::string& target, int
 // with `error` (errno) on failure.
 bool writeNewFile(const std::string& target, std::string_view bytes, int* error = nullptr);
 
-// The whole content of the file at `path` (UTF-8), for a copy made with writeNewFile; nothing when
-// it cannot be read (missing included).
-std::optional<std::string> readFileBytes(const std::string& path);
+// The whole content of the plain file at `path` (UTF-8), for a copy made with writeNewFile; nothing
+// when it cannot be read (missing included), with `error` (errno; EISDIR or EINVAL for a folder or
+// anything else that is not a plain file).
+std::optional<std::string> readFileBytes(const std::string& path, int* error = nullptr);
 
 // Syncs the folder that holds `path` (its entries: a name made, moved or removed there); false
 // with errno when it could not.

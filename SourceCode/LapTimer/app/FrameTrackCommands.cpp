@@ -23,6 +23,7 @@
 #include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
+#include "Platform/ExclusiveFile.h"
 #include "Platform/FormatW.h"
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
@@ -38,10 +39,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using workfile::isFile;
@@ -59,39 +56,9 @@ constexpr int kImportRallyOnlyText = 2880;
 // regular file is read: a folder or a device chosen by name would block or read as empty.
 bool readChosenFile(const CString& path, std::string* bytes, int* err)
 {
-    bytes->clear();
-    const int fd = ::open(pathOf(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        *err = errno;
-        return false;
-    }
-    struct stat st = {};
-    const int statErr = ::fstat(fd, &st) != 0 ? errno : 0;
-    if (statErr != 0 || !S_ISREG(st.st_mode))
-    {
-        *err = statErr != 0 ? statErr : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return false;
-    }
-    char buffer[65536];
-    for (;;)
-    {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            *err = errno;
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        bytes->append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return true;
+    std::optional<std::string> read = plat::readFileBytes(pathOf(path).string(), err);
+    *bytes = read ? std::move(*read) : std::string();
+    return read.has_value();
 }
 
 CString importRefusalText(const CString& path, int err)
