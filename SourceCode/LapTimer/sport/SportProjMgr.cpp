@@ -177,9 +177,15 @@ bool CSportProjMgr::lockDbFolder()
 {
     const std::string path =
         plat::wideToUtf8(joinPath(getHxlLib().getProjectsFolder(), L"single", false).str());
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    // A lock file that cannot be written (a read-only workspace) can still be locked for reading;
+    // one that cannot be made at all (a full disk, a folder that may not be written) cannot be
+    // held by anyone else either. Waiting for it would end in a silent quit a minute later, and
+    // the start says on its own why the workspace cannot be written.
     if (fd < 0)
-        return false;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
         ::close(fd);

@@ -442,6 +442,22 @@ TEST_F(SportMgrTest, DragTypesCompareOnTruncatedTenThousandths)
     EXPECT_FALSE(mgr->hasDragType(parsed));
 }
 
+// A lock file that cannot be made (a full disk, a folder that may not be written: here its name
+// leads into a folder that is not there) is held by nobody; the open goes on at once instead of
+// waiting a minute and quitting without a word.
+TEST_F(SportMgrTest, ALockFileThatCannotBeMadeIsNotWaitedFor)
+{
+    const fs::path root = testenv::makeTempDir("unlockable");
+    fs::create_directories(root / "db.v5");
+    fs::create_symlink(root / "gone" / "single", root / "db.v5" / "single");
+
+    EXPECT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    EXPECT_TRUE(mgr->isOpen());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(progress.empty());
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(SportMgrTest, SecondProcessWaitsForTheLockAndGivesUp)
 {
     const fs::path root = testenv::makeTempDir("locked");
