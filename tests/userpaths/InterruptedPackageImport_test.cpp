@@ -14,12 +14,12 @@
 
 #include "support/Files.h"
 #include "support/KilledProgram.h"
+#include "support/SessionsDisk.h"
 #include "support/ui/ExportedPackage.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +35,7 @@ namespace
 {
 namespace fs = std::filesystem;
 using testenv::CDeadline;
+using testenv::CSessionsDisk;
 using testenv::CProgram;
 using testenv::CUserHome;
 using testenv::Stored_S;
@@ -46,32 +47,6 @@ const std::string& eightRuns()
 {
     return testenv::exportedPackage(kRuns);
 }
-
-// The workspace's sessions folder on a tmpfs of `size`, mounted before the first start.
-class CSessionsDisk
-{
-public:
-    CSessionsDisk(const CUserHome& home, const std::string& size) : m_at(home.sessionsDir())
-    {
-        fs::create_directories(m_at);
-        m_bMounted = mount("lapmira-pkg", m_at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-    }
-    ~CSessionsDisk()
-    {
-        if (m_bMounted)
-            umount2(m_at.c_str(), MNT_DETACH);
-    }
-    CSessionsDisk(const CSessionsDisk&) = delete;
-    CSessionsDisk& operator=(const CSessionsDisk&) = delete;
-
-    bool mounted() const { return m_bMounted; }
-    // Room again on the full disk.
-    bool grow() const { return mount("lapmira-pkg", m_at.c_str(), "tmpfs", MS_REMOUNT, "size=256m") == 0; }
-
-private:
-    std::string m_at;
-    bool m_bMounted = false;
-};
 
 std::set<int> startsOf(const std::vector<Stored_S>& sessions)
 {
