@@ -79,7 +79,7 @@ std::string trackGateFile(const CUserHome& home)
     return names.size() == 1 ? home.gateFolder() + "/" + names[0] : std::string();
 }
 
-// Every file of a session in the sessions folder, with its bytes.
+// Every file of a session in the sessions folder, with its size and a hash of its bytes.
 std::map<std::string, std::string> filesOfSession(const CUserHome& home, int id)
 {
     std::map<std::string, std::string> files;
@@ -88,7 +88,11 @@ std::map<std::string, std::string> filesOfSession(const CUserHome& home, int id)
     {
         const size_t at = name.find(mark);
         if (at != std::string::npos && !std::isdigit(static_cast<unsigned char>(name[at + mark.size()])))
-            files[name] = testenv::readAll(home.sessionsDir() + "/" + name);
+        {
+            const std::string bytes = testenv::readAll(home.sessionsDir() + "/" + name);
+            files[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                          std::to_string(std::hash<std::string>{}(bytes));
+        }
     }
     return files;
 }
@@ -218,12 +222,14 @@ TEST_P(DamagedSessionPath, IsSaidAtStartAndAgainAndNothingIsWrittenIntoIt)
     testenv::writeFile(kept, fewer);
     const std::string refused = "[CSessionReanalysis] session " + std::to_string(damaged.id) + " refused";
     ASSERT_TRUE(again.chooseFileByKeys({"alt+b", "Return"}, kept)) << home.logUtf8();
+    // Done once the other session is analysed and the damaged one either refused or (the fault)
+    // written: the checks below tell which.
     ASSERT_TRUE(again.answerMessagesUntil(
         points ? std::vector<std::string>{said} : std::vector<std::string>{},
         [&] {
             return testenv::readAll(gateFile) == fewer && filesOfSession(home, other.id) != otherFiles &&
-                   (points ? home.logUtf8().find(refused) != std::string::npos
-                           : filesOfSession(home, damaged.id) != damagedFiles);
+                   ((points && home.logUtf8().find(refused) != std::string::npos) ||
+                    filesOfSession(home, damaged.id) != damagedFiles);
         },
         "every session of the track analysed on the kept gates, or refused"))
         << home.logUtf8();
