@@ -12,10 +12,9 @@
 // stops with the cause and stores no part of any session.
 
 #include "LangString.h"
-#include "RegistrySetting.h"
 
 #include "Platform/Utf.h"
-#include "Platform/registry/Registry.h"
+#include "support/DisplayLanguageStore.h"
 #include "support/Files.h"
 #include "support/FolderNames.h"
 #include "support/KilledProgram.h"
@@ -26,7 +25,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -35,23 +33,10 @@
 
 namespace
 {
-namespace fs = std::filesystem;
 using testenv::CDeadline;
 using testenv::CProgram;
 using testenv::CUserHome;
 using testenv::Stored_S;
-
-constexpr WORD kEnglish = 1033;
-constexpr WORD kGerman = 1031;
-
-// The language stored in the home's options, as the Options dialog of an earlier run left it.
-void storeDisplayLanguage(const CUserHome& home, WORD language)
-{
-    const std::string saved = plat::reg::storeFile();
-    plat::reg::setStoreFile(home.path() + "/.config/Lapmira/registry.db");
-    CRegistrySetting::g_SetDisplayLanguage(language);
-    plat::reg::setStoreFile(saved);
-}
 
 // The text `id` of the language's table with its first %s as `path`, up to its second %s (the
 // system's words, not the program's): what a box that names the file must hold.
@@ -137,6 +122,9 @@ void PrintTo(const SessionDamage_S& d, std::ostream* out)
     *out << d.name;
 }
 
+constexpr WORD kEnglish = 1033;
+constexpr WORD kGerman = 1031;
+
 const SessionDamage_S kSessionDamages[] = {
     {"point store cut in half", File_E::kPoints, [](const std::string& b) { return b.substr(0, b.size() / 2); },
      kEnglish, 2481},
@@ -165,16 +153,10 @@ TEST_P(DamagedSessionPath, IsSaidAtStartAndAgainAndNothingIsWrittenIntoIt)
     const SessionDamage_S& damage = GetParam();
     CDeadline deadline;
     CUserHome home;
-    const auto bothWhole = [&] {
-        const std::vector<Stored_S> s = home.sessions();
-        return s.size() == 2 && isWhole(s[0]) && isWhole(s[1]);
-    };
     {
         CProgram first(home, deadline);
         ASSERT_TRUE(first.waitReady()) << home.logUtf8();
-        ASSERT_TRUE(testenv::importPackageByKeys(first, testenv::exportedPackage(2))) << home.logUtf8();
-        ASSERT_TRUE(first.answerMessagesUntil({}, bothWhole, "both runs stored whole"))
-            << testing::PrintToString(home.sessions());
+        ASSERT_TRUE(testenv::importWholePackage(first, home, 2)) << testing::PrintToString(home.sessions());
         ASSERT_EQ(first.stop(), 0) << home.logUtf8();
     }
     const std::vector<Stored_S> before = home.sessions();
@@ -194,7 +176,7 @@ TEST_P(DamagedSessionPath, IsSaidAtStartAndAgainAndNothingIsWrittenIntoIt)
     ASSERT_NE(cut, whole);
     testenv::writeFile(damagedPath, cut);
     if (damage.language != kEnglish)
-        storeDisplayLanguage(home, damage.language);
+        testenv::storeDisplayLanguage(home, damage.language);
     const std::map<std::string, std::string> damagedFiles = filesOfSession(home, damaged.id);
     const std::map<std::string, std::string> otherFiles = filesOfSession(home, other.id);
     const std::string said = textNaming(damage.language, damage.textId, damagedPath);

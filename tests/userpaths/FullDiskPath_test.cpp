@@ -4,9 +4,6 @@
 // system's own words), not some other failure, and every session stays whole, its files byte
 // for byte.
 
-#include "LangString.h"
-#include "WriteFailure.h"
-
 #include "Platform/Utf.h"
 #include "support/DiskFullText.h"
 #include "support/Files.h"
@@ -47,16 +44,10 @@ TEST(FullDiskPath, RemoveSessionsOnAFullDiskSaysTheDiskIsFullAndKeepsEverySessio
     CUserHome home;
     testenv::CSessionsDisk disk(home, "4m");
     ASSERT_TRUE(disk.mounted());
-    const auto bothWhole = [&] {
-        const std::vector<Stored_S> s = home.sessions();
-        return s.size() == 2 && isWhole(s[0]) && isWhole(s[1]);
-    };
-
     CProgram program(home, deadline);
     ASSERT_TRUE(program.waitReady()) << home.logUtf8();
-    ASSERT_TRUE(testenv::importPackageByKeys(program, testenv::exportedPackage(2))) << home.logUtf8();
-    ASSERT_TRUE(program.answerMessagesUntil({}, bothWhole, "both runs stored whole"))
-        << testing::PrintToString(home.sessions());
+    ASSERT_TRUE(testenv::importWholePackage(program, home, 2)) << testing::PrintToString(home.sessions());
+    const std::vector<Stored_S> imported = home.sessions();
 
     const std::string filler = "another program's file";
     ASSERT_TRUE(disk.fill(filler));
@@ -77,7 +68,7 @@ TEST(FullDiskPath, RemoveSessionsOnAFullDiskSaysTheDiskIsFullAndKeepsEverySessio
         },
         "the full disk said"))
         << testing::PrintToString(home.shownBoxes());
-    EXPECT_TRUE(bothWhole()) << testing::PrintToString(home.sessions());
+    EXPECT_EQ(testing::PrintToString(home.sessions()), testing::PrintToString(imported));
     EXPECT_EQ(sessionsFolder(home, filler), before) << "the full disk's sessions were changed";
     EXPECT_EQ(program.stop(), 0) << home.logUtf8();
 }

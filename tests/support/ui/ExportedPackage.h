@@ -90,4 +90,24 @@ inline testing::AssertionResult importPackageByKeys(const CProgram& program, con
         return reached;
     return program.pressInto(chooser, {"space"});
 }
+
+// The package of `runs` runs imported by keys into a started program, done once every run is
+// stored whole (no message box may come meanwhile).
+inline testing::AssertionResult importWholePackage(const CProgram& program, const CUserHome& home, int runs)
+{
+    if (auto imported = importPackageByKeys(program, exportedPackage(runs)); !imported)
+        return imported;
+    return program.answerMessagesUntil(
+        {},
+        [&] {
+            const std::vector<Stored_S> s = home.sessions();
+            if (s.size() != static_cast<size_t>(runs))
+                return false;
+            for (const Stored_S& one : s)
+                if (!isWhole(one))
+                    return false;
+            return true;
+        },
+        "every run of the package stored whole");
+}
 } // namespace testenv
