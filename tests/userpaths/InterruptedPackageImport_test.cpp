@@ -12,17 +12,14 @@
 // are copied across file systems as they are from a temporary folder on another disk, and the
 // full disk is a small one; mounting needs root, and the tests skip without it.
 
-#include "SessPackageExport.h"
-
-#include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/KilledProgram.h"
-#include "support/ui/LapTimerDrive.h"
+#include "support/SessionsDisk.h"
+#include "support/ui/ExportedPackage.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,111 +29,23 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace
 {
 namespace fs = std::filesystem;
 using testenv::CDeadline;
+using testenv::CSessionsDisk;
 using testenv::CProgram;
 using testenv::CUserHome;
 using testenv::Stored_S;
 
 constexpr int kRuns = 8;
-constexpr int32_t kFirstStart = 1683878400;
 
-// The package of eight runs on the drive's own track, made once for every test of this file:
-// read from a drive by the program's frame in this process, then exported.
-class PackageMaker : public testenv::DrivePathFixture
-{
-public:
-    void TestBody() override {}
-
-    std::string make()
-    {
-        SetUp();
-        const std::string package = testenv::makeTempDir("package") + "/eight runs.lqzx";
-        testenv::LapTimerDrive drive;
-        drive.writeConfig("VX-5200RR", "Kim");
-        const std::vector<double> gates{drive.straight(0) + 100, drive.straight(1) + 100, drive.straight(2) + 160};
-        for (int k = 0; k < kRuns; ++k)
-            drive.addDeviceTrackRun("230512" + std::to_string(10 + k), {20, 20, 20, 20}, kFirstStart + k * 3600,
-                                    "BCN01", gates, 30);
-        bool exported = false;
-        if (startProgram())
-        {
-            importFromDrive(drive, [](testenv::ModalScript& script) { chooseAll(script); });
-            std::vector<CString> ids;
-            const int last = m_pFrame->deviceImport().lastSessionId();
-            for (int id = last - kRuns + 1; id <= last; ++id)
-                ids.push_back(CString(std::to_wstring(id)));
-            exported = exportSessionPackage(&ids, CString(plat::utf8ToWide(package)), true, true);
-        }
-        TearDown();
-        return exported ? package : std::string();
-    }
-};
-
+// The package of eight runs on the drive's own track, made once for every test of this file.
 const std::string& eightRuns()
 {
-    static const std::string package = PackageMaker().make();
-    return package;
-}
-
-// The workspace's sessions folder on a tmpfs of `size`, mounted before the first start.
-class CSessionsDisk
-{
-public:
-    CSessionsDisk(const CUserHome& home, const std::string& size) : m_at(home.sessionsDir())
-    {
-        fs::create_directories(m_at);
-        m_bMounted = mount("lapmira-pkg", m_at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-    }
-    ~CSessionsDisk()
-    {
-        if (m_bMounted)
-            umount2(m_at.c_str(), MNT_DETACH);
-    }
-    CSessionsDisk(const CSessionsDisk&) = delete;
-    CSessionsDisk& operator=(const CSessionsDisk&) = delete;
-
-    bool mounted() const { return m_bMounted; }
-    // Room again on the full disk.
-    bool grow() const { return mount("lapmira-pkg", m_at.c_str(), "tmpfs", MS_REMOUNT, "size=256m") == 0; }
-
-private:
-    std::string m_at;
-    bool m_bMounted = false;
-};
-
-// `text` as an xdotool (POSIX extended) regex that matches it alone.
-std::string literally(const std::string& text)
-{
-    std::string out = "^";
-    for (char c : text)
-    {
-        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos)
-            out += '\\';
-        out += c;
-    }
-    return out + "$";
-}
-
-// File > "Import sessions..." ("Read data from device..." is off without a drive: the menu opens
-// on the item after it, and the import is the next), the package's path typed into the open
-// dialog, and the package chooser saved with every session ticked, as it opens.
-testing::AssertionResult importByKeys(const CProgram& program, const std::string& package)
-{
-    if (auto chosen = program.chooseFileByKeys({"alt+f", "Down", "Return"}, package); !chosen)
-        return chosen;
-    const std::string title = literally("Lapmira - " + package);
-    std::string chooser;
-    if (auto shown = program.waitWindow(title, &chooser); !shown)
-        return shown << " (the package chooser)";
-    if (auto reached = program.tabTo(chooser, "Save"); !reached)
-        return reached;
-    return program.pressInto(chooser, {"space"});
+    return testenv::exportedPackage(kRuns);
 }
 
 std::set<int> startsOf(const std::vector<Stored_S>& sessions)
@@ -180,7 +89,7 @@ void importAllAgainAndStop(CProgram& program, const CUserHome& home, const std::
 {
     const std::vector<Stored_S> kept = home.sessions();
     const size_t logBefore = home.logUtf8().size();
-    ASSERT_TRUE(importByKeys(program, package)) << home.logUtf8();
+    ASSERT_TRUE(testenv::importPackageByKeys(program, package)) << home.logUtf8();
     ASSERT_TRUE(program.answerMessagesUntil({}, [&] { return home.sessions().size() >= kept.size() + kRuns; },
                                             "every run of the package stored again"))
         << testing::PrintToString(home.sessions());
@@ -276,7 +185,7 @@ TEST_P(InterruptedPackageImportTest, KilledDuringAPackageImportLeavesWholeSessio
             cut.armReplacementOf(program.pid(), c.file);
         else
             cut.arm(program.pid(), c.file);
-        ASSERT_TRUE(importByKeys(program, eightRuns())) << home.logUtf8();
+        ASSERT_TRUE(testenv::importPackageByKeys(program, eightRuns())) << home.logUtf8();
         ASSERT_TRUE(cut.waitOpened(deadline)) << home.logUtf8();
         program.kill9();
     }
@@ -324,7 +233,7 @@ TEST(InterruptedPackageImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAn
 
     CProgram program(home, deadline);
     ASSERT_TRUE(program.waitReady()) << home.logUtf8();
-    ASSERT_TRUE(importByKeys(program, eightRuns())) << home.logUtf8();
+    ASSERT_TRUE(testenv::importPackageByKeys(program, eightRuns())) << home.logUtf8();
     // The message names the session that did not fit, a run after those kept, and the cause.
     std::string said;
     ASSERT_TRUE(program.answerMessage("could not be stored: the disk that holds the workspace is full", &said))

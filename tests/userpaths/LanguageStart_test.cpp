@@ -4,10 +4,9 @@
 // in an earlier run, as the options store keeps it.
 
 #include "LangString.h"
-#include "RegistrySetting.h"
 
 #include "Platform/Utf.h"
-#include "Platform/registry/Registry.h"
+#include "support/DisplayLanguageStore.h"
 #include "support/KilledProgram.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +19,6 @@ namespace
 using testenv::CDeadline;
 using testenv::CProgram;
 using testenv::CUserHome;
-
-// The language stored in the home's options, as the Options dialog of an earlier run left it.
-void storeDisplayLanguage(const CUserHome& home, WORD language)
-{
-    const std::string saved = plat::reg::storeFile();
-    plat::reg::setStoreFile(home.path() + "/.config/Lapmira/registry.db");
-    CRegistrySetting::g_SetDisplayLanguage(language);
-    plat::reg::setStoreFile(saved);
-}
 
 // A text of the language's table as an xdotool title pattern: the whole title.
 std::string titlePattern(WORD language, int id)
@@ -61,7 +51,7 @@ TEST_P(LanguageStart, WithoutASystemBusTheMainWindowComesUpAndTheProgramEndsNorm
     CDeadline deadline;
     CUserHome home;
     home.set("DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + home.path() + "/no-system-bus");
-    storeDisplayLanguage(home, language);
+    testenv::storeDisplayLanguage(home, language);
 
     CProgram program(home, deadline);
     ASSERT_TRUE(deadline.until([&] { return !program.window(CProgram::kMainTitle).empty() || ended(program.pid()); },

@@ -23,6 +23,8 @@
 #include "VersionText.h"
 #include "WiFiListCtrl.h"
 #include "WiFiModelVerDb.h"
+#include "WifiSessionDownload.h"
+#include "WriteFailure.h"
 #include "WlanManager.h"
 
 #include "LapTimer/laptiming/SyntheticSession.h"
@@ -31,6 +33,8 @@
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
+#include "support/KilledProgram.h"
 #include "support/ManualDevClock.h"
 #include "support/NmcliStandIn.h"
 #include "support/Process.h"
@@ -51,7 +55,11 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -398,6 +406,41 @@ TEST_F(WifiLogger, SessionsAreDownloadedChosenAndStoredAndFailuresKeepTheWindow)
     ASSERT_TRUE(testenv::pumpUntil([&] { return list->rows().size() == 2; }, 10s));
     userpaths::expectStoredStart(last - 1, kSecondStart, *list);
     userpaths::expectStoredStart(last, kFirstStart, *list);
+}
+
+// The download folder on a disk too small for a session (a tmpfs of one page): the failed write
+// is said as this computer's disk, in the system's words, not as a logger that stopped sending;
+// nothing is stored and nothing is left in the folder.
+TEST_F(WifiLogger, ADownloadOntoAFullDiskSaysTheDiskAndStoresNothing)
+{
+    LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
+    fillLogger();
+    ASSERT_TRUE(createFrame());
+    const std::string folder = plat::wideToUtf8(CWifiSessionDownload::folderPath().str());
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(mount("lapmira-wifi", folder.c_str(), "tmpfs", 0, "size=4k"), 0) << std::strerror(errno);
+    struct Unmount
+    {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    openWifiWindow([&](CDlgWiFiConnect& window, testenv::ModalScript& script) {
+        connectToLogger(window, script, true);
+        CDlgWiFiSession& sessions = *window.sessionPage();
+        ASSERT_EQ(sessions.list()->GetItemCount(), 2);
+        CString said;
+        said.Format(plat::runtimeFormat(lang(2490).wc_str()), sessions.list()->GetItemText(0, 0).wc_str(),
+                    CWifiSessionDownload::folderPath().GetString(), writeFailureReason(ENOSPC).GetString());
+        script.answer(wxString(said.str()), wxID_OK);
+        sessions.list()->CheckItem(0, true);
+        ASSERT_TRUE(testenv::pressButton(sessions, CDlgWiFiSession::IDC_DOWNLOAD));
+        ASSERT_TRUE(backAfterWork(window, sessions, script));
+        EXPECT_EQ(script.messages(), std::vector<wxString>{wxString(said.str())});
+        EXPECT_TRUE(window.Close());
+    });
+    EXPECT_TRUE(importDone());
+    EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 0);
+    EXPECT_EQ(testenv::namesIn(folder), std::vector<std::string>{});
 }
 
 TEST_F(WifiLogger, TheTracksPageSendsTheUsersTrackAndTheFirmwarePageShowsTheLoggersVersions)
