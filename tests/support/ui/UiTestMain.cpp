@@ -35,6 +35,26 @@ class CDisplaySync : public testing::EmptyTestEventListener
     void OnTestEnd(const testing::TestInfo&) override { testenv::syncWindowSystem(); }
 };
 
+// Every test ends with the test program's GUI services installed again. Without them a worker's
+// result runs on the worker's own thread (the headless way), and later tests fail or crash far
+// from the test that left them out; this names that test and puts them back.
+class CGuiServicesKept : public testing::EmptyTestEventListener
+{
+public:
+    explicit CGuiServicesKept(guiServices_V& installed) : m_installed(installed) {}
+
+private:
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        if (&guiServices() == &m_installed)
+            return;
+        ADD_FAILURE() << "the test ended with other GUI services installed than the test program's";
+        setGuiServices(&m_installed);
+    }
+
+    guiServices_V& m_installed;
+};
+
 bool onlyListing(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -79,6 +99,7 @@ int main(int argc, char** argv)
         // As the program does at start: the windows' captions follow each language switch.
         installLiteralCatalogue();
         testing::UnitTest::GetInstance()->listeners().Append(new CDisplaySync);
+        testing::UnitTest::GetInstance()->listeners().Append(new CGuiServicesKept(services));
         rc = RUN_ALL_TESTS();
         setGuiServices(nullptr);
     }

@@ -20,6 +20,7 @@
 #include "OptionsDlg.h"
 #include "Restart.h"
 #include "ScreenCaptureFile.h"
+#include "ScreenCopy.h"
 #include "SerialReadProgress.h"
 #include "SessListDb.h"
 #include "SessionReanalysis.h"
@@ -35,8 +36,6 @@
 #include <wx/utils.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -777,14 +776,9 @@ bool CMainFrame::capturePageNow(CapturedImage_S& out)
     if (size.x <= 0 || size.y <= 0)
         return false;
     wxBitmap bitmap(size);
-    {
-        // What the screen shows of the page's client area, as a copy of its window would.
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        const wxPoint origin = page->ClientToScreen(wxPoint(0, 0));
-        if (!memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y))
-            return false;
-    }
+    // What the screen shows of the page's client area, as a copy of its window would.
+    if (!copyScreenArea(wxRect(page->ClientToScreen(wxPoint(0, 0)), size), bitmap))
+        return false;
     const wxImage image = bitmap.ConvertToImage();
     if (!image.IsOk())
         return false;

@@ -7,6 +7,7 @@
 #include "LangString.h"
 
 #include "support/DebugLogCapture.h"
+#include "support/FakeGuiServices.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
@@ -59,6 +60,9 @@ public:
     }
 
 private:
+    // The application object withdraws the GUI services as it goes; the test program's come
+    // back after it, or later workers would post their results on their own threads.
+    testenv::CScopedGuiServices m_services{guiServices()};
     wxAppConsole* m_pPrevious;
     CcyclingApp* m_pApp = nullptr;
     int m_nEndsAsked = 0;

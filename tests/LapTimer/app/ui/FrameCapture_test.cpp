@@ -11,6 +11,8 @@
 #include "support/ui/FrameFixture.h"
 #include "support/ui/UiPump.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <wx/simplebook.h>
 
@@ -69,6 +71,38 @@ std::vector<uint8_t> readBytes(const std::string& path)
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+// How many pixels of a 24-bit bottom-up picture differ from what the X server shows now in the
+// client area of window, read by the server itself.
+size_t pixelsNotOnScreen(const std::vector<uint8_t>& bmp, wxWindow& window)
+{
+    const wxSize size = window.GetClientSize();
+    const wxPoint origin = window.ClientToScreen(wxPoint(0, 0));
+    if (bmp.size() < 54 || static_cast<int>(le32(bmp, 18)) != size.x || static_cast<int>(le32(bmp, 22)) != size.y)
+        return static_cast<size_t>(size.x) * size.y;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return static_cast<size_t>(size.x) * size.y;
+    XImage* screen = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, size.x, size.y, AllPlanes,
+                               ZPixmap);
+    size_t differing = screen ? 0 : static_cast<size_t>(size.x) * size.y;
+    const size_t offset = le32(bmp, 10);
+    const size_t row = (static_cast<size_t>(size.x) * 3 + 3) / 4 * 4;
+    for (int y = 0; screen && y < size.y; ++y)
+    {
+        for (int x = 0; x < size.x; ++x)
+        {
+            const unsigned long shown = XGetPixel(screen, x, y);
+            const size_t at = offset + static_cast<size_t>(size.y - 1 - y) * row + static_cast<size_t>(x) * 3;
+            if (at + 2 >= bmp.size() || bmp[at] != (shown & 0xff) || bmp[at + 1] != ((shown >> 8) & 0xff) ||
+                bmp[at + 2] != ((shown >> 16) & 0xff))
+                ++differing;
+        }
+    }
+    if (screen)
+        XDestroyImage(screen);
+    XCloseDisplay(display);
+    return differing;
 }
 } // namespace
 
@@ -135,6 +169,25 @@ TEST_F(FrameCaptureTest, CapturesTheShownPageIntoTheWorkspaceAndInverts)
         }
     }
     EXPECT_EQ(mismatches, 0u);
+}
+
+// The screen changes between two captures (another page is shown): the second one shows it as it
+// is then, not as the first one found it.
+TEST_F(FrameCaptureTest, EachCaptureTakesTheScreenAsItIsThen)
+{
+    ASSERT_TRUE(createFrame());
+    m_pFrame->Raise();
+    const std::string pictures[] = {m_workspace + "/202435879.bmp", m_workspace + "/202435879_2.bmp"};
+    size_t taken = 0;
+    for (const int page : {kPageAnalysis, kPageBeacon})
+    {
+        SCOPED_TRACE(page);
+        m_pFrame->lapMainPage().selectPage(page);
+        ASSERT_TRUE(sendCommand(kCmdScreenCapture));
+        ASSERT_TRUE(pumpUntil([&] { return openedCount() == taken + 1; }));
+        EXPECT_EQ(pixelsNotOnScreen(readBytes(pictures[taken]), *m_pFrame->lapMainPage().page(page)), 0u);
+        ++taken;
+    }
 }
 
 TEST_F(FrameCaptureTest, DeveloperOptionsKeyRunsTheClientsDialogOnlyWhenTheClientHasIt)

@@ -1,13 +1,12 @@
 #include "ListCtrlExtension.h"
 #include "ListCtrlLight.h"
+#include "ScreenCopy.h"
 #include "WiFiListCtrl.h"
 #include "WiFiSessListCtrl.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -69,10 +68,8 @@ wxImage capture(wxWindow* window)
     pump(std::chrono::milliseconds(300));
     const wxRect r = window->GetScreenRect();
     wxBitmap bitmap(r.width, r.height, 24);
-    wxMemoryDC mem(bitmap);
-    wxScreenDC screen;
-    mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    mem.SelectObject(wxNullBitmap);
+    // As the program's screen capture reads it: a plain read may give an earlier test's screen.
+    EXPECT_TRUE(copyScreenArea(r, bitmap));
     return bitmap.ConvertToImage();
 }
 
