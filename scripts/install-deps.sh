@@ -14,6 +14,8 @@ packages=(
     libwxgtk3.2-dev libwxgtk-webview3.2-dev
     # The path tests read what the program's windows say through a toolkit module of their own.
     libgtk-3-dev
+    # A screen capture marks the screen's drawing surface changed through cairo before it copies.
+    libcairo2-dev
     libopenjp2-7-dev
     libicu-dev
     libudev-dev
