@@ -355,6 +355,11 @@ TEST_P(DamagedSessionCommands, TheDamagedSessionsAreSaidOnceAndLeftAndTheOthersA
         }));
         expectAnalysedAgain(m_whole);
         expectAnalysedAgain(m_current);
+        {
+            std::vector<int> left = CSessListDb::getInstance()->pendingReanalyses();
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(left, m_damaged) << "the damaged ones stay recorded for the next start";
+        }
         break;
     case Command_E::kTypeToDrag: {
         auto* records = dynamic_cast<CDlgRecordList*>(m_pFrame->lapMainPage().page(kPageRecordList));
