@@ -288,6 +288,13 @@ bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported, int* fai
     // A session removed meanwhile has nothing left to analyse.
     if (row.id != sessId)
         return false;
+    // What a damaged file holds would be analysed as what can be read of it and written over
+    // the laps the session has: such a session is left as it is.
+    if (refuseDamaged(row, false))
+    {
+        failed = sessionReanalysis_V::kBatchRefused;
+        return false;
+    }
     if (row.raceType == RACE_DATALOG)
     {
         if (sessions->changeRaceType(RACE_DATALOG, sessId))
@@ -296,13 +303,6 @@ bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported, int* fai
         return false;
     }
     const bool drag = row.raceType == RACE_DRAG;
-    // What a damaged file holds would be analysed as what can be read of it and written over
-    // the laps the session has: such a session is left as it is.
-    if (refuseDamaged(row, false))
-    {
-        failed = sessionReanalysis_V::kBatchRefused;
-        return false;
-    }
 
     // A batch session whose track is gone keeps its analysis and summary: nothing could
     // replace them.
