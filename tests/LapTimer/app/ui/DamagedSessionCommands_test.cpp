@@ -22,6 +22,7 @@
 #include "support/Files.h"
 #include "support/FrameStores.h"
 #include "support/TestEnv.h"
+#include "support/ui/ChosenTrackFile.h"
 #include "support/ui/LangText.h"
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
@@ -70,25 +71,6 @@ wxString damagedSessionsText()
     const wxString text = testenv::langText(2900);
     return text.Mid(text.Find("%d") + 2);
 }
-
-class ChosenGateFile : public trackCommandUi_V
-{
-public:
-    explicit ChosenGateFile(CString chosen) : m_chosen(std::move(chosen)) {}
-    bool chooseTrackFileToImport(CString& path) override
-    {
-        path = m_chosen;
-        return true;
-    }
-    bool chooseTrackExportPath(bool, CString& path) override
-    {
-        path = m_chosen;
-        return true;
-    }
-
-private:
-    CString m_chosen;
-};
 
 // What is done to each damaged session's file while the program is not running.
 enum class Damage_E
@@ -149,17 +131,6 @@ protected:
             break;
         }
         return 2487;
-    }
-
-    void endProgram()
-    {
-        destroyFrame();
-        CSessListDb::getInstance()->setCurSession(0);
-    }
-    void restartStores()
-    {
-        testenv::rerootFrameStores(m_workspace, m_dataFolder);
-        g_bAppClosing = false;
     }
 
     // The four runs read in; the program started again to learn the session its start makes
@@ -328,7 +299,7 @@ TEST_P(DamagedSessionCommands, TheDamagedSessionsAreSaidOnceAndLeftAndTheOthersA
         ASSERT_GT(lines.size(), 1u);
         const std::string chosen = testenv::makeTempDir("pick") + "/start.bcns";
         ASSERT_TRUE(writeGateFile(wide(chosen), {lines[0]}));
-        m_pFrame->setTrackDialogs(std::make_unique<ChosenGateFile>(wide(chosen)));
+        m_pFrame->setTrackDialogs(std::make_unique<testenv::ChosenTrackFile>(wide(chosen)));
         script.answer(damagedSessionsText(), wxID_OK);
         sendCommand(kCmdBeaconImport);
         EXPECT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; }));
