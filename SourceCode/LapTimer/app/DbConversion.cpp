@@ -335,6 +335,8 @@ bool CDbConversion::convertPoints()
             m_bWriteFailed = true;
         }
     }
+    // The sessions left for their damaged files are said once for the pass.
+    CRefusalsSaidOnce refusals(m_frame.reCalculation());
     int handled = 0;
     for (size_t i = first; i < tracks.size(); ++i)
     {
@@ -366,6 +368,14 @@ void CDbConversion::convertTrackPoints(CSportTrack& track, CReanalysisRecord* re
 
     const TrackPoints_S points = wayPointsOfTrack(track);
     const int count = static_cast<int>(points.points.size());
+    // A point store an earlier pass made that SQLite now calls damaged is not written into: its
+    // analysis below refuses the session and says the file, and the session stays recorded.
+    CString damage;
+    if (!CSessionFileDamage::storeReadable(sessDbPath(CRegistrySetting::g_GetWorkspaceLocation(), row.id), &damage))
+    {
+        m_frame.reCalculation().reanalyse(row.id);
+        return;
+    }
     {
         CSessDb store(row.id, deviceModelText(track.getDeviceModel()));
         // Replaced, not added: a pass done again must not double the points.
@@ -384,11 +394,13 @@ void CDbConversion::convertTrackPoints(CSportTrack& track, CReanalysisRecord* re
         if (!sessions->updateSession(&row))
             m_bWriteFailed = true;
     }
+    bool analysed = true;
     if (row.raceType == RACE_DATALOG && !sessions->changeRaceType(RACE_DATALOG, row.id))
         m_bWriteFailed = true;
     else
-        m_frame.reCalculation().reCalculateSession(row.id, false);
-    if (record)
+        analysed = m_frame.reCalculation().reanalyse(row.id);
+    // Refused or not written: recorded still, for the next start's try.
+    if (record && analysed)
         record->done(row.id);
     CString line;
     line.Format(L"[db_convert_re_calculate] (%d) nWpNum = %d\n\n", m_control.progressIndex(), count);

@@ -6,6 +6,7 @@
 
 #include "MainFrameCore.h"
 #include "SessListDb.h"
+#include "SessionFileDamage.h"
 
 CString deviceSysVersionKey(int deviceType)
 {
@@ -54,8 +55,16 @@ void CMainFrameCore::editSession()
     if (!m_pSessListDb)
         return;
     SessList_S* current = m_pSessListDb->getCurSession();
-    if (current && m_services.runCutSessionDialog)
-        m_services.runCutSessionDialog(*this, *current);
+    if (!current || !m_services.runCutSessionDialog)
+        return;
+    // A session cut from a point store that cannot be read would hold what could be read of it.
+    const CString damaged = damagedStoresText({current->id}, false);
+    if (!damaged.IsEmpty())
+    {
+        m_pUi->messageBox(damaged, L"Lapmira", kMbOk | kMbIconError);
+        return;
+    }
+    m_services.runCutSessionDialog(*this, *current);
 }
 
 DeviceFields_S CMainFrameCore::attachedDevice() const

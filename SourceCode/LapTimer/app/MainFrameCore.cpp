@@ -309,12 +309,17 @@ void CMainFrameCore::recoverAtStart()
     // Before the MyBeacon import and before the init thread and the panels read the stores.
     if (!m_pSessListDb)
         return;
+    CRefusalsSaidOnce refusals(*m_pReanalysis);
     const CStartupRecovery::Report_S report =
         CStartupRecovery(*m_pSessListDb, CLocalTrackDb::getInstance(), m_strDataFolder, m_pReanalysis.get(),
                          m_pTrackMapDb)
             .run();
-    // Without a word the user would only find fewer sessions than the last run showed.
-    const CString text = CStartupRecovery::lostText(report);
+    // Without a word the user would only find fewer sessions than the last run showed; the
+    // sessions left recorded for their damaged files are said with it, once.
+    CString text = CStartupRecovery::lostText(report);
+    const CString refused = refusals.take();
+    if (!refused.IsEmpty())
+        text = text.IsEmpty() ? refused : text + L"\n\n" + refused;
     if (text.IsEmpty())
         return;
     writeDebugLog(L"[CMainFrame][OnCreate] " + text + L"\n");
@@ -462,6 +467,26 @@ void CMainFrameCore::reCalculateSession(int sessId, bool batch)
     reanalyse(sessId);
 }
 
+int CMainFrameCore::reanalyseInBatch(int sessId)
+{
+    return m_pReanalysis->reanalyseInBatch(sessId);
+}
+
+bool CMainFrameCore::wasRefused(int sessId)
+{
+    return m_pReanalysis->wasRefused(sessId);
+}
+
+void CMainFrameCore::beginGathering()
+{
+    m_pReanalysis->beginGathering();
+}
+
+CString CMainFrameCore::endGathering()
+{
+    return m_pReanalysis->endGathering();
+}
+
 bool CMainFrameCore::reanalyse(int sessId)
 {
     const bool analysed = m_pReanalysis->reanalyse(sessId);
@@ -525,6 +550,7 @@ void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session,
     const int sessId = session->id;
     // The session the change was made from last, with the views refreshed after it.
     const std::vector<int> ids = sessionsOfTrack(*session);
+    CRefusalsSaidOnce refusals(*m_pReanalysis);
     const bool recorded = CReanalysisRecord(*m_pSessListDb, *m_pReanalysis).run(ids, change, [&](int id) {
         t_analysisWritten = true;
         if (id == sessId)

@@ -195,6 +195,11 @@ public:
     void assignTrackToSession(SessList_S* session, LocalTrack_S* track, bool refresh) override;
     void reCalculateSession(int sessId, bool batch) override;
     bool reanalyse(int sessId) override;
+    // The batch's analysis of one session, its outcome as the session's analysis gives it.
+    int reanalyseInBatch(int sessId) override;
+    bool wasRefused(int sessId) override;
+    void beginGathering() override;
+    CString endGathering() override;
     // The re-analysis, then 323, the views and the session list.
     void reCalculateAndRefresh(int sessId) override;
     // Every other session of the session's track (by mapId, or a user track's sessions by

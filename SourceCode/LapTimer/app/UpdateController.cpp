@@ -57,6 +57,8 @@ public:
         : m_frame(frame), m_sessions(sessions), m_trackImages(trackImages), m_post(std::move(post))
     {}
     void reCalculateSession(int sessId) override { m_sessions.reCalculateSession(sessId, false); }
+    bool reanalyse(int sessId) override { return m_sessions.reanalyse(sessId); }
+    sessionReanalysis_V* analyser() override { return &m_sessions; }
     void postRefreshViews() override { m_frame.ui()->postFrameMessage(kMsgRefreshViews, 0, 0); }
     bool startTrackImagePhase() override
     {

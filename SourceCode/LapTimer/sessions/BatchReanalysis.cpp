@@ -207,6 +207,8 @@ void CBatchReanalysis::thread_re_calculate_sessions(const SessList_S* current)
         m_nFailed = 0;
         m_nFailCause = 0;
     }
+    // The sessions left for their damaged files are said once, when the batch has ended.
+    CRefusalsSaidOnce refusals(m_analyser);
     m_batchBeacons.set(std::make_shared<const std::vector<Beacon_S>>(gates.beacons));
     m_bRunning = true;
     publishProgress(total);

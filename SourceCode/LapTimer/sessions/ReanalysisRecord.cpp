@@ -21,6 +21,10 @@ bool CReanalysisRecord::run(const std::vector<int>& ids, const std::function<Cha
             continue;
         }
         const bool analysed = analyse ? analyse(id) : !m_pAnalyser || m_pAnalyser->reanalyse(id);
+        // A session refused for a damaged file of its own is said and stays recorded: it holds
+        // back none of the others. A write that failed stops the rest (the disk is the same).
+        if (!analysed && m_pAnalyser && m_pAnalyser->wasRefused(id))
+            continue;
         if (!analysed)
             break;
         done(id);

@@ -32,9 +32,10 @@ public:
     };
     // Records `ids`, runs `change`, then analyses each session again in order through `analyse`
     // (the analyser's single re-analysis when empty), each dropped from the record once its
-    // analysis is in place. The first that fails (said by the analysis) stops the rest: they stay
-    // recorded with it for the next start. False, with nothing changed, when the record could not
-    // be written.
+    // analysis is in place. The first whose analysis cannot be written (said by the analysis)
+    // stops the rest: they stay recorded with it for the next start; one refused for a damaged
+    // file stays recorded alone. False, with nothing changed, when the record could not be
+    // written.
     bool run(const std::vector<int>& ids, const std::function<Change_E()>& change,
              const std::function<bool(int sessId)>& analyse = {});
     // The record of `ids` alone, for sessions analysed elsewhere (several at once); false when it

@@ -17,11 +17,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace
 {
 // A listed session's point store that is missing or empty.
 constexpr int kMissingPointsText = 2487;
+// "%d sessions were left as they were: these files of theirs ..."
+constexpr int kDamagedSessionsText = 2900;
+// "... and %d more files"
+constexpr int kMoreFilesText = 2901;
+// "The other sessions were analysed again. Restore the files ..."
+constexpr int kDamagedSessionsAdvice = 2902;
 
 // The file's own answer: not a database, or malformed.
 bool saysDamaged(int code)
@@ -260,6 +267,51 @@ CString sessionFileDamageText(const CSessionFileDamage::Damaged_S& damaged)
     else
         text.Format(plat::runtimeFormat(format), damaged.path.GetString(), damaged.reason.GetString());
     return text;
+}
+
+CString damagedSessionsText(const std::vector<std::pair<int, CSessionFileDamage::Damaged_S>>& refused)
+{
+    std::set<int> sessions;
+    std::vector<const CSessionFileDamage::Damaged_S*> files;
+    std::set<std::wstring> named;
+    for (const auto& [id, file] : refused)
+    {
+        sessions.insert(id);
+        // A track's gate file refuses each of its sessions: it is named once.
+        if (named.insert(file.path.str()).second)
+            files.push_back(&file);
+    }
+    CString text;
+    if (sessions.size() == 1)
+    {
+        for (const CSessionFileDamage::Damaged_S* file : files)
+        {
+            if (!text.IsEmpty())
+                text += L"\n\n";
+            text += sessionFileDamageText(*file);
+        }
+        return text;
+    }
+    if (sessions.empty())
+        return text;
+    // Enough lines to find them by; the rest are in the debug log, a line each.
+    constexpr size_t kNamedFiles = 12;
+    CString list;
+    for (size_t i = 0; i < files.size() && i < kNamedFiles; ++i)
+    {
+        if (!list.IsEmpty())
+            list += L"\n";
+        list += files[i]->path;
+    }
+    if (files.size() > kNamedFiles)
+    {
+        CString more;
+        more.Format(plat::runtimeFormat(langString(kMoreFilesText).GetString()),
+                    static_cast<int>(files.size() - kNamedFiles));
+        list += L"\n" + more;
+    }
+    text.Format(plat::runtimeFormat(langString(kDamagedSessionsText).GetString()), static_cast<int>(sessions.size()));
+    return text + L"\n\n" + list + L"\n\n" + langString(kDamagedSessionsAdvice);
 }
 
 CString damagedStoresText(const std::vector<int>& sessionIds, bool analysis)

@@ -103,6 +103,11 @@ private:
 // The message that says it, in the display language: what is damaged, and what the user can do.
 CString sessionFileDamageText(const CSessionFileDamage::Damaged_S& damaged);
 
+// What a command over several sessions says once of those it left for damaged files (session id,
+// file): one session's files each in its own words; several sessions counted, every file named
+// once. Empty when there are none.
+CString damagedSessionsText(const std::vector<std::pair<int, CSessionFileDamage::Damaged_S>>& refused);
+
 // The damaged stores of these listed sessions in the workspace, said one file a paragraph, as a
 // reader that must write nothing of them (an export) tells it; empty when every one can be read.
 CString damagedStoresText(const std::vector<int>& sessionIds, bool analysis);

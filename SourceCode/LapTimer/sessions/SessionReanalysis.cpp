@@ -114,9 +114,61 @@ bool CSessionReanalysis::refuseDamaged(const SessList_S& session, bool pointsOnl
         line.Format(L"[CSessionReanalysis] session %d refused: %s is damaged (%s)\n", session.id,
                     file.path.GetString(), file.missing ? L"missing or empty" : file.reason.GetString());
         writeDebugLog(line);
+        {
+            std::lock_guard<std::mutex> hold(m_refusalLock);
+            if (m_nGathering > 0)
+            {
+                m_gathered.emplace_back(session.id, file);
+                continue;
+            }
+        }
         guiServices().messageBox(sessionFileDamageText(file), kGuiMessageError);
     }
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    if (refused)
+        m_refusedIds.insert(session.id);
+    else
+        m_refusedIds.erase(session.id);
     return refused;
+}
+
+bool CSessionReanalysis::wasRefused(int sessId)
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    return m_refusedIds.count(sessId) > 0;
+}
+
+void CSessionReanalysis::beginGathering()
+{
+    std::lock_guard<std::mutex> hold(m_refusalLock);
+    ++m_nGathering;
+}
+
+CString CSessionReanalysis::endGathering()
+{
+    std::vector<std::pair<int, CSessionFileDamage::Damaged_S>> gathered;
+    {
+        std::lock_guard<std::mutex> hold(m_refusalLock);
+        if (m_nGathering > 0 && --m_nGathering > 0)
+            return CString();
+        gathered.swap(m_gathered);
+    }
+    return damagedSessionsText(gathered);
+}
+
+CRefusalsSaidOnce::~CRefusalsSaidOnce()
+{
+    const CString text = take();
+    if (!text.IsEmpty())
+        guiServices().messageBox(text, kGuiMessageError);
+}
+
+CString CRefusalsSaidOnce::take()
+{
+    if (m_bTaken)
+        return CString();
+    m_bTaken = true;
+    return m_analyser.endGathering();
 }
 
 void CSessionReanalysis::feedPoints(CLapGearMgr& mgr, const WayPoint_S* points, int count, double diffLat,
@@ -236,6 +288,13 @@ bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported, int* fai
     // A session removed meanwhile has nothing left to analyse.
     if (row.id != sessId)
         return false;
+    // What a damaged file holds would be analysed as what can be read of it and written over
+    // the laps the session has: such a session is left as it is.
+    if (refuseDamaged(row, false))
+    {
+        failed = sessionReanalysis_V::kBatchRefused;
+        return false;
+    }
     if (row.raceType == RACE_DATALOG)
     {
         if (sessions->changeRaceType(RACE_DATALOG, sessId))
@@ -244,13 +303,6 @@ bool CSessionReanalysis::analyse(int sessId, bool batch, bool imported, int* fai
         return false;
     }
     const bool drag = row.raceType == RACE_DRAG;
-    // What a damaged file holds would be analysed as what can be read of it and written over
-    // the laps the session has: such a session is left as it is.
-    if (refuseDamaged(row, false))
-    {
-        failed = sessionReanalysis_V::kBatchRefused;
-        return false;
-    }
 
     // A batch session whose track is gone keeps its analysis and summary: nothing could
     // replace them.

@@ -19,7 +19,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class CLapGearMgr;
@@ -56,6 +58,30 @@ public:
         reCalculateSession(sessId, false);
         return true;
     }
+    // Whether the last analysis of the session was refused for a damaged file (the session is
+    // left as it was): a command over several sessions goes on with the others then.
+    virtual bool wasRefused(int /*sessId*/) { return false; }
+    // Between these two the damaged files the analyses refuse (on any thread) are kept instead of
+    // said one box each; the outermost end gives them as one text, empty when there were none.
+    virtual void beginGathering() {}
+    virtual CString endGathering() { return CString(); }
+};
+
+// A command over several sessions says the damaged ones in one box at its end, not one box for
+// each: the refusals of the analyses run while this lives are gathered (see beginGathering).
+class CRefusalsSaidOnce
+{
+public:
+    explicit CRefusalsSaidOnce(sessionReanalysis_V& analyser) : m_analyser(analyser) { m_analyser.beginGathering(); }
+    ~CRefusalsSaidOnce();
+    CRefusalsSaidOnce(const CRefusalsSaidOnce&) = delete;
+    CRefusalsSaidOnce& operator=(const CRefusalsSaidOnce&) = delete;
+    // What was gathered, for a caller that says it with its own words; nothing is said at the end.
+    CString take();
+
+private:
+    sessionReanalysis_V& m_analyser;
+    bool m_bTaken = false;
 };
 
 // The gates every session of a batch is analysed against, copied once per batch; empty while
@@ -97,6 +123,9 @@ public:
     bool analyseImportedSession(int sessId) override;
     bool reanalyse(int sessId) override;
     int reanalyseInBatch(int sessId) override;
+    bool wasRefused(int sessId) override;
+    void beginGathering() override;
+    CString endGathering() override;
     // Gives every point the bearing to the next one when about one in ten has no heading.
     void repairHeadings(int sessId);
     // Shifts every point from the first backward step in time on by the step it should have
@@ -132,6 +161,10 @@ private:
     CTrackBeaconFiles& m_files;
     CBatchBeaconSet m_batchBeacons;
     CSessionFileDamage m_damage;
+    std::mutex m_refusalLock; // guards the three below
+    std::set<int> m_refusedIds;  // sessions whose last analysis was refused
+    int m_nGathering = 0;
+    std::vector<std::pair<int, CSessionFileDamage::Damaged_S>> m_gathered;
     // Work handed to the GUI thread may run after this object is gone (it goes with the frame,
     // on the GUI thread): such work is dropped.
     CGuiAlive m_alive;

@@ -9,6 +9,7 @@
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
+#include "SessionReanalysis.h"
 #include "StoreWriteFault.h"
 #include "TrackMapDb.h"
 #include "WriteFailure.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -97,8 +99,8 @@ void reanalyseSessions(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fram
         }
         for (int j = 0; j < c; ++j)
         {
-            frame.reCalculateSession(sessions[static_cast<size_t>(j)]);
-            record.done(sessions[static_cast<size_t>(j)]);
+            if (frame.reanalyse(sessions[static_cast<size_t>(j)]))
+                record.done(sessions[static_cast<size_t>(j)]);
             CString text;
             text.Format(L"%s (%d / %d)", label.GetString(), j + 1, c);
             if (in.progress)
@@ -183,7 +185,12 @@ bool runCatalogueUpdate(const CatalogueUpdateInputs_S& in, catalogueFrame_V& fra
             return false;
         }
         if (record)
+        {
+            std::optional<CRefusalsSaidOnce> refusals;
+            if (sessionReanalysis_V* analyser = frame.analyser())
+                refusals.emplace(*analyser);
             reanalyseSessions(in, frame, perTrack, *record);
+        }
     }
     if (CRegistrySetting::g_GetTrackMapDownloaded())
     {

@@ -16,6 +16,7 @@ class CFrameDisableCount;
 class CLocalTrackDb;
 class CSessListDb;
 class CTrackMapDb;
+class sessionReanalysis_V;
 
 // What the run needs from the main frame.
 class catalogueFrame_V
@@ -24,6 +25,15 @@ public:
     virtual ~catalogueFrame_V() = default;
     // On the worker: the session's track assigned anew, laps, splits and sectors recomputed.
     virtual void reCalculateSession(int sessId) = 0;
+    // The same, true once the new analysis is in place: a session refused for a damaged file or
+    // whose analysis could not be written stays recorded for the next start.
+    virtual bool reanalyse(int sessId)
+    {
+        reCalculateSession(sessId);
+        return true;
+    }
+    // The analysis whose refusals the run says once at its end; null: each is said as it comes.
+    virtual sessionReanalysis_V* analyser() { return nullptr; }
     // Message 1125: the session list and every analysis view read again.
     virtual void postRefreshViews() = 0;
     // Marks the picture phase due and sets timer 3; false when the timer could not be set.

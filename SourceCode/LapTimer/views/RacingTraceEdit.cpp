@@ -12,6 +12,7 @@
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "SessListDb.h"
+#include "SessionFileDamage.h"
 #include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
@@ -754,6 +755,13 @@ void CRacingTraceCore::applyPointMenu(int item)
     }
     if (colour < 0 && !remove)
         return;
+    // A label is never written into a point store that cannot be read: it is said instead.
+    const CString damaged = damagedStoresText({sessId}, false);
+    if (!damaged.IsEmpty())
+    {
+        guiServices().messageBox(damaged, kGuiMessageError);
+        return;
+    }
     static const wchar_t* const kNames[3] = {L"red", L"green", L"white"};
     CSessDb store(sessId);
     if (remove)

@@ -2,6 +2,7 @@
 
 #include "AppStartup.h"
 #include "GeoCalc.h"
+#include "LangString.h"
 #include "LegacyWorkspace.h"
 #include "MainFrameCore.h"
 #include "RefBeaconDb.h"
@@ -14,6 +15,7 @@
 
 #include "Platform/registry/Registry.h"
 #include "support/FakeFrameUi.h"
+#include "support/FakeGuiServices.h"
 #include "support/Files.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -460,6 +463,64 @@ TEST_F(DbConversionTest, PointsCarryTimeHeadingAndDistanceOfTheOlderTrack)
 // One start in a process of its own, as the program starts again between passes: the project
 // library keeps every track database it opened until the process ends. With
 // LAPMIRA_CONVERSION_KILL_AFTER the pass stops after that many tracks until the test kills it.
+// A pass done again after a kill meets two converted sessions whose point files were damaged
+// since (cut in half, junk at the start): neither is written, both are said in one message and
+// stay recorded for a re-analysis; every other session has its points once.
+TEST_F(DbConversionTest, APassDoneAgainLeavesDamagedPointFilesAsTheyAreAndSaysThemOnce)
+{
+    std::vector<LegacyTrack_S> tracks = olderTracks(12, false);
+    legacytest::writeLegacyWorkspace(m_layout.workspace(), kUsers, tracks);
+    startInHelper(m_layout, 10);
+    testenv::rerootFrameStores(m_layout.workspace(), m_layout.data());
+    std::vector<int> damaged;
+    std::map<std::string, std::string> files;
+    for (int t : {0, 1})
+    {
+        SessList_S row;
+        row.id = 0;
+        CSessListDb::getInstance()->querySessionByFolderName(wide(tracks[static_cast<size_t>(t)].file), &row);
+        ASSERT_GT(row.id, 0);
+        ASSERT_EQ(pointCount(row.id), 4);
+        damaged.push_back(row.id);
+        const std::string path = plat::wideToUtf8(sessDbPath(wide(m_layout.workspace()), row.id).str());
+        std::string bytes = testenv::readAll(path);
+        ASSERT_GT(bytes.size(), 2048u);
+        if (t == 0)
+            bytes.resize(bytes.size() / 2);
+        else
+            bytes.replace(0, 100, std::string(100, '#'));
+        testenv::writeFile(path, bytes);
+        files[path] = bytes;
+    }
+
+    const HelperOutcome_S run = startInHelper(m_layout);
+    EXPECT_EQ(run.state, 4);
+    testenv::rerootFrameStores(m_layout.workspace(), m_layout.data());
+    // Each message of the run: the damaged ones are named in one, together.
+    std::vector<std::string> naming;
+    std::istringstream said(run.boxes);
+    for (std::string text; std::getline(said, text, '|');)
+        if (text.find(files.begin()->first) != std::string::npos)
+            naming.push_back(text);
+    ASSERT_EQ(naming.size(), 1u) << "said once: " << run.boxes;
+    for (const auto& [path, bytes] : files)
+    {
+        EXPECT_EQ(testenv::readAll(path), bytes) << path << " is never written";
+        EXPECT_NE(naming[0].find(path), std::string::npos) << naming[0];
+    }
+    std::vector<int> left = CSessListDb::getInstance()->pendingReanalyses();
+    std::sort(left.begin(), left.end());
+    std::sort(damaged.begin(), damaged.end());
+    EXPECT_EQ(left, damaged);
+    for (const SessList_S& r : allRows())
+    {
+        if (std::find(damaged.begin(), damaged.end(), r.id) == damaged.end())
+        {
+            EXPECT_EQ(pointCount(r.id), 4) << plat::wideToUtf8(r.folderName.str());
+        }
+    }
+}
+
 TEST(DbConversionHelper, DISABLED_OneStart)
 {
     const char* root = std::getenv(kHelperRootVar);
@@ -481,6 +542,14 @@ TEST(DbConversionHelper, DISABLED_OneStart)
     std::string boxes;
     for (const testenv::FakeFrameUi::Box_S& box : ui.m_boxes)
         boxes += plat::wideToUtf8(box.text.str()) + "|";
+    // What the core said through the GUI services, the start's and the pass's words alike.
+    // One line for the outcome file: paragraphs joined by spaces.
+    for (const CString& text : testenv::testGuiServices().messages())
+    {
+        std::string line = plat::wideToUtf8(text.str());
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        boxes += line + "|";
+    }
     testenv::writeFile(layout.root + "/outcome",
                        std::to_string(out.stateAfterPass) + " " + std::to_string(out.step) + " " +
                            std::to_string(ui.m_nRestartDialogs) + " " + std::to_string(ui.m_nCloses) + " " +

@@ -8,8 +8,10 @@
 #include "MainFrameCore.h"
 #include "NotifyData.h"
 #include "RegistrySetting.h"
+#include "SessDb.h"
 #include "SessListDb.h"
 #include "ShellHelpers.h"
+#include "StorePath.h"
 #include "SportProjMgr.h"
 #include "StatusWindows.h"
 #include "UpdateController.h"
@@ -393,10 +395,36 @@ TEST_F(FrameToolCommandsTest, DownloadAgpsAndWindowsOfOtherSubsystems)
     CSessListDb* db = CSessListDb::getInstance();
     SessList_S row = testenv::circuitSessionRow(L"Track");
     const int id = db->insertSession(row);
+    std::vector<WayPoint_S> points(300);
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        points[i].id = static_cast<int>(i) + 1;
+        points[i].time = 1700000000 + static_cast<int>(i);
+        points[i].lat = 25.0 + 0.0001 * static_cast<double>(i);
+        points[i].lon = 121.0;
+    }
+    ASSERT_TRUE(CSessDb(id, L"").insertWayPoints(points.data(), static_cast<int>(points.size())));
     db->setCurSession(id);
     core.editSession();
     EXPECT_EQ(calls, (std::vector<std::string>{"drive /media/K3100/", "serial ", "serial ", "wifi",
                                                "cut " + std::to_string(id)}));
+
+    // A point file cut in half: no cutting window over what could be read of it; the file is said.
+    const std::string file = plat::wideToUtf8(sessDbPath(CRegistrySetting::g_GetWorkspaceLocation(), id).str());
+    std::string cut = testenv::readAll(file);
+    ASSERT_GT(cut.size(), 4096u);
+    cut.resize(cut.size() / 2);
+    testenv::writeFile(file, cut);
+    calls.clear();
+    m_ui.m_boxes.clear();
+    core.editSession();
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(m_ui.m_boxes.size(), 1u);
+    CString format;
+    loadLangString(2481, format);
+    EXPECT_EQ(m_ui.m_boxes[0].text.Left(format.Find(L'%')), format.Left(format.Find(L'%')));
+    EXPECT_NE(m_ui.m_boxes[0].text.Find(CString(plat::utf8ToWide(file))), -1);
+    EXPECT_EQ(testenv::readAll(file), cut);
 }
 
 TEST_F(FrameToolCommandsTest, AccountCommandsOnlineAndOffline)

@@ -5,7 +5,12 @@
 #include "LapTimer/stores/CatalogueFixture.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
+#include "SessDb.h"
 #include "SessListDb.h"
+#include "SessionReanalysis.h"
+#include "StorePath.h"
+#include "TrackAssignment.h"
+#include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
 
 #include "Platform/FormatW.h"
@@ -199,6 +204,55 @@ TEST_F(CatalogueRunTest, TheSessionsAreRecordedBeforeTheCatalogueChangesAndLeave
     EXPECT_EQ(m_frame.m_recalculated, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(m_frame.m_pending, (std::vector<std::vector<int>>{{1, 2, 3}, {2, 3}, {3}}));
     EXPECT_TRUE(CSessListDb::getInstance()->pendingReanalyses().empty());
+}
+
+// The catalogue's sessions analysed by the program's own analysis: two whose point files are
+// gone are left recorded and said in one box naming both; the whole one is analysed and leaves
+// the record.
+class AnalysingFrame : public SpyFrame
+{
+public:
+    explicit AnalysingFrame(const std::string& data)
+        : m_files(CString(plat::utf8ToWide(data)), CLocalTrackDb::getInstance(), CTrackMapDb::getInstance(),
+                  CSessListDb::getInstance()),
+          m_assignment(m_files, m_current), m_analysis(m_assignment, m_files)
+    {}
+    void reCalculateSession(int sessId) override { m_analysis.reCalculateSession(sessId, false); }
+    bool reanalyse(int sessId) override { return m_analysis.reanalyse(sessId); }
+    sessionReanalysis_V* analyser() override { return &m_analysis; }
+
+private:
+    CTrackBeaconFiles m_files;
+    CCurrentBeaconSet m_current;
+    CTrackAssignment m_assignment;
+    CSessionReanalysis m_analysis;
+};
+
+TEST_F(CatalogueRunTest, SessionsWhosePointFilesAreGoneStayRecordedAndAreSaidOnce)
+{
+    CRegistrySetting::g_SetTrackMapDownloaded(true);
+    addSessions(1, 3);
+    WayPoint_S point{};
+    point.id = 1;
+    point.time = 1700000000;
+    point.lat = 25.0;
+    point.lon = 121.0;
+    ASSERT_TRUE(CSessDb(2, L"").insertWayPoints(&point, 1));
+    m_answer = {changed(1, 200)};
+    AnalysingFrame frame(m_data);
+
+    runCatalogueUpdate(m_in, frame, false);
+
+    EXPECT_EQ(CSessListDb::getInstance()->pendingReanalyses(), (std::vector<int>{1, 3}));
+    const std::vector<CString> said = messages();
+    ASSERT_EQ(said.size(), 2u) << "the sessions said once, then the update's end";
+    const CString lead = langString(2900);
+    EXPECT_NE(said[0].Find(lead.Mid(lead.Find(L'%') + 2)), -1) << plat::wideToUtf8(said[0].str());
+    for (int id : {1, 3})
+        EXPECT_NE(said[0].Find(sessDbPath(CRegistrySetting::g_GetWorkspaceLocation(), id)), -1)
+            << plat::wideToUtf8(said[0].str());
+    EXPECT_FALSE(std::filesystem::exists(plat::wideToUtf8(sessDbPath(CRegistrySetting::g_GetWorkspaceLocation(), 1).str())))
+        << "never made anew";
 }
 
 // Without the record the catalogue would change with nothing to finish the analyses a stop cut

@@ -6,12 +6,15 @@
 
 #include "DlgNewSession.h"
 #include "MainFrame.h"
+#include "AppClosing.h"
 #include "RemovableDrives.h"
+#include "SessListDb.h"
 
 #include "LapTimer/sessions/DeviceFixtures.h"
 #include "LapTimer/sessions/DeviceLogFixture.h"
 #include "Platform/Utf.h"
 #include "support/Files.h"
+#include "support/FrameStores.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -187,6 +190,18 @@ protected:
         if (!createFrame())
             return false;
         return pumpUntil([this] { return m_pFrame->deviceWatcher().passesDone() > 0; }, std::chrono::seconds(30));
+    }
+
+    // The program ends; the next start takes up the workspace as it then is.
+    void endProgram()
+    {
+        destroyFrame();
+        CSessListDb::getInstance()->setCurSession(0);
+    }
+    void restartStores()
+    {
+        rerootFrameStores(m_workspace, m_dataFolder);
+        g_bAppClosing = false;
     }
 
     bool importDone()

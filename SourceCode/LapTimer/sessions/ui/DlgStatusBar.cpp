@@ -6,6 +6,8 @@
 #include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
+#include "SessionFileDamage.h"
+#include "StorePath.h"
 #include "SportProjMgr.h"
 #include "UnitSetting.h"
 #include "hxlNotifyRegistry.h"
@@ -198,6 +200,16 @@ void CDlgStatusBar::onIgnore()
 {
     if (!m_pSessListDb || !m_pCurSession || m_pCurSession->id <= 0)
         return;
+    // The choice is written into the session's lap analysis file: never into one that cannot be
+    // read, whose laps would be shown as what could be read of them.
+    CSessionFileDamage::Damaged_S analysis;
+    analysis.kind = CSessionFileDamage::Kind_E::kAnalysis;
+    analysis.path = sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), m_pCurSession->id);
+    if (!CSessionFileDamage::storeReadable(analysis.path, &analysis.reason))
+    {
+        wxMessageBox(wxString(sessionFileDamageText(analysis).GetString()), "Lapmira", wxOK | wxICON_ERROR, this);
+        return;
+    }
     CompareSessInfo_S* info1 = nullptr;
     CompareSessInfo_S* info2 = nullptr;
     m_pSessListDb->getCompareInfos(&info1, &info2);

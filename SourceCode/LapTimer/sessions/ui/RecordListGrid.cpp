@@ -1072,6 +1072,11 @@ bool CRecordListGrid::sayDamagedFiles(const std::vector<CSessionFileDamage::Dama
     return !damaged.empty();
 }
 
+bool CRecordListGrid::refuseDamagedStores(int sessId)
+{
+    return sayDamagedFiles(fileDamage().checkStores(sessId, CRegistrySetting::g_GetWorkspaceLocation(), true));
+}
+
 void CRecordListGrid::makeCurrent(int sessId)
 {
     m_pCurSession = m_pSessListDb->setCurSession(sessId);
@@ -1302,6 +1307,13 @@ void CRecordListGrid::changeRaceType(int row, int newType)
     saveSortState(false);
     const int id = m_pCurSession->id;
     const int oldType = m_pCurSession->raceType;
+    const bool reanalysed =
+        newType == RACE_DRAG || ((oldType == RACE_DRAG || oldType == RACE_DATALOG) && newType >= 0 && newType <= 3);
+    if (reanalysed && refuseDamagedStores(id))
+    {
+        RefreshBlock(row, 0, row, GetNumberCols() - 1);
+        return;
+    }
     if (newType == RACE_DRAG)
     {
         std::vector<DragCondition_S> chosen;
@@ -1335,7 +1347,7 @@ void CRecordListGrid::onConditionButton(int row)
         m_rows[row].document)
         return;
     makeCurrent(m_rows[row].session.id);
-    if (!m_pCurSession)
+    if (!m_pCurSession || refuseDamagedStores(m_pCurSession->id))
         return;
     const int id = m_pCurSession->id;
     std::vector<DragCondition_S> conditions;

@@ -122,6 +122,9 @@ private:
     // by name; true when there was one.
     bool sayDamagedFiles(const std::vector<CSessionFileDamage::Damaged_S>& damaged);
     CSessionFileDamage& fileDamage();
+    // Before the list writes what a re-analysis of the session follows (its type, its drag
+    // conditions): a store of it that cannot be read is said, and true refuses the change.
+    bool refuseDamagedStores(int sessId);
     // The session just made current: re-analysed when its analysis is old and its files whole,
     // its comparisons rebuilt. Its damaged files, when earlier looks know them (or an old
     // analysis is redone here), are returned to be said once the views show it; otherwise a file

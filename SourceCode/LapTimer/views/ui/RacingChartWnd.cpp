@@ -6,6 +6,7 @@
 #include "RegistrySetting.h"
 #include "SessDb.h"
 #include "SessListDb.h"
+#include "SessionFileDamage.h"
 #include "StoreWriteFault.h"
 #include "UnitSetting.h"
 #include "hxlNotifyRegistry.h"
@@ -451,6 +452,13 @@ void CRacingChartWnd::applyPointCommand(int cmd)
         return;
     }
     const int sessId = cp.sessId > 0 ? cp.sessId : m_core.lap(lap).sessId;
+    // A label is never written into a point store that cannot be read: it is said instead.
+    const CString damaged = damagedStoresText({sessId}, false);
+    if (!damaged.IsEmpty())
+    {
+        wxMessageBox(wxString(damaged.GetString()), "Lapmira", wxOK | wxICON_ERROR, this);
+        return;
+    }
     CSessDb store(sessId);
     const wchar_t* colour = cmd == CMD_RED ? L"red" : (cmd == CMD_GREEN ? L"green" : L"white");
     bool ok = false;

@@ -88,18 +88,6 @@ protected:
                                        std::chrono::seconds(10)));
     }
 
-    // The program ends; the next start takes up the workspace as it then is.
-    void endProgram()
-    {
-        destroyFrame();
-        CSessListDb::getInstance()->setCurSession(0);
-    }
-    void restartStores()
-    {
-        testenv::rerootFrameStores(m_workspace, m_dataFolder);
-        g_bAppClosing = false;
-    }
-
     std::unique_ptr<testenv::LoopTrackDrive> m_drive;
 };
 } // namespace

@@ -3,6 +3,7 @@
 #include "FrameCommandTable.h"
 #include "FrameCommands.h"
 #include "LangString.h"
+#include "SessDb.h"
 #include "SessListDb.h"
 
 #include "Platform/Utf.h"
@@ -83,7 +84,13 @@ TEST_F(FrameToolCommandsUiTest, CommandsReachTheirWorkAndRules)
 
     CSessListDb* db = CSessListDb::getInstance();
     SessList_S row = testenv::circuitSessionRow(L"Track");
-    db->setCurSession(db->insertSession(row));
+    const int id = db->insertSession(row);
+    // The session has its points: a listed session without them is said, not cut.
+    WayPoint_S point{};
+    point.id = 1;
+    point.time = 1700000000;
+    ASSERT_TRUE(CSessDb(id, L"").insertWayPoints(&point, 1));
+    db->setCurSession(id);
     EXPECT_TRUE(commandEnabled(kCmdEditSession));
     EXPECT_TRUE(commandEnabled(kCmdViewInGoogleEarth));
     sendCommand(kCmdEditSession);

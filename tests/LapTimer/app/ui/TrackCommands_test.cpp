@@ -26,6 +26,7 @@
 #include "support/FrameControllerProbe.h"
 #include "support/TestEnv.h"
 #include "support/WriteLock.h"
+#include "support/ui/ChosenTrackFile.h"
 #include "support/ui/FrameFixture.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -52,24 +53,7 @@ wxString lang(int id)
     return wxString(text.GetString());
 }
 
-class ScriptedFiles : public trackCommandUi_V
-{
-public:
-    explicit ScriptedFiles(CString chosen) : m_chosen(std::move(chosen)) {}
-    bool chooseTrackFileToImport(CString& path) override
-    {
-        path = m_chosen;
-        return true;
-    }
-    bool chooseTrackExportPath(bool, CString& path) override
-    {
-        path = m_chosen;
-        return true;
-    }
-
-private:
-    CString m_chosen;
-};
+using ScriptedFiles = testenv::ChosenTrackFile;
 
 class TrackCommandsTest : public testenv::FrameFixture
 {

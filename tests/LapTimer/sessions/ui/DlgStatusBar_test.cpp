@@ -7,6 +7,10 @@
 
 #include "BrowserUiFixture.h"
 
+#include "support/Files.h"
+#include "support/ui/LangText.h"
+#include "support/ui/ModalScript.h"
+
 #include <wx/button.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -113,6 +117,36 @@ TEST_F(StatusPanelTest, IgnoringLapTwoRewritesTheAnalysisAndTheBestLap)
     };
     broadcast(NOTIFY_SHOW_IGNORED_LAPS, nullptr);
     EXPECT_EQ(readLaps(cur, 0)[1].bFailed, 1);
+    EXPECT_EQ(r.count(NOTIFY_LAP_VALIDITY_CHANGED), 0u);
+}
+
+// A lap analysis file with junk at its start: the choice is not offered, the file is named and
+// left as it is.
+TEST_F(StatusPanelTest, IgnoringLapsOfADamagedAnalysisFileSaysItAndWritesNothing)
+{
+    const int cur = addRow(RACE_SPRINT);
+    writeLaps(cur, 0, {lap(1, 62.0, 1.2, 150.0), lap(2, 60.0, 1.2, 170.0)});
+    CDlgStatusBar* p = makePanel();
+    selectSession(cur);
+    const std::string file = sessionsDir() + "/sana_" + std::to_string(cur) + ".db";
+    std::string bytes = testenv::readAll(file);
+    bytes.replace(0, 100, std::string(100, '#'));
+    testenv::writeFile(file, bytes);
+    bool offered = false;
+    m_frame.browser.chooseIgnoredLaps = [&offered](const std::vector<CString>&, std::vector<bool>&) {
+        offered = true;
+        return true;
+    };
+    NotifyRecorder& r = record();
+    {
+        testenv::ModalScript box;
+        box.answer(testenv::textBefore(2482), wxID_OK);
+        p->onIgnore();
+        ASSERT_EQ(box.messages().size(), 1u);
+        EXPECT_NE(box.messages()[0].find(wxString::FromUTF8(file)), wxString::npos) << box.messages()[0];
+    }
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(testenv::readAll(file), bytes);
     EXPECT_EQ(r.count(NOTIFY_LAP_VALIDITY_CHANGED), 0u);
 }
 

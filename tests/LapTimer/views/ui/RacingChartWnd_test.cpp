@@ -17,7 +17,9 @@
 #include "LapTimer/laptiming/SyntheticSession.h"
 #include "Platform/Utf.h"
 #include "support/FullDiskVfs.h"
+#include "support/Files.h"
 #include "support/TestEnv.h"
+#include "support/ui/LangText.h"
 #include "support/ui/ModalScript.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +331,22 @@ TEST_F(RacingChartWndTest, LabelsLandInThePointFileAndAnnounceThemselves)
             << box.messages()[0];
     }
     EXPECT_TRUE(pois().empty());
+    EXPECT_EQ(3u, labels.got.size());
+
+    // The point file cut in half since the chart read it: no label goes into it, and the
+    // message names it.
+    std::string cut = testenv::readAll(file.string());
+    cut.resize(cut.size() / 2);
+    testenv::writeFile(file.string(), cut);
+    {
+        testenv::ModalScript box;
+        box.answer(testenv::textBefore(2481), wxID_OK);
+        mouse(chart, wxEVT_LEFT_DOWN, p.x, y);
+        ASSERT_EQ(1u, box.messages().size());
+        EXPECT_NE(box.messages()[0].find(wxString::FromUTF8(file.filename().string())), wxString::npos)
+            << box.messages()[0];
+    }
+    EXPECT_EQ(testenv::readAll(file.string()), cut);
     EXPECT_EQ(3u, labels.got.size());
 }
 

@@ -14,6 +14,11 @@
 #include "MoveWayPointUndo.h"
 #include "UndoObj.h"
 
+#include "Platform/Utf.h"
+#include "support/Files.h"
+#include "support/ui/LangText.h"
+#include "support/ui/ModalScript.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -414,6 +419,22 @@ TEST_F(RacingTraceWndTest, HoverSendsTheChartCursorAndAClickOpensThePointMenu)
     mouse(trace, wxEVT_MOTION, p.x + 4, p.y);
     mouse(trace, wxEVT_LEFT_UP, p.x + 4, p.y);
     EXPECT_EQ(1u, menus.size());
+
+    // The point file cut in half since the trace read it: no label goes into it; it is named.
+    const std::string file = plat::wideToUtf8(store.getPath().str());
+    std::string cut = testenv::readAll(file);
+    cut.resize(cut.size() / 2);
+    testenv::writeFile(file, cut);
+    {
+        testenv::ModalScript box;
+        box.answer(testenv::textBefore(2481), wxID_OK);
+        mouse(trace, wxEVT_MOTION, p.x, p.y);
+        mouse(trace, wxEVT_LEFT_DOWN, p.x, p.y);
+        mouse(trace, wxEVT_LEFT_UP, p.x, p.y);
+        ASSERT_EQ(1u, box.messages().size());
+        EXPECT_NE(box.messages()[0].find(wxString::FromUTF8(file)), wxString::npos) << box.messages()[0];
+    }
+    EXPECT_EQ(testenv::readAll(file), cut);
 }
 
 namespace
