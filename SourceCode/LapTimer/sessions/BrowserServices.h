@@ -34,8 +34,9 @@ public:
     virtual void rebuildCompareInfos(const SessList_S* session) = 0;
     // Ends the waiting re-analyses (before the comparison candidates are listed).
     virtual void finishSessionBatchCalc() = 0;
-    // Writes upload_sana_<id>.db and puts its lap figures into the record.
-    virtual void prepareUploadAnalysis(SessList_S* session) = 0;
+    // Writes upload_sana_<id>.db and puts its lap figures into the record; false, writing
+    // nothing, for a session whose files are damaged (said to the user).
+    virtual bool prepareUploadAnalysis(SessList_S* session) = 0;
     // 1 while the legacy conversion is about to start (the sessions still live in the old
     // documents).
     virtual int dbConvertState() = 0;

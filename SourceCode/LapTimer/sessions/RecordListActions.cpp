@@ -152,7 +152,9 @@ bool uploadSessions(CSessListDb& store, browserFrame_V& frame, const BrowserServ
         if (ids.size() == 1 && box(ui, terms, kMbOkCancel | kMbIconInformation) != kIdOk)
             break;
         SessList_S copy = stored;
-        frame.prepareUploadAnalysis(&copy);
+        // A session whose files are damaged is said by the analysis and not sent; the others go on.
+        if (!frame.prepareUploadAnalysis(&copy))
+            continue;
         bool stopped = false;
         if (copy.laps < 1 || copy.bestLapNo < 1)
         {

@@ -513,24 +513,29 @@ void CSessionReanalysis::analyseCompareSession(bool circuit, const SessList_S* s
     sessions->setCompareInfo(session, &info);
 }
 
-void CSessionReanalysis::prepareUploadAnalysis(SessList_S* session)
+bool CSessionReanalysis::prepareUploadAnalysis(SessList_S* session)
 {
     if (!session || !CSessListDb::getInstance())
-        return;
+        return true;
+    // The web service would keep what can be read of a damaged file as the whole session. A
+    // circuit session is sent as timed on the catalogue's gates, so only its points count.
+    const bool circuit = isCircuitSession(session);
+    if (refuseDamaged(*session, circuit))
+        return false;
     const CString upload = uploadCopyPath(session->id);
-    if (!isCircuitSession(session))
+    if (!circuit)
     {
         std::error_code ec;
         std::filesystem::copy_file(narrow(sanaDbPath(CRegistrySetting::g_GetWorkspaceLocation(), session->id)),
                                    narrow(upload), std::filesystem::copy_options::overwrite_existing, ec);
-        return;
+        return true;
     }
     LocalTrack_S track;
     if (session->mapId <= 0 || !CLocalTrackDb::getInstance().queryTrackByMapId(session->mapId, &track))
-        return;
+        return true;
     std::vector<WayPoint_S> points;
     if (!readPoints(session->id, &points) || points.empty())
-        return;
+        return true;
     removeFile(upload);
     CLapGearMgr mgr(upload, session->raceType);
     // The catalogue's own gates: an upload never carries the user's edits.
@@ -540,7 +545,7 @@ void CSessionReanalysis::prepareUploadAnalysis(SessList_S* session)
     if (!isPlainFileName(name) || !fileExists(bcnx))
     {
         mgr.finish();
-        return;
+        return true;
     }
     Beacon_S beacons[kMaxBeacons] = {};
     const int n = readBcnFile(bcnx, beacons);
@@ -552,6 +557,7 @@ void CSessionReanalysis::prepareUploadAnalysis(SessList_S* session)
     session->maxSpdLapNo = mgr.getMaxSpeedLap(&session->maxSpd);
     session->laps = mgr.getLapCount();
     session->bestLapNo = mgr.getBestLap(&session->bestLapTime);
+    return true;
 }
 
 void CSessionReanalysis::collectSplits(const Beacon_S* beacons, int beaconCount, int sessId,

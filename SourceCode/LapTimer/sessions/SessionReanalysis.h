@@ -137,7 +137,7 @@ public:
     // Both comparison summaries anew when session is the current one. GUI thread.
     void rebuildCompareInfos(const SessList_S* session);
     // Writes upload_sana_<id>.db and puts its lap figures into the record.
-    void prepareUploadAnalysis(SessList_S* session);
+    bool prepareUploadAnalysis(SessList_S* session);
     // The splits of the first lap the beacons give over these points. GUI thread, one call at a
     // time (the engine reports into the program-wide split list).
     void collectSplits(const Beacon_S* beacons, int beaconCount, int sessId, const WayPoint_S* points,

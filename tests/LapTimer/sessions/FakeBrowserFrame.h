@@ -10,6 +10,7 @@
 #include "support/Files.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace sessionstest
@@ -31,10 +32,13 @@ public:
         compareRebuilt.push_back(s ? s->id : 0);
     }
     void finishSessionBatchCalc() override { ++batchFinishes; }
-    void prepareUploadAnalysis(SessList_S* s) override
+    bool prepareUploadAnalysis(SessList_S* s) override
     {
         prepared.push_back(s->id);
+        if (damaged.count(s->id))
+            return false;
         testenv::writeFile(plat::wideToUtf8(uploadAnalysisPathOf(s->id).str()), "sana");
+        return true;
     }
     int dbConvertState() override { return convertState; }
     int gridFontLevel() override { return fontLevel; }
@@ -71,6 +75,7 @@ public:
     std::vector<int> reanalysed;
     std::vector<int> refreshed;
     std::vector<int> prepared;
+    std::set<int> damaged; // sessions whose upload analysis refuses their damaged files
     std::vector<CString> exported;
 };
 } // namespace sessionstest

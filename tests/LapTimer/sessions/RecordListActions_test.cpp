@@ -119,6 +119,19 @@ TEST_F(RecordListActionsTest, ARejectedUploadChangesNothingAndStillRemovesTheCop
     EXPECT_EQ(boxes.size(), 1u) << "other failures show nothing";
 }
 
+// A session the analysis refuses for its damaged files (said there) is not sent; the others are.
+TEST_F(RecordListActionsTest, ADamagedSessionIsNotSentAndTheOthersAre)
+{
+    const int damaged = addUploadable();
+    const int whole = addUploadable();
+    m_frame.damaged.insert(damaged);
+    ASSERT_TRUE(upload({damaged, whole}));
+    EXPECT_EQ(m_frame.prepared, (std::vector<int>{damaged, whole}));
+    EXPECT_EQ(uploads, std::vector<int>{whole});
+    EXPECT_EQ(row(damaged).gid, 0);
+    EXPECT_EQ(row(whole).gid, 901);
+}
+
 TEST_F(RecordListActionsTest, TheUploadsEarlyEnds)
 {
     const int id = addUploadable();

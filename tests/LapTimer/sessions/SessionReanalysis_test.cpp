@@ -355,6 +355,23 @@ TEST_F(ReanalysisTest, UploadCopies)
     reanalysis().prepareUploadAnalysis(&rec);
     EXPECT_TRUE(std::filesystem::exists(sessionsDir() + "/upload_sana_" + std::to_string(official) + ".db"));
     EXPECT_GE(rec.laps, 2);
+
+    // A point store cut in half: nothing to send, and the user is told which file.
+    for (int id : {drag, official})
+    {
+        SCOPED_TRACE(id);
+        const std::string copy = sessionsDir() + "/upload_sana_" + std::to_string(id) + ".db";
+        std::filesystem::remove(copy);
+        const std::string points = sessionsDir() + "/sess_" + std::to_string(id) + ".db";
+        std::filesystem::resize_file(points, std::filesystem::file_size(points) / 2);
+        testenv::testGuiServices().reset();
+        SessList_S cut = row(id);
+        EXPECT_FALSE(reanalysis().prepareUploadAnalysis(&cut));
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        const std::vector<CString> said = testenv::testGuiServices().messages();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].str().find(plat::utf8ToWide(points)), std::wstring::npos) << said[0].str();
+    }
 }
 
 TEST_F(ReanalysisTest, BatchAnalysesEveryOtherSessionOfTheTrackOnce)

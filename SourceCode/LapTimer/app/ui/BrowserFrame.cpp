@@ -56,9 +56,9 @@ void CBrowserFrame::finishSessionBatchCalc()
     m_frame.timerNotices().finishSessionBatchCalc();
 }
 
-void CBrowserFrame::prepareUploadAnalysis(SessList_S* session)
+bool CBrowserFrame::prepareUploadAnalysis(SessList_S* session)
 {
-    reanalysis().prepareUploadAnalysis(session);
+    return reanalysis().prepareUploadAnalysis(session);
 }
 
 int CBrowserFrame::dbConvertState()

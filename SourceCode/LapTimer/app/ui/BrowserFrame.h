@@ -28,7 +28,7 @@ public:
     void rebuildCompareInfos(const SessList_S* session) override;
     CSessionFileDamage* fileDamage() override;
     void finishSessionBatchCalc() override;
-    void prepareUploadAnalysis(SessList_S* session) override;
+    bool prepareUploadAnalysis(SessList_S* session) override;
     int dbConvertState() override;
     int gridFontLevel() override;
     void setGridFontLevel(int level) override;
