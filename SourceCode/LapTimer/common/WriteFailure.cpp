@@ -80,12 +80,7 @@ CString writeFailureReason(int err)
 
 CString fileWriteFailureText(const CString& path, int err)
 {
-    if (err == 0 || err == EIO)
-    {
-        const std::wstring& p = path.str();
-        const size_t slash = p.find_last_of(L'/');
-        err = folderWriteCause(CString(slash == std::wstring::npos ? std::wstring(L".") : p.substr(0, slash)), err);
-    }
+    err = fileWriteCause(path, err);
     CString text;
     if (err == 0)
         text.Format(plat::runtimeFormat(langString(2496).GetString()), path.GetString());
@@ -93,6 +88,16 @@ CString fileWriteFailureText(const CString& path, int err)
         text.Format(plat::runtimeFormat(langString(2495).GetString()), path.GetString(),
                     writeFailureReason(err).GetString());
     return text;
+}
+
+int fileWriteCause(const CString& path, int err)
+{
+    if (err != 0 && err != EIO)
+        return err;
+    const std::wstring& p = path.str();
+    const size_t slash = p.find_last_of(L'/');
+    return folderWriteCause(CString(slash == std::wstring::npos ? std::wstring(L".") : p.substr(0, slash ? slash : 1)),
+                            err);
 }
 
 int folderWriteError(const CString& folder)

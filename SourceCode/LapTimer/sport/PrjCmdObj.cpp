@@ -231,10 +231,11 @@ CmdResult* prjCmdObj_C::exportHtml(const CString& ext, const CString& fileName, 
     args.addMember(L"exportTrackIdList", idArray(lines));
     args.addMember(L"exportPhotoList", textArray(photoPaths));
     beginCmd(result, L"exportHtml", args);
+    CString failure;
     const bool ok = ext == L"htm" && m_services.exporter &&
                     m_services.exporter->exportProjectHtml(pageUrl, fileName, prefix, lines,
-                                                        photoHandles(photoPaths), photoSize);
-    return endCmd(result, ok);
+                                                        photoHandles(photoPaths), photoSize, &failure);
+    return endCmd(result, ok, failure);
 }
 
 CmdResult* prjCmdObj_C::viewInGoogleEarth()

@@ -27,9 +27,10 @@ public:
     virtual bool packKmzForTracks(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
                                   const std::vector<void*>& photos, int photoSize,
                                   const std::function<bool(int, const CString&)>& progress) = 0;
+    // False with *failure saying which file could not be written and why.
     virtual bool exportProjectHtml(const CString& pageUrl, const CString& fileName, const CString& prefix,
                                    const std::vector<hxlLine_C*>& lines, const std::vector<void*>& photos,
-                                   int photoSize) = 0;
+                                   int photoSize, CString* failure) = 0;
 };
 
 class prjCmdObj_C : public cmdObj_V
@@ -48,6 +49,8 @@ public:
                                     const std::vector<hxlLine_C*>& lines, bool tellFailure = true);
     CmdResult* exportKmz(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
                          const std::vector<CString>& photoPaths, int photoSize);
+    // A page or files folder that cannot be written fails with its file and cause in the
+    // result's "error" (failureOf), for the window that asked to say.
     CmdResult* exportHtml(const CString& ext, const CString& fileName, const CString& pageUrl,
                           const CString& prefix, const std::vector<hxlLine_C*>& lines,
                           const std::vector<CString>& photoPaths, int photoSize);
