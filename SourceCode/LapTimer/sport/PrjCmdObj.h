@@ -44,7 +44,8 @@ public:
     void registerCommands() override;
 
     // Needs no service. A refused export is told in an error box unless the caller reports the
-    // outcome itself (the export wizard: tellFailure false), so the user is told once.
+    // outcome itself (the export wizard: tellFailure false), so the user is told once; a package
+    // that could not be written names its file and cause (also in the result's "error").
     static CmdResult* doExportTrack(const CString& ext, const CString& fileName,
                                     const std::vector<hxlLine_C*>& lines, bool tellFailure = true);
     CmdResult* exportKmz(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
