@@ -1,7 +1,9 @@
 #include "WriteFailure.h"
 
+#include "GuiServices.h"
 #include "LangString.h"
 #include "MessageLocale.h"
+#include "ShellHelpers.h"
 
 #include "Platform/Utf.h"
 
@@ -98,6 +100,17 @@ int fileWriteCause(const CString& path, int err)
     const size_t slash = p.find_last_of(L'/');
     return folderWriteCause(CString(slash == std::wstring::npos ? std::wstring(L".") : p.substr(0, slash ? slash : 1)),
                             err);
+}
+
+void sayPageNotWritten(const CString& path, int err)
+{
+    guiServices().messageBox(fileWriteFailureText(path, err), kGuiMessageError);
+}
+
+void sayNoPageFolder(int err)
+{
+    const CString base = tempWorkBaseFolder();
+    sayPageNotWritten(base.IsEmpty() ? CString(L"~/.cache") : base, err);
 }
 
 int folderWriteError(const CString& folder)

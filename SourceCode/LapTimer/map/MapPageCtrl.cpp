@@ -11,6 +11,7 @@
 #include "Registry.h"
 #include "RegistrySetting.h"
 #include "ShellHelpers.h"
+#include "WriteFailure.h"
 #include "SportLapPoint.h"
 #include "SportProjMgr.h"
 #include "SportTrack.h"

@@ -1,9 +1,6 @@
 #include "MapPageText.h"
 
 #include "ExportTextFile.h"
-#include "GuiServices.h"
-#include "ShellHelpers.h"
-#include "WriteFailure.h"
 
 #include "Platform/Utf.h"
 
@@ -23,17 +20,6 @@ bool saveMapPageText(const CString& path, const std::wstring& text, bool utf16, 
         file.put(plat::wideToUtf8(text));
     }
     return keepWriteError(file.commit(), file, err);
-}
-
-void sayPageNotWritten(const CString& path, int err)
-{
-    guiServices().messageBox(fileWriteFailureText(path, err), kGuiMessageError);
-}
-
-void sayNoPageFolder(int err)
-{
-    const CString base = tempWorkBaseFolder();
-    sayPageNotWritten(base.IsEmpty() ? CString(L"~/.cache") : base, err);
 }
 
 void appendHtmlEscaped(std::wstring& out, const wchar_t* text)

@@ -9,11 +9,6 @@
 // UTF-8 or UTF-16LE, each with its byte-order mark; false when the file was not written, with
 // the errno the write met in *err when asked.
 bool saveMapPageText(const CString& path, const std::wstring& text, bool utf16, int* err = nullptr);
-// A page the program writes for itself (not a file the user chose) that could not be written:
-// the user hears which file and why, instead of a blank page or an earlier one.
-void sayPageNotWritten(const CString& path, int err);
-// The same where no folder for such pages could be made (`err` the errno the making met).
-void sayNoPageFolder(int err);
 // & < > " escaped for an attribute value or element text.
 void appendHtmlEscaped(std::wstring& out, const wchar_t* text);
 // A folder path with one '/' at its end.

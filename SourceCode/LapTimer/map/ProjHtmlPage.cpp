@@ -6,6 +6,7 @@
 #include "MapPageCtrl.h"
 #include "MapPageText.h"
 #include "ShellHelpers.h"
+#include "WriteFailure.h"
 #include "hxlLib.h"
 
 #include <cerrno>
