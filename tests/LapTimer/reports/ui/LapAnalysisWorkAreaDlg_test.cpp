@@ -184,7 +184,7 @@ TEST_F(WorkAreaTest, ZoomStaysWithinItsRangeAndExportsWriteTheirFiles)
         }
         ASSERT_EQ(2u, failed.size());
         EXPECT_EQ(failed[1], fileWriteFailureText(htm, EFBIG));
-        EXPECT_EQ(testenv::readAll(plat::wideToUtf8(htm.str())), old);
+        EXPECT_TRUE(testenv::readAll(plat::wideToUtf8(htm.str())) == old) << "the page that was there stays whole";
         EXPECT_EQ(testenv::namesIn(dir), std::vector<std::string>{"lap.htm"});
         EXPECT_EQ(1u, opened.size());
     }
