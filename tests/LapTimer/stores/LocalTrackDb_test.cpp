@@ -8,10 +8,9 @@
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/Files.h"
-#include "support/FullDiskVfs.h"
+#include "support/FolderWriteStops.h"
 #include "support/LeBytes.h"
 #include "support/TestEnv.h"
-#include "support/WriteLock.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -21,9 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -635,26 +632,9 @@ TEST_F(LocalTrackDbTest, AWriteTheFolderRefusesNamesItsCauseAndChangesNothing)
     ASSERT_GT(id, 0);
     const std::string maps = m_data + "/maps";
     const std::string before = testenv::readAll(file());
-    std::optional<testenv::FullDiskVfs> full;
-    const struct
-    {
-        const char* what;
-        std::function<bool(bool)> stop; // false when this system cannot stop the writes
-        WriteFault_E cause;
-    } stops[] = {
-        {"full disk",
-         [&](bool on) {
-             if (on)
-                 full.emplace(maps);
-             else
-                 full.reset();
-             return true;
-         },
-         faultDiskFull},
-        {"read-only folder", [&](bool on) { return testenv::lockFolder(maps, on); }, faultNotWritable},
-    };
+    testenv::FolderWriteStops stops(maps);
     bool lockable = true;
-    for (const auto& s : stops)
+    for (const auto& s : stops.stops())
     {
         SCOPED_TRACE(s.what);
         LocalTrack_S g;
@@ -671,9 +651,9 @@ TEST_F(LocalTrackDbTest, AWriteTheFolderRefusesNamesItsCauseAndChangesNothing)
         const int renameErr = db().lastWriteErrno();
         s.stop(false);
         EXPECT_EQ(outcome, CLocalTrackDb::GateWrite_E::unchanged);
-        EXPECT_EQ(writeFaultOfError(gateErr), s.cause) << std::strerror(gateErr);
+        EXPECT_EQ(writeFaultOfError(gateErr), s.fault) << std::strerror(gateErr);
         EXPECT_FALSE(renamed);
-        EXPECT_EQ(writeFaultOfError(renameErr), s.cause) << std::strerror(renameErr);
+        EXPECT_EQ(writeFaultOfError(renameErr), s.fault) << std::strerror(renameErr);
         EXPECT_EQ(testenv::readAll(bcns(id)), "old gates");
         EXPECT_EQ(testenv::readAll(file()), before);
     }

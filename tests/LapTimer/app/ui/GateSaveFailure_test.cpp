@@ -11,9 +11,8 @@
 #include "Platform/FormatW.h"
 #include "Platform/Utf.h"
 #include "support/Files.h"
-#include "support/FullDiskVfs.h"
+#include "support/FolderWriteStops.h"
 #include "support/TestEnv.h"
-#include "support/WriteLock.h"
 #include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -22,8 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <functional>
-#include <optional>
 
 namespace
 {
@@ -46,31 +43,15 @@ TEST_F(GateSaveFailure, ASplitTheTrackStoreCannotTakeSaysTheCauseAndKeepsEveryFi
     ASSERT_FALSE(gatesBefore.empty());
     ASSERT_FALSE(storeBefore.empty());
 
-    std::optional<testenv::FullDiskVfs> full;
-    const struct
-    {
-        const char* what;
-        std::function<bool(bool)> stop; // false when this system cannot stop the writes
-        int reason; // the text the message must end in
-    } stops[] = {
-        {"full disk",
-         [&](bool on) {
-             if (on)
-                 full.emplace(maps);
-             else
-                 full.reset();
-             return true;
-         },
-         2451},
-        {"read-only folder", [&](bool on) { return testenv::lockFolder(maps, on); }, 2450},
-    };
+    testenv::FolderWriteStops stops(maps);
     bool lockable = true;
     double along = 110;
-    for (const auto& s : stops)
+    for (const auto& s : stops.stops())
     {
         SCOPED_TRACE(s.what);
         CString expected;
-        expected.Format(plat::runtimeFormat(langString(2453)), langString(s.reason).GetString());
+        expected.Format(plat::runtimeFormat(langString(2453)),
+                        writeFailureReason(s.fault == faultDiskFull ? ENOSPC : EACCES).GetString());
         const Beacon_S drawn = drive.track().gate(3, drive.straight(3) + along, testenv::LoopTrackDrive::kWidth);
         along += 40;
         {
