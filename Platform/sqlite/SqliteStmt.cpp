@@ -140,7 +140,10 @@ int CSqliteStmt::step()
         return SQLITE_MISUSE;
     if (m_nBindError != 0)
         return m_nBindError;
-    return sqlite3_step(m_pStmt);
+    const int rc = sqlite3_step(m_pStmt);
+    if (rc == SQLITE_DONE)
+        sqlite3_reset(m_pStmt);
+    return rc;
 }
 
 bool CSqliteStmt::stepRow()

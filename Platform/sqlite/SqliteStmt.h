@@ -51,7 +51,9 @@ public:
     CSqliteStmt& bindBlob(int index, const void* data, int bytes);
 
     // SQLite's result code: SQLITE_ROW, SQLITE_DONE or an error. A statement that did not
-    // prepare gives SQLITE_MISUSE, one with a failed bind that bind's code.
+    // prepare gives SQLITE_MISUSE, one with a failed bind that bind's code. A statement run to
+    // its end is made ready again at once, so that going out of scope later it does not wipe
+    // the connection's error code that a later statement's failure left there.
     int step();
     bool stepRow();
     // True when the statement ran to its end.

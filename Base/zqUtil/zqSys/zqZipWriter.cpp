@@ -108,6 +108,8 @@ bool zqZipWriter_C::write(const void* data, size_t size)
             continue;
         if (n <= 0)
         {
+            if (n < 0)
+                noteErrno(errno);
             m_nError = ZIPW_WRITE;
             return false;
         }
@@ -169,10 +171,17 @@ int zqZipWriter_C::addCore(const wchar_t* name, const wchar_t* source, int mode)
             name = source;
         inFd = ::open(plat::wideToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC);
         if (inFd < 0)
+        {
+            noteErrno(errno);
             return ZIPW_NOFILE;
-        struct stat st;
-        if (fstat(inFd, &st) != 0 || S_ISDIR(st.st_mode))
+        }
+        struct stat st = {};
+        const bool statted = fstat(inFd, &st) == 0;
+        if (!statted || S_ISDIR(st.st_mode))
+        {
+            noteErrno(statted ? EISDIR : errno);
             return ZIPW_NOFILE;
+        }
         inputSize = st.st_size;
         bool readOnly = !(st.st_mode & S_IWUSR);
         uint32_t dosAttr = 0x20 | (readOnly ? 0x01 : 0);
@@ -245,7 +254,10 @@ int zqZipWriter_C::addCore(const wchar_t* name, const wchar_t* source, int mode)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
+            {
+                noteErrno(errno);
                 return ZIPW_READ;
+            }
             if (n == 0)
                 break;
             // A file that grows while it is read must not push the archive past 32 bits.
@@ -266,9 +278,11 @@ int zqZipWriter_C::addCore(const wchar_t* name, const wchar_t* source, int mode)
     if (m_dwFlags & ZIPW_CAN_SEEK)
     {
         std::string h = localHeader(e);
-        if (pwrite(m_nFd, h.data(), h.size(), static_cast<off_t>(e.localOffset - m_nStartOffset)) !=
-            static_cast<ssize_t>(h.size()))
+        const ssize_t put = pwrite(m_nFd, h.data(), h.size(), static_cast<off_t>(e.localOffset - m_nStartOffset));
+        if (put != static_cast<ssize_t>(h.size()))
         {
+            if (put < 0)
+                noteErrno(errno);
             m_nError = ZIPW_SEEK;
             return m_nError;
         }
@@ -342,7 +356,9 @@ int createZip(zqZipWriter_C** archive, const wchar_t* path, const char* password
     state->m_nFd = ::open(plat::wideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (state->m_nFd < 0)
     {
+        const int err = errno;
         delete state;
+        errno = err;
         return ZIPW_NOFILE;
     }
     state->m_dwFlags = ZIPW_OWN_OUTPUT | ZIPW_CAN_SEEK;
@@ -364,14 +380,21 @@ int zipAddFolder(zqZipWriter_C* archive, const wchar_t* name)
     return archive->addCore(name, nullptr, MODE_FOLDER);
 }
 
-int closeZip(zqZipWriter_C* archive)
+int closeZip(zqZipWriter_C* archive, int* systemError)
 {
+    if (systemError)
+        *systemError = 0;
     if (!validArchive(archive))
         return ZIPW_ARGS;
     int result = archive->writeCentralDirectory();
-    if ((archive->m_dwFlags & ZIPW_OWN_OUTPUT) && archive->m_nFd >= 0 && ::close(archive->m_nFd) != 0 &&
-        result == ZIPW_OK)
-        result = ZIPW_WRITE;
+    if ((archive->m_dwFlags & ZIPW_OWN_OUTPUT) && archive->m_nFd >= 0 && ::close(archive->m_nFd) != 0)
+    {
+        archive->noteErrno(errno);
+        if (result == ZIPW_OK)
+            result = ZIPW_WRITE;
+    }
+    if (systemError)
+        *systemError = archive->m_nErrno;
     archive->m_dwMagic = 0;
     delete archive;
     return result;

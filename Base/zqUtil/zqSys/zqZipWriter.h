@@ -52,11 +52,19 @@ public:
     uint64_t m_nWritten = 0; // bytes of archive written so far
     uint64_t m_nStartOffset = 0;
     int m_nError = 0; // first output error; once set every later write does nothing
+    int m_nErrno = 0; // the errno of the first failed system call, source or output (0: none known)
     std::vector<Entry_S> m_entries;
     std::vector<unsigned char> m_copyBuffer;
 
     int addCore(const wchar_t* name, const wchar_t* source, int mode);
     int writeCentralDirectory();
+
+    // Keeps the errno of the first failure (the one that stopped the archive).
+    void noteErrno(int err)
+    {
+        if (m_nErrno == 0)
+            m_nErrno = err;
+    }
 
 private:
     bool write(const void* data, size_t size);
@@ -73,7 +81,8 @@ enum : uint32_t
 };
 
 // Creates a new archive file (replacing one that exists). No password: the traditional
-// encryption is not available, so a password is refused with 9 rather than ignored.
+// encryption is not available, so a password is refused with 9 rather than ignored. A file that
+// cannot be made leaves its errno in errno.
 int createZip(zqZipWriter_C** archive, const wchar_t* path, const char* password = nullptr);
 // Adds the bytes of `sourcePath` under `name` (the source path when `name` is null or empty).
 int zipAddFile(zqZipWriter_C* archive, const wchar_t* name, const wchar_t* sourcePath);
@@ -81,5 +90,7 @@ int zipAddFile(zqZipWriter_C* archive, const wchar_t* name, const wchar_t* sourc
 int zipAddFolder(zqZipWriter_C* archive, const wchar_t* name);
 // Later entries keep '\' in their names instead of turning it into '/'.
 void zipKeepBackslashes(zqZipWriter_C* archive, bool keep);
-// Writes the central directory, closes the file and frees the archive; the archive's error code.
-int closeZip(zqZipWriter_C* archive);
+// Writes the central directory, closes the file and frees the archive; the archive's error code,
+// with the errno of the first failed system call in *systemError when asked (0 when none failed
+// or the system gave no cause, as for a write that took no byte).
+int closeZip(zqZipWriter_C* archive, int* systemError = nullptr);

@@ -34,8 +34,9 @@ bool runTracksHtmlExport(const ProjectServices_S& project, const CString& path)
     const bool written = result && result->code == 1;
     if (!written)
     {
-        CString text;
-        loadLangString(kStrExportFailed, text);
+        CString text = result ? cmdObj_V::failureOf(*result) : CString();
+        if (text.IsEmpty())
+            loadLangString(kStrExportFailed, text);
         guiServices().messageBox(text, kGuiMessageError);
     }
     return written;

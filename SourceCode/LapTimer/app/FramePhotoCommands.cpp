@@ -55,8 +55,9 @@ void tellNames(int id, const std::vector<CString>& names)
 }
 
 // Why the package was not written, in the user's words; empty when nothing is to be said (the
-// user cancelled, or the photos that failed were named already).
-CString kmzFailureReason(const CKmzPackager& packager)
+// user cancelled, or the photos that failed were named already). Where the writes gave no cause,
+// the folder of `path` (when given) is looked at: one that takes no file, a full disk.
+CString kmzFailureReason(const CKmzPackager& packager, const CString& path = CString())
 {
     switch (packager.getFailure())
     {
@@ -75,9 +76,10 @@ CString kmzFailureReason(const CKmzPackager& packager)
         }
         return langString(kStrKmzNoKml);
     default:
-        return packager.getFailureErrno() ? writeFailureReason(packager.getFailureErrno())
-                                          : langString(kStrKmzNotWritable);
+        break;
     }
+    const int err = path.IsEmpty() ? packager.getFailureErrno() : fileWriteCause(path, packager.getFailureErrno());
+    return err ? writeFailureReason(err) : langString(kStrKmzNotWritable);
 }
 } // namespace
 
@@ -162,7 +164,7 @@ bool runKmzExport(const ProjectServices_S& project, CPhotoManager& manager, cons
         return true;
     }
     tellNames(kStrPhotosNotCopied, packager.getFailedPhotos());
-    const CString reason = kmzFailureReason(packager);
+    const CString reason = kmzFailureReason(packager, path);
     if (!reason.IsEmpty())
     {
         CString text;

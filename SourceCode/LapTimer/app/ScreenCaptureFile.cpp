@@ -147,7 +147,11 @@ bool invertBmpFile(const CString& path, int* err)
     const std::string file = plat::wideToUtf8(path.str());
     FILE* f = std::fopen(file.c_str(), "rb");
     if (!f)
+    {
+        if (err)
+            *err = errno;
         return false;
+    }
     std::vector<uint8_t> bytes;
     uint8_t buf[65536];
     size_t n = 0;

@@ -1,7 +1,9 @@
 #include "WriteFailure.h"
 
+#include "GuiServices.h"
 #include "LangString.h"
 #include "MessageLocale.h"
+#include "ShellHelpers.h"
 
 #include "Platform/Utf.h"
 
@@ -80,12 +82,7 @@ CString writeFailureReason(int err)
 
 CString fileWriteFailureText(const CString& path, int err)
 {
-    if (err == 0 || err == EIO)
-    {
-        const std::wstring& p = path.str();
-        const size_t slash = p.find_last_of(L'/');
-        err = folderWriteCause(CString(slash == std::wstring::npos ? std::wstring(L".") : p.substr(0, slash)), err);
-    }
+    err = fileWriteCause(path, err);
     CString text;
     if (err == 0)
         text.Format(plat::runtimeFormat(langString(2496).GetString()), path.GetString());
@@ -93,6 +90,27 @@ CString fileWriteFailureText(const CString& path, int err)
         text.Format(plat::runtimeFormat(langString(2495).GetString()), path.GetString(),
                     writeFailureReason(err).GetString());
     return text;
+}
+
+int fileWriteCause(const CString& path, int err)
+{
+    if (err != 0 && err != EIO)
+        return err;
+    const std::wstring& p = path.str();
+    const size_t slash = p.find_last_of(L'/');
+    return folderWriteCause(CString(slash == std::wstring::npos ? std::wstring(L".") : p.substr(0, slash ? slash : 1)),
+                            err);
+}
+
+void sayPageNotWritten(const CString& path, int err)
+{
+    guiServices().messageBox(fileWriteFailureText(path, err), kGuiMessageError);
+}
+
+void sayNoPageFolder(int err)
+{
+    const CString base = tempWorkBaseFolder();
+    sayPageNotWritten(base.IsEmpty() ? CString(L"~/.cache") : base, err);
 }
 
 int folderWriteError(const CString& folder)

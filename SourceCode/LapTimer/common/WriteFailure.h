@@ -31,6 +31,17 @@ CString writeFailureReason(int err);
 // `err`; when 0, what stops its folder from being written, else no cause): nothing is there.
 CString fileWriteFailureText(const CString& path, int err);
 
+// The errno to say for a failed write of the file `path` where the writer saw `err` (0 or EIO when
+// it knew no better): folderWriteCause of the file's folder.
+int fileWriteCause(const CString& path, int err);
+
+// A page the program writes for itself (a map or report page, not a file the user chose) that
+// could not be written: the user hears which file and why, instead of a blank page or an
+// earlier one.
+void sayPageNotWritten(const CString& path, int err);
+// The same where no folder for such pages could be made (`err` the errno the making met).
+void sayNoPageFolder(int err);
+
 // Why nothing can be written into `folder` (the errno of a probe file that could not be made);
 // 0 when it can be written.
 int folderWriteError(const CString& folder);

@@ -2,6 +2,7 @@
 
 #include "PrjCmdObj.h"
 #include "SportTrack.h"
+#include "WriteFailure.h"
 
 #include "CmdResult.h"
 #include "Platform/Utf.h"
@@ -88,7 +89,7 @@ ExportResult_S exportSportTracksLqz(const CString& extension, const CString& pat
         aside = asideName(target);
         fs::rename(target, aside, ec);
         if (ec)
-            return ExportResult_S::failed(path + L": " + CString(plat::utf8ToWide(ec.message())));
+            return ExportResult_S::failed(fileWriteFailureText(path, ec.value()));
     }
     // The wizard tells the outcome on its finish page and in its own message.
     CmdResult* result = prjCmdObj_C::doExportTrack(extension, path, lines, false);
@@ -99,6 +100,9 @@ ExportResult_S exportSportTracksLqz(const CString& extension, const CString& pat
         fs::remove(target, ec);
         if (!aside.empty())
             fs::rename(aside, target, ec);
+        const CString failure = result ? cmdObj_V::failureOf(*result) : CString();
+        if (!failure.IsEmpty())
+            return ExportResult_S::failed(failure);
         if (!commandOk)
             return ExportResult_S::failed(path + L": the track export refused the file");
         return ExportResult_S::failed(path + L": the track package could not be written");

@@ -11,6 +11,7 @@
 #include "Registry.h"
 #include "RegistrySetting.h"
 #include "ShellHelpers.h"
+#include "WriteFailure.h"
 #include "SportLapPoint.h"
 #include "SportProjMgr.h"
 #include "SportTrack.h"
@@ -24,6 +25,7 @@
 #include "zqGeoBox.h"
 #include "zqJsonValue.h"
 
+#include <cerrno>
 #include <ctime>
 #include <cwchar>
 #include <string>
@@ -205,9 +207,13 @@ void CMapPageCtrl::buildMapPage()
         reloadData();
         return;
     }
+    errno = 0;
     const CString folder = pageFolder();
     if (folder.IsEmpty())
+    {
+        sayNoPageFolder(errno);
         return;
+    }
     const CString root = withTrailingSlash(m_programFolder);
     const CString path = withTrailingSlash(folder) + L"GoogleMapTempFile" + CString(std::to_wstring(nextMapPageNumber())) + L".htm";
 
@@ -290,7 +296,10 @@ void CMapPageCtrl::buildMapPage()
                            L"if(gEchoError){expose(e, 'popup');} } };",
                            nullptr);
     if (!page.exportFile())
+    {
+        sayPageNotWritten(path, page.writeError());
         return;
+    }
     bool dead = false;
     for (const CString& missing : page.missingFiles())
     {
@@ -324,7 +333,9 @@ void CMapPageCtrl::showLoadFailedPage()
 {
     if (!m_host.hasBrowser())
         return;
+    errno = 0;
     const CString folder = pageFolder();
+    const int folderError = errno;
     const wchar_t* call = m_nEngineKind == 1 ? L"location.href='CMD:" : L"window.jsCmd.Call('CMD:";
     const wchar_t* close = m_nEngineKind == 1 ? L"'" : L"')";
     std::wstring html = L"<html>\n<body>\n<table cellpadding=\"3\" cellspacing=\"5\">\n"
@@ -338,6 +349,7 @@ void CMapPageCtrl::showLoadFailedPage()
     html += L"\" onClick=\"" + std::wstring(call) + L"ReloadGoogleMapPage" + close + L"\">\n<input type=submit value=\"";
     appendHtmlEscaped(html, langText(629).GetString());
     html += L"\" onClick=\"" + std::wstring(call) + L"ShowOfflineMap" + close + L"\">\n</form>\n</body>\n</html>\n";
+    // A page the host cannot write the host says itself.
     if (!folder.IsEmpty())
     {
         const CString path =
@@ -345,6 +357,8 @@ void CMapPageCtrl::showLoadFailedPage()
         if (m_host.loadHtml(CString(html), path))
             m_lastPage = path;
     }
+    else
+        sayNoPageFolder(folderError);
     m_pageReady = false;
 }
 

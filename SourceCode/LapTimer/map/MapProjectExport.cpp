@@ -12,7 +12,7 @@
 
 bool CMapProjectExport::exportProjectHtml(const CString& pageUrl, const CString& fileName, const CString& prefix,
                                           const std::vector<hxlLine_C*>& lines, const std::vector<void*>& photos,
-                                          int photoSize)
+                                          int photoSize, CString* failure)
 {
     utList_C lineList;
     for (hxlLine_C* line : lines)
@@ -25,7 +25,7 @@ bool CMapProjectExport::exportProjectHtml(const CString& pageUrl, const CString&
     for (void* photo : photos)
         request.photos.push_back(static_cast<CPhoto*>(photo));
     request.photoSize = photoSize;
-    return ::exportProjectHtml(getHxlLib().getDoc(), request);
+    return ::exportProjectHtml(getHxlLib().getDoc(), request, failure);
 }
 
 projectExport_V& mapProjectExport()

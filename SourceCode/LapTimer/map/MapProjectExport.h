@@ -13,7 +13,7 @@ public:
     }
     bool exportProjectHtml(const CString& pageUrl, const CString& fileName, const CString& prefix,
                            const std::vector<hxlLine_C*>& lines, const std::vector<void*>& photos,
-                           int photoSize) override;
+                           int photoSize, CString* failure) override;
 };
 
 // The exporter over the process's photo manager and KMZ packager (it keeps nothing of its own),

@@ -8,6 +8,7 @@
 #include "RegistrySetting.h"
 #include "ShellHelpers.h"
 #include "SportTrack.h"
+#include "WriteFailure.h"
 #include "hxlDb.h"
 #include "hxlDoc.h"
 #include "hxlFile.h"
@@ -22,6 +23,7 @@
 #include "zqGeoBox.h"
 #include "zqJsonValue.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,10 +71,12 @@ std::wstring quotedAttribute(const CString& text)
     return out;
 }
 
-bool copyTree(const fs::path& from, const fs::path& to)
+bool copyTree(const fs::path& from, const fs::path& to, int* err)
 {
     std::error_code error;
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    if (error && err)
+        *err = error.value();
     return !error;
 }
 } // namespace
@@ -154,13 +158,13 @@ bool isPlainPrefix(const CString& prefix)
            text.find(L'\0') == std::wstring::npos;
 }
 
-bool copyHtmlExportAssets(const CString& filesFolder, const CString& programFolder)
+bool copyHtmlExportAssets(const CString& filesFolder, const CString& programFolder, int* err)
 {
     const fs::path program = fsPath(programFolder);
     const fs::path files = fsPath(filesFolder);
-    return copyTree(program / "web", files / "web") &&
-           copyTree(program / "web" / "js" / "imgctrl" / "images", files / "images") &&
-           copyTree(program / plat::wideToUtf8(kLogo), files / plat::wideToUtf8(kLogo));
+    return copyTree(program / "web", files / "web", err) &&
+           copyTree(program / "web" / "js" / "imgctrl" / "images", files / "images", err) &&
+           copyTree(program / plat::wideToUtf8(kLogo), files / plat::wideToUtf8(kLogo), err);
 }
 
 void writeHtmlExportPhotos(const CString& filesFolder, const std::vector<CPhoto*>& photos, int photoSize,
@@ -276,19 +280,33 @@ std::wstring hxlProjExportHtml_C::buildPage()
 
 bool hxlProjExportHtml_C::exportFile()
 {
-    return saveMapPageText(CString(m_pSettings->outputPath.c_str()), buildPage(), false);
+    m_nWriteError = 0;
+    return saveMapPageText(CString(m_pSettings->outputPath.c_str()), buildPage(), false, &m_nWriteError);
 }
 
-bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request)
+bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request, CString* failure)
 {
-    if (!isPlainPrefix(request.prefix))
-        return false;
     const CString filesName = request.prefix + L".files";
     const CString filesFolder = withTrailingSlash(request.folder) + filesName;
-    std::error_code error;
-    fs::create_directory(fsPath(filesFolder), error);
-    if (error || !copyHtmlExportAssets(filesFolder, request.programFolder))
+    bool madeFolder = false;
+    // A page that could not be written leaves no files folder this export made without it.
+    const auto fail = [&](const CString& path, int err) {
+        if (failure)
+            *failure = fileWriteFailureText(path, err);
+        std::error_code ignored;
+        if (madeFolder)
+            fs::remove_all(fsPath(filesFolder), ignored);
         return false;
+    };
+    if (!isPlainPrefix(request.prefix))
+        return fail(filesFolder, EINVAL);
+    std::error_code error;
+    madeFolder = fs::create_directory(fsPath(filesFolder), error);
+    if (error)
+        return fail(filesFolder, error.value());
+    int copyError = 0;
+    if (!copyHtmlExportAssets(filesFolder, request.programFolder, &copyError))
+        return fail(filesFolder, copyError);
 
     hxlExportSettings_S settings(2);
     settings.outputPath = request.fileName.GetString();
@@ -392,7 +410,9 @@ bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request)
             page.body.html += L"<img style='display:none;' src='" + folder + L"/p" + id + L".jpg'>\n";
         }
     }
-    return page.exportFile();
+    if (!page.exportFile())
+        return fail(request.fileName, page.writeError());
+    return true;
 }
 
 HtmlExportRequest_S htmlExportOptions()

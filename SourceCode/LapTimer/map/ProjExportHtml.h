@@ -53,6 +53,8 @@ public:
 
     // Builds the page and saves it to the settings' output path, UTF-8 with a byte-order mark.
     bool exportFile() override;
+    // The errno the last failed save met (0 after a save that went through).
+    int writeError() const { return m_nWriteError; }
     std::wstring buildPage();
     // The embedded files the last page could not read (each left a comment in its place).
     const std::vector<CString>& missingFiles() const { return m_missing; }
@@ -65,6 +67,7 @@ private:
     void writeStatements(std::wstring& out, const std::vector<hxlHtmlStatement_S>& statements);
 
     std::vector<CString> m_missing;
+    int m_nWriteError = 0;
 };
 
 // The page script within the program folder: a page without it stays empty.
@@ -88,8 +91,8 @@ bool appendFileText(std::wstring& out, const CString& path);
 bool isPlainPrefix(const CString& prefix);
 
 // Copies the program folder's "web" tree into the files folder, its image folder as "images"
-// and the logo beside them; false when any copy fails.
-bool copyHtmlExportAssets(const CString& filesFolder, const CString& programFolder);
+// and the logo beside them; false when any copy fails, with the errno it met in *err when asked.
+bool copyHtmlExportAssets(const CString& filesFolder, const CString& programFolder, int* err = nullptr);
 
 // The pop-ups link each photo as "p<id>.jpg" and its thumbnail as "t<id>.jpg" in the files
 // folder: writes both (the copy's longer side at most photoSize, 0 copies the photo whole) and
@@ -116,8 +119,9 @@ struct HtmlExportRequest_S
     bool preview = false;
 };
 // The export form. False when the prefix is not a plain name, the files folder or an asset copy
-// fails, or the page cannot be written.
-bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request);
+// fails, or the page cannot be written; *failure (when asked) then says which file and why, in
+// the display language.
+bool exportProjectHtml(hxlDoc_C* doc, const HtmlExportRequest_S& request, CString* failure = nullptr);
 
 // The request's settings as the program's options and folders give them (no target, no lines, no
 // photos).

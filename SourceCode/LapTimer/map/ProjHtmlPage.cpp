@@ -1,12 +1,15 @@
 #include "ProjHtmlPage.h"
 
 #include "FileUrl.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "MapPageCtrl.h"
 #include "MapPageText.h"
 #include "ShellHelpers.h"
+#include "WriteFailure.h"
 #include "hxlLib.h"
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -25,11 +28,15 @@ hxlProjHtmlPage_C::hxlProjHtmlPage_C(mapPageHost_V* browser, HtmlExportRequest_S
 CString hxlProjHtmlPage_C::preview(CString& folderOut, CString& pageOut, utList_C* lines,
                                    const std::vector<CPhoto*>& photos, int photoSize)
 {
+    errno = 0;
     const CString folder = makeTempHtmlFolder();
     folderOut = folder.IsEmpty() ? CString() : withTrailingSlash(folder);
     pageOut = folder.IsEmpty() ? CString() : folderOut + L"preview.htm";
     if (folder.IsEmpty())
+    {
+        sayNoPageFolder(errno);
         return folderOut;
+    }
     HtmlExportRequest_S request = m_options;
     request.folder = folderOut;
     request.fileName = pageOut;
@@ -39,7 +46,10 @@ CString hxlProjHtmlPage_C::preview(CString& folderOut, CString& pageOut, utList_
     request.photoSize = photoSize;
     request.keyText.Empty();
     request.preview = true;
-    if (exportProjectHtml(getHxlLib().getDoc(), request) && m_pBrowser)
+    CString failure;
+    if (!exportProjectHtml(getHxlLib().getDoc(), request, &failure))
+        guiServices().messageBox(failure, kGuiMessageError);
+    else if (m_pBrowser)
         m_pBrowser->navigate(fileUrlOf(pageOut));
     return folderOut;
 }
@@ -58,18 +68,24 @@ bool hxlProjHtmlPage_C::showLoadFailPage()
     html += L"</h2></td>\n</tr>\n</table></body>\n</html>\n";
 
     CString folder = getHxlLib().getDoc() ? getHxlLib().getWorkingFolder() : CString();
+    errno = 0;
     if (folder.IsEmpty())
         folder = makeTempWorkFolder();
     if (folder.IsEmpty())
     {
+        sayNoPageFolder(errno);
         m_strFailPage.Empty();
         return false;
     }
     const int number = g_failPageNumber;
     g_failPageNumber = (g_failPageNumber + 1) % kFailPages;
     m_strFailPage = withTrailingSlash(folder) + L"FailConnectGoogleMapTemp" + CString(std::to_wstring(number)) + L".htm";
-    // UTF-8 with its mark, as the host writes every page it shows.
-    if (!m_pBrowser)
-        return saveMapPageText(m_strFailPage, html, false);
-    return m_pBrowser->loadHtml(CString(html), m_strFailPage);
+    // UTF-8 with its mark, as the host writes every page it shows; a host says its own failure.
+    if (m_pBrowser)
+        return m_pBrowser->loadHtml(CString(html), m_strFailPage);
+    int err = 0;
+    if (saveMapPageText(m_strFailPage, html, false, &err))
+        return true;
+    sayPageNotWritten(m_strFailPage, err);
+    return false;
 }

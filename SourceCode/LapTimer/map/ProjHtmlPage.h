@@ -21,13 +21,14 @@ public:
     hxlProjHtmlPage_C(mapPageHost_V* browser, HtmlExportRequest_S options);
 
     // Writes "preview.htm" and its files folder into a new folder (folderOut, with a trailing
-    // '/'; pageOut the page) and shows it when written. lines null: every line of the open
-    // project. Returns folderOut; empty, with nothing written, when no folder could be made.
+    // '/'; pageOut the page) and shows it when written, else tells the user which file could
+    // not be written and why. lines null: every line of the open project. Returns folderOut;
+    // empty, with nothing written, when no folder could be made (said too).
     CString preview(CString& folderOut, CString& pageOut, utList_C* lines, const std::vector<CPhoto*>& photos,
                     int photoSize);
     // Writes the failure page in the open project's working folder (this run's work folder
     // without a project) under one of five names in turn, and shows it; a page that cannot be
-    // written is told to the user by the browser's host. False then.
+    // written is told to the user (by the browser's host where there is one). False then.
     bool showLoadFailPage();
     // The page showLoadFailPage wrote last.
     const CString& loadFailPagePath() const { return m_strFailPage; }

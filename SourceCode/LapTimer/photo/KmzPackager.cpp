@@ -46,11 +46,16 @@ struct PhotoCopy_S
     CString target;
 };
 
-bool zipPackage(const CString& path, const CString& folder)
+// False with the errno the zip's writes met in *err (0 when the system gave none).
+bool zipPackage(const CString& path, const CString& folder, int* err)
 {
     zqZipWriter_C* zip = nullptr;
+    *err = 0;
     if (createZip(&zip, path) != 0)
+    {
+        *err = errno;
         return false;
+    }
     int error = zipAddFile(zip, L"track.kml", folder + L"/track.kml");
     for (const wchar_t* sub : {L"photo", L"icon"})
     {
@@ -59,7 +64,7 @@ bool zipPackage(const CString& path, const CString& folder)
         if (error == 0)
             error = packFolderRecursive(zip, folder + L"/" + sub, sub, 1);
     }
-    const int closed = closeZip(zip);
+    const int closed = closeZip(zip, err);
     return error == 0 && closed == 0;
 }
 } // namespace
@@ -209,9 +214,10 @@ bool CKmzPackager::pack(const CString& path, const std::vector<hxlLine_C*>* line
         m_failure = FAIL_PHOTOS;
     else if (package.createNamed(plat::wideToUtf8(path.str())))
     {
-        zipped = zipPackage(CString(plat::utf8ToWide(package.tempPath())), folder) && package.commit();
+        int zipError = 0;
+        zipped = zipPackage(CString(plat::utf8ToWide(package.tempPath())), folder, &zipError) && package.commit();
         if (!zipped)
-            m_nFailureErrno = package.error();
+            m_nFailureErrno = zipError ? zipError : package.error();
     }
     else
         m_nFailureErrno = package.error();

@@ -21,7 +21,7 @@ public:
                           const std::function<bool(int, const CString&)>& progress) override;
     // The project's HTML export belongs to the map page (CMapProjectExport); not here.
     bool exportProjectHtml(const CString&, const CString&, const CString&, const std::vector<hxlLine_C*>&,
-                           const std::vector<void*>&, int) override
+                           const std::vector<void*>&, int, CString*) override
     {
         return false;
     }

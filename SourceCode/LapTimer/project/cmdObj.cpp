@@ -11,11 +11,29 @@ void cmdObj_V::beginCmd(CmdResult& result, const wchar_t* name, const zqJsonValu
 
 CmdResult* cmdObj_V::endCmd(CmdResult& result, bool ok)
 {
+    return endCmd(result, ok, CString());
+}
+
+CmdResult* cmdObj_V::endCmd(CmdResult& result, bool ok, const CString& failure)
+{
     result.value.setObject();
     result.value.addMember(L"return", jsonNew(ok ? L"true" : L"false"));
+    if (!ok && !failure.IsEmpty())
+        result.value.addMember(L"error", jsonNew(failure.GetString()));
     result.code = ok ? 1 : 2;
     getCmdRegistry()->setResult(result.code, result.value);
     return &result;
+}
+
+CString cmdObj_V::failureOf(const CmdResult& result)
+{
+    const zqJsonObject* members = result.value.getObject();
+    if (!members)
+        return CString();
+    const auto found = members->find(L"error");
+    return found != members->end() && found->second && found->second->getString()
+               ? CString(found->second->getString())
+               : CString();
 }
 
 void cmdObj_V::registerTableOnce(bool& registered, int count, const CmdTableEntry_S* table)

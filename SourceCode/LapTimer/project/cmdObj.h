@@ -9,6 +9,7 @@
 // strings, not literals). beginCmd and endCmd are the steps every body shares.
 
 #include "CmdResult.h"
+#include "Platform/mfc/CString.h"
 #include "zqCmdJournal.h"
 
 class cmdObj_V
@@ -23,6 +24,11 @@ public:
     // The value becomes {"return": "true"/"false"} with code 1 or 2, and the journal keeps a
     // copy as its last result. Returns the result.
     static CmdResult* endCmd(CmdResult& result, bool ok);
+    // The same for a failure whose cause the caller can say: the value also holds it under
+    // "error" (the user's words, which file and why), when there is one.
+    static CmdResult* endCmd(CmdResult& result, bool ok, const CString& failure);
+    // A result's "error"; empty when it has none.
+    static CString failureOf(const CmdResult& result);
 
 protected:
     // Registers the table with getCmdRegistry unless `registered` (the class-wide flag) is

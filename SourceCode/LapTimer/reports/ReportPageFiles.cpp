@@ -3,11 +3,11 @@
 #include "DebugLog.h"
 #include "ShellHelpers.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 namespace
@@ -73,20 +73,9 @@ bool writeReportPageFile(const CString& path, const CString& text, const wchar_t
 {
     bool ok = false;
     int failure = ENOENT;
+    // Whole or not at all: an export cut short must not leave half a page under the user's name.
     if (!path.IsEmpty())
-    {
-        errno = 0;
-        std::ofstream out(fsPath(path), std::ios::binary | std::ios::trunc);
-        if (out)
-        {
-            const std::string bytes = "\xFF\xFE" + plat::wideToUtf16le(text.str());
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            ok = static_cast<bool>(out);
-        }
-        // What the failed open, write or close met.
-        failure = errno ? errno : EIO;
-    }
+        ok = plat::replaceFile(plat::wideToUtf8(path.str()), "\xFF\xFE" + plat::wideToUtf16le(text.str()), &failure);
     if (err)
         *err = ok ? 0 : failure;
     if (!ok)

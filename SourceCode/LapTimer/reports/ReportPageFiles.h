@@ -10,8 +10,8 @@ CString reportPageFolder();
 // Removes the run's page folder now (also done at exit); the next page makes a new one.
 void removeReportPageFolder();
 
-// Writes the text as UTF-16LE with a byte-order mark, replacing the file. False, with
-// `failLogLine` in the debug log, when the file cannot be written whole.
+// Writes the text as UTF-16LE with a byte-order mark, replacing the file only whole. False, with
+// `failLogLine` in the debug log and the errno met in *err, when the file cannot be written whole.
 bool writeReportPageFile(const CString& path, const CString& text, const wchar_t* failLogLine, int* err = nullptr);
 
 // File names numbered 0 to 4, then from 0 again.

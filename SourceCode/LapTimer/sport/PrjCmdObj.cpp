@@ -6,6 +6,7 @@
 #include "CmdRegistry.h"
 #include "GuiServices.h"
 #include "LangString.h"
+#include "WriteFailure.h"
 #include "hxlDb.h"
 #include "hxlDoc.h"
 #include "hxlLib.h"
@@ -171,16 +172,19 @@ CmdResult* prjCmdObj_C::doExportTrack(const CString& ext, const CString& fileNam
     args.addMember(L"exportTrackIdList", idArray(lines));
     beginCmd(result, L"exportTrack", args);
     // The extension is compared exactly: "LQZ" is not the package format's.
-    if (ext == L"lqz" &&
-        exportTrackPackage(fileName, std::vector<const hxlLine_C*>(lines.begin(), lines.end())))
-        return endCmd(result, true);
-    if (tellFailure)
+    if (ext != L"lqz")
     {
-        CString text;
-        loadLangString(256, text);
-        guiServices().messageBox(text, kGuiMessageError);
+        if (tellFailure)
+            guiServices().messageBox(langString(256), kGuiMessageError);
+        return endCmd(result, false);
     }
-    return endCmd(result, false);
+    int err = 0;
+    if (exportTrackPackage(fileName, std::vector<const hxlLine_C*>(lines.begin(), lines.end()), &err))
+        return endCmd(result, true);
+    const CString failure = fileWriteFailureText(fileName, err);
+    if (tellFailure)
+        guiServices().messageBox(failure, kGuiMessageError);
+    return endCmd(result, false, failure);
 }
 
 CmdResult* prjCmdObj_C::exportKmz(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
@@ -231,10 +235,11 @@ CmdResult* prjCmdObj_C::exportHtml(const CString& ext, const CString& fileName, 
     args.addMember(L"exportTrackIdList", idArray(lines));
     args.addMember(L"exportPhotoList", textArray(photoPaths));
     beginCmd(result, L"exportHtml", args);
+    CString failure;
     const bool ok = ext == L"htm" && m_services.exporter &&
                     m_services.exporter->exportProjectHtml(pageUrl, fileName, prefix, lines,
-                                                        photoHandles(photoPaths), photoSize);
-    return endCmd(result, ok);
+                                                        photoHandles(photoPaths), photoSize, &failure);
+    return endCmd(result, ok, failure);
 }
 
 CmdResult* prjCmdObj_C::viewInGoogleEarth()

@@ -27,9 +27,10 @@ public:
     virtual bool packKmzForTracks(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
                                   const std::vector<void*>& photos, int photoSize,
                                   const std::function<bool(int, const CString&)>& progress) = 0;
+    // False with *failure saying which file could not be written and why.
     virtual bool exportProjectHtml(const CString& pageUrl, const CString& fileName, const CString& prefix,
                                    const std::vector<hxlLine_C*>& lines, const std::vector<void*>& photos,
-                                   int photoSize) = 0;
+                                   int photoSize, CString* failure) = 0;
 };
 
 class prjCmdObj_C : public cmdObj_V
@@ -43,11 +44,14 @@ public:
     void registerCommands() override;
 
     // Needs no service. A refused export is told in an error box unless the caller reports the
-    // outcome itself (the export wizard: tellFailure false), so the user is told once.
+    // outcome itself (the export wizard: tellFailure false), so the user is told once; a package
+    // that could not be written names its file and cause (also in the result's "error").
     static CmdResult* doExportTrack(const CString& ext, const CString& fileName,
                                     const std::vector<hxlLine_C*>& lines, bool tellFailure = true);
     CmdResult* exportKmz(const CString& kmzFile, const std::vector<hxlLine_C*>& lines,
                          const std::vector<CString>& photoPaths, int photoSize);
+    // A page or files folder that cannot be written fails with its file and cause in the
+    // result's "error" (failureOf), for the window that asked to say.
     CmdResult* exportHtml(const CString& ext, const CString& fileName, const CString& pageUrl,
                           const CString& prefix, const std::vector<hxlLine_C*>& lines,
                           const std::vector<CString>& photoPaths, int photoSize);

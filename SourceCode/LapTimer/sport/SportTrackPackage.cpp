@@ -10,6 +10,7 @@
 
 #include "GeoCalc.h"
 #include "ShellHelpers.h"
+#include "WriteFailure.h"
 #include "Platform/Utf.h"
 #include "hxlDoc.h"
 #include "hxlFolderScan.h"
@@ -25,6 +26,7 @@
 #include "zqZipWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,11 +113,18 @@ void addBeaconGate(int lapType, hxlWayPoint_C* centre, hxlWayPoint_C* toward)
 }
 } // namespace
 
-bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_C*>& keys)
+bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_C*>& keys, int* err)
 {
+    int localErr = 0;
+    int& cause = err ? *err : localErr;
+    cause = 0;
+    errno = 0;
     const CString temp = makeTempWorkFolder();
     if (temp.IsEmpty())
-        return true;
+    {
+        cause = folderWriteCause(tempWorkBaseFolder(), errno);
+        return false;
+    }
     const fs::path tempPath = toPath(temp);
     const fs::path dbFolder = toPath(getHxlLib().getProjectsFolder());
     std::wstring users;
@@ -137,14 +146,20 @@ bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_
         users += file.str() + L"\r\n" + (owner ? owner->getName().str() : L"") + L"\r\n" +
                  (owner ? owner->getDeviceName().str() : L"") + L"\r\n";
     }
+    bool written = false;
     {
         std::ofstream out(tempPath / "user.txt", std::ios::binary | std::ios::trunc);
         out << "\xFF\xFE" << plat::wideToUtf16le(users);
+        out.close();
+        // Without its owners' list the package would give every track to the importing user.
+        if (!out)
+            cause = errno ? errno : EIO;
     }
     // A package that could not be written whole is no package: the caller keeps what was there.
-    bool written = false;
     zqZipWriter_C* zip = nullptr;
-    if (createZip(&zip, zipPath.GetString()) == ZIPW_OK && zip)
+    if (cause == 0 && createZip(&zip, zipPath.GetString()) != ZIPW_OK)
+        cause = errno ? errno : EIO;
+    else if (cause == 0 && zip)
     {
         zipKeepBackslashes(zip, true);
         int rc = ZIPW_OK;
@@ -157,8 +172,10 @@ bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_
         }
         const int user = zipAddFile(zip, L"user.txt", plat::utf8ToWide((tempPath / "user.txt").string()).c_str());
         rc = rc != ZIPW_OK ? rc : user;
-        const int closed = closeZip(zip);
+        const int closed = closeZip(zip, &cause);
         written = rc == ZIPW_OK && closed == ZIPW_OK;
+        if (written)
+            cause = 0;
     }
     // The copies served the archive only.
     std::error_code ec;

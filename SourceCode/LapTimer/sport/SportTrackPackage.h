@@ -12,9 +12,10 @@ class CSportUser;
 class hxlLine_C;
 
 // keys: the line objects the tracks are registered by; keys without a track are skipped. False
-// when the archive could not be written whole (it cannot be created, or an entry or its close
-// failed).
-bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_C*>& keys);
+// when the archive could not be written whole (no work folder, it cannot be created, or an entry
+// or its close failed), with the errno the failure met in *err when asked (0 when the system
+// gave none).
+bool exportTrackPackage(const CString& zipPath, const std::vector<const hxlLine_C*>& keys, int* err = nullptr);
 // Brings the track folders of an unpacked package into the sport database as TrackFile_<n>,
 // each the track of the user user.txt names for it (the default user without one), and appends
 // the tracks made to out.

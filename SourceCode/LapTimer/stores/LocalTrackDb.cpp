@@ -294,6 +294,7 @@ bool CLocalTrackDb::openDb()
     if (m_db)
         return true;
     writeDebugLog(L"[CLocalTrackDb::openDb] err: " + error + L"\n");
+    m_nLastWriteErrno = folderWriteCause(m_strDataFolder + L"/maps", EIO);
     m_lock.unlock();
     return false;
 }
@@ -398,7 +399,7 @@ bool CLocalTrackDb::initDb()
 void CLocalTrackDb::failWrite(CSqliteWriteTxn& txn, const wchar_t* operation)
 {
     const int code = txn.commitErrorCode() ? txn.commitErrorCode() : sqlite3_errcode(m_db.get());
-    m_nLastWriteErrno = storeWriteErrno(code, sqlite3_system_errno(m_db.get()));
+    m_nLastWriteErrno = storeWriteCause(m_db.get(), code);
     CString line;
     line.Format(L"[CLocalTrackDb::%s] err: %s\n", operation, CStoreStmt::errorText(m_db.get()).GetString());
     txn.rollback();

@@ -536,7 +536,7 @@ bool CSessListDb::began(const char* where, const CSqliteWriteTxn& txn)
 
 void CSessListDb::noteWriteFailure(int sqliteCode)
 {
-    lastWriteError = storeWriteErrno(sqliteCode, sqlite3_system_errno(db.get()));
+    lastWriteError = storeWriteCause(db.get(), sqliteCode);
 }
 
 void CSessListDb::failWrite(const char* where, CSqliteWriteTxn& txn)

@@ -226,10 +226,11 @@ bool exportSessionPackage(const std::vector<CString>* sessionIds, const CString&
         ++n;
     }
     errno = 0;
-    if (closeZip(zip) != ZIPW_OK)
+    int zipError = 0;
+    if (closeZip(zip, &zipError) != ZIPW_OK)
     {
         if (ok && cause == 0)
-            cause = errno ? errno : EIO;
+            cause = zipError ? zipError : (errno ? errno : EIO);
         ok = false;
     }
     // Half an archive would import as fewer sessions than were asked for: it never takes the

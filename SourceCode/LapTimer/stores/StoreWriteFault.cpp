@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <string>
 
 WriteFault_E storeWriteFault(int sqliteCode, const CString& folder)
 {
@@ -47,6 +48,20 @@ int storeWriteErrno(int sqliteCode, int systemErrno)
     default:
         return 0;
     }
+}
+
+int storeWriteCause(sqlite3* db, int sqliteCode)
+{
+    if (!db)
+        return EIO;
+    const int err = storeWriteErrno(sqliteCode ? sqliteCode : sqlite3_errcode(db), sqlite3_system_errno(db));
+    const char* file = sqlite3_db_filename(db, "main");
+    if (err != EIO || !file || !*file)
+        return err;
+    const std::string path(file);
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash ? slash : 1);
+    return folderWriteCause(CString(plat::utf8ToWide(folder)), err);
 }
 
 CString sessionListWriteFailureText(int id, int listWriteErrno)

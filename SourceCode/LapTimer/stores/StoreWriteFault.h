@@ -6,6 +6,8 @@
 
 #include "Platform/mfc/CString.h"
 
+struct sqlite3;
+
 // The fault behind a failed write of a store in `folder`, from SQLite's primary result code (0
 // when none is known) and the folder itself (folderWriteFault).
 WriteFault_E storeWriteFault(int sqliteCode, const CString& folder);
@@ -20,6 +22,11 @@ CString storeErrorText(int sqliteCode);
 // failure the system did not cause (a constraint, a lock). EIO asks the caller to look at the
 // folder (folderWriteCause).
 int storeWriteErrno(int sqliteCode, int systemErrno);
+
+// The cause the last failed write of connection `db` met, as an errno: storeWriteErrno of
+// `sqliteCode` (the connection's last result code when 0) and the errno SQLite kept, and where
+// SQLite kept none (EIO) what stops the store's folder from being written or a full disk.
+int storeWriteCause(sqlite3* db, int sqliteCode = 0);
 
 // Message `id`, whose one %s says why the session list could not be written: the cause its last
 // failed write met (`listWriteErrno`, a full disk), else what stops the sessions folder from being

@@ -458,7 +458,7 @@ bool isCatalogueFilePath(const CString& rel)
 // Why the connection's last statement failed, as an errno (0 when the system did not cause it).
 int lastStoreErrno(const CSqliteDb& db, int code = 0)
 {
-    return storeWriteErrno(code ? code : db.errorCode(), sqlite3_system_errno(db.get()));
+    return storeWriteCause(db.get(), code ? code : db.errorCode());
 }
 
 } // namespace

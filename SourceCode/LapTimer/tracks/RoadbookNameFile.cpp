@@ -14,19 +14,21 @@ CString roadbookNamePath(const CString& sName)
     return getRallyFolder() + L"/" + sName + L".txt";
 }
 
-bool saveRoadbookName(const CString& sName, const CString& name)
+bool saveRoadbookName(const CString& sName, const CString& name, int* err)
 {
+    if (err)
+        *err = 0;
     const CString path = roadbookNamePath(sName);
     if (path.IsEmpty())
         return false;
     std::string bytes;
     codepage::fromWide(std::wstring(L"roadbook_name\r\n") + name.str(), codepage::ansi, '?', bytes);
-    return plat::replaceFile(plat::wideToUtf8(path.str()), bytes);
+    return plat::replaceFile(plat::wideToUtf8(path.str()), bytes, err);
 }
 
-bool applyRoadbookName(const SessList_S& session, const CString& name)
+bool applyRoadbookName(const SessList_S& session, const CString& name, int* err)
 {
-    if (!saveRoadbookName(session.sName, name))
+    if (!saveRoadbookName(session.sName, name, err))
         return false;
     getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_LIST_CHANGED, nullptr);
     return true;

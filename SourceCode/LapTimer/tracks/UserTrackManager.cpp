@@ -52,9 +52,9 @@ bool fileExists(const CString& path)
 } // namespace
 
 CString userTrackFailureText(UserTrackChange_E change, const CString& name, CLocalTrackDb& tracks,
-                             CSessListDb* sessions, const CString& dataFolder)
+                             CSessListDb* sessions, const CString& dataFolder, int fileError)
 {
-    int err = tracks.lastWriteErrno();
+    int err = fileError ? fileError : tracks.lastWriteErrno();
     if (err == 0 && sessions)
         err = sessions->lastWriteErrno();
     err = folderWriteCause(dataFolder, err);
@@ -186,6 +186,7 @@ bool CUserTrackManager::copy()
     // A source without gates gives a copy without them, as the source is.
     std::optional<std::string> gates;
     bool readable = true;
+    int fileError = 0;
     if (fileExists(sourceFile))
     {
         if (official)
@@ -196,17 +197,17 @@ bool CUserTrackManager::copy()
         }
         else
         {
-            gates = plat::readFileBytes(plat::wideToUtf8(sourceFile.str()));
+            gates = plat::readFileBytes(plat::wideToUtf8(sourceFile.str()), &fileError);
             readable = gates.has_value();
         }
     }
-    const int id = readable ? m_tracks.addTrackWithGates(&row, CLocalTrackDb::NewName_E::given, gates) : 0;
+    const int id = readable ? m_tracks.addTrackWithGates(&row, CLocalTrackDb::NewName_E::given, gates, &fileError) : 0;
     if (id <= 0)
     {
         guiServices().debugLog(
             L"[CDlgManageTrackMap::OnBnClickedBeaconClone] add new local track ... [fail]\n");
         guiServices().messageBox(
-            userTrackFailureText(UserTrackChange_E::created, name, m_tracks, m_pSessions, m_strDataFolder),
+            userTrackFailureText(UserTrackChange_E::created, name, m_tracks, m_pSessions, m_strDataFolder, fileError),
             kGuiMessageError);
         return false;
     }

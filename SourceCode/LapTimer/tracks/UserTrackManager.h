@@ -21,8 +21,9 @@ class CTrackMapDb;
 struct LocalTrack_S;
 
 // A change of a user track that could not be made, said in the display language with the cause
-// its failed write met: the track store's, the session list's, or what stops the data folder from
-// being written (a full disk); without a known cause the plain message.
+// its failed write met: the errno a file of the change met (`fileError`, its gate file), the
+// track store's, the session list's, or what stops the data folder from being written (a full
+// disk); without a known cause the plain message.
 enum class UserTrackChange_E
 {
     created,
@@ -30,7 +31,7 @@ enum class UserTrackChange_E
     deleted,
 };
 CString userTrackFailureText(UserTrackChange_E change, const CString& name, CLocalTrackDb& tracks,
-                             CSessListDb* sessions, const CString& dataFolder);
+                             CSessListDb* sessions, const CString& dataFolder, int fileError = 0);
 
 struct UserTrackManagerHooks_S
 {

@@ -28,7 +28,9 @@ UserTrackName_E CUserTrackNaming::accept(const CString& typed, bool creating, CS
         track.updateDate = static_cast<int32_t>(m_clock());
         // The row and its (empty) gate file together: a track without the file could never be
         // given gates, and its name would be taken.
-        const int id = m_tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given, std::string());
+        m_nWriteError = 0;
+        const int id =
+            m_tracks.addTrackWithGates(&track, CLocalTrackDb::NewName_E::given, std::string(), &m_nWriteError);
         // Handing out the name of a track that was never written would leave sessions pointing
         // at nothing.
         if (id <= 0)

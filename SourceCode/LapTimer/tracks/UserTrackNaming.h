@@ -28,9 +28,12 @@ public:
     // On `accepted` only, `name` becomes "*" + typed (not trimmed) and, creating, `newId` the
     // new track's id; otherwise both are left as they were.
     UserTrackName_E accept(const CString& typed, bool creating, CString* name, int* newId = nullptr);
+    // After notCreated: the errno the new track's gate file met (0 when the store refused).
+    int writeError() const { return m_nWriteError; }
 
 private:
     CLocalTrackDb& m_tracks;
     CString m_strDataFolder;
     std::function<std::time_t()> m_clock;
+    int m_nWriteError = 0;
 };

@@ -8,6 +8,7 @@
 #include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
+#include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
 #include "support/CircuitSessionRow.h"
 #include "support/DebugLogCapture.h"
@@ -15,10 +16,12 @@
 #include "support/FakeGuiServices.h"
 #include "support/FakeWebService.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderNames.h"
 #include "support/FrameControllerProbe.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
 #include "support/TestEnv.h"
+#include "support/WriteLock.h"
 
 #include <gtest/gtest.h>
 
@@ -500,6 +503,34 @@ TEST_F(FrameWorkersTest, FailedCaptureSaysWhyAndStillAsksToOpen)
         EXPECT_FALSE(std::filesystem::exists(file));
         EXPECT_EQ(opened(), std::vector<std::string>{file});
     }
+}
+
+// The inverted capture takes the plain one's place only whole. Its replacement cannot be
+// recorded (the folder of the records of replacements takes no file), which the plain capture,
+// made new, does not need: the user hears the file and the cause, the plain capture stays byte
+// for byte, nothing is left beside it, and it is still offered to open.
+TEST_F(FrameWorkersTest, AnInvertedCaptureThatCannotBeWrittenSaysWhyAndKeepsThePlainOneWhole)
+{
+    m_program.frame.clock = [] { return kCaptureTime; };
+    m_ui.m_capture = testImage(20, 20);
+    CMainFrameCore core(&m_ui, m_program);
+    const std::string records = plat::replaceRecordFolder();
+    std::filesystem::create_directories(records);
+    if (!testenv::lockFolder(records, true))
+        GTEST_SKIP() << "no way to make a folder read-only here";
+    core.captureExport().screenCapture(true);
+    testenv::lockFolder(records, false);
+    const std::string file = m_workspace + "/202435879.bmp";
+    ASSERT_EQ(m_ui.m_boxes.size(), 1u);
+    EXPECT_EQ(plat::wideToUtf8(m_ui.m_boxes[0].text.str()),
+              plat::wideToUtf8(fileWriteFailureText(CString(plat::utf8ToWide(file)), EACCES).str()));
+    EXPECT_EQ(opened(), std::vector<std::string>{file});
+    EXPECT_TRUE(std::filesystem::is_empty(records));
+
+    core.captureExport().screenCapture(false);
+    EXPECT_EQ(readBytes(file), readBytes(m_workspace + "/202435879_2.bmp")) << "the plain capture, whole";
+    EXPECT_EQ(testenv::namesIn(m_workspace),
+              (std::vector<std::string>{"202435879.bmp", "202435879_2.bmp", "sessions"}));
 }
 
 TEST_F(FrameWorkersTest, CaptureWorkerStartedAtCloseEndsWithoutCapturing)

@@ -10,13 +10,17 @@
 #include "SportLapPoint.h"
 #include "SportProjMgr.h"
 #include "SportUser.h"
+#include "WriteFailure.h"
 #include "hxlPOI.h"
 #include "zqGeoBox.h"
 
+#include "support/FakeGuiServices.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -316,4 +320,29 @@ TEST_F(MapPageCtrlTest, APageWithoutItsScriptGivesWayToTheFailurePage)
     ctrl.resetPage();
     EXPECT_EQ(pageName(), L"GoogleMapTempFile1.htm");
     EXPECT_EQ(filePathOfUrl(host.navigations.back()), ctrl.lastPagePath());
+}
+
+// The map page is the program's own file: one that cannot be written is said with its name and
+// the system's cause, and no page (nor an earlier one) is shown as if it were the track's.
+TEST_F(MapPageCtrlTest, APageThatCannotBeWrittenIsSaidWithItsCause)
+{
+    testenv::FakeGuiServices& gui = testenv::testGuiServices();
+    gui.reset();
+    const std::string folder = plat::wideToUtf8(ctrl.pageFolder().str());
+    ASSERT_FALSE(folder.empty());
+    const std::string page = folder + "/GoogleMapTempFile0.htm";
+    std::filesystem::create_directory(page);
+    ctrl.resetPage();
+    EXPECT_TRUE(host.navigations.empty());
+    EXPECT_TRUE(ctrl.lastPagePath().IsEmpty());
+    EXPECT_EQ(gui.messages(), std::vector<CString>{fileWriteFailureText(CString(plat::utf8ToWide(page)), EISDIR)});
+    EXPECT_EQ(testenv::namesIn(folder), std::vector<std::string>{"GoogleMapTempFile0.htm"}) << "nothing half written";
+    EXPECT_TRUE(std::filesystem::is_directory(page));
+
+    // The next page has a free name again, and is shown without a word.
+    gui.reset();
+    ctrl.resetPage();
+    EXPECT_EQ(pageName(), L"GoogleMapTempFile1.htm");
+    EXPECT_EQ(host.navigations.size(), 1u);
+    EXPECT_TRUE(gui.messages().empty());
 }

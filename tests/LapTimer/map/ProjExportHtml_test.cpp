@@ -4,6 +4,7 @@
 #include "ProjHtmlPage.h"
 
 #include "ShellHelpers.h"
+#include "WriteFailure.h"
 #include "hxlLine.h"
 #include "hxlMap.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace
@@ -114,6 +116,37 @@ TEST_F(MapPageTest, HtmlExportRefusesPrefixesThatAreNotPlainNames)
     request.programFolder = CString(plat::utf8ToWide(out + "/nowhere"));
     EXPECT_FALSE(exportProjectHtml(doc.get(), request));
     EXPECT_FALSE(fs::exists(file("x.htm")));
+}
+
+// An export that cannot be written says which file and the system's cause, and leaves neither the
+// page nor a files folder it made.
+TEST_F(MapPageTest, AnExportThatCannotBeWrittenSaysWhichFileAndWhyAndLeavesNothing)
+{
+    const struct
+    {
+        const char* what;
+        std::string folder;
+        std::string named; // the file the message names
+        int err;
+    } cases[] = {
+        {"the page's name is a folder", out, out + "/x.htm", EISDIR},
+        {"the folder is not there", out + "/gone", out + "/gone/x.files", ENOENT},
+    };
+    fs::create_directory(file("x.htm"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HtmlExportRequest_S request;
+        request.folder = CString(plat::utf8ToWide(c.folder));
+        request.fileName = CString(plat::utf8ToWide(c.folder + "/x.htm"));
+        request.prefix = L"x";
+        request.programFolder = programFolder();
+        CString failure;
+        EXPECT_FALSE(exportProjectHtml(doc.get(), request, &failure));
+        EXPECT_EQ(failure, fileWriteFailureText(CString(plat::utf8ToWide(c.named)), c.err));
+        EXPECT_FALSE(fs::exists(c.folder + "/x.files"));
+    }
+    EXPECT_TRUE(fs::is_directory(file("x.htm")));
 }
 
 // The preview form is written whole into a new private folder of its own each time: the viewer's

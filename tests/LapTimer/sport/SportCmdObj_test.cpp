@@ -244,6 +244,7 @@ struct ScriptedProgress : cmdProgress_V
 struct FakeExport : projectExport_V
 {
     int htmlCalls = 0;
+    CString htmlFailure; // not empty: the page export fails with it
     bool kmzPacked = false;
     void* findPhoto(const CString& path) override { return path == L"/p/1.jpg" ? this : nullptr; }
     bool exportKmz(int a, int b, int c) override { return a == 240 && b == 0 && c == 0; }
@@ -256,10 +257,11 @@ struct FakeExport : projectExport_V
         return kmzPacked;
     }
     bool exportProjectHtml(const CString&, const CString&, const CString&, const std::vector<hxlLine_C*>&,
-                           const std::vector<void*>&, int) override
+                           const std::vector<void*>&, int, CString* failure) override
     {
         ++htmlCalls;
-        return true;
+        *failure = htmlFailure;
+        return htmlFailure.IsEmpty();
     }
 };
 } // namespace
@@ -323,6 +325,13 @@ TEST_F(SportCmdTest, ProjectCommandsExportOnlyTheExactExtensions)
     EXPECT_EQ(fake.htmlCalls, 0);
     EXPECT_EQ(withExport.exportHtml(L"htm", L"page", L"url", L"pre", {line}, {}, 0)->code, 1);
     EXPECT_EQ(fake.htmlCalls, 1);
+    // A page that cannot be written comes back with its cause, for the window that asked to say.
+    fake.htmlFailure = L"The file x.htm could not be written (the disk is full).";
+    CmdResult* failed = withExport.exportHtml(L"htm", L"page", L"url", L"pre", {line}, {}, 0);
+    EXPECT_EQ(failed->code, 2);
+    EXPECT_EQ(cmdObj_V::failureOf(*failed), fake.htmlFailure);
+    EXPECT_EQ(cmdObj_V::failureOf(getCmdRegistry()->result()), fake.htmlFailure);
+    fake.htmlFailure.Empty();
     EXPECT_EQ(withExport.viewInGoogleEarth()->code, 1);
 
     // By name the commands reach the services of the object that registered them, until it goes.

@@ -12,9 +12,11 @@
 #include "Platform/KnownFolders.h"
 #include "hxlFolderScan.h"
 #include "support/Files.h"
+#include "support/ScopedEnv.h"
 #include "zqUnzip.h"
 #include "zqZipWriter.h"
 
+#include <cerrno>
 #include <fstream>
 #include <set>
 
@@ -197,16 +199,34 @@ TEST_F(SportPackageTest, APackageThatCannotBeWrittenWholeFails)
     {
         const char* what;
         std::string target;
+        int cause; // the errno said
     } cases[] = {
-        {"no such folder", testenv::makeTempDir("gone") + "/missing/t.lqz"},
-        {"every write fails", "/dev/full"},
+        {"no such folder", testenv::makeTempDir("gone") + "/missing/t.lqz", ENOENT},
+        {"every write fails", "/dev/full", ENOSPC},
     };
     const auto before = tempEntries();
     for (const auto& c : cases)
     {
         if (c.target == "/dev/full" && !fs::exists("/dev/full"))
             continue;
-        EXPECT_FALSE(exportTrackPackage(CString(plat::utf8ToWide(c.target)), {track->getLineObject()})) << c.what;
+        int err = 0;
+        EXPECT_FALSE(exportTrackPackage(CString(plat::utf8ToWide(c.target)), {track->getLineObject()}, &err))
+            << c.what;
+        EXPECT_EQ(err, c.cause) << c.what;
         EXPECT_EQ(tempEntries(), before) << c.what << ": the copies go all the same";
     }
+
+    // No work folder for the copies (no private runtime folder, a cache folder that cannot be
+    // made): nothing is written, and that is no success.
+    const std::string target = testenv::makeTempDir("nowork") + "/t.lqz";
+    const std::string blocker = testenv::makeTempDir("blocker") + "/a-file";
+    testenv::writeFile(blocker, "not a folder");
+    {
+        testenv::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        testenv::ScopedEnv cache("XDG_CACHE_HOME", (blocker + "/cache").c_str());
+        int err = 0;
+        EXPECT_FALSE(exportTrackPackage(CString(plat::utf8ToWide(target)), {track->getLineObject()}, &err));
+        EXPECT_NE(err, 0);
+    }
+    EXPECT_FALSE(fs::exists(target));
 }

@@ -3,10 +3,12 @@
 #include "BeaconFiles.h"
 #include "CatalogueFixture.h"
 #include "TrackMapDb.h"
+#include "WriteFailure.h"
 
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/Files.h"
+#include "support/FolderWriteStops.h"
 #include "support/LeBytes.h"
 #include "support/TestEnv.h"
 
@@ -14,6 +16,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -617,5 +621,43 @@ TEST_F(LocalTrackDbTest, UnopenableStoreLogsAndAnswersEmpty)
     EXPECT_EQ(log.text().rfind(L"[CLocalTrackDb::openDb] err: ", 0), 0u);
     // The lock was given back each time: another operation still runs.
     EXPECT_FALSE(db().renameTrack(1, L"y"));
+}
+// A write the store cannot make names the cause it met, found in its folder where SQLite kept none
+// (a journal a locked folder refuses is tried again read-only, and only that try's errno is kept):
+// the gate file and the store stay as they were.
+TEST_F(LocalTrackDbTest, AWriteTheFolderRefusesNamesItsCauseAndChangesNothing)
+{
+    LocalTrack_S t = track(TRACK_USER, L"*Home");
+    const int id = db().addTrackWithGates(&t, CLocalTrackDb::NewName_E::given, std::string("old gates"));
+    ASSERT_GT(id, 0);
+    const std::string maps = m_data + "/maps";
+    const std::string before = testenv::readAll(file());
+    testenv::FolderWriteStops stops(maps);
+    bool lockable = true;
+    for (const auto& s : stops.stops())
+    {
+        SCOPED_TRACE(s.what);
+        LocalTrack_S g;
+        ASSERT_TRUE(db().queryTrackById(id, &g));
+        g.type = L"OT";
+        int gateErr = 0;
+        if (!s.stop(true))
+        {
+            lockable = false;
+            continue;
+        }
+        const CLocalTrackDb::GateWrite_E outcome = db().replaceTrackGates(g, std::string("new gates"), &gateErr);
+        const bool renamed = db().renameTrack(id, L"*Away");
+        const int renameErr = db().lastWriteErrno();
+        s.stop(false);
+        EXPECT_EQ(outcome, CLocalTrackDb::GateWrite_E::unchanged);
+        EXPECT_EQ(writeFaultOfError(gateErr), s.fault) << std::strerror(gateErr);
+        EXPECT_FALSE(renamed);
+        EXPECT_EQ(writeFaultOfError(renameErr), s.fault) << std::strerror(renameErr);
+        EXPECT_EQ(testenv::readAll(bcns(id)), "old gates");
+        EXPECT_EQ(testenv::readAll(file()), before);
+    }
+    if (!lockable)
+        GTEST_SKIP() << "this file system cannot keep a folder from being written: the read-only row did not run";
 }
 } // namespace

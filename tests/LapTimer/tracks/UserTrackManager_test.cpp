@@ -409,7 +409,8 @@ TEST_F(UserTrackManagerTest, ActionsThatCannotBeWrittenSaySoAndChangeNothing)
     EXPECT_TRUE(tracks().queryTrackById(spare, &t));
     EXPECT_TRUE(fs::exists(bcnsFile(spare)));
 
-    // Copy: the new track's gate file cannot be made (a folder stands at its path).
+    // Copy: the new track's gate file cannot be made (a folder stands at its path): the cause the
+    // file's making met is said.
     sql(trackDb, "DROP TRIGGER refuse;");
     int lastId = 0;
     {
@@ -425,7 +426,9 @@ TEST_F(UserTrackManagerTest, ActionsThatCannotBeWrittenSaySoAndChangeNothing)
     m.select(indexOf(m, L"*Own"));
     m_answer = L"*Copy";
     EXPECT_FALSE(m.copy());
-    EXPECT_EQ(messages(), std::vector<CString>{lang(1906)});
+    CString inTheWay;
+    inTheWay.Format(plat::runtimeFormat(lang(2493).GetString()), L"*Copy", writeFailureReason(EEXIST).GetString());
+    EXPECT_EQ(messages(), std::vector<CString>{inTheWay});
     EXPECT_FALSE(tracks().queryTrackByName(L"*Copy", &t));
     EXPECT_TRUE(tracks().pendingChanges().empty());
     fs::remove_all(bcnsFile(lastId + 1));

@@ -1,9 +1,11 @@
 #include "DlgRoadbooName.h"
 
 #include "FrameDialogHost.h"
+#include "GuiServices.h"
 #include "RoadbookNameFile.h"
 #include "SessPackageFormat.h"
 #include "TrackCommandUi.h"
+#include "WriteFailure.h"
 #include "WxText.h"
 
 #include <wx/button.h>
@@ -40,9 +42,10 @@ CDlgRoadbooName::CDlgRoadbooName(const SessList_S* session, wxWindow* parent)
 
 void CDlgRoadbooName::onOk(wxCommandEvent&)
 {
-    // A name that could not be saved is not reported; the dialog closes all the same.
-    if (m_bHasSession)
-        applyRoadbookName(m_session, CString(m_pName->GetValue().ToStdWstring()));
+    // The dialog closes all the same; a name the file could not take is said with its cause.
+    int err = 0;
+    if (m_bHasSession && !applyRoadbookName(m_session, CString(m_pName->GetValue().ToStdWstring()), &err) && err)
+        guiServices().messageBox(fileWriteFailureText(roadbookNamePath(m_session.sName), err), kGuiMessageError);
     EndModal(wxID_OK);
 }
 

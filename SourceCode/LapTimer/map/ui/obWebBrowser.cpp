@@ -1,8 +1,8 @@
 #include "obWebBrowser.h"
 
 #include "FileUrl.h"
-#include "zqTextBuffer.h"
-#include "zqUniFile.h"
+#include "MapPageText.h"
+#include "WriteFailure.h"
 
 #include <wx/msgdlg.h>
 
@@ -49,11 +49,10 @@ void obWebBrowser::navigate(const CString& url)
 
 bool obWebBrowser::loadHtml(const CString& html, const CString& path)
 {
-    zqTextBuffer_C buffer;
-    buffer.append(html.GetString());
-    if (!buffer.saveToFile(path.GetString(), zqUniFile_C::encUtf8Bom))
+    int err = 0;
+    if (!saveMapPageText(path, html.str(), false, &err))
     {
-        wxMessageBox(_("Failed to write out the html file: ") + path.GetString(), L"Lapmira");
+        wxMessageBox(wxString(fileWriteFailureText(path, err).str()), L"Lapmira", wxOK | wxICON_ERROR);
         return false;
     }
     navigate(fileUrlOf(path));

@@ -2,10 +2,12 @@
 
 #include "ReportHtml.h"
 #include "WebBridge.h"
+#include "WriteFailure.h"
 
 #include <wx/utils.h>
 #include <wx/webview.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 
@@ -70,11 +72,20 @@ void CReportWebWnd::showMessage(const CString& text)
 
 bool CReportWebWnd::showPageText(const CString& text, int sessId)
 {
+    errno = 0;
     const CString folder = reportPageFolder();
-    const CString path =
-        folder.IsEmpty() ? CString() : folder + L"/" + m_counter.nextName(m_pszPageFilePattern);
-    if (!writeReportPageFile(path, text, m_pszFailLogLine))
+    if (folder.IsEmpty())
+    {
+        sayNoPageFolder(errno);
         return false;
+    }
+    const CString path = folder + L"/" + m_counter.nextName(m_pszPageFilePattern);
+    int err = 0;
+    if (!writeReportPageFile(path, text, m_pszFailLogLine, &err))
+    {
+        sayPageNotWritten(path, err);
+        return false;
+    }
     m_strPageFile = path;
     m_nPageSessId = sessId;
     if (webView())

@@ -52,7 +52,7 @@ void CDlgUserTrackName::onOk(wxCommandEvent&)
         guiServices().messageBox(userTrackFailureText(UserTrackChange_E::created,
                                                       CString(m_pEdit->GetValue().ToStdWstring()),
                                                       CLocalTrackDb::getInstance(), CSessListDb::getInstance(),
-                                                      m_strDataFolder),
+                                                      m_strDataFolder, naming.writeError()),
                                  kGuiMessageError);
         return;
     case UserTrackName_E::accepted:

@@ -9,6 +9,7 @@
 #include "FrameCommands.h"
 #include "FrameFileDialogs.h"
 #include "KmzPackager.h"
+#include "LangString.h"
 #include "Photo.h"
 #include "PhotoManager.h"
 #include "PhotoProjectExport.h"
@@ -334,6 +335,41 @@ TEST_F(PhotoCommandsUiTest, ExportKmzWhoseKmlIsCutShortSaysTheSystemsCause)
     }
     EXPECT_EQ(said, plat::wideToUtf8(expected.str()) + "\n");
     EXPECT_EQ(realphoto::bytes(kmz), "last year's package");
+    EXPECT_EQ(testenv::namesIn(m_dir + "/out"), std::vector<std::string>{"project.kmz"});
+}
+
+// The package itself cut short as it is zipped (a file-size limit just below the package's whole
+// size, which every file packed in it stays under): the zip layer's own cause is said, and last
+// time's package stays, alone in its folder.
+TEST_F(PhotoCommandsUiTest, ExportKmzWhoseZipIsCutShortSaysTheSystemsCause)
+{
+    ASSERT_TRUE(createFrame());
+    fillFolder();
+    addFolder();
+    const std::string kmz = m_dir + "/out/project.kmz";
+    fs::create_directories(m_dir + "/out");
+    m_program.frame.chooseKmzFile = [&](frameDialogHost_V&, CString& path) {
+        path = CString(plat::utf8ToWide(kmz));
+        return true;
+    };
+    sendCommand(kCmdExportKmz);
+    const std::string before = realphoto::bytes(kmz);
+    ASSERT_GT(before.size(), 1024u);
+    CString expected;
+    expected.Format(plat::runtimeFormat(langString(2550).GetString()), plat::utf8ToWide(kmz).c_str(),
+                    writeFailureReason(EFBIG).GetString());
+    std::string said;
+    {
+        testenv::ModalScript script;
+        script.answer("", wxID_OK);
+        testenv::FileSizeLimit limit(before.size() - 1);
+        sendCommand(kCmdExportKmz);
+        EXPECT_EQ(script.pending(), 0u);
+        for (const wxString& message : script.messages())
+            said += message.utf8_string() + "\n";
+    }
+    EXPECT_EQ(said, plat::wideToUtf8(expected.str()) + "\n");
+    EXPECT_EQ(realphoto::bytes(kmz), before);
     EXPECT_EQ(testenv::namesIn(m_dir + "/out"), std::vector<std::string>{"project.kmz"});
 }
 

@@ -7,6 +7,7 @@
 #include "ExportWizardWelcomeDlg.h"
 #include "SessionExport.h"
 #include "WizardSelLap.h"
+#include "WriteFailure.h"
 
 #include "../../sport/SportFixture.h"
 #include "../../stores/CatalogueFixture.h"
@@ -22,6 +23,7 @@
 #include <minizip/unzip.h>
 #include <wx/radiobut.h>
 
+#include <cerrno>
 #include <map>
 #include <set>
 
@@ -224,13 +226,16 @@ TEST_F(ExportWizardTracksTest, NothingTickedCancelledOrRefusedLeavesTheFolderAsI
         std::string target;
         bool tick;
         bool finishes;      // the wizard reaches its last page
-        const wchar_t* msg; // start of the one message shown, or null
+        std::wstring msg; // start of the one message shown, or empty for none
     } cases[] = {
         {"no track ticked", outFile("t.lqz"), false, false, L"Please check the track(s) you want to export."},
-        {"save dialog cancelled", "", true, false, nullptr},
+        {"save dialog cancelled", "", true, false, L""},
         // The track export takes the extension exactly as typed: the old file stays.
         {"upper-case extension", outFile("old.LQZ"), true, true, L"Failed to export track(s)!\n"},
-        {"missing folder", outFile("missing/t.lqz"), true, true, L"Failed to export track(s)!\n"},
+        // The package's own file and the cause its making met.
+        {"missing folder", outFile("missing/t.lqz"), true, true,
+         L"Failed to export track(s)!\n" +
+             fileWriteFailureText(CString(plat::utf8ToWide(outFile("missing/t.lqz"))), ENOENT).str()},
     };
     testenv::writeFile(outFile("old.LQZ"), "old bytes");
     for (const Case& c : cases)
@@ -245,8 +250,8 @@ TEST_F(ExportWizardTracksTest, NothingTickedCancelledOrRefusedLeavesTheFolderAsI
                                      x.trackPage()->m_grid->clickHeaderCheck();
                              }),
                   c.finishes);
-        ASSERT_EQ(m_messages.size(), c.msg ? 1u : 0u);
-        if (c.msg)
+        ASSERT_EQ(m_messages.size(), c.msg.empty() ? 0u : 1u);
+        if (!c.msg.empty())
         {
             EXPECT_TRUE(m_messages[0].StartsWith(c.msg)) << m_messages[0];
         }

@@ -11,6 +11,7 @@
 #include "RegistrySetting.h"
 #include "SportProjMgr.h"
 #include "SportUser.h"
+#include "WriteFailure.h"
 #include "hxlLib.h"
 
 #include "support/Files.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace
@@ -126,6 +128,36 @@ TEST_F(MapFrameCommandsTest, HtmlExportWritesThePageAndItsFolder)
     EXPECT_TRUE(std::filesystem::exists(m_out + "/My trip.files/web/js/gmap/obgmapview.js"));
     EXPECT_TRUE(std::filesystem::exists(m_out + "/My trip.files/images/POI_other.png"));
     EXPECT_TRUE(std::filesystem::exists(m_out + "/My trip.files/kelvra_logo.png"));
+}
+
+// A page that cannot be written is said with its name and the system's cause, in place of the
+// export's bare "failed", and no files folder is left without its page.
+TEST_F(MapFrameCommandsTest, AnHtmlExportThatCannotBeWrittenSaysWhichFileAndWhy)
+{
+    ASSERT_TRUE(createFrame());
+    ASSERT_TRUE(importTrack("maptrack"));
+    const std::filesystem::path program(plat::wideToUtf8(getHxlLib().getProgramFolder().str()));
+    std::filesystem::copy(std::filesystem::path(LAPMIRA_SOURCE_DIR) / "resources" / "web", program / "web",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::filesystem::path(LAPMIRA_SOURCE_DIR) / "resources" / "kelvra_logo.png",
+                          program / "kelvra_logo.png");
+    const std::string target = m_out + "/My trip.htm";
+    std::filesystem::create_directory(target);
+    m_program.frame.chooseHtmlExportFile = [&](frameDialogHost_V&, CString& path) {
+        path = CString(plat::utf8ToWide(target));
+        return true;
+    };
+    {
+        testenv::ModalScript script;
+        script.answer("", wxID_OK);
+        sendCommand(kCmdExportTracksHtml);
+        EXPECT_EQ(script.pending(), 0u);
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messages()[0].utf8_string(),
+                  plat::wideToUtf8(fileWriteFailureText(CString(plat::utf8ToWide(target)), EISDIR).str()));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_FALSE(std::filesystem::exists(m_out + "/My trip.files"));
 }
 
 TEST_F(MapFrameCommandsTest, TrackMapDrawsTheTrackWithTheProgramsPageScript)

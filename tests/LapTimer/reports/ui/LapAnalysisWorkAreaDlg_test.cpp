@@ -7,12 +7,15 @@
 #include "LapInfoWeb.h"
 #include "MessageLocale.h"
 #include "WebPage.h"
+#include "WriteFailure.h"
 
 #include "LapTimer/reports/ReportFixture.h"
 #include "hxlNotifyRegistry.h"
 
 #include "support/DisplayLanguage.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/ui/UiPump.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +174,20 @@ TEST_F(WorkAreaTest, ZoomStaysWithinItsRangeAndExportsWriteTheirFiles)
     EXPECT_NE(failed[0].Find(CString(plat::utf8ToWide(dir + "/missing/lap.htm"))), -1) << plat::wideToUtf8(failed[0].str());
     EXPECT_NE(failed[0].Find(systemErrorText(ENOENT)), -1) << plat::wideToUtf8(failed[0].str());
     EXPECT_EQ(1u, opened.size());
+    // One cut short (a file-size limit, as a full disk cuts it) keeps the page that was there, whole.
+    {
+        const std::string old = testenv::readAll(plat::wideToUtf8(htm.str()));
+        area->chooseExportPath = [&](bool) { return htm; };
+        {
+            testenv::FileSizeLimit limit(64);
+            area->exportLapInfo();
+        }
+        ASSERT_EQ(2u, failed.size());
+        EXPECT_EQ(failed[1], fileWriteFailureText(htm, EFBIG));
+        EXPECT_TRUE(testenv::readAll(plat::wideToUtf8(htm.str())) == old) << "the page that was there stays whole";
+        EXPECT_EQ(testenv::namesIn(dir), std::vector<std::string>{"lap.htm"});
+        EXPECT_EQ(1u, opened.size());
+    }
 
     // CSV goes through the text export with the area's model.
     const CString csv = CString(plat::utf8ToWide(dir + "/lap.csv"));
@@ -192,8 +209,8 @@ TEST_F(WorkAreaTest, ZoomStaysWithinItsRangeAndExportsWriteTheirFiles)
     // One that was not written is said, as the export says it.
     area->chooseExportPath = [&](bool) { return CString(plat::utf8ToWide(dir + "/other.csv")); };
     area->exportLapInfo();
-    ASSERT_EQ(2u, failed.size());
-    EXPECT_EQ(failed[1], CString(L"held back"));
+    ASSERT_EQ(3u, failed.size());
+    EXPECT_EQ(failed[2], CString(L"held back"));
     EXPECT_EQ(2u, opened.size());
     // A dismissed popup does nothing.
     area->chooseExportKind = [] { return static_cast<int>(CLapAnalysisWorkAreaDlg::EXPORT_NONE); };

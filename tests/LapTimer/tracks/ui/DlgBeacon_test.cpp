@@ -26,9 +26,8 @@
 #include "Platform/Utf.h"
 #include "support/DisplayLanguage.h"
 #include "support/Files.h"
-#include "support/FullDiskVfs.h"
+#include "support/FolderWriteStops.h"
 #include "support/TestEnv.h"
-#include "support/WriteLock.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
@@ -42,8 +41,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <optional>
 
 namespace
 {
@@ -414,31 +411,15 @@ TEST_F(DlgBeaconTest, RecoverTraceOnAListThatCannotBeWrittenSaysWhyAndChangesNot
     const std::string list = plat::wideToUtf8(CSessListDb::getInstance()->listPath().str());
     const std::string before = testenv::readAll(list);
     ASSERT_FALSE(before.empty());
-    std::optional<testenv::FullDiskVfs> full;
-    const struct
-    {
-        const char* what;
-        std::function<bool(bool)> stop; // false when this system cannot stop the writes
-        int cause;                      // the errno the message must name
-    } stops[] = {
-        {"full disk",
-         [&](bool on) {
-             if (on)
-                 full.emplace(sessions);
-             else
-                 full.reset();
-             return true;
-         },
-         ENOSPC},
-        {"read-only folder", [&](bool on) { return testenv::lockFolder(sessions, on); }, EACCES},
-    };
+    testenv::FolderWriteStops stops(sessions);
     bool lockable = true;
-    for (const auto& s : stops)
+    for (const auto& s : stops.stops())
     {
         SCOPED_TRACE(s.what);
         NoticeCount reanalysed(NOTIFY_SESSION_REANALYSED);
         CString expected;
-        expected.Format(plat::runtimeFormat(langString(2812)), writeFailureReason(s.cause).GetString());
+        expected.Format(plat::runtimeFormat(langString(2812)),
+                        writeFailureReason(s.fault == faultDiskFull ? ENOSPC : EACCES).GetString());
         if (!s.stop(true))
         {
             lockable = false;

@@ -7,11 +7,13 @@
 #include "RegistrySetting.h"
 #include "RoadbookDb.h"
 #include "SessPackageFormat.h"
+#include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/Utf.h"
 #include "support/FakeGuiServices.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
@@ -22,6 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/webview.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -127,6 +130,29 @@ TEST_F(RoadbookNameDialogTest, UnsafeSessionNameClosesWithoutWritingOrTelling)
     EXPECT_EQ(0, listener.count);
     EXPECT_TRUE(fs::is_empty(m_rally));
     EXPECT_FALSE(fs::exists(fs::path(m_rally).parent_path() / "escape.txt"));
+}
+
+// A name the file cannot take (a folder stands at its path): the user hears the file and the
+// cause, the dialog closes, and nothing else is written or told.
+TEST_F(RoadbookNameDialogTest, ANameThatCannotBeSavedIsSaidWithItsCause)
+{
+    SessionListListener listener;
+    fs::create_directory(nameFile());
+    testenv::ModalScript script;
+    script.interact("Field Name", [](wxDialog& dlg) {
+        auto* name = dynamic_cast<wxTextCtrl*>(dlg.FindWindow(CDlgRoadbooName::kIdName));
+        name->SetValue("Stage 3");
+        EXPECT_TRUE(testenv::pressButton(dlg, wxID_OK));
+    });
+    script.answer("", wxID_OK);
+    openDialog();
+    EXPECT_EQ(0u, script.pending());
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].utf8_string(),
+              plat::wideToUtf8(fileWriteFailureText(CString(plat::utf8ToWide(nameFile())), EISDIR).str()));
+    EXPECT_EQ(0, listener.count);
+    EXPECT_TRUE(fs::is_directory(nameFile()));
+    EXPECT_EQ(testenv::namesIn(m_rally), std::vector<std::string>{"20260101_101010_004.txt"});
 }
 
 class RoadbookExportTest : public testing::Test
