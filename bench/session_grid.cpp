@@ -38,7 +38,7 @@ public:
     void reCalculateAndRefresh(int) override {}
     void rebuildCompareInfos(const SessList_S*) override {}
     void finishSessionBatchCalc() override {}
-    void prepareUploadAnalysis(SessList_S*) override {}
+    bool prepareUploadAnalysis(SessList_S*) override { return true; }
     int dbConvertState() override { return 0; }
     int gridFontLevel() override { return 0; }
     void setGridFontLevel(int) override {}

@@ -98,8 +98,9 @@ void syncDevice(const fs::path& folder)
 }
 
 // Deletes the device's file (in whatever case it is spelt) and copies the package's in its
-// place; outcomes are not looked at, as the comparison install never did.
-void replaceFile(const CFolderIndex& device, const fs::path& deviceFolder, const CFolderIndex& package,
+// place; false when the package's file did not reach the device (a package without the file
+// is no failure).
+bool replaceFile(const CFolderIndex& device, const fs::path& deviceFolder, const CFolderIndex& package,
                  const std::wstring& name)
 {
     std::error_code ec;
@@ -107,8 +108,18 @@ void replaceFile(const CFolderIndex& device, const fs::path& deviceFolder, const
     if (!old.empty())
         fs::remove(old, ec);
     const fs::path source = package.find(name);
-    if (!source.empty())
-        fs::copy_file(source, deviceFolder / pathOf(name), fs::copy_options::overwrite_existing, ec);
+    if (source.empty())
+        return true;
+    ec.clear();
+    return fs::copy_file(source, deviceFolder / pathOf(name), fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+// A file that did not reach the device ends the install there; what is on it is flushed.
+void copyFailed(const fs::path& deviceFolder, TrackMapInstallResult_S& result)
+{
+    log(L"[CMainFrame][updateTracksIntoDevice] copy file ... [fail]\n");
+    syncDevice(deviceFolder);
+    result.outcome = kInstallCopyFailed;
 }
 
 class CInstallReport
@@ -207,16 +218,25 @@ void installByComparison(const TrackMapInstallEnv_S& env, CInstallReport& report
     for (int i = 1; i <= n; ++i)
     {
         const std::wstring& name = result.changed[static_cast<size_t>(i - 1)];
-        if (!name.empty())
+        // A track that did not reach the device ends the install as failed, before the device's
+        // list is replaced: the next comparison still finds the track out of date.
+        if (!name.empty() && (!replaceFile(device, deviceFolder, package, name + L".bin") ||
+                              !replaceFile(device, deviceFolder, package, name + L".map")))
         {
-            replaceFile(device, deviceFolder, package, name + L".bin");
-            replaceFile(device, deviceFolder, package, name + L".map");
+            copyFailed(deviceFolder, result);
+            return;
         }
         report.menu(100 * i / n, CString(plat::formatWide(L"%s ... (%d / %d)", copyText, i, n)));
         report.windowAdvance(true);
     }
     for (const wchar_t* fixed : kFixedFiles)
-        replaceFile(device, deviceFolder, package, fixed);
+    {
+        if (!replaceFile(device, deviceFolder, package, fixed))
+        {
+            copyFailed(deviceFolder, result);
+            return;
+        }
+    }
     syncDevice(deviceFolder);
     result.outcome = kInstallDone;
 }
@@ -287,9 +307,7 @@ void installByFullCopy(const TrackMapInstallEnv_S& env, CInstallReport& report, 
         std::error_code ec;
         if (!fs::copy_file(entry, deviceFolder / entry.filename(), fs::copy_options::overwrite_existing, ec))
         {
-            log(L"[CMainFrame][updateTracksIntoDevice] copy file ... [fail]\n");
-            syncDevice(deviceFolder);
-            result.outcome = kInstallCopyFailed;
+            copyFailed(deviceFolder, result);
             return;
         }
         report.menu(100 * i / m, CString(plat::formatWide(L"%s ... (%d%%)", copyText, 100 * i / m)));

@@ -109,6 +109,24 @@ TEST_F(DevTrackMapInstallTest, ComparisonReplacesOnlyNewerTracksAndTheListLast)
     EXPECT_EQ(m_shared.m_events[4], L"100 Copy ... (3 / 3)");
 }
 
+// A track whose file cannot be put on the device (here a folder of the device's own holds its
+// name) ends the install as failed, said with 906, and the device keeps its old list, so the
+// next comparison still finds the track out of date.
+TEST_F(DevTrackMapInstallTest, ComparisonATrackThatCannotBeCopiedFailsAndKeepsTheDevicesList)
+{
+    package("ABC,12\r\nNEW,3\r\n", {"ABC", "NEW"});
+    put(m_maps + "UpdateList.csv", "ABC,9\r\n");
+    put(m_maps + "table.tbl", "table-old");
+    fs::create_directories(m_maps + "NEW.map");
+    put(m_maps + "NEW.map/inside", "x");
+
+    const TrackMapInstallResult_S result = installDevTrackMaps(m_env);
+
+    EXPECT_EQ(result.outcome, kInstallCopyFailed);
+    EXPECT_EQ(device("UpdateList.csv"), "ABC,9\r\n");
+    EXPECT_EQ(device("table.tbl"), "table-old");
+}
+
 TEST_F(DevTrackMapInstallTest, CheckFlowWritesTheTrackListAndShowsItsCount)
 {
     RecordingWindow window;
