@@ -4,6 +4,8 @@
 #include "DbConversionController.h"
 #include "DebugLog.h"
 #include "GeoCalc.h"
+#include "GuiServices.h"
+#include "LangString.h"
 #include "FrameHost.h"
 #include "RefBeaconDb.h"
 #include "ReanalysisRecord.h"
@@ -17,8 +19,10 @@
 #include "SportTrack.h"
 #include "SportUser.h"
 #include "StorePath.h"
+#include "StoreWriteFault.h"
 #include "TrackMap.h"
 #include "TrackMapDb.h"
+#include "WriteFailure.h"
 #include "hxlWayPoint.h"
 #include "utList.h"
 #include "zqGeoMath.h"
@@ -211,11 +215,19 @@ void CDbConversion::writeContinueFile(int counter)
         return;
     const CString path = joinPath(folder, L"conversion_continue.txt");
     const std::string text = std::to_string(counter);
-    if (!plat::replaceFile(plat::wideToUtf8(path.str()), text))
+    int err = 0;
+    if (!plat::replaceFile(plat::wideToUtf8(path.str()), text, &err))
     {
         writeDebugLog(L"[thread_db_convert] cannot write " + path + L"\n");
-        m_bWriteFailed = true;
+        writeFailed(err);
     }
+}
+
+void CDbConversion::writeFailed(int err)
+{
+    m_bWriteFailed = true;
+    if (m_nWriteErrno == 0)
+        m_nWriteErrno = err;
 }
 
 void CDbConversion::runPass()
@@ -235,6 +247,12 @@ void CDbConversion::runPass()
     if (m_bWriteFailed)
     {
         writeDebugLog(L"[thread_db_convert] a write failed: the pass is done again at the next start\n");
+        // Said once a start: on a disk that stays full every start would stop here again, and
+        // the sessions still in the older program's files would never appear without a word why.
+        CString text;
+        text.Format(plat::runtimeFormat(langString(2903).GetString()),
+                    writeFailureReason(folderWriteCause(workspaceSessionsFolder(), m_nWriteErrno)).GetString());
+        guiServices().messageBox(text, kGuiMessageError);
         m_control.setStep(counter);
         m_control.setState(3);
         return;
@@ -259,7 +277,7 @@ void CDbConversion::convertReferenceBeacons()
         beacon.lat = (lat1 + lat2) / 2;
         beacon.lon = (lon1 + lon2) / 2;
         if (!store->existsBeaconAt(beacon.lat, beacon.lon) && !store->insertBeacon(&beacon))
-            m_bWriteFailed = true;
+            writeFailed(0);
     }
 }
 
@@ -295,7 +313,7 @@ void CDbConversion::convertSessionList()
     if (!rows.empty() && !sessions->insertSessions(rows.data(), static_cast<int>(rows.size())))
     {
         writeDebugLog(L"[db_convert_session_list] insert ... [fail]\n");
-        m_bWriteFailed = true;
+        writeFailed(sessions->lastWriteErrno());
     }
     writeDebugLog(L"[db_convert_session_list] -----\n");
 }
@@ -332,7 +350,7 @@ bool CDbConversion::convertPoints()
         {
             writeDebugLog(L"[db_convert_re_calculate] the sessions could not be recorded: the pass is done "
                           L"again\n");
-            m_bWriteFailed = true;
+            writeFailed(sessions->lastWriteErrno());
         }
     }
     // The sessions left for their damaged files are said once for the pass.
@@ -376,27 +394,33 @@ void CDbConversion::convertTrackPoints(CSportTrack& track, CReanalysisRecord* re
         m_frame.reCalculation().reanalyse(row.id);
         return;
     }
+    bool pointsWritten = true;
     {
         CSessDb store(row.id, deviceModelText(track.getDeviceModel()));
         // Replaced, not added: a pass done again must not double the points.
         if (!store.replaceAllWayPoints(points.points.data(), count))
         {
             writeDebugLog(L"[db_convert_re_calculate] points ... [fail]\n");
-            m_bWriteFailed = true;
+            writeFailed(storeWriteErrno(store.lastWriteError(), 0));
+            pointsWritten = false;
         }
         if (count > 0 && !store.setBoundary(points.maxLat, points.minLat, points.maxLon, points.minLon))
-            m_bWriteFailed = true;
+            writeFailed(storeWriteErrno(store.lastWriteError(), 0));
     }
     if (points.maxLat != 0 && points.minLat != 0 && points.maxLon != 0 && points.minLon != 0)
     {
         row.centerLat = (points.maxLat + points.minLat) / 2;
         row.centerLon = (points.maxLon + points.minLon) / 2;
         if (!sessions->updateSession(&row))
-            m_bWriteFailed = true;
+            writeFailed(sessions->lastWriteErrno());
     }
     bool analysed = true;
-    if (row.raceType == RACE_DATALOG && !sessions->changeRaceType(RACE_DATALOG, row.id))
-        m_bWriteFailed = true;
+    // Points that did not go in are not analysed: the session would be said damaged when it is
+    // only not converted yet. It stays recorded, and the pass's failure is said with its cause.
+    if (!pointsWritten)
+        analysed = false;
+    else if (row.raceType == RACE_DATALOG && !sessions->changeRaceType(RACE_DATALOG, row.id))
+        writeFailed(sessions->lastWriteErrno());
     else
         analysed = m_frame.reCalculation().reanalyse(row.id);
     // Refused or not written: recorded still, for the next start's try.

@@ -79,4 +79,6 @@ private:
     std::function<void(int)> m_trackHandled;
     // A write of this pass failed: the pass is not done.
     bool m_bWriteFailed = false;
+    int m_nWriteErrno = 0; // the first failed write's cause, 0 when it gave none
+    void writeFailed(int err);
 };

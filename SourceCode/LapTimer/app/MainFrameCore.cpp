@@ -310,9 +310,13 @@ void CMainFrameCore::recoverAtStart()
     if (!m_pSessListDb)
         return;
     CRefusalsSaidOnce refusals(*m_pReanalysis);
+    // A conversion pass about to run writes the points of sessions an earlier pass recorded and
+    // could not finish: analysed before it, they would be said missing when they are only not
+    // converted yet. They stay recorded; the pass, or a start without one, analyses them.
+    const bool conversionRuns = m_pDbConversion && m_pDbConversion->state() == 1;
     const CStartupRecovery::Report_S report =
-        CStartupRecovery(*m_pSessListDb, CLocalTrackDb::getInstance(), m_strDataFolder, m_pReanalysis.get(),
-                         m_pTrackMapDb)
+        CStartupRecovery(*m_pSessListDb, CLocalTrackDb::getInstance(), m_strDataFolder,
+                         conversionRuns ? nullptr : m_pReanalysis.get(), m_pTrackMapDb)
             .run();
     // Without a word the user would only find fewer sessions than the last run showed; the
     // sessions left recorded for their damaged files are said with it, once.

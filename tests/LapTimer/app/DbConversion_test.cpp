@@ -14,9 +14,11 @@
 #include "zqGeoMath.h"
 
 #include "Platform/registry/Registry.h"
+#include "support/DiskFullText.h"
 #include "support/FakeFrameUi.h"
 #include "support/FakeGuiServices.h"
 #include "support/Files.h"
+#include "support/FullDiskVfs.h"
 #include "support/FrameStores.h"
 #include "support/Poll.h"
 #include "support/Process.h"
@@ -555,6 +557,40 @@ TEST(DbConversionHelper, DISABLED_OneStart)
                            std::to_string(ui.m_nRestartDialogs) + " " + std::to_string(ui.m_nCloses) + " " +
                            std::to_string(ui.m_enableCalls.size()) + " " +
                            std::to_string(recorder.count.load()) + " " + boxes);
+}
+
+// A pass whose point files cannot be written (the disk full under them) is done again at the
+// next start, and the user is told once why the older sessions are not all there yet.
+TEST_F(DbConversionTest, APassThatCannotWriteItsPointFilesSaysTheCauseOnceAndIsDoneAgain)
+{
+    std::vector<LegacyTrack_S> tracks = olderTracks(3, false);
+    legacytest::writeLegacyWorkspace(m_layout.workspace(), kUsers, tracks);
+    testenv::testGuiServices().reset();
+    {
+        testenv::FakeFrameUi ui;
+        testenv::FullDiskVfs full(m_layout.sessions(), "sess_");
+        EXPECT_EQ(runStart(m_layout, ui).stateAfterPass, 3);
+    }
+    const auto texts = [] {
+        std::string all;
+        for (const CString& text : testenv::testGuiServices().messages())
+            all += plat::wideToUtf8(text.str()) + "|";
+        return all;
+    };
+    EXPECT_EQ(texts(), plat::wideToUtf8(testenv::diskFullText(2903).str()) + "|");
+
+    testenv::testGuiServices().reset();
+    testenv::FakeFrameUi ui;
+    EXPECT_EQ(runStart(m_layout, ui).stateAfterPass, 4);
+    EXPECT_EQ(texts(), "");
+    for (const LegacyTrack_S& track : tracks)
+    {
+        SessList_S row;
+        row.id = 0;
+        CSessListDb::getInstance()->querySessionByFolderName(wide(track.file), &row);
+        ASSERT_GT(row.id, 0);
+        EXPECT_EQ(pointCount(row.id), 4) << track.file;
+    }
 }
 
 TEST_F(DbConversionTest, APassKilledAfterThirtyTracksIsDoneAgainWithoutDoubles)
