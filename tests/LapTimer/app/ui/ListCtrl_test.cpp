@@ -4,6 +4,8 @@
 #include "WiFiListCtrl.h"
 #include "WiFiSessListCtrl.h"
 
+#include "support/Poll.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -12,8 +14,8 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
-#include <thread>
 #include <tuple>
 
 namespace
@@ -48,29 +50,28 @@ template <class List> struct ListWindow
     }
 };
 
-void pump(std::chrono::milliseconds time)
-{
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end)
-    {
-        wxYield();
-        // The list lays its rows out again when idle.
-        wxTheApp->ProcessIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// The list as it is on the screen.
-wxImage capture(wxWindow* window)
+// The list as it is on the screen once it shows what `shows` looks for: the list lays its rows
+// out again when idle and the toolkit paints on its own frame clock, so the screen is read again
+// until it shows it (or the bound passes, and the test's checks say what it showed instead).
+wxImage captureWhen(wxWindow* window, const std::function<bool(const wxImage&)>& shows)
 {
     window->Refresh();
     window->Update();
-    pump(std::chrono::milliseconds(300));
-    const wxRect r = window->GetScreenRect();
-    wxBitmap bitmap(r.width, r.height, 24);
-    // As the program's screen capture reads it: a plain read may give an earlier test's screen.
-    EXPECT_TRUE(copyScreenArea(r, bitmap));
-    return bitmap.ConvertToImage();
+    wxImage image;
+    testenv::pollUntil(
+        [&] {
+            wxYield();
+            wxTheApp->ProcessIdle();
+            const wxRect r = window->GetScreenRect();
+            wxBitmap bitmap(r.width, r.height, 24);
+            // As the program's screen capture reads it: a plain read may give an earlier test's screen.
+            if (!copyScreenArea(r, bitmap))
+                return false;
+            image = bitmap.ConvertToImage();
+            return shows(image);
+        },
+        std::chrono::seconds(10));
+    return image;
 }
 
 // The colours down a column of pixels, each run once, top to bottom.
@@ -118,17 +119,22 @@ TEST(ListCtrl, PaintsRowsByTheirPosition)
     light.fill(3);
     light.list->autoSizeColumns();
     // The right end of the first column holds no text: the row's background only.
-    const wxImage image = capture(light.list);
     const int x = light.list->GetColumnWidth(0) - 6;
+    const auto rowsAt = [x](const wxImage& image) {
+        std::vector<wxColour> rows;
+        if (x >= image.GetWidth())
+            return rows;
+        for (const wxColour& c : runsDown(image, x))
+        {
+            if (c == wxColour(238, 238, 238) || c == wxColour(221, 221, 221))
+                rows.push_back(c);
+        }
+        return rows;
+    };
+    const std::vector<wxColour> expected{wxColour(238, 238, 238), wxColour(221, 221, 221), wxColour(238, 238, 238)};
+    const wxImage image = captureWhen(light.list, [&](const wxImage& shown) { return rowsAt(shown) == expected; });
     ASSERT_LT(x, image.GetWidth());
-    std::vector<wxColour> rows;
-    for (const wxColour& c : runsDown(image, x))
-    {
-        if (c == wxColour(238, 238, 238) || c == wxColour(221, 221, 221))
-            rows.push_back(c);
-    }
-    EXPECT_EQ(rows, (std::vector<wxColour>{wxColour(238, 238, 238), wxColour(221, 221, 221),
-                                           wxColour(238, 238, 238)}));
+    EXPECT_EQ(rowsAt(image), expected);
 }
 
 TEST(ListCtrl, TheTraceTablePaintsWhiteTextOnBlack)
@@ -140,19 +146,15 @@ TEST(ListCtrl, TheTraceTablePaintsWhiteTextOnBlack)
     for (int c = 1; c < 5; ++c)
         trace.list->SetItem(0, c, "WWWWWW");
     trace.list->autoSizeColumns();
-    const wxImage image = capture(trace.list);
     // Inside each column: black row background, and the column's text colour on the same lines.
     const wxColour expected[] = {wxColour(255, 255, 255), wxColour(131, 247, 69), wxColour(0, 180, 235),
                                  wxColour(251, 51, 219), wxColour(255, 255, 255)};
-    // Columns 1 to 3 are left out: the toolkit's list paints a row's cells in one text colour.
-    for (int c : {0, 4})
-    {
+    const auto shownIn = [&](const wxImage& image, int c) {
         int left = 0;
         for (int before = 0; before < c; ++before)
             left += trace.list->GetColumnWidth(before);
         const int width = trace.list->GetColumnWidth(c);
-        bool found = false;
-        for (int y = 0; y < image.GetHeight() && !found; ++y)
+        for (int y = 0; y < image.GetHeight(); ++y)
         {
             bool black = false;
             bool text = false;
@@ -162,10 +164,16 @@ TEST(ListCtrl, TheTraceTablePaintsWhiteTextOnBlack)
                 black = black || px == *wxBLACK;
                 text = text || px == expected[c];
             }
-            found = black && text;
+            if (black && text)
+                return true;
         }
-        EXPECT_TRUE(found) << "column " << c;
-    }
+        return false;
+    };
+    // Columns 1 to 3 are left out: the toolkit's list paints a row's cells in one text colour.
+    const wxImage image =
+        captureWhen(trace.list, [&](const wxImage& shown) { return shownIn(shown, 0) && shownIn(shown, 4); });
+    for (int c : {0, 4})
+        EXPECT_TRUE(shownIn(image, c)) << "column " << c;
 }
 
 TEST(ListCtrl, AutoSizeTakesTheWiderOfHeaderAndCellsAndWiFiAddsFifteenToTheFirst)
