@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <string>
 
 WriteFault_E storeWriteFault(int sqliteCode, const CString& folder)
 {
@@ -58,10 +57,7 @@ int storeWriteCause(sqlite3* db, int sqliteCode)
     const char* file = sqlite3_db_filename(db, "main");
     if (err != EIO || !file || !*file)
         return err;
-    const std::string path(file);
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash ? slash : 1);
-    return folderWriteCause(CString(plat::utf8ToWide(folder)), err);
+    return fileWriteCause(CString(plat::utf8ToWide(file)), err);
 }
 
 CString sessionListWriteFailureText(int id, int listWriteErrno)
