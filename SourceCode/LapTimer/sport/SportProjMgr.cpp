@@ -36,6 +36,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -186,6 +187,15 @@ bool CSportProjMgr::lockDbFolder()
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return true;
+    // The lock this process already holds on the same file is its own, not another program's:
+    // a second open after a failed one would otherwise wait a minute for itself and quit.
+    struct stat held = {}, now = {};
+    if (m_nLockFd >= 0 && ::fstat(m_nLockFd, &held) == 0 && ::fstat(fd, &now) == 0 &&
+        held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+    {
+        ::close(fd);
+        return true;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
         ::close(fd);
@@ -245,6 +255,10 @@ int CSportProjMgr::open(const CString& root)
     if (!getHxlLib().getDoc() && !restoreBackup())
     {
         guiServices().messageBox(L"Can not open DB", kGuiMessagePlain);
+        // Nothing is open: the folder is not held either.
+        if (m_nLockFd >= 0)
+            ::close(m_nLockFd);
+        m_nLockFd = -1;
         return OPEN_NO_DB;
     }
     loadAll();

@@ -458,6 +458,30 @@ TEST_F(SportMgrTest, ALockFileThatCannotBeMadeIsNotWaitedFor)
     EXPECT_TRUE(messages.empty());
 }
 
+// The process's own hold on the folder is never taken for another program's: an open whose
+// database cannot be made (here its folder's name is taken by a file) lets the folder go, and
+// the next open in the same process (the start opens the workspace again once a first open
+// failed) neither waits for itself nor quits.
+TEST_F(SportMgrTest, AnOpenAfterAFailedOneDoesNotWaitForItsOwnLock)
+{
+    const fs::path root = testenv::makeTempDir("own-lock");
+    fs::create_directories(root / "db.v5");
+    testenv::writeFile((root / "db.v5" / "SportProjIndex").string(), "not a folder");
+
+    EXPECT_EQ(mgr->open(CString(wide(root.string()))), CSportProjMgr::OPEN_NO_DB);
+    EXPECT_EQ(mgr->open(CString(wide(root.string()))), CSportProjMgr::OPEN_NO_DB);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(progress.empty()) << "waited for its own lock";
+
+    // Once the folder can hold the database, the same process opens it, twice over.
+    fs::remove(root / "db.v5" / "SportProjIndex");
+    EXPECT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    EXPECT_EQ(mgr->open(CString(wide(root.string()))), 0);
+    EXPECT_TRUE(mgr->isOpen());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(progress.empty()) << "waited for its own lock";
+}
+
 TEST_F(SportMgrTest, SecondProcessWaitsForTheLockAndGivesUp)
 {
     const fs::path root = testenv::makeTempDir("locked");
