@@ -740,6 +740,30 @@ void lqzPackages()
     seed("lqz_import", "cut", std::string(1, 1) + bytes.substr(0, bytes.size() * 2 / 3));
     mgr->close();
 }
+// What the online updates read from a lap timer's drive: its model, firmware and track-map
+// files in the names, encodings and line ends the tests know.
+void deviceFirmwareFiles()
+{
+    std::string cfg(52, '\0');
+    cfg[50] = static_cast<char>(3333 & 0xFF);
+    cfg[51] = static_cast<char>(3333 >> 8);
+    seed("dev_fw_versions", "p2", std::string(1, 2 | 4) + "FW:1.9\r\nVX-K3100P P for identification\r\n@@@@" + cfg +
+                                      "@@@@20230101\r\nignored\r\n");
+    seed("dev_fw_versions", "logger_utf16",
+         std::string(1, 1 << 3) +
+             utf16(L"for identification VX-K3100\r\nHB-7500RR logger for identification\r\nVersionBL:   1.5\r\n"
+                   L"VersionAP:   2.0\r\nVersionAP:   2.1\r\nVersionBLE:x1.2\r\n:VersionBL:   9\r\n") +
+             "@@@@@@@@");
+    seed("dev_fw_versions", "parts",
+         std::string(1, 4 | 2 << 3) +
+             "VX-5200RR for identification\r\nBoot Version: 1.0\r\nAP Version: 2.0\r\nWireless Version: W1\r\n"
+             "Font Version: 12\r\nGPS Version: ABCD1.2\r\n AP Version: 9\r\n@@@@@@@@\xEF\xBB\xBF"
+             "20240101\r\n");
+    seed("dev_fw_versions", "single_unknown_and_cut",
+         std::string(1, 2 | 3 << 3) + "1.2.3\nVX-9999 for identification\nVX-K3100 for identification\r" + "@@@@" +
+             cfg.substr(0, 51) + "@@@@");
+    seed("dev_fw_versions", "no_device_file", std::string(1, 1 | 4) + "@@@@@@@@20200101");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -773,5 +797,6 @@ int main(int argc, char** argv)
     photoProject();
     deviceFilesAndGates();
     lqzPackages();
+    deviceFirmwareFiles();
     return 0;
 }
