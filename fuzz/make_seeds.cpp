@@ -764,6 +764,15 @@ void deviceFirmwareFiles()
              cfg.substr(0, 51) + "@@@@");
     seed("dev_fw_versions", "no_device_file", std::string(1, 1 | 4) + "@@@@@@@@20200101");
 }
+// The session tree's category names: both encodings, a short line, an empty and a missing file.
+void categoryNames()
+{
+    seed("category_names", "utf16", std::string(1, 0) + utf16(L"Track days,Club,,Race,Drift \u00e9,\r\nsecond,line"));
+    seed("category_names", "narrow", std::string(1, 0) + "caf\xE9, Kart ,,,,,,extra\r\nnext");
+    seed("category_names", "few_fields", std::string(1, 0) + utf16(L"A,B"));
+    seed("category_names", "empty", std::string(1, 0));
+    seed("category_names", "missing", std::string(1, 1));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -798,5 +807,6 @@ int main(int argc, char** argv)
     deviceFilesAndGates();
     lqzPackages();
     deviceFirmwareFiles();
+    categoryNames();
     return 0;
 }
