@@ -773,6 +773,19 @@ void categoryNames()
     seed("category_names", "empty", std::string(1, 0));
     seed("category_names", "missing", std::string(1, 1));
 }
+// Photos to turn: tagged with either turning orientation, untagged, with partial blocks in each
+// sampling, progressive, and cut.
+void photoTurns()
+{
+    const std::string tagged = fuzz::taggedJpeg();
+    seed("jpeg_turn", "orientation6", std::string(1, 0) + tagged);
+    seed("jpeg_turn", "orientation8", std::string(1, 0) + fuzz::taggedJpeg(true, 8));
+    seed("jpeg_turn", "plain_counter", std::string(1, 1) + fuzz::plainJpeg(16, 8));
+    seed("jpeg_turn", "partial_blocks_420", std::string(1, 3) + fuzz::plainJpeg(21, 13, TJSAMP_420));
+    seed("jpeg_turn", "progressive_grey", std::string(1, 3) + fuzz::plainJpeg(9, 17, TJSAMP_GRAY, TJFLAG_PROGRESSIVE));
+    seed("jpeg_turn", "narrow_422", std::string(1, 1) + fuzz::plainJpeg(12, 40, TJSAMP_422));
+    seed("jpeg_turn", "cut", std::string(1, 0) + tagged.substr(0, tagged.size() * 3 / 4));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -808,5 +821,6 @@ int main(int argc, char** argv)
     lqzPackages();
     deviceFirmwareFiles();
     categoryNames();
+    photoTurns();
     return 0;
 }
