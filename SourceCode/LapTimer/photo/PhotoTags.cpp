@@ -291,6 +291,11 @@ bool writePhotoOrientationTag(const CString& path, int orientation)
 
 bool copyPhotoTags(const CString& from, const CString& to, bool upright)
 {
+    const std::string file = plat::wideToUtf8(to.str());
+    std::string original;
+    if (!readWhole(file, original))
+        return false;
+    bool done = false;
     try
     {
         Exiv2::Image::AutoPtr source = openImage(from);
@@ -300,10 +305,16 @@ bool copyPhotoTags(const CString& from, const CString& to, bool upright)
         if (upright)
             setTag(exif, "Exif.Image.Orientation", Exiv2::unsignedShort, "1");
         target->writeMetadata();
-        return true;
+        // Over a damaged tag block the library may keep the old orientation while saying done:
+        // a turned picture that still asks to be turned would be shown turned twice.
+        done = !upright || readPhotoOrientation(to) == 1;
     }
     catch (const std::exception&)
     {
-        return false;
+        done = false;
     }
+    std::string now;
+    if (!done && (!readWhole(file, now) || now != original))
+        plat::replaceFile(file, original);
+    return done;
 }

@@ -40,5 +40,6 @@ PhotoKind_E photoKind(const CString& path);
 int readPhotoOrientation(const CString& path);
 bool writePhotoOrientationTag(const CString& path, int orientation);
 // Every tag of `from` into `to`; with `upright` the orientation says the pixels of `to` already
-// stand as they should.
+// stand as they should, and the copy is done only when `to` reads back upright. A copy that is
+// not done leaves the bytes of `to` as they were.
 bool copyPhotoTags(const CString& from, const CString& to, bool upright = true);
