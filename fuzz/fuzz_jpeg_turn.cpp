@@ -15,6 +15,7 @@
 
 #include <turbojpeg.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,15 @@
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr int64_t kSanitizedPixels = int64_t(1) << 24;
+
 struct Header_S
 {
     bool ok = false;
@@ -86,6 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::remove(back, ec);
 
     const CString path(fuzz::wide(source));
+    // The turn reserves coefficient buffers for the whole picture its header claims; natively
+    // they stay untouched until data fills them, but the address sanitizer writes out their
+    // shadow, which for gigapixels takes minutes. Such headers are left to the native replay.
+    const Header_S before = header(photo);
+    if (kSanitized && before.ok && int64_t(before.width) * before.height > kSanitizedPixels)
+        return 0;
     bool clockwise = pick & 2;
     if (!(pick & 1))
     {
@@ -101,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::fail("a failed turn left a file");
         return 0;
     }
-    const Header_S before = header(photo);
     if (!before.ok)
         fuzz::fail("a turn of what is no JPEG");
     const Header_S once = header(contents(turned));

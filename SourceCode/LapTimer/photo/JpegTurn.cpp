@@ -33,14 +33,18 @@ bool turnJpegFile(const CString& from, const CString& to, bool clockwise)
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     transform.options = TJXOPT_PERFECT;
-    int rc = tjTransform(tj.handle, source.data(), source.size(), 1, &out, &outSize, &transform, 0);
+    // Any warning (damaged or missing data) fails the turn in the end anyway; stopping at the
+    // first one keeps a cut file whose header claims a huge picture from being decoded whole,
+    // zeros and all, which takes minutes and gigabytes.
+    const int flags = TJFLAG_STOPONWARNING;
+    int rc = tjTransform(tj.handle, source.data(), source.size(), 1, &out, &outSize, &transform, flags);
     if (rc != 0)
     {
         tjFree(out);
         out = nullptr;
         outSize = 0;
         transform.options = TJXOPT_TRIM;
-        rc = tjTransform(tj.handle, source.data(), source.size(), 1, &out, &outSize, &transform, 0);
+        rc = tjTransform(tj.handle, source.data(), source.size(), 1, &out, &outSize, &transform, flags);
     }
     bool written = false;
     if (rc == 0 && out)
