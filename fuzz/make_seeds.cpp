@@ -10,6 +10,7 @@
 #include "support/CircuitSessionRow.h"
 #include "support/LeBytes.h"
 
+#include "FileDigest.h"
 #include "FileTar.h"
 #include "SessAnaDb.h"
 #include "SessDb.h"
@@ -44,6 +45,7 @@
 
 #include <minizip/zip.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -786,6 +788,52 @@ void photoTurns()
     seed("jpeg_turn", "narrow_422", std::string(1, 1) + fuzz::plainJpeg(12, 40, TJSAMP_422));
     seed("jpeg_turn", "cut", std::string(1, 0) + tagged.substr(0, tagged.size() * 3 / 4));
 }
+// The MD5 checksum the service names for some bytes.
+std::string md5Of(const std::string& bytes)
+{
+    const std::string path = fuzz::scratch() + "/digest";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return plat::wideToUtf8(fileMd5Hex(fuzz::wide(path)));
+}
+// The update answers of each request with the files they name, proven and not.
+void updateAnswers()
+{
+    const std::string installer = "installer v2";
+    // The service may name a checksum in small letters.
+    std::string lower = md5Of(installer);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string app = R"({"code":0,"application":{"ver":"4.0.1","chksum":")" + lower + "\"}}";
+    const std::pair<int, std::string> answers[] = {
+        {0, app},
+        {1, R"({"application":{"ver":"3.99.831","chksum":"AB"}})"},
+        {2, R"({"FW":{"ver":"1.10","chksum":"AB"},"trackmap":{"release":"20240131","chksum":"CD"}})"},
+        {3, R"({"trackmap":"20240131","trackmap_Chk":"EF"})"},
+        {4, R"({"FW":{"ver":"1.10","chksum":"AB"}})"},
+        {5, R"({"BL_Ver":"1.1","FW_Ver":"2.1","BE_Ver":"1.3","BL_Chk":"a","FW_Chk":"b","BE_Chk":"c"})"},
+        {6, R"({"BL_Ver":"1.1","AP_Ver":"2.1","FONT_Ver":"13","BL_Chk":"a","AP_Chk":"b","FONT_Chk":"c"})"},
+        {7, "42\r\n"},
+    };
+    for (const auto& [kind, body] : answers)
+        seed("update_answers", "kind" + std::to_string(kind), std::string(1, static_cast<char>(kind)) + body);
+    seed("update_answers", "menu_installer", std::string(1, 8) + app + "@@@@@@@@" + installer);
+    seed("update_answers", "menu_installer_mismatch", std::string(1, 8) + app + "@@@@@@@@installer v3");
+    seed("update_answers", "check_installer", std::string(1, 9) + app + "@@@@@@@@" + installer);
+    seed("update_answers", "check_installer_mismatch", std::string(1, 9) + app + "@@@@@@@@installer v3");
+    const std::string firmware = "firmware image";
+    const std::string fw = md5Of(firmware);
+    const std::string single = R"({"FW":{"ver":"1.10","chksum":")" + fw + R"("},"trackmap":{"release":"1","chksum":""}})";
+    for (int device = 0; device < 3; ++device)
+        seed("update_answers", "device" + std::to_string(device), std::string(1, static_cast<char>(10 + device)) +
+                                                                        single + "@@@@@@@@" + firmware);
+    seed("update_answers", "device3", std::string(1, 13) + R"({"BL_Ver":"1.1","FW_Ver":"1.0","BE_Ver":"1.0"})");
+    const std::string parts = R"({"BL_Ver":"1.1","AP_Ver":"1.0","FONT_Ver":"2","BL_Chk":")" + fw +
+                              R"(","FONT_Chk":")" + lower + "\"}";
+    for (int device = 4; device < 6; ++device)
+        seed("update_answers", "device" + std::to_string(device),
+             std::string(1, static_cast<char>(10 + device)) + parts + R"(@@@@{"trackmap":"2","trackmap_Chk":"x"}@@@@)" +
+                 firmware);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -822,5 +870,6 @@ int main(int argc, char** argv)
     deviceFirmwareFiles();
     categoryNames();
     photoTurns();
+    updateAnswers();
     return 0;
 }
