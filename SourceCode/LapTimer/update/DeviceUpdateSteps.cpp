@@ -102,14 +102,12 @@ void CDeviceUpdateSteps::gatherVersions(UpdateCheckContext& ctx)
         static const wchar_t* const products[] = {L"", L"3100", L"3100P", L"3100P2"};
         if (queryProductUpdate(m_env.service, {{L"prod", products[ctx.m_nSeries]}}, answer))
         {
-            const zqJsonValue_C* fw = answer.member("FW");
-            ctx.m_strOnlineFwVersion = answer.text("ver", fw);
-            ctx.m_strOnlineFwChecksum = answer.text("chksum", fw);
+            ctx.m_strOnlineFwVersion = answer.recordText("FW", "ver");
+            ctx.m_strOnlineFwChecksum = answer.recordText("FW", "chksum");
             if (ctx.m_nSeries != 1)
             {
-                const zqJsonValue_C* maps = answer.member("trackmap");
-                ctx.m_strOnlineTrackMapVersion = answer.text("release", maps);
-                ctx.m_strOnlineTrackMapChecksum = answer.text("chksum", maps);
+                ctx.m_strOnlineTrackMapVersion = answer.recordText("trackmap", "release");
+                ctx.m_strOnlineTrackMapChecksum = answer.recordText("trackmap", "chksum");
             }
         }
         if (ctx.m_nSeries == 1)

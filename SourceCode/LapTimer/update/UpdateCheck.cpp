@@ -3,7 +3,6 @@
 #include "LangString.h"
 #include "VersionText.h"
 #include "WebApiClient.h"
-#include "zqJsonValue.h"
 
 namespace
 {
@@ -34,9 +33,8 @@ bool queryAppVersion(const std::wstring& serviceAddress, std::wstring& version, 
     ApiAnswer_S answer;
     if (!readApiAnswer(answerText, false, answer))
         return false;
-    const zqJsonValue_C* app = answer.member("application");
-    version = answer.text("ver", app);
-    checksum = answer.text("chksum", app);
+    version = answer.recordText("application", "ver");
+    checksum = answer.recordText("application", "chksum");
     return true;
 }
 

@@ -40,6 +40,12 @@ std::wstring ApiAnswer_S::text(const char* key, const zqJsonValue_C* parent) con
     return s ? std::wstring(s) : std::wstring();
 }
 
+std::wstring ApiAnswer_S::recordText(const char* record, const char* key) const
+{
+    const zqJsonValue_C* object = member(record);
+    return object ? text(key, object) : std::wstring();
+}
+
 bool postFields(const std::wstring& url, const std::vector<std::pair<std::wstring, std::wstring>>& fields,
                 int timeoutSeconds, std::wstring* answer)
 {

@@ -39,6 +39,9 @@ struct ApiAnswer_S
     const zqJsonValue_C* member(const char* key, const zqJsonValue_C* parent = nullptr) const;
     // A member's text: its value when it is a JSON string, else empty.
     std::wstring text(const char* key, const zqJsonValue_C* parent = nullptr) const;
+    // A member's text of the root's object `record`; empty when the answer has no such object (a
+    // member of that name beside the record is another record's, never this one's).
+    std::wstring recordText(const char* record, const char* key) const;
 };
 
 // Posts the fields, in order, to the address: false when the address is not https (empty

@@ -58,9 +58,8 @@ bool CWebApiClient::queryAppUpdate(std::wstring& version, std::wstring& checksum
     ApiAnswer_S answer;
     if (!readVersionAnswer({{L"prod", L"LMPC"}}, answer))
         return false;
-    const zqJsonValue_C* application = answer.member("application");
-    version = answer.text("ver", application);
-    checksum = answer.text("chksum", application);
+    version = answer.recordText("application", "ver");
+    checksum = answer.recordText("application", "chksum");
     return true;
 }
 
@@ -73,9 +72,8 @@ bool CWebApiClient::queryDevTrackMapUpdate(std::wstring& version, std::wstring& 
         return false;
     if (own)
     {
-        const zqJsonValue_C* trackmap = answer.member("trackmap");
-        version = answer.text("release", trackmap);
-        checksum = answer.text("chksum", trackmap);
+        version = answer.recordText("trackmap", "release");
+        checksum = answer.recordText("trackmap", "chksum");
     }
     else
     {
@@ -94,9 +92,8 @@ bool CWebApiClient::queryDevFirmwareUpdate(const std::wstring& model, FwVersionC
     {
         if (!singleFw || !readVersionAnswer({{L"prod", product}}, answer))
             return false;
-        const zqJsonValue_C* fw = answer.member("FW");
-        singleFw->version = answer.text("ver", fw);
-        singleFw->checksum = answer.text("chksum", fw);
+        singleFw->version = answer.recordText("FW", "ver");
+        singleFw->checksum = answer.recordText("FW", "chksum");
         return true;
     }
     if (model == L"HB-7500RR")
