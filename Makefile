@@ -34,9 +34,16 @@ run: configure
 # programs are compiled with the tests (bench_all) and each runs once in its short mode (ctest
 # label bench); `make bench` runs them in full. The fuzz targets replay their seeds and saved
 # findings (label fuzz).
+# ctest shows nothing of a skipped test: each test program writes why it skipped into SKIPS
+# (tests/support/SkipReport.h), and the list is printed once ctest is done.
+SKIPS = $(abspath $(BUILD_DIR))/skips
 test: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target all bench_all
-	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j $(JOBS) --timeout 300
+	@rm -rf $(SKIPS) && mkdir -p $(SKIPS)
+	@cd $(BUILD_DIR) && LAPMIRA_SKIP_REPORT=$(SKIPS) xvfb-run -a -s "-screen 0 1600x1000x24" \
+		ctest --output-on-failure -j $(JOBS) --timeout 300; rc=$$?; \
+	if ls $(SKIPS)/*.txt >/dev/null 2>&1; then echo "Skipped, and why:"; sort $(SKIPS)/*.txt | sed 's/^/  /'; fi; \
+	exit $$rc
 
 bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAPMIRA_BUILD_BENCH=ON -DLAPMIRA_BUILD_TESTS=OFF

@@ -1,7 +1,8 @@
 // main() of test_core; test_ui has its own in support/ui.
 
-#include "support/NoSyncVfs.h"
 #include "support/FakeGuiServices.h"
+#include "support/NoSyncVfs.h"
+#include "support/SkipReport.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     setGuiServices(&testenv::testGuiServices());
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new CFreshGuiServices);
+    testenv::installSkipReport();
     int rc = RUN_ALL_TESTS();
     setGuiServices(nullptr);
     testenv::tearDownTempHome();

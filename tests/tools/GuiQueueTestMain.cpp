@@ -8,6 +8,7 @@
 #include "support/NoSyncVfs.h"
 #include "support/Poll.h"
 #include "support/QueuedGuiServices.h"
+#include "support/SkipReport.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     testenv::betweenChecks() = [] { queue.runQueued(); };
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new CGuiQueueBetweenTests(queue));
+    testenv::installSkipReport();
     int rc = RUN_ALL_TESTS();
     queue.runQueued();
     setGuiServices(nullptr);

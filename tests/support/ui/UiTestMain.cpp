@@ -6,6 +6,7 @@
 #include "WxGuiServices.h"
 
 #include "support/NoSyncVfs.h"
+#include "support/SkipReport.h"
 #include "support/TestEnv.h"
 #include "support/ui/PrivateDisplay.h"
 #include "support/ui/UiPump.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
         installLiteralCatalogue();
         testing::UnitTest::GetInstance()->listeners().Append(new CDisplaySync);
         testing::UnitTest::GetInstance()->listeners().Append(new CGuiServicesKept(services));
+        testenv::installSkipReport();
         rc = RUN_ALL_TESTS();
         setGuiServices(nullptr);
     }
