@@ -888,7 +888,8 @@ std::string kernelRefusal(const std::string& what)
 // What the path tests ask of the kernel, each tried on a folder of its own; the first refusal.
 std::string tryKernelHeldKills()
 {
-    const auto limit = std::chrono::seconds(10);
+    // Only to end a probe that hangs: a refusal answers at once, and a busy machine is slow.
+    const auto limit = std::chrono::seconds(60);
     const auto inNamespace = runProcess(
         {"unshare", "--mount", "--propagation", "private", "sh", "-c", "mount -t tmpfs lapmira-probe /mnt"}, {},
         limit);

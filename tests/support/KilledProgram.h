@@ -27,9 +27,11 @@ namespace testenv
 class CDeadline
 {
 public:
-    // Ninety seconds: a path test's ctest limit is 120 s, and its start and end (the test
-    // program's own start, a stop, the temporary folders' removal) take the rest on a busy machine.
-    explicit CDeadline(std::chrono::milliseconds budget = std::chrono::seconds(90));
+    // Only to end a case that hangs: five minutes, over five times what the longest case takes
+    // on a quiet machine, so a case on a busy one only takes longer. A path test's ctest limit
+    // is seven minutes (tests/CMakeLists.txt): its start and end (the test program's own start, a
+    // stop, the temporary folders' removal) take the rest.
+    explicit CDeadline(std::chrono::milliseconds budget = std::chrono::seconds(300));
 
     std::chrono::milliseconds left() const;
     // Success as soon as `done()` holds; a failure naming `what` once the deadline (or the

@@ -35,7 +35,7 @@ namespace
 const std::string kProgram = std::string(LAPMIRA_BIN_DIR) + "/lapmira";
 // Bounds that only end a test that would otherwise hang; a loaded machine may need them.
 constexpr auto kStartBound = std::chrono::seconds(90);
-constexpr int kEndBoundMs = 30000;
+constexpr int kEndBoundMs = 120000;
 // The imported ride's first point: 2023-05-12 08:00:00 UTC.
 constexpr int64_t kRideStart = 1683878400;
 

@@ -7,8 +7,9 @@
 
 namespace testenv
 {
-// True as soon as `done()` holds; false when it still does not after `limit`.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+// True as soon as `done()` holds; false when it still does not after `limit`. The limit only ends
+// a wait that would hang: a busy machine takes longer, so it stays far above what a step takes.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
 // Dispatches for the given time (for checking that something does not happen).
 void pumpFor(std::chrono::milliseconds span);
 // Returns once the X server has carried out every request this program's windows made: a
