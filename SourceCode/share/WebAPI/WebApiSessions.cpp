@@ -54,8 +54,10 @@ int CWebApiClient::getUserSessionCount()
     ApiAnswer_S answer;
     if (!storedUserRequest(*this, L"GetUserSessionCnt", {{L"uDate", L"0"}}, answer))
         return kNoAnswer;
-    // A count the answer does not hold is not a count of none.
-    const std::wstring count = answer.text("cnt", firstEntry(answer));
+    // A count the answer does not hold is not a count of none, and one beside the entry is not
+    // the entry's (without its parent the lookup would read the answer's top level).
+    const zqJsonValue_C* entry = firstEntry(answer);
+    const std::wstring count = entry ? answer.text("cnt", entry) : std::wstring();
     if (count.empty() || count.find_first_not_of(L"0123456789") != std::wstring::npos)
         return kNoAnswer;
     return toInt(count);

@@ -291,8 +291,10 @@ TEST_F(WebSessionRequestTest, SessionCountIsTheFirstEntrysCnt)
     EXPECT_EQ(m_client.getUserSessionCount(), 120);
     EXPECT_EQ(m_service.takeRequests().at(0).field("uDate"), "0");
     // A refused request or an answer without its count is a failure, not a count of none.
+    // A count beside the entry is no count of the entry's.
     for (const char* failed : {R"({"code":3,"data":{"1":{"cnt":"120"}}})", R"({"code":0,"data":{"1":{}}})",
-                               R"({"code":0})", R"({"code":0,"data":{"1":{"cnt":"many"}}})"})
+                               R"({"code":0})", R"({"code":0,"data":{"1":{"cnt":"many"}}})",
+                               R"({"code":0,"cnt":"120"})", R"({"code":0,"data":{"2":{}},"cnt":"120"})"})
     {
         SCOPED_TRACE(failed);
         m_service.answer("GetUserSessionCnt", failed);
