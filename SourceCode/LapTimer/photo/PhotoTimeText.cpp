@@ -1,37 +1,15 @@
 #include "PhotoTimeText.h"
 
+#include "FileTimeText.h"
 #include "Platform/Utf.h"
 #include "hxlFileTime.h"
 
-#include <clocale>
-#include <ctime>
-#include <cwchar>
-#include <locale.h>
 #include <sys/stat.h>
 
 CString formatFileTimeText(uint64_t fileTime, int64_t offsetMinutes, bool date)
 {
-    hxlFileTime_S t{};
-    t.setValue(fileTime + static_cast<uint64_t>(offsetMinutes * 600000000LL));
-    int64_t seconds = 0;
-    t.toUnixTime(&seconds, nullptr);
-    const time_t when = static_cast<time_t>(seconds);
-    std::tm parts{};
-    if (!gmtime_r(&when, &parts))
-        return CString();
-    // Only this thread's time category is switched, so other threads keep the C number format.
-    locale_t user = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-    if (!user)
-        user = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-    const locale_t before = user ? uselocale(user) : static_cast<locale_t>(nullptr);
-    wchar_t text[256];
-    const size_t n = std::wcsftime(text, 256, date ? L"%x" : L"%X", &parts);
-    if (user)
-    {
-        uselocale(before);
-        freelocale(user);
-    }
-    return n > 0 ? CString(text, static_cast<int>(n)) : CString();
+    const uint64_t moved = fileTime + static_cast<uint64_t>(offsetMinutes * 600000000LL);
+    return date ? formatFileTimeDate(moved) : formatFileTimeClock(moved);
 }
 
 uint64_t readFileWriteTime(const CString& path)
