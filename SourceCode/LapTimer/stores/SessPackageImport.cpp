@@ -464,10 +464,9 @@ StoreResult_E importOne(const PackageStores_S& stores, const CString& folder, in
     row.desc = note;
     row.dragType = -1;
     row.nHz = 10;
+    // A summary without a startTime line leaves the start at 0, unrepaired, as the package's
+    // format has it.
     readSummary(lines, n, raceType, s, &stores.maps);
-    // A row without a start would be listed as 1970/01/01 (an empty or cut summary).
-    if (!s.hasStart)
-        return leaveOut(run, n, &s, 2834);
 
     const CString points = folder + L"/" + packageEntryName(L"sess", n, L"db");
     const CString analysis = folder + L"/" + packageEntryName(L"sana", n, L"db");

@@ -410,10 +410,10 @@ TEST_F(ExchangePackageTest, ACancelledChooserOrAnUnreadableFileAddsNothing)
 TEST_F(ExchangePackageTest, TheWaitCursorCoversTheImportAfterSaveAndTheEndNamesALeftOutSession)
 {
     const std::string package = packageOfTwoRuns();
-    // The second session's summary emptied, as a package cut off on a full disk leaves it.
+    // The second session's point file damaged.
     const std::string unpacked = narrow(unzipToTempFolder(wide(package)));
     ASSERT_FALSE(unpacked.empty());
-    testenv::writeFile(unpacked + "/summary_1.txt", "");
+    testenv::writeFile(unpacked + "/sess_1.db", "SQLite format 3" + std::string(4096, '\x5A'));
     const std::string damaged = m_out + "/damaged.lqzx";
     zqZipWriter_C* w = nullptr;
     ASSERT_EQ(createZip(&w, wide(damaged).GetString()), 0);
@@ -435,8 +435,9 @@ TEST_F(ExchangePackageTest, TheWaitCursorCoversTheImportAfterSaveAndTheEndNamesA
     EXPECT_EQ(countSessions(), 1);
     const std::vector<CString> messages = testenv::testGuiServices().messages();
     ASSERT_EQ(messages.size(), said + 1);
-    EXPECT_EQ(messages.back(), L"These sessions of the package were left out: summary_1.txt (its summary in the "
-                               L"package gives no start).");
+    const std::wstring end = messages.back().str();
+    EXPECT_EQ(end.rfind(L"These sessions of the package were left out: ", 0), 0u) << narrow(messages.back());
+    EXPECT_TRUE(end.ends_with(L" (its point file in the package is damaged).")) << narrow(messages.back());
 }
 
 TEST_F(ExchangePackageTest, AZipSlipPackageWritesNothingOutsideItsFolder)

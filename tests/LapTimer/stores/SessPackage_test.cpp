@@ -1006,8 +1006,8 @@ std::string pointFileWithoutPoints()
 
 // An entry that cannot be unpacked whole stops the import before the chooser: nothing of the
 // package is stored, nothing of the entry stays, and the stop names the session and the cause.
-// An entry that unpacks but cannot be a session's (a damaged or empty point file, a summary
-// without a start) leaves that session out and names it; the others come in whole.
+// An entry that unpacks but cannot be a session's (a damaged or empty point file) leaves that
+// session out and names it; the others come in whole.
 TEST_F(SessPackageTest, ADamagedPackageStoresNoHalfSessionAndSaysTheCauseAndEveryLeftOutSession)
 {
     std::vector<int> runs;
@@ -1047,8 +1047,6 @@ TEST_F(SessPackageTest, ADamagedPackageStoresNoHalfSessionAndSaysTheCauseAndEver
          {second.str() + L" (its point file in the package is damaged)"}},
         {"point file without points", "sess_1.db", Damage_E::replaced, pointFileWithoutPoints(), L"",
          {second.str() + L" (its point file in the package holds no points)"}},
-        {"empty summary", "summary_1.txt", Damage_E::replaced, "", L"",
-         {L"summary_1.txt (its summary in the package gives no start)"}},
     };
     for (const Case& c : cases)
     {
@@ -1081,6 +1079,32 @@ TEST_F(SessPackageTest, ADamagedPackageStoresNoHalfSessionAndSaysTheCauseAndEver
         for (const CString& id : ids)
             EXPECT_EQ(CSessDb(parsePackageInt(id), L"").countWayPoints(), 50);
     }
+}
+
+// A summary without a startTime line (here an emptied one) leaves the session's start at 0,
+// unrepaired, as the package's format has it: the session is stored with the others.
+TEST_F(SessPackageTest, ASummaryWithoutAStartLineIsStoredWithStartZero)
+{
+    std::vector<int> runs;
+    for (int k = 0; k < 2; ++k)
+    {
+        SessList_S s = circuit(L"");
+        s.startTime += k * 3600;
+        runs.push_back(addSession(s));
+    }
+    const auto entries = readZip(exportIds(runs));
+    useFreshInstallation();
+    const std::string path = m_out + "/nostart.lqzx";
+    writeDamaged(entries, path, "summary_1.txt", Damage_E::replaced, "");
+    FakeChooser chooser;
+    chooser.raceType = RACE_SPRINT;
+    PackageImportRun_S run;
+    std::vector<CString> ids;
+    ASSERT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
+    EXPECT_TRUE(run.leftOut.empty()) << u8(run.leftOut.empty() ? CString() : run.leftOut[0]);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(row(parsePackageInt(ids[1])).startTime, 0);
+    EXPECT_EQ(CSessDb(parsePackageInt(ids[1]), L"").countWayPoints(), 50);
 }
 
 // Files that are no session package: the import says false and asks nothing.
