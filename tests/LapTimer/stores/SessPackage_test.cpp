@@ -268,6 +268,19 @@ protected:
         return s;
     }
 
+    // `count` circuit runs an hour apart, each a session as addSession makes it.
+    std::vector<int> addHourlyRuns(int count)
+    {
+        std::vector<int> runs;
+        for (int k = 0; k < count; ++k)
+        {
+            SessList_S s = circuit(L"");
+            s.startTime += k * 3600;
+            runs.push_back(addSession(s));
+        }
+        return runs;
+    }
+
     // A session with rows, 25 Hz points, a box and an analysis file.
     int addSession(SessList_S s, int points = 50)
     {
@@ -929,13 +942,7 @@ TEST_F(SessPackageTest, AnExistingTargetIsNotReplaced)
 // its own.
 TEST_F(SessPackageTest, APackageImportedTwiceAddsEverySessionTwiceUnderNewIds)
 {
-    std::vector<int> runs;
-    for (int k = 0; k < 3; ++k)
-    {
-        SessList_S s = circuit(L"");
-        s.startTime += k * 3600;
-        runs.push_back(addSession(s));
-    }
+    const std::vector<int> runs = addHourlyRuns(3);
     const std::string path = exportIds(runs);
     useFreshInstallation();
     FakeChooser chooser;
@@ -1010,15 +1017,10 @@ std::string pointFileWithoutPoints()
 // session out and names it; the others come in whole.
 TEST_F(SessPackageTest, ADamagedPackageStoresNoHalfSessionAndSaysTheCauseAndEveryLeftOutSession)
 {
-    std::vector<int> runs;
+    const std::vector<int> runs = addHourlyRuns(3);
     std::vector<SessList_S> rows;
-    for (int k = 0; k < 3; ++k)
-    {
-        SessList_S s = circuit(L"");
-        s.startTime += k * 3600;
-        runs.push_back(addSession(s));
-        rows.push_back(row(runs.back()));
-    }
+    for (int id : runs)
+        rows.push_back(row(id));
     const auto entries = readZip(exportIds(runs));
     useFreshInstallation();
     const CString second = formatSessStartDateTime(rows[1].startTime, rows[1].timezone);
@@ -1085,14 +1087,7 @@ TEST_F(SessPackageTest, ADamagedPackageStoresNoHalfSessionAndSaysTheCauseAndEver
 // unrepaired, as the package's format has it: the session is stored with the others.
 TEST_F(SessPackageTest, ASummaryWithoutAStartLineIsStoredWithStartZero)
 {
-    std::vector<int> runs;
-    for (int k = 0; k < 2; ++k)
-    {
-        SessList_S s = circuit(L"");
-        s.startTime += k * 3600;
-        runs.push_back(addSession(s));
-    }
-    const auto entries = readZip(exportIds(runs));
+    const auto entries = readZip(exportIds(addHourlyRuns(2)));
     useFreshInstallation();
     const std::string path = m_out + "/nostart.lqzx";
     writeDamaged(entries, path, "summary_1.txt", Damage_E::replaced, "");
