@@ -51,6 +51,17 @@ class CSkipReport : public testing::EmptyTestEventListener
     }
 };
 
+// What a test program returns: a run that skipped a case and failed none ends with kSkipCode,
+// which ctest is told to take for a skip (tests/cmake/GTestGroups.cmake); a failure stays one.
+inline constexpr int kSkipCode = 77;
+
+inline int runResult(int rc)
+{
+    if (rc == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return kSkipCode;
+    return rc;
+}
+
 // Appended to the program's listeners, which own it.
 inline void installSkipReport()
 {

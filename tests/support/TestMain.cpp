@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new CFreshGuiServices);
     testenv::installSkipReport();
-    int rc = RUN_ALL_TESTS();
+    int rc = testenv::runResult(RUN_ALL_TESTS());
     setGuiServices(nullptr);
     testenv::tearDownTempHome();
     return rc;

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new CGuiQueueBetweenTests(queue));
     testenv::installSkipReport();
-    int rc = RUN_ALL_TESTS();
+    int rc = testenv::runResult(RUN_ALL_TESTS());
     queue.runQueued();
     setGuiServices(nullptr);
     testenv::tearDownTempHome();

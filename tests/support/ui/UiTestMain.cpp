@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         testing::UnitTest::GetInstance()->listeners().Append(new CDisplaySync);
         testing::UnitTest::GetInstance()->listeners().Append(new CGuiServicesKept(services));
         testenv::installSkipReport();
-        rc = RUN_ALL_TESTS();
+        rc = testenv::runResult(RUN_ALL_TESTS());
         setGuiServices(nullptr);
     }
     wxTheApp->OnExit();
