@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +23,45 @@ std::vector<char*> toArgv(const std::vector<std::string>& argv)
     out.push_back(nullptr);
     return out;
 }
+
+// The test program's environment less `unset`.
+std::vector<char*> environmentWithout(const std::vector<std::string>& unset)
+{
+    std::vector<char*> out;
+    for (char** e = environ; *e; ++e)
+    {
+        bool dropped = false;
+        for (const auto& name : unset)
+            dropped = dropped || (std::string(*e).compare(0, name.size() + 1, name + "=") == 0);
+        if (!dropped)
+            out.push_back(*e);
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+// Started without a copy of the test program: a window test program is large, and a path test
+// starts a helper for every key it types, so a fork's copy of its pages cost more than the
+// helpers' own work. -1 when it could not be started.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& unsetVars, int input, int output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input < 0)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (output >= 0)
+    {
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+        posix_spawn_file_actions_adddup2(&actions, output, 2);
+    }
+    auto args = toArgv(argv);
+    auto env = environmentWithout(unsetVars);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& unsetVars,
@@ -31,18 +71,16 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     int fds[2];
     if (pipe(fds) != 0)
         return result;
-    pid_t pid = fork();
-    if (pid == 0)
+    // The pipe's ends are the child's output only: none of them stays open in a later helper.
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    const pid_t pid = spawn(argv, unsetVars, 0, fds[1]);
+    if (pid < 0)
     {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
-        for (const auto& v : unsetVars)
-            unsetenv(v.c_str());
-        auto args = toArgv(argv);
-        execvp(args[0], args.data());
-        _exit(127);
+        result.exitCode = 127;
+        return result;
     }
     close(fds[1]);
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -86,25 +124,12 @@ int startProcess(const std::vector<std::string>& argv)
 
 int startProcess(const std::vector<std::string>& argv, const std::string& outputFile)
 {
-    // Made before the fork: the child only duplicates descriptors and starts the program.
+    // Made here: the child only takes it as its output and starts the program.
     const int output =
         outputFile.empty() ? -1 : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (!outputFile.empty() && output < 0)
         return -1;
-    auto args = toArgv(argv);
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, 0);
-        if (output >= 0)
-        {
-            dup2(output, 1);
-            dup2(output, 2);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    const pid_t pid = spawn(argv, {}, -1, output);
     if (output >= 0)
         close(output);
     return pid;
