@@ -3,6 +3,7 @@
 #include "Platform/KnownFolders.h"
 #include "Platform/Utf.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,7 +47,11 @@ bool CNamedLock::tryLock()
         return true;
     int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
+    {
+        m_error = errno;
         return false;
+    }
+    m_error = 0;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
         ::close(fd);
@@ -63,6 +68,8 @@ bool CNamedLock::lock(int timeoutMs)
     {
         if (tryLock())
             return true;
+        if (m_error != 0)
+            return false;
         if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -16,8 +16,12 @@ public:
     CNamedLock(const CNamedLock&) = delete;
     CNamedLock& operator=(const CNamedLock&) = delete;
 
-    // Takes the lock without waiting; false when another holder has it.
+    // Takes the lock without waiting; false when another holder has it, or when its file cannot
+    // be made or opened (error() then says why).
     bool tryLock();
+    // The errno of the last try whose lock file could not be made or opened; 0 after a try that
+    // found the lock held by another (or took it). A lock that cannot be made is no holder.
+    int error() const { return m_error; }
     // Waits up to timeoutMs (negative: for ever) for the lock.
     bool lock(int timeoutMs);
     void unlock();
@@ -27,4 +31,5 @@ public:
 private:
     std::string m_path;
     int m_fd = -1;
+    int m_error = 0;
 };

@@ -1,8 +1,12 @@
 #include "Platform/KnownFolders.h"
 #include "Platform/NamedLock.h"
 
+#include "support/Files.h"
+#include "support/TestEnv.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,4 +73,26 @@ TEST(NamedLock, NamesStayInsideTheLockFolder)
         EXPECT_NE(p, folder + "...lock");
         EXPECT_TRUE(lock.tryLock());
     }
+}
+
+// A lock file that cannot be made is no holder: the try says why, and a wait for ever ends at once
+// instead of waiting for a holder there is none of. One held elsewhere says no error.
+TEST(NamedLock, ALockFileThatCannotBeMadeSaysWhyAndIsNotWaitedFor)
+{
+    const std::string folder = testenv::makeTempDir("locks");
+    testenv::writeFile(folder + "/not-a-folder", "");
+    CNamedLock blocked(folder + "/not-a-folder", L"workspace");
+    EXPECT_FALSE(blocked.tryLock());
+    EXPECT_EQ(blocked.error(), ENOTDIR);
+    EXPECT_FALSE(blocked.lock(-1));
+    EXPECT_FALSE(blocked.isHeld());
+
+    const std::wstring name = L"held elsewhere";
+    const pid_t child = holdInChild(name);
+    ASSERT_GT(child, 0);
+    CNamedLock mine(name);
+    EXPECT_FALSE(mine.tryLock());
+    EXPECT_EQ(mine.error(), 0);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }

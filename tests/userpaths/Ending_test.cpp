@@ -9,6 +9,7 @@
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
+#include "support/KilledProgram.h"
 #include "support/Poll.h"
 #include "support/Process.h"
 #include "support/ProgramWindows.h"
@@ -17,13 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -420,4 +424,76 @@ TEST(SecondStart, WithoutARuntimeFolderFindsTheFirstAndRaisesIt)
     first.clickIntoMain();
     first.type({"alt+f", "x"});
     EXPECT_EQ(first.waitEnd(), 0) << first.log();
+}
+
+// A second start that reaches the workspace through a symbolic link to it (a home of its own,
+// whose documents folder links to the first's workspace): the same workspace, so it finds the
+// first and asks it to bring its window back, and ends with no window of its own and nothing
+// written into the first's debug log.
+TEST(SecondStart, ThroughALinkToTheWorkspaceFindsTheFirstAndRaisesIt)
+{
+    CRunningProgram first;
+    ASSERT_TRUE(first.waitReady()) << first.log();
+    const std::string firstLog = testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log");
+
+    const std::string otherHome = testenv::makeTempDir("linked");
+    std::filesystem::create_directories(otherHome + "/Documents");
+    std::filesystem::create_directory_symlink(first.home() + "/Documents/Lapmira_Workspace",
+                                              otherHome + "/Documents/Lapmira_Workspace");
+    CRunningProgram second(otherHome);
+    const int pid = second.pid();
+    EXPECT_EQ(second.waitEnd(), 0) << visibleWindows(pid);
+    EXPECT_EQ(second.endedPid(), pid) << "the second start went on beside the first; " << visibleWindows(pid);
+    EXPECT_EQ(testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log"), firstLog);
+
+    ASSERT_TRUE(first.focusMain());
+    first.clickIntoMain();
+    first.type({"alt+f", "x"});
+    EXPECT_EQ(first.waitEnd(), 0) << first.log();
+}
+
+// A start whose workspace lies in a folder that takes no new file (mounted read-only after the
+// first start): the lock that keeps a second instance off the workspace cannot be made there. The
+// start says so and why, in a message and on its standard error, and ends; it never names
+// another Lapmira, which there is none of.
+TEST(StartLock, InAFolderThatTakesNoLockSaysWhyAndEnds)
+{
+    LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
+    std::string home;
+    {
+        CRunningProgram first;
+        ASSERT_TRUE(first.waitReady()) << first.log();
+        home = first.home();
+        first.clickIntoMain();
+        first.type({"alt+f", "x"});
+        ASSERT_EQ(first.waitEnd(), 0) << first.log();
+    }
+    const std::string documents = home + "/Documents";
+    ASSERT_EQ(::mount(documents.c_str(), documents.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    struct Unmount
+    {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{documents};
+    ASSERT_EQ(::mount(nullptr, documents.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+
+    const std::string output = testenv::makeTempDir("readonly") + "/output.txt";
+    CRunningProgram next(home, output);
+    const int pid = next.pid();
+    std::string message;
+    ASSERT_TRUE(testenv::pollUntil(
+        [&] {
+            message = testenv::findProgramWindow(pid, "^Lapmira$");
+            return !message.empty() || kill(pid, 0) != 0;
+        },
+        kStartBound));
+    ASSERT_FALSE(message.empty()) << "no message from the start; " << visibleWindows(pid) << "\n"
+                                  << testenv::readAll(output);
+    const std::string said = testenv::readAll(output);
+    EXPECT_NE(said.find("cannot be made (the folder cannot be written)"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Another Lapmira"), std::string::npos) << said;
+    ASSERT_TRUE(testenv::pressKeysInto(message, {"Return"}, kStartBound)) << visibleWindows(pid);
+    EXPECT_EQ(next.waitEnd(), 1) << visibleWindows(pid);
+    EXPECT_TRUE(testenv::findProgramWindow(pid, "^Kelvra - Lapmira Version .*$").empty());
 }

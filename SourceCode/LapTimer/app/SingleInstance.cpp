@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -59,6 +60,33 @@ bool fillAddress(const std::string& path, sockaddr_un& addr)
     return true;
 }
 
+// The workspace's path with every symbolic link and ".." resolved, trailing slashes dropped:
+// each path to one folder gives the same lock. A workspace not made yet is its nearest existing
+// folder's real path and the rest as given.
+std::string realWorkspacePath(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    std::string rest;
+    for (std::string head = path; !head.empty();)
+    {
+        if (char* real = ::realpath(head.c_str(), nullptr))
+        {
+            std::string out(real);
+            std::free(real);
+            if (!rest.empty())
+                out += (out == "/" ? "" : "/") + rest;
+            return out;
+        }
+        const size_t slash = head.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            break;
+        rest = head.substr(slash + 1) + (rest.empty() ? "" : "/" + rest);
+        head.erase(slash);
+    }
+    return path;
+}
+
 // Reads up to `size` bytes or until a line end, waiting at most timeoutMs in all.
 std::string readLine(int fd, size_t size, int timeoutMs)
 {
@@ -83,14 +111,12 @@ std::string readLine(int fd, size_t size, int timeoutMs)
 } // namespace
 
 CSingleInstance::CSingleInstance(const std::wstring& title, const std::wstring& workspace)
-    : m_windowTitle(title + L" (" + workspace + L")"), m_pTitleLock(std::make_unique<CNamedLock>(title))
+    : m_pTitleLock(std::make_unique<CNamedLock>(title))
 {
     // Beside the workspace: a second start finds the first whatever its runtime folder, and the
     // start-up recovery of one never runs on a workspace another instance is writing. The
     // workspace itself may not exist yet (a first start makes it later).
-    std::string path = plat::wideToUtf8(workspace);
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    const std::string path = realWorkspacePath(plat::wideToUtf8(workspace));
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash + 1 < path.size())
     {
@@ -106,14 +132,25 @@ CSingleInstance::CSingleInstance(const std::wstring& title, const std::wstring& 
     }
     const std::string dir = plat::runtimeFolder() + "/Lapmira-locks";
     plat::ensureFolder(dir);
-    m_pWindowLock = std::make_unique<CNamedLock>(L"Lapmira-window-" + plat::utf8ToWide(nameHash(m_windowTitle)));
+    const std::string key = nameHash(title + L" (" + plat::utf8ToWide(path) + L")");
+    m_pWindowLock = std::make_unique<CNamedLock>(L"Lapmira-window-" + plat::utf8ToWide(key));
     m_socketFolder = dir;
-    m_socketPath = dir + "/" + nameHash(m_windowTitle) + ".sock";
+    m_socketPath = dir + "/" + key + ".sock";
 }
 
 CSingleInstance::~CSingleInstance()
 {
     close();
+}
+
+const std::string& CSingleInstance::lockPath() const
+{
+    return m_pWindowLock->path();
+}
+
+int CSingleInstance::lockError() const
+{
+    return m_pWindowLock->error();
 }
 
 CSingleInstance::Result CSingleInstance::check(int answerTimeoutMs, int closingWaitMs,
@@ -124,6 +161,8 @@ CSingleInstance::Result CSingleInstance::check(int answerTimeoutMs, int closingW
     {
         if (m_pWindowLock->tryLock())
             break;
+        if (m_pWindowLock->error() != 0)
+            return Result::kCannotLock;
         switch (askToRaise(answerTimeoutMs))
         {
         case Answer::kRaised:
@@ -131,7 +170,7 @@ CSingleInstance::Result CSingleInstance::check(int answerTimeoutMs, int closingW
         case Answer::kClosing:
             // The holder lets the lock go when its process ends.
             if (!m_pWindowLock->lock(closingWaitMs))
-                return Result::kStillClosing;
+                return m_pWindowLock->error() != 0 ? Result::kCannotLock : Result::kStillClosing;
             break;
         case Answer::kNone:
             // The lock is held, so an instance runs on this workspace: silence never makes this

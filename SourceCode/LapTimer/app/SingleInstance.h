@@ -5,8 +5,9 @@
 // it), and answers on a local socket next to it. A second start with the same workspace finds
 // that lock taken whatever its environment (its runtime folder may differ or be unset), asks the
 // holder over the socket to bring its window back, and ends; a start with another workspace
-// finds its own lock free and goes on. Only a workspace whose folder cannot be reached has its
-// lock and socket in the runtime folder, named after the window title.
+// finds its own lock free and goes on. The workspace is named by its real path: a start through a
+// symbolic link to it, or to a folder above it, meets the same lock. Only a workspace whose
+// folder cannot be reached has its lock and socket in the runtime folder, named after that path.
 //
 // Every instance listens, not only the holder of the title lock: the title lock has one holder,
 // and once that instance ends, a later instance running on another workspace must still be
@@ -34,6 +35,9 @@ public:
         kNoAnswer,
         // The instance on this workspace is shutting down and did not end within the wait.
         kStillClosing,
+        // The workspace's lock file cannot be made or opened (lockError() says why): no instance
+        // is known to hold the workspace, but this one cannot hold it either.
+        kCannotLock,
     };
 
     CSingleInstance(const std::wstring& title, const std::wstring& workspace);
@@ -61,6 +65,9 @@ public:
     void close();
 
     const std::string& socketPath() const { return m_socketPath; }
+    // The workspace's lock file, and the errno that stopped its making (after kCannotLock).
+    const std::string& lockPath() const;
+    int lockError() const;
 
 private:
     enum class Answer
@@ -75,7 +82,6 @@ private:
     bool withAddress(const std::function<bool(const struct sockaddr_un&)>& use) const;
     void serve();
 
-    std::wstring m_windowTitle;
     std::unique_ptr<CNamedLock> m_pTitleLock;
     std::unique_ptr<CNamedLock> m_pWindowLock;
     bool m_bTitleWasTaken = false;

@@ -15,6 +15,7 @@
 #include "FrameServices.h"
 #include "InitSplashScreenWnd.h"
 #include "LangString.h"
+#include "WriteFailure.h"
 #include "LiteralCatalogue.h"
 #include "LoadUnitSettings.h"
 #include "MapLanguage.h"
@@ -195,6 +196,20 @@ bool CcyclingApp::initInstance()
     }
     if (instance == CSingleInstance::Result::kNoAnswer)
     {
+        g_nStartupExitCode = 1;
+        return false;
+    }
+    if (instance == CSingleInstance::Result::kCannotLock)
+    {
+        // Not another instance: the lock's folder cannot take the file. Said with its cause, as the
+        // user can mend it; the text goes to the standard error too, for a start from a terminal.
+        useDisplayLanguageQuietly();
+        CString text;
+        text.Format(plat::runtimeFormat(langString(2920).GetString()), workspace.GetString(),
+                    plat::utf8ToWide(m_pSingleInstance->lockPath()).c_str(),
+                    writeFailureReason(m_pSingleInstance->lockError()).GetString());
+        std::cerr << plat::wideToUtf8(text.str()) << std::endl;
+        wxMessageBox(wxString(text.GetString()), "Lapmira", wxOK | wxICON_ERROR);
         g_nStartupExitCode = 1;
         return false;
     }
