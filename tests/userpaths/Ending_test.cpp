@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -95,12 +96,15 @@ public:
     // what the program prints goes there. `environment` goes first to env (an "-u NAME" unsets
     // one).
     explicit CRunningProgram(std::string home = {}, const std::string& outputFile = {},
-                             const std::vector<std::string>& environment = {})
+                             const std::vector<std::string>& environment = {},
+                             const std::function<void(const std::string&)>& beforeFirstStart = {})
         : m_home(std::move(home))
     {
         m_bFirstStart = m_home.empty();
         if (m_bFirstStart)
             makeHome();
+        if (m_bFirstStart && beforeFirstStart)
+            beforeFirstStart(m_home);
         const std::string bin = m_home + "/bin";
         const char* path = std::getenv("PATH");
         std::vector<std::string> command = {"env"};
@@ -496,4 +500,21 @@ TEST(StartLock, InAFolderThatTakesNoLockSaysWhyAndEnds)
     ASSERT_TRUE(testenv::pressKeysInto(message, {"Return"}, kStartBound)) << visibleWindows(pid);
     EXPECT_EQ(next.waitEnd(), 1) << visibleWindows(pid);
     EXPECT_TRUE(testenv::findProgramWindow(pid, "^Kelvra - Lapmira Version .*$").empty());
+}
+
+// A first start whose workspace folder is there already, empty (the user made it for the
+// program): a first start like any other, with the main window and the category names asked
+// for, never the older program's conversion with its "Database update completed" and restart.
+TEST(FirstStart, IntoAnEmptyWorkspaceFolderIsAFirstStart)
+{
+    CRunningProgram program({}, {}, {}, [](const std::string& home) {
+        std::filesystem::create_directories(home + "/Documents/Lapmira_Workspace");
+    });
+    const int pid = program.pid();
+    ASSERT_TRUE(program.waitReady()) << visibleWindows(pid) << program.log();
+    EXPECT_EQ(program.log().find("conversion"), std::string::npos) << program.log();
+    program.clickIntoMain();
+    program.type({"alt+f", "x"});
+    EXPECT_EQ(program.waitEnd(), 0) << program.log();
+    EXPECT_EQ(program.endedPid(), pid) << "the start ended in a restart";
 }

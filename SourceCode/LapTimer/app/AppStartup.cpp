@@ -29,6 +29,9 @@ namespace
 const wchar_t* const kSessionsSub = L"/sessions/";
 const wchar_t* const kContinueFile = L"conversion_continue.txt";
 const wchar_t* const kDoneFile = L"conversion_done.txt";
+// The command journal's files in the workspace, unless the command line names others.
+const char* const kJournalFile = "cmdLog.cmd";
+const char* const kDumpFile = "dump.log";
 
 bool isFolder(const CString& path)
 {
@@ -40,6 +43,27 @@ bool isFile(const CString& path)
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(plat::wideToUtf8(path.str()), ec);
+}
+
+// A workspace folder with nothing in it but the command journal this start opened there (a
+// folder the user made for it, or emptied): a new workspace. An older program's workspace holds
+// that program's files, and converting nothing would end in "Database update completed" and a
+// restart for no cause. False when the folder cannot be read: it is then left as it was found.
+bool holdsOnlyTheJournal(const CString& workspace)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator entry(plat::wideToUtf8(workspace.str()), ec);
+    if (ec)
+        return false;
+    for (; entry != std::filesystem::directory_iterator(); entry.increment(ec))
+    {
+        if (ec)
+            return false;
+        const std::string name = entry->path().filename().string();
+        if (name != kJournalFile && name != kDumpFile)
+            return false;
+    }
+    return !ec;
 }
 
 bool removeFile(const CString& path)
@@ -142,7 +166,7 @@ CString getDefaultWorkspace()
 CommandJournalPaths_S commandJournalPaths(const CString& workspace, const CString& cmdLine)
 {
     const CString base = withTrailingSlash(workspace);
-    CommandJournalPaths_S paths{base + L"cmdLog.cmd", base + L"dump.log"};
+    CommandJournalPaths_S paths{base + CString(plat::utf8ToWide(kJournalFile)), base + CString(plat::utf8ToWide(kDumpFile))};
     const CCmdLineParser parser(cmdLine.GetString(), false);
     parser.getValueInto(L"log", paths.journal);
     parser.getValueInto(L"dump", paths.dump);
@@ -210,7 +234,7 @@ CString CAppStartup::prepareAppDataFolder()
 CString CAppStartup::prepareWorkspace()
 {
     const CString workspace = getDefaultWorkspace();
-    if (!isFolder(workspace))
+    if (!isFolder(workspace) || holdsOnlyTheJournal(workspace))
         makeFolders(workspace + kSessionsSub);
     return workspace;
 }
