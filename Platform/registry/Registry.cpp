@@ -508,6 +508,16 @@ std::string storeFile()
     return g_file ? *g_file : defaultFile();
 }
 
+bool storeUsable()
+{
+    std::lock_guard lock(g_mutex);
+    if (!openStore())
+        return false;
+    if (!g_db.exec("BEGIN IMMEDIATE"))
+        return false;
+    return g_db.exec("ROLLBACK");
+}
+
 LONG setMachineValue(const wchar_t* subKey, const wchar_t* name, DWORD type, const BYTE* data, DWORD size)
 {
     std::lock_guard lock(g_mutex);

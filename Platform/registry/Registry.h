@@ -81,6 +81,11 @@ namespace plat::reg
 // The file the registry lives in; tests point it elsewhere. Closes the current connection.
 void setStoreFile(const std::string& path);
 std::string storeFile();
+// Whether the options can be read and written: the store opens (made when missing) and takes a
+// write transaction, begun and rolled back, so nothing changes. Every call reads and writes the
+// options through the same store; a false here means they fall back to their defaults and are not
+// kept, which the program must say rather than start as if they had none.
+bool storeUsable();
 
 // Writes a machine-wide value, which the program itself cannot: for generated keys and tests.
 LONG setMachineValue(const wchar_t* subKey, const wchar_t* name, DWORD type, const BYTE* data, DWORD size);

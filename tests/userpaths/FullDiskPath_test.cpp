@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,4 +76,52 @@ TEST(FullDiskPath, RemoveSessionsOnAFullDiskSaysTheDiskIsFullAndKeepsEverySessio
     EXPECT_EQ(testing::PrintToString(home.sessions()), testing::PrintToString(imported));
     EXPECT_EQ(sessionsFolder(home, filler), before) << "the full disk's sessions were changed";
     EXPECT_EQ(program.stop(), 0) << home.logUtf8();
+}
+
+// The options store on a disk that has filled up since the last start (no room for a byte nor a
+// file): the start says that its options cannot be read or written and why, before any window,
+// and No (the default) quits with the store as it was, rather than a start on an empty workspace
+// with every option at its default and not a word.
+TEST(FullDiskPath, AnOptionsStoreOnAFullDiskIsSaidAtStartAndNoQuitsLeavingItAsItWas)
+{
+    LAPMIRA_NEEDS_KERNEL_HELD_KILLS();
+    CDeadline deadline;
+    CUserHome home;
+    {
+        CProgram program(home, deadline);
+        ASSERT_TRUE(program.waitReady()) << home.logUtf8();
+        ASSERT_EQ(program.stop(), 0) << home.logUtf8();
+    }
+    // The options' folder moved onto a small disk of its own, which another program then fills:
+    // every block and every file it can hold taken.
+    const std::string options = home.path() + "/.config/Lapmira";
+    const std::string store = testenv::readAll(options + "/registry.db");
+    ASSERT_FALSE(store.empty());
+    ASSERT_EQ(::mount("lapmira-options", options.c_str(), "tmpfs", 0, "size=1m,nr_inodes=4"), 0) << std::strerror(errno);
+    struct Unmount
+    {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{options};
+    testenv::writeFile(options + "/registry.db", store);
+    for (int n = 0;; ++n)
+    {
+        std::FILE* filler = std::fopen((options + "/filler" + std::to_string(n)).c_str(), "wb");
+        if (!filler)
+            break;
+        const std::vector<char> block(4096, '\0');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size())
+        {
+        }
+        std::fclose(filler);
+    }
+
+    CProgram program(home, deadline);
+    std::string said;
+    ASSERT_TRUE(program.answerMessage("cannot read or write its options", &said)) << program.windowTitles();
+    EXPECT_NE(said.find("the disk is full"), std::string::npos) << said;
+    EXPECT_NE(said.find(options + "/registry.db"), std::string::npos) << said;
+    EXPECT_EQ(program.waitEnd(), 1);
+    EXPECT_TRUE(program.window("^Kelvra - Lapmira Version .*$").empty());
+    EXPECT_EQ(testenv::readAll(options + "/registry.db"), store) << "the options store was changed";
 }

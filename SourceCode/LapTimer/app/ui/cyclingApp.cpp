@@ -49,6 +49,7 @@
 #include "hxlLib.h"
 
 #include "Platform/Utf.h"
+#include "Platform/registry/Registry.h"
 
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
@@ -102,6 +103,22 @@ bool askWaitForHolder(const CString& workspace)
     wxMessageDialog box(nullptr, wxString(text.GetString()), "Lapmira", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     return box.ShowModal() == wxID_YES;
 }
+// The options store cannot be read or written (its disk full or read-only, its file damaged):
+// the user chooses between a start on the default options, none of them kept, and quitting. The
+// text goes to the standard error too, for a start from a terminal.
+bool askStartWithoutOptions()
+{
+    const std::string file = plat::reg::storeFile();
+    const std::string folder = file.substr(0, file.rfind('/'));
+    const int cause = folderWriteCause(CString(plat::utf8ToWide(folder)), EIO);
+    CString text;
+    text.Format(plat::runtimeFormat(langString(2921).GetString()), plat::utf8ToWide(file).c_str(),
+                writeFailureReason(cause).GetString());
+    std::cerr << plat::wideToUtf8(text.str()) << std::endl;
+    wxMessageDialog box(nullptr, wxString(text.GetString()), "Lapmira", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    return box.ShowModal() == wxID_YES;
+}
+
 constexpr int kSplashBitmap = 722;
 
 // Closing the windows ends the main loop the normal way, and OnExit runs the shut-down steps.
@@ -181,6 +198,13 @@ bool CcyclingApp::initInstance()
     // single-instance lock, and it may have just changed the workspace option.
     if (isRestartLaunch(cmdLine))
         waitRestartMutex();
+    // The options name the workspace and everything else: a store that cannot be read or written
+    // is said before any of them is taken, never met as a first start with every default.
+    if (!plat::reg::storeUsable() && !askStartWithoutOptions())
+    {
+        g_nStartupExitCode = 1;
+        return false;
+    }
     // Chosen before the data folder is made, so that "no documents folder" is seen as such.
     const CString workspace = getDefaultWorkspace();
 
