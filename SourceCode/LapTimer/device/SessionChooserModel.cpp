@@ -4,6 +4,7 @@
 #include "RegistrySetting.h"
 #include "RemovableDrives.h"
 #include "SessPackageFormat.h"
+#include "WriteFailure.h"
 
 #include "Platform/Utf.h"
 
@@ -268,8 +269,10 @@ bool copyChosenLog(const CString& source, const CString& destination, int k, CSt
     ec.clear();
     const bool copied =
         fs::copy_file(narrow(source), narrow(entry), fs::copy_options::overwrite_existing, ec) && !ec;
+    // A copy cut short names no cause of its own (or only EIO): the folder's state does, a full
+    // disk or a folder that cannot be written.
     if (err)
-        *err = copied ? 0 : (ec.value() ? ec.value() : EIO);
+        *err = copied ? 0 : fileWriteCause(entry, ec.value());
     // A folder that could not be made is the cause, not the missing file it then leads to.
     std::error_code made;
     if (!copied && err && !fs::is_directory(narrow(destination), made))

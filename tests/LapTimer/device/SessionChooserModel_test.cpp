@@ -1,4 +1,5 @@
 #include "SessionChooserModel.h"
+#include "WriteFailure.h"
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <sys/mount.h>
 
 namespace
 {
@@ -47,4 +51,24 @@ TEST(SessionChooserModel, AChosenRunTakesItsHeaderWhateverTheLetterCase)
             EXPECT_FALSE(std::filesystem::exists(stem + ".DAT")) << c.run;
         ++k;
     }
+}
+
+// A run copied onto a disk that fills up on the way: the copy fails with the disk's state as its
+// cause, not a bare input/output error. A small tmpfs: mounting needs root with CAP_SYS_ADMIN.
+TEST(SessionChooserModel, ACopyOntoAFullDiskSaysTheDiskIsFull)
+{
+    const std::string readlog = testenv::makeTempDir("readlog");
+    if (mount("lapmira-readlog", readlog.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (root with CAP_SYS_ADMIN is needed)";
+    struct Unmount
+    {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{readlog};
+    const std::string device = testenv::makeTempDir("device");
+    testenv::writeFile(device + "/23051201.BIN", std::string(256 * 1024, 'x'));
+    CString entry;
+    int err = 0;
+    EXPECT_FALSE(copyChosenLog(wide(device + "/23051201.BIN"), wide(readlog + "/"), 0, entry, &err));
+    EXPECT_EQ(writeFaultOfError(err), faultDiskFull) << err;
 }
