@@ -2,6 +2,7 @@
 
 #include "BeaconLines.h"
 #include "GateLine.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
@@ -330,4 +331,23 @@ CString damagedStoresText(const std::vector<int>& sessionIds, bool analysis)
         }
     }
     return text;
+}
+
+void CSessionFileDamage::checkInBackground(const SessList_S& session, const CString& workspace,
+                                           std::function<void(std::vector<Damaged_S>)> done)
+{
+    // The look before has given its result and is ending.
+    if (m_look.joinable())
+        m_look.join();
+    m_look = std::thread([this, session, workspace, done = std::move(done)] {
+        std::vector<Damaged_S> damaged;
+        runGuarded("CSessionFileDamage::checkInBackground", [&] { damaged = check(session, workspace); });
+        done(std::move(damaged));
+    });
+}
+
+CSessionFileDamage::~CSessionFileDamage()
+{
+    if (m_look.joinable())
+        m_look.join();
 }

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,16 @@ public:
     // session without a circuit track.
     CString gateFileOf(const SessList_S& session) const;
 
+    // check() on a thread of the checker's own, `done` called there with what it found. A look
+    // asked for while one runs starts once that one has ended. The checker's end waits for its
+    // look: a window that asked and went, or a checker that ends first, never has the look read
+    // through what is gone.
+    void checkInBackground(const SessList_S& session, const CString& workspace,
+                           std::function<void(std::vector<Damaged_S>)> done);
+    ~CSessionFileDamage();
+    CSessionFileDamage(const CSessionFileDamage&) = delete;
+    CSessionFileDamage& operator=(const CSessionFileDamage&) = delete;
+
 private:
     enum class Look_E
     {
@@ -98,6 +109,7 @@ private:
     std::mutex m_lock; // guards m_seen and m_beforeRead
     std::map<std::wstring, Seen_S> m_seen;
     std::function<void(const CString& path)> m_beforeRead;
+    std::thread m_look; // checkInBackground's; GUI thread only
 };
 
 // The message that says it, in the display language: what is damaged, and what the user can do.

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -106,3 +110,36 @@ TEST(SessionFileDamage, AGateFileIsReadOnlyWhenEveryLineIsAWholeGate)
     EXPECT_TRUE(CSessionFileDamage::gateFileReadable(wide(folder + "/missing.bcns")));
 }
 } // namespace
+
+// The look off the GUI thread is the checker's: held inside its read while the checker ends, it
+// finishes and gives its result before the end does, so nothing reads through a checker that is
+// gone (a window closed during a look ended the checker under it).
+TEST(SessionFileDamage, ALookInTheBackgroundEndsBeforeItsChecker)
+{
+    const std::string workspace = testenv::makeTempDir("workspace");
+    std::filesystem::create_directories(workspace + "/sessions");
+    testenv::writeFile(workspace + "/sessions/sess_7.db", "not a database, and long enough to be read as one");
+    SessList_S session;
+    session.id = 7;
+
+    auto checker = std::make_unique<CSessionFileDamage>(CString(), nullptr);
+    std::promise<void> reading;
+    std::promise<void> goOn;
+    std::shared_future<void> released = goOn.get_future().share();
+    checker->setBeforeRead([&reading, released](const CString&) {
+        reading.set_value();
+        released.wait();
+    });
+    std::atomic<bool> answered{false};
+    size_t found = 0;
+    checker->checkInBackground(session, wide(workspace), [&](std::vector<CSessionFileDamage::Damaged_S> damaged) {
+        found = damaged.size();
+        answered = true;
+    });
+    reading.get_future().wait();
+    std::thread letGo([&goOn] { goOn.set_value(); });
+    checker.reset();
+    EXPECT_TRUE(answered) << "the checker ended before its look";
+    EXPECT_EQ(found, 1u);
+    letGo.join();
+}

@@ -461,8 +461,6 @@ CRecordListGrid::~CRecordListGrid()
     saveSortState(true);
     m_notices.unsubscribe();
     m_alive.end();
-    if (m_checkThread.joinable())
-        m_checkThread.join();
 }
 
 int CRecordListGrid::columnOfType(int type) const
@@ -1039,16 +1037,14 @@ void CRecordListGrid::checkFilesOffGui(const SessList_S& session)
         m_nextCheck = session;
         return;
     }
-    // The thread before has posted its result and is ending.
-    if (m_checkThread.joinable())
-        m_checkThread.join();
+    // The look is the checker's own and ends with it: the window only asks, and hears the
+    // answer while it lives.
     m_bChecking = true;
-    m_checkThread = std::thread([this, session, damage = &fileDamage(),
-                                 workspace = CRegistrySetting::g_GetWorkspaceLocation(), post = m_alive.post()] {
-        std::vector<CSessionFileDamage::Damaged_S> damaged;
-        runGuarded("CRecordListGrid::checkFilesOffGui", [&] { damaged = damage->check(session, workspace); });
-        post([this, id = session.id, damaged] { onFilesChecked(id, damaged); });
-    });
+    fileDamage().checkInBackground(session, CRegistrySetting::g_GetWorkspaceLocation(),
+                                   [this, id = session.id, post = m_alive.post()](
+                                       std::vector<CSessionFileDamage::Damaged_S> damaged) {
+                                       post([this, id, damaged] { onFilesChecked(id, damaged); });
+                                   });
 }
 
 void CRecordListGrid::onFilesChecked(int sessId, const std::vector<CSessionFileDamage::Damaged_S>& damaged)

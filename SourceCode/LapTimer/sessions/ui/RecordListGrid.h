@@ -182,7 +182,6 @@ private:
     bool m_bLegacyRows = false;
     wxWeakRef<wxDialog> m_pChooser; // the column chooser while it is open
     std::unique_ptr<CSessionFileDamage> m_pFileDamage; // made on the first look when the frame has none
-    std::thread m_checkThread;            // the look at a session's files that can take long
     bool m_bChecking = false;             // a look runs; its result is still to come
     std::optional<SessList_S> m_nextCheck; // asked for while one ran
     CGuiAlive m_alive;                     // the looks' results, dropped once the list went
