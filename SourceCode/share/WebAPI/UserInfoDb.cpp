@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 
 namespace
 {
@@ -13,10 +14,20 @@ const char* const kCreateSql =
     "CREATE TABLE UserInfo (id INTEGER PRIMARY KEY AUTOINCREMENT, uid INTEGER, gender INTEGER, token TEXT, "
     "email TEXT, name TEXT, country TEXT, language TEXT, lastTime TEXT);";
 
-// Local time with milliseconds, so two saves in one second still order as they happened.
+// Local time with milliseconds, so two saves in one second still order as they happened. Two
+// saves in one millisecond would share a time, and the next start would take either as the last:
+// each save's time is at least a millisecond after the one before it in this process.
 CString nowText()
 {
-    const auto now = std::chrono::system_clock::now();
+    static std::mutex mutex;
+    static std::chrono::system_clock::time_point last;
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        if (now < last + std::chrono::milliseconds(1))
+            now = last + std::chrono::milliseconds(1);
+        last = now;
+    }
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const int millis = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
