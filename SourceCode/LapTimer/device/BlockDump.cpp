@@ -70,14 +70,11 @@ bool isTimeOfDay(int hour, int minute, int second)
 }
 } // namespace
 
-double nmeaDegrees(const char* text)
+double blockDegrees(const char* text)
 {
-    // ddmm.mmmm: the whole degrees are the hundreds, the rest are minutes.
-    const double value = std::atof(text);
-    const double magnitude = std::fabs(value);
-    const double degrees = std::floor(magnitude / 100.0);
-    const double result = degrees + (magnitude - degrees * 100.0) / 60.0;
-    return value < 0 ? -result : result;
+    // The logger writes a position as its degrees times a hundred: the text read as a number,
+    // divided by 100.
+    return std::atof(text) / 100.0;
 }
 
 int parseBlock(const uint8_t* block, CLogPointList& list)
@@ -109,11 +106,11 @@ int parseBlock(const uint8_t* block, CLogPointList& list)
         fieldText(r, 7, 15, text);
         const int clockValue = std::atoi(text);
         fieldText(r, 23, 33, text);
-        double lat = nmeaDegrees(text);
+        double lat = blockDegrees(text);
         if (r[33] == 'S')
             lat = -lat;
         fieldText(r, 34, 45, text);
-        double lon = nmeaDegrees(text);
+        double lon = blockDegrees(text);
         if (r[45] == 'W')
             lon = -lon;
 

@@ -16,5 +16,6 @@ constexpr int kBlockDumpBlockSize = 65536;
 int parseBlockDump(CFile& dump, CLogPointList& list);
 // The points of one block of kBlockDumpBlockSize bytes.
 int parseBlock(const uint8_t* block, CLogPointList& list);
-// An NMEA position text ddmm.mmmm (dddmm.mmmm) in degrees.
-double nmeaDegrees(const char* text);
+// A record's position text in degrees: the text read as a number, divided by 100 (4807.038 is
+// 48.07038).
+double blockDegrees(const char* text);

@@ -38,15 +38,15 @@ TEST(BlockDump, RecordFieldsAndPositions)
     const LogPoint_S& a = list.at(0);
     EXPECT_EQ(a.valid, 1);
     EXPECT_EQ(a.time, 1741944615); // 2025-03-14 09:30:15 UTC
-    EXPECT_NEAR(a.lat, 48.1173, 1e-9);
-    EXPECT_NEAR(a.lon, 11.516666666666667, 1e-9);
+    EXPECT_NEAR(a.lat, 48.07038, 1e-9);
+    EXPECT_NEAR(a.lon, 11.31, 1e-9);
     EXPECT_FLOAT_EQ(a.height, 520.5f);
     EXPECT_FLOAT_EQ(a.speed, 42.0f);
     EXPECT_EQ(a.flag, 0);
     const LogPoint_S& b = list.at(1);
     EXPECT_EQ(b.time, 4102444799); // 2099-12-31 23:59:59 UTC: the two-digit year counts from 2000
-    EXPECT_NEAR(b.lat, -48.1173, 1e-9);
-    EXPECT_NEAR(b.lon, -11.516666666666667, 1e-9);
+    EXPECT_NEAR(b.lat, -48.07038, 1e-9);
+    EXPECT_NEAR(b.lon, -11.31, 1e-9);
 }
 
 TEST(BlockDump, OnlyDatesAndTimesThatNameAMomentGiveATime)
