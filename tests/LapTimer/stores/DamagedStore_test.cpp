@@ -83,6 +83,12 @@ TEST(DamagedStore, OnlyWhatTheFileHoldsMakesItDamaged)
     EXPECT_FALSE(std::filesystem::exists(folder + "/missing.db")) << "a look makes no file";
     EXPECT_EQ(lookAtStoreFile(wide(folder + "/whole.db"), "Other", true).fault, faultNone)
         << "a store without its table yet is a new one";
+
+    // A folder where the file should be: the system refuses the open, the content is unknown.
+    std::filesystem::create_directory(folder + "/folder.db");
+    const StoreLook_S refused = lookAtStoreFile(wide(folder + "/folder.db"), "Items", true);
+    EXPECT_EQ(refused.fault, faultOther);
+    EXPECT_EQ(refused.err, EISDIR);
 }
 
 // Another program inside a transaction on the store: its RESERVED lock lets a reader through at
