@@ -71,7 +71,10 @@ const Hold_S kHolds[] = {
 class LockedWorkspace : public testing::TestWithParam<Hold_S>
 {
 protected:
-    void SetUp() override { ASSERT_FALSE(testenv::exportedPackage(2).empty()) << "the package could not be made"; }
+    void SetUp() override
+    {
+        ASSERT_FALSE(testenv::exportedPackage(2).empty()) << "the package could not be made";
+    }
 };
 } // namespace
 
@@ -105,7 +108,8 @@ TEST_P(LockedWorkspace, IsSaidAsAnotherProgramsAndNeverMovedAside)
     EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
     EXPECT_TRUE(program.window(CProgram::kMainTitle).empty()) << "the main window came up first";
     EXPECT_EQ(testenv::readAll(file), bytes);
-    EXPECT_EQ(testenv::namesIn(hold.folder(home)), folder) << "the file was moved aside, or one made beside it";
+    EXPECT_EQ(testenv::namesIn(hold.folder(home)), folder)
+        << "the file was moved aside, or one made beside it";
 
     if (std::string(hold.answer) == "n")
     {

@@ -94,7 +94,8 @@ bool offerNewList(CSessListDb& list)
 bool offerNewTrackStore(CLocalTrackDb& tracks)
 {
     const CString kept = tracks.damagedKeepPath();
-    const CString text = formatText(kDamagedTrackStoreText, {tracks.getPath(), tracks.unreadableReason(), kept});
+    const CString text =
+        formatText(kDamagedTrackStoreText, {tracks.getPath(), tracks.unreadableReason(), kept});
     if (!guiServices().askYesNo(text))
     {
         writeDebugLog(L"[Startup] the track store cannot be read: quit\n");
@@ -110,6 +111,7 @@ bool offerNewTrackStore(CLocalTrackDb& tracks)
     writeDebugLog(L"[Startup] the damaged track store is kept as " + kept + L"; a new one is started\n");
     return true;
 }
+
 // A store file that could not be read for a cause outside it (another program holding it past
 // the wait, no right to it, a failed read) is whole as far as anyone knows: it is never offered
 // as damaged nor moved. Said, and read again once the user has put it right, or the program quits

@@ -14,7 +14,7 @@ enum WriteFault_E
     faultNotWritable, // no right to it: a read-only file system, a file or folder the user may not use
     faultTooLarge,
     faultMissing,
-    faultBusy, // another program holds it (a lock) past the wait for it
+    faultBusy,    // another program holds it (a lock) past the wait for it
     faultDamaged, // its content: what the program wrote there cannot be read back
     faultOther,
 };

@@ -17,7 +17,7 @@ struct StoreLook_S
     // quick check fails. faultBusy: another connection held it locked past the busy timeout.
     // Anything else stopped the read before the file could tell (storeFaultOf).
     WriteFault_E fault = faultNone;
-    int err = 0; // the errno SQLite kept, 0 when none
+    int err = 0;   // the errno SQLite kept, 0 when none
     CString words; // SQLite's own (or the quick check's), for the debug log only
 };
 

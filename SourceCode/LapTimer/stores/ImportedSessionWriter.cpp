@@ -130,8 +130,8 @@ void CImportedSessionWriter::removeUnfinished(const std::vector<int>& ids)
 void CImportedSessionWriter::noteFailure(const SessList_S& row, int sqliteCode, int err)
 {
     CString line;
-    line.Format(L"[import] the session at %d could not be stored: %d %s\n", row.startTime, err != 0 ? err : sqliteCode,
-                err != 0 ? L"" : storeErrorText(sqliteCode).GetString());
+    line.Format(L"[import] the session at %d could not be stored: %d %s\n", row.startTime,
+                err != 0 ? err : sqliteCode, err != 0 ? L"" : storeErrorText(sqliteCode).GetString());
     writeDebugLog(line);
     if (m_failure.failed)
         return;

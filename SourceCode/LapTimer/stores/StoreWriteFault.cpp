@@ -31,8 +31,7 @@ WriteFault_E storeFaultOf(int sqliteCode, int systemErrno)
     case SQLITE_AUTH:
         return faultNotWritable;
     case SQLITE_CANTOPEN:
-    case SQLITE_IOERR:
-    {
+    case SQLITE_IOERR: {
         // The file's own trouble, as the system told it; without an errno nothing is known.
         const WriteFault_E fault = writeFaultOfError(systemErrno);
         return fault == faultNone ? faultOther : fault;

@@ -60,8 +60,8 @@ TEST(DamagedStore, OnlyWhatTheFileHoldsMakesItDamaged)
         {"whole", [](std::string&) {}, faultNone},
         {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }, faultDamaged},
         {"junk at its start", [](std::string& b) { b.replace(0, 100, std::string(100, '#')); }, faultDamaged},
-        {"a page overwritten", [](std::string& b) { b.replace(b.size() / 2, 4096, std::string(4096, '\x7f')); },
-         faultDamaged},
+        {"a page overwritten",
+         [](std::string& b) { b.replace(b.size() / 2, 4096, std::string(4096, '\x7f')); }, faultDamaged},
         {"empty (a new store)", [](std::string& b) { b.clear(); }, faultNone},
     };
     for (const auto& c : cases)
