@@ -20,8 +20,8 @@ int waitForLock(void*, int waits)
 {
     {
         std::lock_guard lock(g_observerMutex);
-        if (g_pObserver)
-            g_pObserver(g_pObserverContext, waits);
+        if (g_pObserver && !g_pObserver(g_pObserverContext, waits))
+            return 0;
     }
     static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     static constexpr int kRounds = static_cast<int>(sizeof(kDelays) / sizeof(kDelays[0]));
@@ -50,7 +50,8 @@ CSqliteDb::~CSqliteDb()
 }
 
 CSqliteDb::CSqliteDb(CSqliteDb&& other) noexcept
-    : m_pDb(std::exchange(other.m_pDb, nullptr)), m_strOpenError(std::move(other.m_strOpenError))
+    : m_pDb(std::exchange(other.m_pDb, nullptr)), m_strOpenError(std::move(other.m_strOpenError)),
+      m_nOpenCode(other.m_nOpenCode), m_nOpenErrno(other.m_nOpenErrno)
 {}
 
 CSqliteDb& CSqliteDb::operator=(CSqliteDb&& other) noexcept
@@ -60,6 +61,8 @@ CSqliteDb& CSqliteDb::operator=(CSqliteDb&& other) noexcept
         close();
         m_pDb = std::exchange(other.m_pDb, nullptr);
         m_strOpenError = std::move(other.m_strOpenError);
+        m_nOpenCode = other.m_nOpenCode;
+        m_nOpenErrno = other.m_nOpenErrno;
     }
     return *this;
 }
@@ -68,9 +71,12 @@ bool CSqliteDb::open(std::string_view utf8Path, Mode_E mode, uint32_t flags)
 {
     close();
     m_strOpenError.clear();
+    m_nOpenCode = 0;
+    m_nOpenErrno = 0;
     if (utf8Path.empty())
     {
         m_strOpenError = "no database path";
+        m_nOpenCode = SQLITE_CANTOPEN;
         return false;
     }
     int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -85,6 +91,8 @@ bool CSqliteDb::open(std::string_view utf8Path, Mode_E mode, uint32_t flags)
     if (sqlite3_open_v2(path.c_str(), &db, openFlags, nullptr) != SQLITE_OK)
     {
         m_strOpenError = db ? sqlite3_errmsg(db) : "out of memory";
+        m_nOpenCode = db ? sqlite3_errcode(db) & 0xff : SQLITE_NOMEM;
+        m_nOpenErrno = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close(db);
         return false;
     }
@@ -98,6 +106,8 @@ bool CSqliteDb::open(std::string_view utf8Path, Mode_E mode, uint32_t flags)
     if ((flags & flagUtf16) && mode != modeReadOnly && !exec("PRAGMA encoding='UTF-16le';"))
     {
         m_strOpenError = errorTextA();
+        m_nOpenCode = errorCode();
+        m_nOpenErrno = systemErrno();
         close();
         return false;
     }
@@ -160,7 +170,14 @@ std::string CSqliteDb::errorTextA() const
 
 int CSqliteDb::errorCode() const
 {
-    return m_pDb ? sqlite3_errcode(m_pDb) & 0xff : SQLITE_CANTOPEN;
+    if (m_pDb)
+        return sqlite3_errcode(m_pDb) & 0xff;
+    return m_nOpenCode ? m_nOpenCode : SQLITE_CANTOPEN;
+}
+
+int CSqliteDb::systemErrno() const
+{
+    return m_pDb ? sqlite3_system_errno(m_pDb) : m_nOpenErrno;
 }
 
 int64_t CSqliteDb::lastInsertRowid() const

@@ -36,8 +36,10 @@ public:
     };
 
     // Told (on the waiting thread) each time a connection of this process waits for another
-    // connection's lock; `waits` counts from 0 for each wait. Lets tests see a wait happen.
-    using WaitObserver_F = void (*)(void* context, int waits);
+    // connection's lock; `waits` counts from 0 for each wait. Lets tests see a wait happen. False
+    // ends the wait at once, as if the timeout had passed: a test stands in for a holder that
+    // never lets go without spending the whole timeout.
+    using WaitObserver_F = bool (*)(void* context, int waits);
 
     CSqliteDb() = default;
     // Takes over a connection opened by this class and handed out with release().
@@ -72,8 +74,11 @@ public:
 
     std::wstring errorText() const;
     std::string errorTextA() const;
-    // SQLite's primary result code of the last call that failed on this connection.
+    // SQLite's primary result code of the last call that failed on this connection (of the open,
+    // when it failed).
     int errorCode() const;
+    // The errno SQLite kept for that failure; 0 when the system did not cause it.
+    int systemErrno() const;
     int64_t lastInsertRowid() const;
     // Rows changed by the last finished INSERT, UPDATE or DELETE.
     int changes() const;
@@ -85,4 +90,6 @@ public:
 private:
     sqlite3* m_pDb = nullptr;
     std::string m_strOpenError;
+    int m_nOpenCode = 0;
+    int m_nOpenErrno = 0;
 };

@@ -3,7 +3,8 @@
 // every connection of the process opened through CSqliteDb reports each round of waiting for
 // another connection's lock. A test holds the lock, starts the waiting operation, releases the
 // lock only once waitUntilWaiting() says the operation is waiting, and then checks that it
-// succeeded and did wait.
+// succeeded and did wait. A probe made with kHolderNeverLetsGo ends every wait at its first round,
+// as the busy timeout's end would: what a lock held past the timeout leads to, without the wait.
 
 #include "Platform/sqlite/SqliteDb.h"
 
@@ -16,7 +17,16 @@ namespace testenv
 class CLockWaitProbe
 {
 public:
-    CLockWaitProbe() { CSqliteDb::setWaitObserver(&CLockWaitProbe::onWait, this); }
+    enum Holder_E
+    {
+        kHolderLetsGo,
+        kHolderNeverLetsGo,
+    };
+
+    explicit CLockWaitProbe(Holder_E holder = kHolderLetsGo) : m_bGiveUp(holder == kHolderNeverLetsGo)
+    {
+        CSqliteDb::setWaitObserver(&CLockWaitProbe::onWait, this);
+    }
     ~CLockWaitProbe() { CSqliteDb::setWaitObserver(nullptr, nullptr); }
     CLockWaitProbe(const CLockWaitProbe&) = delete;
     CLockWaitProbe& operator=(const CLockWaitProbe&) = delete;
@@ -36,7 +46,7 @@ public:
     }
 
 private:
-    static void onWait(void* context, int)
+    static bool onWait(void* context, int)
     {
         auto* self = static_cast<CLockWaitProbe*>(context);
         {
@@ -44,8 +54,10 @@ private:
             ++self->m_nWaits;
         }
         self->m_cond.notify_all();
+        return !self->m_bGiveUp;
     }
 
+    const bool m_bGiveUp;
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     int m_nWaits = 0;

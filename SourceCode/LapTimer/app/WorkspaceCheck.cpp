@@ -20,6 +20,10 @@ namespace
 // The question about a damaged track store, as 2454 asks about the session list.
 constexpr int kDamagedTrackStoreText = 2488;
 constexpr int kNewTrackStoreFailedText = 2489;
+// "Another program is using %s ... Yes to try again, or No to quit"
+constexpr int kStoreInUseText = 2904;
+// "%s cannot be read (%s) ... Yes to try again, or No to quit"
+constexpr int kStoreUnreadableText = 2906;
 
 CString formatText(int id, std::initializer_list<CString> values)
 {
@@ -67,7 +71,7 @@ bool offerNewList(CSessListDb& list)
 {
     // One name, taken when the question is asked: the file is kept under the name the user read.
     const CString kept = list.damagedKeepPath();
-    const CString text = formatText(2454, {list.listPath(), list.damageReason(), kept});
+    const CString text = formatText(2454, {list.listPath(), list.unreadableReason(), kept});
     if (!guiServices().askYesNo(text))
     {
         writeDebugLog(L"[Startup] the session list cannot be read: quit\n");
@@ -90,7 +94,8 @@ bool offerNewList(CSessListDb& list)
 bool offerNewTrackStore(CLocalTrackDb& tracks)
 {
     const CString kept = tracks.damagedKeepPath();
-    const CString text = formatText(kDamagedTrackStoreText, {tracks.getPath(), tracks.damageReason(), kept});
+    const CString text =
+        formatText(kDamagedTrackStoreText, {tracks.getPath(), tracks.unreadableReason(), kept});
     if (!guiServices().askYesNo(text))
     {
         writeDebugLog(L"[Startup] the track store cannot be read: quit\n");
@@ -106,16 +111,59 @@ bool offerNewTrackStore(CLocalTrackDb& tracks)
     writeDebugLog(L"[Startup] the damaged track store is kept as " + kept + L"; a new one is started\n");
     return true;
 }
+
+// A store file that could not be read for a cause outside it (another program holding it past
+// the wait, no right to it, a failed read) is whole as far as anyone knows: it is never offered
+// as damaged nor moved. Said, and read again once the user has put it right, or the program quits
+// with the file as it was. True to read it again.
+bool askToReadAgain(const CString& file, WriteFault_E fault, const CString& reason, const wchar_t* store)
+{
+    const CString text = fault == faultBusy ? formatText(kStoreInUseText, {file})
+                                            : formatText(kStoreUnreadableText, {file, reason});
+    if (guiServices().askYesNo(text))
+    {
+        writeDebugLog(CString(L"[Startup] the ") + store + L" is read again\n");
+        return true;
+    }
+    writeDebugLog(CString(L"[Startup] the ") + store + L" cannot be read (" +
+                  (fault == faultBusy ? L"another program holds it" : L"not damaged") + L"): quit\n");
+    return false;
+}
+
+// The list read at last, or a new one beside a damaged one; false to quit.
+bool listReadable(CSessListDb& list)
+{
+    for (WriteFault_E fault = list.readFault(); fault != faultNone; fault = list.readFault())
+    {
+        if (fault == faultDamaged)
+            return offerNewList(list);
+        if (!askToReadAgain(list.listPath(), fault, list.unreadableReason(), L"session list"))
+            return false;
+        list.initPath();
+    }
+    return true;
+}
+
+bool trackStoreReadable(CLocalTrackDb& tracks)
+{
+    for (WriteFault_E fault = tracks.readFault(); fault != faultNone; fault = tracks.readFault())
+    {
+        if (fault == faultDamaged)
+            return offerNewTrackStore(tracks);
+        if (!askToReadAgain(tracks.getPath(), fault, tracks.unreadableReason(), L"track store"))
+            return false;
+        tracks.readAgain();
+    }
+    return true;
+}
 } // namespace
 
 bool checkWorkspaceAtStart(const CString& workspace, const CString& dataFolder)
 {
     sweepLeftovers(workspace, dataFolder);
-    CSessListDb& list = *CSessListDb::getInstance();
-    if (list.isDamaged() && !offerNewList(list))
+    if (!listReadable(*CSessListDb::getInstance()))
         return false;
-    CLocalTrackDb& tracks = CLocalTrackDb::getInstance();
-    if (tracks.isDamaged() && !offerNewTrackStore(tracks))
+    if (!trackStoreReadable(CLocalTrackDb::getInstance()))
         return false;
     const CString sessions = sessionsFolderOf(workspace);
     if (sessions.IsEmpty())

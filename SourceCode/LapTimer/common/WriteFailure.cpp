@@ -18,6 +18,10 @@ namespace
 {
 // Below this the next session's pages (64 KiB each) cannot be written either.
 constexpr unsigned long long kNearlyFullBytes = 1024ULL * 1024ULL;
+// "another program is using the file"
+constexpr int kBusyReasonText = 2907;
+// "the file is damaged"
+constexpr int kDamagedReasonText = 2905;
 } // namespace
 
 WriteFault_E writeFaultOfError(int err)
@@ -35,8 +39,28 @@ WriteFault_E writeFaultOfError(int err)
         return faultDiskFull;
     case EFBIG:
         return faultTooLarge;
+    case ENOENT:
+    case ENOTDIR:
+        return faultMissing;
+    case EBUSY:
+        return faultBusy;
     default:
         return faultOther;
+    }
+}
+
+CString readFailureReason(WriteFault_E fault, int err)
+{
+    switch (fault)
+    {
+    case faultBusy:
+        return langString(kBusyReasonText);
+    case faultDamaged:
+        return langString(kDamagedReasonText);
+    case faultDiskFull:
+        return langString(2451);
+    default:
+        return systemErrorText(err ? err : EIO);
     }
 }
 

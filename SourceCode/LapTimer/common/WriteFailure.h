@@ -1,7 +1,9 @@
 #pragma once
-// Why a file or a store could not be written, in the terms a user can act on: the disk is full,
-// the folder cannot be written, the file grew too large or its folder is not there. Each caller
-// says a fault with its own message; what is not one of these keeps the system's own words.
+// Why a file or a store could not be written or read, in the terms a user can act on: the disk
+// is full, the folder or file may not be written (or read), the file grew too large, it or its
+// folder is not there, another program is using it, or what it holds is damaged. Each caller says
+// a fault with its own message; what is not one of these keeps the system's own words. A store's
+// SQLite failure is sorted into the same faults (storeFaultOf, StoreWriteFault.h).
 
 #include "Platform/mfc/CString.h"
 
@@ -9,14 +11,22 @@ enum WriteFault_E
 {
     faultNone = 0,
     faultDiskFull,
-    faultNotWritable,
+    faultNotWritable, // no right to it: a read-only file system, a file or folder the user may not use
     faultTooLarge,
-    faultNoFolder,
+    faultMissing,
+    faultBusy,    // another program holds it (a lock) past the wait for it
+    faultDamaged, // its content: what the program wrote there cannot be read back
     faultOther,
 };
 
 // The fault an errno names; faultOther for one a user cannot act on.
 WriteFault_E writeFaultOfError(int err);
+
+// The cause of a file or store that could not be read or used, in the user's language: another
+// program using it and a damaged file in the program's own short words, a full disk as
+// writeFailureReason says it, anything else in the system's words for `err` (an input/output
+// error when 0). Never a library's own text: that goes to the debug log.
+CString readFailureReason(WriteFault_E fault, int err);
 
 // The fault behind a failed write into `folder`, where the writer itself saw `seen`: a read-only
 // file system or a folder the program may not write comes first, then what the writer saw, then

@@ -1,6 +1,7 @@
 #include "SessionFileDamage.h"
 
 #include "BeaconLines.h"
+#include "DamagedStore.h"
 #include "GateLine.h"
 #include "GuiServices.h"
 #include "LangString.h"
@@ -8,10 +9,10 @@
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "StorePath.h"
+#include "WriteFailure.h"
 
 #include "Platform/Utf.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cwctype>
@@ -30,61 +31,20 @@ constexpr int kDamagedSessionsText = 2900;
 constexpr int kMoreFilesText = 2901;
 // "The other sessions were analysed again. Restore the files ..."
 constexpr int kDamagedSessionsAdvice = 2902;
-
-// The file's own answer: not a database, or malformed.
-bool saysDamaged(int code)
-{
-    return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT;
-}
 } // namespace
 
 bool CSessionFileDamage::storeReadable(const CString& path, CString* reason)
 {
-    sqlite3* db = nullptr;
-    const std::string file = plat::wideToUtf8(path.str());
+    return storeLook(path, reason).fault != faultDamaged;
+}
+
+StoreLook_S CSessionFileDamage::storeLook(const CString& path, CString* reason)
+{
     // Read-only, and never made: a look must not create or change anything.
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    {
-        // A file that is there but cannot be opened cannot be read either: anything analysed
-        // from it would be nothing.
-        std::error_code ec;
-        const bool present = std::filesystem::exists(file, ec);
-        if (present)
-            *reason = CString(plat::utf8ToWide(db ? sqlite3_errmsg(db) : "cannot open"));
-        sqlite3_close(db);
-        return !present;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    bool readable = true;
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK)
-    {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW)
-        {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            const std::string answer = text ? text : "";
-            if (answer != "ok")
-            {
-                readable = false;
-                *reason = CString(plat::utf8ToWide(answer));
-            }
-        }
-        else if (saysDamaged(sqlite3_extended_errcode(db)))
-        {
-            readable = false;
-            *reason = CString(plat::utf8ToWide(sqlite3_errmsg(db)));
-        }
-    }
-    else if (saysDamaged(sqlite3_extended_errcode(db)))
-    {
-        readable = false;
-        *reason = CString(plat::utf8ToWide(sqlite3_errmsg(db)));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return readable;
+    StoreLook_S look = lookAtStoreFile(path, nullptr, false);
+    if (look.fault == faultDamaged)
+        *reason = look.words.IsEmpty() ? CString(L"?") : look.words;
+    return look;
 }
 
 bool CSessionFileDamage::gateFileReadable(const CString& path)
@@ -184,7 +144,20 @@ bool CSessionFileDamage::cachedReadable(const CString& path, Look_E look, CStrin
     Seen_S seen;
     seen.size = static_cast<long long>(st.st_size);
     seen.changed = changed;
-    seen.readable = look == Look_E::kGates ? gateFileReadable(path) : storeReadable(path, &seen.reason);
+    // A store another program held locked, or one the system kept from the program, said nothing
+    // of itself: it counts as readable now and is read again at the next look.
+    bool settled = true;
+    if (look == Look_E::kGates)
+    {
+        seen.readable = gateFileReadable(path);
+    }
+    else
+    {
+        const WriteFault_E fault = storeLook(path, &seen.reason).fault;
+        seen.readable = fault != faultDamaged;
+        settled = fault == faultNone || fault == faultDamaged;
+    }
+    if (settled)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_seen[path.str()] = seen;
@@ -266,7 +239,8 @@ CString sessionFileDamageText(const CSessionFileDamage::Damaged_S& damaged)
     if (damaged.kind == Kind::kGates || damaged.missing)
         text.Format(plat::runtimeFormat(format), damaged.path.GetString());
     else
-        text.Format(plat::runtimeFormat(format), damaged.path.GetString(), damaged.reason.GetString());
+        text.Format(plat::runtimeFormat(format), damaged.path.GetString(),
+                    readFailureReason(faultDamaged, 0).GetString());
     return text;
 }
 

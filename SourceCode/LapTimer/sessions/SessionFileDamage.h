@@ -12,6 +12,7 @@
 // Only read: a damaged file is never opened for writing, so nothing is ever written over it.
 // A file is read whole once per change of its size and change time. Any thread.
 
+#include "DamagedStore.h"
 #include "SessList.h"
 
 #include "Platform/mfc/CString.h"
@@ -40,7 +41,9 @@ public:
     {
         Kind_E kind = Kind_E::kPoints;
         CString path;
-        CString reason; // SQLite's words; empty for a gate file and a missing or empty store
+        // SQLite's words, for the debug log only (the user reads "damaged" in the display
+        // language); empty for a gate file and a missing or empty store.
+        CString reason;
         bool missing = false; // the point store is missing or empty
     };
 
@@ -60,7 +63,9 @@ public:
     // when `analysis` (a reader of points and laps that never looks at the gates).
     std::vector<Damaged_S> checkStores(int sessId, const CString& workspace, bool analysis);
 
-    // One SQLite file read without writing: false with SQLite's reason when it is damaged.
+    // One SQLite file read without writing: false with SQLite's words (for the debug log) when it
+    // is damaged. Another program's lock, waited for, or a file the system will not let the
+    // program read, say nothing of its content: such a file counts as readable.
     static bool storeReadable(const CString& path, CString* reason);
     // Called with a file's path on the thread about to read it whole (tests hold a look there).
     void setBeforeRead(std::function<void(const CString& path)> hook);
@@ -82,6 +87,9 @@ public:
     CSessionFileDamage& operator=(const CSessionFileDamage&) = delete;
 
 private:
+    // What reading the store found (storeReadable's look), *reason set when it is damaged.
+    static StoreLook_S storeLook(const CString& path, CString* reason);
+
     enum class Look_E
     {
         kStore,

@@ -1,9 +1,13 @@
 #include "DamagedStore.h"
 
+#include "StoreWriteFault.h"
+
 #include "Platform/ExclusiveFile.h"
 #include "Platform/Utf.h"
 #include "Platform/sqlite/SqliteDb.h"
 #include "Platform/sqlite/SqliteStmt.h"
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,38 +19,59 @@
 #include <string>
 #include <system_error>
 
-bool storeFileReadable(const CString& file, const char* table, CString* reason)
+StoreLook_S lookAtStoreFile(const CString& file, const char* table, bool forWriting)
 {
+    StoreLook_S look;
     std::error_code ec;
     if (!std::filesystem::exists(plat::wideToUtf8(file.str()), ec))
-        return true;
+        return look;
     CSqliteDb check;
-    if (!check.open(file.str(), CSqliteDb::modeReadWrite))
+    const auto failed = [&](int code) {
+        look.fault = storeFaultOf(code, check.systemErrno());
+        look.err = check.systemErrno();
+        look.words = CString(check.errorText());
+        // A failure SQLite names no better is not the file's content: only what it says counts.
+        if (look.fault == faultNone)
+            look.fault = faultOther;
+        return look;
+    };
+    if (!check.open(file.str(), forWriting ? CSqliteDb::modeReadWrite : CSqliteDb::modeReadOnly))
+        return failed(check.errorCode());
+    // One read: the table below is read as the quick check found the file, no writer between them.
+    if (!check.exec("BEGIN"))
+        return failed(check.errorCode());
     {
-        *reason = CString(check.errorText());
-        return false;
+        // Every page read once: a file cut short or with junk at its start fails here, not later
+        // as an empty store.
+        CSqliteStmt stmt(check.get(), "PRAGMA quick_check(1)");
+        const int rc = stmt.isPrepared() ? stmt.step() : check.errorCode();
+        if (rc != SQLITE_ROW)
+            return failed(rc);
+        std::wstring answer;
+        stmt.columnText(0, answer);
+        if (answer != L"ok")
+        {
+            look.fault = faultDamaged;
+            look.words = CString(answer);
+            return look;
+        }
     }
-    // Every page read once: a file cut short or with junk at its start fails here, not later
-    // as an empty store.
-    CSqliteStmt stmt(check.get(), "PRAGMA quick_check(1)");
-    std::wstring answer;
-    if (!stmt.stepRow())
-    {
-        *reason = CString(check.errorText());
-        return false;
-    }
-    stmt.columnText(0, answer);
-    if (answer != L"ok")
-    {
-        *reason = CString(answer);
-        return false;
-    }
-    const std::string count = std::string("SELECT count(*) FROM ") + table;
+    if (!table)
+        return look;
+    CSqliteStmt known(check.get(), "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?;");
+    known.bindTextA(1, table);
+    int rc = known.isPrepared() ? known.step() : check.errorCode();
+    if (rc == SQLITE_DONE)
+        return look;
+    if (rc != SQLITE_ROW)
+        return failed(rc);
+    // The name is one of the program's own tables, never outside text.
+    const std::string count = std::string("SELECT count(*) FROM \"") + table + "\"";
     CSqliteStmt rows(check.get(), count.c_str());
-    if (rows.ok() ? rows.stepRow() : check.errorText().find(L"no such table") != std::wstring::npos)
-        return true;
-    *reason = CString(check.errorText());
-    return false;
+    rc = rows.isPrepared() ? rows.step() : check.errorCode();
+    if (rc != SQLITE_ROW)
+        return failed(rc);
+    return look;
 }
 
 CString damagedKeepName(const CString& file, const wchar_t* stem, std::time_t now)

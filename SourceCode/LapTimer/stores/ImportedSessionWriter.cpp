@@ -130,7 +130,8 @@ void CImportedSessionWriter::removeUnfinished(const std::vector<int>& ids)
 void CImportedSessionWriter::noteFailure(const SessList_S& row, int sqliteCode, int err)
 {
     CString line;
-    line.Format(L"[import] the session at %d could not be stored: %d\n", row.startTime, err != 0 ? err : sqliteCode);
+    line.Format(L"[import] the session at %d could not be stored: %d %s\n", row.startTime,
+                err != 0 ? err : sqliteCode, err != 0 ? L"" : storeErrorText(sqliteCode).GetString());
     writeDebugLog(line);
     if (m_failure.failed)
         return;
@@ -145,5 +146,8 @@ void CImportedSessionWriter::noteFailure(const SessList_S& row, int sqliteCode, 
         return;
     }
     m_failure.fault = storeWriteFault(sqliteCode, workspaceSessionsFolder());
-    m_failure.detail = storeErrorText(sqliteCode);
+    // SQLite's own words are English and its internals: the user hears a cause only where it is
+    // one of the program's own.
+    if (m_failure.fault == faultBusy || m_failure.fault == faultDamaged)
+        m_failure.detail = readFailureReason(m_failure.fault, 0);
 }

@@ -24,7 +24,8 @@ struct ImportFailure_S
     int startTime = 0;
     int timezone = 0;
     WriteFault_E fault = faultNone;
-    // SQLite's words, for a fault of another kind.
+    // The cause in the user's language, for a fault of another kind (a file's errno, another
+    // program using the store, a damaged store); empty when none is known.
     CString detail;
 };
 

@@ -200,18 +200,18 @@ void CLocalTrackDb::rootAt(const CString& dataFolder)
     if (!std::filesystem::is_directory(plat::wideToUtf8(maps.str()), ec))
         createFolder(maps);
     const CString path = localTracksDbPath(dataFolder);
-    CString damage;
-    const bool damaged = !storeFileReadable(path, "LocalTracks", &damage);
+    const StoreLook_S look = lookAtStoreFile(path, "LocalTracks", true);
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_strDataFolder = dataFolder;
         m_strPath = path;
-        m_strDamage = damaged ? (damage.IsEmpty() ? CString(L"?") : damage) : CString();
+        m_eReadFault = look.fault;
+        m_nReadErrno = look.err;
     }
-    if (damaged)
+    if (look.fault != faultNone)
     {
         // Nothing touches the file: no table made, no column added.
-        writeDebugLog(L"[CLocalTrackDb::rootAt] the track store cannot be read: " + damage + L"\n");
+        writeDebugLog(L"[CLocalTrackDb::rootAt] the track store cannot be read: " + look.words + L"\n");
         return;
     }
     COpenScope scope(*this);
@@ -249,14 +249,29 @@ CString CLocalTrackDb::bcnsPath(int id) const
 
 bool CLocalTrackDb::isDamaged()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return !m_strDamage.IsEmpty();
+    return readFault() == faultDamaged;
 }
 
-CString CLocalTrackDb::damageReason()
+WriteFault_E CLocalTrackDb::readFault()
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_strDamage;
+    return m_eReadFault;
+}
+
+CString CLocalTrackDb::unreadableReason()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_eReadFault == faultNone ? CString() : readFailureReason(m_eReadFault, m_nReadErrno);
+}
+
+void CLocalTrackDb::readAgain()
+{
+    CString folder;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        folder = m_strDataFolder;
+    }
+    rootAt(folder);
 }
 
 CString CLocalTrackDb::damagedKeepPath()
@@ -278,13 +293,13 @@ bool CLocalTrackDb::startNewBeside(const CString& keepAs, int* err)
     }
     *err = 0;
     rootAt(folder);
-    return !isDamaged();
+    return readFault() == faultNone;
 }
 
 bool CLocalTrackDb::openDb()
 {
     m_lock.lock();
-    if (!m_strDamage.IsEmpty())
+    if (m_eReadFault != faultNone)
     {
         m_lock.unlock();
         return false;
@@ -845,7 +860,7 @@ bool CLocalTrackDb::finishGateChange(const TrackChange_S& change, int* err, bool
     LocalTrack_S row;
     // A track removed since has no gates to write: the record alone goes.
     if (!queryTrackById(change.trackId, &row))
-        return !isDamaged() && endChange(change.id);
+        return readFault() == faultNone && endChange(change.id);
     const std::string file = plat::wideToUtf8(gateFilePath(change.trackId).str());
     std::error_code ec;
     int error = 0;

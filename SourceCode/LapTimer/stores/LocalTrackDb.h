@@ -6,6 +6,7 @@
 
 #include "LocalTrack.h"
 #include "TrackMap.h"
+#include "WriteFailure.h"
 
 #include "Platform/mfc/CString.h"
 
@@ -74,8 +75,15 @@ public:
     // A file that cannot be read whole (cut short, junk at its start) is damaged: it is never
     // written, and every operation refuses until startNewBeside has kept it aside.
     bool isDamaged();
-    // SQLite's words for the damage; empty when the file is readable.
-    CString damageReason();
+    // Why the last rooting could not read the file (faultNone when it could): damaged, held by
+    // another program past the wait for it (faultBusy), or kept from the program by the system.
+    // Whatever the cause, the file is never written and every operation refuses until it is read.
+    WriteFault_E readFault();
+    // Why the file could not be read, in the user's language (readFailureReason); empty when it
+    // was read.
+    CString unreadableReason();
+    // Reads the file again where it lies, as the start does (after another program let it go).
+    void readAgain();
     // A free name to keep the damaged file under: local_tracks.damaged-<date>-<time>.db beside it.
     CString damagedKeepPath();
     // Moves the damaged file to keepAs (a damagedKeepPath() the user was shown) and starts a new
@@ -259,6 +267,8 @@ private:
     CSqliteDb m_db;
     CString m_strPath;
     std::atomic<int> m_nLastWriteErrno{0};
-    CString m_strDamage; // set by rootAt when the file is damaged; guarded by m_lock
+    // Set by rootAt when the file cannot be read; guarded by m_lock.
+    WriteFault_E m_eReadFault = faultNone;
+    int m_nReadErrno = 0;
     CString m_strDataFolder;
 };

@@ -86,12 +86,13 @@ void CSessListDb::initPath()
         path = sessionListDbPath(workspace);
         if (!path.IsEmpty())
             createFolder(sessionsFolderOf(workspace));
-        damage.Empty();
-        damaged = !path.IsEmpty() && !listFileReadable(path, &damage);
-        if (damaged)
+        const StoreLook_S look = path.IsEmpty() ? StoreLook_S() : lookAtStoreFile(path, "SessList", true);
+        readFailure = look.fault;
+        readErrno = look.err;
+        if (readFailure != faultNone)
         {
             // Nothing touches the file: no table made, no column added.
-            logLine("initPath", plat::wideToUtf8(L"the list cannot be read: " + damage.str()).c_str());
+            logLine("initPath", plat::wideToUtf8(L"the list cannot be read: " + look.words.str()).c_str());
             return;
         }
     }
@@ -124,9 +125,9 @@ bool CSessListDb::acquire()
         logLine("openDb", "no workspace folder");
         return false;
     }
-    if (damaged)
+    if (readFailure != faultNone)
     {
-        logLine("openDb", "the list file is damaged");
+        logLine("openDb", "the list file could not be read");
         return false;
     }
     // New files keep their texts as UTF-16, as the file has always been written.
@@ -156,21 +157,21 @@ void CSessListDb::release()
     ownerFree.notify_all();
 }
 
-bool CSessListDb::listFileReadable(const CString& file, CString* reason)
-{
-    return storeFileReadable(file, "SessList", reason);
-}
-
 bool CSessListDb::isDamaged() const
 {
-    std::lock_guard<std::mutex> lock(ownerMutex);
-    return damaged;
+    return readFault() == faultDamaged;
 }
 
-CString CSessListDb::damageReason() const
+WriteFault_E CSessListDb::readFault() const
 {
     std::lock_guard<std::mutex> lock(ownerMutex);
-    return damage;
+    return readFailure;
+}
+
+CString CSessListDb::unreadableReason() const
+{
+    std::lock_guard<std::mutex> lock(ownerMutex);
+    return readFailure == faultNone ? CString() : readFailureReason(readFailure, readErrno);
 }
 
 CString CSessListDb::listPath() const

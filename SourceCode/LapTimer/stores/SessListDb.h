@@ -17,6 +17,7 @@
 #include "CompareSessInfo.h"
 #include "SessList.h"
 #include "SessSummary.h"
+#include "WriteFailure.h"
 
 #include "Platform/sqlite/SqliteDb.h"
 
@@ -61,11 +62,17 @@ public:
     // junk at its start) is damaged: it is never written, and every operation refuses (as a
     // missing workspace does) until a new list is started beside it.
     bool isDamaged() const;
+    // Why the last initPath could not read the list file (faultNone when it could): damaged, held
+    // by another program past the wait for it (faultBusy), or kept from the program by the system.
+    // Whatever the cause, the file is never written and every operation refuses until an
+    // initPath reads it.
+    WriteFault_E readFault() const;
     // Why the list's last write failed, as the system named it (ENOSPC for a full disk); 0 when
     // it went through.
     int lastWriteErrno() const { return lastWriteError.load(); }
-    // SQLite's words for the damage; empty when the file is readable.
-    CString damageReason() const;
+    // Why the file could not be read, in the user's language (readFailureReason); empty when it
+    // was read.
+    CString unreadableReason() const;
     // The list file's path; empty without a workspace.
     CString listPath() const;
     // A free name to keep the damaged file under: sessionList.damaged-<date>-<time>.db beside it
@@ -319,9 +326,6 @@ private:
     // closed again when the outermost scope ends.
     bool acquire();
     void release();
-    // Reads the file at `file` whole (quick_check) without writing it; false with SQLite's
-    // reason when it cannot. A missing file is readable: it is made on first use.
-    static bool listFileReadable(const CString& file, CString* reason);
     // At every start (one read of the folder): the ids continue above every session file there,
     // those above what the list gave out recorded as not its own. `always`: recorded even when no
     // file lies above (a new list beside a kept one).
@@ -386,10 +390,10 @@ private:
     std::condition_variable ownerFree;
     std::thread::id owner;
     int openDepth = 0;
-    // Set by initPath when the file is damaged; guarded by ownerMutex.
-    bool damaged = false;
+    // Set by initPath when the file cannot be read; guarded by ownerMutex.
+    WriteFault_E readFailure = faultNone;
+    int readErrno = 0;
     std::atomic<int> lastWriteError{0};
-    CString damage;
     std::function<std::time_t()> clock;
     std::unique_ptr<SessList_S> curSession;
     std::unique_ptr<CompareSessInfo_S> comp1Info;

@@ -93,7 +93,7 @@ bool CSessListDb::startNewListBeside(const CString& keepAs, int* err)
     }
     *err = 0;
     initPath();
-    if (isDamaged())
+    if (readFault() != faultNone)
         return false;
     continueIdsAboveFiles(true);
     return true;

@@ -10,14 +10,43 @@
 
 #include <cerrno>
 
+WriteFault_E storeFaultOf(int sqliteCode, int systemErrno)
+{
+    switch (sqliteCode & 0xff)
+    {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return faultNone;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return faultBusy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return faultDamaged;
+    case SQLITE_FULL:
+        return faultDiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return faultNotWritable;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: {
+        // The file's own trouble, as the system told it; without an errno nothing is known.
+        const WriteFault_E fault = writeFaultOfError(systemErrno);
+        return fault == faultNone ? faultOther : fault;
+    }
+    default:
+        return faultOther;
+    }
+}
+
 WriteFault_E storeWriteFault(int sqliteCode, const CString& folder)
 {
-    WriteFault_E seen = faultOther;
-    if (sqliteCode == SQLITE_FULL)
-        seen = faultDiskFull;
-    else if (sqliteCode == SQLITE_READONLY || sqliteCode == SQLITE_PERM || sqliteCode == SQLITE_CANTOPEN ||
-             sqliteCode == SQLITE_AUTH)
-        seen = faultNotWritable;
+    // A writer that cannot open its file or its journal cannot write there, whatever errno its
+    // read-only second try kept.
+    const WriteFault_E seen =
+        (sqliteCode & 0xff) == SQLITE_CANTOPEN ? faultNotWritable : storeFaultOf(sqliteCode, 0);
     return folderWriteFault(folder, seen);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Why a store could not write, as the other writers of the program say it (WriteFailure.h), from
-// what SQLite reported.
+// Why a store could not be written or read, as the other writers of the program say it
+// (WriteFailure.h), from what SQLite reported. Every decision the program takes on a store's
+// failure (damaged or only locked, full or not writable) comes from storeFaultOf.
 
 #include "WriteFailure.h"
 
@@ -8,11 +9,17 @@
 
 struct sqlite3;
 
+// The fault SQLite's result code (primary or extended) names, with the errno SQLite kept
+// (sqlite3_system_errno, 0 when none): another connection's lock past the busy timeout is busy,
+// "not a database" and "malformed" are damaged, a full disk is full; a file SQLite could not open
+// or read is what its errno says (writeFaultOfError); faultNone for success, faultOther for the rest.
+WriteFault_E storeFaultOf(int sqliteCode, int systemErrno);
+
 // The fault behind a failed write of a store in `folder`, from SQLite's primary result code (0
 // when none is known) and the folder itself (folderWriteFault).
 WriteFault_E storeWriteFault(int sqliteCode, const CString& folder);
 
-// SQLite's own words for a result code ("" for 0).
+// SQLite's own words for a result code ("" for 0): English, for the debug log only.
 CString storeErrorText(int sqliteCode);
 
 // The system's cause of a store's failed write as an errno, from SQLite's result code and the

@@ -1,6 +1,7 @@
 #include "WriteFailure.h"
 
 #include "LangString.h"
+#include "MessageLocale.h"
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
@@ -34,6 +35,7 @@ TEST(WriteFailure, AnErrnoNamesItsFaultAndItsReason)
         {0, faultNone, 0},           {EROFS, faultNotWritable, 2450}, {EACCES, faultNotWritable, 2450},
         {EPERM, faultNotWritable, 2450}, {ENOSPC, faultDiskFull, 2451},   {EDQUOT, faultDiskFull, 2451},
         {EFBIG, faultTooLarge, 2452},  {EIO, faultOther, 0},            {EISDIR, faultOther, 0},
+        {ENOENT, faultMissing, 0},     {EBUSY, faultBusy, 0},
     };
     for (const auto& c : cases)
     {
@@ -63,4 +65,30 @@ TEST(WriteFailure, ProbingAFolderFindsWhatStopsItsWrites)
     EXPECT_EQ(ofFolder, faultNotWritable);
     EXPECT_EQ(writeFaultOfError(probe), faultNotWritable);
     EXPECT_EQ(folderWriteError(wide(locked)), 0);
+}
+
+// A file or store that could not be read is said with its cause in the display language: another
+// program's hold and damage in the program's own words, a system's fault in the system's, never
+// in a library's English.
+TEST(WriteFailure, AReadFailureIsSaidInTheDisplayLanguage)
+{
+    setLangStringLanguage(1031);
+    const struct
+    {
+        WriteFault_E fault;
+        int err;
+        std::wstring said;
+    } cases[] = {
+        {faultBusy, 0, L"ein anderes Programm verwendet die Datei"},
+        {faultDamaged, 0, L"die Datei ist besch\u00e4digt"},
+        {faultDiskFull, ENOSPC, L"der Datentr\u00e4ger ist voll"},
+        {faultNotWritable, EACCES, systemErrorText(EACCES).str()},
+        {faultOther, 0, systemErrorText(EIO).str()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        EXPECT_EQ(readFailureReason(c.fault, c.err).str(), c.said);
+    }
+    setLangStringLanguage(kLangEnglishUS);
 }

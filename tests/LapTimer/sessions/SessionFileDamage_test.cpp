@@ -1,9 +1,12 @@
 #include "SessionFileDamage.h"
 
+#include "LangString.h"
 #include "SessDb.h"
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
+#include "support/LockWaitProbe.h"
+#include "support/StoreLock.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +79,35 @@ TEST(SessionFileDamage, AStoreIsDamagedOnlyWhenSqliteSaysSo)
     CString reason;
     EXPECT_TRUE(CSessionFileDamage::storeReadable(wide(folder + "/missing.db"), &reason));
     EXPECT_FALSE(std::filesystem::exists(folder + "/missing.db")) << "a look makes no file";
+}
+
+// What the user reads of a damaged store is that it is damaged, in the display language; SQLite's
+// own words are kept for the debug log. A whole store another program holds locked is not damaged.
+TEST(SessionFileDamage, ADamagedStoreIsSaidInTheDisplayLanguageAndALockedOneIsNotDamaged)
+{
+    const std::string folder = testenv::makeTempDir("said");
+    const std::string whole = wholeStore(folder);
+    const std::string path = folder + "/sess_1.db";
+    testenv::writeFile(path, whole.substr(0, whole.size() / 2));
+    CSessionFileDamage::Damaged_S damaged;
+    damaged.path = wide(path);
+    ASSERT_FALSE(CSessionFileDamage::storeReadable(damaged.path, &damaged.reason));
+    ASSERT_FALSE(damaged.reason.IsEmpty());
+    setLangStringLanguage(1041);
+    const std::wstring said = sessionFileDamageText(damaged).str();
+    const std::wstring damage = langString(2905).str();
+    setLangStringLanguage(kLangEnglishUS);
+    EXPECT_NE(said.find(damage), std::wstring::npos) << plat::wideToUtf8(said);
+    EXPECT_EQ(said.find(damaged.reason.str()), std::wstring::npos) << plat::wideToUtf8(said);
+
+    testenv::writeFile(path, whole);
+    testenv::CStoreLock other(path, testenv::CStoreLock::kExclusive);
+    ASSERT_TRUE(other.held());
+    testenv::CLockWaitProbe probe(testenv::CLockWaitProbe::kHolderNeverLetsGo);
+    CString reason;
+    EXPECT_TRUE(CSessionFileDamage::storeReadable(wide(path), &reason));
+    EXPECT_GT(probe.waits(), 0);
+    EXPECT_TRUE(reason.IsEmpty()) << plat::wideToUtf8(reason.str());
 }
 
 TEST(SessionFileDamage, AGateFileIsReadOnlyWhenEveryLineIsAWholeGate)

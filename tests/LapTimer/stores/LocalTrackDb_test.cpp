@@ -2,14 +2,18 @@
 
 #include "BeaconFiles.h"
 #include "CatalogueFixture.h"
+#include "LangString.h"
 #include "TrackMapDb.h"
 #include "WriteFailure.h"
 
 #include "Platform/Utf.h"
 #include "support/DebugLogCapture.h"
 #include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/FolderWriteStops.h"
 #include "support/LeBytes.h"
+#include "support/LockWaitProbe.h"
+#include "support/StoreLock.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +153,7 @@ TEST_F(LocalTrackDbTest, ADamagedListIsNeverWrittenAndIsKeptAsideForANewOne)
         testenv::writeFile(file(), c.bytes);
         db().rootAt(wide(m_data));
         EXPECT_TRUE(db().isDamaged());
-        EXPECT_FALSE(db().damageReason().IsEmpty());
+        EXPECT_EQ(db().unreadableReason(), langString(2905));
         LocalTrack_S other;
         other.fName = L"*Other";
         EXPECT_EQ(db().addTrack(&other), 0);
@@ -165,6 +169,35 @@ TEST_F(LocalTrackDbTest, ADamagedListIsNeverWrittenAndIsKeptAsideForANewOne)
         EXPECT_GT(db().addTrack(&other), 0);
         testenv::writeFile(file(), whole);
     }
+}
+
+// Another program holding the track list in an EXCLUSIVE transaction at start: waited for, then
+// said as its hold, never as damage; the list is neither written nor moved, and read again once
+// the hold ends it has every track.
+TEST_F(LocalTrackDbTest, AListAnotherProgramHoldsIsNeverTakenForDamaged)
+{
+    LocalTrack_S mine = track(TRACK_USER, L"*Mine");
+    ASSERT_GT(db().addTrack(&mine), 0);
+    const std::string bytes = testenv::readAll(file());
+    const std::vector<std::string> folder = testenv::namesIn(m_data + "/maps");
+    {
+        testenv::CStoreLock other(file(), testenv::CStoreLock::kExclusive);
+        ASSERT_TRUE(other.held());
+        testenv::CLockWaitProbe probe(testenv::CLockWaitProbe::kHolderNeverLetsGo);
+        db().rootAt(wide(m_data));
+        EXPECT_GT(probe.waits(), 0) << "given up without a wait";
+        EXPECT_EQ(db().readFault(), faultBusy);
+        EXPECT_FALSE(db().isDamaged());
+        EXPECT_EQ(db().unreadableReason(), langString(2907));
+        LocalTrack_S other2 = track(TRACK_USER, L"*Other");
+        EXPECT_EQ(db().addTrack(&other2), 0);
+    }
+    EXPECT_EQ(testenv::readAll(file()), bytes);
+    EXPECT_EQ(testenv::namesIn(m_data + "/maps"), folder) << "moved or made beside";
+    db().readAgain();
+    EXPECT_EQ(db().readFault(), faultNone);
+    LocalTrack_S found;
+    EXPECT_TRUE(db().queryTrackByName(L"*Mine", &found));
 }
 
 TEST_F(LocalTrackDbTest, TracksRoundTripAndAreCountedByKind)

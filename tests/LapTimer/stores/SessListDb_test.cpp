@@ -1,9 +1,13 @@
 #include "SessListDb.h"
 
+#include "LangString.h"
 #include "RegistrySetting.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeGuiServices.h"
+#include "support/Files.h"
+#include "support/FolderNames.h"
 #include "support/LockWaitProbe.h"
+#include "support/StoreLock.h"
 #include "support/TestEnv.h"
 
 #include "Platform/Utf.h"
@@ -884,8 +888,54 @@ TEST_F(SessListDbTest, AWriterKilledInsideATransactionLeavesAListTheNextStartRea
 
     m_log.clear();
     store()->initPath();
-    EXPECT_FALSE(store()->isDamaged()) << plat::wideToUtf8(store()->damageReason().str());
+    EXPECT_FALSE(store()->isDamaged()) << plat::wideToUtf8(store()->unreadableReason().str());
     EXPECT_EQ(m_log.text(), L"");
     EXPECT_EQ(store()->countAllSessions(), 1);
     EXPECT_EQ(insert(sampleSession(1)), 2);
+}
+
+// Another program inside a transaction on the list at start (a backup tool, a second copy of the
+// program): a RESERVED hold lets the start read it at once; an EXCLUSIVE one is waited for and,
+// held past the wait, is said as another program's hold, never as damage. The list is then
+// neither written nor moved, and read once more after the hold ends it lists every session.
+TEST_F(SessListDbTest, AListAnotherProgramHoldsIsWaitedForAndNeverTakenForDamaged)
+{
+    for (int i = 0; i < 16; ++i)
+        ASSERT_GT(insert(sampleSession(i)), 0);
+    const std::string bytes = testenv::readAll(dbFile());
+    const std::vector<std::string> folder = testenv::namesIn(m_workspace + "/sessions");
+    const struct
+    {
+        testenv::CStoreLock::Lock_E lock;
+        WriteFault_E fault;
+        int listed;
+    } cases[] = {
+        {testenv::CStoreLock::kReserved, faultNone, 16},
+        {testenv::CStoreLock::kExclusive, faultBusy, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lock == testenv::CStoreLock::kReserved ? "RESERVED" : "EXCLUSIVE");
+        {
+            testenv::CStoreLock other(dbFile(), c.lock);
+            ASSERT_TRUE(other.held());
+            testenv::CLockWaitProbe probe(testenv::CLockWaitProbe::kHolderNeverLetsGo);
+            store()->initPath();
+            EXPECT_EQ(store()->readFault(), c.fault);
+            EXPECT_FALSE(store()->isDamaged());
+            EXPECT_EQ(probe.waits() > 0, c.fault == faultBusy) << "waited for the hold";
+            EXPECT_EQ(store()->countAllSessions(), c.listed);
+            if (c.fault == faultBusy)
+            {
+                EXPECT_EQ(store()->unreadableReason(), langString(2907));
+                SessList_S more = sampleSession(99);
+                EXPECT_EQ(insert(more), 0) << "written while it could not be read";
+            }
+        }
+        EXPECT_EQ(testenv::readAll(dbFile()), bytes);
+        EXPECT_EQ(testenv::namesIn(m_workspace + "/sessions"), folder) << "moved or made beside";
+        store()->initPath();
+        EXPECT_EQ(store()->readFault(), faultNone);
+        EXPECT_EQ(store()->countAllSessions(), 16);
+    }
 }

@@ -61,6 +61,15 @@ CString wide(const std::string& text)
 }
 
 
+// The cause in a damaged store's question is the display language's "damaged", never SQLite's
+// own English.
+void expectSaidDamaged(const wxString& asked)
+{
+    EXPECT_NE(asked.find(testenv::langText(2905)), wxString::npos) << asked.utf8_string();
+    for (const char* sqlite : {"not a database", "malformed", "database main"})
+        EXPECT_EQ(asked.find(sqlite), wxString::npos) << asked.utf8_string();
+}
+
 class DamagedSessionFiles : public testenv::DrivePathFixture
 {
 protected:
@@ -420,6 +429,7 @@ TEST_F(DamagedSessionFiles, ADamagedListIsKeptUnderTheNameItsQuestionGave)
     ASSERT_FALSE(kept.empty());
     EXPECT_NE(asked.find(wxString::FromUTF8(kept)), wxString::npos)
         << "asked: " << asked.utf8_string() << "\nkept as: " << kept;
+    expectSaidDamaged(asked);
     EXPECT_EQ(testenv::readAll(kept), damaged);
     endProgram();
 }
@@ -457,6 +467,7 @@ TEST_F(DamagedSessionFiles, ADamagedTrackListIsSaidAtStartAndKeptUnderTheNameSho
     EXPECT_NE(asked.find(wxString::FromUTF8(kept)), wxString::npos)
         << "asked: " << asked.utf8_string() << "\nkept as: " << kept;
     EXPECT_NE(asked.find(wxString::FromUTF8(trackList)), wxString::npos) << asked.utf8_string();
+    expectSaidDamaged(asked);
     EXPECT_EQ(testenv::readAll(kept), damaged);
     EXPECT_FALSE(CLocalTrackDb::getInstance().isDamaged());
     EXPECT_EQ(CSessListDb::getInstance()->countAllSessions(), 2);
