@@ -128,8 +128,16 @@ void CDlgNewSession::onInitDialog()
     m_pType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { onTypeChanged(); });
     m_pAll->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { onCheckAll(); });
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSave(); });
-    // Enter does not end the chooser: only OK and Cancel do.
+    // Enter does not end the chooser: only OK and Cancel do. Nor does it tick or untick: the
+    // toolkit takes Return on a focused check box for a click, and on "All" it would untick every
+    // run at once.
     Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
+    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && wxDynamicCast(wxWindow::FindFocus(), wxCheckBox))
+            return;
+        event.Skip();
+    });
 
     fillTypeCombo();
     listSessions(m_nType);

@@ -302,6 +302,25 @@ TEST(DlgNewSession, AllGivesEveryRowItsStateAndSaveEndsTheChooserAlsoWithNothing
         EXPECT_EQ(dlg.GetReturnCode(), 0);
         EXPECT_EQ(ticks(dlg), "---");
 
+        // Return on the focused "All", then on a focused row: neither ticks nor unticks (the
+        // toolkit takes it for a click). A click on the first row behind each: once its tick has
+        // changed, the Return before it was seen too.
+        const struct
+        {
+            wxCheckBox* focused;
+            bool firstRowAfter;
+            const char* ticks;
+        } returns[] = {{dlg.allBox(), true, "x--"}, {dlg.rowCheck(1), false, "---"}};
+        for (const auto& r : returns)
+        {
+            r.focused->SetFocus();
+            ASSERT_TRUE(testenv::pumpUntil([&r] { return wxWindow::FindFocus() == r.focused; }));
+            keys.Char(WXK_RETURN);
+            ASSERT_TRUE(userClick(dlg.rowCheck(0), [&] { return dlg.rowCheck(0)->GetValue() == r.firstRowAfter; }));
+            EXPECT_EQ(ticks(dlg), r.ticks);
+        }
+        EXPECT_TRUE(dlg.IsModal());
+
         ASSERT_TRUE(userClick(dlg.FindWindow(CDlgNewSession::IDC_SAVE),
                               [&] { return dlg.GetReturnCode() == wxID_OK; }));
     });
