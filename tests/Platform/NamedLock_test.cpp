@@ -41,7 +41,7 @@ pid_t holdInChild(const std::wstring& name)
     }
     return pid;
 }
-}
+} // namespace
 
 TEST(NamedLock, SecondHolderWaitsUntilTheFirstEndsEvenWhenKilled)
 {

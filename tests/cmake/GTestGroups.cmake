@@ -9,13 +9,14 @@
 # ctest lists its test as skipped; gtest's own discovery took a "[  SKIPPED ]" anywhere in the
 # output, a child program's too, for a skip, and ctest counted a failure hidden there as passed.
 #
-#   lapmira_gtest_tests(<target> EACH SUITE|CASE [PROPERTIES <name> <value>...])
+#   lapmira_gtest_tests(<target> EACH SUITE|CASE [EXCLUDE <suite>...] [PROPERTIES <name> <value>...])
+# EXCLUDE leaves out suites another test runs in the setting they need.
 
 set(LAPMIRA_GTEST_SKIP_CODE 77)
 set(_lapmira_gtest_add_script "${CMAKE_CURRENT_LIST_DIR}/GTestGroupsAdd.cmake")
 
 function(lapmira_gtest_tests target)
-    cmake_parse_arguments(ARG "" "EACH" "PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "EACH" "EXCLUDE;PROPERTIES" ${ARGN})
     if(NOT ARG_EACH MATCHES "^(SUITE|CASE)$")
         message(FATAL_ERROR "lapmira_gtest_tests(${target}): EACH SUITE or EACH CASE")
     endif()
@@ -26,6 +27,7 @@ function(lapmira_gtest_tests target)
 set(_lapmira_each ${ARG_EACH})
 set(_lapmira_skip_code ${LAPMIRA_GTEST_SKIP_CODE})
 set(_lapmira_props ${props})
+set(_lapmira_exclude ${ARG_EXCLUDE})
 include(\"${_lapmira_gtest_add_script}\")
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -153,12 +153,7 @@ TEST_P(DamagedSessionPath, IsSaidAtStartAndAgainAndNothingIsWrittenIntoIt)
     const SessionDamage_S& damage = GetParam();
     CDeadline deadline;
     CUserHome home;
-    {
-        CProgram first(home, deadline);
-        ASSERT_TRUE(first.waitReady()) << home.logUtf8();
-        ASSERT_TRUE(testenv::importWholePackage(first, home, 2)) << testing::PrintToString(home.sessions());
-        ASSERT_EQ(first.stop(), 0) << home.logUtf8();
-    }
+    ASSERT_TRUE(testenv::storeRunsAndEnd(home, deadline, 2));
     const std::vector<Stored_S> before = home.sessions();
     ASSERT_EQ(before.size(), 2u);
     // The list shows the newest run first, and the start makes its last row, the older run,

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -182,9 +183,7 @@ public:
     {
         type({"alt+f", "Down", "Return"});
         // The open dialog has no title: it is the program's other visible window.
-        if (!testenv::pollUntil(
-                [&] { return testenv::findProgramWindows(m_pid).size() >= 2; },
-                kStartBound))
+        if (!testenv::pollUntil([&] { return testenv::findProgramWindows(m_pid).size() >= 2; }, kStartBound))
             return false;
         // A typed slash opens the dialog's location field.
         testenv::runProcess({"xdotool", "type", "--delay", "40", package});
@@ -383,13 +382,16 @@ TEST(SecondStart, BesideAStoppedFirstSaysSoAndOpensNoWindow)
             return !question.empty() || kill(pid, 0) != 0;
         },
         kStartBound);
-    ASSERT_TRUE(asked && !question.empty()) << "no question from the second start; " << visibleWindows(pid)
-                                            << "\n" << testenv::readAll(output);
-    EXPECT_TRUE(testenv::findProgramWindow(pid, "^Kelvra - Lapmira Version .*$").empty()) << visibleWindows(pid);
+    ASSERT_TRUE(asked && !question.empty())
+        << "no question from the second start; " << visibleWindows(pid) << "\n"
+        << testenv::readAll(output);
+    EXPECT_TRUE(testenv::findProgramWindow(pid, "^Kelvra - Lapmira Version .*$").empty())
+        << visibleWindows(pid);
     CString format;
     loadLangString(2480, format);
     CString text;
-    text.Format(plat::runtimeFormat(format), CString(plat::utf8ToWide(first.home() + "/Documents/Lapmira_Workspace")).GetString());
+    text.Format(plat::runtimeFormat(format),
+                CString(plat::utf8ToWide(first.home() + "/Documents/Lapmira_Workspace")).GetString());
     EXPECT_NE(testenv::readAll(output).find(plat::wideToUtf8(text.str())), std::string::npos)
         << testenv::readAll(output);
 
@@ -407,53 +409,52 @@ TEST(SecondStart, BesideAStoppedFirstSaysSoAndOpensNoWindow)
     EXPECT_EQ(first.waitEnd(), 0) << first.log();
 }
 
-// A second start on the same workspace from an environment without a runtime folder (a login
-// without one, a cron job, a shell under su): it finds the first all the same, asks it to bring
-// its window back and ends, with no main window of its own and nothing written into the first's
-// debug log.
-TEST(SecondStart, WithoutARuntimeFolderFindsTheFirstAndRaisesIt)
+namespace
+{
+// A second start on the first's workspace, made by `startSecond`: it finds the first, asks it to
+// bring its window back and ends, with no main window of its own and nothing written into the
+// first's debug log; the first still answers and ends the usual way.
+void expectSecondStartRaisesTheFirst(
+    const std::function<std::unique_ptr<CRunningProgram>(const CRunningProgram& first)>& startSecond)
 {
     CRunningProgram first;
     ASSERT_TRUE(first.waitReady()) << first.log();
     const std::string firstLog = testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log");
 
-    CRunningProgram second(first.home(), {}, {"-u", "XDG_RUNTIME_DIR"});
-    const int pid = second.pid();
-    EXPECT_EQ(second.waitEnd(), 0) << visibleWindows(pid);
-    EXPECT_EQ(second.endedPid(), pid) << "the second start went on beside the first; " << visibleWindows(pid);
+    const std::unique_ptr<CRunningProgram> second = startSecond(first);
+    const int pid = second->pid();
+    EXPECT_EQ(second->waitEnd(), 0) << visibleWindows(pid);
+    EXPECT_EQ(second->endedPid(), pid)
+        << "the second start went on beside the first; " << visibleWindows(pid);
     EXPECT_EQ(testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log"), firstLog);
 
-    // The first still answers and ends the usual way.
     ASSERT_TRUE(first.focusMain());
     first.clickIntoMain();
     first.type({"alt+f", "x"});
     EXPECT_EQ(first.waitEnd(), 0) << first.log();
 }
+} // namespace
 
-// A second start that reaches the workspace through a symbolic link to it (a home of its own,
-// whose documents folder links to the first's workspace): the same workspace, so it finds the
-// first and asks it to bring its window back, and ends with no window of its own and nothing
-// written into the first's debug log.
+// From an environment without a runtime folder (a login without one, a cron job, a shell under su).
+TEST(SecondStart, WithoutARuntimeFolderFindsTheFirstAndRaisesIt)
+{
+    expectSecondStartRaisesTheFirst([](const CRunningProgram& first) {
+        return std::make_unique<CRunningProgram>(first.home(), std::string(),
+                                                 std::vector<std::string>{"-u", "XDG_RUNTIME_DIR"});
+    });
+}
+
+// Through a symbolic link to the workspace (a home of its own, whose documents folder links to the
+// first's workspace): the same workspace whatever the path.
 TEST(SecondStart, ThroughALinkToTheWorkspaceFindsTheFirstAndRaisesIt)
 {
-    CRunningProgram first;
-    ASSERT_TRUE(first.waitReady()) << first.log();
-    const std::string firstLog = testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log");
-
-    const std::string otherHome = testenv::makeTempDir("linked");
-    std::filesystem::create_directories(otherHome + "/Documents");
-    std::filesystem::create_directory_symlink(first.home() + "/Documents/Lapmira_Workspace",
-                                              otherHome + "/Documents/Lapmira_Workspace");
-    CRunningProgram second(otherHome);
-    const int pid = second.pid();
-    EXPECT_EQ(second.waitEnd(), 0) << visibleWindows(pid);
-    EXPECT_EQ(second.endedPid(), pid) << "the second start went on beside the first; " << visibleWindows(pid);
-    EXPECT_EQ(testenv::readAll(first.home() + "/Documents/Lapmira/racing_debug.log"), firstLog);
-
-    ASSERT_TRUE(first.focusMain());
-    first.clickIntoMain();
-    first.type({"alt+f", "x"});
-    EXPECT_EQ(first.waitEnd(), 0) << first.log();
+    expectSecondStartRaisesTheFirst([](const CRunningProgram& first) {
+        const std::string otherHome = testenv::makeTempDir("linked");
+        std::filesystem::create_directories(otherHome + "/Documents");
+        std::filesystem::create_directory_symlink(first.home() + "/Documents/Lapmira_Workspace",
+                                                  otherHome + "/Documents/Lapmira_Workspace");
+        return std::make_unique<CRunningProgram>(otherHome);
+    });
 }
 
 // A start whose workspace lies in a folder that takes no new file (mounted read-only after the
@@ -473,7 +474,8 @@ TEST(StartLock, InAFolderThatTakesNoLockSaysWhyAndEnds)
         ASSERT_EQ(first.waitEnd(), 0) << first.log();
     }
     const std::string documents = home + "/Documents";
-    ASSERT_EQ(::mount(documents.c_str(), documents.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(documents.c_str(), documents.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
     struct Unmount
     {
         std::string at;

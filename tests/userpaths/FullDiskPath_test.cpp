@@ -97,7 +97,8 @@ TEST(FullDiskPath, AnOptionsStoreOnAFullDiskIsSaidAtStartAndNoQuitsLeavingItAsIt
     const std::string options = home.path() + "/.config/Lapmira";
     const std::string store = testenv::readAll(options + "/registry.db");
     ASSERT_FALSE(store.empty());
-    ASSERT_EQ(::mount("lapmira-options", options.c_str(), "tmpfs", 0, "size=1m,nr_inodes=4"), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount("lapmira-options", options.c_str(), "tmpfs", 0, "size=1m,nr_inodes=4"), 0)
+        << std::strerror(errno);
     struct Unmount
     {
         std::string at;
@@ -111,8 +112,7 @@ TEST(FullDiskPath, AnOptionsStoreOnAFullDiskIsSaidAtStartAndNoQuitsLeavingItAsIt
             break;
         const std::vector<char> block(4096, '\0');
         while (std::fwrite(block.data(), 1, block.size(), filler) == block.size())
-        {
-        }
+        {}
         std::fclose(filler);
     }
 

@@ -83,12 +83,7 @@ TEST_P(LockedWorkspace, IsSaidAsAnotherProgramsAndNeverMovedAside)
     const Hold_S& hold = GetParam();
     CDeadline deadline;
     CUserHome home;
-    {
-        CProgram first(home, deadline);
-        ASSERT_TRUE(first.waitReady()) << home.logUtf8();
-        ASSERT_TRUE(testenv::importWholePackage(first, home, 2)) << testing::PrintToString(home.sessions());
-        ASSERT_EQ(first.stop(), 0) << home.logUtf8();
-    }
+    ASSERT_TRUE(testenv::storeRunsAndEnd(home, deadline, 2));
     const std::vector<Stored_S> before = home.sessions();
     ASSERT_EQ(before.size(), 2u);
     const std::string file = hold.file(home);

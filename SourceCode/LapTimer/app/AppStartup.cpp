@@ -166,7 +166,8 @@ CString getDefaultWorkspace()
 CommandJournalPaths_S commandJournalPaths(const CString& workspace, const CString& cmdLine)
 {
     const CString base = withTrailingSlash(workspace);
-    CommandJournalPaths_S paths{base + CString(plat::utf8ToWide(kJournalFile)), base + CString(plat::utf8ToWide(kDumpFile))};
+    CommandJournalPaths_S paths{base + CString(plat::utf8ToWide(kJournalFile)),
+                                base + CString(plat::utf8ToWide(kDumpFile))};
     const CCmdLineParser parser(cmdLine.GetString(), false);
     parser.getValueInto(L"log", paths.journal);
     parser.getValueInto(L"dump", paths.dump);

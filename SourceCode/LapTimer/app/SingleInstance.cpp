@@ -124,7 +124,8 @@ CSingleInstance::CSingleInstance(const std::wstring& title, const std::wstring& 
         const std::string name = "." + path.substr(slash + 1);
         if (plat::ensureFolder(folder))
         {
-            m_pWindowLock = std::make_unique<CNamedLock>(folder, plat::utf8ToWide(name + kWorkspaceLockSuffix));
+            m_pWindowLock =
+                std::make_unique<CNamedLock>(folder, plat::utf8ToWide(name + kWorkspaceLockSuffix));
             m_socketFolder = folder;
             m_socketPath = (folder == "/" ? "" : folder) + "/" + name + kWorkspaceSocketSuffix;
             return;

@@ -182,8 +182,8 @@ bool CSessionFileDamage::checkSeen(const SessList_S& session, const CString& wor
     return true;
 }
 
-std::vector<std::pair<CSessionFileDamage::Kind_E, CString>> CSessionFileDamage::filesOf(const SessList_S& session,
-                                                                                       const CString& workspace) const
+std::vector<std::pair<CSessionFileDamage::Kind_E, CString>>
+CSessionFileDamage::filesOf(const SessList_S& session, const CString& workspace) const
 {
     if (session.id <= 0 || workspace.IsEmpty())
         return {};
@@ -194,8 +194,8 @@ std::vector<std::pair<CSessionFileDamage::Kind_E, CString>> CSessionFileDamage::
     };
 }
 
-std::vector<CSessionFileDamage::Damaged_S> CSessionFileDamage::checkStores(int sessId, const CString& workspace,
-                                                                           bool analysis)
+std::vector<CSessionFileDamage::Damaged_S>
+CSessionFileDamage::checkStores(int sessId, const CString& workspace, bool analysis)
 {
     if (sessId <= 0 || workspace.IsEmpty())
         return {};
@@ -229,7 +229,7 @@ CSessionFileDamage::checkFiles(const std::vector<std::pair<Kind_E, CString>>& fi
 CString sessionFileDamageText(const CSessionFileDamage::Damaged_S& damaged)
 {
     using Kind = CSessionFileDamage::Kind_E;
-    const int id = damaged.missing                 ? kMissingPointsText
+    const int id = damaged.missing                   ? kMissingPointsText
                    : damaged.kind == Kind::kPoints   ? 2481
                    : damaged.kind == Kind::kAnalysis ? 2482
                                                      : 2483;
@@ -285,7 +285,8 @@ CString damagedSessionsText(const std::vector<std::pair<int, CSessionFileDamage:
                     static_cast<int>(files.size() - kNamedFiles));
         list += L"\n" + more;
     }
-    text.Format(plat::runtimeFormat(langString(kDamagedSessionsText).GetString()), static_cast<int>(sessions.size()));
+    text.Format(plat::runtimeFormat(langString(kDamagedSessionsText).GetString()),
+                static_cast<int>(sessions.size()));
     return text + L"\n\n" + list + L"\n\n" + langString(kDamagedSessionsAdvice);
 }
 

@@ -16,8 +16,8 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -60,8 +60,8 @@ TEST(SessionFileDamage, AStoreIsDamagedOnlyWhenSqliteSaysSo)
         {"whole", [](std::string&) {}, true},
         {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }, false},
         {"junk at its start", [](std::string& b) { b.replace(0, 100, std::string(100, '#')); }, false},
-        {"a page overwritten", [](std::string& b) { b.replace(b.size() / 2, 4096, std::string(4096, '\x7f')); },
-         false},
+        {"a page overwritten",
+         [](std::string& b) { b.replace(b.size() / 2, 4096, std::string(4096, '\x7f')); }, false},
         {"empty (a new file)", [](std::string& b) { b.clear(); }, true},
     };
     for (const auto& c : cases)
@@ -150,7 +150,8 @@ TEST(SessionFileDamage, ALookInTheBackgroundEndsBeforeItsChecker)
 {
     const std::string workspace = testenv::makeTempDir("workspace");
     std::filesystem::create_directories(workspace + "/sessions");
-    testenv::writeFile(workspace + "/sessions/sess_7.db", "not a database, and long enough to be read as one");
+    testenv::writeFile(workspace + "/sessions/sess_7.db",
+                       "not a database, and long enough to be read as one");
     SessList_S session;
     session.id = 7;
 
@@ -164,10 +165,11 @@ TEST(SessionFileDamage, ALookInTheBackgroundEndsBeforeItsChecker)
     });
     std::atomic<bool> answered{false};
     size_t found = 0;
-    checker->checkInBackground(session, wide(workspace), [&](std::vector<CSessionFileDamage::Damaged_S> damaged) {
-        found = damaged.size();
-        answered = true;
-    });
+    checker->checkInBackground(session, wide(workspace),
+                               [&](std::vector<CSessionFileDamage::Damaged_S> damaged) {
+                                   found = damaged.size();
+                                   answered = true;
+                               });
     reading.get_future().wait();
     std::thread letGo([&goOn] { goOn.set_value(); });
     checker.reset();

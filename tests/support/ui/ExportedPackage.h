@@ -33,7 +33,8 @@ public:
         const std::string package = makeTempDir("package") + "/" + std::to_string(runs) + " runs.lqzx";
         LapTimerDrive drive;
         drive.writeConfig("VX-5200RR", "Kim");
-        const std::vector<double> gates{drive.straight(0) + 100, drive.straight(1) + 100, drive.straight(2) + 160};
+        const std::vector<double> gates{drive.straight(0) + 100, drive.straight(1) + 100,
+                                        drive.straight(2) + 160};
         for (int k = 0; k < runs; ++k)
             drive.addDeviceTrackRun("230512" + std::to_string(10 + k), {20, 20, 20, 20},
                                     kPackageFirstStart + k * 3600, "BCN01", gates, 30);
@@ -109,5 +110,20 @@ inline testing::AssertionResult importWholePackage(const CProgram& program, cons
             return true;
         },
         "every run of the package stored whole");
+}
+
+// A workspace a first start made and stored the package of `runs` runs in, by keys, and the
+// program ended the usual way: what the tests of a later start find on the disk.
+inline testing::AssertionResult storeRunsAndEnd(const CUserHome& home, const CDeadline& deadline, int runs)
+{
+    CProgram first(home, deadline);
+    if (auto ready = first.waitReady(); !ready)
+        return ready << "\n" << home.logUtf8();
+    if (auto stored = importWholePackage(first, home, runs); !stored)
+        return stored << "\n" << testing::PrintToString(home.sessions());
+    if (const int status = first.stop(); status != 0)
+        return testing::AssertionFailure() << "the first start ended with " << status << "\n"
+                                           << home.logUtf8();
+    return testing::AssertionSuccess();
 }
 } // namespace testenv

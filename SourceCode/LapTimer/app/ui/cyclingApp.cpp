@@ -1,12 +1,12 @@
 #include "cyclingApp.h"
 
+#include "AGPSDlg.h"
 #include "AboutBoxText.h"
 #include "AccountWindows.h"
 #include "AppStartup.h"
+#include "CheckDialogs.h"
 #include "DebugLog.h"
 #include "DlgAbout.h"
-#include "AGPSDlg.h"
-#include "CheckDialogs.h"
 #include "DlgCutSession.h"
 #include "DlgRoadbooName.h"
 #include "DlgWiFiConnect.h"
@@ -15,12 +15,11 @@
 #include "FrameServices.h"
 #include "InitSplashScreenWnd.h"
 #include "LangString.h"
-#include "WriteFailure.h"
 #include "LiteralCatalogue.h"
 #include "LoadUnitSettings.h"
+#include "MainFrame.h"
 #include "MapLanguage.h"
 #include "MapProjectExport.h"
-#include "MainFrame.h"
 #include "ModalStack.h"
 #include "PDlgThread.h"
 #include "PrjCmdObj.h"
@@ -34,15 +33,16 @@
 #include "ShellHelpers.h"
 #include "SingleInstance.h"
 #include "SportProjMgr.h"
+#include "StartupWebClient.h"
 #include "StorePath.h"
 #include "TcpSocketConnect.h"
-#include "StartupWebClient.h"
-#include "WebServiceImpl.h"
 #include "ToolCmdObj.h"
 #include "TrackCmdObj.h"
 #include "TrackCommandUi.h"
 #include "TrackDialogServices.h"
 #include "UserUiLanguage.h"
+#include "WebServiceImpl.h"
+#include "WriteFailure.h"
 #include "WxGpsCmdUi.h"
 #include "WxGuiServices.h"
 #include "hxlImageCodecWx.h"
@@ -55,7 +55,6 @@
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
-
 
 #include <atomic>
 #include <cerrno>
@@ -100,7 +99,8 @@ bool askWaitForHolder(const CString& workspace)
     CString text;
     text.Format(plat::runtimeFormat(format), workspace.GetString());
     std::cerr << plat::wideToUtf8(text.str()) << std::endl;
-    wxMessageDialog box(nullptr, wxString(text.GetString()), "Lapmira", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    wxMessageDialog box(nullptr, wxString(text.GetString()), "Lapmira",
+                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     return box.ShowModal() == wxID_YES;
 }
 // The options store cannot be read or written (its disk full or read-only, its file damaged):
@@ -115,7 +115,8 @@ bool askStartWithoutOptions()
     text.Format(plat::runtimeFormat(langString(2921).GetString()), plat::utf8ToWide(file).c_str(),
                 writeFailureReason(cause).GetString());
     std::cerr << plat::wideToUtf8(text.str()) << std::endl;
-    wxMessageDialog box(nullptr, wxString(text.GetString()), "Lapmira", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    wxMessageDialog box(nullptr, wxString(text.GetString()), "Lapmira",
+                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     return box.ShowModal() == wxID_YES;
 }
 
@@ -146,8 +147,10 @@ int startupExitCode()
 CcyclingApp::CcyclingApp() : m_exceptionEnd(closeEveryWindow)
 {
     // The frame's table leaves these two rows to the application.
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, kCmdAppAbout);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUsersManual(); }, kCmdUsersManual);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, kCmdAppAbout);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnUsersManual(); }, kCmdUsersManual);
 }
 
 CcyclingApp::~CcyclingApp()
@@ -211,8 +214,8 @@ bool CcyclingApp::initInstance()
     // Tested before the first log line: a start that hands over to the running instance must
     // not empty that instance's debug log.
     m_pSingleInstance = std::make_unique<CSingleInstance>(kAppTitle, workspace.str());
-    const CSingleInstance::Result instance =
-        m_pSingleInstance->check(kInstanceAnswerMs, 30000, [&workspace] { return askWaitForHolder(workspace); });
+    const CSingleInstance::Result instance = m_pSingleInstance->check(
+        kInstanceAnswerMs, 30000, [&workspace] { return askWaitForHolder(workspace); });
     if (instance == CSingleInstance::Result::kRaisedOther)
     {
         g_nStartupExitCode = 0;
@@ -502,8 +505,8 @@ void CcyclingApp::reportException(const wchar_t* barrier, bool later)
 {
     const std::wstring place = m_strExceptionPlace.empty() ? L"unknown" : m_strExceptionPlace;
     m_strExceptionPlace.clear();
-    writeDebugLog((L"[" + std::wstring(barrier) + L"] exception: " + std::wstring(describeCurrentException().GetString()) +
-                   L"; in handler: " + place + L"\n")
+    writeDebugLog((L"[" + std::wstring(barrier) + L"] exception: " +
+                   std::wstring(describeCurrentException().GetString()) + L"; in handler: " + place + L"\n")
                       .c_str());
     // One message and one end: what the closing windows still throw is only logged.
     if (m_bEndingAfterException)

@@ -1,6 +1,8 @@
 #include "WindowFit.h"
 
+#include <wx/arrstr.h>
 #include <wx/sizer.h>
+#include <wx/string.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -66,4 +68,35 @@ std::vector<int> fitColumnWidths(const std::vector<ColumnFit_S>& columns, int ro
         }
     }
     return widths;
+}
+
+wxString wrapToWidth(const wxWindow& window, const wxString& text, int width)
+{
+    wxString out;
+    const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
+    for (size_t p = 0; p < paragraphs.size(); ++p)
+    {
+        if (p > 0)
+            out += '\n';
+        wxString line;
+        for (const wxUniChar c : paragraphs[p])
+        {
+            line += c;
+            // Past the width: the line ends after its last space, or before its last character
+            // (what is carried over may still be too wide: a long word after the space).
+            while (line.length() >= 2 && window.GetTextExtent(line).x > width)
+            {
+                const int space = line.Find(' ', true);
+                const size_t cut = space > 0 && static_cast<size_t>(space) + 1 < line.length()
+                                       ? static_cast<size_t>(space) + 1
+                                       : line.length() - 1;
+                wxString head = line.Left(cut);
+                head.Trim(true);
+                out += head + '\n';
+                line = line.Mid(cut);
+            }
+        }
+        out += line;
+    }
+    return out;
 }

@@ -7,7 +7,14 @@
 
 #include <vector>
 
+class wxString;
 class wxWindow;
+
+// `text` with line ends put in so that no line is wider than `width` pixels in the window's font:
+// a line breaks after its last space that fits, and a run with no space in it (Japanese or
+// Chinese, a long path) between two characters. Every character stays; the toolkit's own wrap
+// breaks only at spaces and leaves such a run as one line past the window's edge.
+wxString wrapToWidth(const wxWindow& window, const wxString& text, int width);
 
 // Lays the window's sizer out again, makes its need the window's minimum and grows the window
 // where it is smaller; a window without a sizer is left alone.

@@ -97,7 +97,8 @@ void CDlgNewSession::onInitDialog()
                                     wxALIGN_RIGHT);
     m_pType = new wxChoice(this, IDC_TYPE, wxDefaultPosition, wxSize(220, -1));
     m_pAll = new wxCheckBox(this, IDC_ALL, _("All"));
-    m_pBand = new wxScrolledWindow(this, IDC_SCROLL, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_NONE);
+    m_pBand =
+        new wxScrolledWindow(this, IDC_SCROLL, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_NONE);
     m_pBand->SetScrollRate(0, 20);
     m_pBand->SetSizer(new wxBoxSizer(wxVERTICAL));
     auto* ok = new wxButton(this, IDC_SAVE, m_nMode == 1 ? langText(901) : langText(90));
@@ -134,7 +135,8 @@ void CDlgNewSession::onInitDialog()
     Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
     Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
-        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && wxDynamicCast(wxWindow::FindFocus(), wxCheckBox))
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+            wxDynamicCast(wxWindow::FindFocus(), wxCheckBox))
             return;
         event.Skip();
     });
@@ -189,8 +191,9 @@ void CDlgNewSession::listSessions(int type)
     case 1: {
         CTrackMapDb& catalogue = CTrackMapDb::getInstance();
         const WORD language = static_cast<WORD>(CRegistrySetting::g_GetDisplayLanguage());
-        m_rows = listPackageSessions(m_strFolder, type,
-                                     [&catalogue, language](int mapId) { return catalogue.getTrackDisplayName(mapId, language); });
+        m_rows = listPackageSessions(m_strFolder, type, [&catalogue, language](int mapId) {
+            return catalogue.getTrackDisplayName(mapId, language);
+        });
         break;
     }
     default:
@@ -305,7 +308,8 @@ void CDlgNewSession::onTypeChanged()
     const int sel = m_pType->GetSelection();
     if (sel < 0)
         return;
-    const int p = static_cast<int>(reinterpret_cast<intptr_t>(m_pType->GetClientData(static_cast<unsigned>(sel))));
+    const int p =
+        static_cast<int>(reinterpret_cast<intptr_t>(m_pType->GetClientData(static_cast<unsigned>(sel))));
     // Every circuit category lists the same sessions.
     if (m_nType >= 0 && m_nType <= 3 && p >= 0 && p <= 3)
     {

@@ -1,8 +1,12 @@
 #include "ExportWizardFinishDlg.h"
 
 #include "LangString.h"
+#include "WindowFit.h"
 
 #include <wx/sizer.h>
+#include <wx/wizard.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -35,6 +39,10 @@ void CExportWizardFinishDlg::updateCheckBox()
 
 void CExportWizardFinishDlg::showOutcome(bool success, const wxString& failure)
 {
-    m_pLabel->SetLabel(success ? text(395) : failure);
+    // A failure names a file and its cause, longer than the page in most languages: wrapped to
+    // the page (before the page is first shown, to the wizard's page size).
+    const auto* wizard = dynamic_cast<const wxWizard*>(GetParent());
+    const int page = std::max(GetClientSize().x, wizard ? wizard->GetPageSize().x : 0);
+    m_pLabel->SetLabel(success ? text(395) : wrapToWidth(*m_pLabel, failure, page - 16));
     Layout();
 }

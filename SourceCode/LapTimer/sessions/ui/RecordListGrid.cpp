@@ -10,14 +10,14 @@
 #include "DragConditionRules.h"
 #include "GuiServices.h"
 #include "LangString.h"
-#include "NotifyData.h"
 #include "LocalTrackDb.h"
+#include "NotifyData.h"
 #include "RegistrySetting.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
 #include "SessionTreeModel.h"
-#include "StorePath.h"
 #include "SportProjMgr.h"
+#include "StorePath.h"
 #include "TrackMap.h"
 #include "TrackMapDb.h"
 #include "hxlNotifyRegistry.h"
@@ -28,9 +28,9 @@
 #include <sqlite3.h>
 
 #include <wx/dc.h>
+#include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/menu.h>
-#include <wx/dcclient.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -822,7 +822,8 @@ void CRecordListGrid::saveColumnWidths(bool toOptions)
     // of one language must not change the stored layout.
     CString widths;
     for (int i = 0; i < GetNumberCols(); ++i)
-        widths.AppendFormat(L"%d,", i < static_cast<int>(m_measures.size()) ? m_measures[i].stored : GetColSize(i));
+        widths.AppendFormat(L"%d,",
+                            i < static_cast<int>(m_measures.size()) ? m_measures[i].stored : GetColSize(i));
     GridLayout_S& l = m_layouts[currentLayoutGroup()];
     if (widths != l.widths)
         l.widths = widths;
@@ -894,7 +895,8 @@ void CRecordListGrid::fitColumns()
                 continue;
             }
             const int wanted = std::max(m.stored, m.wantedHeading);
-            fits.push_back({wanted, std::min(wanted, std::max(twoLines ? m.twoLineHeading : m.heading, m.values))});
+            fits.push_back(
+                {wanted, std::min(wanted, std::max(twoLines ? m.twoLineHeading : m.heading, m.values))});
         }
         return fits;
     };
@@ -1001,7 +1003,8 @@ CSessionFileDamage& CRecordListGrid::fileDamage()
     if (CSessionFileDamage* damage = m_frame.fileDamage())
         return *damage;
     if (!m_pFileDamage)
-        m_pFileDamage = std::make_unique<CSessionFileDamage>(m_frame.dataFolder(), &CLocalTrackDb::getInstance());
+        m_pFileDamage =
+            std::make_unique<CSessionFileDamage>(m_frame.dataFolder(), &CLocalTrackDb::getInstance());
     return *m_pFileDamage;
 }
 
@@ -1040,11 +1043,11 @@ void CRecordListGrid::checkFilesOffGui(const SessList_S& session)
     // The look is the checker's own and ends with it: the window only asks, and hears the
     // answer while it lives.
     m_bChecking = true;
-    fileDamage().checkInBackground(session, CRegistrySetting::g_GetWorkspaceLocation(),
-                                   [this, id = session.id, post = m_alive.post()](
-                                       std::vector<CSessionFileDamage::Damaged_S> damaged) {
-                                       post([this, id, damaged] { onFilesChecked(id, damaged); });
-                                   });
+    fileDamage().checkInBackground(
+        session, CRegistrySetting::g_GetWorkspaceLocation(),
+        [this, id = session.id, post = m_alive.post()](std::vector<CSessionFileDamage::Damaged_S> damaged) {
+            post([this, id, damaged] { onFilesChecked(id, damaged); });
+        });
 }
 
 void CRecordListGrid::onFilesChecked(int sessId, const std::vector<CSessionFileDamage::Damaged_S>& damaged)
@@ -1070,7 +1073,8 @@ bool CRecordListGrid::sayDamagedFiles(const std::vector<CSessionFileDamage::Dama
 
 bool CRecordListGrid::refuseDamagedStores(int sessId)
 {
-    return sayDamagedFiles(fileDamage().checkStores(sessId, CRegistrySetting::g_GetWorkspaceLocation(), true));
+    return sayDamagedFiles(
+        fileDamage().checkStores(sessId, CRegistrySetting::g_GetWorkspaceLocation(), true));
 }
 
 void CRecordListGrid::makeCurrent(int sessId)
@@ -1158,7 +1162,8 @@ bool CRecordListGrid::onKey(const wxKeyEvent& key)
     if (key.GetKeyCode() == WXK_TAB)
     {
         // Tab leaves the list at once: the grid's own Tab walks every cell first.
-        Navigate(modifiers == wxMOD_SHIFT ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        Navigate(modifiers == wxMOD_SHIFT ? wxNavigationKeyEvent::IsBackward
+                                          : wxNavigationKeyEvent::IsForward);
         return true;
     }
     if (rows == 0)
@@ -1303,8 +1308,8 @@ void CRecordListGrid::changeRaceType(int row, int newType)
     saveSortState(false);
     const int id = m_pCurSession->id;
     const int oldType = m_pCurSession->raceType;
-    const bool reanalysed =
-        newType == RACE_DRAG || ((oldType == RACE_DRAG || oldType == RACE_DATALOG) && newType >= 0 && newType <= 3);
+    const bool reanalysed = newType == RACE_DRAG || ((oldType == RACE_DRAG || oldType == RACE_DATALOG) &&
+                                                     newType >= 0 && newType <= 3);
     if (reanalysed && refuseDamagedStores(id))
     {
         RefreshBlock(row, 0, row, GetNumberCols() - 1);

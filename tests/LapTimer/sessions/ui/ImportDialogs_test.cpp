@@ -119,7 +119,8 @@ TEST(DlgNewSession, DeviceRunsAreListedNewestFirstAndTheChosenOnesCopiedByRow)
 {
     const std::string workspace = testenv::makeTempDir("ws");
     CRegistrySetting::g_SetWorkspaceLocation(wide(workspace));
-    const std::string folder = sessionFolder("CIRCUIT", {"23051201", "23051202", "23051203", "23051204", "TRACK"});
+    const std::string folder =
+        sessionFolder("CIRCUIT", {"23051201", "23051202", "23051203", "23051204", "TRACK"});
     devlog::writeRun(folder + "DRAG", "23051301", devlog::binLog({}), "");
     std::vector<CString> files, racers, notes;
     testenv::ModalScript script;
@@ -316,7 +317,8 @@ TEST(DlgNewSession, AllGivesEveryRowItsStateAndSaveEndsTheChooserAlsoWithNothing
             r.focused->SetFocus();
             ASSERT_TRUE(testenv::pumpUntil([&r] { return wxWindow::FindFocus() == r.focused; }));
             keys.Char(WXK_RETURN);
-            ASSERT_TRUE(userClick(dlg.rowCheck(0), [&] { return dlg.rowCheck(0)->GetValue() == r.firstRowAfter; }));
+            ASSERT_TRUE(
+                userClick(dlg.rowCheck(0), [&] { return dlg.rowCheck(0)->GetValue() == r.firstRowAfter; }));
             EXPECT_EQ(ticks(dlg), r.ticks);
         }
         EXPECT_TRUE(dlg.IsModal());
@@ -326,7 +328,8 @@ TEST(DlgNewSession, AllGivesEveryRowItsStateAndSaveEndsTheChooserAlsoWithNothing
     });
     CDlgNewSession dlg(CString(), 1, 0, nullptr);
     std::vector<CString> indexes, racers, notes;
-    EXPECT_TRUE(dlg.choosePackageSessions(wide(folder), L"p.lqzx", indexes, racers, notes)) << "Save ended it";
+    EXPECT_TRUE(dlg.choosePackageSessions(wide(folder), L"p.lqzx", indexes, racers, notes))
+        << "Save ended it";
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(indexes.empty());
     EXPECT_TRUE(racers.empty());
