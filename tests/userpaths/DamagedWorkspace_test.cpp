@@ -21,10 +21,11 @@
 #include "support/Files.h"
 #include "support/FolderNames.h"
 #include "support/KilledProgram.h"
+#include "support/ScopedMount.h"
 #include "support/TestEnv.h"
 #include "support/TrackPackageFile.h"
-#include "support/ui/LapTimerDrive.h"
 #include "support/ui/LangText.h"
+#include "support/ui/LapTimerDrive.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 #include "support/ui/UserEvents.h"
@@ -102,7 +103,8 @@ std::string writeRidePackage()
 {
     testenv::PackageTrack ride{"Ride", {}, ""};
     for (int i = 0; i < 12; ++i)
-        ride.points.push_back({48.001 + i * 0.0002, 11.002 + i * 0.0003, 500.0 + i, kRideStart + i, 40.0 + i});
+        ride.points.push_back(
+            {48.001 + i * 0.0002, 11.002 + i * 0.0003, 500.0 + i, kRideStart + i, 40.0 + i});
     const std::string package = testenv::makeTempDir("stick") + "/ride.lqz";
     testenv::writeTrackPackage(package, {ride}, "Kim", "LT-1");
     return package;
@@ -111,8 +113,8 @@ std::string writeRidePackage()
 // File > "Import sessions...": the package's path typed into the open dialog, the first racing
 // type of the type question chosen with the keyboard and confirmed; done once the list holds
 // `sessions` rows.
-testing::AssertionResult importRide(const CProgram& program, const CUserHome& home, const std::string& package,
-                                    const CDeadline& deadline, size_t sessions)
+testing::AssertionResult importRide(const CProgram& program, const CUserHome& home,
+                                    const std::string& package, const CDeadline& deadline, size_t sessions)
 {
     if (auto chosen = program.chooseFileByKeys({"alt+f", "Down", "Return"}, package); !chosen)
         return chosen;
@@ -149,7 +151,8 @@ testing::AssertionResult answerStartQuestion(const CProgram& program, const CUse
     if (auto read = program.messageText(box, &text); !read)
         return read;
     if (text.find("Choose Yes to start a new, empty session list") == std::string::npos)
-        return testing::AssertionFailure() << "the start's box is not the damaged list's question: \"" << text << "\"";
+        return testing::AssertionFailure()
+               << "the start's box is not the damaged list's question: \"" << text << "\"";
     if (auto answered = program.pressInto(box, {"alt+" + key}); !answered)
         return answered;
     if (auto closed = program.waitNoWindow(CProgram::kMessageTitle); !closed)
@@ -195,7 +198,8 @@ TEST_F(DamagedWorkspacePath, AGateSaveCutShortKeepsTheOldGateFileAndSaysSo)
                              .str());
     const std::string before = testenv::readAll(gateFile);
     ASSERT_GT(before.size(), 100u);
-    const std::vector<std::string> folderBefore = testenv::namesIn(std::filesystem::path(gateFile).parent_path());
+    const std::vector<std::string> folderBefore =
+        testenv::namesIn(std::filesystem::path(gateFile).parent_path());
 
     std::optional<testenv::FileSizeLimit> diskFull;
     {
@@ -313,19 +317,17 @@ TEST(DamagedWorkspace, AReadOnlyWorkspaceIsSaidAtStartAndARefusedImportSaysWhy)
 
     // The workspace folder bound over itself, read-only, for every program started from here.
     const std::string workspace = home.workspace();
-    ASSERT_EQ(::mount(workspace.c_str(), workspace.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-    struct Unmount
-    {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{workspace};
+    ASSERT_EQ(::mount(workspace.c_str(), workspace.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    const testenv::ScopedUnmount unmount(workspace);
     ASSERT_EQ(::mount(nullptr, workspace.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
         << std::strerror(errno);
     const std::string list = testenv::readAll(listFile(home));
 
     CProgram program(home, deadline, mounted);
     // The start's message, then the main window with the sessions as they were.
-    ASSERT_TRUE(program.answerMessage("Sessions cannot be imported, changed or removed until it can.")) << home.logUtf8();
+    ASSERT_TRUE(program.answerMessage("Sessions cannot be imported, changed or removed until it can."))
+        << home.logUtf8();
     ASSERT_TRUE(program.waitReady()) << home.logUtf8();
     EXPECT_TRUE(twoWhole()) << testing::PrintToString(home.sessions());
 
@@ -333,9 +335,10 @@ TEST(DamagedWorkspace, AReadOnlyWorkspaceIsSaidAtStartAndARefusedImportSaysWhy)
     ASSERT_TRUE(program.readDeviceByKeys("VX-5200RR")) << home.logUtf8();
     ASSERT_TRUE(program.waitWindow(CProgram::kMessageTitle)) << home.logUtf8();
     EXPECT_FALSE(program.window("^Lapmira - VX-5200RR$").empty()) << "the message is not the chooser's";
-    ASSERT_TRUE(program.answerMessagesUntil({"These log files could not be copied into the workspace"},
-                                            [&] { return program.window("^Lapmira - VX-5200RR$").empty(); },
-                                            "the chooser to close after its message"));
+    ASSERT_TRUE(program.answerMessagesUntil(
+        {"These log files could not be copied into the workspace"},
+        [&] { return program.window("^Lapmira - VX-5200RR$").empty(); },
+        "the chooser to close after its message"));
     EXPECT_TRUE(twoWhole()) << testing::PrintToString(home.sessions());
     EXPECT_EQ(testenv::readAll(listFile(home)), list) << "something was written into the workspace";
     EXPECT_EQ(program.stop(), 0);

@@ -13,6 +13,7 @@
 #include "support/Poll.h"
 #include "support/Process.h"
 #include "support/ProgramWindows.h"
+#include "support/ScopedMount.h"
 #include "support/TestEnv.h"
 #include "support/TrackPackageFile.h"
 
@@ -476,11 +477,7 @@ TEST(StartLock, InAFolderThatTakesNoLockSaysWhyAndEnds)
     const std::string documents = home + "/Documents";
     ASSERT_EQ(::mount(documents.c_str(), documents.c_str(), nullptr, MS_BIND, nullptr), 0)
         << std::strerror(errno);
-    struct Unmount
-    {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{documents};
+    const testenv::ScopedUnmount unmount(documents);
     ASSERT_EQ(::mount(nullptr, documents.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
         << std::strerror(errno);
 

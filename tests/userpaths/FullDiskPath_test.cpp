@@ -9,6 +9,7 @@
 #include "support/Files.h"
 #include "support/FolderNames.h"
 #include "support/KilledProgram.h"
+#include "support/ScopedMount.h"
 #include "support/SessionsDisk.h"
 #include "support/ui/ExportedPackage.h"
 
@@ -99,11 +100,7 @@ TEST(FullDiskPath, AnOptionsStoreOnAFullDiskIsSaidAtStartAndNoQuitsLeavingItAsIt
     ASSERT_FALSE(store.empty());
     ASSERT_EQ(::mount("lapmira-options", options.c_str(), "tmpfs", 0, "size=1m,nr_inodes=4"), 0)
         << std::strerror(errno);
-    struct Unmount
-    {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{options};
+    const testenv::ScopedUnmount unmount(options);
     testenv::writeFile(options + "/registry.db", store);
     for (int n = 0;; ++n)
     {

@@ -15,6 +15,7 @@
 #include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/KilledProgram.h"
+#include "support/ScopedMount.h"
 #include "support/ui/LapTimerDrive.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ void expectNoHalfSession(const CUserHome& home)
 std::wstring gateText(const std::string& bytes)
 {
     return bytes.compare(0, 2, "\xFF\xFE") == 0 ? plat::utf16leToWide(bytes.data() + 2, bytes.size() - 2)
-                                                 : plat::utf8ToWide(bytes);
+                                                : plat::utf8ToWide(bytes);
 }
 
 // Why `bytes` are not a whole gate file of the drive track, or empty: one line of six
@@ -166,8 +167,9 @@ void expectReplacedFilesWhole(const CUserHome& home, const Replaced_M& replaced)
     {
         const std::string bytes = testenv::readAll(path);
         EXPECT_TRUE(bytes == versions.before || bytes == versions.after)
-            << path << " is neither the old file nor the new one: " << bytes.size() << " bytes where the old had "
-            << versions.before.size() << " and the new " << versions.after.size();
+            << path << " is neither the old file nor the new one: " << bytes.size()
+            << " bytes where the old had " << versions.before.size() << " and the new "
+            << versions.after.size();
     }
     for (const std::string& folder : {home.sessionsDir(), home.gateFolder()})
     {
@@ -175,7 +177,8 @@ void expectReplacedFilesWhole(const CUserHome& home, const Replaced_M& replaced)
         for (const auto& entry : fs::directory_iterator(folder, ec))
         {
             const std::string name = entry.path().filename().string();
-            EXPECT_EQ(name.find(".lmtmp"), std::string::npos) << "a replacement's temporary file left: " << entry.path();
+            EXPECT_EQ(name.find(".lmtmp"), std::string::npos)
+                << "a replacement's temporary file left: " << entry.path();
             if (folder == home.gateFolder() && replaced.count(entry.path().string()) == 0)
             {
                 EXPECT_EQ(gateFileFault(testenv::readAll(entry.path())), "") << entry.path();
@@ -227,7 +230,8 @@ void readAllAgain(const CProgram& program, const CUserHome& home)
         ASSERT_TRUE(program.answerMessage("Ignore " + std::to_string(kept) + " duplicate session(s)."))
             << testing::PrintToString(home.sessions());
     }
-    ASSERT_TRUE(program.answerMessagesUntil({}, [&] { return allRunsWhole(home); }, "every run stored whole"))
+    ASSERT_TRUE(program.answerMessagesUntil(
+        {}, [&] { return allRunsWhole(home); }, "every run stored whole"))
         << testing::PrintToString(home.sessions());
     expectNoHalfSession(home);
     EXPECT_EQ(home.sessions().size(), static_cast<size_t>(kRuns));
@@ -357,7 +361,8 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
         else if (c.end == End_E::inUserGateFile)
         {
             ASSERT_TRUE(startReading(program)) << home.logUtf8();
-            ASSERT_TRUE(program.answerMessagesUntil({}, [&] { return allRunsWhole(home); }, "every run stored whole"));
+            ASSERT_TRUE(program.answerMessagesUntil(
+                {}, [&] { return allRunsWhole(home); }, "every run stored whole"));
             const std::vector<std::string> gateFiles = trackGateFiles(home);
             ASSERT_EQ(gateFiles.size(), 1u);
             // The track file the user imports: the track's gates without its last one.
@@ -374,10 +379,10 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
             ASSERT_TRUE(cut.ready(&why)) << why;
             // Beacon's first item: "Import track..." for the session shown. The cut is armed as the
             // file is chosen, so that it is the import's replacement that it cuts.
-            ASSERT_TRUE(program.chooseFileByKeys({"alt+b", "Return"}, chosen, [&] {
-                cut.armReplacementOf(program.pid(), fs::path(gateFiles[0]).filename().string());
-            })) << "cut: "
-                << cut.cutPath() << "\n"
+            ASSERT_TRUE(program.chooseFileByKeys(
+                {"alt+b", "Return"}, chosen,
+                [&] { cut.armReplacementOf(program.pid(), fs::path(gateFiles[0]).filename().string()); }))
+                << "cut: " << cut.cutPath() << "\n"
                 << home.logUtf8();
             ASSERT_TRUE(cut.waitOpened(deadline)) << home.logUtf8();
             expectEndedAtTheCut(program, cut, home);
@@ -393,7 +398,8 @@ TEST_P(InterruptedImportTest, KilledDuringADriveImportLeavesWholeSessionsOrNoneA
     if (marked > 0)
     {
         // The start says which sessions of the interrupted import it removed.
-        ASSERT_TRUE(again.answerMessage("These sessions of that import were not finished and have been removed: "))
+        ASSERT_TRUE(
+            again.answerMessage("These sessions of that import were not finished and have been removed: "))
             << home.logUtf8();
     }
     expectNoHalfSession(home);
@@ -426,11 +432,7 @@ TEST(InterruptedImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAndKeepsN
     // Room for the session list and a few sessions, not for eight.
     fs::create_directories(home.sessionsDir());
     ASSERT_EQ(mount("lapmira-full", home.sessionsDir().c_str(), "tmpfs", 0, "size=2m"), 0);
-    struct Unmount
-    {
-        std::string at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{home.sessionsDir()};
+    const testenv::ScopedUnmount unmount(home.sessionsDir());
     CDrive drive;
 
     CProgram program(home, deadline, drive.mounted());
@@ -440,7 +442,8 @@ TEST(InterruptedImport, AWorkspaceThatFillsUpStopsTheImportWithAMessageAndKeepsN
     ASSERT_TRUE(startReading(program)) << home.logUtf8();
     ASSERT_TRUE(program.answerMessage("could not be stored: the disk that holds the workspace is full"))
         << home.logUtf8();
-    ASSERT_TRUE(program.answerMessagesUntil({}, [&] { return !home.readLogCopyLeft(); }, "the import's end"));
+    ASSERT_TRUE(program.answerMessagesUntil(
+        {}, [&] { return !home.readLogCopyLeft(); }, "the import's end"));
     expectNoHalfSession(home);
     expectReplacedFilesWhole(home, names);
     EXPECT_LT(home.sessions().size(), static_cast<size_t>(kRuns));

@@ -5,6 +5,7 @@
 // open for another try. The tracks page sends the user's track to the logger and the firmware
 // page shows the logger's versions. The pointer, the keys and the controls' events are the
 // user's; the window works in the program's own folder.
+#include "DevBcnFile.h"
 #include "DevClock.h"
 #include "DlgNewSession.h"
 #include "DlgWiFiConnect.h"
@@ -16,7 +17,6 @@
 #include "FrameCommands.h"
 #include "LangString.h"
 #include "MainFrame.h"
-#include "DevBcnFile.h"
 #include "RegistrySetting.h"
 #include "SessListDb.h"
 #include "TcpSocketConnect.h"
@@ -24,8 +24,8 @@
 #include "WiFiListCtrl.h"
 #include "WiFiModelVerDb.h"
 #include "WifiSessionDownload.h"
-#include "WriteFailure.h"
 #include "WlanManager.h"
+#include "WriteFailure.h"
 
 #include "LapTimer/laptiming/SyntheticSession.h"
 #include "LapTimer/sessions/DeviceFixtures.h"
@@ -39,6 +39,7 @@
 #include "support/NmcliStandIn.h"
 #include "support/Process.h"
 #include "support/RawZip.h"
+#include "support/ScopedMount.h"
 #include "support/ScriptedWebService.h"
 #include "support/SimLogger.h"
 #include "support/SimWifiLogger.h"
@@ -176,19 +177,22 @@ protected:
     // name the logger's own start/finish gate.
     void fillLogger()
     {
-        m_sim.setInfoStrings({"1.0", "0.03.56", "x", "9", "x", "1.00.01", "2026/12/01", "KELVRA8000001",
-                              "VX-5200RR", "40"});
-        m_sim.setNameFile(std::string("\xFF\xFE" "K\0i\0m\0", 8));
+        m_sim.setInfoStrings(
+            {"1.0", "0.03.56", "x", "9", "x", "1.00.01", "2026/12/01", "KELVRA8000001", "VX-5200RR", "40"});
+        m_sim.setNameFile(std::string("\xFF\xFE"
+                                      "K\0i\0m\0",
+                                      8));
         const Beacon_S gate = m_track.gate(0, kGateAt);
         const sessionstest::DevGate deviceGate{static_cast<float>(gate.lat), static_cast<float>(gate.lon),
                                                static_cast<float>(gate.heading)};
-        const std::string header = text(sessionstest::k5200CircuitHeader("", 1, gate.width, "SMP", deviceGate));
-        m_sim.addSession(2, {"23051201", 3, 70.0f,
-                             text(devlog::binLog(devlog::loopSamples(m_track, {20, 20, 20, 20}, kFirstStart))),
-                             header});
-        m_sim.addSession(2, {"23051202", 3, 78.0f,
-                             text(devlog::binLog(devlog::loopSamples(m_track, {18, 18, 18, 18}, kSecondStart))),
-                             header});
+        const std::string header =
+            text(sessionstest::k5200CircuitHeader("", 1, gate.width, "SMP", deviceGate));
+        m_sim.addSession(
+            2, {"23051201", 3, 70.0f,
+                text(devlog::binLog(devlog::loopSamples(m_track, {20, 20, 20, 20}, kFirstStart))), header});
+        m_sim.addSession(
+            2, {"23051202", 3, 78.0f,
+                text(devlog::binLog(devlog::loopSamples(m_track, {18, 18, 18, 18}, kSecondStart))), header});
     }
 
     bool nmcliCalled(const std::string& line) const
@@ -247,7 +251,8 @@ protected:
     // Waits until the page's work has ended and its result was told; true once the window is
     // back for the user. The window comes back with the end of the work itself: grey at any
     // moment after it (until its next rescan, say) fails the test.
-    template <class Page> static bool backAfterWork(CDlgWiFiConnect& window, Page& page, testenv::ModalScript& script)
+    template <class Page>
+    static bool backAfterWork(CDlgWiFiConnect& window, Page& page, testenv::ModalScript& script)
     {
         bool greyAfterEnd = false;
         const bool back = testenv::pumpUntil(
@@ -281,7 +286,8 @@ protected:
         return testenv::pumpUntil(
             [&] {
                 // The window is modal: the frame stays disabled under it until it closes.
-                return !sessions.busy() && script.pending() == 0 && m_pFrame->deviceImport().lastSessionId() > 0 &&
+                return !sessions.busy() && script.pending() == 0 &&
+                       m_pFrame->deviceImport().lastSessionId() > 0 &&
                        !m_pFrame->deviceImport().isImportRunning() && !m_pFrame->isTimerRunning(kTimerImport);
             },
             90s);
@@ -419,11 +425,7 @@ TEST_F(WifiLogger, ADownloadOntoAFullDiskSaysTheDiskAndStoresNothing)
     const std::string folder = plat::wideToUtf8(CWifiSessionDownload::folderPath().str());
     std::filesystem::create_directories(folder);
     ASSERT_EQ(mount("lapmira-wifi", folder.c_str(), "tmpfs", 0, "size=4k"), 0) << std::strerror(errno);
-    struct Unmount
-    {
-        std::string at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{folder};
+    const testenv::ScopedUnmount unmount(folder);
     openWifiWindow([&](CDlgWiFiConnect& window, testenv::ModalScript& script) {
         connectToLogger(window, script, true);
         CDlgWiFiSession& sessions = *window.sessionPage();
@@ -494,7 +496,8 @@ TEST_F(WifiLogger, TheTracksPageSendsTheUsersTrackAndTheFirmwarePageShowsTheLogg
         ASSERT_NE(at, wxNOT_FOUND) << told;
         const wxString deviceName = told.Mid(at).BeforeFirst(' ');
         EXPECT_TRUE(told.EndsWith(deviceName + " ... " + trackName)) << told;
-        const std::optional<std::string> sent = m_sim.file("/C_BEACON/SHARED/" + deviceName.utf8_string() + ".BIN");
+        const std::optional<std::string> sent =
+            m_sim.file("/C_BEACON/SHARED/" + deviceName.utf8_string() + ".BIN");
         ASSERT_TRUE(sent.has_value()) << deviceName;
         const std::string copy = testenv::makeTempDir("sent") + "/track.BIN";
         testenv::writeFile(copy, *sent);
@@ -561,7 +564,8 @@ protected:
         m_service.respond("queryProdUpdate", [packageSum, parts](const testenv::WebRequest_S& r) {
             const std::string product = r.field("prod");
             if (product == "LMPC")
-                return R"({"application":{"ver":")" + plat::wideToUtf8(kProgramVersion) + R"(","chksum":""}})";
+                return R"({"application":{"ver":")" + plat::wideToUtf8(kProgramVersion) +
+                       R"(","chksum":""}})";
             if (product == "DevModel")
                 return parts;
             if (product == "DevTrackMap")
@@ -582,7 +586,8 @@ protected:
             expectFirstStartQuestion(script);
             script.answer(lang(957), wxID_CANCEL);
             ASSERT_TRUE(createFrame());
-            ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; }, 30s)) << "no login or no offer";
+            ASSERT_TRUE(testenv::pumpUntil([&] { return script.pending() == 0; }, 30s))
+                << "no login or no offer";
         }
         const std::string work = plat::localAppDataFolder() + "/Lapmira";
         ASSERT_TRUE(testenv::pumpUntil(
@@ -661,8 +666,8 @@ TEST_F(WifiLoggerWithService, TheNewerMapsAndFirmwareTheProgramFetchedAreShownAn
         EXPECT_EQ(sent, (std::map<int, std::string>{{1, kApplication}, {4, kBootLoader}, {5, kFont}}));
 
         // The assisted-GPS data: sent, and the logger's new validity shown once it has taken it.
-        m_sim.setInfoStrings({"1.0", "0.03.56", "x", "9", "x", "1.00.02", "2026/12/31", "KELVRA8000001",
-                              "VX-5200RR", "40"});
+        m_sim.setInfoStrings(
+            {"1.0", "0.03.56", "x", "9", "x", "1.00.02", "2026/12/31", "KELVRA8000001", "VX-5200RR", "40"});
         m_sim.clearUploads();
         script.answer(lang(959), wxID_OK);
         ASSERT_TRUE(testenv::pressButton(*firmware, CDlgWiFiFirmware::IDC_AGPS_UPDATE));

@@ -3,6 +3,7 @@
 
 #include "Platform/Utf.h"
 #include "support/Files.h"
+#include "support/ScopedMount.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,7 @@ TEST(SessionChooserModel, ACopyOntoAFullDiskSaysTheDiskIsFull)
     const std::string readlog = testenv::makeTempDir("readlog");
     if (mount("lapmira-readlog", readlog.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "a tmpfs cannot be mounted here (root with CAP_SYS_ADMIN is needed)";
-    struct Unmount
-    {
-        std::string at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{readlog};
+    const testenv::ScopedUnmount unmount(readlog);
     const std::string device = testenv::makeTempDir("device");
     testenv::writeFile(device + "/23051201.BIN", std::string(256 * 1024, 'x'));
     CString entry;

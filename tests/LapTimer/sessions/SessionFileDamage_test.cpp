@@ -6,6 +6,7 @@
 #include "Platform/Utf.h"
 #include "support/Files.h"
 #include "support/LockWaitProbe.h"
+#include "support/StoreDamage.h"
 #include "support/StoreLock.h"
 #include "support/TestEnv.h"
 
@@ -51,20 +52,7 @@ TEST(SessionFileDamage, AStoreIsDamagedOnlyWhenSqliteSaysSo)
     const std::string folder = testenv::makeTempDir("damage");
     const std::string whole = wholeStore(folder);
     ASSERT_GT(whole.size(), 16384u);
-    const struct
-    {
-        const char* name;
-        std::function<void(std::string&)> change;
-        bool readable;
-    } cases[] = {
-        {"whole", [](std::string&) {}, true},
-        {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }, false},
-        {"junk at its start", [](std::string& b) { b.replace(0, 100, std::string(100, '#')); }, false},
-        {"a page overwritten",
-         [](std::string& b) { b.replace(b.size() / 2, 4096, std::string(4096, '\x7f')); }, false},
-        {"empty (a new file)", [](std::string& b) { b.clear(); }, true},
-    };
-    for (const auto& c : cases)
+    for (const testenv::StoreDamage_S& c : testenv::storeDamages())
     {
         SCOPED_TRACE(c.name);
         std::string bytes = whole;
@@ -72,8 +60,8 @@ TEST(SessionFileDamage, AStoreIsDamagedOnlyWhenSqliteSaysSo)
         const std::string path = folder + "/store.db";
         testenv::writeFile(path, bytes);
         CString reason;
-        EXPECT_EQ(CSessionFileDamage::storeReadable(wide(path), &reason), c.readable);
-        EXPECT_EQ(reason.IsEmpty(), c.readable) << plat::wideToUtf8(reason.str());
+        EXPECT_EQ(CSessionFileDamage::storeReadable(wide(path), &reason), !c.damaged);
+        EXPECT_EQ(reason.IsEmpty(), !c.damaged) << plat::wideToUtf8(reason.str());
         EXPECT_EQ(testenv::readAll(path), bytes) << "only read";
     }
     CString reason;

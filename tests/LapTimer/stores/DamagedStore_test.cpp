@@ -10,6 +10,7 @@
 #include "support/Files.h"
 #include "support/FolderNames.h"
 #include "support/LockWaitProbe.h"
+#include "support/StoreDamage.h"
 #include "support/StoreLock.h"
 #include "support/TestEnv.h"
 
@@ -51,22 +52,10 @@ TEST(DamagedStore, OnlyWhatTheFileHoldsMakesItDamaged)
     const std::string folder = testenv::makeTempDir("look");
     const std::string whole = makeStore(folder + "/whole.db");
     ASSERT_GT(whole.size(), 40000u);
-    const struct
-    {
-        const char* name;
-        std::function<void(std::string&)> change;
-        WriteFault_E fault;
-    } cases[] = {
-        {"whole", [](std::string&) {}, faultNone},
-        {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }, faultDamaged},
-        {"junk at its start", [](std::string& b) { b.replace(0, 100, std::string(100, '#')); }, faultDamaged},
-        {"a page overwritten",
-         [](std::string& b) { b.replace(b.size() / 2, 4096, std::string(4096, '\x7f')); }, faultDamaged},
-        {"empty (a new store)", [](std::string& b) { b.clear(); }, faultNone},
-    };
-    for (const auto& c : cases)
+    for (const testenv::StoreDamage_S& c : testenv::storeDamages())
     {
         SCOPED_TRACE(c.name);
+        const WriteFault_E fault = c.damaged ? faultDamaged : faultNone;
         std::string bytes = whole;
         c.change(bytes);
         const std::string path = folder + "/store.db";
@@ -74,8 +63,8 @@ TEST(DamagedStore, OnlyWhatTheFileHoldsMakesItDamaged)
         for (bool forWriting : {true, false})
         {
             const StoreLook_S look = lookAtStoreFile(wide(path), "Items", forWriting);
-            EXPECT_EQ(look.fault, c.fault) << plat::wideToUtf8(look.words.str());
-            EXPECT_EQ(look.words.IsEmpty(), c.fault == faultNone) << "SQLite's words kept for the log";
+            EXPECT_EQ(look.fault, fault) << plat::wideToUtf8(look.words.str());
+            EXPECT_EQ(look.words.IsEmpty(), fault == faultNone) << "SQLite's words kept for the log";
         }
         EXPECT_EQ(testenv::readAll(path), bytes) << "only read";
     }

@@ -1,7 +1,7 @@
 #include "SessPackageExport.h"
-#include "ShellHelpers.h"
 #include "SessPackageFormat.h"
 #include "SessPackageImport.h"
+#include "ShellHelpers.h"
 
 #include "LocalTrackDb.h"
 #include "RegistrySetting.h"
@@ -21,6 +21,7 @@
 #include "support/Process.h"
 #include "support/RawZip.h"
 #include "support/ScopedEnv.h"
+#include "support/ScopedMount.h"
 #include "support/TestEnv.h"
 
 #include "Platform/KnownFolders.h"
@@ -593,7 +594,8 @@ TEST_F(SessPackageTest, ATrackWhoseGateFileCannotBeWrittenIsNotKeptAndItsSession
     EXPECT_TRUE(CLocalTrackDb::getInstance().pendingChanges().empty());
     ASSERT_TRUE(run.failure.failed);
     const CString text = importFailureText(run.failure);
-    EXPECT_EQ(text.Find(L"The session of " + formatSessStartDateTime(original.startTime, original.timezone)), 0)
+    EXPECT_EQ(text.Find(L"The session of " + formatSessStartDateTime(original.startTime, original.timezone)),
+              0)
         << u8(text);
     for (const std::string& name : listFolder(sessions()))
         EXPECT_FALSE(name.starts_with("sess_") || name.starts_with("sana_")) << name << " stays";
@@ -775,7 +777,8 @@ TEST_F(SessPackageValuesTest, OutOfRangeValuesAreClampedAndRepairedFromThePoints
     for (size_t i = 0; i < cases.size(); ++i)
     {
         // A start first (a summary without one is left out); a case's own start comes later and wins.
-        writeSummary(static_cast<int>(i), L"raceType\r\n1\r\nstartTime\r\n1700000000\r\n" + cases[i].lines + L"desc\r\n");
+        writeSummary(static_cast<int>(i),
+                     L"raceType\r\n1\r\nstartTime\r\n1700000000\r\n" + cases[i].lines + L"desc\r\n");
         writePoints(static_cast<int>(i), pts, true);
     }
     FakeChooser chooser;
@@ -795,7 +798,8 @@ TEST_F(SessPackageValuesTest, CatalogueNameWinsAndSNameCountsOnlyAfterMapId)
                             {{12, 0, 1, 1, "Catalogue Ring", "{}", 24, 121, {24, 121, 25, 122}, "", 1}});
     CTrackMapDb::getInstance().rootAt(wide(m_data));
     writeSummary(0, L"startTime\r\n1700000000\r\nmapId\r\n12\r\nsName\r\nPackage Name\r\ndesc\r\n");
-    writeSummary(1, L"startTime\r\n1700000000\r\nsName\r\nNot After MapId\r\nmapId\r\n0\r\nunit\r\n1\r\ndesc\r\n");
+    writeSummary(
+        1, L"startTime\r\n1700000000\r\nsName\r\nNot After MapId\r\nmapId\r\n0\r\nunit\r\n1\r\ndesc\r\n");
     writeSummary(2, L"startTime\r\n1700000000\r\ndesc\r\n");
     const std::vector<WayPoint_S> pts = {point(1, 1700000000, 0, 24.3, 121.7)};
     writePoints(0, pts, false);
@@ -822,8 +826,9 @@ TEST_F(SessPackageValuesTest, CatalogueNameWinsAndSNameCountsOnlyAfterMapId)
 TEST_F(SessPackageTest, HostilePackagesAreRefusedAndWriteNothingOutside)
 {
     const std::string outside = testenv::makeTempDir("outside");
-    const std::wstring summary = L"raceType\r\n1\r\nstartTime\r\n1700000000\r\nmapId\r\n0\r\nsName\r\n../../" +
-                                 plat::utf8ToWide(fs::path(outside).filename().string()) + L"/x\r\ndesc\r\n";
+    const std::wstring summary =
+        L"raceType\r\n1\r\nstartTime\r\n1700000000\r\nmapId\r\n0\r\nsName\r\n../../" +
+        plat::utf8ToWide(fs::path(outside).filename().string()) + L"/x\r\ndesc\r\n";
     // A database that is not SQLite, and one whose schema would run SQL of the sender's.
     const std::string corrupt = "SQLite format 3" + std::string(4096, '\x5A');
     const std::string trap = testenv::makeTempDir("trap") + "/t.db";
@@ -987,7 +992,8 @@ void writeDamaged(const std::vector<std::pair<std::string, std::string>>& packag
         else if (damage == Damage_E::checksum)
             testenv::addStoredEntry(zf, entry, data, data.size(), testenv::crcOf(data) ^ 1);
         else if (damage == Damage_E::cut)
-            testenv::addStoredEntry(zf, entry, data.substr(0, data.size() / 2), data.size(), testenv::crcOf(data));
+            testenv::addStoredEntry(zf, entry, data.substr(0, data.size() / 2), data.size(),
+                                    testenv::crcOf(data));
         else
             testenv::addStoredEntry(zf, entry, bytes, bytes.size(), testenv::crcOf(bytes));
     }
@@ -1037,17 +1043,37 @@ TEST_F(SessPackageTest, ADamagedPackageStoresNoHalfSessionAndSaysTheCauseAndEver
         std::vector<std::wstring> leftOut;
     };
     const std::vector<Case> cases = {
-        {"checksum", "sess_1.db", Damage_E::checksum, "",
-         L"The session of " + second.str() + L" could not be stored: its file sess_1.db in the session package is damaged",
+        {"checksum",
+         "sess_1.db",
+         Damage_E::checksum,
+         "",
+         L"The session of " + second.str() +
+             L" could not be stored: its file sess_1.db in the session package is damaged",
          {}},
-        {"cut entry", "sess_1.db", Damage_E::cut, "",
-         L"The session of " + second.str() + L" could not be stored: its file sess_1.db in the session package is damaged",
+        {"cut entry",
+         "sess_1.db",
+         Damage_E::cut,
+         "",
+         L"The session of " + second.str() +
+             L" could not be stored: its file sess_1.db in the session package is damaged",
          {}},
-        {"cut summary", "summary_1.txt", Damage_E::cut, "",
-         L"The session of summary_1.txt could not be stored: its file summary_1.txt", {}},
-        {"damaged point file", "sess_1.db", Damage_E::replaced, junk, L"",
+        {"cut summary",
+         "summary_1.txt",
+         Damage_E::cut,
+         "",
+         L"The session of summary_1.txt could not be stored: its file summary_1.txt",
+         {}},
+        {"damaged point file",
+         "sess_1.db",
+         Damage_E::replaced,
+         junk,
+         L"",
          {second.str() + L" (its point file in the package is damaged)"}},
-        {"point file without points", "sess_1.db", Damage_E::replaced, pointFileWithoutPoints(), L"",
+        {"point file without points",
+         "sess_1.db",
+         Damage_E::replaced,
+         pointFileWithoutPoints(),
+         L"",
          {second.str() + L" (its point file in the package holds no points)"}},
     };
     for (const Case& c : cases)
@@ -1161,8 +1187,9 @@ protected:
         EXPECT_TRUE(ids.empty());
         EXPECT_EQ(store()->countAllSessions(), 0);
         const std::wstring said = run.unpackStop.str();
-        EXPECT_EQ(said.find(L"The session of " + start.str() + L" could not be stored: its file sess_0.db could not "
-                                                               L"be unpacked into the temporary folder "),
+        EXPECT_EQ(said.find(L"The session of " + start.str() +
+                            L" could not be stored: its file sess_0.db could not "
+                            L"be unpacked into the temporary folder "),
                   0u)
             << u8(run.unpackStop);
         EXPECT_NE(said.find(cause), std::wstring::npos) << u8(run.unpackStop);
@@ -1185,11 +1212,7 @@ TEST_F(SessPackageFullTempTest, AFullTemporaryFolderStopsTheImportAndSaysTheDisk
     if (mount("lapmira-tmp", runtime.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
         GTEST_SKIP() << "a tmpfs cannot be mounted here (root with CAP_SYS_ADMIN is needed); the any-user "
                         "case above covers the refused write";
-    struct Unmount
-    {
-        std::string at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{runtime};
+    const testenv::ScopedUnmount unmount(runtime);
     CString start;
     const std::string path = bigPackage(&start);
     testenv::ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
