@@ -652,13 +652,45 @@ testing::AssertionResult CProgram::openByKeys(const std::vector<std::string>& ke
 {
     if (auto chosen = chooseFromMenu(keys); !chosen)
         return chosen;
-    return waitWindow(title, id);
+    // A message box instead of the window (another item chosen, a refusal) fails at once with
+    // what it says.
+    std::string found;
+    std::string box;
+    auto r = m_deadline.until(
+        [&] {
+            if (!(found = window(title)).empty())
+                return true;
+            box = window(kMessageTitle);
+            return !box.empty() || ended();
+        },
+        "a window titled " + title);
+    if (id)
+        *id = found;
+    if (!r || found.empty())
+    {
+        if (!box.empty())
+        {
+            std::string text;
+            if (auto read = messageText(box, &text); !read)
+                return read;
+            return unexpectedBox(text, "instead of the window " + title);
+        }
+        return (r ? testing::AssertionFailure() << "no window titled " << title : r) << "; " << windowTitles();
+    }
+    return r;
 }
 
 testing::AssertionResult CProgram::readDeviceByKeys(const std::string& model,
                                                     const std::function<void()>& beforeOk) const
 {
     const std::string title = "^Lapmira - " + model + "$";
+    // The read is offered once the program has found the drive, as the device's node in the
+    // tree shows the user; on a busy machine that can come well after the window.
+    if (auto found = m_deadline.until(
+            [&] { return m_home.log().find(L"[CMainFrame::applyDeviceState] attached: ") != std::wstring::npos; },
+            "the drive found (its line in the debug log)");
+        !found)
+        return found << "\n" << m_home.logUtf8();
     std::string chooser;
     if (auto opened = openByKeys({"alt+f", "Return"}, title, &chooser); !opened)
         return opened;

@@ -128,10 +128,17 @@ void CDeviceImportController::applyDeviceState(const DeviceStateInfo_S& info)
     const int type = attached ? info.devModel : -1;
     const CString model = attached && info.devModel != -1 ? info.modelName : CString();
     const CString drive = attached ? info.drivePath : CString();
-    std::lock_guard<std::mutex> lock(m_deviceMutex);
-    m_nDeviceType = type;
-    m_strDeviceModel.set(model);
-    m_strDeviceDrive.set(drive);
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        m_nDeviceType = type;
+        m_strDeviceModel.set(model);
+        m_strDeviceDrive.set(drive);
+    }
+    // From here the device's commands are offered: the log says when a device came and went.
+    if (attached)
+        writeDebugLog(L"[CMainFrame::applyDeviceState] attached: " + model + L" at " + drive + L"\n");
+    else
+        writeDebugLog(L"[CMainFrame::applyDeviceState] removed\n");
 }
 
 CDeviceImportController::DeviceFields_S CDeviceImportController::deviceFields() const
