@@ -22,6 +22,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libcpp-httplib-dev libssl-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
+    # The path tests press keys through the X server's test extension.
+    libxtst-dev
     gpsbabel libxml2-utils locales
     # The path tests read stored starts in a zone west of UTC; without its file the C library
     # silently reads UTC.

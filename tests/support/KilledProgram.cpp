@@ -537,8 +537,7 @@ bool CProgram::focus(const std::string& window) const
 
 void CProgram::clickIntoMain() const
 {
-    runProcess({"xdotool", "mousemove", "--window", m_window, "400", "400", "click", "1"}, {},
-               std::chrono::seconds(10));
+    clickInto(m_window, 400, 400);
 }
 
 void CProgram::press(std::initializer_list<std::string> keys) const
@@ -548,15 +547,16 @@ void CProgram::press(std::initializer_list<std::string> keys) const
 
 void CProgram::press(const std::vector<std::string>& keys) const
 {
-    for (const std::string& key : keys)
-        runProcess({"xdotool", "key", "--clearmodifiers", key}, {}, std::chrono::seconds(10));
+    pressKeys(keys, m_window, std::min(m_deadline.left(), milliseconds(20000)));
 }
 
 testing::AssertionResult CProgram::pressInto(const std::string& window, const std::vector<std::string>& keys) const
 {
     if (pressKeysInto(window, keys, std::min(m_deadline.left(), milliseconds(20000))))
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the window " << window << " did not take the keyboard focus for its keys; "
+    return testing::AssertionFailure() << "the window " << window
+                                       << " did not take the keyboard focus for its keys, or the program did not "
+                                          "take them; "
                                        << windowTitles();
 }
 
@@ -565,7 +565,7 @@ testing::AssertionResult CProgram::typeInto(const std::string& window, const std
     if (typeTextInto(window, text, std::min(m_deadline.left(), milliseconds(20000))))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the window " << window << " did not take the keyboard focus to type '"
-                                       << text << "'; " << windowTitles();
+                                       << text << "', or the program did not take the keys; " << windowTitles();
 }
 
 bool CProgram::ended() const
@@ -729,6 +729,14 @@ testing::AssertionResult CProgram::chooseFileByKeys(const std::vector<std::strin
         "the open dialog");
     if (!opened)
         return opened << "; " << windowTitles();
+    // A message box is not the dialog: another item was chosen, or the command refused.
+    if (const std::string box = window(kMessageTitle); !box.empty() && box == dialog)
+    {
+        std::string text;
+        if (auto read = messageText(box, &text); !read)
+            return read;
+        return unexpectedBox(text, "instead of the open dialog");
+    }
     // A typed slash opens the dialog's location field.
     if (auto typed = typeInto(dialog, path); !typed)
         return typed;

@@ -1,8 +1,9 @@
 #pragma once
 // The real program (build/bin/lapmira) in a user's home of its own under the test's X server:
-// started, driven by keys through xdotool as a user types them, ended by its own close or a stop
-// request, or killed at a moment the kernel tells (a file made in a folder, or the first bytes of
-// a file the program writes), and its workspace then read with the test's own connections.
+// started, driven by keys from the X server's keyboard as a user types them, ended by its own
+// close or a stop request, or killed at a moment the kernel tells (a file made in a folder, or
+// the first bytes of a file the program writes), and its workspace then read with the test's own
+// connections.
 //
 // Every wait of a case draws on one deadline (CDeadline), so a case that goes wrong ends as a
 // failure that names what it waited for, well inside the test's own limit, however many starts

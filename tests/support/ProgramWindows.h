@@ -1,7 +1,7 @@
 #pragma once
 // The windows of a program a test started, found on the test's display (read through Xlib, as
-// the window manager sees them) and focused and typed into through xdotool, as a user would
-// reach them.
+// the window manager sees them), focused, clicked and typed into through the server's test
+// extension (XTest), as a user's hands reach them: the keys come from the server's keyboard.
 
 #include <chrono>
 #include <string>
@@ -28,7 +28,16 @@ std::string findProgramMenu(int pid);
 // false when it has not taken the focus within `bound`.
 bool focusWindow(const std::string& window, std::chrono::milliseconds bound, bool activate = false);
 
-// Keys (xdotool key names) pressed into `window`, one at a time, each only while the window
+// Keys as xdotool names them ("Return", "alt+f", "shift+Tab") pressed into whatever holds the
+// keyboard (an open menu), one at a time, each once the program has taken the one before (told
+// on `programWindow`, any window of it, by the window-readout module); false for a name the
+// keyboard cannot press, or when the program did not take a key within `bound`.
+bool pressKeys(const std::vector<std::string>& keys, const std::string& programWindow,
+               std::chrono::milliseconds bound);
+// A click of the first button at (x, y) inside `window`.
+void clickInto(const std::string& window, int x, int y);
+
+// Keys (named as above) pressed into `window`, one at a time as above, each only while the window
 // holds the keyboard focus (given back to it within `bound` where it lost it): a key sent to a
 // window that has just opened and not yet taken the keyboard would go elsewhere or nowhere. False
 // when the window would not take the focus.

@@ -8,6 +8,10 @@
 // And every message box's text, as it comes up, at the end of the file LAPMIRA_TEST_BOX_LOG
 // names (each followed by an ASCII record separator): a box answered, or gone, before a test
 // looked is still there to be read.
+// A test that pressed keys learns when the program has taken them: it sets LAPMIRA_TEST_PING on
+// one of the program's windows after its keys, and the module copies the value to
+// LAPMIRA_TEST_PONG once every event before it has been handled and the work those events
+// queued for the idle loop has run (the server hands the program its events in order).
 // It changes nothing in the program: it only reads its widgets.
 
 #include <gdk/gdkx.h>
@@ -110,10 +114,63 @@ gboolean onSetFocus(GSignalInvocationHint*, guint count, const GValue* params, g
         publishFocus(GTK_WIDGET(window), static_cast<GtkWidget*>(g_value_get_object(&params[1])));
     return TRUE;
 }
+struct PingAnswer_S
+{
+    Display* display;
+    Window window;
+    std::string value;
+};
+
+gboolean answerPing(gpointer data)
+{
+    const auto* answer = static_cast<const PingAnswer_S*>(data);
+    GdkDisplay* display = gdk_display_get_default();
+    // The window may have gone meanwhile: the test sees that for itself.
+    gdk_x11_display_error_trap_push(display);
+    XChangeProperty(answer->display, answer->window, XInternAtom(answer->display, "LAPMIRA_TEST_PONG", False),
+                    XInternAtom(answer->display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(answer->value.data()),
+                    static_cast<int>(answer->value.size()));
+    XFlush(answer->display);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return G_SOURCE_REMOVE;
+}
+
+// Sees the X events as they are read, before any is handled: the answer waits in the idle loop
+// below everything the events ahead of it bring.
+GdkFilterReturn onXEvent(GdkXEvent* raw, GdkEvent*, gpointer)
+{
+    const XEvent* event = static_cast<const XEvent*>(raw);
+    if (event->type != PropertyNotify || event->xproperty.state != PropertyNewValue)
+        return GDK_FILTER_CONTINUE;
+    Display* display = event->xproperty.display;
+    static const Atom ping = XInternAtom(display, "LAPMIRA_TEST_PING", False);
+    if (event->xproperty.atom != ping)
+        return GDK_FILTER_CONTINUE;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    auto* answer = new PingAnswer_S{display, event->xproperty.window, {}};
+    // The window may have gone since the mark was set.
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    if (XGetWindowProperty(display, answer->window, ping, 0, 64, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 8)
+        answer->value.assign(reinterpret_cast<const char*>(data), count);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    if (data)
+        XFree(data);
+    g_idle_add_full(G_PRIORITY_LOW, answerPing, answer,
+                    [](gpointer done) { delete static_cast<PingAnswer_S*>(done); });
+    return GDK_FILTER_CONTINUE;
+}
 } // namespace
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***)
 {
+    gdk_window_add_filter(nullptr, onXEvent, nullptr);
     // The signals are made with their classes.
     g_type_class_unref(g_type_class_ref(GTK_TYPE_WINDOW));
     g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, onMap, nullptr, nullptr);

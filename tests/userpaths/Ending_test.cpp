@@ -1,7 +1,7 @@
 // Ending the program: the real program under the test's X server, started on a new HOME (its
 // first start asks for the category names, answered with the keyboard), a ride imported from a
 // track package through File > "Import sessions...", a window opened the user's way (menu keys
-// through xdotool), then a stop request (SIGTERM, as a logout or shutdown sends it) or the frame's
+// from the server's keyboard), then a stop request (SIGTERM, as a logout or shutdown sends it) or the frame's
 // own close. The program must end by itself with status 0 and take its working folder and lock
 // with it, and its next start finds the ride stored.
 
@@ -112,6 +112,8 @@ public:
         std::vector<std::string> command = {"env"};
         command.insert(command.end(), environment.begin(), environment.end());
         command.insert(command.end(), {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
+                                       // Tells the keys' sender when the program has taken them.
+                                       std::string("GTK_MODULES=") + LAPMIRA_WINDOW_READOUT,
                                        "XDG_DATA_HOME=" + m_home + "/.local/share",
                                        "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), kProgram});
         m_pid = testenv::startProcess(command, outputFile);
@@ -171,7 +173,7 @@ public:
     // session shown the keyboard reaches the menu bar only once the window was clicked.
     void clickIntoMain()
     {
-        testenv::runProcess({"xdotool", "mousemove", "--window", m_window, "400", "400", "click", "1"});
+        testenv::clickInto(m_window, 400, 400);
     }
 
     // The focus on `window`; false when it does not come.
@@ -184,11 +186,20 @@ public:
     {
         type({"alt+f", "Down", "Return"});
         // The open dialog has no title: it is the program's other visible window.
-        if (!testenv::pollUntil([&] { return testenv::findProgramWindows(m_pid).size() >= 2; }, kStartBound))
+        std::string dialog;
+        if (!testenv::pollUntil(
+                [&] {
+                    for (const std::string& id : testenv::findProgramWindows(m_pid))
+                        if (id != m_window)
+                            dialog = id;
+                    return !dialog.empty();
+                },
+                kStartBound))
             return false;
         // A typed slash opens the dialog's location field.
-        testenv::runProcess({"xdotool", "type", "--delay", "40", package});
-        type({"Return"});
+        if (!testenv::typeTextInto(dialog, package, kStartBound) ||
+            !testenv::pressKeysInto(dialog, {"Return"}, kStartBound))
+            return false;
         std::string question;
         if (!testenv::pollUntil(
                 [&] {
@@ -202,15 +213,15 @@ public:
         return testenv::pollUntil([&] { return storedStartTimes(m_home) == expected; }, kStartBound);
     }
 
-    // Keys as a user types them, one xdotool call each: where the first opens a menu, the rest
-    // once it is open (it then holds the keyboard).
+    // Keys as a user types them, one at a time: where the first opens a menu, the rest once it
+    // is open (it then holds the keyboard).
     void type(const std::vector<std::string>& keys)
     {
         for (size_t i = 0; i < keys.size(); ++i)
         {
             if (i == 1)
                 testenv::pollUntil([&] { return !testenv::findProgramMenu(m_pid).empty(); }, kStartBound);
-            testenv::runProcess({"xdotool", "key", "--clearmodifiers", keys[i]});
+            testenv::pressKeys({keys[i]}, m_window, kStartBound);
         }
     }
 
