@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,15 +24,38 @@ namespace testenv
 {
 namespace
 {
-// A look at the display's windows through a connection of its own. The display is shared with
-// the other tests' programs, whose windows come and go while the tree is walked: a window that
-// went is an X error, on which Xlib's default handler (xdotool's too) ends the process, so a
-// search by xdotool reads a window that is there as missing now and then. Here an error passes
-// and the window reads as gone, the rest of the tree as it is.
+// The test's own connection to the display DISPLAY names, one a thread, opened at its first
+// look and kept: a path test looks many times a second, and a connection made for each look cost
+// the test and the server more than the look.
+Display* testConnection()
+{
+    struct Connection_S
+    {
+        std::string name;
+        Display* display = nullptr;
+    };
+    // Never closed: a server that has ended (a private one stopped at exit) would make Xlib end
+    // the process on the close. The system closes the socket with the process.
+    thread_local Connection_S connection;
+    const char* name = std::getenv("DISPLAY");
+    const std::string wanted = name ? name : "";
+    if (!connection.display || connection.name != wanted)
+    {
+        connection.display = XOpenDisplay(nullptr);
+        connection.name = wanted;
+    }
+    return connection.display;
+}
+
+// A look at the display's windows. The display is shared with the other tests' programs, whose
+// windows come and go while the tree is walked: a window that went is an X error, on which
+// Xlib's default handler (xdotool's too) ends the process, so a search by xdotool reads a window
+// that is there as missing now and then. Here an error passes and the window reads as gone, the
+// rest of the tree as it is.
 class CDisplayLook
 {
 public:
-    CDisplayLook() : m_display(XOpenDisplay(nullptr))
+    CDisplayLook() : m_display(testConnection())
     {
         if (m_display)
             m_before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -43,7 +67,6 @@ public:
         // Errors of the look's last requests are taken while its handler still holds.
         XSync(m_display, False);
         XSetErrorHandler(m_before);
-        XCloseDisplay(m_display);
     }
     CDisplayLook(const CDisplayLook&) = delete;
     CDisplayLook& operator=(const CDisplayLook&) = delete;
