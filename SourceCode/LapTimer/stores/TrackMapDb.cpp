@@ -478,13 +478,15 @@ bool CTrackMapDb::fetchTrackFiles(const TrackMap_S& row, trackFileFetcher_V& fet
     gateName.Format(L"%s_%d", row.sName.GetString(), row.mapId);
     // The track folder's gate file is made from the new gate file, else from the one there is.
     CString gateSource = dataFolder() + L"/maps/bcnx/" + gateName + L".bcnx";
-    const auto fetch = [&](const CString& address, const CString& kind, const CString& extension) {
+    // A file the service does not hand over fails the track, unless it is only its picture: the
+    // track is whole without one, and the picture there was (if any) stays.
+    const auto fetch = [&](const CString& address, const CString& kind, const CString& extension, bool optional) {
         const CString into = work + L"/" + gateName + extension;
         if (!fetcher.fetchToFile(address, into))
         {
-            writeDebugLog(L"[CTrackMapDb::fetchTrackFiles] " + address + L" ... [fail]\n");
+            writeDebugLog(L"[CTrackMapDb::fetchTrackFiles] " + address + (optional ? L" ... [missing]\n" : L" ... [fail]\n"));
             *err = 0;
-            return false;
+            return optional;
         }
         const std::optional<std::string> bytes = plat::readFileBytes(plat::wideToUtf8(into.str()));
         if (!bytes)
@@ -502,12 +504,12 @@ bool CTrackMapDb::fetchTrackFiles(const TrackMap_S& row, trackFileFetcher_V& fet
     }
     else
     {
-        if (!fetch(row.bcnxUrl, L"bcnx", L".bcnx"))
+        if (!fetch(row.bcnxUrl, L"bcnx", L".bcnx", false))
             return false;
         gateSource = work + L"/" + gateName + L".bcnx";
         CString picture = row.bcnxUrl;
         picture.Replace(L".bcnx", L"_pc.png");
-        if (m_bDownloadPictures && !fetch(picture, L"png", L".png"))
+        if (m_bDownloadPictures && !fetch(picture, L"png", L".png", true))
             return false;
     }
     const CString folder = L"TrackMap/" + row.sName + L"/" + row.sName;

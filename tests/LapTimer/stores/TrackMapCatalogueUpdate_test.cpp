@@ -28,7 +28,8 @@ public:
     bool fetchToFile(const CString& address, const CString& path) override
     {
         m_asked.push_back(plat::wideToUtf8(address.str()));
-        if (!m_missing.empty() && m_asked.back().find(m_missing) != std::string::npos)
+        if (!m_missing.empty() && m_asked.back().find(m_missing) != std::string::npos &&
+            m_asked.back().find(m_missingOnly) != std::string::npos)
             return false;
         const std::string target = plat::wideToUtf8(path.str());
         if (m_asked.back().ends_with(".bcnx"))
@@ -48,8 +49,9 @@ public:
         return true;
     }
     std::vector<std::string> m_asked;
-    // Addresses holding this are not served.
+    // Addresses holding this (and m_missingOnly) are not served.
     std::string m_missing;
+    std::string m_missingOnly;
 };
 
 TrackMap_S reported(int mapId, const wchar_t* sName, int updateDate, const wchar_t* url = nullptr)
@@ -183,6 +185,29 @@ TEST_F(CatalogueUpdateTest, AFailedWriteOrAMissingFileLeavesTheWholeCatalogueAsI
         EXPECT_FALSE(exists("maps/png")) << c.what;
         EXPECT_FALSE(exists("maps/bcnx/Alpha_1.bcnx")) << c.what;
     }
+}
+
+// A picture the service does not have holds nothing back: the rows and gate files are written,
+// that one picture stays missing (or as it was), the others arrive.
+TEST_F(CatalogueUpdateTest, AMissingPictureLeavesOnlyThatPictureOut)
+{
+    useCatalogue({{3, 0, 1, 1, "Charlie", "{}", 30, 130, {0, 0, 1, 1}, "https://old/Charlie.bcnx", 100}});
+    fs::create_directories(m_data + "/maps/png");
+    testenv::writeFile(m_data + "/maps/png/Charlie_3.png", "the old picture");
+    m_fetcher.m_missing = "_pc.png";
+    m_fetcher.m_missingOnly = "Charlie";
+    const TrackMap_S rows[] = {reported(1, L"Alpha", 10), reported(3, L"Charlie", 200)};
+
+    const CTrackMapDb::UpdateResult_S result = db().applyPartialUpdate(rows, 2, m_fetcher, &m_progress);
+
+    EXPECT_EQ(result.outcome, CTrackMapDb::UpdateResult_S::applied);
+    EXPECT_EQ(storedDate(1), 10);
+    EXPECT_EQ(storedDate(3), 200);
+    EXPECT_TRUE(exists("maps/bcnx/Alpha_1.bcnx"));
+    EXPECT_TRUE(exists("maps/bcnx/Charlie_3.bcnx"));
+    EXPECT_TRUE(exists("TrackMap/Charlie/Charlie.bcn"));
+    EXPECT_EQ(testenv::readAll(m_data + "/maps/png/Alpha_1.png"), "PNG!");
+    EXPECT_EQ(testenv::readAll(m_data + "/maps/png/Charlie_3.png"), "the old picture");
 }
 
 // The record of an update lies in a file that comes from outside: a path it names that is not
