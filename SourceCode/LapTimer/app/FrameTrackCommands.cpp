@@ -585,7 +585,8 @@ void CFrameTrackCommands::recoverOfficialBeacon()
 
     // The track keeps its row and id: the catalogue's geometry and gates replace what the user
     // made of them, with the session's trace shift, as one recorded change, and the track's
-    // sessions are noted before it and analysed again after it.
+    // sessions are noted before it and analysed again after it: the session shown at once, the
+    // others by the batch in the background.
     LocalTrack_S official;
     if (!m_frame.localTrackDb()->copyFromCatalogue(track.mapId, &official))
         return;
@@ -595,6 +596,6 @@ void CFrameTrackCommands::recoverOfficialBeacon()
     if (!lines.IsEmpty())
         gates = gateFileBytes({lines}, L"");
     const SessList_S session = *current;
-    m_frame.reCalculateSessionsOfTrack(&session,
-                                       [&] { return m_frame.recoverOfficialGates(official, gates, sessId); });
+    m_frame.reCalculateTrackInBackground(&session,
+                                         [&] { return m_frame.recoverOfficialGates(official, gates, sessId); });
 }

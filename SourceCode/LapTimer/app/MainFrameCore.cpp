@@ -568,6 +568,34 @@ void CMainFrameCore::reCalculateSessionsOfTrack(const SessList_S* session,
                           kMbOk | kMbIconError);
 }
 
+void CMainFrameCore::reCalculateTrackInBackground(const SessList_S* session,
+                                                  const std::function<CReanalysisRecord::Change_E()>& change)
+{
+    if (!m_pSessListDb || !session)
+        return;
+    const int sessId = session->id;
+    const std::vector<int> ids = sessionsOfTrack(*session);
+    CReanalysisRecord record(*m_pSessListDb);
+    if (!record.begin(ids))
+    {
+        m_pUi->messageBox(sessionListWriteFailureText(2813, m_pSessListDb->lastWriteErrno()), L"Lapmira",
+                          kMbOk | kMbIconError);
+        return;
+    }
+    const CReanalysisRecord::Change_E changed = change();
+    if (changed == CReanalysisRecord::Change_E::unfinished)
+        return;
+    if (changed == CReanalysisRecord::Change_E::none)
+    {
+        for (int id : ids)
+            record.done(id);
+        return;
+    }
+    reCalculateAndRefresh(sessId);
+    m_pTimerNotices->setBatchCalcPending();
+    m_pTimerNotices->startSessionBatchCalc();
+}
+
 void CMainFrameCore::OnRefreshSessionGrid()
 {
     m_pUi->reloadRecordList();

@@ -208,6 +208,11 @@ public:
     // written changes and analyses nothing (the user is told).
     virtual void reCalculateSessionsOfTrack(const SessList_S* session,
                                             const std::function<CReanalysisRecord::Change_E()>& change = {});
+    // The same record and change, but only the session itself is analysed now (with the
+    // refresh); the track's other sessions go to the batch, on its workers, each out of the
+    // record once analysed.
+    void reCalculateTrackInBackground(const SessList_S* session,
+                                      const std::function<CReanalysisRecord::Change_E()>& change);
 
     // Session commands (FrameToolCommands.cpp), GUI thread. Their enable rule: a current
     // session.

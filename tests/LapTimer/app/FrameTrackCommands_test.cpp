@@ -735,7 +735,14 @@ TEST_F(FrameTrackCommandsTest, RecoveringAUserTracksBeaconIsRefused)
 
 TEST_F(FrameTrackCommandsTest, RecoveringAnOfficialBeaconRebuildsItAndAnalysesTheTrackAgain)
 {
+    // A second run on the track, before the one shown.
+    SessList_S other;
+    other.raceType = RACE_SPRINT;
+    other.mapId = 12;
+    other.sName = L"Sugo";
     makeOfficialTrackSession(0.001, -0.002);
+    const int otherId = addSession(other, northPath(38.099, 38.102, 140.7, 40));
+    sessions()->setCurSession(m_sessId);
     std::filesystem::create_directories(m_data + "/maps/bcns");
     testenv::writeFile(bcnsFile(m_trackId), "3, 1, 1, 2, 2, 0\r\n");
 
@@ -758,9 +765,12 @@ TEST_F(FrameTrackCommandsTest, RecoveringAnOfficialBeaconRebuildsItAndAnalysesTh
     EXPECT_EQ(s.diffLat, 0);
     EXPECT_EQ(s.diffLon, 0);
     EXPECT_EQ(sessions()->getCurSession()->diffLat, 0);
-    // Every session of the track analysed again under the record, the current one with the views.
+    // The session shown analysed at once with the views; the track's other run waits, recorded,
+    // for the batch, which is started on its workers.
     EXPECT_EQ(m_core->refreshed, (std::vector<int>{m_sessId}));
-    EXPECT_TRUE(sessions()->pendingReanalyses().empty());
+    EXPECT_EQ(m_core->analysed, (std::vector<int>{m_sessId}));
+    EXPECT_EQ(sessions()->pendingReanalyses(), (std::vector<int>{otherId}));
+    EXPECT_EQ(m_batch.starts, 1);
     EXPECT_TRUE(tracks().pendingChanges().empty());
 
     // Without the catalogue file nothing is asked.
