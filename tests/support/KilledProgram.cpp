@@ -868,6 +868,20 @@ testing::AssertionResult CProgram::tabTo(const std::string& window, const std::s
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult CProgram::keyboardIn(const std::string& window, std::string* kind) const
+{
+    Focus_S focus;
+    auto held = m_deadline.until(
+        [&] {
+            return readFocus(window, &focus) && !focus.control.empty() && focus.control != "(nil)" &&
+                   focus.control != "0x0";
+        },
+        "a control of " + window + " to hold the keyboard", kReadoutBound);
+    if (kind)
+        *kind = focus.kind;
+    return held ? held : (held << " (it holds '" << focus.control << "'); " << windowTitles());
+}
+
 int CProgram::kill9()
 {
     if (m_pid <= 0)

@@ -232,6 +232,10 @@ public:
     // one. Fails, naming the controls passed, when the focus comes round without meeting it.
     testing::AssertionResult tabTo(const std::string& window, const std::string& label) const;
 
+    // The keyboard is in `window`: a control of it holds the keyboard, as the window-readout
+    // module tells. Fails, naming what holds it, when nothing does; *kind gets the control's kind.
+    testing::AssertionResult keyboardIn(const std::string& window, std::string* kind = nullptr) const;
+
     // The keyboard focus on `window`, raised as a click on it raises it.
     bool focus(const std::string& window) const;
     // A click into the main window, as a user does before reaching for the menu keys: with a

@@ -1,6 +1,7 @@
 // The menus by keys alone: the real program, started again on a workspace whose earlier run
 // imported a lap timer's session (so the start shows it), opens File with Alt+F and goes on to
-// "Import sessions..." by keys, with no click into the window first. The drive is bind-mounted in
+// "Import sessions..." by keys, with no click into the window first. The earlier run's import
+// leaves the keyboard in the window. The drive is bind-mounted in
 // the program's own mount namespace (tests/support/KilledProgram.h): it needs root with
 // CAP_SYS_ADMIN, and without it the test is skipped with the reason (failed under CI).
 
@@ -32,6 +33,8 @@ TEST(MenuKeys, AStartThatShowsAStoredSessionOpensFileByAltFWithNoClick)
         ASSERT_TRUE(first.answerMessagesUntil(
             {}, [&] { return home.sessions().size() == 1 && home.unfinished() == 0; }, "the session stored"))
             << home.logUtf8();
+        // The window was held for the import: the keyboard is back in it.
+        EXPECT_TRUE(first.keyboardIn(first.mainWindow())) << home.logUtf8();
         ASSERT_EQ(first.stop(), 0);
     }
 

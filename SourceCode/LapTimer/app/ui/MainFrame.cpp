@@ -184,6 +184,12 @@ bool CMainFrame::loadFrame()
     Bind(EVT_FRAME_MESSAGE, &CMainFrame::onFrameMessageEvent, this);
     Bind(wxEVT_TIMER, &CMainFrame::onTimerEvent, this);
     Bind(wxEVT_SET_FOCUS, &CMainFrame::onSetFocus, this);
+    // Where the keyboard last was in this window, to give it back after the window was held.
+    Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
+        if (wxWindow* focus = wxWindow::FindFocus(); focus && wxGetTopLevelParent(focus) == this)
+            m_keyboardBeforeHold = focus;
+        event.Skip();
+    });
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::onCharHook, this);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
 
@@ -441,7 +447,16 @@ void CMainFrame::onSetFocus(wxFocusEvent& event)
 
 void CMainFrame::enableFrame(bool enable)
 {
-    m_guiAlive.callOnGui([this, enable] { Enable(enable); });
+    m_guiAlive.callOnGui([this, enable] {
+        Enable(enable);
+        if (!enable)
+            return;
+        wxWindow* back = m_keyboardBeforeHold.get();
+        if (back && back->IsShownOnScreen() && back->IsEnabled())
+            back->SetFocus();
+        else if (!wxWindow::FindFocus() && m_pView)
+            m_pView->SetFocus();
+    });
 }
 
 void CMainFrame::setBusy(bool busy)

@@ -17,6 +17,7 @@
 
 #include <wx/event.h>
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <map>
@@ -218,6 +219,9 @@ private:
     std::unique_ptr<CDeviceWatcher> m_pWatcher;
     // Web jobs running with the wait cursor shown.
     int m_nBusyJobs = 0;
+    // The control of this window that last held the keyboard: the toolkit takes the keyboard
+    // from a disabled window (an import, a batch) and does not give it back on its own.
+    wxWeakRef<wxWindow> m_keyboardBeforeHold;
     // The frame's work for the GUI thread (guiServices().callOnGui): what is still queued when
     // the window goes is dropped with it.
     CGuiAlive m_guiAlive;
