@@ -67,9 +67,9 @@ private:
 };
 
 // Replaces `target` with `bytes` through CReplaceFile; false with *err (errno) on failure.
-bool replaceFile(const std::string& target, std::string_view bytes, int* err = nullptr);
+[[nodiscard]] bool replaceFile(const std::string& target, std::string_view bytes, int* err = nullptr);
 // Replaces `target` with a copy of the file `source`, whole: a stop half way leaves the old target.
-bool replaceFileWithCopy(const std::string& target, const std::string& source, int* err = nullptr);
+[[nodiscard]] bool replaceFileWithCopy(const std::string& target, const std::string& source, int* err = nullptr);
 
 // True for a name made by CReplaceFile for a temporary file.
 bool isReplaceLeftover(std::string_view fileName);

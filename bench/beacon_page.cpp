@@ -15,6 +15,7 @@
 #include "SessDb.h"
 #include "SessListDb.h"
 
+#include "support/BenchCheck.h"
 #include "support/BenchHome.h"
 #include "support/WxStart.h"
 
@@ -99,7 +100,7 @@ public:
         store->querySessionById(m_ids[0], &current);
         current.comp1 = m_ids[1];
         current.comp2 = m_ids[2];
-        store->updateSession(&current);
+        benchSetUp(store->updateSession(&current), "the comparisons of the current session");
         store->setCurSession(m_ids[0]);
     }
     const std::vector<int>& ids() const { return m_ids; }

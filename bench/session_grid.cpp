@@ -11,6 +11,7 @@
 #include "SessListDb.h"
 #include "SessionGridRows.h"
 
+#include "support/BenchCheck.h"
 #include "support/BenchHome.h"
 #include "support/WxStart.h"
 
@@ -78,7 +79,7 @@ public:
             s.maxSpd = 150 + i % 50;
             s.userName = L"web_user";
         }
-        CSessListDb::getInstance()->insertSessions(rows.data(), kSessions);
+        benchSetUp(CSessListDb::getInstance()->insertSessions(rows.data(), kSessions), "the sessions");
         CRegistrySetting::g_SetAppVer(L"3.99.830");
     }
 };

@@ -170,7 +170,7 @@ const std::vector<WayPoint_S>& referencePoints()
         std::vector<WayPoint_S> v(static_cast<size_t>(db.countWayPoints()));
         db.queryAllWayPoints(v.data(), static_cast<int>(v.size()));
         expectedPoints() = benchSumTables(sessFile(id), {"WayPoints"});
-        CSessListDb::getInstance()->deleteSession(id);
+        benchSetUp(CSessListDb::getInstance()->deleteSession(id), "removing the reference session");
         return v;
     }();
     return points;
@@ -205,7 +205,12 @@ void BM_ReadLogIntoSessionAndAnalyse(benchmark::State& state)
             break;
         }
         laps = got;
-        CSessListDb::getInstance()->deleteSession(id);
+        // The next round imports the same log: a session left would be a duplicate, not timed.
+        if (!CSessListDb::getInstance()->deleteSession(id))
+        {
+            state.SkipWithError("the imported session could not be removed");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["points"] = static_cast<double>(referencePoints().size());

@@ -12,6 +12,7 @@
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
 
+#include "support/BenchCheck.h"
 #include "support/BenchHome.h"
 #include "support/SessListCheck.h"
 
@@ -178,7 +179,7 @@ const std::string& filledWorkspace()
 {
     static const std::string ws = [] {
         const std::string w = home().freshWorkspace();
-        CSessListDb::getInstance()->insertSessions(sessions().data(), kSessions);
+        benchSetUp(CSessListDb::getInstance()->insertSessions(sessions().data(), kSessions), "the sessions");
         return w;
     }();
     CRegistrySetting::g_SetWorkspaceLocation(CString(plat::utf8ToWide(ws)));

@@ -11,6 +11,7 @@
 #include "Platform/Utf.h"
 #include "Platform/registry/Registry.h"
 
+#include "support/BenchCheck.h"
 #include "support/BenchHome.h"
 #include "support/SessListCheck.h"
 
@@ -54,7 +55,7 @@ public:
             s.driver = L"Driver " + CString(std::to_wstring(i % 5));
             s.nHz = 10;
         }
-        CSessListDb::getInstance()->insertSessions(all.data(), kSessions);
+        benchSetUp(CSessListDb::getInstance()->insertSessions(all.data(), kSessions), "the sessions");
     }
     std::string dbFile() const { return m_home.root() + "/ws/sessions/sessionList.db"; }
 

@@ -7,9 +7,21 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// A write that sets a benchmark up and did not go in leaves nothing worth timing: the run stops
+// with what failed rather than timing an empty store.
+inline void benchSetUp(bool written, const char* what)
+{
+    if (written)
+        return;
+    std::fprintf(stderr, "benchmark set-up failed: %s\n", what);
+    std::abort();
+}
 
 inline uint64_t bitsOf(double v)
 {

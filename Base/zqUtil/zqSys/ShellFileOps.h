@@ -16,12 +16,12 @@
 constexpr DWORD kShellErrorOnlyFolders = 0x10000000;
 DWORD getShellLastError();
 
-bool copyFilesShell(const wchar_t* from, const wchar_t* to, bool silent);
-bool deleteFilesShell(const wchar_t* path, bool silent);
-bool renameFilesShell(const wchar_t* from, const wchar_t* to, bool silent);
-bool copyFolderShell(const wchar_t* from, const wchar_t* to, bool silent);
-bool deleteFolderShell(const wchar_t* path, bool silent);
-bool moveFolderShell(const wchar_t* from, const wchar_t* to, bool silent);
+[[nodiscard]] bool copyFilesShell(const wchar_t* from, const wchar_t* to, bool silent);
+[[nodiscard]] bool deleteFilesShell(const wchar_t* path, bool silent);
+[[nodiscard]] bool renameFilesShell(const wchar_t* from, const wchar_t* to, bool silent);
+[[nodiscard]] bool copyFolderShell(const wchar_t* from, const wchar_t* to, bool silent);
+[[nodiscard]] bool deleteFolderShell(const wchar_t* path, bool silent);
+[[nodiscard]] bool moveFolderShell(const wchar_t* from, const wchar_t* to, bool silent);
 
 // 0 when the pattern matches nothing, 1 when all it matches are folders, 2 when it matches a file.
 int matchesOnlyFolders(const wchar_t* pattern);

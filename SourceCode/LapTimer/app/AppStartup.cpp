@@ -324,5 +324,7 @@ void CAppStartup::copyProgressBarScripts(const CString& folder)
     if (!info || !info->programFolder() || folder.IsEmpty())
         return;
     const CString source = withTrailingSlash(CString(info->programFolder())) + L"web/jsprogressbarhandler/*";
-    copyFolderShell(source.GetString(), withTrailingSlash(folder).GetString(), true);
+    // The pages only lose their progress bar's look, and every start copies again.
+    if (!copyFolderShell(source.GetString(), withTrailingSlash(folder).GetString(), true))
+        writeDebugLog(L"[CAppStartup::copyProgressBarScripts] copy ... [fail]\n");
 }

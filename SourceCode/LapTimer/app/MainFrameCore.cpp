@@ -393,7 +393,7 @@ bool CMainFrameCore::saveTrackGates(const SessList_S* session, bool reorder, std
     if (outcome == CLocalTrackDb::GateWrite_E::unchanged)
     {
         for (int id : ids)
-            m_pSessListDb->endReanalysis(id);
+            CReanalysisRecord(*m_pSessListDb).done(id);
     }
     else if (outcome == CLocalTrackDb::GateWrite_E::unfinished)
     {
@@ -465,7 +465,7 @@ void CMainFrameCore::reCalculateSession(int sessId, bool batch)
     {
         m_pReanalysis->reCalculateSession(sessId, true);
         if (m_pSessListDb && !m_bGateChangeUnfinished)
-            m_pSessListDb->endReanalysis(sessId);
+            CReanalysisRecord(*m_pSessListDb).done(sessId);
         return;
     }
     reanalyse(sessId);
@@ -498,7 +498,7 @@ bool CMainFrameCore::reanalyse(int sessId)
     // Analysed against the gates as they now are: a record of it is done, unless the change
     // itself waits for the next start. An analysis that could not be written stays recorded.
     if (analysed && m_pSessListDb && !m_bGateChangeUnfinished)
-        m_pSessListDb->endReanalysis(sessId);
+        CReanalysisRecord(*m_pSessListDb).done(sessId);
     return analysed;
 }
 

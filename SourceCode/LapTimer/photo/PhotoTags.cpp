@@ -1,7 +1,10 @@
 #include "PhotoTags.h"
 
+#include "DebugLog.h"
+
 #include "Platform/ReplaceFile.h"
 #include "Platform/Utf.h"
+#include "Platform/mfc/CString.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -115,6 +118,19 @@ bool readWhole(const std::string& file, std::string& bytes)
     return !in.bad();
 }
 
+// The photo as it was before a failed tag write. The caller says the write failed either way; a
+// photo that cannot be put back is named in the debug log, since its tags may be half written.
+void putBack(const std::string& file, const std::string& original)
+{
+    int err = 0;
+    if (plat::replaceFile(file, original, &err))
+        return;
+    CString line;
+    line.Format(L"[PhotoTags] \"%s\" could not be put back as it was: errno %d\n",
+                plat::utf8ToWide(file).c_str(), err);
+    writeDebugLog(line);
+}
+
 // A write is done only when the file reads back as written: every changed tag with its type and
 // text, and then `readsBack`, the program's own reader of what was written (the library may
 // write over a damaged tag block in place, or keep a damaged entry's type, so that its text
@@ -162,7 +178,7 @@ bool rewrite(const CString& path, Change change, ReadsBack readsBack)
     }
     std::string now;
     if (!done && (!readWhole(file, now) || now != original))
-        plat::replaceFile(file, original);
+        putBack(file, original);
     return done;
 }
 } // namespace
@@ -315,6 +331,6 @@ bool copyPhotoTags(const CString& from, const CString& to, bool upright)
     }
     std::string now;
     if (!done && (!readWhole(file, now) || now != original))
-        plat::replaceFile(file, original);
+        putBack(file, original);
     return done;
 }

@@ -1,8 +1,10 @@
 #include "CompareSessionChoice.h"
 
+#include "GuiServices.h"
 #include "LocalTrackDb.h"
 #include "SessDb.h"
 #include "SessListDb.h"
+#include "StoreWriteFault.h"
 #include "hxlNotifyRegistry.h"
 
 #include <algorithm>
@@ -10,6 +12,9 @@
 
 namespace
 {
+// "The change was not saved: the session list could not be written (%s). ..."
+constexpr int kChangeNotSavedText = 2908;
+
 void append(std::vector<SessList_S>& out, std::set<int>& seen, std::vector<SessList_S>&& rows)
 {
     for (SessList_S& row : rows)
@@ -108,12 +113,29 @@ bool selectCompareSessions(SessList_S* session, const CompareChoiceHooks_S& hook
 
     if (hooks.busy)
         hooks.busy(true);
+    const int before1 = session->comp1;
+    const int before2 = session->comp2;
     session->comp1 = comp1;
     session->comp2 = comp2;
     // Through the current session's record when it is that session, so every holder sees it.
-    const SessList_S* current = list->getCurSession();
-    list->updateCompareSessions(comp1, comp2,
-                                current != nullptr && current->id == session->id ? 0 : session->id);
+    SessList_S* current = list->getCurSession();
+    const bool throughCurrent = current != nullptr && current->id == session->id;
+    if (!list->updateCompareSessions(comp1, comp2, throughCurrent ? 0 : session->id))
+    {
+        // The views keep comparing with what the list holds.
+        session->comp1 = before1;
+        session->comp2 = before2;
+        if (throughCurrent)
+        {
+            current->comp1 = before1;
+            current->comp2 = before2;
+        }
+        if (hooks.busy)
+            hooks.busy(false);
+        guiServices().messageBox(sessionListWriteFailureText(kChangeNotSavedText, list->lastWriteErrno()),
+                                 kGuiMessageError);
+        return false;
+    }
     if (isCircuitSession(session) && (comp1 > 0 || comp2 > 0))
     {
         bool otherTrack = false;

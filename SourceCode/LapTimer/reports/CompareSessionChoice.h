@@ -30,5 +30,6 @@ struct CompareChoiceHooks_S
 std::vector<SessList_S> findCompareCandidates(const SessList_S& session);
 
 // The whole choice. `sender` is the caller's notification subscription (its own 331 does not
-// reach it). False when nothing was stored (no candidates, cancelled).
+// reach it). False when nothing was stored (no candidates, cancelled, or a list that did not take
+// the choice, which is said).
 bool selectCompareSessions(SessList_S* session, const CompareChoiceHooks_S& hooks, int sender);

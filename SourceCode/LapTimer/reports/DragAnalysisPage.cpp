@@ -1,11 +1,13 @@
 #include "DragAnalysisPage.h"
 
+#include "GuiServices.h"
 #include "LangString.h"
 #include "LapAnalysisData.h"
 #include "LapTimeFormat.h"
 #include "LocaleScopeC.h"
 #include "ReportHtml.h"
 #include "SessListDb.h"
+#include "StoreWriteFault.h"
 #include "hxlNotifyRegistry.h"
 
 #include "Platform/CodePage.h"
@@ -17,6 +19,9 @@
 
 namespace
 {
+// "The change was not saved: the session list could not be written (%s). ..."
+constexpr int kChangeNotSavedText = 2908;
+
 const double kMphPerKmh = 0.621371192;
 const double kFeetPerMetre = 3.2808399;
 const double kPoundsPerKg = 2.204623;
@@ -799,7 +804,13 @@ bool CDragAnalysisPage::onCmdUpdateWeight(const std::vector<CString>& tokens)
     CSessListDb* list = CSessListDb::getInstance();
     if (list == nullptr)
         return true;
-    list->updateWeights(car, racer, m_pSession->id);
+    if (!list->updateWeights(car, racer, m_pSession->id))
+    {
+        // The page keeps showing the weights the list holds.
+        guiServices().messageBox(sessionListWriteFailureText(kChangeNotSavedText, list->lastWriteErrno()),
+                                 kGuiMessageError);
+        return true;
+    }
     // The row shown may be a copy of the current session's: it gets the values too.
     m_pSession->carWeight = car;
     m_pSession->racerWeight = racer;

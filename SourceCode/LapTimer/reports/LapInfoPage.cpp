@@ -1,6 +1,7 @@
 #include "LapInfoPage.h"
 
 #include "BestLapInfo.h"
+#include "GuiServices.h"
 #include "LangString.h"
 #include "LapAnalysisData.h"
 #include "LapTimeFormat.h"
@@ -10,6 +11,7 @@
 #include "ReportHtml.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
+#include "StoreWriteFault.h"
 #include "TrackMapDb.h"
 #include "UnitSetting.h"
 #include "hxlNotifyRegistry.h"
@@ -20,6 +22,8 @@
 
 namespace
 {
+// "The change was not saved: the session list could not be written (%s). ..."
+constexpr int kChangeNotSavedText = 2908;
 const double kMphPerKmh = 0.621371192;
 const double kFeetPerMetre = 3.2808399;
 const wchar_t kBestMark[] = L"- BEST";
@@ -525,7 +529,12 @@ void applyMinLapTime(SessList_S* row, int seconds)
     CSessListDb* list = CSessListDb::getInstance();
     if (list != nullptr)
     {
-        list->updateMinValidLapTime(seconds, 0);
+        // The record keeps the minimum the list holds.
+        SessList_S* current = list->getCurSession();
+        const int before = current ? current->minValidLapTime : 0;
+        bool written = list->updateMinValidLapTime(seconds, 0);
+        if (!written && current)
+            current->minValidLapTime = before;
         auto bestOf = [&](int variant) {
             CSessAnaDb store(row->id, variant);
             LapRecord_S fastest{};
@@ -539,7 +548,10 @@ void applyMinLapTime(SessList_S* row, int seconds)
             info.bestLapTime = fastest.duration;
             return info;
         };
-        list->updateBestLap(row->id, bestOf(0));
+        written = list->updateBestLap(row->id, bestOf(0)) && written;
+        if (!written)
+            guiServices().messageBox(sessionListWriteFailureText(kChangeNotSavedText, list->lastWriteErrno()),
+                                     kGuiMessageError);
         CompareSessInfo_S* infos[2] = {nullptr, nullptr};
         list->getCompareInfos(&infos[0], &infos[1]);
         for (CompareSessInfo_S* info : infos)

@@ -73,5 +73,6 @@ private:
 
 // Marks the laps shorter than `seconds` as ignored in the session's analysis and in its
 // comparison analyses, stores the minimum in the row and refreshes the best-lap summaries of
-// the session and the comparison summaries. Sends nothing.
+// the session and the comparison summaries. Sends nothing; a minimum or best lap the session list
+// did not take is said to the user.
 void applyMinLapTime(SessList_S* row, int seconds);

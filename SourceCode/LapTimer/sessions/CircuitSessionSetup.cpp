@@ -168,8 +168,8 @@ bool CCircuitSessionSetup::assignNamedTrack(SessList_S* row, const CString& name
         return true;
     row->mapId = official.mapId;
     row->sName = official.sName;
-    CSessListDb::getInstance()->updateSession(row);
-    return false;
+    // A row that does not name the track has none: the search by position is the import's next try.
+    return !CSessListDb::getInstance()->updateSession(row);
 }
 
 bool CCircuitSessionSetup::assignDeviceTrack(SessList_S* row, const CString& name, int gateCount,
@@ -262,6 +262,5 @@ bool CCircuitSessionSetup::assignDeviceTrack(SessList_S* row, const CString& nam
         return false;
 
     row->sName = track.fName;
-    CSessListDb::getInstance()->updateSession(row);
-    return true;
+    return CSessListDb::getInstance()->updateSession(row);
 }

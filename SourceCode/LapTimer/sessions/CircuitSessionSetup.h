@@ -21,8 +21,8 @@ class CCircuitSessionSetup
 public:
     CCircuitSessionSetup(const ImportContext& context, CTrackBeaconFiles& files);
 
-    // Each returns false when it gave the session a track, true when the import still has to
-    // find one. headerPath is the session's header copy in the read-log folder.
+    // Each returns false when it gave the session a track (its row written), true when the import
+    // still has to find one. headerPath is the session's header copy in the read-log folder.
     bool setupCircuitSessionK3100(int sessId, const CString& headerPath);
     bool setupCircuitSessionK3100P(int sessId, const CString& headerPath);
     bool setupCircuitSession5200RR(int sessId, const CString& headerPath);
@@ -42,7 +42,8 @@ private:
     // track by name.
     bool assignNamedTrack(SessList_S* row, const CString& name, int gateCount, int gateWidth,
                           const DeviceTrackNaming_S& naming);
-    // The user track of the device track's gates; false when its beacon file gives none.
+    // The user track of the device track's gates; false when its beacon file gives none or the
+    // session's row could not take its name.
     bool assignDeviceTrack(SessList_S* row, const CString& name, int gateCount, int gateWidth,
                            const DeviceTrackNaming_S& naming);
 

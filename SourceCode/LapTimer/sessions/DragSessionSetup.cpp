@@ -1,6 +1,7 @@
 #include "DragSessionSetup.h"
 
 #include "ConditionDb.h"
+#include "DebugLog.h"
 #include "DevDragFile.h"
 #include "DevFileFields.h"
 #include "DevSessionHeader.h"
@@ -20,6 +21,16 @@
 
 namespace
 {
+// The session's set-up could not reach its row. The import finishes the row next in the same
+// list, so a list that refuses writes stops the session there; one lost alone leaves the row as
+// the device gave it, and the log says which.
+void logRowNotWritten(const wchar_t* where, int sessId)
+{
+    CString line;
+    line.Format(L"[%s] row of session %d not written\n", where, sessId);
+    writeDebugLog(line);
+}
+
 // The device screens may number kinds 2 and 3 the other way round; should a real header show
 // that, this table is the one place that changes.
 constexpr CDragSessionSetup::DragKindRow_S kDragKinds[] = {
@@ -181,7 +192,8 @@ void CDragSessionSetup::applySingleCondition(int sessId, const Condition_S& cond
     row.unit = condition.unit;
     if (kind)
         row.dragType = kind->sessionDragType;
-    CSessListDb::getInstance()->updateSession(&row);
+    if (!CSessListDb::getInstance()->updateSession(&row))
+        logRowNotWritten(L"CDragSessionSetup", sessId);
 }
 
 void CDragSessionSetup::setupDragSessionK3100(int sessId, const CString& headerPath)
@@ -339,5 +351,6 @@ void CDragSessionSetup::setupDragSession5200RR(int sessId, const CString& header
     row.sName = sessionName;
     row.unit = kind->kind == DRAG_UP_AND_DOWN ? 1 : unit;
     row.dragType = kind->sessionDragType;
-    CSessListDb::getInstance()->updateSession(&row);
+    if (!CSessListDb::getInstance()->updateSession(&row))
+        logRowNotWritten(L"CDragSessionSetup", sessId);
 }

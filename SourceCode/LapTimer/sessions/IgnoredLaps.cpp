@@ -2,15 +2,20 @@
 
 #include "BestLapInfo.h"
 #include "CompareSessInfo.h"
+#include "GuiServices.h"
 #include "LapRecords.h"
 #include "LocaleScopeC.h"
 #include "SessAnaDb.h"
 #include "SessListDb.h"
+#include "StoreWriteFault.h"
 
 #include <memory>
 
 namespace
 {
+// "The change was not saved: the session list could not be written (%s). ..."
+constexpr int kChangeNotSavedText = 2908;
+
 constexpr double kFeetPerMetre = 3.2808399;
 
 // The analysis file of slot 0 (the session's own) or of comparison n timed on its gates.
@@ -99,7 +104,11 @@ void applyIgnoredLaps(CSessListDb& store, const SessList_S& current, CompareSess
         if (row.failed && row.slot >= 0 && row.slot < 3 && files[row.slot])
             files[row.slot]->setLapFailed(row.lapId, true);
     }
-    store.updateBestLap(current.id, bestLapOf(*files[0]));
+    // The laps are ignored in the analysis already; a best lap the list did not take would show
+    // one of them in the list, so the user is told.
+    if (!store.updateBestLap(current.id, bestLapOf(*files[0])))
+        guiServices().messageBox(sessionListWriteFailureText(kChangeNotSavedText, store.lastWriteErrno()),
+                                 kGuiMessageError);
     CompareSessInfo_S* infos[3] = {nullptr, info1, info2};
     for (int slot = 1; slot < 3; ++slot)
     {

@@ -25,12 +25,12 @@ public:
     // Gives the first set named `oldName` the name `newName`, keeping its track-map name. The
     // descriptor is written beside itself and renamed over it, so a failed write leaves the old
     // one whole. False when no set has the name or the descriptor could not be replaced.
-    bool rename(const CString& oldName, const CString& newName) const;
+    [[nodiscard]] bool rename(const CString& oldName, const CString& newName) const;
     // The same for a set found before.
-    bool rename(const MyBeaconSet_S& set, const CString& newName) const;
+    [[nodiscard]] bool rename(const MyBeaconSet_S& set, const CString& newName) const;
     // Deletes the descriptor and then the gate file of the first set named `name`; false without
     // one, or when the descriptor stays (a gate file without its descriptor is never read).
-    bool remove(const CString& name) const;
+    [[nodiscard]] bool remove(const CString& name) const;
 
 private:
     CString m_strDataFolder;

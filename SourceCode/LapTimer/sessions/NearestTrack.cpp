@@ -1,5 +1,6 @@
 #include "NearestTrack.h"
 
+#include "DebugLog.h"
 #include "LocalTrackDb.h"
 #include "SessDb.h"
 #include "SessListDb.h"
@@ -9,6 +10,16 @@
 
 namespace
 {
+// The session's set-up could not reach its row. The import finishes the row next in the same
+// list, so a list that refuses writes stops the session there; one lost alone leaves the row as
+// the device gave it, and the log says which.
+void logRowNotWritten(const wchar_t* where, int sessId)
+{
+    CString line;
+    line.Format(L"[%s] row of session %d not written\n", where, sessId);
+    writeDebugLog(line);
+}
+
 enum OfficialStep_E
 {
     KEPT,
@@ -33,7 +44,12 @@ OfficialStep_E officialStep(int sessId)
     const bool found = catalogue.findNearestTrackMap(row.centerLat, row.centerLon, &track, true);
     row.mapId = found ? track.mapId : 0;
     row.sName = found ? track.sName : CString();
-    sessions->updateSession(&row);
+    // A track the row does not name is none: the session is not analysed against it.
+    if (!sessions->updateSession(&row))
+    {
+        logRowNotWritten(L"CNearestTrack", sessId);
+        return NO_ROW;
+    }
     return found ? FOUND : NOT_FOUND;
 }
 } // namespace
@@ -65,6 +81,10 @@ CNearestTrack::Result_E CNearestTrack::assignNearestTrack(int sessId)
         return NEAREST_NONE;
     row.mapId = 0;
     row.sName = near[0].fName;
-    sessions->updateSession(&row);
+    if (!sessions->updateSession(&row))
+    {
+        logRowNotWritten(L"CNearestTrack", sessId);
+        return NEAREST_NONE;
+    }
     return NEAREST_USER;
 }

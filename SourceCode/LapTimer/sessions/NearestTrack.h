@@ -15,7 +15,8 @@ public:
 
     // The nearest active official track to the session's centre. False, and nothing changed,
     // when the session already names an active official track; otherwise the row is rewritten
-    // with the track found (true) or with no track (false).
+    // with the track found (true) or with no track (false); false too when the row could not be
+    // written, the session then having no track.
     static bool assignNearestOfficialTrack(int sessId);
 
     // The official step, then, when it found nothing, the nearest user track whose box overlaps

@@ -1,5 +1,6 @@
 #include "RallyBeacons.h"
 
+#include "DebugLog.h"
 #include "DevBcnInfoFile.h"
 #include "DevBcnRecordFile.h"
 #include "DeviceFileLookup.h"
@@ -15,6 +16,16 @@
 
 namespace
 {
+// The session's set-up could not reach its row. The import finishes the row next in the same
+// list, so a list that refuses writes stops the session there; one lost alone leaves the row as
+// the device gave it, and the log says which.
+void logRowNotWritten(const wchar_t* where, int sessId)
+{
+    CString line;
+    line.Format(L"[%s] row of session %d not written\n", where, sessId);
+    writeDebugLog(line);
+}
+
 // Tries the names of the following milliseconds while one is taken.
 constexpr int kNameTries = 1000;
 
@@ -92,5 +103,6 @@ void CRallyBeacons::saveRallyBeacons(int sessId, const CString& headerPath)
     gates.writeText((folder + L"/" + fileName + L".bcn").str());
 
     row.sName = fileName;
-    sessions->updateSession(&row);
+    if (!sessions->updateSession(&row))
+        logRowNotWritten(L"CRallyBeacons", row.id);
 }

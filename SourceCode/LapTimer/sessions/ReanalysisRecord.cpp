@@ -16,8 +16,7 @@ bool CReanalysisRecord::run(const std::vector<int>& ids, const std::function<Cha
     {
         if (changed == Change_E::none)
         {
-            // A record that cannot go only costs one more analysis at the next start.
-            m_sessions.endReanalysis(id);
+            done(id);
             continue;
         }
         const bool analysed = analyse ? analyse(id) : !m_pAnalyser || m_pAnalyser->reanalyse(id);
@@ -39,7 +38,12 @@ bool CReanalysisRecord::begin(const std::vector<int>& ids)
 
 void CReanalysisRecord::done(int id)
 {
-    m_sessions.endReanalysis(id);
+    // A record that cannot go only costs one more analysis at the next start.
+    if (m_sessions.endReanalysis(id))
+        return;
+    CString line;
+    line.Format(L"[CReanalysisRecord::done] session %d stays recorded for the next start\n", id);
+    writeDebugLog(line);
 }
 
 int CReanalysisRecord::finishPending()

@@ -41,7 +41,8 @@ public:
     // The record of `ids` alone, for sessions analysed elsewhere (several at once); false when it
     // could not be written.
     bool begin(const std::vector<int>& ids);
-    // Session `id` is analysed again: out of the record.
+    // Session `id` is analysed again (or its change went nowhere): out of the record. One that
+    // cannot go is logged and analysed once more at the next start.
     void done(int id);
     // At start: the sessions a stop left recorded are analysed again; their number. One whose
     // analysis fails stays recorded.

@@ -1,5 +1,6 @@
 #include "RecordListActions.h"
 
+#include "DebugLog.h"
 #include "LangString.h"
 #include "MessageBoxStyles.h"
 #include "RoadbookDb.h"
@@ -69,8 +70,15 @@ bool finishRemoval(CSessListDb& store, int id)
     }
     const bool deleted = store.deleteSession(id);
     // Also when the row stayed: the user was told, and a later start must not remove behind
-    // their back what they then kept.
-    store.endRemoval(id);
+    // their back what they then kept. A record that cannot go is all the store can leave; the log
+    // names it for whoever wonders at a session gone after a start.
+    if (!store.endRemoval(id))
+    {
+        CString line;
+        line.Format(L"[RecordListActions] removal record of session %d stays (the row %s)\n", id,
+                    deleted ? L"went" : L"stayed");
+        writeDebugLog(line);
+    }
     return deleted;
 }
 
@@ -174,7 +182,15 @@ bool uploadSessions(CSessListDb& store, browserFrame_V& frame, const BrowserServ
                 stored.uid = user.uid;
                 stored.userName = user.name;
                 stored.respCode = answer;
-                store.updateSession(&stored);
+                // The session is on the service either way; a row that does not say so only
+                // offers it for sending again.
+                if (!store.updateSession(&stored))
+                {
+                    CString line;
+                    line.Format(L"[RecordListActions] session %d sent as %d, not noted in the list\n", id,
+                                webId);
+                    writeDebugLog(line);
+                }
                 anyDone = true;
             }
             else if (http == 413)

@@ -1,6 +1,7 @@
 #include "TrackAssignment.h"
 
 #include "BeaconLines.h"
+#include "DebugLog.h"
 #include "LocalTrackDb.h"
 #include "SessListDb.h"
 #include "SessPackageFormat.h"
@@ -17,6 +18,16 @@
 
 namespace
 {
+// The session's set-up could not reach its row. The import finishes the row next in the same
+// list, so a list that refuses writes stops the session there; one lost alone leaves the row as
+// the device gave it, and the log says which.
+void logRowNotWritten(const wchar_t* where, int sessId)
+{
+    CString line;
+    line.Format(L"[%s] row of session %d not written\n", where, sessId);
+    writeDebugLog(line);
+}
+
 // A rally file's kind line: its first number, alone as the import writes it or followed by a
 // count as other writers add; a line with a decimal point is a gate line.
 bool parseRallyKind(const CString& line, int* kind)
@@ -321,5 +332,6 @@ void CTrackAssignment::makeUserTrackFromBeacons(SessList_S* session, const Track
         }
     }
     session->sName = track.fName;
-    CSessListDb::getInstance()->updateSession(session);
+    if (!CSessListDb::getInstance()->updateSession(session))
+        logRowNotWritten(L"CTrackAssignment::makeUserTrackFromBeacons", session->id);
 }

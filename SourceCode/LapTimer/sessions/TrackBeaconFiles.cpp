@@ -23,6 +23,16 @@
 
 namespace
 {
+// The session's set-up could not reach its row. The import finishes the row next in the same
+// list, so a list that refuses writes stops the session there; one lost alone leaves the row as
+// the device gave it, and the log says which.
+void logRowNotWritten(const wchar_t* where, int sessId)
+{
+    CString line;
+    line.Format(L"[%s] row of session %d not written\n", where, sessId);
+    writeDebugLog(line);
+}
+
 bool exists(const CString& path)
 {
     std::error_code ec;
@@ -286,14 +296,16 @@ void CTrackBeaconFiles::makeGateBcnsFromCentre(int sessId, float lat, float lon,
     if (found > 0 && m_pTracks->queryTrackById(found, &track) && !track.fName.IsEmpty())
     {
         session.sName = track.fName;
-        sessions->updateSession(&session);
+        if (!sessions->updateSession(&session))
+            logRowNotWritten(L"CTrackBeaconFiles::makeGateBcnsFromCentre", sessId);
         return;
     }
     CString name;
     if (addSimpleLapTrack(lat, lon, heading, width, &name) < 1)
         return;
     session.sName = name;
-    sessions->updateSession(&session);
+    if (!sessions->updateSession(&session))
+        logRowNotWritten(L"CTrackBeaconFiles::makeGateBcnsFromCentre", sessId);
 }
 
 CTrackBeaconFiles::MyBeaconImport_S CTrackBeaconFiles::importMyBeaconTracks()

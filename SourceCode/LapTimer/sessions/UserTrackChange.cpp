@@ -48,15 +48,20 @@ bool CUserTrackChange::rename(int trackId, const CString& newName, CString* oldN
     if (!descriptorDone || !m_pSessions->renameUnmappedTrack(before, newName))
     {
         // Back as it was, the descriptor first: a record left behind (the row could not be put
-        // back) makes the next start finish the rename instead.
-        if (hasSet && descriptorDone)
-            sets.rename(set, before);
-        m_tracks.undoRename(change, trackId, before);
+        // back) makes the next start finish the rename instead. A descriptor that keeps the new
+        // name leaves the row under it too, or the start would import the descriptor as a
+        // second track; the record then finishes the rename forward.
+        const bool descriptorBack = !hasSet || !descriptorDone || sets.rename(set, before);
+        const bool rowBack = descriptorBack && m_tracks.undoRename(change, trackId, before);
+        if (!rowBack)
+            logLine(L"[CUserTrackChange::rename] \"%s\" left to the next start ... [%s]\n", before, false);
         logLine(L"[CUserTrackChange::rename] \"%s\" ... [%s]\n", before, false);
         return false;
     }
     // Everything bears the new name; a record that stays only makes the next start check again.
-    m_tracks.endChange(change);
+    if (!m_tracks.endChange(change))
+        logLine(L"[CUserTrackChange::rename] record of \"%s\" kept for the next start ... [%s]\n", before,
+                false);
     if (oldName)
         *oldName = before;
     return true;
@@ -73,12 +78,24 @@ bool CUserTrackChange::remove(int trackId)
     // A descriptor that stays would bring the track back at the next start: the row returns.
     if (sets.find(removed.fName, &set) && !sets.remove(removed.fName))
     {
-        m_tracks.undoDelete(change, removed);
+        // A row that cannot come back leaves the record: the next start finishes the delete.
+        if (!m_tracks.undoDelete(change, removed))
+            logLine(L"[CUserTrackChange::remove] \"%s\" left to the next start ... [%s]\n", removed.fName,
+                    false);
         logLine(L"[CUserTrackChange::remove] \"%s\" ... [%s]\n", removed.fName, false);
         return false;
     }
-    carryRemove(trackId, removed.fName);
-    m_tracks.endChange(change);
+    // The track is gone for the user. A gate file that stays keeps the record, so the next start
+    // removes it; dropping the record with it would leave the file for good.
+    if (!carryRemove(trackId, removed.fName))
+    {
+        logLine(L"[CUserTrackChange::remove] gate file of \"%s\" left to the next start ... [%s]\n",
+                removed.fName, false);
+        return true;
+    }
+    if (!m_tracks.endChange(change))
+        logLine(L"[CUserTrackChange::remove] record of \"%s\" kept for the next start ... [%s]\n",
+                removed.fName, false);
     return true;
 }
 

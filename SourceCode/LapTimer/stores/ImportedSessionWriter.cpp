@@ -40,6 +40,20 @@ CString importFailureText(const ImportFailure_S& failure)
     return text;
 }
 
+namespace
+{
+// A session this import could not finish that cannot be removed now keeps its import mark, and
+// the next start removes it (CImportRecovery): nothing of it passes for a session meanwhile.
+void removeOrLeave(CSessListDb& sessions, int id, bool withFiles = true)
+{
+    if (sessions.removeUnfinishedImport(id, withFiles))
+        return;
+    CString line;
+    line.Format(L"[import] the unfinished session %d is left marked for the next start\n", id);
+    writeDebugLog(line);
+}
+} // namespace
+
 bool CImportedSessionWriter::isDuplicate(int startTime, double centerLat, double centerLon)
 {
     // The store's rule for this import's own, still marked, sessions.
@@ -68,7 +82,7 @@ int CImportedSessionWriter::store(SessList_S& row, const std::vector<WayPoint_S>
     if (const int err = m_sessions.claimSessionFiles(id); err != 0)
     {
         noteFailure(row, 0, err);
-        m_sessions.removeUnfinishedImport(id, err != EEXIST);
+        removeOrLeave(m_sessions, id, err != EEXIST);
         return 0;
     }
     bool ok = false;
@@ -82,7 +96,7 @@ int CImportedSessionWriter::store(SessList_S& row, const std::vector<WayPoint_S>
     if (!ok)
     {
         noteFailure(row, code);
-        m_sessions.removeUnfinishedImport(id);
+        removeOrLeave(m_sessions, id);
         return 0;
     }
     m_stored.push_back({row.startTime, row.centerLat, row.centerLon});
@@ -106,7 +120,7 @@ void CImportedSessionWriter::failSession(int id, const SessList_S& row, int sqli
 {
     noteFailure(row, sqliteCode, err);
     // A file already there under the new id was not made by this import: it stays.
-    m_sessions.removeUnfinishedImport(id, err != EEXIST);
+    removeOrLeave(m_sessions, id, err != EEXIST);
 }
 
 bool CImportedSessionWriter::finish(int sessId, bool analysisStored)
@@ -117,14 +131,14 @@ bool CImportedSessionWriter::finish(int sessId, bool analysisStored)
     SessList_S row;
     m_sessions.querySessionById(sessId, &row);
     noteFailure(row, code);
-    m_sessions.removeUnfinishedImport(sessId);
+    removeOrLeave(m_sessions, sessId);
     return false;
 }
 
 void CImportedSessionWriter::removeUnfinished(const std::vector<int>& ids)
 {
     for (int id : ids)
-        m_sessions.removeUnfinishedImport(id);
+        removeOrLeave(m_sessions, id);
 }
 
 void CImportedSessionWriter::noteFailure(const SessList_S& row, int sqliteCode, int err)

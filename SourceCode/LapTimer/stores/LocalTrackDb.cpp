@@ -583,7 +583,13 @@ int CLocalTrackDb::addTrackWithGates(LocalTrack_S* track, NewName_E naming,
         made.id = change;
         made.kind = kTrackChangeCreate;
         made.trackId = id;
-        undoCreate(made, error != EEXIST);
+        // A row that stays keeps its record, which the next start undoes (CUserTrackChange).
+        if (!undoCreate(made, error != EEXIST))
+        {
+            CString line;
+            line.Format(L"[CLocalTrackDb::addTrackWithGates] track %d left to the next start\n", id);
+            writeDebugLog(line);
+        }
         if (err)
             *err = error;
         return 0;
@@ -1340,7 +1346,13 @@ void CLocalTrackDb::markEditedOfficialTracks()
         bool edited = lines.size() != static_cast<size_t>(k);
         for (int i = 0; !edited && i < k; ++i)
             edited = lines[static_cast<size_t>(i)] != makeBcnsLine(beacons[i]);
-        if (edited)
-            markOfficialEdit(track.id);
+        // Runs once, when the store gains the column: a track left unmarked is named in the log,
+        // as a catalogue update may then take its copy for unedited.
+        if (edited && !markOfficialEdit(track.id))
+        {
+            CString line;
+            line.Format(L"[CLocalTrackDb] edited official track %d not marked\n", track.id);
+            writeDebugLog(line);
+        }
     }
 }

@@ -116,34 +116,34 @@ public:
     int addTrackWithGates(LocalTrack_S* track, NewName_E naming, const std::optional<std::string>& gates,
                           int* err = nullptr);
     // Removes the row and then its gate file; tells whether the gate file was deleted.
-    bool deleteTrack(int id);
+    [[nodiscard]] bool deleteTrack(int id);
     // Removes the unedited local copy of each catalogue track, its gate file before its row, so
     // that a stop in between leaves a copy the next call still finds (and whose gates the
     // catalogue gives again). False when a copy stays.
-    bool removeUneditedCopies(const std::vector<int>& mapIds);
+    [[nodiscard]] bool removeUneditedCopies(const std::vector<int>& mapIds);
 
     // Updates; each stamps the row with the current time and returns whether it was written.
-    bool detachFromCatalogue(int id);
-    bool renameTrack(int id, const CString& name);
-    bool setTrackHeading(int id, double heading);
-    bool updateTrackBoundary(int id, double maxLat, double minLat, double maxLon, double minLon);
-    bool attachToCatalogue(int id, int mapId, double maxLat, double minLat, double maxLon, double minLon);
-    bool markOfficialEdit(int id);
+    [[nodiscard]] bool detachFromCatalogue(int id);
+    [[nodiscard]] bool renameTrack(int id, const CString& name);
+    [[nodiscard]] bool setTrackHeading(int id, double heading);
+    [[nodiscard]] bool updateTrackBoundary(int id, double maxLat, double minLat, double maxLon, double minLon);
+    [[nodiscard]] bool attachToCatalogue(int id, int mapId, double maxLat, double minLat, double maxLon, double minLon);
+    [[nodiscard]] bool markOfficialEdit(int id);
 
     // The store's half of a rename or delete that the caller carries on into other stores: the
     // row's change and its record in one transaction. begin* returns the record's id (0 when
     // nothing was written) with the name the row had; undo* puts the row back as it was and drops
     // the record, again in one transaction; endChange drops the record once the rest is done.
     int beginRename(int id, const CString& newName, CString* oldName);
-    bool undoRename(int changeId, int id, const CString& oldName);
+    [[nodiscard]] bool undoRename(int changeId, int id, const CString& oldName);
     int beginDelete(int id, LocalTrack_S* removed);
-    bool undoDelete(int changeId, const LocalTrack_S& removed);
-    bool endChange(int changeId);
+    [[nodiscard]] bool undoDelete(int changeId, const LocalTrack_S& removed);
+    [[nodiscard]] bool endChange(int changeId);
     // The records left by changes a stop cut short, oldest first.
     std::vector<TrackChange_S> pendingChanges();
     // A cut-short creation: its row, gate file (unless `withGates` is false: the creation made
     // none) and record go. False when the row stays.
-    bool undoCreate(const TrackChange_S& change, bool withGates = true);
+    [[nodiscard]] bool undoCreate(const TrackChange_S& change, bool withGates = true);
     // A track's gates changed whole: the record (the gate bytes and the row's type, centre and
     // box from `track`) is written first, then the gate file is replaced whole (removed when there
     // are no bytes), then the row's update (an official track's marked edited) and the record's
@@ -169,7 +169,7 @@ public:
     // A gate change's file and row written and its record dropped (a record of a track since
     // removed is dropped alone); false when the record stays. *fileDone tells whether a file of
     // the change (a side file, the gate file) was written.
-    bool finishGateChange(const TrackChange_S& change, int* err = nullptr, bool* fileDone = nullptr);
+    [[nodiscard]] bool finishGateChange(const TrackChange_S& change, int* err = nullptr, bool* fileDone = nullptr);
     // Where the track's gates are kept, <data>/maps/bcns/<id>.bcns.
     CString gateFilePath(int id);
 

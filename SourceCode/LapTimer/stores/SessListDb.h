@@ -161,13 +161,13 @@ public:
     // row. Returns the new row's id (the record's own id is left as it was), 0 on failure.
     int insertSession(SessList_S& session);
     // Inserts every entry whose gid is 0 or more, in array order, all or none.
-    bool insertSessions(const SessList_S* sessions, int count);
+    [[nodiscard]] bool insertSessions(const SessList_S* sessions, int count);
     // Rewrites every column but id of the record's row; the current record is not touched.
-    bool updateSession(const SessList_S* session);
+    [[nodiscard]] bool updateSession(const SessList_S* session);
     // Writes the lap summary with its two texts, and into the current session when it is id.
-    bool updateSessionSummary(int id, const SessSummary_S& summary);
+    [[nodiscard]] bool updateSessionSummary(int id, const SessSummary_S& summary);
     // Writes the best-lap figures (id > 0), and into the current session when it is id.
-    bool updateBestLap(int id, const BestLapInfo_S& info);
+    [[nodiscard]] bool updateBestLap(int id, const BestLapInfo_S& info);
     // The row with the highest id; the record stays as it was on an empty table. Not the way
     // to learn a new session's id: another thread may have inserted since.
     void queryLastSession(SessList_S& session);
@@ -179,7 +179,7 @@ public:
     // cannot be deleted (no database, a failed statement) files and references stay too.
     // The current session and its comparison summaries are not touched. False when the
     // delete did not run.
-    bool deleteSession(int id);
+    [[nodiscard]] bool deleteSession(int id);
 
     // Single-field updates. An id of 0 or less means the current session (nothing happens when
     // there is none): its record takes the new values at once, before the write, so it holds
@@ -193,13 +193,13 @@ public:
     // A drag session of the condition sName, without track or comparisons. The current
     // record's comparison ids read 0 afterwards; the held summaries stay.
     bool changeToDragSession(int dragType, CString sName, int unit, int id);
-    bool updateUnit(int unit, int id);
-    bool updateMark(bool mark, CString markName, int id);
-    bool updateDriver(CString driver, int id);
-    bool updateDesc(CString desc, int id);
-    bool updateCompareSessions(int comp1, int comp2, int id);
-    bool updateWeights(double carWeight, double racerWeight, int id);
-    bool updateMinValidLapTime(int minValidLapTime, int id);
+    [[nodiscard]] bool updateUnit(int unit, int id);
+    [[nodiscard]] bool updateMark(bool mark, CString markName, int id);
+    [[nodiscard]] bool updateDriver(CString driver, int id);
+    [[nodiscard]] bool updateDesc(CString desc, int id);
+    [[nodiscard]] bool updateCompareSessions(int comp1, int comp2, int id);
+    [[nodiscard]] bool updateWeights(double carWeight, double racerWeight, int id);
+    [[nodiscard]] bool updateMinValidLapTime(int minValidLapTime, int id);
     // Unlinks row id (> 0 only) from its web user; never touches the current record.
     bool resetWebUser(int id);
 
@@ -280,16 +280,16 @@ public:
     // package's rally session, the gate and roadbook text under its picked name. Without
     // `withFiles` only the row and its mark go (the change made none of the files: its claim
     // was refused).
-    bool removeUnfinishedImport(int id, bool withFiles = true);
+    [[nodiscard]] bool removeUnfinishedImport(int id, bool withFiles = true);
 
     // A re-analysis of several sessions (after their track's gates changed) under one record:
     // the ids go in, in one transaction, before the first change; each goes once its session is
     // analysed again, so an id found at start names a session a stop left analysed against gates
     // that are no longer its track's. False when the record could not be written (the caller
     // then changes nothing).
-    bool beginReanalysis(const std::vector<int>& ids);
+    [[nodiscard]] bool beginReanalysis(const std::vector<int>& ids);
     // False when the id could not be dropped (the next start analyses the session once more).
-    bool endReanalysis(int id);
+    [[nodiscard]] bool endReanalysis(int id);
     // The listed sessions a stop left, ascending; removed sessions are left out.
     std::vector<int> pendingReanalyses();
 
@@ -297,9 +297,9 @@ public:
     // file goes; each goes once its session is gone whole, so an id found at start names a
     // removal a stop cut short, which the start finishes. False when the record could not be
     // written (the caller then removes nothing).
-    bool beginRemoval(const std::vector<int>& ids);
+    [[nodiscard]] bool beginRemoval(const std::vector<int>& ids);
     // False when the id could not be dropped (the next start finishes the removal once more).
-    bool endRemoval(int id);
+    [[nodiscard]] bool endRemoval(int id);
     // The ids a stop left, ascending.
     std::vector<int> pendingRemovals();
 

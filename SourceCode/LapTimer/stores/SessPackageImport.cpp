@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <time.h>
+#include <utility>
 
 namespace
 {
@@ -60,7 +61,27 @@ struct PackageSession_S
     CString beaconName; // set with the race type
     struct tm localTime = {};
     int millisecond = 0;
+    int newTrackId = 0; // a track this session's import made, which goes when the session does
 };
+
+// A track made for a session that is not stored would stay in the track list, named by no
+// session. One that cannot go (or a gate file of it) is only logged: the session's failure is
+// what the user is told.
+void dropNewTrack(CLocalTrackDb& tracks, PackageSession_S& s)
+{
+    const int id = std::exchange(s.newTrackId, 0);
+    if (id < 1 || tracks.deleteTrack(id))
+        return;
+    // False also for a track made without a gate file: only what is really left is logged.
+    LocalTrack_S left;
+    const bool rowLeft = tracks.queryTrackById(id, &left);
+    if (!rowLeft && !fileExists(tracks.gateFilePath(id)))
+        return;
+    CString line;
+    line.Format(L"importSessionPackage: %s of track %d, made for a session that was not stored, stays\r\n",
+                rowLeft ? L"the row" : L"the gate file", id);
+    writeDebugLog(line);
+}
 
 void takeTimeStamp(PackageSession_S& s)
 {
@@ -304,14 +325,11 @@ bool attachCircuitTrack(const PackageStores_S& stores, const CString& folder, Pa
         err);
     if (trackId < 1)
         return false;
+    s.newTrackId = trackId;
     if (!nameTaken)
         return true;
     row.sName = track.fName;
-    if (stores.sessions.updateSession(&row))
-        return true;
-    // The track was made under a new name for this session alone: it does not outlive it.
-    tracks.deleteTrack(trackId);
-    return false;
+    return stores.sessions.updateSession(&row);
 }
 
 // False when the session's row could not take its gate file's name, or the gate file could not
@@ -486,6 +504,7 @@ StoreResult_E importOne(const PackageStores_S& stores, const CString& folder, in
     row.id = id;
     auto fail = [&](int err) {
         writer.failSession(id, row, 0, err);
+        dropNewTrack(stores.tracks, s);
         return storeFailed;
     };
 
@@ -514,7 +533,10 @@ StoreResult_E importOne(const PackageStores_S& stores, const CString& folder, in
 
     const bool analysed = !run.analyse || run.analyse(id);
     if (!writer.finish(id, analysed))
+    {
+        dropNewTrack(stores.tracks, s);
         return storeFailed;
+    }
 
     CString text;
     text.Format(L"%d", id);

@@ -95,7 +95,7 @@ public:
     // At start: the update a stop cut short after its rows were written is finished: its files
     // replaced, the copies removed from `copies`, its record dropped. False when the record stays
     // (*err the errno when known).
-    bool finishPendingUpdate(CLocalTrackDb* copies, int* err = nullptr);
+    [[nodiscard]] bool finishPendingUpdate(CLocalTrackDb* copies, int* err = nullptr);
 
 private:
     CTrackMapDb();
@@ -111,8 +111,8 @@ private:
     // and updateDate.
     static bool queryTrackMapRow(const CSqliteDb& db, int mapId, TrackMap_S* out);
     // false (logged) when a row could not be written; the caller's transaction rolls back.
-    static bool insertTrackMap(const CSqliteDb& db, const TrackMap_S* rows, int count);
-    static bool updateTrackMap(const CSqliteDb& db, const TrackMap_S& row);
+    [[nodiscard]] static bool insertTrackMap(const CSqliteDb& db, const TrackMap_S* rows, int count);
+    [[nodiscard]] static bool updateTrackMap(const CSqliteDb& db, const TrackMap_S& row);
     // The new files of one changed row, fetched into `work`, as paths below the data folder with
     // their bytes; false when one did not arrive or could not be read (*err its errno, 0 when
     // the fetch failed).

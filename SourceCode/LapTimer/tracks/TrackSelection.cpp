@@ -2,6 +2,7 @@
 
 #include "BeaconLines.h"
 #include "LocalTrackDb.h"
+#include "ReanalysisRecord.h"
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "SessionBox.h"
@@ -170,7 +171,8 @@ bool CTrackSelection::writeRow(const SessList_S& before)
     if (m_pSessions->beginReanalysis({m_pSession->id}) && m_pSessions->updateSession(m_pSession))
         return true;
     m_nWriteErrno = m_pSessions->lastWriteErrno() ? m_pSessions->lastWriteErrno() : EIO;
-    m_pSessions->endReanalysis(m_pSession->id);
+    // The row still names its track: a record left only costs one more analysis at the next start.
+    CReanalysisRecord(*m_pSessions).done(m_pSession->id);
     *m_pSession = before;
     return false;
 }

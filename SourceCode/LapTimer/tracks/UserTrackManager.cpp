@@ -8,6 +8,7 @@
 #include "ReplaceTextFile.h"
 #include "SessDb.h"
 #include "SessListDb.h"
+#include "StoreWriteFault.h"
 #include "TrackBeaconFiles.h"
 #include "TrackMapDb.h"
 #include "UserTrackChange.h"
@@ -30,6 +31,8 @@ constexpr int kRenameFailedWithCause = 2491;
 constexpr int kDeleteFailedWithCause = 2492;
 // "The track "%s" could not be made (%s). Nothing was changed."
 constexpr int kCreateFailedWithCause = 2493;
+// "The track was not changed: the session list could not be written (%s). ..."
+constexpr int kRowNotWrittenText = 2876;
 
 CString lang(int id)
 {
@@ -110,9 +113,17 @@ bool CUserTrackManager::apply()
     if (!session)
         return true;
     const TrackListEntry_S& entry = m_entries[m_nSelected];
+    const SessList_S before = *session;
     session->mapId = entry.official ? entry.mapId : 0;
     session->sName = entry.official ? entry.sName : entry.name;
-    m_pSessions->updateSession(session);
+    if (!m_pSessions->updateSession(session))
+    {
+        // Laps of the old track under the new one's name would be wrong: the session keeps both.
+        *session = before;
+        guiServices().messageBox(
+            sessionListWriteFailureText(kRowNotWrittenText, m_pSessions->lastWriteErrno()), kGuiMessageError);
+        return false;
+    }
     if (m_hooks.reAnalyse)
         m_hooks.reAnalyse(session->id);
     return true;

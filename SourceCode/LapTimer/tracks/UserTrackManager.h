@@ -61,7 +61,8 @@ public:
     bool canEditSelected() const;
 
     // Each action on the chosen entry first says "Please select one TrackMap." (823) without one.
-    // Apply: true when the dialog closes (always, but for a missing choice).
+    // Apply: true when the dialog closes (always, but for a missing choice or a session row that
+    // could not take the track, said to the user, the session keeping its track).
     bool apply();
     // True when a track was added (the list is then rebuilt and the choice dropped).
     bool copy();

@@ -1,6 +1,7 @@
 #include "WebSessionDownload.h"
 
 #include "BeaconFiles.h"
+#include "DebugLog.h"
 #include "Download.h"
 #include "LocalTrackDb.h"
 #include "NewSessListDb.h"
@@ -139,9 +140,13 @@ int CWebSessionDownload::downloadUserSessions(const CString& root, int offset, i
     RowStore_S store;
     store.sessionsFolder = root + L"/sessions";
     store.insert = [&db](SessList_S& row) { return db.insertSession(&row) ? row.id : 0; };
-    store.update = [&db](const SessList_S& row) { db.updateSession(&row); };
+    store.update = [&db](const SessList_S& row) { return db.updateSession(&row); };
     store.finish = [](int) { return true; };
-    store.remove = [&db](int id) { db.deleteSession(id); };
+    store.remove = [&db](int id) {
+        // A row left in the new list is a session of its own there, shown and removable.
+        if (!db.deleteSession(id))
+            writeDebugLog(L"[CWebSessionDownload] an unfinished session's row stays in the new list\n");
+    };
     int handled = 0;
     for (DownloadedSession_S& session : sessions)
     {
@@ -182,14 +187,20 @@ bool CWebSessionDownload::downloadSessionById(int sessId, int raceType, const CS
         const int id = db->insertImportedSession(r, nullptr);
         if (id > 0 && db->claimSessionFiles(id) != 0)
         {
-            db->removeUnfinishedImport(id, false);
+            // Left marked, the row goes at the next start.
+            if (!db->removeUnfinishedImport(id, false))
+                writeDebugLog(L"[CWebSessionDownload] an unfinished session is left to the next start\n");
             return 0;
         }
         return id;
     };
-    store.update = [db](const SessList_S& r) { db->updateSession(&r); };
+    store.update = [db](const SessList_S& r) { return db->updateSession(&r); };
     store.finish = [db](int id) { return db->finishImportedSession(id, nullptr); };
-    store.remove = [db](int id) { db->removeUnfinishedImport(id); };
+    store.remove = [db](int id) {
+        // Left marked, the row and its files go at the next start.
+        if (!db->removeUnfinishedImport(id))
+            writeDebugLog(L"[CWebSessionDownload] an unfinished session is left to the next start\n");
+    };
     if (!handleSession(session, store))
         return false;
     if (newId)
@@ -216,8 +227,7 @@ bool CWebSessionDownload::handleSession(DownloadedSession_S& session, const RowS
         CSessDb(sessPath).getBoundaryCorners(nw, se);
         row.centerLat = (nw[0] + se[0]) / 2;
         row.centerLon = (nw[1] + se[1]) / 2;
-        store.update(row);
-        ok = resolveTrack(row, anaPath, store) && store.finish(id);
+        ok = store.update(row) && resolveTrack(row, anaPath, store) && store.finish(id);
     }
     if (!ok)
     {
@@ -232,20 +242,20 @@ bool CWebSessionDownload::handleSession(DownloadedSession_S& session, const RowS
 bool CWebSessionDownload::resolveTrack(SessList_S& row, const CString& anaPath, const RowStore_S& store)
 {
     if (row.sName == L"Simple Lap")
-        resolveSimpleLap(row, anaPath, store);
-    else if (startsWith(row.sName, L"My-") || startsWith(row.sName, L"S0"))
+        return resolveSimpleLap(row, anaPath, store);
+    if (startsWith(row.sName, L"My-") || startsWith(row.sName, L"S0"))
         return resolveWebTrack(row, store);
     return true;
 }
 
-void CWebSessionDownload::resolveSimpleLap(SessList_S& row, const CString& anaPath, const RowStore_S& store)
+bool CWebSessionDownload::resolveSimpleLap(SessList_S& row, const CString& anaPath, const RowStore_S& store)
 {
     Beacon_S beacon{};
     {
         CSessAnaDb ana(anaPath);
         // An analysis without a gate keeps the downloaded name.
         if (ana.countBeacons() < 1)
-            return;
+            return true;
         ana.getBeaconAt(0, &beacon);
     }
     // The gate as the device keeps it, in single precision.
@@ -254,7 +264,7 @@ void CWebSessionDownload::resolveSimpleLap(SessList_S& row, const CString& anaPa
     const float heading = static_cast<float>(beacon.heading);
     const CString line = CTrackBeaconFiles::simpleLapGateLine(lat, lon, heading, beacon.width);
     if (line.IsEmpty())
-        return;
+        return true;
     const std::vector<CString> lines{line};
     LocalTrack_S track;
     const int found = m_lookup.find(lines);
@@ -267,11 +277,11 @@ void CWebSessionDownload::resolveSimpleLap(SessList_S& row, const CString& anaPa
                                          CTrackMapDb::getInstance(), CSessListDb::getInstance())
                            .addSimpleLapTrack(lat, lon, heading, beacon.width, &name);
         if (id < 1)
-            return;
+            return true;
         m_lookup.add(id, lines);
         row.sName = name;
     }
-    store.update(row);
+    return store.update(row);
 }
 
 bool CWebSessionDownload::resolveWebTrack(SessList_S& row, const RowStore_S& store)
@@ -281,7 +291,8 @@ bool CWebSessionDownload::resolveWebTrack(SessList_S& row, const RowStore_S& sto
     if (!m_client.getTrackById(row.mapId, web))
         return true;
     row.sName = web.fName;
-    store.update(row);
+    if (!store.update(row))
+        return false;
     const CString folder = m_workFolder.path();
     if (folder.IsEmpty())
         return false;

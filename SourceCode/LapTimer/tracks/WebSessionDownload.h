@@ -63,8 +63,8 @@ public:
     struct RowStore_S
     {
         CString sessionsFolder;
-        std::function<int(SessList_S&)> insert; // the new id, 0 on failure
-        std::function<void(const SessList_S&)> update;
+        std::function<int(SessList_S&)> insert;        // the new id, 0 on failure
+        std::function<bool(const SessList_S&)> update; // false when the row was not written
         // The session is whole: its change's record goes; false when that could not be written.
         std::function<bool(int id)> finish;
         std::function<void(int id)> remove;
@@ -72,10 +72,10 @@ public:
 
 private:
     bool handleSession(DownloadedSession_S& session, const RowStore_S& store);
-    // The track name of a "Simple Lap" row, a web-kept track for "My-" and "S0" rows; false only
-    // when the track's gate file could not be fetched.
+    // The track name of a "Simple Lap" row, a web-kept track for "My-" and "S0" rows; false
+    // when the track's gate file could not be fetched or the row could not take the name.
     bool resolveTrack(SessList_S& row, const CString& anaPath, const RowStore_S& store);
-    void resolveSimpleLap(SessList_S& row, const CString& anaPath, const RowStore_S& store);
+    bool resolveSimpleLap(SessList_S& row, const CString& anaPath, const RowStore_S& store);
     bool resolveWebTrack(SessList_S& row, const RowStore_S& store);
 
     CWebApiClient& m_client;

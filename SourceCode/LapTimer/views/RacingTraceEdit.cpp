@@ -13,6 +13,7 @@
 #include "SessDb.h"
 #include "SessListDb.h"
 #include "SessionFileDamage.h"
+#include "StoreWriteFault.h"
 #include "WriteFailure.h"
 #include "hxlNotifyRegistry.h"
 
@@ -22,6 +23,10 @@
 
 namespace
 {
+// "The change was not saved: the session list could not be written (%s). ..."
+constexpr int kChangeNotSavedText = 2908;
+// "The track was not changed: the session list could not be written (%s). ..."
+constexpr int kTrackNotWrittenText = 2876;
 bool rectHolds(const int* r, int x, int y)
 {
     return r[2] > r[0] && r[3] > r[1] && x >= r[0] && x < r[2] && y >= r[1] && y < r[3];
@@ -364,9 +369,21 @@ void CRacingTraceCore::endOffsetDrag(int x, int y)
     SessList_S* cur = m_pSessListDb ? m_pSessListDb->getCurSession() : nullptr;
     if (!cur)
         return;
+    const double beforeLat = cur->diffLat;
+    const double beforeLon = cur->diffLon;
     cur->diffLat = m_slot[0].offsetLat;
     cur->diffLon = m_slot[0].offsetLon;
-    m_pSessListDb->updateSession(cur);
+    if (!m_pSessListDb->updateSession(cur))
+    {
+        // The trace goes back to the shift the list holds: one shown but not kept would be lost.
+        cur->diffLat = m_slot[0].offsetLat = beforeLat;
+        cur->diffLon = m_slot[0].offsetLon = beforeLon;
+        invalidate(false);
+        guiServices().messageBox(
+            sessionListWriteFailureText(kChangeNotSavedText, m_pSessListDb->lastWriteErrno()),
+            kGuiMessageError);
+        return;
+    }
     broadcastBeaconsStored(cur->id, 0);
 }
 
@@ -507,7 +524,15 @@ void CRacingTraceCore::saveBeacons(int flag)
             return; // the edits stay in the list, unsaved
         cur->mapId = 0;
         cur->sName = name;
-        m_pSessListDb->updateSession(cur);
+        if (!m_pSessListDb->updateSession(cur))
+        {
+            // No track is made that the session does not name; the edits stay in the list, unsaved.
+            cur->sName.Empty();
+            guiServices().messageBox(
+                sessionListWriteFailureText(kTrackNotWrittenText, m_pSessListDb->lastWriteErrno()),
+                kGuiMessageError);
+            return;
+        }
     }
     errno = 0;
     if (m_pBeaconLines && m_saveTrackBeacons && !m_saveTrackBeacons(cur, flag == 1, m_pBeaconLines))

@@ -657,7 +657,7 @@ TEST_F(FrameTrackCommandsTest, LanesAreTheFirstTwoTickedLapsAndEveryCloseTellsTh
     }
     SessList_S* cur = sessions()->getCurSession();
     cur->laps = 3;
-    sessions()->updateSession(cur);
+    ASSERT_TRUE(sessions()->updateSession(cur));
     CTrackBoundaryDb& lanes = *CTrackBoundaryDb::getInstance();
     const BoundaryPoint_S old[] = {{1, 1}, {2, 2}};
     lanes.insertBoundaryPoints(L"*Home", 1, old, 2);

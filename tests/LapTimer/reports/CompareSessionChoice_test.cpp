@@ -193,7 +193,7 @@ TEST_F(CompareSessionChoiceTest, CandidatesAreReadOnceTheWaitingReanalysisHasEnd
         summary.laps = 5;
         summary.bestLapNo = 3;
         summary.bestLapTime = 61.5;
-        CSessListDb::getInstance()->updateSessionSummary(b, summary);
+        ASSERT_TRUE(CSessListDb::getInstance()->updateSessionSummary(b, summary));
     };
     std::vector<std::pair<int, int>> shown;
     hooks.chooseSessions = [&](const std::vector<SessList_S>& rows, int&, int&) {

@@ -6,6 +6,9 @@
 #include "StartupRecovery.h"
 #include "TrackBeaconFiles.h"
 
+#include "support/LockWaitProbe.h"
+#include "support/StoreLock.h"
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -280,6 +283,34 @@ TEST_F(CircuitSessionSetupTest, FailuresLeaveTheSessionToTheSearchByPosition)
     EXPECT_TRUE(row(sessId).sName.IsEmpty());
     EXPECT_EQ(row(sessId).mapId, 0);
     EXPECT_EQ(countUserTracks(), 0);
+}
+
+// A track the session list did not take is no track: the import still has to find one.
+TEST_F(CircuitSessionSetupTest, ARowTheListDidNotTakeLeavesTheSearchByPosition)
+{
+    writeDeviceFile(m_device, "C_BEACON/USER/TRK60.BIN", deviceBeaconFile(0, kThreeGates));
+    const int official = newSession();
+    const int device = newSession();
+    const CString officialHeader = header(headerOf(K5200RR, "Alpha", 0, 0));
+    const CString deviceHeader = header(headerOf(K5200RR, "TRK60", 3, 30));
+    {
+        // Another program writing the list past the busy timeout: readers go on, writes fail.
+        testenv::CLockWaitProbe giveUp(testenv::CLockWaitProbe::kHolderNeverLetsGo);
+        testenv::CStoreLock other(sessionsDir() + "/sessionList.db", testenv::CStoreLock::kReserved);
+        ASSERT_TRUE(other.held());
+        EXPECT_TRUE(run(K5200RR, official, officialHeader)) << "an official track by name";
+        EXPECT_TRUE(run(K5200RR, device, deviceHeader)) << "a device track";
+    }
+    for (int id : {official, device})
+    {
+        EXPECT_TRUE(row(id).sName.IsEmpty()) << id;
+        EXPECT_EQ(row(id).mapId, 0) << id;
+    }
+    // Once the list is free the same headers give the tracks.
+    EXPECT_FALSE(run(K5200RR, official, officialHeader));
+    EXPECT_FALSE(run(K5200RR, device, deviceHeader));
+    EXPECT_EQ(row(official).sName, CString(L"Alpha"));
+    EXPECT_EQ(row(device).sName, CString(L"*TRK60"));
 }
 
 TEST_F(CircuitSessionSetupTest, AFileLinkedFromOutsideTheDeviceIsNotRead)

@@ -25,7 +25,7 @@ TEST_F(IgnoredLapsTest, IgnoringALapRewritesTheFlagsAndTheBestLaps)
 {
     const int cur = addRow(RACE_SPRINT);
     const int comp = addRow(RACE_SPRINT, L"Bo");
-    sessions()->updateCompareSessions(comp, 0, cur);
+    ASSERT_TRUE(sessions()->updateCompareSessions(comp, 0, cur));
     SessList_S session = row(cur);
     session.laps = 3;
     // Lap 2 is the fastest and the fastest one; lap 1 comes next on time, lap 3 on speed.

@@ -160,7 +160,7 @@ TEST_F(RecordListActionsTest, TheUploadsEarlyEnds)
     // Already uploaded by this user: skipped without a word.
     SessList_S mine = row(id);
     mine.uid = 44;
-    sessions()->updateSession(&mine);
+    ASSERT_TRUE(sessions()->updateSession(&mine));
     boxes.clear();
     m_boxAnswer = kIdOk;
     EXPECT_FALSE(upload({id}));

@@ -310,7 +310,7 @@ TEST_F(ReanalysisTest, TheCurrentSessionRebuildsOnlyTheComparisonItNames)
     addLoopTrack();
     const int other = addLoopSession({21, 21, 21});
     const int id = addLoopSession({20, 20, 20});
-    sessions()->updateCompareSessions(other, 0, id);
+    ASSERT_TRUE(sessions()->updateCompareSessions(other, 0, id));
     sessions()->setCurSession(id);
     reanalysis().reCalculateSession(id, false);
     CompareSessInfo_S* c1 = nullptr;

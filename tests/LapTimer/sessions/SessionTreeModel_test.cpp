@@ -14,7 +14,7 @@ protected:
     int addMarked(int raceType, const wchar_t* markName, int startTime)
     {
         const int id = addRow(raceType, L"Ann", startTime);
-        sessions()->updateMark(true, markName, id);
+        EXPECT_TRUE(sessions()->updateMark(true, markName, id));
         return id;
     }
 };

@@ -7,6 +7,7 @@
 
 #include "LapTimer/sessions/SessionsFixture.h"
 #include "support/CircuitSessionRow.h"
+#include "support/ScopedMount.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -138,6 +139,27 @@ TEST_F(UserTrackChangeTest, DeleteTakesTheDescriptorAndTheGatesAlongOrNothing)
     EXPECT_FALSE(fs::exists(m_data + "/TrackMap/MyBeacon/set.bcn"));
     restart();
     EXPECT_EQ(countUserTracks(), 0) << "the deleted track came back from its descriptor";
+}
+
+// The gate file cannot go with the row (its folder read-only): the track is gone for the user, and
+// the change stays recorded until the next start has removed the file too.
+TEST_F(UserTrackChangeTest, AGateFileThatCannotGoYetIsRemovedAtTheNextStart)
+{
+    const std::string gates = m_data + "/maps/bcns";
+    {
+        if (const std::string why = testenv::mountReadOnly(gates); !why.empty())
+            GTEST_SKIP() << why;
+        testenv::ScopedUnmount unmount(gates);
+        ASSERT_TRUE(change().remove(m_track));
+        EXPECT_EQ(trackName(), CString(L"(no track)"));
+        EXPECT_FALSE(fs::exists(descriptor()));
+        EXPECT_TRUE(fs::exists(bcnsFile(m_track)));
+        EXPECT_EQ(tracks().pendingChanges().size(), 1u);
+    }
+    restart();
+    EXPECT_FALSE(fs::exists(bcnsFile(m_track))) << "the gate file of a deleted track stays for good";
+    EXPECT_TRUE(tracks().pendingChanges().empty());
+    EXPECT_EQ(countUserTracks(), 0);
 }
 
 // The program stopped after one of the change's writes: the next start finishes it.

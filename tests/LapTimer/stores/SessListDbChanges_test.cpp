@@ -129,7 +129,7 @@ TEST_F(SessListChangeTest, AtMost1024ReferringRowsAreRewritten)
         s.comp2 = 3;
     }
     ASSERT_TRUE(store()->insertSessions(many.data(), 1025));
-    store()->deleteSession(gone);
+    ASSERT_TRUE(store()->deleteSession(gone));
     const int first = gone + 1;
     EXPECT_EQ(row(first).comp1, 3);
     EXPECT_EQ(row(first).comp2, 0);

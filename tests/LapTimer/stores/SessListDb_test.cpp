@@ -830,7 +830,7 @@ TEST_F(SessListDbTest, WorkerRefreshOfTheCurrentSessionRunsOnTheGuiThread)
 
     // On the GUI thread itself the refresh happens at once.
     best.bestLapTime = 62.0;
-    store()->updateBestLap(id, best);
+    ASSERT_TRUE(store()->updateBestLap(id, best));
     EXPECT_EQ(store()->getCurSession()->strBestLapTime, L"01:02.000");
     EXPECT_EQ(gui.postedCount(), 0u);
 }

@@ -18,10 +18,12 @@
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/LeBytes.h"
+#include "support/LockWaitProbe.h"
 #include "support/Process.h"
 #include "support/RawZip.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedMount.h"
+#include "support/StoreLock.h"
 #include "support/TestEnv.h"
 
 #include "Platform/KnownFolders.h"
@@ -607,6 +609,48 @@ TEST_F(SessPackageTest, ATrackWhoseGateFileCannotBeWrittenIsNotKeptAndItsSession
     ASSERT_TRUE(CLocalTrackDb::getInstance().queryTrackByName(L"Home Ring", &track));
     EXPECT_EQ(testenv::readAll(m_data + "/maps/bcns/" + std::to_string(track.id) + ".bcns"), kGates);
     EXPECT_EQ(listFolder(m_data + "/maps/bcns"), (std::set<std::string>{std::to_string(track.id) + ".bcns"}));
+}
+
+// A session whose analysis cannot be written is not kept, and neither is the track its import
+// made for it (its own name, or the next free one beside a track of that name with other gates):
+// no track named by no session, no gate file of it.
+TEST_F(SessPackageTest, ATrackMadeForASessionThatIsNotStoredGoesWithIt)
+{
+    addTrack(L"Home Ring", kGates);
+    const std::string path = exportIds({addSession(circuit(L"Home Ring"))});
+    useFreshInstallation();
+    const std::string gateFolder = m_data + "/maps/bcns";
+    // Another program holds the session list while the analysis is written to it.
+    auto analysisNotWritten = [this](int sessId) {
+        testenv::CLockWaitProbe giveUp(testenv::CLockWaitProbe::kHolderNeverLetsGo);
+        testenv::CStoreLock other(sessions() + "sessionList.db", testenv::CStoreLock::kReserved);
+        EXPECT_TRUE(other.held());
+        return store()->updateBestLap(sessId, BestLapInfo_S{});
+    };
+    const struct
+    {
+        const char* name;
+        const char* clashingGates; // a track of the same name already there, with other gates
+    } cases[] = {{"its own name", nullptr}, {"the next free name", "1, 1, 1, 1, 1, 1\r\n"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.clashingGates)
+            addTrack(L"Home Ring", c.clashingGates);
+        const int tracksBefore = CLocalTrackDb::getInstance().countUserTracks();
+        const std::set<std::string> gatesBefore = listFolder(gateFolder);
+        FakeChooser chooser;
+        chooser.raceType = RACE_QUALIFY;
+        std::vector<CString> ids;
+        PackageImportRun_S run;
+        run.analyse = analysisNotWritten;
+        ASSERT_TRUE(importSessionPackageFile(programStores(), wide(path), &ids, &chooser, &run));
+        EXPECT_TRUE(ids.empty());
+        EXPECT_TRUE(run.failure.failed);
+        EXPECT_EQ(store()->countAllSessions(), 0);
+        EXPECT_EQ(CLocalTrackDb::getInstance().countUserTracks(), tracksBefore);
+        EXPECT_EQ(listFolder(gateFolder), gatesBefore);
+    }
 }
 
 TEST_F(SessPackageTest, RallyRoundTripRestoresGatesRoadbookNameAndRoadbook)

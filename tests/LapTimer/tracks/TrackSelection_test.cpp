@@ -111,7 +111,7 @@ TEST_F(TrackSelectionTest, ApplyAssignsTheChoiceAndReportsAChange)
     addUserTrack(L"*Own", 0, 25.0, 121.0, {});
     const int other = addSession(testenv::circuitSessionRow(L"Alpha"), {});
     m_session.comp1 = other;
-    sessions()->updateSession(&m_session);
+    ASSERT_TRUE(sessions()->updateSession(&m_session));
     sessions()->setCurSession(m_sessId);
     CompareSessInfo_S info;
     info.sessId = other;

@@ -260,7 +260,7 @@ TEST_F(UserTrackManagerTest, RenameCarriesSessionsAndTheImportedSetAlong)
     SessList_S current = row(m_sessId);
     current.mapId = 0;
     current.sName = L"*Old";
-    sessions()->updateSession(&current);
+    ASSERT_TRUE(sessions()->updateSession(&current));
     sessions()->setCurSession(m_sessId);
     fs::create_directories(m_data + "/TrackMap/MyBeacon");
     testenv::writeFile(m_data + "/TrackMap/MyBeacon/set.txt", "name\r\n*Old\r\ntrackMapName\r\nRing\r\n");

@@ -145,7 +145,9 @@ TEST_F(WebUserTracksTest, AGateFileThatCannotBeCopiedFailsAndTheRetryAddsOneRow)
     LocalTrack_S probe;
     probe.trackType = TRACK_USER;
     const int last = tracks().addTrack(&probe);
-    tracks().deleteTrack(last);
+    // The probe has no gate file, so deleteTrack reports none deleted: its row is what must go.
+    static_cast<void>(tracks().deleteTrack(last));
+    ASSERT_FALSE(tracks().queryTrackById(last, &probe));
     const std::string inTheWay = bcnsFile(last + 1);
     fs::create_directories(inTheWay + "/x");
 

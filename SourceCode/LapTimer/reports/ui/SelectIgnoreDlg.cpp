@@ -3,6 +3,7 @@
 #include "LangString.h"
 #include "LapTimeRange.h"
 #include "SessListDb.h"
+#include "StoreWriteFault.h"
 #include "WindowFit.h"
 #include "WxText.h"
 
@@ -15,6 +16,12 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+
+namespace
+{
+// "The change was not saved: the session list could not be written (%s). ..."
+constexpr int kChangeNotSavedText = 2908;
+} // namespace
 
 CSelectIgnoreDlg::CSelectIgnoreDlg(const std::vector<CString>& items, const std::vector<bool>& checks,
                                    SessList_S* session, wxWindow* parent)
@@ -122,8 +129,17 @@ bool CSelectIgnoreDlg::applyOk()
         CSessListDb* store = CSessListDb::getInstance();
         if (store && shownMinLapTime() != m_choices.minimum())
         {
+            const int before = m_pSession->minValidLapTime;
             m_pSession->minValidLapTime = shownMinLapTime();
-            store->updateSession(m_pSession);
+            if (!store->updateSession(m_pSession))
+            {
+                // The dialog stays open on the choice; the session keeps the minimum it had.
+                m_pSession->minValidLapTime = before;
+                wxMessageBox(
+                    wxString(sessionListWriteFailureText(kChangeNotSavedText, store->lastWriteErrno()).str()),
+                    L"Lapmira", wxOK | wxICON_ERROR, this);
+                return false;
+            }
         }
     }
     return true;

@@ -18,6 +18,7 @@
 #include "SessionTreeModel.h"
 #include "SportProjMgr.h"
 #include "StorePath.h"
+#include "StoreWriteFault.h"
 #include "TrackMap.h"
 #include "TrackMapDb.h"
 #include "hxlNotifyRegistry.h"
@@ -46,6 +47,14 @@ namespace
 constexpr int kCurrentLapGearVersion = 1693288270;
 constexpr int kHeaderHeight = 20;
 constexpr int kEllipsisWidth = 20;
+// "The change was not saved: the session list could not be written (%s). ..."
+constexpr int kChangeNotSavedText = 2908;
+
+void sayListNotWritten(const CSessListDb& list)
+{
+    guiServices().messageBox(sessionListWriteFailureText(kChangeNotSavedText, list.lastWriteErrno()),
+                             kGuiMessageError);
+}
 
 wxString wx(const CString& s)
 {
@@ -1125,9 +1134,18 @@ void CRecordListGrid::onRowLeftClick(int row, int col)
         const int type = m_columns[col].type;
         if (type == kColMark)
         {
+            const int markBefore = m_pCurSession->mark;
+            const CString nameBefore = m_pCurSession->markName;
+            auto refused = [&] {
+                // The record shows what the list holds: the mark stays as it was.
+                m_pCurSession->mark = markBefore;
+                m_pCurSession->markName = nameBefore;
+                sayListNotWritten(*m_pSessListDb);
+            };
             if (m_pCurSession->mark == 1)
             {
-                m_pSessListDb->updateMark(false, CString(), 0);
+                if (!m_pSessListDb->updateMark(false, CString(), 0))
+                    return refused();
                 m_rows[row].session.mark = 0;
                 m_rows[row].session.markName.Empty();
                 getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_MARK_CHANGED, nullptr);
@@ -1139,7 +1157,8 @@ void CRecordListGrid::onRowLeftClick(int row, int col)
                 if (m_frame.services().askMarkName &&
                     m_frame.services().askMarkName(m_pCurSession->raceType, name) && !name.IsEmpty())
                 {
-                    m_pSessListDb->updateMark(true, name, 0);
+                    if (!m_pSessListDb->updateMark(true, name, 0))
+                        return refused();
                     m_rows[row].session.mark = 1;
                     m_rows[row].session.markName = name;
                     getAppNotifyRegistry().broadcast(-1, NOTIFY_SESSION_MARK_CHANGED, nullptr);
@@ -1330,7 +1349,9 @@ void CRecordListGrid::changeRaceType(int row, int newType)
     else
     {
         m_pSessListDb->changeRaceType(newType, 0);
-        m_pSessListDb->updateUnit(CRegistrySetting::g_GetDistanceUnit(), 0);
+        // The list shown next is read again from the store, so it shows what was kept.
+        if (!m_pSessListDb->updateUnit(CRegistrySetting::g_GetDistanceUnit(), 0))
+            sayListNotWritten(*m_pSessListDb);
         m_pCurSession = m_pSessListDb->getCurSession();
         if ((oldType == RACE_DRAG || oldType == RACE_DATALOG) && newType >= 0 && newType <= 3)
         {

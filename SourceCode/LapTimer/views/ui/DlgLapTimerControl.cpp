@@ -2,6 +2,7 @@
 
 #include "BrowserBitmaps.h"
 #include "CategoryNames.h"
+#include "DebugLog.h"
 #include "DlgNodeNameEditor.h"
 #include "LangString.h"
 #include "LocalTrack.h"
@@ -594,13 +595,17 @@ void CDlgLapTimerControl::storeRotation()
 {
     if (!m_pLocalTrackDb || !m_pCurSession || m_nMapRotation == m_dLastRotation)
         return;
-    m_dLastRotation = m_nMapRotation;
     LocalTrack_S track;
     const bool found = m_pCurSession->mapId > 0
                            ? m_pLocalTrackDb->queryTrackByMapId(m_pCurSession->mapId, &track)
                            : m_pLocalTrackDb->queryTrackByName(m_pCurSession->sName, &track);
-    if (found)
-        m_pLocalTrackDb->setTrackHeading(track.id, m_dLastRotation);
+    // Only the map's turn is lost, and the next call tries again: the last one stored stays.
+    if (found && !m_pLocalTrackDb->setTrackHeading(track.id, m_nMapRotation))
+    {
+        writeDebugLog(L"[CDlgLapTimerControl::storeRotation] heading ... [fail]\n");
+        return;
+    }
+    m_dLastRotation = m_nMapRotation;
 }
 
 void CDlgLapTimerControl::refreshCurSession()

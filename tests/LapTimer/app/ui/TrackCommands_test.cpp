@@ -316,7 +316,7 @@ TEST_F(TrackCommandsTest, ManageUserTracksOpensTheManagerOnTheCurrentSession)
 
     // A roadbook session keeps its own name dialog.
     s.raceType = 6;
-    CSessListDb::getInstance()->updateSession(&s);
+    ASSERT_TRUE(CSessListDb::getInstance()->updateSession(&s));
     CSessListDb::getInstance()->setCurSession(m_sessId);
     sendCommand(kCmdManageUserTracks);
     EXPECT_EQ(roadbookDialogs, 1);
@@ -349,7 +349,7 @@ TEST_F(TrackCommandsTest, ApplyInTheManagerReanalysesTheSessionInTheFrame)
     SessList_S s;
     CSessListDb::getInstance()->querySessionById(m_sessId, &s);
     s.sName = L"*Other";
-    CSessListDb::getInstance()->updateSession(&s);
+    ASSERT_TRUE(CSessListDb::getInstance()->updateSession(&s));
     CSessListDb::getInstance()->setCurSession(m_sessId);
     m_pFrame->reCalculateAndRefresh(m_sessId);
     CSessListDb::getInstance()->querySessionById(m_sessId, &s);

@@ -261,7 +261,7 @@ TEST_F(LapInfoWebTest, TheIgnoreDialogShowsAndKeepsTheMinimumThePageShows)
         SCOPED_TRACE(c.stored);
         SessList_S* cur = reportfix::select(a);
         cur->minValidLapTime = c.stored;
-        CSessListDb::getInstance()->updateSession(cur);
+        ASSERT_TRUE(CSessListDb::getInstance()->updateSession(cur));
         model = std::make_unique<CLapAnalysisData>(cur, 0, 0);
         ASSERT_TRUE(web->UpdateContent(cur, model.get()));
         ASSERT_TRUE(waitFor(web->pageFile()));

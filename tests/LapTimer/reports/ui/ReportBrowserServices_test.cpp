@@ -148,7 +148,7 @@ TEST_F(ReportBrowserServicesTest, IgnoringKeepsALapPerSessionAndRewritesThreeAna
     s.laps = 2;
     s.comp1 = comp1;
     s.comp2 = comp2;
-    sessions()->updateSession(&s);
+    ASSERT_TRUE(sessions()->updateSession(&s));
     CDlgStatusBar* p = show(new CDlgStatusBar(m_pHost, m_frame));
     selectSession(cur);
     CompareSessInfo_S info1;

@@ -35,7 +35,7 @@ protected:
         SessList_S s = row(id);
         s.laps = static_cast<int>(seconds.size());
         s.minValidLapTime = minValidLapTime;
-        sessions()->updateSession(&s);
+        EXPECT_TRUE(sessions()->updateSession(&s));
         selectSession(id);
         return id;
     }

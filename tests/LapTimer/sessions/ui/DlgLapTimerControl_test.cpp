@@ -53,7 +53,7 @@ protected:
     int addMarked(int raceType, const wchar_t* markName, int startTime)
     {
         const int id = addRow(raceType, L"Ann", startTime);
-        sessions()->updateMark(true, markName, id);
+        EXPECT_TRUE(sessions()->updateMark(true, markName, id));
         return id;
     }
 };
@@ -110,7 +110,7 @@ TEST_F(TreePanelTest, MarkedGroupsComeAfterTheFirstSeparatorDragBeforeCircuit)
     EXPECT_EQ(m_frame.batchStarts, 1) << "a click starts a pending batch";
 
     // Unmarking the circuit session (320) rebuilds the marked groups only.
-    sessions()->updateMark(false, L"", 3);
+    ASSERT_TRUE(sessions()->updateMark(false, L"", 3));
     broadcast(NOTIFY_SESSION_MARK_CHANGED, nullptr);
     EXPECT_FALSE(p->markedGroupNode(kMarkedCircuit).IsOk());
     EXPECT_TRUE(p->markedGroupNode(kMarkedDrag).IsOk());
@@ -125,7 +125,7 @@ TEST_F(TreePanelTest, TheTrackFilterKeepsTheCountsAndSendsAnEmptyMarkName)
     s.startTime = 100;
     const int onBravo = sessions()->insertSession(s);
     addMarked(RACE_SPRINT, L"Fast", 200);
-    sessions()->updateMark(true, L"Fast", onBravo);
+    ASSERT_TRUE(sessions()->updateMark(true, L"Fast", onBravo));
     CDlgLapTimerControl* p = makePanel();
     selectSession(onBravo); // fills the track filter
     ASSERT_EQ(p->trackCombo()->GetCount(), 2u);
@@ -351,7 +351,7 @@ TEST_F(TreePanelTest, TheSmallMapShowsTheCurrentSessionAndTheChartTracesArea)
     writeLaps(lapped, 0, {slow, fast});
     SessList_S withLaps = row(lapped);
     withLaps.laps = 2;
-    sessions()->updateSession(&withLaps);
+    ASSERT_TRUE(sessions()->updateSession(&withLaps));
     m_frame.gateLines = {gateAcross(0, 45.005, 7.0)};
 
     CDlgLapTimerControl* p = makePanel();

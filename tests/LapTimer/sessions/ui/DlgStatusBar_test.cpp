@@ -79,7 +79,7 @@ TEST_F(StatusPanelTest, IgnoringLapTwoRewritesTheAnalysisAndTheBestLap)
     SessList_S s = row(cur);
     s.laps = 3;
     s.comp1 = comp;
-    sessions()->updateSession(&s);
+    ASSERT_TRUE(sessions()->updateSession(&s));
     CDlgStatusBar* p = makePanel();
     selectSession(cur);
     CompareSessInfo_S info;

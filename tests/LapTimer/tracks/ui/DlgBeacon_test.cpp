@@ -378,7 +378,7 @@ TEST_F(DlgBeaconTest, AdjustTraceAsksAndRecoverTraceZeroesTheOffsetWithOneReanal
 
     SessList_S s = row(id);
     s.diffLat = 0.0001;
-    CSessListDb::getInstance()->updateSession(&s);
+    ASSERT_TRUE(CSessListDb::getInstance()->updateSession(&s));
     select(id);
     EXPECT_FALSE(checked(CDlgBeacon::IDC_ADJUST_TRACE)) << "301 resets the mode";
     EXPECT_FALSE(m_pPage->trace()->core().m_bOffsetDrag);
