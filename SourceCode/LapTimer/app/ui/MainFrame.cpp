@@ -187,7 +187,7 @@ bool CMainFrame::loadFrame()
     // Where the keyboard last was in this window, to give it back after the window was held.
     Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
         if (wxWindow* focus = wxWindow::FindFocus(); focus && wxGetTopLevelParent(focus) == this)
-            m_keyboardBeforeHold = focus;
+            m_lastKeyboard = focus;
         event.Skip();
     });
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::onCharHook, this);
@@ -451,7 +451,7 @@ void CMainFrame::enableFrame(bool enable)
         Enable(enable);
         if (!enable)
             return;
-        wxWindow* back = m_keyboardBeforeHold.get();
+        wxWindow* back = m_lastKeyboard.get();
         if (back && back->IsShownOnScreen() && back->IsEnabled())
             back->SetFocus();
         else if (!wxWindow::FindFocus() && m_pView)

@@ -221,7 +221,7 @@ private:
     int m_nBusyJobs = 0;
     // The control of this window that last held the keyboard: the toolkit takes the keyboard
     // from a disabled window (an import, a batch) and does not give it back on its own.
-    wxWeakRef<wxWindow> m_keyboardBeforeHold;
+    wxWeakRef<wxWindow> m_lastKeyboard;
     // The frame's work for the GUI thread (guiServices().callOnGui): what is still queued when
     // the window goes is dropped with it.
     CGuiAlive m_guiAlive;
