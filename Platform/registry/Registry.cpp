@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -68,26 +69,72 @@ std::wstring joinPath(const std::wstring& parent, const wchar_t* sub)
     return parent + L"\\" + s;
 }
 
-// A statement on the shared connection; caller holds g_mutex.
-class Stmt : public CSqliteStmt
+// The connection's statements, each compiled once: a start reads the options hundreds of times
+// (every time zone is a key of its own), and compiling a statement costs more than running it.
+// Keyed by the statement's text, a literal of this file. Finalized before the connection closes.
+std::map<const char*, CSqliteStmt> g_statements;
+
+void closeStore()
+{
+    g_statements.clear();
+    g_db.close();
+}
+
+// A statement on the shared connection, ready again (reset, bindings cleared) once it goes;
+// caller holds g_mutex.
+class Stmt
 {
 public:
-    explicit Stmt(const char* sql) : CSqliteStmt(g_db, sql) {}
+    explicit Stmt(const char* sql) : m_st(compiled(sql)) {}
+    ~Stmt()
+    {
+        m_st.reset();
+        m_st.clearBindings();
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
     Stmt& bind(int i, int v)
     {
-        bindInt(i, v);
+        m_st.bindInt(i, v);
         return *this;
     }
     Stmt& bind(int i, const std::string& v)
     {
-        bindTextA(i, v);
+        m_st.bindTextA(i, v);
         return *this;
     }
     Stmt& bindBlob(int i, const BYTE* d, DWORD n)
     {
-        CSqliteStmt::bindBlob(i, d, static_cast<int>(n));
+        m_st.bindBlob(i, d, static_cast<int>(n));
         return *this;
     }
+    void reset() { m_st.reset(); }
+    int step() { return m_st.step(); }
+    bool stepRow() { return m_st.stepRow(); }
+    bool stepDone() { return m_st.stepDone(); }
+    int columnInt(int i) const { return m_st.columnInt(i); }
+    std::string_view columnTextA(int i) const { return m_st.columnTextA(i); }
+    const void* columnBlob(int i, int* bytes) const { return m_st.columnBlob(i, bytes); }
+
+private:
+    static CSqliteStmt& compiled(const char* sql)
+    {
+        const auto found = g_statements.find(sql);
+        if (found != g_statements.end())
+            return found->second;
+        CSqliteStmt st(g_db, sql);
+        if (!st.isPrepared())
+        {
+            // Kept out of the cache (its table may come later); steps as a failure.
+            static CSqliteStmt failed;
+            failed = std::move(st);
+            return failed;
+        }
+        return g_statements.emplace(sql, std::move(st)).first->second;
+    }
+
+    CSqliteStmt& m_st;
 };
 
 void ensureMachineKeys();
@@ -110,7 +157,7 @@ bool openStore()
         " name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(root, lpath, lname));";
     if (!g_db.exec(schema))
     {
-        g_db.close();
+        closeStore();
         return false;
     }
     ensureMachineKeys();
@@ -498,7 +545,7 @@ namespace plat::reg
 void setStoreFile(const std::string& path)
 {
     std::lock_guard lock(g_mutex);
-    g_db.close();
+    closeStore();
     g_file = path;
 }
 

@@ -95,10 +95,7 @@ protected:
     void reset()
     {
         for (const crashtest::Folder_S& f : folders())
-        {
-            fs::remove_all(f.path);
-            fs::copy(m_pristine + "/" + f.label, f.path, fs::copy_options::recursive);
-        }
+            crashtest::restoreFolder(m_pristine + "/" + f.label, f.path);
         useRegistry();
     }
 

@@ -276,8 +276,7 @@ public:
                         fs::remove_all(e.path());
                 continue;
             }
-            fs::remove_all(f.path);
-            fs::copy(from + "/" + f.label, f.path, fs::copy_options::recursive);
+            crashtest::restoreFolder(from + "/" + f.label, f.path);
         }
         useWorkspace();
         sessions()->setCurSession(current);

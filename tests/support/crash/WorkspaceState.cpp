@@ -1,12 +1,15 @@
 #include "support/crash/WorkspaceState.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -186,6 +189,59 @@ bool readDatabase(const fs::path& path, const std::function<void(const std::stri
     return ok;
 }
 
+// Restored files bear times from this second on, one second each, so that no two share one.
+constexpr time_t kRestoredFrom = 1000000000;
+constexpr time_t kRestoredUntil = kRestoredFrom + 100000000;
+time_t g_nextRestored = kRestoredFrom;
+
+// A file as the file system last changed it; equal only while nothing wrote to it, put another
+// file in its place or changed its times.
+struct Stamp_S
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const Stamp_S& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+bool stampOf(const fs::path& path, Stamp_S* stamp)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+// A file restoreFolder put there and nothing touched since.
+bool isRestored(const Stamp_S& stamp)
+{
+    return stamp.mtime.tv_sec >= kRestoredFrom && stamp.mtime.tv_sec < kRestoredUntil;
+}
+
+struct Restored_S
+{
+    std::string from;
+    Stamp_S stamp;
+};
+// Restored path -> the copy it came from and how it was left.
+std::map<std::string, Restored_S> g_restored;
+
+// What the capture read of a restored, untouched file, by path and stamp.
+struct Read_S
+{
+    Stamp_S stamp;
+    std::vector<std::pair<std::string, std::string>> entries; // relative key suffix -> digest
+};
+std::map<std::string, Read_S> g_read;
+std::map<std::string, Stamp_S> g_intact;
+
 template <typename F> void forEachFile(const std::vector<crashtest::Folder_S>& folders, F&& f)
 {
     for (const crashtest::Folder_S& folder : folders)
@@ -203,6 +259,60 @@ template <typename F> void forEachFile(const std::vector<crashtest::Folder_S>& f
 }
 } // namespace
 
+void crashtest::restoreFolder(const std::string& from, const std::string& to)
+{
+    const fs::path source(from);
+    const fs::path target(to);
+    fs::create_directories(target);
+    // What is there and is not in the copy, or is not as the last restore left it, goes.
+    std::vector<fs::path> gone;
+    for (fs::recursive_directory_iterator it(target), end; it != end; ++it)
+    {
+        const fs::path rel = fs::relative(it->path(), target);
+        const fs::path there = source / rel;
+        std::error_code ec;
+        const fs::file_status own = it->symlink_status();
+        const fs::file_status theirs = fs::symlink_status(there, ec);
+        if (fs::is_directory(own) && fs::is_directory(theirs))
+            continue;
+        if (fs::is_directory(own))
+            it.disable_recursion_pending();
+        Stamp_S stamp;
+        const auto known = g_restored.find(it->path().string());
+        const bool kept = fs::is_regular_file(own) && fs::is_regular_file(theirs) && known != g_restored.end() &&
+                          known->second.from == there.string() && stampOf(it->path(), &stamp) &&
+                          stamp == known->second.stamp;
+        if (!kept)
+            gone.push_back(it->path());
+    }
+    for (const fs::path& path : gone)
+    {
+        g_restored.erase(path.string());
+        fs::remove_all(path);
+    }
+    for (fs::recursive_directory_iterator it(source), end; it != end; ++it)
+    {
+        const fs::path here = target / fs::relative(it->path(), source);
+        if (it->is_directory())
+        {
+            fs::create_directories(here);
+            continue;
+        }
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(here, ec)))
+            continue;
+        fs::copy(it->path(), here, fs::copy_options::copy_symlinks);
+        Stamp_S stamp;
+        if (!it->is_regular_file())
+            continue;
+        const timespec times[2] = {{g_nextRestored, 0}, {g_nextRestored, 0}};
+        if (++g_nextRestored == kRestoredUntil)
+            g_nextRestored = kRestoredFrom;
+        if (::utimensat(AT_FDCWD, here.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 && stampOf(here, &stamp))
+            g_restored[here.string()] = {it->path().string(), stamp};
+    }
+}
+
 crashtest::State_T crashtest::captureState(const std::vector<Folder_S>& folders,
                                            const std::vector<std::string>& ignored)
 {
@@ -213,35 +323,75 @@ crashtest::State_T crashtest::captureState(const std::vector<Folder_S>& folders,
                 return true;
         return false;
     };
+    // A restored file untouched since (and a database without a journal beside it, which would
+    // change what it reads as) is what it was the last time it was read.
+    auto remembered = [](const fs::path& path, Stamp_S* stamp) -> const Read_S* {
+        if (!stampOf(path, stamp) || !isRestored(*stamp))
+            return nullptr;
+        std::error_code ec;
+        if (fs::exists(path.string() + "-journal", ec) || fs::exists(path.string() + "-wal", ec))
+            return nullptr;
+        const auto it = g_read.find(path.string());
+        return it != g_read.end() && it->second.stamp == *stamp ? &it->second : nullptr;
+    };
+    auto remember = [](const fs::path& path, const Stamp_S& stamp, std::vector<std::pair<std::string, std::string>> entries) {
+        if (isRestored(stamp))
+            g_read[path.string()] = {stamp, std::move(entries)};
+    };
     State_T state;
     std::vector<std::pair<std::string, fs::path>> databases;
+    std::vector<std::pair<std::string, fs::path>> others;
     forEachFile(folders, [&](const Folder_S& folder, const fs::path& path) {
-        if (!skipped(path) && isDatabase(path))
-            databases.emplace_back(folder.label + "/" + fs::relative(path, folder.path).string(), path);
+        if (skipped(path))
+            return;
+        std::string key = folder.label + "/" + fs::relative(path, folder.path).string();
+        (isDatabase(path) ? databases : others).emplace_back(std::move(key), path);
     });
     for (const auto& [key, path] : databases)
     {
+        Stamp_S stamp;
+        if (const Read_S* read = remembered(path, &stamp))
+        {
+            for (const auto& [suffix, digest] : read->entries)
+                state[key + suffix] = digest;
+            continue;
+        }
+        std::vector<std::pair<std::string, std::string>> entries;
         if (isSessionFile(path.filename().string()))
         {
             std::string all;
             const bool ok = readDatabase(path, [&all](const std::string& k, const std::string& row) {
                 all += k + '\x1e' + row + '\x1d';
             });
-            state[key] = ok ? digestOf(all) : "unreadable";
-            continue;
+            entries.emplace_back("", ok ? digestOf(all) : "unreadable");
         }
-        if (!readDatabase(path, [&](const std::string& k, const std::string& row) { state[key + "#" + k] = digestOf(row); }))
-            state[key] = "unreadable";
+        else if (!readDatabase(path, [&](const std::string& k, const std::string& row) {
+                     entries.emplace_back("#" + k, digestOf(row));
+                 }))
+            entries = {{"", "unreadable"}};
+        for (const auto& [suffix, digest] : entries)
+            state[key + suffix] = digest;
+        Stamp_S after;
+        if (stampOf(path, &after) && after == stamp)
+            remember(path, stamp, std::move(entries));
     }
     // After the databases: a journal they rolled back is gone by now.
-    forEachFile(folders, [&](const Folder_S& folder, const fs::path& path) {
-        const std::string key = folder.label + "/" + fs::relative(path, folder.path).string();
-        if (skipped(path) || isDatabase(path))
-            return;
+    for (const auto& [key, path] : others)
+    {
+        std::error_code ec;
+        if (!fs::exists(path, ec))
+            continue;
+        Stamp_S stamp;
+        if (const Read_S* read = remembered(path, &stamp))
+        {
+            state[key] = read->entries.front().second;
+            continue;
+        }
         const std::string bytes = readAll(path);
         const std::string zip = zipContent(bytes);
         state[key] = digestOf(zip.empty() ? bytes : zip);
-    });
+        remember(path, stamp, {{"", state[key]}});
+    }
     return state;
 }
 
@@ -291,6 +441,17 @@ testing::AssertionResult crashtest::databasesIntact(const std::vector<Folder_S>&
     forEachFile(folders, [&bad](const Folder_S&, const fs::path& path) {
         if (!isDatabase(path))
             return;
+        // A restored database untouched since was checked when it was first restored.
+        Stamp_S stamp;
+        std::error_code ec;
+        const bool restored = stampOf(path, &stamp) && isRestored(stamp) &&
+                              !fs::exists(path.string() + "-journal", ec) && !fs::exists(path.string() + "-wal", ec);
+        if (restored)
+        {
+            const auto it = g_intact.find(path.string());
+            if (it != g_intact.end() && it->second == stamp)
+                return;
+        }
         sqlite3* db = nullptr;
         std::string answer = "cannot open";
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
@@ -304,6 +465,8 @@ testing::AssertionResult crashtest::databasesIntact(const std::vector<Folder_S>&
         sqlite3_close(db);
         if (answer != "ok")
             bad << path.string() << ": " << answer << "; ";
+        else if (Stamp_S after; restored && stampOf(path, &after) && after == stamp)
+            g_intact[path.string()] = stamp;
     });
     if (bad.str().empty())
         return testing::AssertionSuccess();

@@ -26,8 +26,15 @@ struct Folder_S
     std::string path;
 };
 
+// Makes `to` hold what the copy `from` holds. A file an earlier restore from the same copy put
+// there, untouched since, stays: a cut changes a few files, and only those are copied again.
+// Each file put there bears a modification time of its own far in the past, which any write
+// replaces (a write within the file system's clock tick would leave a time of now unchanged).
+void restoreFolder(const std::string& from, const std::string& to);
+
 // Opens every database first (a journal a killed writer left is rolled back then, as any
-// reader does), then reads everything. Files whose name contains one of `ignored` are left out.
+// reader does), then reads everything. What a file that `restoreFolder` put there and nothing
+// touched since holds is read once. Files whose name contains one of `ignored` are left out.
 State_T captureState(const std::vector<Folder_S>& folders, const std::vector<std::string>& ignored = {});
 
 // Every entry of `now` is as it was `before` or as the operation leaves it `after` (absent
