@@ -113,10 +113,7 @@ wxWindow* createAnalysisPanel(wxWindow* parent, CMainFrame& frame, const LapPane
         if (lapPage_V* status = lapMain.statusPanel())
             status->selectMapButton();
     };
-    if (panel->lapInfoPage())
-        panel->lapInfoPage()->page().hooks.selectMapButton = selectMapButton;
-    if (panel->dragAnalysisPage())
-        panel->dragAnalysisPage()->page().hooks.selectMapButton = selectMapButton;
+    panel->setSelectMapButton(selectMapButton);
     return panel;
 }
 

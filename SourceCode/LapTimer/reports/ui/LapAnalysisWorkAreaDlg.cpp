@@ -46,16 +46,19 @@ CLapAnalysisWorkAreaDlg::CLapAnalysisWorkAreaDlg(wxWindow* parent) : wxPanel(par
     }
     else
         m_pTabs->AddPage(new wxPanel(m_pTabs), L"Lap Info");
-    m_pDragAnalysis = new CDragAnalysisWeb;
-    if (!m_pDragAnalysis->Create(m_pTabs, IDC_REPORT))
-    {
-        delete m_pDragAnalysis;
-        m_pDragAnalysis = nullptr;
-    }
-    if (m_pDragAnalysis)
-        m_pTabs->AddPage(m_pDragAnalysis, L"Drag Analysis");
-    else
-        m_pTabs->AddPage(new wxPanel(m_pTabs), L"Drag Analysis");
+    // The drag report's browser (a process of its own) is made when its tab is first shown:
+    // most sessions are circuits, and most starts never show it.
+    m_pDragHolder = new wxPanel(m_pTabs);
+    m_pDragHolder->SetSizer(new wxBoxSizer(wxVERTICAL));
+    m_pTabs->AddPage(m_pDragHolder, L"Drag Analysis");
+    m_pTabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
+        e.Skip();
+        // Turned to by hand while a circuit session is shown: it says why it has no report, as
+        // render() has it say once it is there.
+        if (e.GetEventObject() == m_pTabs && e.GetSelection() == 1 && !m_pDragAnalysis && makeDragPage() &&
+            m_pSession && !isDrag())
+            m_pDragAnalysis->showMessage(CString(langText(2107).ToStdWstring()));
+    });
 
     m_pChkHideIgnored = new wxCheckBox(this, IDC_CHK_HIDE_IGNORED, wxString());
     m_pBtnComparison = new wxButton(this, IDC_BTN_COMPARISON, wxString());
@@ -157,19 +160,49 @@ int CLapAnalysisWorkAreaDlg::currentTab() const
     return m_pTabs->GetSelection();
 }
 
+CDragAnalysisWeb* CLapAnalysisWorkAreaDlg::makeDragPage()
+{
+    if (m_pDragAnalysis || m_bDragPageFailed)
+        return m_pDragAnalysis;
+    auto* web = new CDragAnalysisWeb;
+    if (!web->Create(m_pDragHolder, IDC_REPORT))
+    {
+        delete web;
+        m_bDragPageFailed = true;
+        return nullptr;
+    }
+    web->reportPage().m_bHideIgnored = m_pChkHideIgnored->GetValue();
+    web->page().hooks.selectMapButton = m_selectMapButton;
+    m_pDragHolder->GetSizer()->Add(web, 1, wxEXPAND);
+    m_pDragHolder->Layout();
+    m_pDragAnalysis = web;
+    return web;
+}
+
+void CLapAnalysisWorkAreaDlg::setSelectMapButton(const std::function<void()>& select)
+{
+    m_selectMapButton = select;
+    if (m_pLapInfo)
+        m_pLapInfo->page().hooks.selectMapButton = select;
+    if (m_pDragAnalysis)
+        m_pDragAnalysis->page().hooks.selectMapButton = select;
+}
+
 void CLapAnalysisWorkAreaDlg::selectTab()
 {
     const int tab = isDrag() ? 1 : 0;
+    if (tab == 1)
+        makeDragPage();
     // The notebook hands the keyboard to the page it turns to. While this page is hidden behind
     // another the turn waits until it is shown, so the keyboard stays on the page the user sees.
     if (m_pTabs->GetSelection() != tab && IsShownOnScreen())
         m_pTabs->SetSelection(tab);
 }
 
-CReportWebWnd* CLapAnalysisWorkAreaDlg::shownReport() const
+CReportWebWnd* CLapAnalysisWorkAreaDlg::shownReport()
 {
     if (isDrag())
-        return m_pDragAnalysis;
+        return makeDragPage();
     return m_pLapInfo;
 }
 

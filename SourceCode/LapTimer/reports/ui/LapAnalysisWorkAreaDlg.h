@@ -87,7 +87,10 @@ public:
 
     int currentTab() const;
     CLapInfoWeb* lapInfoPage() const { return m_pLapInfo; }
+    // Null until its tab is first shown.
     CDragAnalysisWeb* dragAnalysisPage() const { return m_pDragAnalysis; }
+    // What a report's go-to-map link does besides, on both tabs.
+    void setSelectMapButton(const std::function<void()>& select);
     // Sets the session row without a selection (the top bar's comparison choice).
     void setSession(SessList_S* session) { m_pSession = session; }
     CLapAnalysisData* analysis() const { return m_pAnalysis.get(); }
@@ -101,8 +104,10 @@ private:
     void forgetModel();
     void render();
     bool isDrag() const { return m_pSession != nullptr && m_pSession->raceType == RACE_DRAG; }
-    // The report the session's race type shows; null when its window could not be made.
-    CReportWebWnd* shownReport() const;
+    // The report the session's race type shows (made if it is the drag report's first time);
+    // null when its window could not be made.
+    CReportWebWnd* shownReport();
+    CDragAnalysisWeb* makeDragPage();
     // Both report windows, the lap information first; null where a window could not be made.
     std::array<CReportWebWnd*, 2> reportWindows() const;
     // Both reports' page objects let go of the model (and, with session null, of the row).
@@ -110,7 +115,10 @@ private:
 
     wxNotebook* m_pTabs = nullptr;
     CLapInfoWeb* m_pLapInfo = nullptr;
+    wxPanel* m_pDragHolder = nullptr;
     CDragAnalysisWeb* m_pDragAnalysis = nullptr;
+    bool m_bDragPageFailed = false;
+    std::function<void()> m_selectMapButton;
     wxButton* m_pBtnComparison = nullptr;
     wxButton* m_pBtnMinLapTime = nullptr;
     wxButton* m_pBtnExport = nullptr;

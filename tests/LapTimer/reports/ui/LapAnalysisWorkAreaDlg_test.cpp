@@ -23,6 +23,7 @@
 #include <wx/sizer.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 
 using namespace std::chrono_literals;
@@ -228,6 +229,11 @@ std::wstring shownPage(CReportWebWnd* web)
 TEST_F(WorkAreaTest, LanguageChangeRewritesThePagesAndRelabelsTheButtons)
 {
     showThreeLapSession();
+    // The drag tab's browser is made when the user first turns to it.
+    EXPECT_EQ(area->dragAnalysisPage(), nullptr);
+    auto* tabs = wxDynamicCast(area->FindWindow(CLapAnalysisWorkAreaDlg::IDC_TABS), wxNotebook);
+    ASSERT_TRUE(tabs);
+    tabs->SetSelection(1);
     CReportWebWnd* lapInfo = area->lapInfoPage();
     CReportWebWnd* drag = area->dragAnalysisPage();
     ASSERT_TRUE(lapInfo && drag);
