@@ -287,7 +287,10 @@ bool CReplaceFile::record()
         const int probe = ::mkostemp(path.data(), O_CLOEXEC);
         if (probe < 0)
             return fail(errno);
-        const bool written = ::write(probe, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        // On the disk before the temporary name exists: after a power cut a record without its
+        // text would name nothing, and the temporary file would stay for good.
+        const bool written =
+            ::write(probe, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(probe) == 0;
         if (!written)
         {
             const int err = errno ? errno : ENOSPC;
@@ -299,6 +302,7 @@ bool CReplaceFile::record()
         // a record that is no longer where it was is made again.
         if (::flock(probe, LOCK_EX | LOCK_NB) == 0 && stillNamed(probe, path))
         {
+            syncFolder(folder);
             m_recordFd = probe;
             m_recordPath = path;
             return true;

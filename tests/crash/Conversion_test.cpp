@@ -1,5 +1,5 @@
 // The older data model converted at the first start on its workspace, stopped at each of its
-// writes (killed, or with the disk full from that write on): the starts that follow finish the
+// writes (killed, with the disk full from that write on, or by a power cut): the starts that follow finish the
 // conversion, so every older track ends a whole session, none lost and none doubled, and every
 // database is intact.
 
@@ -206,11 +206,13 @@ TEST_P(Conversion, EveryCutIsFinishedByTheStartsThatFollow)
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstStart, Conversion,
-                         testing::Combine(testing::Values(CutMode_E::Kill, CutMode_E::DiskFull),
+                         testing::Combine(testing::Values(CutMode_E::Kill, CutMode_E::DiskFull, CutMode_E::PowerCut),
                                           testing::Range(0, kParts)),
                          [](const testing::TestParamInfo<std::tuple<CutMode_E, int>>& info) {
-                             return std::string(std::get<0>(info.param) == CutMode_E::Kill ? "Killed"
-                                                                                           : "DiskFull") +
+                             const CutMode_E mode = std::get<0>(info.param);
+                             return std::string(mode == CutMode_E::Kill       ? "Killed"
+                                                : mode == CutMode_E::DiskFull ? "DiskFull"
+                                                                              : "PowerCut") +
                                     "_Part" + std::to_string(std::get<1>(info.param) + 1);
                          });
 } // namespace

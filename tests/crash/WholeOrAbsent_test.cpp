@@ -1,5 +1,6 @@
 // Every operation that writes sessions or tracks, ended at each of its writes in turn (killed,
-// or with the disk full from that write on), then the next start: every listed session whole,
+// with the disk full from that write on, or by a power cut that loses what was not synced),
+// then the next start: every listed session whole,
 // every track with its gate file, nothing that was there before changed or removed unless the
 // operation changes it whole, nothing left behind, no id given out twice, every database intact.
 
@@ -729,7 +730,9 @@ TEST_P(WholeOrAbsent, EveryCutLeavesTheWorkspaceWholeAfterTheNextStart)
 std::string nameOf(const testing::TestParamInfo<std::tuple<int, CutMode_E>>& info)
 {
     return std::string(WholeOrAbsent::operations()[static_cast<size_t>(std::get<0>(info.param))].name) +
-           (std::get<1>(info.param) == CutMode_E::Kill ? "_Killed" : "_DiskFull");
+           (std::get<1>(info.param) == CutMode_E::Kill       ? "_Killed"
+            : std::get<1>(info.param) == CutMode_E::DiskFull ? "_DiskFull"
+                                                             : "_PowerCut");
 }
 
 std::vector<int> operationsWhose(bool awaiting)
@@ -743,12 +746,12 @@ std::vector<int> operationsWhose(bool awaiting)
 
 INSTANTIATE_TEST_SUITE_P(Operations, WholeOrAbsent,
                          testing::Combine(testing::ValuesIn(operationsWhose(false)),
-                                          testing::Values(CutMode_E::Kill, CutMode_E::DiskFull)),
+                                          testing::Values(CutMode_E::Kill, CutMode_E::DiskFull, CutMode_E::PowerCut)),
                          nameOf);
 // The operations that still break (see `awaiting`), kept ready for the change record.
 INSTANTIATE_TEST_SUITE_P(DISABLED_AwaitingTheChangeRecord, WholeOrAbsent,
                          testing::Combine(testing::ValuesIn(operationsWhose(true)),
-                                          testing::Values(CutMode_E::Kill, CutMode_E::DiskFull)),
+                                          testing::Values(CutMode_E::Kill, CutMode_E::DiskFull, CutMode_E::PowerCut)),
                          nameOf);
 } // namespace
 

@@ -26,6 +26,12 @@ int runChild(crashtest::CutMode_E mode, int64_t n, const crashtest::CutTrial_S& 
         // The exit handlers belong to the test program (its temporary home): left out.
         if (n > 0 && crashtest::writeCutReached())
             ::_exit(crashtest::kCutExitStatus);
+        if (n > 0 && mode == crashtest::CutMode_E::PowerCut && ok)
+        {
+            // What the operation left unsynced when it said it was done is lost too.
+            crashtest::cutPowerNow();
+            ::_exit(crashtest::kPowerCutAfterEndStatus);
+        }
         ::_exit(ok ? 0 : kOperationFailed);
     }
     int status = 0;
@@ -81,7 +87,19 @@ testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTri
         const int status = runChild(mode, n, trial, &signal);
         if (status == -1)
             return testing::AssertionFailure() << "cut at write " << n << ": the child ended by signal " << signal;
-        if (status == 0)
+        if (status == crashtest::kPowerCutAfterEndStatus)
+        {
+            ++tried;
+            const testing::AssertionResult checked = trial.check(n);
+            if (!checked)
+            {
+                if (failed++ == 0)
+                    firstFailure = n;
+                if (failed <= 3)
+                    failures << "  power cut once done: " << checked.message() << "\n";
+            }
+        }
+        if (status == 0 || status == crashtest::kPowerCutAfterEndStatus)
         {
             // Ran to its end before its n-th write: every write was tried.
             if (writes)

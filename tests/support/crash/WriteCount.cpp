@@ -6,10 +6,14 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
 #include <mutex>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -33,13 +37,31 @@ struct Inner
     Inner& operator=(const Inner&) = delete;
 };
 
+// --- The power cut: what reached the disk is what was synced ---------------------------------
+// A file's content as of its last sync (or as the cut was armed), kept from its first change
+// after that, with a descriptor of its own to put it back through wherever the file moved.
+struct Kept_S
+{
+    int fd = -1;
+    std::string bytes;
+};
+using FileKey = std::pair<dev_t, ino_t>;
+std::mutex g_keptMutex;
+std::map<FileKey, Kept_S>* g_kept = nullptr;
+
+void powerCut();
+
 // 0 to let the write go on, else the errno it fails with; ends the process at the armed write
-// of a kill.
-int countWrite(bool takesSpace)
+// of a kill or a power cut. A power cut is armed at the writes that change what a cut leaves
+// (a sync, a file made, moved, emptied or removed): between two such, the data written since
+// the last sync is lost whichever write the power fails at.
+int countWrite(bool takesSpace, bool data = false)
 {
     if (g_limit.load(std::memory_order_relaxed) == 0 || t_inner > 0)
         return 0;
     if (g_mode == crashtest::CutMode_E::DiskFull && !takesSpace)
+        return 0;
+    if (g_mode == crashtest::CutMode_E::PowerCut && data)
         return 0;
     const int64_t n = ++g_count;
     if (n < g_limit.load())
@@ -47,6 +69,11 @@ int countWrite(bool takesSpace)
     g_reached = true;
     if (g_mode == crashtest::CutMode_E::Kill)
         _exit(crashtest::kCutExitStatus);
+    if (g_mode == crashtest::CutMode_E::PowerCut)
+    {
+        powerCut();
+        _exit(crashtest::kCutExitStatus);
+    }
     return ENOSPC;
 }
 
@@ -62,13 +89,65 @@ bool pathExists(int dirFd, const char* path)
     return ::fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+std::optional<FileKey> keyOf(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileKey{st.st_dev, st.st_ino};
+}
+
+std::string contentOf(int fd);
+int reopenForWriting(int fd);
+
+// Before a change to the file behind fd: its content kept, unless kept since its last sync.
+// `before` is what it held when an open emptied it.
+void keepUnsynced(int fd, const std::string* before = nullptr)
+{
+    if (g_limit.load(std::memory_order_relaxed) == 0 || g_mode != crashtest::CutMode_E::PowerCut)
+        return;
+    const std::optional<FileKey> key = keyOf(fd);
+    if (!key)
+        return;
+    Inner inner;
+    std::lock_guard lock(g_keptMutex);
+    if (!g_kept)
+        g_kept = new std::map<FileKey, Kept_S>;
+    if (g_kept->count(*key))
+        return;
+    Kept_S kept;
+    kept.bytes = before ? *before : contentOf(fd);
+    kept.fd = reopenForWriting(fd);
+    g_kept->emplace(*key, std::move(kept));
+}
+
+// The file's writes since its last sync are on the disk now.
+void synced(int fd)
+{
+    if (!g_kept)
+        return;
+    const std::optional<FileKey> key = keyOf(fd);
+    if (!key)
+        return;
+    std::lock_guard lock(g_keptMutex);
+    const auto it = g_kept->find(*key);
+    if (it == g_kept->end())
+        return;
+    ::close(it->second.fd);
+    g_kept->erase(it);
+}
+
 // A data write to a regular file: counted; the fd's kind decides (pipes and terminals are the
 // test's own output).
 int countFdWrite(int fd)
 {
-    if (g_limit.load(std::memory_order_relaxed) == 0 || t_inner > 0 || !isRegularFd(fd))
+    if (g_limit.load(std::memory_order_relaxed) == 0 || !isRegularFd(fd))
         return 0;
-    return countWrite(true);
+    // SQLite's own writes (inner) too: its layer counts them, the disk keeps them only once synced.
+    keepUnsynced(fd);
+    if (t_inner > 0)
+        return 0;
+    return countWrite(true, true);
 }
 
 // An open that creates or empties a file is a write; one of an existing file as it is is not.
@@ -97,6 +176,87 @@ template <typename F> F real(const char* name)
 
 #define REAL(name) static const auto real_##name = real<decltype(&::name)>(#name)
 
+std::string contentOf(int fd)
+{
+    REAL(pread);
+    std::string bytes;
+    char buffer[65536];
+    for (off_t at = 0;;)
+    {
+        const ssize_t got = real_pread(fd, buffer, sizeof buffer, at);
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(got));
+        at += got;
+    }
+    if (bytes.empty() && lseek(fd, 0, SEEK_END) > 0)
+    {
+        // Opened for writing only: read through a descriptor of its own.
+        REAL(open);
+        const int reader = real_open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (reader >= 0)
+        {
+            bytes = contentOf(reader);
+            ::close(reader);
+        }
+    }
+    return bytes;
+}
+
+int reopenForWriting(int fd)
+{
+    REAL(open);
+    return real_open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_CLOEXEC, 0);
+}
+
+// Every file back to what it held at its last sync: the page cache's unsynced writes lost.
+void powerCut()
+{
+    REAL(pwrite);
+    REAL(ftruncate);
+    Inner inner;
+    std::lock_guard lock(g_keptMutex);
+    if (!g_kept)
+        return;
+    for (const auto& [key, kept] : *g_kept)
+    {
+        if (kept.fd < 0 || real_ftruncate(kept.fd, 0) != 0)
+            continue;
+        for (size_t at = 0; at < kept.bytes.size();)
+        {
+            const ssize_t put = real_pwrite(kept.fd, kept.bytes.data() + at, kept.bytes.size() - at, static_cast<off_t>(at));
+            if (put <= 0)
+                break;
+            at += static_cast<size_t>(put);
+        }
+    }
+}
+
+// Before an open that empties a file: what the file holds, to be kept once it is open.
+std::optional<std::string> contentBeforeTruncation(int dirFd, const char* path, int flags)
+{
+    if (g_limit.load(std::memory_order_relaxed) == 0 || g_mode != crashtest::CutMode_E::PowerCut ||
+        !(flags & O_TRUNC) || (flags & O_ACCMODE) == O_RDONLY)
+        return std::nullopt;
+    REAL(openat);
+    Inner inner;
+    const int reader = real_openat(dirFd, path, O_RDONLY | O_CLOEXEC, 0);
+    if (reader < 0)
+        return std::nullopt;
+    std::optional<std::string> bytes;
+    if (isRegularFd(reader))
+        bytes = contentOf(reader);
+    ::close(reader);
+    return bytes;
+}
+
+int openedEmptied(int fd, const std::optional<std::string>& before)
+{
+    if (fd >= 0 && before)
+        keepUnsynced(fd, &*before);
+    return fd;
+}
+
 int failWith(int err)
 {
     errno = err;
@@ -121,7 +281,7 @@ const sqlite3_io_methods* realMethods(sqlite3_file* file)
 
 int sqlWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
 {
-    if (countWrite(true) != 0)
+    if (countWrite(true, true) != 0)
         return SQLITE_FULL;
     Inner inner;
     return realMethods(file)->xWrite(file, data, amount, offset);
@@ -189,6 +349,14 @@ int sqlDelete(sqlite3_vfs*, const char* name, int syncDir)
 }
 } // namespace
 
+namespace
+{
+// SQLite's syncs are what a power cut keeps, so they must reach the C library's calls above: the
+// flush-skipping layer the other test programs install (which would swallow them) stays out of
+// this program, and the calls themselves never reach the disk.
+const bool g_syncsSeen = [] { return ::setenv("LAPMIRA_TEST_DISK_FLUSHES", "1", 1) == 0; }();
+} // namespace
+
 void crashtest::installWriteCounting()
 {
     if (g_pReal)
@@ -208,6 +376,11 @@ void crashtest::armWriteCut(CutMode_E mode, int64_t n)
     g_count = 0;
     g_reached = false;
     g_limit = n;
+}
+
+void crashtest::cutPowerNow()
+{
+    powerCut();
 }
 
 bool crashtest::writeCutReached()
@@ -309,23 +482,29 @@ int fallocate(int fd, int mode, off_t offset, off_t len)
 int ftruncate(int fd, off_t length) noexcept
 {
     REAL(ftruncate);
-    if (isRegularFd(fd) && countWrite(false) != 0)
-        return failWith(ENOSPC);
+    if (isRegularFd(fd))
+    {
+        keepUnsynced(fd);
+        if (countWrite(false) != 0)
+            return failWith(ENOSPC);
+    }
     return real_ftruncate(fd, length);
 }
 
+// This program's files are its own temporary ones: a sync is counted and marks what it keeps
+// through a power cut, and the disk is never asked.
 int fsync(int fd)
 {
-    REAL(fsync);
     countWrite(false);
-    return real_fsync(fd);
+    synced(fd);
+    return 0;
 }
 
 int fdatasync(int fd)
 {
-    REAL(fdatasync);
     countWrite(false);
-    return real_fdatasync(fd);
+    synced(fd);
+    return 0;
 }
 
 int open(const char* path, int flags, ...)
@@ -339,10 +518,11 @@ int open(const char* path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(args, int));
         va_end(args);
     }
+    const std::optional<std::string> before = contentBeforeTruncation(AT_FDCWD, path, flags);
     if (const int err = countOpen(AT_FDCWD, path, flags))
         return failWith(err);
     Inner inner;
-    return real_open(path, flags, mode);
+    return openedEmptied(real_open(path, flags, mode), before);
 }
 
 int open64(const char* path, int flags, ...)
@@ -356,10 +536,11 @@ int open64(const char* path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(args, int));
         va_end(args);
     }
+    const std::optional<std::string> before = contentBeforeTruncation(AT_FDCWD, path, flags);
     if (const int err = countOpen(AT_FDCWD, path, flags))
         return failWith(err);
     Inner inner;
-    return real_open64(path, flags, mode);
+    return openedEmptied(real_open64(path, flags, mode), before);
 }
 
 int openat(int dirFd, const char* path, int flags, ...)
@@ -373,10 +554,11 @@ int openat(int dirFd, const char* path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(args, int));
         va_end(args);
     }
+    const std::optional<std::string> before = contentBeforeTruncation(dirFd, path, flags);
     if (const int err = countOpen(dirFd, path, flags))
         return failWith(err);
     Inner inner;
-    return real_openat(dirFd, path, flags, mode);
+    return openedEmptied(real_openat(dirFd, path, flags, mode), before);
 }
 
 int creat(const char* path, mode_t mode)
@@ -392,13 +574,17 @@ FILE* fopen(const char* path, const char* mode)
         flags = O_CREAT | O_TRUNC | O_WRONLY;
     else if (mode[0] == 'a')
         flags = O_CREAT | O_WRONLY;
+    const std::optional<std::string> before = contentBeforeTruncation(AT_FDCWD, path, flags);
     if (const int err = countOpen(AT_FDCWD, path, flags))
     {
         errno = err;
         return nullptr;
     }
     Inner inner;
-    return real_fopen(path, mode);
+    FILE* file = real_fopen(path, mode);
+    if (file)
+        openedEmptied(::fileno(file), before);
+    return file;
 }
 
 FILE* fopen64(const char* path, const char* mode)

@@ -20,10 +20,20 @@ enum class CutMode_E
     // The n-th write that takes space, and every later one, fails with ENOSPC (SQLITE_FULL for
     // SQLite) as a full disk fails them; removals, renames and syncs still go through.
     DiskFull,
+    // The power fails at the n-th write that changes what a cut leaves (a sync; a file made,
+    // moved, emptied or removed; not a data write, whose loss the next sync decides): every
+    // file's writes since its last sync are lost (its content as at that sync), and the process
+    // ends. Folder changes are kept as made. Run to its end, the power fails right after.
+    PowerCut,
 };
 
 // The exit status of a process ended at its n-th write.
 constexpr int kCutExitStatus = 86;
+// A power cut's operation ran to its end before its n-th write; the power failed right after.
+constexpr int kPowerCutAfterEndStatus = 88;
+
+// The power fails now (PowerCut armed): every file as at its last sync.
+void cutPowerNow();
 
 // Takes over SQLite's default file system layer; call once before the first connection whose
 // writes are to be counted (the harness does).
