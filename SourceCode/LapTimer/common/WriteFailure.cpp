@@ -96,6 +96,9 @@ CString writeFailureReason(int err)
     case faultTooLarge:
         id = 2452;
         break;
+    case faultBusy:
+        id = kBusyReasonText;
+        break;
     default:
         break;
     }

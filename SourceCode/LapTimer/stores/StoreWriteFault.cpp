@@ -73,6 +73,10 @@ int storeWriteErrno(int sqliteCode, int systemErrno)
         return systemErrno && systemErrno != ENOENT ? systemErrno : EIO;
     case SQLITE_READONLY:
         return systemErrno ? systemErrno : EROFS;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        // Another program's lock past the wait: said as such, never as an input/output error.
+        return EBUSY;
     default:
         return 0;
     }

@@ -25,9 +25,9 @@ CString storeErrorText(int sqliteCode);
 // The system's cause of a store's failed write as an errno, from SQLite's result code and the
 // errno SQLite kept (sqlite3_system_errno): ENOSPC for a full disk, the kept errno (EIO without
 // one) for a failed read, write or open (EIO for an open that kept "no such file", which is
-// SQLite's read-only second try speaking, not the cause), EROFS for a read-only file; 0 for a
-// failure the system did not cause (a constraint, a lock). EIO asks the caller to look at the
-// folder (folderWriteCause).
+// SQLite's read-only second try speaking, not the cause), EROFS for a read-only file, EBUSY for
+// another connection's lock held past the wait; 0 for a failure the system did not cause (a
+// constraint). EIO asks the caller to look at the folder (folderWriteCause).
 int storeWriteErrno(int sqliteCode, int systemErrno);
 
 // The cause the last failed write of connection `db` met, as an errno: storeWriteErrno of

@@ -35,7 +35,7 @@ TEST(WriteFailure, AnErrnoNamesItsFaultAndItsReason)
         {0, faultNone, 0},           {EROFS, faultNotWritable, 2450}, {EACCES, faultNotWritable, 2450},
         {EPERM, faultNotWritable, 2450}, {ENOSPC, faultDiskFull, 2451},   {EDQUOT, faultDiskFull, 2451},
         {EFBIG, faultTooLarge, 2452},  {EIO, faultOther, 0},            {EISDIR, faultOther, 0},
-        {ENOENT, faultMissing, 0},     {EBUSY, faultBusy, 0},
+        {ENOENT, faultMissing, 0},     {EBUSY, faultBusy, 2907},
     };
     for (const auto& c : cases)
     {

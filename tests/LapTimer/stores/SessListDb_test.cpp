@@ -1,4 +1,5 @@
 #include "SessListDb.h"
+#include "StoreWriteFault.h"
 
 #include "LangString.h"
 #include "RegistrySetting.h"
@@ -938,4 +939,27 @@ TEST_F(SessListDbTest, AListAnotherProgramHoldsIsWaitedForAndNeverTakenForDamage
         EXPECT_EQ(store()->readFault(), faultNone);
         EXPECT_EQ(store()->countAllSessions(), 16);
     }
+}
+
+// A change the list cannot take while another program holds it (past the wait) is said as that
+// program's hold, in the user's words, never as an input/output error; the row keeps what it had.
+TEST_F(SessListDbTest, AChangeMetByAnotherProgramsHoldSaysSo)
+{
+    const int id = insert(sampleSession(1));
+    ASSERT_GT(id, 0);
+    store()->setCurSession(id);
+    const CString before = store()->getCurSession()->driver;
+    {
+        testenv::CStoreLock other(dbFile(), testenv::CStoreLock::kReserved);
+        ASSERT_TRUE(other.held());
+        testenv::CLockWaitProbe probe(testenv::CLockWaitProbe::kHolderNeverLetsGo);
+        EXPECT_FALSE(store()->updateDriver(L"Someone else", 0));
+        EXPECT_GT(probe.waits(), 0) << "waited for the hold";
+        EXPECT_EQ(store()->lastWriteErrno(), EBUSY);
+        const CString said = sessionListWriteFailureText(2908, store()->lastWriteErrno());
+        EXPECT_NE(said.str().find(langString(2907).str()), std::wstring::npos) << plat::wideToUtf8(said.str());
+    }
+    SessList_S row;
+    store()->querySessionById(id, &row);
+    EXPECT_EQ(row.driver, before);
 }
