@@ -882,6 +882,25 @@ testing::AssertionResult CProgram::keyboardIn(const std::string& window, std::st
     return held ? held : (held << " (it holds '" << focus.control << "'); " << windowTitles());
 }
 
+testing::AssertionResult CProgram::tabMovesOn(const std::string& window) const
+{
+    Focus_S before;
+    if (auto held = keyboardIn(window); !held)
+        return held;
+    if (!readFocus(window, &before))
+        return testing::AssertionFailure() << "the keyboard's control of " << window << " cannot be read";
+    if (auto pressed = pressInto(window, {"Tab"}); !pressed)
+        return pressed;
+    Focus_S now;
+    auto moved = m_deadline.until(
+        [&] {
+            return readFocus(window, &now) && now.control != before.control && now.control != "(nil)" &&
+                   now.control != "0x0";
+        },
+        "Tab to move the keyboard on from " + describe(before), kReadoutBound);
+    return moved ? moved : (moved << " (it stays on " << describe(now) << "); " << windowTitles());
+}
+
 int CProgram::kill9()
 {
     if (m_pid <= 0)

@@ -235,6 +235,8 @@ public:
     // The keyboard is in `window`: a control of it holds the keyboard, as the window-readout
     // module tells. Fails, naming what holds it, when nothing does; *kind gets the control's kind.
     testing::AssertionResult keyboardIn(const std::string& window, std::string* kind = nullptr) const;
+    // Tab moves the keyboard from the control that holds it in `window` to another one.
+    testing::AssertionResult tabMovesOn(const std::string& window) const;
 
     // The keyboard focus on `window`, raised as a click on it raises it.
     bool focus(const std::string& window) const;

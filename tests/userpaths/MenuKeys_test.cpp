@@ -35,6 +35,8 @@ TEST(MenuKeys, AStartThatShowsAStoredSessionOpensFileByAltFWithNoClick)
             << home.logUtf8();
         // The window was held for the import: the keyboard is back in it.
         EXPECT_TRUE(first.keyboardIn(first.mainWindow())) << home.logUtf8();
+        // And it goes on from there as it did before the import.
+        EXPECT_TRUE(first.tabMovesOn(first.mainWindow())) << home.logUtf8();
         ASSERT_EQ(first.stop(), 0);
     }
 

@@ -28,6 +28,7 @@
 
 #include <sqlite3.h>
 
+#include <wx/bookctrl.h>
 #include <wx/dc.h>
 #include <wx/dcclient.h>
 #include <wx/dcscreen.h>
@@ -1172,6 +1173,51 @@ void CRecordListGrid::onRowLeftClick(int row, int col)
     SetFocus();
 }
 
+namespace
+{
+// The controls Tab stops at in `window`, in the order they were made: a control that takes the
+// keyboard is one stop (a grid's own parts are not), a window holding others is the controls in
+// it, a book its tabs and then its shown page.
+void collectTabStops(wxWindow* window, std::vector<wxWindow*>& stops)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (child->IsTopLevel() || !child->IsShownOnScreen() || !child->IsEnabled())
+            continue;
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+        {
+            stops.push_back(book);
+            if (wxWindow* page = book->GetCurrentPage())
+                collectTabStops(page, stops);
+            continue;
+        }
+        // A window holding others (a panel, a splitter) is the windows in it; a control, a grid
+        // or a window that draws itself is one stop.
+        const bool holder = !child->GetChildren().empty() && !dynamic_cast<wxControl*>(child) &&
+                            !dynamic_cast<wxGrid*>(child);
+        if (holder)
+            collectTabStops(child, stops);
+        else if (child->AcceptsFocusFromKeyboard() && child->CanAcceptFocusFromKeyboard())
+            stops.push_back(child);
+    }
+}
+} // namespace
+
+wxWindow* nextTabStop(wxWindow* from, bool forward)
+{
+    wxWindow* top = wxGetTopLevelParent(from);
+    if (!top)
+        return nullptr;
+    std::vector<wxWindow*> stops;
+    collectTabStops(top, stops);
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    if (at == stops.end() || stops.size() < 2)
+        return nullptr;
+    const size_t index = static_cast<size_t>(at - stops.begin());
+    const size_t count = stops.size();
+    return stops[forward ? (index + 1) % count : (index + count - 1) % count];
+}
+
 bool CRecordListGrid::onKey(const wxKeyEvent& key)
 {
     const int rows = static_cast<int>(m_rows.size());
@@ -1181,8 +1227,10 @@ bool CRecordListGrid::onKey(const wxKeyEvent& key)
     if (key.GetKeyCode() == WXK_TAB)
     {
         // Tab leaves the list at once: the grid's own Tab walks every cell first.
-        Navigate(modifiers == wxMOD_SHIFT ? wxNavigationKeyEvent::IsBackward
-                                          : wxNavigationKeyEvent::IsForward);
+        // The containers' own walk ends in the main window with nothing focused (a frame is no
+        // container): the list finds the next control of its window itself.
+        if (wxWindow* next = nextTabStop(this, modifiers != wxMOD_SHIFT))
+            next->SetFocus();
         return true;
     }
     if (rows == 0)

@@ -37,6 +37,10 @@ class CSessListDb;
 class CSportTrack;
 class CTrackMapDb;
 
+// The control Tab (forward) or Shift+Tab reaches after `from` in its window, round the window;
+// null when `from` is no stop or the only one.
+wxWindow* nextTabStop(wxWindow* from, bool forward);
+
 class CRecordListGrid : public wxGrid
 {
 public:
