@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
 
 namespace
 {
@@ -80,6 +81,17 @@ testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTri
     int64_t firstFailure = 0;
     int failed = 0;
     int tried = 0;
+    // The next start after the cut, checked; the first few failures kept to be said.
+    auto check = [&](int64_t n, const std::string& where) {
+        ++tried;
+        const testing::AssertionResult checked = trial.check(n);
+        if (checked)
+            return;
+        if (failed++ == 0)
+            firstFailure = n;
+        if (failed <= 3)
+            failures << "  " << where << ": " << checked.message() << "\n";
+    };
     for (int64_t n = 1 + trial.share; n <= kMostWrites; n += std::max(1, trial.shares))
     {
         trial.reset();
@@ -88,17 +100,7 @@ testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTri
         if (status == -1)
             return testing::AssertionFailure() << "cut at write " << n << ": the child ended by signal " << signal;
         if (status == crashtest::kPowerCutAfterEndStatus)
-        {
-            ++tried;
-            const testing::AssertionResult checked = trial.check(n);
-            if (!checked)
-            {
-                if (failed++ == 0)
-                    firstFailure = n;
-                if (failed <= 3)
-                    failures << "  power cut once done: " << checked.message() << "\n";
-            }
-        }
+            check(n, "power cut once done");
         if (status == 0 || status == crashtest::kPowerCutAfterEndStatus)
         {
             // Ran to its end before its n-th write: every write was tried.
@@ -115,15 +117,7 @@ testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTri
             return testing::AssertionFailure() << "the operation failed with no write cut (cut armed at " << n << ")";
         if (status != kCutExitStatus)
             return testing::AssertionFailure() << "cut at write " << n << ": exit status " << status;
-        ++tried;
-        const testing::AssertionResult checked = trial.check(n);
-        if (!checked)
-        {
-            if (failed++ == 0)
-                firstFailure = n;
-            if (failed <= 3)
-                failures << "  write " << n << ": " << checked.message() << "\n";
-        }
+        check(n, "write " + std::to_string(n));
     }
     return testing::AssertionFailure() << "the operation made more than " << kMostWrites << " writes";
 }
