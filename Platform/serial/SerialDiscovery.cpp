@@ -295,6 +295,11 @@ bool enumComPortsByInterface(std::vector<UINT>& ports, std::vector<std::wstring>
     return true;
 }
 
+bool enumComPortsByPortsClass(std::vector<UINT>& ports, std::vector<std::wstring>& descriptions)
+{
+    return enumComPortsByInterface(ports, descriptions);
+}
+
 int findComPortsByDescription(const wchar_t* text, std::vector<UINT>& ports)
 {
     std::vector<UINT> found;

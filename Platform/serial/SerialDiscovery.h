@@ -51,6 +51,9 @@ int comPortNumberFromName(const wchar_t* name, bool allowColon = false);
 // Every port (number) and its description, both lists cleared first; false when the devices
 // cannot be enumerated.
 bool enumComPortsByInterface(std::vector<UINT>& ports, std::vector<std::wstring>& descriptions);
+// The Windows "Ports" setup class holds the same devices as the COM-port interface class; here
+// both read the one list of USB-serial ttys, so this gives what enumComPortsByInterface gives.
+bool enumComPortsByPortsClass(std::vector<UINT>& ports, std::vector<std::wstring>& descriptions);
 
 // Appends to ports the numbers of the ports whose description contains text (exact,
 // case-sensitive; a null text takes every port), each number once, at most 256 per call;

@@ -122,6 +122,17 @@ std::vector<std::string> numberedSerialPortPaths()
     return paths;
 }
 
+std::vector<std::pair<int, std::string>> numberedSerialPorts()
+{
+    std::vector<std::pair<int, std::string>> ports;
+    std::lock_guard lock(g_numberMutex);
+    std::vector<std::string> table = readTable();
+    for (int n = 1; n <= kMaxSerialPortNumber; ++n)
+        if (!table[static_cast<size_t>(n)].empty())
+            ports.emplace_back(n, std::move(table[static_cast<size_t>(n)]));
+    return ports;
+}
+
 bool isSerialDevice(const std::string& path)
 {
     struct stat st{};

@@ -6,6 +6,7 @@
 // Safe between threads.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat
@@ -24,6 +25,8 @@ int findSerialPortNumber(const std::string& stablePath);
 std::string serialPortPath(int number);
 // Every path that has a number, in number order.
 std::vector<std::string> numberedSerialPortPaths();
+// The same with their numbers: {number, path}, in number order.
+std::vector<std::pair<int, std::string>> numberedSerialPorts();
 // Whether the path names a character device that takes terminal settings (a serial port or a
 // pseudo-terminal, not /dev/null or a file).
 bool isSerialDevice(const std::string& path);
