@@ -1,5 +1,7 @@
 #include "TimeRangePaint.h"
 
+#include "LangString.h"
+
 #include "Platform/Utf.h"
 
 namespace
@@ -17,9 +19,14 @@ CString pointLabel(const TimeRangePoint_S& p, int64_t offset)
 }
 } // namespace
 
+TimeRangeLegends_S timeRangeLegends()
+{
+    return {L" " + langString(662) + L" ", L" " + langString(663) + L" "};
+}
+
 TimeRangeLayout_S paintTimeRange(ChartCanvas_V& canvas, CSliderRange& range,
                                  const std::vector<TimeRangePoint_S>& points, int64_t offsetSeconds, int width,
-                                 int height)
+                                 int height, const TimeRangeLegends_S& legends)
 {
     TimeRangeLayout_S out;
     canvas.fillRect(0, 0, width, height, kBackground);
@@ -50,8 +57,8 @@ TimeRangeLayout_S paintTimeRange(ChartCanvas_V& canvas, CSliderRange& range,
     canvas.textExtent(finishText, &tw, &th);
     canvas.text(finishText, CSliderRange::finishLabelLeft(fx, tw, 0), height - th - q - 1, kText);
 
-    const CString startLegend(L" Start ");
-    const CString finishLegend(L" Finish ");
+    const CString& startLegend = legends.start;
+    const CString& finishLegend = legends.finish;
     int lw = 0;
     int lh = 0;
     canvas.textExtent(startLegend, &lw, &lh);

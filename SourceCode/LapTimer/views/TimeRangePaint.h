@@ -37,7 +37,16 @@ struct TimeRangeLayout_S
     TimeRangeRect_S buttons[4];
 };
 
+// The legends of the two thumbs: " Start " and " Finish " with a blank on each side, the words being
+// the string tables' 662 and 663 in the display language.
+struct TimeRangeLegends_S
+{
+    CString start;
+    CString finish;
+};
+TimeRangeLegends_S timeRangeLegends();
+
 // Lays the range out on the client size (correcting its thumbs) and paints it.
 TimeRangeLayout_S paintTimeRange(ChartCanvas_V& canvas, CSliderRange& range,
                                  const std::vector<TimeRangePoint_S>& points, int64_t offsetSeconds, int width,
-                                 int height);
+                                 int height, const TimeRangeLegends_S& legends);

@@ -34,7 +34,7 @@ TEST(TimeRangePaintTest, ThumbsLabelsAndButtonsFollowTheRange)
     const std::vector<TimeRangePoint_S> pts = points(1000);
     range.setCount(1000);
     CRecordingCanvas canvas;
-    TimeRangeLayout_S layout = paintTimeRange(canvas, range, pts, 28800, 520, 80);
+    TimeRangeLayout_S layout = paintTimeRange(canvas, range, pts, 28800, 520, 80, timeRangeLegends());
     ASSERT_TRUE(layout.hasPoints);
     EXPECT_EQ(range.finish(), 999);
     EXPECT_EQ(layout.startThumb.x, 8);
@@ -61,7 +61,7 @@ TEST(TimeRangePaintTest, ThumbsLabelsAndButtonsFollowTheRange)
     ASSERT_TRUE(range.dragTo(CSliderRange::kDragStart, 459));
     ASSERT_EQ(range.start(), 898);
     CRecordingCanvas right;
-    paintTimeRange(right, range, pts, 0, 520, 80);
+    paintTimeRange(right, range, pts, 0, 520, 80, timeRangeLegends());
     const CRecordingCanvas::Op_S* flipped = textOp(right, L"2024/01/02 12:14:58.0");
     ASSERT_NE(flipped, nullptr);
     EXPECT_EQ(flipped->coords[0], 459 - 147);
@@ -72,7 +72,7 @@ TEST(TimeRangePaintTest, ThumbsLabelsAndButtonsFollowTheRange)
     ASSERT_TRUE(left.dragTo(CSliderRange::kDragFinish, 100));
     ASSERT_EQ(left.finish(), 180);
     CRecordingCanvas leftCanvas;
-    paintTimeRange(leftCanvas, left, pts, 0, 520, 80);
+    paintTimeRange(leftCanvas, left, pts, 0, 520, 80, timeRangeLegends());
     const CRecordingCanvas::Op_S* early = textOp(leftCanvas, L"2024/01/02 12:03:00.0");
     ASSERT_NE(early, nullptr);
     EXPECT_EQ(early->coords[0], 100);
@@ -82,13 +82,13 @@ TEST(TimeRangePaintTest, NoPointsOrNoWidthDrawOnlyTheChannel)
 {
     CSliderRange range;
     CRecordingCanvas canvas;
-    const TimeRangeLayout_S layout = paintTimeRange(canvas, range, {}, 0, 520, 80);
+    const TimeRangeLayout_S layout = paintTimeRange(canvas, range, {}, 0, 520, 80, timeRangeLegends());
     EXPECT_FALSE(layout.hasPoints);
     EXPECT_EQ(canvas.ops.size(), 2u) << "background and channel";
 
     range.setCount(50);
     CRecordingCanvas narrow;
-    const TimeRangeLayout_S tiny = paintTimeRange(narrow, range, points(50), 0, 0, 0);
+    const TimeRangeLayout_S tiny = paintTimeRange(narrow, range, points(50), 0, 0, 0, timeRangeLegends());
     EXPECT_TRUE(tiny.hasPoints);
     EXPECT_EQ(range.indexAt(5), 0);
 }

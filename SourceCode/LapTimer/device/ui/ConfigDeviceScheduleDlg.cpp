@@ -1,11 +1,12 @@
 #include "ConfigDeviceScheduleDlg.h"
 
 #include "DevScheduleList.h"
+#include "LangDatePicker.h"
 #include "RegistrySetting.h"
+#include "hxlNotifyRegistry.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -43,8 +44,7 @@ CConfigDeviceScheduleDlg::CConfigDeviceScheduleDlg(wxWindow* parent) : wxPanel(p
         RowControls_S& row = m_dated[r];
         auto* line = new wxBoxSizer(wxHORIZONTAL);
         row.box = new wxCheckBox(this, kDatedBoxIds[r], wxString::Format(_("Schedule %d"), r + 1));
-        row.date = new wxDatePickerCtrl(this, kDateIds[r], wxDefaultDateTime, wxDefaultPosition,
-                                        wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+        row.date = new CLangDatePicker(this, kDateIds[r]);
         line->Add(row.box, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
         line->Add(row.date, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
         timeLists(row, r + 1, line);
@@ -84,6 +84,12 @@ CConfigDeviceScheduleDlg::CConfigDeviceScheduleDlg(wxWindow* parent) : wxPanel(p
     SetSizer(top);
     initTimeZoneList();
     showSchedules(nullptr);
+    m_notices.subscribe([this](const CNotice& notice) {
+        if (notice.code() != NOTIFY_LANGUAGE_CHANGED)
+            return;
+        for (RowControls_S& row : m_dated)
+            row.date->showInLanguage();
+    });
 }
 
 void CConfigDeviceScheduleDlg::initTimeZoneList()
@@ -117,7 +123,7 @@ void CConfigDeviceScheduleDlg::readRow(const RowControls_S& controls, ScheduleRo
     row.checked = controls.box->GetValue();
     if (controls.date)
     {
-        const wxDateTime date = controls.date->GetValue();
+        const wxDateTime date = controls.date->date();
         if (date.IsValid())
         {
             row.year = date.GetYear();
@@ -139,8 +145,8 @@ void CConfigDeviceScheduleDlg::writeRow(RowControls_S& controls, const ScheduleR
 {
     controls.box->SetValue(row.checked);
     if (controls.date && row.year > 0)
-        controls.date->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(row.day),
-                                           static_cast<wxDateTime::Month>(row.month - 1), row.year));
+        controls.date->setDate(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(row.day),
+                                          static_cast<wxDateTime::Month>(row.month - 1), row.year));
     controls.times[0]->SetSelection(row.startHour);
     controls.times[1]->SetSelection(row.startMinute);
     controls.times[2]->SetSelection(row.endHour);

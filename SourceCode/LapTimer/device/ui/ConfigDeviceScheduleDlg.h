@@ -2,8 +2,10 @@
 // The "Schedule" page of the device configuration window: three dated and three weekly
 // recording times, shown and taken as wall-clock times of a chosen time zone (optionally one
 // hour of daylight saving), while the logger keeps UTC. The zone and the daylight-saving box
-// are stored as options whenever the bias is worked out.
+// are stored as options whenever the bias is worked out. The dates are written in the display
+// language's order, also after a change of it.
 
+#include "NoticeSubscription.h"
 #include "ScheduleRows.h"
 #include "TimeZoneList.h"
 
@@ -12,7 +14,7 @@
 class CDevScheduleList;
 class wxCheckBox;
 class wxChoice;
-class wxDatePickerCtrl;
+class CLangDatePicker;
 
 class CConfigDeviceScheduleDlg : public wxPanel
 {
@@ -44,7 +46,7 @@ private:
     struct RowControls_S
     {
         wxCheckBox* box = nullptr;
-        wxDatePickerCtrl* date = nullptr;
+        CLangDatePicker* date = nullptr;
         wxCheckBox* days[7] = {};
         wxChoice* times[4] = {};
     };
@@ -61,4 +63,5 @@ private:
     RowControls_S m_weekly[3];
     wxChoice* m_pZone = nullptr;
     wxCheckBox* m_pDaylight = nullptr;
+    CNoticeSubscription m_notices;
 };

@@ -2,6 +2,7 @@
 
 #include "GcCanvas.h"
 #include "RecordingCanvas.h"
+#include "hxlNotifyRegistry.h"
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
@@ -18,6 +19,18 @@ CMySliderCtrl::CMySliderCtrl(wxWindow* parent, wxWindowID id, const wxSize& size
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { mouseMove(e.GetX(), e.GetY()); });
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { mouseUp(e.GetX(), e.GetY()); });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_eDrag = CSliderRange::kDragNone; });
+    loadTexts();
+    m_notices.subscribe([this](const CNotice& notice) {
+        if (notice.code() != NOTIFY_LANGUAGE_CHANGED)
+            return;
+        loadTexts();
+        Refresh(false);
+    });
+}
+
+void CMySliderCtrl::loadTexts()
+{
+    m_legends = timeRangeLegends();
 }
 
 void CMySliderCtrl::setPoints(std::vector<TimeRangePoint_S> points)
@@ -56,8 +69,13 @@ void CMySliderCtrl::placeButtons(const TimeRangeLayout_S& layout)
 void CMySliderCtrl::layoutNow()
 {
     CRecordingCanvas canvas;
+    paintOn(canvas);
+}
+
+void CMySliderCtrl::paintOn(ChartCanvas_V& canvas)
+{
     const wxSize size = GetClientSize();
-    placeButtons(paintTimeRange(canvas, m_range, m_points, m_nTimeOffset, size.x, size.y));
+    placeButtons(paintTimeRange(canvas, m_range, m_points, m_nTimeOffset, size.x, size.y, m_legends));
 }
 
 void CMySliderCtrl::onPaint(wxPaintEvent&)
@@ -67,8 +85,7 @@ void CMySliderCtrl::onPaint(wxPaintEvent&)
     if (!gc)
         return;
     CGcCanvas canvas(gc.get(), m_font);
-    const wxSize size = GetClientSize();
-    placeButtons(paintTimeRange(canvas, m_range, m_points, m_nTimeOffset, size.x, size.y));
+    paintOn(canvas);
 }
 
 void CMySliderCtrl::changed()

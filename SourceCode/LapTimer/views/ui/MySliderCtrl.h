@@ -2,8 +2,10 @@
 // The two-thumb time-range slider over a session's points: drag a thumb, or use the four small
 // buttons under it, to move the start or the finish one point; the thumbs stay more than 100
 // points apart. Each thumb is labelled with its point's time plus the host's offset. The host
-// is told of every change and of the end of each drag; the slider does no other work.
+// is told of every change and of the end of each drag; the slider does no other work. Its legends
+// are in the display language and follow a change of it.
 
+#include "NoticeSubscription.h"
 #include "SliderRange.h"
 #include "TimeRangePaint.h"
 
@@ -41,6 +43,8 @@ public:
     const CSliderRange& range() const { return m_range; }
     // Lays out as a paint would, without drawing on the screen (tests, hidden windows).
     void layoutNow();
+    // Paints on the given surface as on the screen, and lays out likewise (tests).
+    void paintOn(ChartCanvas_V& canvas);
 
     // The mouse, in client pixels.
     void mouseDown(int x, int y);
@@ -55,6 +59,7 @@ private:
     // Keeps a paint's layout and puts the step buttons (made the first time) in their places.
     void placeButtons(const TimeRangeLayout_S& layout);
     void changed();
+    void loadTexts();
 
     CSliderRange m_range;
     std::vector<TimeRangePoint_S> m_points;
@@ -62,4 +67,6 @@ private:
     CSliderRange::Drag_E m_eDrag = CSliderRange::kDragNone;
     wxButton* m_pButtons[4] = {};
     wxFont m_font;
+    TimeRangeLegends_S m_legends;
+    CNoticeSubscription m_notices;
 };

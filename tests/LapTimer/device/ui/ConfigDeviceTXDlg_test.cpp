@@ -9,6 +9,7 @@
 #include "GPSConfigTXDlg.h"
 #include "GpsConfigView.h"
 #include "GpsDevice.h"
+#include "LangDatePicker.h"
 #include "RegistrySetting.h"
 #include "ThinFrame.h"
 #include "WxGpsCmdUi.h"
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -137,8 +137,8 @@ TEST(ConfigDeviceTXDlg, SchedulesInTheChosenZoneReachTheLoggerAndARefusedRowKeep
 
         // A dated row before 2009: refused with its number, nothing written.
         setChecked(page, Schedule::kDatedBoxIds[0], true);
-        dynamic_cast<wxDatePickerCtrl*>(page.FindWindow(Schedule::kDateIds[0]))
-            ->SetValue(wxDateTime(31, wxDateTime::Dec, 2008));
+        dynamic_cast<CLangDatePicker*>(page.FindWindow(Schedule::kDateIds[0]))
+            ->setDate(wxDateTime(31, wxDateTime::Dec, 2008));
         sim.clearQueries();
         EXPECT_TRUE(testenv::pressButton(d, wxID_OK));
         EXPECT_TRUE(d.IsModal());
@@ -265,7 +265,7 @@ TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
                     ->SetSelection(v);
         };
         auto datePicker = [](wxWindow& page) {
-            return dynamic_cast<wxDatePickerCtrl*>(page.FindWindow(Schedule::kDateIds[0]));
+            return dynamic_cast<CLangDatePicker*>(page.FindWindow(Schedule::kDateIds[0]));
         };
 
         CDeviceInfo info;
@@ -279,7 +279,7 @@ TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
                 wxWindow& page = *static_cast<CConfigDeviceTXDlg&>(d).schedulePage();
                 EXPECT_TRUE(isChecked(page, Schedule::IDC_DAYLIGHT));
                 setChecked(page, Schedule::kDatedBoxIds[0], true);
-                datePicker(page)->SetValue(wxDateTime(10, wxDateTime::Mar, 2024));
+                datePicker(page)->setDate(wxDateTime(10, wxDateTime::Mar, 2024));
                 setTimes(page, 1, {7, 30, 9, 0});
                 setChecked(page, Schedule::kWeeklyBoxIds[0], true);
                 setChecked(page, Schedule::kDayIds[0][1], true); // Monday
@@ -302,7 +302,7 @@ TEST(ConfigDeviceTXDlg, SchedulesWithDaylightSavingRoundTripThroughTheLogger)
         script.interact("Config Device", [&](wxDialog& d) {
             wxWindow& page = *static_cast<CConfigDeviceTXDlg&>(d).schedulePage();
             EXPECT_TRUE(isChecked(page, Schedule::kDatedBoxIds[0]));
-            const wxDateTime date = datePicker(page)->GetValue();
+            const wxDateTime date = datePicker(page)->date();
             EXPECT_EQ(date.GetYear(), 2024);
             EXPECT_EQ(date.GetMonth(), wxDateTime::Mar);
             EXPECT_EQ(date.GetDay(), 10);

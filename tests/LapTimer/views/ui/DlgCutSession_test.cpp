@@ -7,11 +7,15 @@
 #include "MySliderCtrl.h"
 #include "RacingTraceWnd.h"
 
+#include "RecordingCanvas.h"
+
 #include "LapTimer/sessions/NotifyRecorder.h"
 #include "LapTimer/sessions/SessionsFixture.h"
+#include "support/DisplayLanguage.h"
 #include "support/ui/ModalScript.h"
 #include "support/ui/UiPump.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -212,4 +216,30 @@ TEST_F(DlgCutSessionTest, AUserTrackNameWithoutTheStarAndNoSessionShowNoGates)
     EXPECT_EQ(none.pointCount(), 0);
     EXPECT_EQ(none.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(countSessions(), 1);
+}
+
+TEST_F(DlgCutSessionTest, TheRangeLegendsAreTheTablesStartAndFinishInTheDisplayLanguage)
+{
+    const SessList_S source = row(m_source);
+    CDlgCutSession dlg(&source, &m_analyser, data(), nullptr);
+    dlg.Show();
+    CMySliderCtrl* slider = dlg.rangeSlider();
+    ASSERT_TRUE(testenv::pumpUntil([&] { return slider->GetClientSize().x > 300; }));
+    testenv::DisplayLanguage language;
+    for (WORD lang : testenv::kLanguagesThereAndBack)
+    {
+        language.switchTo(lang);
+        CRecordingCanvas canvas;
+        slider->paintOn(canvas);
+        std::vector<std::wstring> texts;
+        for (const auto& op : canvas.ops)
+            if (op.kind == CRecordingCanvas::TEXT)
+                texts.push_back(op.text.str());
+        // A blank on each side of the table's word.
+        for (int id : {662, 663})
+        {
+            const std::wstring legend = L" " + testenv::langTextIn(lang, id) + L" ";
+            EXPECT_THAT(texts, testing::Contains(legend)) << lang << " " << id;
+        }
+    }
 }

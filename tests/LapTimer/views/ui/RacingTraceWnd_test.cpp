@@ -15,6 +15,7 @@
 #include "UndoObj.h"
 
 #include "Platform/Utf.h"
+#include "support/DisplayLanguage.h"
 #include "support/Files.h"
 #include "support/ui/LangText.h"
 #include "support/ui/ModalScript.h"
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <thread>
 
 using tracetest::TrackSession;
@@ -389,6 +391,35 @@ TEST_F(RacingTraceWndTest, TogglesPersistAndADoubleClickLeavesThemAsTheyWere)
     mouse(trace, wxEVT_LEFT_DOWN, brake[0] + 2, brake[1] + 2);
     mouse(trace, wxEVT_LEFT_UP, brake[0] + 2, brake[1] + 2);
     EXPECT_TRUE(CRegistrySetting::g_GetShowBrakeLine());
+}
+
+// The toggles and the cut preview's legend have no numbered text in the string tables: they keep
+// their own words in every display language.
+TEST_F(RacingTraceWndTest, TogglesAndTheCutLegendKeepTheirWordsInEveryLanguage)
+{
+    trace->core().setDisplayOptions(0x01010101, 0);
+    const auto shows = [](const CTraceRecordingCanvas& c, std::initializer_list<const wchar_t*> either) {
+        for (const CTraceRecordingCanvas::Op_S& o : c.ops)
+            for (const wchar_t* text : either)
+                if (o.text == text)
+                    return true;
+        return false;
+    };
+    testenv::DisplayLanguage language;
+    for (WORD lang : {WORD(1031), WORD(1041)})
+    {
+        language.switchTo(lang);
+        trace->core().m_bStartFinishLegend = false;
+        const CTraceRecordingCanvas toggles = record();
+        EXPECT_TRUE(shows(toggles, {L" Map    \u221a ", L" Map    -- "})) << lang;
+        EXPECT_TRUE(shows(toggles, {L" Fixed map replay  \u221a ", L" Fixed map replay  -- "})) << lang;
+        EXPECT_TRUE(shows(toggles, {L" Brake  \u221a ", L" Brake  -- "})) << lang;
+        EXPECT_TRUE(shows(toggles, {L" G Line \u221a ", L" G Line -- "})) << lang;
+        trace->core().m_bStartFinishLegend = true;
+        const CTraceRecordingCanvas legend = record();
+        EXPECT_TRUE(shows(legend, {L"= Session Start"})) << lang;
+        EXPECT_TRUE(shows(legend, {L"= Session Finish"})) << lang;
+    }
 }
 
 TEST_F(RacingTraceWndTest, HoverSendsTheChartCursorAndAClickOpensThePointMenu)
