@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 struct RegKey_S
@@ -74,8 +75,53 @@ std::wstring joinPath(const std::wstring& parent, const wchar_t* sub)
 // Keyed by the statement's text, a literal of this file. Finalized before the connection closes.
 std::map<const char*, CSqliteStmt> g_statements;
 
+// The machine keys as the store holds them, read in two statements the first time a start asks
+// for one: the time zone list alone is hundreds of keys and values, each a statement of its own
+// otherwise. Only this program writes them (generated at open, or set through setMachineValue),
+// so the copy is dropped there and when the connection closes.
+struct StoredValue_S
+{
+    std::string lname;
+    std::wstring name;
+    int type = 0;
+    std::string data;
+};
+
+// The value in a row of `SELECT lname, name, type, data ...` whose lname column is `first`.
+template <class Row> StoredValue_S storedValue(const Row& row, int first)
+{
+    StoredValue_S v;
+    v.lname = row.columnTextA(first);
+    v.name = plat::utf8ToWide(row.columnTextA(first + 1));
+    v.type = row.columnInt(first + 2);
+    int bytes = 0;
+    const void* blob = row.columnBlob(first + 3, &bytes);
+    if (blob && bytes > 0)
+        v.data.assign(static_cast<const char*>(blob), static_cast<size_t>(bytes));
+    return v;
+}
+struct MachineTree_S
+{
+    std::map<std::string, std::vector<std::wstring>> children; // by folded parent, in rowid order
+    std::map<std::string, std::vector<StoredValue_S>> values;  // by folded path, in rowid order
+    std::set<std::string> keys;                                  // folded paths
+};
+std::optional<MachineTree_S> g_machine;
+
+// The values of the key a caller is going through, read whole when it asks for index 0: a reader
+// that walks n values by index would otherwise run n statements that each skip up to n rows.
+struct ValueWalk_S
+{
+    int root = 0;
+    std::string lpath;
+    std::vector<StoredValue_S> values;
+};
+std::optional<ValueWalk_S> g_valueWalk;
+
 void closeStore()
 {
+    g_machine.reset();
+    g_valueWalk.reset();
     g_statements.clear();
     g_db.close();
 }
@@ -173,6 +219,52 @@ bool keyExists(int root, const std::wstring& path)
     return st.stepRow();
 }
 
+// Caller holds the lock and an open store.
+const MachineTree_S& machineTree()
+{
+    if (g_machine)
+        return *g_machine;
+    MachineTree_S tree;
+    {
+        Stmt st("SELECT lpath, lparent, name FROM keys WHERE root=? ORDER BY rowid");
+        st.bind(1, kMachineRoot);
+        while (st.stepRow())
+        {
+            tree.keys.emplace(st.columnTextA(0));
+            tree.children[std::string(st.columnTextA(1))].push_back(plat::utf8ToWide(st.columnTextA(2)));
+        }
+    }
+    {
+        Stmt st("SELECT lpath, lname, name, type, data FROM vals WHERE root=? ORDER BY rowid");
+        st.bind(1, kMachineRoot);
+        while (st.stepRow())
+            tree.values[std::string(st.columnTextA(0))].push_back(storedValue(st, 1));
+    }
+    g_machine = std::move(tree);
+    return *g_machine;
+}
+
+// keyExists for either root, the machine's from its copy. Caller holds the lock and an open store.
+bool keyFound(int root, const std::wstring& path)
+{
+    if (root != kMachineRoot)
+        return keyExists(root, path);
+    return path.empty() || machineTree().keys.count(fold(path)) > 0;
+}
+
+const StoredValue_S* machineValue(const std::wstring& path, const std::wstring& name)
+{
+    const MachineTree_S& tree = machineTree();
+    const auto found = tree.values.find(fold(path));
+    if (found == tree.values.end())
+        return nullptr;
+    const std::string lname = fold(name);
+    for (const StoredValue_S& v : found->second)
+        if (v.lname == lname)
+            return &v;
+    return nullptr;
+}
+
 // Creates the key and every missing parent. Caller holds the lock and a transaction.
 bool createPath(int root, const std::wstring& path, bool& created)
 {
@@ -252,6 +344,7 @@ LONG setValueLocked(int root, const std::wstring& path, const wchar_t* name, DWO
 {
     if (!keyExists(root, path))
         return ERROR_KEY_DELETED;
+    g_valueWalk.reset();
     const std::wstring n = name ? name : L"";
     Stmt st("INSERT INTO vals(root, lpath, lname, name, type, data) VALUES(?,?,?,?,?,?)"
             " ON CONFLICT(root, lpath, lname) DO UPDATE SET type=excluded.type, data=excluded.data");
@@ -305,12 +398,20 @@ std::wstring zoneDisplayName(const plat::reg::TimeZoneKey_S& zone)
 
 // The machine keys Linux lacks are written into the store the first time it is opened, and
 // the time zones again whenever ICU's zone data changes. Caller holds the lock.
+std::string storedMachineText(const std::wstring& path, const char* lname)
+{
+    Stmt st("SELECT data FROM vals WHERE root=? AND lpath=? AND lname=?");
+    st.bind(1, kMachineRoot).bind(2, fold(path)).bind(3, std::string(lname));
+    if (!st.stepRow())
+        return std::string("\x01"); // no blob of a text is one byte long
+    int bytes = 0;
+    const void* blob = st.columnBlob(0, &bytes);
+    return blob && bytes > 0 ? std::string(static_cast<const char*>(blob), static_cast<size_t>(bytes)) : std::string();
+}
+
 void ensureMachineKeys()
 {
     g_db.exec("CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);");
-    CSqliteWriteTxn txn(g_db);
-    if (!txn.isActive())
-        return;
     // The suffix names the layout of the generated keys, so a store written before a value was
     // added is regenerated.
     const std::string version = plat::reg::timeZoneDataVersion() + "+display";
@@ -320,9 +421,22 @@ void ensureMachineKeys()
         if (st.stepRow())
             stored = st.columnTextA(0);
     }
-    bool ok = true;
     const std::wstring zones = plat::reg::kTimeZonesPath;
-    if (stored != version || !keyExists(kMachineRoot, zones))
+    const bool zonesDue = stored != version || !keyExists(kMachineRoot, zones);
+    const std::wstring cv = plat::reg::kCurrentVersionPath;
+    const auto os = plat::reg::readOsRelease();
+    const std::string product = textBlob(os.productName);
+    const std::string osVersion = textBlob(os.currentVersion);
+    // Most starts find every key as it should be: they leave the store unwritten (no write lock
+    // taken, nothing for a full disk to refuse).
+    if (!zonesDue && storedMachineText(cv, "productname") == product &&
+        storedMachineText(cv, "currentversion") == osVersion)
+        return;
+    CSqliteWriteTxn txn(g_db);
+    if (!txn.isActive())
+        return;
+    bool ok = true;
+    if (zonesDue)
     {
         deleteMachineTree(zones);
         bool created = false;
@@ -341,10 +455,8 @@ void ensureMachineKeys()
         st.bind(1, version);
         ok = ok && st.stepDone();
     }
-    const std::wstring cv = plat::reg::kCurrentVersionPath;
-    const auto os = plat::reg::readOsRelease();
-    ok = ok && setMachineBlob(cv, L"ProductName", REG_SZ, textBlob(os.productName)) == ERROR_SUCCESS &&
-         setMachineBlob(cv, L"CurrentVersion", REG_SZ, textBlob(os.currentVersion)) == ERROR_SUCCESS;
+    ok = ok && setMachineBlob(cv, L"ProductName", REG_SZ, product) == ERROR_SUCCESS &&
+         setMachineBlob(cv, L"CurrentVersion", REG_SZ, osVersion) == ERROR_SUCCESS;
     txn.finish(ok);
 }
 } // namespace
@@ -357,7 +469,7 @@ LONG RegOpenKeyExW(HKEY parent, const wchar_t* subKey, DWORD, REGSAM access, HKE
     if (!openStore())
         return ERROR_REGISTRY_IO_FAILED;
     std::wstring path = joinPath(parent->path, subKey);
-    if (!keyExists(parent->root, path))
+    if (!keyFound(parent->root, path))
         return ERROR_FILE_NOT_FOUND;
     *result = new RegKey_S{parent->root, path, access, false};
     return ERROR_SUCCESS;
@@ -373,7 +485,7 @@ LONG RegCreateKeyExW(HKEY parent, const wchar_t* subKey, DWORD, REGSAM access, H
         return ERROR_REGISTRY_IO_FAILED;
     std::wstring path = joinPath(parent->path, subKey);
     bool created = false;
-    if (!keyExists(parent->root, path))
+    if (!keyFound(parent->root, path))
     {
         if (parent->root == kMachineRoot)
             return ERROR_ACCESS_DENIED;
@@ -403,6 +515,15 @@ LONG RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DW
     std::lock_guard lock(g_mutex);
     if (!openStore())
         return ERROR_REGISTRY_IO_FAILED;
+    if (key->root == kMachineRoot)
+    {
+        const StoredValue_S* v = machineValue(key->path, name ? name : L"");
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        if (type)
+            *type = static_cast<DWORD>(v->type);
+        return copyOut(v->data.data(), static_cast<DWORD>(v->data.size()), data, size);
+    }
     Stmt st("SELECT type, data FROM vals WHERE root=? AND lpath=? AND lname=?");
     st.bind(1, key->root).bind(2, fold(key->path)).bind(3, fold(name ? name : L""));
     if (!st.stepRow())
@@ -435,6 +556,7 @@ LONG RegDeleteValueW(HKEY key, const wchar_t* name)
     std::lock_guard lock(g_mutex);
     if (!openStore())
         return ERROR_REGISTRY_IO_FAILED;
+    g_valueWalk.reset();
     Stmt st("DELETE FROM vals WHERE root=? AND lpath=? AND lname=?");
     st.bind(1, key->root).bind(2, fold(key->path)).bind(3, fold(name ? name : L""));
     if (!st.stepDone())
@@ -462,6 +584,7 @@ LONG RegDeleteKeyW(HKEY parent, const wchar_t* subKey)
         if (st.stepRow())
             return ERROR_ACCESS_DENIED;
     }
+    g_valueWalk.reset();
     CSqliteWriteTxn txn(g_db);
     if (!txn.isActive())
         return ERROR_REGISTRY_IO_FAILED;
@@ -476,6 +599,19 @@ LONG RegDeleteKeyW(HKEY parent, const wchar_t* subKey)
     return txn.commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
+namespace
+{
+LONG enumeratedOut(const StoredValue_S& v, wchar_t* name, DWORD* nameLength, DWORD* type, BYTE* data, DWORD* size)
+{
+    const LONG rc = copyName(v.name, name, nameLength);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (type)
+        *type = static_cast<DWORD>(v.type);
+    return copyOut(v.data.data(), static_cast<DWORD>(v.data.size()), data, size);
+}
+} // namespace
+
 LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, DWORD* type, BYTE* data,
                    DWORD* size)
 {
@@ -484,19 +620,27 @@ LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, DWOR
     std::lock_guard lock(g_mutex);
     if (!openStore())
         return ERROR_REGISTRY_IO_FAILED;
-    Stmt st("SELECT name, type, data FROM vals WHERE root=? AND lpath=? ORDER BY rowid LIMIT 1 OFFSET ?");
-    st.bind(1, key->root).bind(2, fold(key->path)).bind(3, static_cast<int>(index));
-    if (!st.stepRow())
+    if (key->root == kMachineRoot)
+    {
+        const MachineTree_S& tree = machineTree();
+        const auto found = tree.values.find(fold(key->path));
+        if (found == tree.values.end() || index >= found->second.size())
+            return ERROR_NO_MORE_ITEMS;
+        return enumeratedOut(found->second[index], name, nameLength, type, data, size);
+    }
+    const std::string lpath = fold(key->path);
+    if (index == 0 || !g_valueWalk || g_valueWalk->root != key->root || g_valueWalk->lpath != lpath)
+    {
+        ValueWalk_S walk{key->root, lpath, {}};
+        Stmt st("SELECT lname, name, type, data FROM vals WHERE root=? AND lpath=? ORDER BY rowid");
+        st.bind(1, key->root).bind(2, lpath);
+        while (st.stepRow())
+            walk.values.push_back(storedValue(st, 0));
+        g_valueWalk = std::move(walk);
+    }
+    if (index >= g_valueWalk->values.size())
         return ERROR_NO_MORE_ITEMS;
-    const std::wstring n = plat::utf8ToWide(st.columnTextA(0));
-    LONG rc = copyName(n, name, nameLength);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    if (type)
-        *type = static_cast<DWORD>(st.columnInt(1));
-    int bytes = 0;
-    const void* blob = st.columnBlob(2, &bytes);
-    return copyOut(blob, static_cast<DWORD>(bytes), data, size);
+    return enumeratedOut(g_valueWalk->values[index], name, nameLength, type, data, size);
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength)
@@ -506,6 +650,14 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength)
     std::lock_guard lock(g_mutex);
     if (!openStore())
         return ERROR_REGISTRY_IO_FAILED;
+    if (key->root == kMachineRoot)
+    {
+        const MachineTree_S& tree = machineTree();
+        const auto found = tree.children.find(fold(key->path));
+        if (found == tree.children.end() || index >= found->second.size())
+            return ERROR_NO_MORE_ITEMS;
+        return copyName(lastSegment(found->second[index]), name, nameLength);
+    }
     Stmt st("SELECT name FROM keys WHERE root=? AND lparent=? ORDER BY rowid LIMIT 1 OFFSET ?");
     st.bind(1, key->root).bind(2, fold(key->path)).bind(3, static_cast<int>(index));
     if (!st.stepRow())
@@ -521,8 +673,19 @@ LONG RegQueryInfoKeyW(HKEY key, DWORD* subKeyCount, DWORD* valueCount)
     std::lock_guard lock(g_mutex);
     if (!openStore())
         return ERROR_REGISTRY_IO_FAILED;
-    if (!keyExists(key->root, key->path))
+    if (!keyFound(key->root, key->path))
         return ERROR_KEY_DELETED;
+    if (key->root == kMachineRoot)
+    {
+        const MachineTree_S& tree = machineTree();
+        const auto kids = tree.children.find(fold(key->path));
+        const auto vals = tree.values.find(fold(key->path));
+        if (subKeyCount)
+            *subKeyCount = static_cast<DWORD>(kids == tree.children.end() ? 0 : kids->second.size());
+        if (valueCount)
+            *valueCount = static_cast<DWORD>(vals == tree.values.end() ? 0 : vals->second.size());
+        return ERROR_SUCCESS;
+    }
     if (subKeyCount)
     {
         Stmt st("SELECT COUNT(*) FROM keys WHERE root=? AND lparent=?");
@@ -571,6 +734,7 @@ LONG setMachineValue(const wchar_t* subKey, const wchar_t* name, DWORD type, con
     if (!openStore())
         return ERROR_REGISTRY_IO_FAILED;
     const std::wstring path = joinPath(L"", subKey);
+    g_machine.reset();
     bool created = false;
     if (!createPath(kMachineRoot, path, created))
         return ERROR_REGISTRY_IO_FAILED;

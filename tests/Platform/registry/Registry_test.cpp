@@ -141,6 +141,13 @@ TEST_F(RegistryTest, MachineKeysAreReadOnlyToTheProgram)
     DWORD got = 0, size = 4;
     EXPECT_EQ(RegQueryValueExW(key, L"Value", nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
     EXPECT_EQ(got, 7u);
+    // A value the program sets after the keys were read is what the next read sees.
+    const DWORD later = 8;
+    ASSERT_EQ(plat::reg::setMachineValue(L"SOFTWARE\\Zones\\Test", L"Value", REG_DWORD,
+                                         reinterpret_cast<const BYTE*>(&later), 4),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, L"VALUE", nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
+    EXPECT_EQ(got, 8u);
     EXPECT_EQ(RegSetValueExW(key, L"Value", REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_ACCESS_DENIED);
     HKEY created = nullptr;
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\New", 0, KEY_ALL_ACCESS, &created),
