@@ -159,6 +159,10 @@ bool startPrivateDisplay(const std::string& authFile, std::string& error)
     // A desktop session's Wayland display would win over DISPLAY.
     unsetenv("WAYLAND_DISPLAY");
     setenv("GDK_BACKEND", "x11", 1);
+    // On a virtual server GL is the software rasterizer and its shader compiler, loaded and set up
+    // by the toolkit and the browser of every window process (most of a short window test's CPU);
+    // nothing the program shows is drawn with GL.
+    setenv("GDK_GL", "disable", 1);
     return true;
 }
 
