@@ -12,18 +12,8 @@ out="$(dirname "$0")/../tests/cmake/TestCosts.cmake"
 # started late ends the run alone while the other cores stand idle. A test not listed keeps the
 # cost its program gives it. Written by scripts/test-costs.sh from a run's output; run it again
 # when tests are added or grow.
-set(_lapmira_costs
 HEAD
     grep -E "Test +#[0-9]+: .* Passed" "$log" |
         sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec/\1 \2/' |
-        awk '$2 >= 5 {printf "    \"%s=%d\"\n", $1, $2 + 0.5}' | LC_ALL=C sort
-    cat <<'TAIL'
-)
-foreach(_entry IN LISTS _lapmira_costs)
-    string(REPLACE "=" ";" _pair "${_entry}")
-    list(GET _pair 0 _name)
-    list(GET _pair 1 _seconds)
-    set("_lapmira_cost_${_name}" ${_seconds})
-endforeach()
-TAIL
+        awk '$2 >= 5 {printf "set(\"_lapmira_cost_%s\" %d)\n", $1, $2 + 0.5}' | LC_ALL=C sort
 } > "$out"
