@@ -177,7 +177,12 @@ bool moveFileNoReplace(const std::string& source, const std::string& target, int
         if (!syncParentFolder(target))
             err = errno;
         else if (::unlink(source.c_str()) == 0)
-            syncParentFolder(source);
+        {
+            // The move is made and on the disk: a source's removal that a power loss undoes leaves
+            // a second copy, which its owner's sweep removes, where a failure said here would have
+            // the caller remove the only one.
+            static_cast<void>(syncParentFolder(source));
+        }
     }
     if (error)
         *error = err;

@@ -16,12 +16,12 @@ namespace plat
 // source removed; a copy that fails leaves no target. A sync that fails after the move leaves the
 // file under `target` and answers false: the caller's failure path removes it there. `error`, when
 // given, gets the errno of a failure (0 on success).
-bool moveFileNoReplace(const std::string& source, const std::string& target, int* error = nullptr);
+[[nodiscard]] bool moveFileNoReplace(const std::string& source, const std::string& target, int* error = nullptr);
 
 // Makes `target` (UTF-8 path) with `bytes`: created exclusively (EEXIST when the name is taken),
 // written, synced with its folder. A failure after the create removes the part written. False
 // with `error` (errno) on failure.
-bool writeNewFile(const std::string& target, std::string_view bytes, int* error = nullptr);
+[[nodiscard]] bool writeNewFile(const std::string& target, std::string_view bytes, int* error = nullptr);
 
 // The whole content of the plain file at `path` (UTF-8), for a copy made with writeNewFile; nothing
 // when it cannot be read (missing included), with `error` (errno; EISDIR or EINVAL for a folder or
@@ -30,5 +30,5 @@ std::optional<std::string> readFileBytes(const std::string& path, int* error = n
 
 // Syncs the folder that holds `path` (its entries: a name made, moved or removed there); false
 // with errno when it could not.
-bool syncParentFolder(const std::string& path);
+[[nodiscard]] bool syncParentFolder(const std::string& path);
 } // namespace plat

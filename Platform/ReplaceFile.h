@@ -33,17 +33,17 @@ public:
     // Starts the replacement of `target` (UTF-8 path); false (error() set) when no temporary
     // file can be made in its folder. A new file gets the rights an existing target has, else
     // those a plain create gives it.
-    bool create(const std::string& target);
+    [[nodiscard]] bool create(const std::string& target);
     // The same with a named temporary file from the start, for writers that open a path of
     // their own (a zip library): they write tempPath(), and commit replaces the target with it.
-    bool createNamed(const std::string& target);
+    [[nodiscard]] bool createNamed(const std::string& target);
     const std::string& tempPath() const { return m_tempPath; }
     // False once any write failed; the failure is kept for commit.
     bool write(const void* bytes, size_t count);
     bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
     // Syncs, closes and renames onto the target; false (error() set, target untouched) when
     // any step, or an earlier write, failed.
-    bool commit();
+    [[nodiscard]] bool commit();
     // Drops the replacement.
     void discard();
 

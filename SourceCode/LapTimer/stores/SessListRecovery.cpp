@@ -354,8 +354,7 @@ int CSessListDb::claimSessionFiles(int id)
         if (pathTaken(plat::wideToUtf8(other.str())))
             return EEXIST;
     int err = 0;
-    plat::writeNewFile(plat::wideToUtf8(points.str()), {}, &err);
-    return err;
+    return plat::writeNewFile(plat::wideToUtf8(points.str()), {}, &err) ? 0 : err;
 }
 
 bool CSessListDb::removeUnfinishedImport(int id, bool withFiles)
