@@ -182,6 +182,15 @@ TEST_P(Conversion, EveryCutIsFinishedByTheStartsThatFollow)
     crashtest::CutTrial_S trial;
     trial.reset = [this] { reset(); };
     trial.operation = [this] { return start(); };
+    trial.keepAt = [this](const std::string& copy, const std::string& previous) {
+        for (const crashtest::Folder_S& f : folders())
+            crashtest::keepFolder(f.path, copy + "/" + f.label, previous.empty() ? previous : previous + "/" + f.label);
+    };
+    trial.putBack = [this](const std::string& copy) {
+        for (const crashtest::Folder_S& f : folders())
+            crashtest::restoreFolder(copy + "/" + f.label, f.path);
+        useRegistry();
+    };
     trial.shares = kParts;
     trial.share = std::get<1>(GetParam());
     ASSERT_TRUE(crashtest::runUncut(trial));

@@ -30,6 +30,7 @@
 #include "WifiSessionDownload.h"
 
 #include "LapTimer/sessions/DeviceLogFixture.h"
+#include "Platform/ReplaceFile.h"
 #include "LapTimer/sessions/SessionsFixture.h"
 #include "support/FakeFrameUi.h"
 #include "support/LeBytes.h"
@@ -245,6 +246,7 @@ public:
         sessions()->setCurSession(m_second);
         testenv::writeFile(m_out + "/mine.lqzx", "an earlier export of the user's");
 
+        fs::create_directories(plat::replaceRecordFolder());
         m_pristine = keep("pristine");
         for (const auto& e : fs::directory_iterator(narrow(tempWorkBaseFolder())))
             m_ownWork.push_back(e.path().filename().string());
@@ -257,7 +259,13 @@ public:
 
     std::vector<crashtest::Folder_S> folders() const
     {
-        return {{"ws", m_workspace}, {"data", m_data}, {"out", m_out}, {"work", narrow(tempWorkBaseFolder())}};
+        // The replacements' records too: a killed replacement's record is what the next start
+        // removes its temporary file by.
+        return {{"ws", m_workspace},
+                {"data", m_data},
+                {"out", m_out},
+                {"work", narrow(tempWorkBaseFolder())},
+                {"records", plat::replaceRecordFolder()}};
     }
 
     // The files of every folder as they were made above. The work folder holds this process's
@@ -275,12 +283,40 @@ public:
                 for (const auto& e : fs::directory_iterator(f.path))
                     if (!isOwnWork(e.path().filename().string()))
                         fs::remove_all(e.path());
+                if (fs::is_directory(from + "/work"))
+                    for (const auto& e : fs::directory_iterator(from + "/work"))
+                        fs::copy(e.path(), f.path + "/" + e.path().filename().string(), fs::copy_options::recursive);
                 continue;
             }
             crashtest::restoreFolder(from + "/" + f.label, f.path);
         }
         useWorkspace();
         sessions()->setCurSession(current);
+    }
+
+    // What every folder holds now into `copy` (the work folder without the fixture's own work),
+    // as `restore` puts it back; files as they are in the copy `previous` linked (keepFolder).
+    void keepInto(const std::string& copy, const std::string& previous) const
+    {
+        for (const crashtest::Folder_S& f : folders())
+        {
+            const std::string earlier = previous.empty() ? previous : previous + "/" + f.label;
+            if (f.label != "work")
+            {
+                crashtest::keepFolder(f.path, copy + "/" + f.label, earlier);
+                continue;
+            }
+            fs::create_directories(copy + "/work");
+            for (const auto& e : fs::directory_iterator(f.path))
+            {
+                const std::string name = e.path().filename().string();
+                if (!isOwnWork(name) && e.is_directory())
+                    crashtest::keepFolder(e.path().string(), copy + "/work/" + name,
+                                          earlier.empty() ? earlier : earlier + "/" + name);
+                else if (!isOwnWork(name))
+                    fs::copy(e.path(), copy + "/work/" + name);
+            }
+        }
     }
 
     // A copy of every folder but the work folder, in a new folder named `name`.
@@ -706,14 +742,18 @@ TEST_P(WholeOrAbsent, EveryCutLeavesTheWorkspaceWholeAfterTheNextStart)
 {
     const Operation_S& op = operations()[static_cast<size_t>(std::get<0>(GetParam()))];
     crashtest::CutTrial_S trial;
-    trial.reset = [this] { reset(); };
+    int current = m_second;
+    std::string from = m_pristine;
     if (op.before)
     {
         reset();
         op.before(*this);
-        const int current = sessions()->getCurSession()->id;
-        trial.reset = [this, current, from = keep("prepared")] { restore(from, current); };
+        current = sessions()->getCurSession()->id;
+        from = keep("prepared");
     }
+    trial.reset = [this, current, from] { restore(from, current); };
+    trial.keepAt = [this](const std::string& copy, const std::string& previous) { keepInto(copy, previous); };
+    trial.putBack = [this, current](const std::string& copy) { restore(copy, current); };
     trial.operation = [this, &op] { return op.run(*this); };
     ASSERT_TRUE(crashtest::runUncut(trial));
     nextStart();

@@ -3,7 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/Files.h"
+#include "support/TestEnv.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -74,6 +80,47 @@ testing::AssertionResult crashtest::runUncut(const CutTrial_S& trial)
     return testing::AssertionFailure() << "the operation failed uncut (exit status " << status << ")";
 }
 
+namespace
+{
+// The kills of `cutAtEveryWrite` from one run of the operation: a copy of the files before each
+// write this share cuts, then each copy put back and checked in turn.
+testing::AssertionResult killsFromOneRun(const crashtest::CutTrial_S& trial, int64_t* writes,
+                                         const std::function<void(int64_t, const std::string&)>& check)
+{
+    const std::string root = testenv::makeTempDir("kills");
+    const auto copyAt = [&root](int64_t n) { return root + "/" + std::to_string(n); };
+    crashtest::CutTrial_S run = trial;
+    run.operation = [&] {
+        std::string previous;
+        crashtest::armWriteSnapshots(1 + trial.share, std::max(1, trial.shares), [&](int64_t n) {
+            trial.keepAt(copyAt(n), previous);
+            previous = copyAt(n);
+        });
+        const bool ok = trial.operation();
+        const int64_t counted = crashtest::writesCounted();
+        std::FILE* out = std::fopen((root + "/writes").c_str(), "w");
+        const bool noted = out && std::fprintf(out, "%lld", static_cast<long long>(counted)) > 0;
+        return (out ? std::fclose(out) == 0 : false) && noted && ok;
+    };
+    const testing::AssertionResult ran = crashtest::runUncut(run);
+    if (!ran)
+        return ran;
+    const int64_t total = std::stoll(testenv::readAll(root + "/writes"));
+    for (int64_t n = 1 + trial.share; n <= total; n += std::max(1, trial.shares))
+    {
+        if (!std::filesystem::is_directory(copyAt(n)))
+            return testing::AssertionFailure() << "no copy of the files before write " << n;
+        trial.putBack(copyAt(n));
+        check(n, "write " + std::to_string(n));
+        std::filesystem::remove_all(copyAt(n));
+    }
+    std::filesystem::remove_all(root);
+    if (writes)
+        *writes = total;
+    return testing::AssertionSuccess();
+}
+} // namespace
+
 testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTrial_S& trial, int64_t* writes)
 {
     installWriteCounting();
@@ -92,6 +139,19 @@ testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTri
         if (failed <= 3)
             failures << "  " << where << ": " << checked.message() << "\n";
     };
+    // Every write tried: what the checks found.
+    auto verdict = [&]() -> testing::AssertionResult {
+        if (failed == 0)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << failed << " of " << tried << " cuts left a broken workspace; "
+                                           << "first at write " << firstFailure << ":\n"
+                                           << failures.str();
+    };
+    if (mode == CutMode_E::Kill && trial.keepAt && trial.putBack)
+    {
+        const testing::AssertionResult ran = killsFromOneRun(trial, writes, check);
+        return ran ? verdict() : ran;
+    }
     for (int64_t n = 1 + trial.share; n <= kMostWrites; n += std::max(1, trial.shares))
     {
         trial.reset();
@@ -106,12 +166,7 @@ testing::AssertionResult crashtest::cutAtEveryWrite(CutMode_E mode, const CutTri
             // Ran to its end before its n-th write: every write was tried.
             if (writes)
                 *writes = n - 1;
-            if (failed == 0)
-                return testing::AssertionSuccess();
-            return testing::AssertionFailure()
-                   << failed << " of " << tried << " cuts left a broken workspace; "
-                   << "first at write " << firstFailure << ":\n"
-                   << failures.str();
+            return verdict();
         }
         if (status == kOperationFailed)
             return testing::AssertionFailure() << "the operation failed with no write cut (cut armed at " << n << ")";

@@ -2,7 +2,9 @@
 // An operation tried at every write it makes: run in a forked child that is cut at its n-th
 // write (ended there, or every write from there on failing as on a full disk), for n = 1, 2, ...
 // until the operation completes without reaching n. The parent puts the fixture back before
-// each run and checks what the child left after it.
+// each run and checks what the child left after it. A kill leaves the files as they are before
+// its write, so where the fixture can copy them, the kills come from one run that copies them
+// before each write; each copy is put back and checked in turn.
 
 #include "support/crash/WriteCount.h"
 
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace crashtest
 {
@@ -21,6 +24,13 @@ struct CutTrial_S
     std::function<bool()> operation;
     // What the parent checks after the child cut at n ended; a failure names what broke.
     std::function<testing::AssertionResult(int64_t n)> check;
+    // A kill at every write from one run, where both are given: `keepAt` copies what the
+    // fixture's files are (in the child, before the write) into a new folder (the copy before the
+    // last one given, empty for the first: see keepFolder), and `putBack` makes
+    // the fixture's files, and what the parent holds of them, what such a copy holds (in the
+    // parent, before each check). Without them each kill runs the operation again up to its write.
+    std::function<void(const std::string& folder, const std::string& previous)> keepAt;
+    std::function<void(const std::string& folder)> putBack;
     // Only the writes n with (n - 1) % shares == share are cut: an operation whose every cut
     // takes long is tried in parts that run side by side.
     int shares = 1;

@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +261,100 @@ template <typename F> void forEachFile(const std::vector<crashtest::Folder_S>& f
     }
 }
 } // namespace
+
+namespace
+{
+// Whether two files hold the same bytes, read side by side (a copy before every write compares
+// the whole workspace each time: no whole-file buffers).
+bool sameBytes(const fs::path& a, const fs::path& b)
+{
+    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = fa >= 0 && fb >= 0;
+    static thread_local char bufA[1 << 16];
+    static thread_local char bufB[1 << 16];
+    while (same)
+    {
+        const ssize_t na = ::read(fa, bufA, sizeof bufA);
+        ssize_t nb = 0;
+        while (na > 0 && nb < na)
+        {
+            const ssize_t got = ::read(fb, bufB + nb, static_cast<size_t>(na - nb));
+            if (got <= 0)
+                break;
+            nb += got;
+        }
+        same = na >= 0 && nb == (na > 0 ? na : 0) && std::memcmp(bufA, bufB, static_cast<size_t>(nb)) == 0;
+        if (na <= 0)
+            break;
+    }
+    if (same && ::read(fb, bufB, 1) != 0)
+        same = false;
+    if (fa >= 0)
+        ::close(fa);
+    if (fb >= 0)
+        ::close(fb);
+    return same;
+}
+} // namespace
+
+namespace
+{
+// Nanoseconds since 1970 of a status time.
+int64_t nanos(const struct statx_timestamp& t)
+{
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// When `path` was made (0 when the file system does not say), and when its content or entry last
+// changed: a change time cannot be set back, as a modification time can.
+int64_t bornAt(const fs::path& path)
+{
+    struct statx st = {};
+    return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &st) == 0 && (st.stx_mask & STATX_BTIME) ? nanos(st.stx_btime)
+                                                                                                : 0;
+}
+
+int64_t changedAt(const fs::path& path)
+{
+    struct statx st = {};
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_CTIME, &st) == 0 ? nanos(st.stx_ctime)
+                                                                                       : INT64_MAX;
+}
+} // namespace
+
+void crashtest::keepFolder(const std::string& from, const std::string& to, const std::string& previous)
+{
+    // A file unchanged since well before the earlier copy was begun is as it is there (the file
+    // system's clock runs a tick behind, hence the margin); any other is compared.
+    constexpr int64_t kMargin = 50 * 1000000LL;
+    const int64_t earlierBegun = previous.empty() ? 0 : bornAt(previous);
+    fs::create_directories(to);
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it)
+    {
+        const fs::path relative = fs::relative(it->path(), from);
+        const fs::path copy = fs::path(to) / relative;
+        if (it->is_directory() && !it->is_symlink())
+        {
+            fs::create_directories(copy);
+            continue;
+        }
+        if (it->is_regular_file() && !previous.empty())
+        {
+            const fs::path earlier = fs::path(previous) / relative;
+            std::error_code ec;
+            if (fs::is_regular_file(earlier, ec) && fs::file_size(earlier, ec) == it->file_size() &&
+                ((earlierBegun > kMargin && changedAt(it->path()) < earlierBegun - kMargin) ||
+                 sameBytes(earlier, it->path())))
+            {
+                fs::create_hard_link(earlier, copy, ec);
+                if (!ec)
+                    continue;
+            }
+        }
+        fs::copy(it->path(), copy, fs::copy_options::copy_symlinks);
+    }
+}
 
 void crashtest::restoreFolder(const std::string& from, const std::string& to)
 {

@@ -32,6 +32,11 @@ struct Folder_S
 // replaces (a write within the file system's clock tick would leave a time of now unchanged).
 void restoreFolder(const std::string& from, const std::string& to);
 
+// Copies the folder `from` to `to`, where a file is byte for byte as the same file under
+// `previous` (an earlier such copy, never written since; empty for none) a link to that one: a
+// copy before every write of an operation takes the room of what the writes changed.
+void keepFolder(const std::string& from, const std::string& to, const std::string& previous);
+
 // Opens every database first (a journal a killed writer left is rolled back then, as any
 // reader does), then reads everything. What a file that `restoreFolder` put there and nothing
 // touched since holds is read once. Files whose name contains one of `ignored` are left out.

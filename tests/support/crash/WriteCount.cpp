@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,13 @@ std::atomic<int64_t> g_limit{0};
 std::atomic<int64_t> g_count{0};
 std::atomic<bool> g_reached{false};
 crashtest::CutMode_E g_mode = crashtest::CutMode_E::Kill;
+// Kills from one run: a copy taken before each chosen write, every other write held back
+// meanwhile, and the write then goes on.
+bool g_snapshots = false;
+int64_t g_snapFirst = 1;
+int64_t g_snapEvery = 1;
+std::function<void(int64_t)> g_snapTake;
+std::mutex g_snapMutex;
 // Above zero while SQLite's layer (which counts its own writes) or a counted call itself runs.
 thread_local int t_inner = 0;
 
@@ -59,6 +67,17 @@ int countWrite(bool takesSpace, bool data = false)
 {
     if (g_limit.load(std::memory_order_relaxed) == 0 || t_inner > 0)
         return 0;
+    if (g_snapshots)
+    {
+        std::lock_guard lock(g_snapMutex);
+        const int64_t n = ++g_count;
+        if (n >= g_snapFirst && (n - g_snapFirst) % g_snapEvery == 0)
+        {
+            Inner inner; // the copy's own file calls are not the operation's
+            g_snapTake(n);
+        }
+        return 0;
+    }
     if (g_mode == crashtest::CutMode_E::DiskFull && !takesSpace)
         return 0;
     if (g_mode == crashtest::CutMode_E::PowerCut && data)
@@ -376,6 +395,18 @@ void crashtest::armWriteCut(CutMode_E mode, int64_t n)
     g_count = 0;
     g_reached = false;
     g_limit = n;
+}
+
+void crashtest::armWriteSnapshots(int64_t first, int64_t every, std::function<void(int64_t)> take)
+{
+    g_mode = CutMode_E::Kill;
+    g_snapFirst = first;
+    g_snapEvery = every < 1 ? 1 : every;
+    g_snapTake = std::move(take);
+    g_snapshots = true;
+    g_count = 0;
+    g_reached = false;
+    g_limit = INT64_MAX;
 }
 
 void crashtest::cutPowerNow()

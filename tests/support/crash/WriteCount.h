@@ -10,6 +10,7 @@
 // child), so the test's own files are never touched.
 
 #include <cstdint>
+#include <functional>
 
 namespace crashtest
 {
@@ -40,6 +41,11 @@ void cutPowerNow();
 void installWriteCounting();
 // From now on in this process: the n-th write (n >= 1) is cut as `mode` says.
 void armWriteCut(CutMode_E mode, int64_t n);
+// From now on in this process: before the n-th write, for n = first, first + every, ...,
+// `take(n)` runs (its own file calls uncounted) with every other write held back, and the write
+// then goes on. What a kill at each of those writes leaves is the files as `take` finds them:
+// one run gives them all.
+void armWriteSnapshots(int64_t first, int64_t every, std::function<void(int64_t)> take);
 // Whether the armed n-th write was reached.
 bool writeCutReached();
 // Writes counted since the arming.
